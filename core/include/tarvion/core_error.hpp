@@ -1,0 +1,57 @@
+// CoreError: the one error value of the core. Every store, vault, mail-server and
+// message operation returns Result<T>; commands turn the error into its display text,
+// which the front end shows unchanged, so the prefixes below are user-visible.
+#pragma once
+
+#include <expected>
+#include <string>
+#include <string_view>
+
+namespace tarvion {
+
+enum class CoreErrorKind { Db, Keyring, Tls, Imap, Smtp, Parse, Other };
+
+struct CoreError {
+  CoreErrorKind kind = CoreErrorKind::Other;
+  // The carried value's text (SQLite's message, the credential store's message, the I/O
+  // error's message, or the text chosen at the place of failure).
+  std::string text;
+  // Db: SQLite's extended result code. Tls: the operating-system error number when the
+  // I/O error came from the system (0 otherwise). Unused by the other kinds.
+  int code = 0;
+};
+
+template <class T>
+using Result = std::expected<T, CoreError>;
+
+using Status = Result<void>;
+
+inline std::unexpected<CoreError> fail(CoreErrorKind kind, std::string text, int code = 0) {
+  return std::unexpected(CoreError{kind, std::move(text), code});
+}
+inline std::unexpected<CoreError> fail(CoreError e) { return std::unexpected(std::move(e)); }
+
+inline CoreError db_error(std::string text, int code = 0) { return {CoreErrorKind::Db, std::move(text), code}; }
+inline CoreError keyring_error(std::string text) { return {CoreErrorKind::Keyring, std::move(text), 0}; }
+inline CoreError imap_error(std::string text) { return {CoreErrorKind::Imap, std::move(text), 0}; }
+inline CoreError smtp_error(std::string text) { return {CoreErrorKind::Smtp, std::move(text), 0}; }
+inline CoreError parse_error(std::string text) { return {CoreErrorKind::Parse, std::move(text), 0}; }
+inline CoreError other_error(std::string text) { return {CoreErrorKind::Other, std::move(text), 0}; }
+// An I/O error passed on by the connection layer; with an errno it reads like the
+// system's message followed by " (os error N)".
+CoreError io_error(std::string text);
+CoreError os_io_error(int errnum);
+
+// "databáza: …", "trezor hesiel: …", "TLS: …", "IMAP: …", "SMTP: …", "správa: …", or the
+// text alone for Other.
+std::string core_error_display(const CoreError& e);
+// Variant name and the carried value in parentheses, text quoted with escapes:
+// Other("a \"b\"").
+std::string core_error_debug(const CoreError& e);
+std::string_view core_error_kind_name(CoreErrorKind k);
+
+// Writes `text` as a double-quoted literal with backslash escapes (\" \\ \n \r \t \0 and
+// \u{XX} for other control characters).
+std::string debug_quote(std::string_view text);
+
+}  // namespace tarvion
