@@ -1,0 +1,15 @@
+// One registration function per command family; register_all_commands calls each.
+// A new family adds its function here and its file beside this one.
+#pragma once
+
+namespace tarvion::app {
+
+class CommandTable;
+
+void register_dispatch_commands(CommandTable& t);     // haptika, ai_apple_info
+void register_shell_commands(CommandTable& t);        // app_version, reload_fresh, …
+void register_predvoleny_mail_commands(CommandTable& t);
+
+void register_all_commands(CommandTable& t);
+
+}  // namespace tarvion::app

@@ -1,0 +1,27 @@
+#include "run.hpp"
+
+#include <cstdio>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "shell/browser_mode.hpp"
+#include "shell/config.hpp"
+#include "shell/plugins.hpp"
+#include "shell/window.hpp"
+
+namespace tarvion::app {
+
+int run(const Options& options) {
+  auto config = shell::build_app_config_on_startup_thread();
+  if (!config) {
+    std::fprintf(stderr, "zostavenie konfigurácie aplikácie zlyhalo: %s\n", config.error().text.c_str());
+    return 101;
+  }
+  // The application lives as long as the process: workers and the scheduler hold it.
+  auto* app = new App(std::move(*config));
+  shell::register_plugins(*app);
+  register_all_commands(app->commands);
+  return options.serve ? shell::run_browser_mode(*app, options.port) : shell::run_window(*app);
+}
+
+}  // namespace tarvion::app

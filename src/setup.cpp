@@ -1,0 +1,40 @@
+#include "setup.hpp"
+
+#include <glib.h>
+
+#include <optional>
+
+#include "app.hpp"
+#include "scheduler.hpp"
+#include "tarvion/paths.hpp"
+#include "tarvion/store.hpp"
+
+namespace tarvion::app {
+
+namespace {
+
+// Days of cached bodies to keep, from the settings document; nullopt when it cannot be
+// read. The settings document arrives with the profile; until then nothing is pruned.
+std::optional<int64_t> body_retention_days(const Store&) { return std::nullopt; }
+
+}  // namespace
+
+std::filesystem::path resolve_data_directory() {
+  if (auto d = data_directory()) return *d;
+  const char* base = g_get_user_data_dir();
+  if (base && *base) return std::filesystem::path(base) / kAppIdentifier;
+  return ".";
+}
+
+std::expected<void, std::string> setup_app(App& app, const std::filesystem::path& data_dir) {
+  auto store = open_store(data_dir / kDatabaseFile);
+  if (!store) return std::unexpected("databáza sa nedá otvoriť: " + core_error_debug(store.error()));
+  if (auto days = body_retention_days(*store); days && *days > 0) prune_bodies(*store, *days);
+  app.manage(AppState{*store});
+  if (auto st = start_scheduler(app); !st) return std::unexpected(st.error().text);
+  return {};
+}
+
+std::expected<void, std::string> setup_app(App& app) { return setup_app(app, resolve_data_directory()); }
+
+}  // namespace tarvion::app
