@@ -21,7 +21,7 @@ int run(const Options& options) {
   auto* app = new App(std::move(*config));
   shell::register_plugins(*app);
   register_all_commands(app->commands);
-  return options.serve ? shell::run_browser_mode(*app, options.port) : shell::run_window(*app);
+  return options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app);
 }
 
 }  // namespace tarvion::app

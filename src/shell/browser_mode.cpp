@@ -137,7 +137,7 @@ void serve_asset(Server& s, const httplib::Request& req, httplib::Response& res)
 
 gboolean on_signal(gpointer loop) {
   g_main_loop_quit(static_cast<GMainLoop*>(loop));
-  return G_SOURCE_REMOVE;
+  return G_SOURCE_CONTINUE;  // removed with the loop
 }
 
 }  // namespace
@@ -152,8 +152,10 @@ Refusal check_request(const RequestFacts& r, int port, std::string_view token) {
   return {};
 }
 
-int run_browser_mode(app::App& app, int port) {
-  if (auto st = app::setup_app(app); !st) {
+int run_browser_mode(app::App& app, const BrowserOptions& options) {
+  int port = options.port;
+  auto setup = options.data_dir ? app::setup_app(app, *options.data_dir) : app::setup_app(app);
+  if (auto st = setup; !st) {
     std::fprintf(stderr, "%s\n", st.error().c_str());
     return 101;
   }
@@ -191,10 +193,15 @@ int run_browser_mode(app::App& app, int port) {
     exit_code = code;
     g_main_loop_quit(loop);
   };
-  g_unix_signal_add(SIGINT, on_signal, loop);
-  g_unix_signal_add(SIGTERM, on_signal, loop);
-  std::printf("http://127.0.0.1:%d/#token=%s\n", s->port, s->token.c_str());
-  std::fflush(stdout);
+  guint on_int = g_unix_signal_add(SIGINT, on_signal, loop);
+  guint on_term = g_unix_signal_add(SIGTERM, on_signal, loop);
+  std::string url = "http://127.0.0.1:" + std::to_string(s->port) + "/#token=" + s->token;
+  if (options.on_ready) {
+    options.on_ready(url);
+  } else {
+    std::printf("%s\n", url.c_str());
+    std::fflush(stdout);
+  }
   g_main_loop_run(loop);
 
   s->closing = true;
@@ -208,6 +215,9 @@ int run_browser_mode(app::App& app, int port) {
   }
   s->http.stop();
   listener.join();
+  g_source_remove(on_int);
+  g_source_remove(on_term);
+  app.quit = nullptr;
   g_main_loop_unref(loop);
   return exit_code;
 }

@@ -11,6 +11,9 @@
 // localhost:PORT), and a request that carries an Origin must come from the page's own.
 #pragma once
 
+#include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -35,9 +38,18 @@ struct Refusal {
 };
 Refusal check_request(const RequestFacts& r, int port, std::string_view token);
 
-// Runs setup, serves on 127.0.0.1:port (0: a free port), prints
-// "http://127.0.0.1:PORT/#token=TOKEN" on standard output and runs the event loop until
-// SIGINT or SIGTERM. Returns the exit code.
-int run_browser_mode(app::App& app, int port);
+struct BrowserOptions {
+  int port = 0;  // 0: a free port
+  // Where the store lives; the per-user data directory when absent.
+  std::optional<std::filesystem::path> data_dir;
+  // Told the page's address once the server listens; prints it on standard output
+  // when absent.
+  std::function<void(const std::string& url)> on_ready;
+};
+
+// Runs setup, serves on 127.0.0.1, announces "http://127.0.0.1:PORT/#token=TOKEN" and
+// runs the event loop of the calling thread's default context until SIGINT, SIGTERM or
+// app.quit. Returns the exit code.
+int run_browser_mode(app::App& app, const BrowserOptions& options);
 
 }  // namespace tarvion::shell

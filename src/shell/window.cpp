@@ -92,6 +92,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer) {
     GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
     response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
     webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+    // The header set replaces the response's own headers, so it names the type too.
+    soup_message_headers_append(headers, "Content-Type", asset->mime.c_str());
     if (asset->is_html)
       soup_message_headers_append(headers, "Content-Security-Policy",
                                   content_security_policy(kNativeIpcOrigin).c_str());
@@ -130,6 +132,10 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
 
 // The reply of one script message; answered once, released in any case.
 struct ReplyHandle {
+  ReplyHandle(WebKitScriptMessageReply* r, JSCValue* v)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(v)))) {}
+  ReplyHandle(const ReplyHandle&) = delete;
+  ReplyHandle& operator=(const ReplyHandle&) = delete;
   WebKitScriptMessageReply* reply;
   JSCContext* context;
   ~ReplyHandle() {
@@ -145,8 +151,7 @@ struct ReplyHandle {
 
 gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
   auto* shell = static_cast<Shell*>(data);
-  auto handle = std::make_shared<ReplyHandle>(
-      ReplyHandle{webkit_script_message_reply_ref(reply), JSC_CONTEXT(g_object_ref(jsc_value_get_context(value)))});
+  auto handle = std::make_shared<ReplyHandle>(reply, value);
   WebKitWebView* view = shell->window->view();
   if (!view || !is_own_page(view)) {
     handle->send(app::answer_text(std::unexpected("volanie z cudzej stránky je odmietnuté")));
