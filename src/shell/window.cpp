@@ -67,7 +67,8 @@ class NativeWindow : public WebWindow {
 struct Shell {
   app::App& app;
   std::shared_ptr<NativeWindow> window;
-  std::string close_after;  // test seam: close the window once this command was answered
+  // Test seam: close the window once a call of this name ("*": any) was answered.
+  std::string close_after;
   int exit_code = 0;
 };
 
@@ -164,7 +165,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     handle->send(app::answer_text(std::unexpected(envelope.error())));
     return TRUE;
   }
-  bool close_after = !shell->close_after.empty() && envelope->first == shell->close_after;
+  bool close_after = shell->close_after == "*" || (!shell->close_after.empty() && envelope->first == shell->close_after);
   app::Call call{envelope->first, std::move(envelope->second), shell->window,
                  [handle, shell, close_after](const app::Answer& a) {
                    handle->send(app::answer_text(a));
