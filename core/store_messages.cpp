@@ -60,23 +60,32 @@ Result<std::vector<MessageSummary>> query_summaries(const Store& store, const st
 
 }  // namespace
 
+namespace {
+
+// The 12 columns uid ... thread_id, starting at column `c`.
+void read_from_uid(db::RowReader& r, int c, MessageSummary& m) {
+  m.uid = r.u32(c);
+  m.subject = r.text(c + 1);
+  m.from_name = r.text(c + 2);
+  m.from_email = r.text(c + 3);
+  m.date = r.text(c + 4);
+  m.seen = r.flag(c + 5);
+  m.flagged = r.flag(c + 6);
+  m.snippet = r.text(c + 7);
+  m.size = r.u32(c + 8);
+  m.has_attachments = r.flag(c + 9);
+  m.message_id = r.text(c + 10);
+  m.thread_id = r.text(c + 11);
+}
+
+}  // namespace
+
 Result<MessageSummary> message_summary_from_row(const db::Statement& st) {
   db::RowReader r(st);
   MessageSummary m;
   m.account_id = r.text(0);
   m.folder = r.text(1);
-  m.uid = r.u32(2);
-  m.subject = r.text(3);
-  m.from_name = r.text(4);
-  m.from_email = r.text(5);
-  m.date = r.text(6);
-  m.seen = r.flag(7);
-  m.flagged = r.flag(8);
-  m.snippet = r.text(9);
-  m.size = r.u32(10);
-  m.has_attachments = r.flag(11);
-  m.message_id = r.text(12);
-  m.thread_id = r.text(13);
+  read_from_uid(r, 2, m);
   return r.finish(std::move(m));
 }
 
@@ -86,18 +95,7 @@ Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::str
   MessageSummary m;
   m.account_id = account_id;
   m.folder = folder;
-  m.uid = r.u32(0);
-  m.subject = r.text(1);
-  m.from_name = r.text(2);
-  m.from_email = r.text(3);
-  m.date = r.text(4);
-  m.seen = r.flag(5);
-  m.flagged = r.flag(6);
-  m.snippet = r.text(7);
-  m.size = r.u32(8);
-  m.has_attachments = r.flag(9);
-  m.message_id = r.text(10);
-  m.thread_id = r.text(11);
+  read_from_uid(r, 0, m);
   return r.finish(std::move(m));
 }
 
