@@ -6,7 +6,7 @@ namespace tarvion::app {
 
 class CommandTable;
 
-void register_dispatch_commands(CommandTable& t);     // haptika, ai_apple_info
+void register_dispatch_commands(CommandTable& t);     // haptika, cached_all, ai_apple_info
 void register_shell_commands(CommandTable& t);        // app_version, reload_fresh, …
 void register_predvoleny_mail_commands(CommandTable& t);
 

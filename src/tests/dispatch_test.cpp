@@ -8,7 +8,10 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
+#include "setup.hpp"
 #include "shell/plugins.hpp"
+#include "support/temp_dir.hpp"
+#include "tarvion/store_messages.hpp"
 
 namespace tarvion::app {
 namespace {
@@ -183,6 +186,47 @@ TEST(Events, NamesAreCheckedAndPayloadsSerialised) {
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "tarvion://planovac null");
   EXPECT_EQ(seen[1], R"(tarvion://odoslane-neskor {"ok":false,"subject":"a\"b</script>"})");
+}
+
+}  // namespace
+}  // namespace tarvion::app
+
+namespace tarvion::app {
+namespace {
+
+MessageSummary header(const char* folder, uint32_t uid, const char* date, bool flagged) {
+  MessageSummary m;
+  m.folder = folder;
+  m.uid = uid;
+  m.subject = std::string("s") + std::to_string(uid);
+  m.date = date;
+  m.flagged = flagged;
+  return m;
+}
+
+TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
+  testing::TempDir tmp("cached");
+  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error(), "stav aplikácie ešte nie je pripravený");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  auto store = *app.store();
+  std::vector<MessageSummary> inbox{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
+                                    header("INBOX", 2, "2026-01-03T10:00:00+00:00", true)};
+  std::vector<MessageSummary> archive{header("Archív", 7, "2026-01-02T10:00:00+00:00", true)};
+  ASSERT_TRUE(upsert_headers(store, "a1", "INBOX", inbox));
+  ASSERT_TRUE(upsert_headers(store, "a1", "Archív", archive));
+
+  auto uids = [&](const char* args) {
+    auto a = call(app, "cached_all", args);
+    std::vector<uint32_t> out;
+    if (a)
+      for (const auto& m : *a) out.push_back(m["uid"].get<uint32_t>());
+    return out;
+  };
+  EXPECT_EQ(uids(R"({"flaggedOnly":false})"), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(uids(R"({"limit":null,"flaggedOnly":true})"), (std::vector<uint32_t>{2, 7}));
+  EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false})"), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error(),
+            "invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly");
 }
 
 }  // namespace
