@@ -10,11 +10,6 @@
 
 namespace tarvion::shell {
 
-using app::Answer;
-using app::Invocation;
-using app::Json;
-using app::Run;
-
 namespace {
 
 bool notify_ready() {

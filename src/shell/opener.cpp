@@ -10,11 +10,6 @@
 
 namespace tarvion::shell {
 
-using app::Answer;
-using app::Invocation;
-using app::Json;
-using app::Run;
-
 bool url_allowed(std::string_view url) {
   for (std::string_view p : {"mailto:", "tel:", "http://", "https://"})
     if (url.starts_with(p)) return true;

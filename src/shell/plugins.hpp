@@ -21,14 +21,16 @@
 #include <string>
 #include <string_view>
 
+#include "dispatch.hpp"
 #include "tarvion/core_error.hpp"
 
-namespace tarvion::app {
-class App;
-class CommandTable;
-}  // namespace tarvion::app
-
 namespace tarvion::shell {
+
+// The plugin files write their handlers with these names.
+using app::Answer;
+using app::Invocation;
+using app::Json;
+using app::Run;
 
 void register_plugins(app::App& app);
 

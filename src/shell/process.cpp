@@ -17,11 +17,6 @@ extern char** environ;
 
 namespace tarvion::shell {
 
-using app::Answer;
-using app::Invocation;
-using app::Json;
-using app::Run;
-
 namespace {
 
 std::vector<std::string> own_arguments() {

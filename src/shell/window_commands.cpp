@@ -6,11 +6,6 @@
 
 namespace tarvion::shell {
 
-using app::Answer;
-using app::Invocation;
-using app::Json;
-using app::Run;
-
 void register_window_commands(app::CommandTable& t) {
   t.add("plugin:window|set_title", Run::Sync, [](Invocation& inv) -> Answer {
     auto title = inv.args.required<std::string>("title");
