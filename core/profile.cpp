@@ -4,10 +4,6 @@
 
 namespace tarvion {
 
-Appearance default_appearance() {
-  return {.theme = "system", .density = "comfortable", .font_size = 14, .skin = "fresh", .threads = true};
-}
-
 Profile default_profile() {
   Profile p;
   p.version = 1;

@@ -28,4 +28,17 @@ bool same_snoozed_message(const Snooze& s, std::string_view account, std::string
                     [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
 }
 
+void record_snooze(std::vector<Snooze>& list, Snooze s) {
+  remove_snoozes(list, s.account, s.message_id);
+  list.push_back(std::move(s));
+}
+
+size_t remove_snoozes(std::vector<Snooze>& list, std::string_view account, std::string_view message_id) {
+  return std::erase_if(list, [&](const Snooze& s) { return same_snoozed_message(s, account, message_id); });
+}
+
+bool remove_imported_signatures(std::vector<Signature>& list) {
+  return std::erase_if(list, [](const Signature& s) { return s.source.starts_with("kabrix:"); }) > 0;
+}
+
 }  // namespace tarvion

@@ -329,4 +329,29 @@ TEST(ProfileSettings, ValueMeanings) {
   EXPECT_FALSE(tarvion::same_snoozed_message(s, "ja@firma.sk", "ID@x"));
 }
 
+TEST(ProfileLists, EditsKeepTheirContracts) {
+  std::vector<tarvion::Snooze> snoozes = {{"a@b.sk", "m1"}, {"c@d.sk", "m2"}, {"A@B.sk", "m1"}};
+  tarvion::record_snooze(snoozes, {"a@b.sk", "m1", "INBOX"});
+  ASSERT_EQ(snoozes.size(), 2u);
+  EXPECT_EQ(snoozes.back().folder, "INBOX");  // one entry, the new one, at the end
+  EXPECT_EQ(tarvion::remove_snoozes(snoozes, "A@b.SK", "m1"), 1u);
+
+  std::vector<tarvion::Signature> sigs = {{"1", "a"}, {"2", "b", "kabrix:7"}, {"3", "c"}, {"4", "d", "kabrix:8"}};
+  EXPECT_TRUE(tarvion::remove_imported_signatures(sigs));
+  ASSERT_EQ(sigs.size(), 2u);
+  EXPECT_EQ(sigs[1].id, "3");
+  EXPECT_FALSE(tarvion::remove_imported_signatures(sigs));
+}
+
+TEST(ProfileLists, DeviceRecordUpdate) {
+  std::vector<tarvion::DeviceInfo> devices = {{"aa", "notebook", "linux", "0.20.7", "t0"}};
+  EXPECT_FALSE(tarvion::upsert_device_record(devices, "aa", "notebook", "0.20.7", "t1"));
+  EXPECT_EQ(devices[0].last_sync, "t1");
+  EXPECT_TRUE(tarvion::upsert_device_record(devices, "aa", "notebook", "0.20.8", "t2"));
+  EXPECT_TRUE(tarvion::upsert_device_record(devices, "bb", "pc", "0.20.8", "t3"));
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(tj::to_text(devices[1]),
+            "{\"id\":\"bb\",\"name\":\"pc\",\"platform\":\"linux\",\"app_version\":\"0.20.8\",\"last_sync\":\"t3\"}");
+}
+
 }  // namespace

@@ -45,6 +45,14 @@ struct Snooze {
 // equal byte for byte.
 bool same_snoozed_message(const Snooze& s, std::string_view account, std::string_view message_id);
 
+// Recording a snooze: every entry of the same message goes, the new one is appended.
+void record_snooze(std::vector<Snooze>& list, Snooze s);
+// Removes every entry of the message; answers how many there were.
+size_t remove_snoozes(std::vector<Snooze>& list, std::string_view account, std::string_view message_id);
+// Removes the signatures imported from the companion platform ("kabrix:" sources), the
+// others keeping their order; answers whether any was removed.
+bool remove_imported_signatures(std::vector<Signature>& list);
+
 }  // namespace tarvion
 
 template <>

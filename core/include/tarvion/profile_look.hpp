@@ -4,6 +4,8 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "tarvion/json_read.hpp"
 
@@ -34,6 +36,12 @@ struct DeviceInfo {
   std::string app_version;
   std::string last_sync;
 };
+
+// A sync pass refreshes this device's entry (the first with `device_id`) or appends it,
+// with kDevicePlatform and `last_sync` = `now`. Answers whether it changed; a new
+// `last_sync` alone is no change.
+bool upsert_device_record(std::vector<DeviceInfo>& devices, std::string_view device_id, std::string_view device_name,
+                          std::string_view version, std::string_view now);
 
 struct Group {
   std::string id;
