@@ -7,14 +7,9 @@
 
 namespace tarvion::app {
 
-const Json* Args::find(std::string_view key) const {
-  if (!object_.is_object()) return nullptr;
-  auto it = object_.find(key);
-  return it == object_.end() ? nullptr : &*it;
-}
-
-std::string Args::invalid(std::string_view key, const std::string& why) const {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command_) + "`: " + why;
+const Json& Args::object() const {
+  static const Json kEmpty = Json::object();
+  return object_.is_object() ? object_ : kEmpty;
 }
 
 void CommandTable::add(std::string name, Run run, Handler handler) {
@@ -89,13 +84,22 @@ void dispatch(App& app, Call call) {
 }
 
 std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text) {
-  Json j = Json::parse(text.begin(), text.end(), nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::unexpected("neplatné volanie: očakáva sa objekt JSON");
-  auto cmd = j.find("cmd");
-  if (cmd == j.end() || !cmd->is_string()) return std::unexpected("neplatné volanie: chýba názov príkazu");
-  auto args = j.find("args");
-  Json a = args == j.end() || args->is_null() ? Json::object() : *args;
+  auto parsed = json::parse_value(text);
+  if (!parsed) return std::unexpected("neplatné volanie: " + json::error_text(parsed.error()));
+  const Json& j = *parsed;
+  if (!j.is_object()) return std::unexpected("neplatné volanie: očakáva sa objekt JSON");
+  const Json* cmd = json::find_arg(j, "cmd");
+  if (!cmd || !cmd->is_string()) return std::unexpected("neplatné volanie: chýba názov príkazu");
+  const Json* args = json::find_arg(j, "args");
+  Json a = !args || args->is_null() ? Json::object() : *args;
   return std::make_pair(cmd->get<std::string>(), std::move(a));
+}
+
+Answer answer_from_text(const std::expected<std::string, std::string>& text) {
+  if (!text) return std::unexpected(text.error());
+  auto v = json::parse_value(*text);
+  if (!v) return std::unexpected(json::error_text(v.error()));
+  return std::move(*v);
 }
 
 std::string answer_text(const Answer& answer) {

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "arg_values.hpp"
+#include "tarvion/json_read.hpp"
 
 namespace tarvion::shell {
 class WebWindow;
@@ -28,40 +28,39 @@ namespace tarvion::app {
 
 class App;
 
+using Json = json::Value;  // nlohmann::ordered_json
+
 // A value, or the error text answered to the front end.
 using Answer = std::expected<Json, std::string>;
 
-// The named arguments of one call. Commands read them in the order of their table row;
-// the first failing argument ends the call.
+// The named arguments of one call, read by the strict JSON rules with the dispatch's
+// texts ("invalid args `{key}` for command `{command}`: …"). Commands read them in the
+// order of their table row; the first failing argument ends the call.
 class Args {
  public:
   Args(std::string_view command, const Json& object) : command_(command), object_(object) {}
 
+  // T is any type the JSON reader knows (texts, integers, bool, lists, maps, records).
   template <class T>
   std::expected<T, std::string> required(std::string_view key) const {
-    const Json* v = find(key);
-    if (!v) return std::unexpected(invalid(key, "command " + std::string(command_) + " missing required key " + std::string(key)));
-    auto r = ArgValue<T>::read(*v);
-    if (!r) return std::unexpected(invalid(key, r.error()));
-    return std::move(*r);
+    return json::arg<T>(object(), command_, key);
   }
 
   // A missing key or null gives nullopt.
   template <class T>
   std::expected<std::optional<T>, std::string> optional(std::string_view key) const {
-    const Json* v = find(key);
-    if (!v || v->is_null()) return std::optional<T>{};
-    auto r = ArgValue<T>::read(*v);
-    if (!r) return std::unexpected(invalid(key, r.error()));
-    return std::optional<T>(std::move(*r));
+    return json::arg<std::optional<T>>(object(), command_, key);
   }
 
+  // The argument as it came, unread (nullptr when missing), for values whose shape the
+  // command checks itself.
+  const Json* raw(std::string_view key) const { return json::find_arg(object(), key); }
+
   std::string_view command() const { return command_; }
+  // Every call's arguments as one object; anything else reads as no arguments.
+  const Json& object() const;
 
  private:
-  const Json* find(std::string_view key) const;
-  std::string invalid(std::string_view key, const std::string& why) const;
-
   std::string_view command_;
   const Json& object_;
 };
@@ -108,8 +107,12 @@ struct Call {
 // Main thread only. Answers the call exactly once, also when a handler throws.
 void dispatch(App& app, Call call);
 
-// The request envelope {"cmd": NAME, "args": {...}} of both transports.
+// The request envelope {"cmd": NAME, "args": {...}} of both transports, parsed by the
+// strict syntax rules (a repeated argument key stays visible to the record readers).
 std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text);
+// A command that already wrote its answer as JSON text.
+Answer answer_from_text(const std::expected<std::string, std::string>& text);
+
 // {"ok":VALUE} or {"error":TEXT}.
 std::string answer_text(const Answer& answer);
 

@@ -9,13 +9,13 @@
 #include <string_view>
 #include <vector>
 
-#include <nlohmann/json.hpp>
+#include "tarvion/json_read.hpp"
 
 #include "tarvion/core_error.hpp"
 
 namespace tarvion::app {
 
-using Json = nlohmann::ordered_json;
+using Json = json::Value;
 
 // Letters, digits, "-", "/", ":" and "_"; nothing else, and not empty.
 bool valid_event_name(std::string_view name);

@@ -7,6 +7,7 @@
 #include "app.hpp"
 #include "scheduler.hpp"
 #include "tarvion/paths.hpp"
+#include "tarvion/profile_store.hpp"
 #include "tarvion/store.hpp"
 
 namespace tarvion::app {
@@ -14,8 +15,12 @@ namespace tarvion::app {
 namespace {
 
 // Days of cached bodies to keep, from the settings document; nullopt when it cannot be
-// read. The settings document arrives with the profile; until then nothing is pruned.
-std::optional<int64_t> body_retention_days(const Store&) { return std::nullopt; }
+// read (a damaged document keeps every body, silently).
+std::optional<int64_t> body_retention_days(const Store& store) {
+  auto p = load_profile(store);
+  if (!p) return std::nullopt;
+  return p->sync.cache_dni;
+}
 
 }  // namespace
 

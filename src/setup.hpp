@@ -21,7 +21,7 @@ inline constexpr const char* kDatabaseFile = "tarvion.sqlite";
 std::filesystem::path resolve_data_directory();
 
 // On failure the text for standard error, such as
-// "databáza sa nedá otvoriť: Db(\"unable to open database file\", 14)".
+// "databáza sa nedá otvoriť: " and the debug form of the store's error.
 std::expected<void, std::string> setup_app(App& app);
 // The same with a given data directory (tests).
 std::expected<void, std::string> setup_app(App& app, const std::filesystem::path& data_dir);

@@ -6,6 +6,7 @@ void register_all_commands(CommandTable& t) {
   register_dispatch_commands(t);
   register_shell_commands(t);
   register_predvoleny_mail_commands(t);
+  register_profile_commands(t);
 }
 
 }  // namespace tarvion::app

@@ -185,7 +185,19 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
     std::fprintf(stderr, "Tarvion sa nespustil: port %d na 127.0.0.1 sa nedá otvoriť\n", port);
     return 101;
   }
-  std::thread listener([s] { s->http.listen_after_bind(); });
+  std::atomic<bool> listener_done{false};
+  std::thread listener([s, &listener_done] {
+    s->http.listen_after_bind();
+    listener_done = true;
+  });
+  // stop() is a no-op until the listener runs; announcing only then keeps a quick end
+  // from leaving the listener in accept() for good.
+  while (!s->http.is_running() && !listener_done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (listener_done) {
+    listener.join();
+    std::fprintf(stderr, "Tarvion sa nespustil: server na 127.0.0.1 sa zastavil\n");
+    return 101;
+  }
 
   GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
   int exit_code = 0;

@@ -25,9 +25,8 @@ std::string text_member(const Json& object, const char* key) {
 }
 
 Answer notify(Invocation& inv) {
-  auto options = inv.args.optional<Json>("options");
-  if (!options) return std::unexpected(options.error());
-  Json fields = *options && (*options)->is_object() ? **options : Json::object();
+  const Json* options = inv.args.raw("options");
+  Json fields = options && options->is_object() ? *options : Json::object();
   if (fields.empty()) {
     auto title = inv.args.required<std::string>("title");
     if (!title) return std::unexpected(title.error());

@@ -71,11 +71,10 @@ Answer open_path(Invocation& inv) {
 // Shows the folder that holds each item.
 Answer reveal_item_in_dir(Invocation& inv) {
   std::vector<std::string> paths;
-  auto list = inv.args.optional<Json>("paths");
-  if (!list) return std::unexpected(list.error());
-  if (*list && (*list)->is_array()) {
-    for (const auto& p : **list)
-      if (p.is_string()) paths.push_back(p.get<std::string>());
+  if (const Json* list = inv.args.raw("paths"); list && !list->is_null()) {
+    auto many = inv.args.required<std::vector<std::string>>("paths");
+    if (!many) return std::unexpected(many.error());
+    paths = std::move(*many);
   } else {
     auto one = inv.args.required<std::string>("path");
     if (!one) return std::unexpected(one.error());

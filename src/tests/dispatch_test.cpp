@@ -229,5 +229,23 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
             "invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly");
 }
 
+TEST_F(DispatchTest, ProfileCommands) {
+  testing::TempDir tmp("profile");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  auto p = call(app, "get_profile", "{}");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->contains("version"));
+  EXPECT_EQ(call(app, "set_profile", R"({"profile":{}})").error(),
+            "invalid args `profile` for command `set_profile`: missing field `version`");
+  EXPECT_EQ(call(app, "set_profile", "{}").error(),
+            "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
+  Json args{{"profile", *p}};
+  args["profile"]["default_account"] = "ucet-1";
+  auto saved = call(app, "set_profile", json_text(args));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["default_account"], "ucet-1");
+  EXPECT_EQ((*call(app, "get_profile", "{}"))["default_account"], "ucet-1");
+}
+
 }  // namespace
 }  // namespace tarvion::app
