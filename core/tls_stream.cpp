@@ -111,6 +111,11 @@ void TlsStream::close_notify() {
   ERR_clear_error();
 }
 
-TlsFacts TlsStream::facts() const { return {version(), group(), std::string(config_.engine())}; }
+TlsFacts TlsStream::facts() const {
+  // A connection of the system library is recorded without version or group: the
+  // mail clients treat those as facts of the own client only.
+  if (config_.kind() == TlsConfigKind::System) return {"", "", "system"};
+  return {version(), group(), "tarvion"};
+}
 
 }  // namespace tarvion

@@ -95,8 +95,15 @@ TEST_F(TlsConfigTest, EveryOwnConfigurationNegotiatesTheHybridGroupOverLoopback)
       ++expected;
     }
   }
+  // The stand-in for the system library verifies too, and records only its engine.
+  auto system = connect(*system_tls_client_config(), server->port());
+  ASSERT_TRUE(system) << system.error().text;
+  EXPECT_EQ(system->facts(), (TlsFacts{"", "", "system"}));
+  ++expected;
   ASSERT_TRUE(server->wait_for_handshakes(expected, std::chrono::seconds(5)));
-  for (const auto& h : server->handshakes()) EXPECT_EQ(h.group_id, 0x11ECu);
+  auto records = server->handshakes();
+  records.pop_back();  // the system library's own choice of group is not ours to check
+  for (const auto& h : records) EXPECT_EQ(h.group_id, 0x11ECu);
 }
 
 // A server without the hybrid group: the strict configuration refuses it, as an

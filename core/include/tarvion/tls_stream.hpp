@@ -42,7 +42,8 @@ class TlsStream {
   std::string version() const { return tls_version_name(ssl_); }
   std::string group() const { return tls_group_name(ssl_); }
   unsigned group_id() const { return tls_group_id(ssl_); }
-  // (version, group, engine of the configuration).
+  // ("TLSv1_3", "X25519MLKEM768", "tarvion") and the like for the own client;
+  // ("", "", "system") for the System configuration.
   TlsFacts facts() const;
   SSL* ssl() const { return ssl_; }
   int fd() const { return socket_.fd(); }
