@@ -77,30 +77,34 @@ TlsStream& TlsStream::operator=(TlsStream&& other) noexcept {
 
 TlsStream::~TlsStream() { SSL_free(ssl_); }
 
-Result<size_t> TlsStream::read(std::span<uint8_t> buf) {
+Result<size_t> tls_read(SSL* ssl, std::span<uint8_t> buf) {
   size_t n = 0;
   ERR_clear_error();
   errno = 0;
-  int ret = SSL_read_ex(ssl_, buf.data(), buf.size(), &n);
+  int ret = SSL_read_ex(ssl, buf.data(), buf.size(), &n);
   if (ret == 1) return n;
-  if (SSL_get_error(ssl_, ret) == SSL_ERROR_ZERO_RETURN) {
+  if (SSL_get_error(ssl, ret) == SSL_ERROR_ZERO_RETURN) {
     ERR_clear_error();
     return 0;
   }
-  return fail(tls_call_error(ssl_, ret));
+  return fail(tls_call_error(ssl, ret));
 }
 
-Status TlsStream::write_all(std::span<const uint8_t> data) {
+Status tls_write_all(SSL* ssl, std::span<const uint8_t> data) {
   while (!data.empty()) {
     size_t n = 0;
     ERR_clear_error();
     errno = 0;
-    int ret = SSL_write_ex(ssl_, data.data(), data.size(), &n);
-    if (ret != 1) return fail(tls_call_error(ssl_, ret));
+    int ret = SSL_write_ex(ssl, data.data(), data.size(), &n);
+    if (ret != 1) return fail(tls_call_error(ssl, ret));
     data = data.subspan(n);
   }
   return {};
 }
+
+Result<size_t> TlsStream::read(std::span<uint8_t> buf) { return tls_read(ssl_, buf); }
+
+Status TlsStream::write_all(std::span<const uint8_t> data) { return tls_write_all(ssl_, data); }
 
 Status TlsStream::write_all(std::string_view text) {
   return write_all(std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(text.data()), text.size()));

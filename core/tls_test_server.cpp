@@ -24,25 +24,10 @@ TlsServerConnection::~TlsServerConnection() { SSL_free(ssl_); }
 
 bool TlsServerConnection::stopping() const { return load_flag(stopping_); }
 
-Result<size_t> TlsServerConnection::read(std::span<uint8_t> buf) {
-  size_t n = 0;
-  ERR_clear_error();
-  errno = 0;
-  int ret = SSL_read_ex(ssl_, buf.data(), buf.size(), &n);
-  if (ret == 1) return n;
-  if (SSL_get_error(ssl_, ret) == SSL_ERROR_ZERO_RETURN) return 0;
-  return fail(tls_call_error(ssl_, ret));
-}
+Result<size_t> TlsServerConnection::read(std::span<uint8_t> buf) { return tls_read(ssl_, buf); }
 
 Status TlsServerConnection::write_all(std::string_view data) {
-  while (!data.empty()) {
-    size_t n = 0;
-    ERR_clear_error();
-    int ret = SSL_write_ex(ssl_, data.data(), data.size(), &n);
-    if (ret != 1) return fail(tls_call_error(ssl_, ret));
-    data.remove_prefix(n);
-  }
-  return {};
+  return tls_write_all(ssl_, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
 }
 
 void TlsServerConnection::close_notify() {

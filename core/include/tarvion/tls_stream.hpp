@@ -58,5 +58,9 @@ class TlsStream {
 // The error of a failed SSL call on `ssl` (ret its return value), read at once from
 // errno and OpenSSL's error queue, which it empties.
 CoreError tls_call_error(const SSL* ssl, int ret);
+// Blocking read (0 at a proper close) and write of any established connection,
+// client or server side, with the errors of tls_call_error.
+Result<size_t> tls_read(SSL* ssl, std::span<uint8_t> buf);
+Status tls_write_all(SSL* ssl, std::span<const uint8_t> data);
 
 }  // namespace tarvion
