@@ -6,7 +6,7 @@ namespace tarvion::pq {
 
 namespace {
 
-constexpr uint64_t rotl(uint64_t v, unsigned n) { return n == 0 ? v : (v << n) | (v >> (64 - n)); }
+constexpr uint64_t rotl(uint64_t v, unsigned n) { return (v << (n & 63)) | (v >> ((64 - n) & 63)); }
 
 // Round constants from the degree-8 LFSR x^8 + x^6 + x^5 + x^4 + 1, computed at compile
 // time instead of being typed in.
@@ -49,19 +49,35 @@ static_assert(kRoundConstants[0] == 1 && kRoundConstants[1] == 0x8082);
 
 }  // namespace
 
+// Destination lane of each source lane under pi: B[y, 2x+3y] = A[x, y].
+constexpr std::array<unsigned, 25> make_pi() {
+  std::array<unsigned, 25> to{};
+  for (unsigned x = 0; x < 5; ++x)
+    for (unsigned y = 0; y < 5; ++y) to[x + 5 * y] = y + 5 * ((2 * x + 3 * y) % 5);
+  return to;
+}
+constexpr auto kPi = make_pi();
+
 void keccak_f1600(std::array<uint64_t, 25>& a) {
   for (unsigned round = 0; round < 24; ++round) {
+    // Fully unrolled, every index and rotation below is a constant.
     uint64_t c[5], d[5];
+#pragma GCC unroll 5
     for (unsigned x = 0; x < 5; ++x) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+#pragma GCC unroll 5
     for (unsigned x = 0; x < 5; ++x) d[x] = c[(x + 4) % 5] ^ rotl(c[(x + 1) % 5], 1);
-    for (unsigned i = 0; i < 25; ++i) a[i] ^= d[i % 5];
-    // rho and pi together: B[y, 2x+3y] = rot(A[x, y]).
-    std::array<uint64_t, 25> b;
-    for (unsigned x = 0; x < 5; ++x)
-      for (unsigned y = 0; y < 5; ++y) b[y + 5 * ((2 * x + 3 * y) % 5)] = rotl(a[x + 5 * y], kRotations[x + 5 * y]);
-    for (unsigned y = 0; y < 5; ++y)
-      for (unsigned x = 0; x < 5; ++x)
-        a[x + 5 * y] = b[x + 5 * y] ^ (~b[(x + 1) % 5 + 5 * y] & b[(x + 2) % 5 + 5 * y]);
+    uint64_t b[25];
+#pragma GCC unroll 25
+    for (unsigned i = 0; i < 25; ++i) b[kPi[i]] = rotl(a[i] ^ d[i % 5], kRotations[i]);
+#pragma GCC unroll 5
+    for (unsigned y = 0; y < 25; y += 5) {
+      uint64_t b0 = b[y], b1 = b[y + 1], b2 = b[y + 2], b3 = b[y + 3], b4 = b[y + 4];
+      a[y] = b0 ^ (~b1 & b2);
+      a[y + 1] = b1 ^ (~b2 & b3);
+      a[y + 2] = b2 ^ (~b3 & b4);
+      a[y + 3] = b3 ^ (~b4 & b0);
+      a[y + 4] = b4 ^ (~b0 & b1);
+    }
     a[0] ^= kRoundConstants[round];
   }
 }
