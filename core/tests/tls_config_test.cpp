@@ -203,5 +203,23 @@ TEST(TlsConfig, EachCallBuildsItsOwnConfiguration) {
   EXPECT_TRUE(install_default_tls_provider());
 }
 
+// A context that refuses the lists (one made in a library context without our
+// provider knows no X25519MLKEM768) gives the configuration's error value; nothing
+// aborts.
+TEST(TlsConfig, RefusedListsAreAnErrorValue) {
+  OSSL_LIB_CTX* bare = OSSL_LIB_CTX_new();
+  SSL_CTX* bare_ctx = SSL_CTX_new_ex(bare, nullptr, TLS_client_method());
+  ASSERT_NE(bare_ctx, nullptr);
+  auto shared = apply_tls_config(bare_ctx, *shared_tls_client_config());
+  ASSERT_FALSE(shared);
+  EXPECT_EQ(core_error_display(shared.error()), "TLS: TLS 1.2/1.3");
+  auto strict = apply_tls_config(bare_ctx, *strict_pq_client_config());
+  ASSERT_FALSE(strict);
+  EXPECT_EQ(strict.error().text, "TLS 1.3 s ML-KEM");
+  EXPECT_FALSE(apply_tls_config(bare_ctx, TlsConfig{}));
+  SSL_CTX_free(bare_ctx);
+  OSSL_LIB_CTX_free(bare);
+}
+
 }  // namespace
 }  // namespace tarvion
