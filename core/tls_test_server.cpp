@@ -24,7 +24,13 @@ TlsServerConnection::~TlsServerConnection() { SSL_free(ssl_); }
 
 bool TlsServerConnection::stopping() const { return load_flag(stopping_); }
 
-Result<size_t> TlsServerConnection::read(std::span<uint8_t> buf) { return tls_read(ssl_, buf); }
+Result<size_t> TlsServerConnection::read(std::span<uint8_t> buf) {
+  // The socket's short read limit only lets the worker look at stopping() now and then.
+  for (;;) {
+    auto n = tls_read(ssl_, buf);
+    if (n || n.error().code != ETIMEDOUT || stopping()) return n;
+  }
+}
 
 Status TlsServerConnection::write_all(std::string_view data) {
   return tls_write_all(ssl_, std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
@@ -138,23 +144,11 @@ bool TlsTestServer::wait_for_handshakes(size_t n, std::chrono::milliseconds time
   return changed_.wait_for(lock, timeout, [&] { return handshakes_.size() >= n; });
 }
 
-namespace {
-
-// Reads, treating the short server-side read limit as "nothing yet".
-Result<size_t> read_patiently(TlsServerConnection& c, std::span<uint8_t> buf) {
-  for (;;) {
-    auto n = c.read(buf);
-    if (n || n.error().code != ETIMEDOUT || c.stopping()) return n;
-  }
-}
-
-}  // namespace
-
 std::function<void(TlsServerConnection&)> echo_handler() {
   return [](TlsServerConnection& c) {
     uint8_t buf[4096];
     for (;;) {
-      auto n = read_patiently(c, buf);
+      auto n = c.read(buf);
       if (!n || *n == 0) break;
       if (!c.write_all(std::string_view(reinterpret_cast<char*>(buf), *n))) break;
     }
@@ -167,7 +161,7 @@ std::function<void(TlsServerConnection&)> http_handler(std::string body) {
     std::string request;
     uint8_t buf[4096];
     for (;;) {
-      auto n = read_patiently(c, buf);
+      auto n = c.read(buf);
       if (!n || *n == 0) return;
       request.append(reinterpret_cast<char*>(buf), *n);
       if (request.find("\r\n\r\n") != std::string::npos) break;
@@ -197,11 +191,7 @@ std::function<void(TlsServerConnection&)> forward_handler(uint16_t backend_port)
         }
       }
       auto n = c.read(buf);
-      if (!n) {
-        if (n.error().code == ETIMEDOUT) continue;
-        break;
-      }
-      if (*n == 0 || !backend->write_all(std::span<const uint8_t>(buf, *n))) break;
+      if (!n || *n == 0 || !backend->write_all(std::span<const uint8_t>(buf, *n))) break;
     }
     c.close_notify();
   };

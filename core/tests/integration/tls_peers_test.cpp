@@ -58,9 +58,13 @@ TEST_F(TlsPeersTest, ClassicTls12ServerAcceptsSharedAndImapButNotStrict) {
   }
   EXPECT_EQ(tls_facts_lookup(tls_facts_key("imap", "localhost", port)), (TlsFacts{"TLSv1_2", "X25519", "tarvion"}));
 
-  auto strict = connect_to(*strict_pq_client_config(), port);
-  ASSERT_FALSE(strict);
-  EXPECT_EQ(classify_tls_failure(strict.error()), TlsFailureKind::Incompatible) << strict.error().text;
+  // The strict configuration, and the process default that offers nothing but the
+  // hybrid group, find nothing in common with it.
+  for (auto build : {strict_pq_client_config, default_tls_client_config}) {
+    auto refused = connect_to(*build(), port);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(classify_tls_failure(refused.error()), TlsFailureKind::Incompatible) << refused.error().text;
+  }
 }
 
 TEST_F(TlsPeersTest, ChromiumNegotiatesTheHybridGroupWithOurServer) {

@@ -33,7 +33,8 @@ class TlsServerConnection {
   TlsServerConnection(const TlsServerConnection&) = delete;
   TlsServerConnection& operator=(const TlsServerConnection&) = delete;
 
-  Result<size_t> read(std::span<uint8_t> buf);  // 0 at the end
+  // Blocks until data, the end (0), an error, or the end of the server.
+  Result<size_t> read(std::span<uint8_t> buf);
   Status write_all(std::string_view data);
   void close_notify();
   SSL* ssl() const { return ssl_; }

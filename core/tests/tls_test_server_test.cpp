@@ -1,0 +1,62 @@
+#include "tarvion/testing/tls_test_server.hpp"
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <thread>
+
+#include "tarvion/tls_stream.hpp"
+#include "tls_fixture.hpp"
+
+namespace tarvion {
+namespace {
+
+class TlsTestServerTest : public testing::TlsFixture {};
+
+// The server as a TLS front for a plain line server (as for implicit-TLS SMTP).
+TEST_F(TlsTestServerTest, ForwardsBothWaysToAPlainBackend) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  socklen_t len = sizeof addr;
+  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(::listen(fd, 1), 0);
+  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
+  Socket listener(fd);
+  std::thread backend([&] {
+    Socket peer(::accept(listener.fd(), nullptr, nullptr));
+    (void)peer.write_all("220 ready\r\n");
+    uint8_t buf[256];
+    auto n = peer.read(buf);
+    if (n && *n > 0) (void)peer.write_all("250 got " + std::string(reinterpret_cast<char*>(buf), *n));
+  });
+
+  auto options = server_options();
+  options.handler = testing::forward_handler(ntohs(addr.sin_port));
+  auto server = start_server(options);
+  ASSERT_TRUE(server);
+  auto sock = tcp_connect("127.0.0.1", server->port(), {});
+  ASSERT_TRUE(sock);
+  ASSERT_TRUE(sock->set_timeouts(std::chrono::seconds(5), std::chrono::seconds(5)));
+  auto stream = TlsStream::connect(std::move(*sock), *imap_tls_client_config(), "localhost");
+  ASSERT_TRUE(stream) << stream.error().text;
+  auto read_line = [&] {
+    std::string line;
+    uint8_t buf[256];
+    while (line.find('\n') == std::string::npos) {
+      auto n = stream->read(buf);
+      if (!n || *n == 0) break;
+      line.append(reinterpret_cast<char*>(buf), *n);
+    }
+    return line;
+  };
+  EXPECT_EQ(read_line(), "220 ready\r\n");
+  ASSERT_TRUE(stream->write_all("NOOP\r\n"));
+  EXPECT_EQ(read_line(), "250 got NOOP\r\n");
+  backend.join();
+  EXPECT_EQ(server->handshakes().at(0).group, "X25519MLKEM768");
+}
+
+}  // namespace
+}  // namespace tarvion
