@@ -88,6 +88,26 @@ struct TlsConfig::Inner {
   }
 };
 
+namespace {
+
+// The same trust as the configuration's store, in a new store the caller owns.
+Result<X509_STORE*> own_copy(const TlsConfig::Inner& in) {
+  if (in.recipe.trust == TlsTrust::SystemStore) return new_system_store();
+  X509_STORE* copy = X509_STORE_new();
+  STACK_OF(X509)* certs = X509_STORE_get1_all_certs(in.store);
+  if (!copy || !certs) {
+    X509_STORE_free(copy);
+    sk_X509_pop_free(certs, X509_free);
+    return fail(CoreErrorKind::Tls, "cannot copy the built-in root set");
+  }
+  for (int i = 0; i < sk_X509_num(certs); ++i) X509_STORE_add_cert(copy, sk_X509_value(certs, i));
+  sk_X509_pop_free(certs, X509_free);
+  ERR_clear_error();
+  return copy;
+}
+
+}  // namespace
+
 TlsConfigKind TlsConfig::kind() const { return inner_->kind; }
 TlsTrust TlsConfig::trust() const { return inner_->recipe.trust; }
 const std::vector<std::string>& TlsConfig::groups() const { return inner_->recipe.groups; }
@@ -118,7 +138,15 @@ Status apply_tls_config(SSL_CTX* ctx, const TlsConfig& config) {
         SSL_CTX_set1_sigalgs_list(ctx, kSigalgs) != 1)
       return refused();
   }
-  SSL_CTX_set1_cert_store(ctx, in.store);
+  if (ctx == in.ctx) {
+    SSL_CTX_set1_cert_store(ctx, in.store);
+  } else {
+    // A context made elsewhere gets a store of its own: libcurl, for one, adds its CA
+    // settings to whatever store the context holds, which must never be ours.
+    auto store = own_copy(in);
+    if (!store) return fail(store.error());
+    SSL_CTX_set_cert_store(ctx, *store);
+  }
   SSL_CTX_set_verify(ctx, SSL_VERIFY_PEER, nullptr);
   return {};
 }

@@ -17,6 +17,10 @@ Status tls_curl_apply(CURL* curl, const TlsConfig& config) {
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L) == CURLE_OK &&
             curl_easy_setopt(curl, CURLOPT_SSL_ENABLE_ALPN, 0L) == CURLE_OK &&
+            // libcurl loads its CA settings after our callback, into the context's
+            // store; the configuration alone decides trust.
+            curl_easy_setopt(curl, CURLOPT_CAINFO, nullptr) == CURLE_OK &&
+            curl_easy_setopt(curl, CURLOPT_CAPATH, nullptr) == CURLE_OK &&
             // A session cached under another configuration must not be resumed.
             curl_easy_setopt(curl, CURLOPT_SSL_SESSIONID_CACHE, 0L) == CURLE_OK;
   if (!ok) return fail(CoreErrorKind::Tls, "libcurl refused the TLS settings");

@@ -20,10 +20,12 @@ size_t collect(char* data, size_t size, size_t n, void* out) {
   return size * n;
 }
 
-Fetch fetch(const std::string& url, const TlsConfig& config) {
+Fetch fetch(const std::string& url, const TlsConfig& config, const std::string& cainfo = "") {
   Fetch f;
   CURL* curl = curl_easy_init();
   char err[CURL_ERROR_SIZE] = "";
+  // A CA setting made before our configuration is cleared by it.
+  if (!cainfo.empty()) curl_easy_setopt(curl, CURLOPT_CAINFO, cainfo.c_str());
   EXPECT_TRUE(tls_curl_apply(curl, config));
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, err);
@@ -75,9 +77,9 @@ TEST_F(TlsCurlTest, BuiltInRootsAloneDecideForLibcurl) {
   auto server = start_server(options);
   ASSERT_TRUE(server);
   testing::clear_builtin_roots_for_tests();
-  // libcurl's own CA settings (here: SSL_CERT_FILE naming the test CA) are replaced
-  // by the built-in set.
-  auto f = fetch("https://localhost:" + std::to_string(server->port()) + "/", *shared_tls_client_config());
+  // libcurl's own CA setting, naming the test CA, is replaced by the built-in set.
+  auto f = fetch("https://localhost:" + std::to_string(server->port()) + "/", *shared_tls_client_config(),
+                 (dir_ / "ca.pem").string());
   EXPECT_NE(f.code, CURLE_OK);
   EXPECT_EQ(classify_curl_tls_failure(f.code, f.error), TlsFailureKind::CertificateRefused) << f.error;
 }

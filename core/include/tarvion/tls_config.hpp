@@ -43,8 +43,9 @@ class TlsConfig {
   // The context our own connections are made from. Never change it: it is shared.
   SSL_CTX* ssl_ctx() const;
 
+  struct Inner;  // defined in tls_config.cpp only
+
  private:
-  struct Inner;
   friend Result<TlsConfig> build_tls_config(TlsConfigKind kind);
   friend Status apply_tls_config(SSL_CTX* ctx, const TlsConfig& config);
   std::shared_ptr<const Inner> inner_;

@@ -14,8 +14,10 @@
 namespace tarvion {
 
 // Sets the context callback (with the configuration as its data), peer and host
-// verification, and turns ALPN off (our configurations send no ALPN list). The
-// configuration must outlive every transfer of the handle.
+// verification, turns ALPN off (our configurations send no ALPN list) and clears
+// libcurl's own CA file and path, which it would otherwise add to the trust. Set no
+// CURLOPT_CAINFO/CAPATH afterwards. The configuration must outlive every transfer
+// of the handle.
 Status tls_curl_apply(CURL* curl, const TlsConfig& config);
 
 // The CURLOPT_SSL_CTX_FUNCTION callback itself, for handles set up by hand:
