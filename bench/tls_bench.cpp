@@ -1,6 +1,7 @@
 // Handshakes per second with X25519MLKEM768 against X25519 alone (client and server of
 // our own in one thread over a memory BIO pair, so each figure is the CPU of both
-// sides together), and the cost of the ML-KEM-768 operations on their own.
+// sides together), the cost of the ML-KEM-768 operations on their own, and of
+// building a configuration.
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -145,6 +146,16 @@ void BM_MlKem768_Decaps(benchmark::State& state) {
   }
 }
 
+// Every connection builds its configuration anew, root set included.
+void BM_BuildSharedConfig(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(shared_tls_client_config());
+}
+void BM_BuildImapConfig(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(imap_tls_client_config());
+}
+
+BENCHMARK(BM_BuildSharedConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildImapConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Handshake_X25519MLKEM768)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Handshake_X25519)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MlKem768_KeyGen)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,6 @@
 #include <poll.h>
 #include <sys/socket.h>
 
-#include <atomic>
 #include <cerrno>
 
 #include "tarvion/tls_config.hpp"
@@ -14,15 +13,9 @@
 
 namespace tarvion::testing {
 
-namespace {
-
-bool load_flag(const bool* flag) { return std::atomic_ref<const bool>(*flag).load(); }
-
-}  // namespace
-
 TlsServerConnection::~TlsServerConnection() { SSL_free(ssl_); }
 
-bool TlsServerConnection::stopping() const { return load_flag(stopping_); }
+bool TlsServerConnection::stopping() const { return stopping_->load(); }
 
 Result<size_t> TlsServerConnection::read(std::span<uint8_t> buf) {
   // The socket's short read limit only lets the worker look at stopping() now and then.
@@ -84,14 +77,14 @@ Result<std::unique_ptr<TlsTestServer>> TlsTestServer::start(TlsTestServerOptions
 }
 
 TlsTestServer::~TlsTestServer() {
-  std::atomic_ref<bool>(stopping_).store(true);
+  stopping_ = true;
   if (acceptor_.joinable()) acceptor_.join();
   for (auto& w : workers_) w.join();
   SSL_CTX_free(ctx_);
 }
 
 void TlsTestServer::accept_loop() {
-  while (!std::atomic_ref<bool>(stopping_).load()) {
+  while (!stopping_) {
     pollfd p{listener_.fd(), POLLIN, 0};
     if (::poll(&p, 1, 50) <= 0) continue;
     int fd = ::accept4(listener_.fd(), nullptr, nullptr, SOCK_CLOEXEC);

@@ -9,6 +9,7 @@
 
 #include <openssl/types.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -27,7 +28,7 @@ namespace tarvion::testing {
 
 class TlsServerConnection {
  public:
-  TlsServerConnection(SSL* ssl, Socket socket, const bool* stopping)
+  TlsServerConnection(SSL* ssl, Socket socket, const std::atomic<bool>* stopping)
       : ssl_(ssl), socket_(std::move(socket)), stopping_(stopping) {}
   ~TlsServerConnection();
   TlsServerConnection(const TlsServerConnection&) = delete;
@@ -44,7 +45,7 @@ class TlsServerConnection {
  private:
   SSL* ssl_;
   Socket socket_;
-  const bool* stopping_;
+  const std::atomic<bool>* stopping_;
 };
 
 struct TlsHandshakeRecord {
@@ -87,7 +88,7 @@ class TlsTestServer {
   Socket listener_;
   uint16_t port_ = 0;
   std::function<void(TlsServerConnection&)> handler_;
-  bool stopping_ = false;
+  std::atomic<bool> stopping_ = false;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
   std::vector<TlsHandshakeRecord> handshakes_;
