@@ -34,13 +34,35 @@ int add_pem(X509_STORE* store, const char* pem, size_t len) {
   return added;
 }
 
+// The compiled-in table never changes, so its certificates are decoded once: with
+// OpenSSL 3.0 decoding the whole set costs some 40 ms, while putting the decoded
+// certificates into a new store costs well under one. Every configuration still gets
+// a store of its own.
+const std::vector<X509*>& decoded_table() {
+  static std::once_flag once;
+  static std::vector<X509*>* certs = new std::vector<X509*>;  // lives as long as the process
+  std::call_once(once, [] {
+    for (size_t i = 0; i < kCount; ++i) {
+      BIO* bio = BIO_new_mem_buf(kPems[i], -1);
+      while (bio) {
+        X509* cert = PEM_read_bio_X509(bio, nullptr, nullptr, nullptr);
+        if (!cert) break;
+        certs->push_back(cert);
+      }
+      BIO_free(bio);
+    }
+    ERR_clear_error();
+  });
+  return *certs;
+}
+
 }  // namespace
 
 Result<X509_STORE*> new_builtin_store() {
   X509_STORE* store = X509_STORE_new();
   if (!store) return fail(CoreErrorKind::Tls, "cannot allocate a certificate store");
   int added = 0;
-  for (size_t i = 0; i < kCount; ++i) added += add_pem(store, kPems[i], std::char_traits<char>::length(kPems[i]));
+  for (X509* cert : decoded_table()) added += X509_STORE_add_cert(store, cert) == 1;
   {
     std::lock_guard lock(g_test_mutex);
     for (const auto& pem : test_roots()) added += add_pem(store, pem.data(), pem.size());
