@@ -1,12 +1,13 @@
 #include "tarvion/tls_config.hpp"
 
 #include <arpa/inet.h>
-#include <csignal>
-#include <mutex>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509.h>
 #include <openssl/x509_vfy.h>
+
+#include <csignal>
+#include <mutex>
 
 #include "pq/provider.hpp"
 #include "tls_roots.hpp"
