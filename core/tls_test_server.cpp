@@ -60,6 +60,7 @@ Result<std::unique_ptr<TlsTestServer>> TlsTestServer::start(TlsTestServerOptions
   if (!ctx) return fail(ctx.error());
   server->ctx_ = *ctx;
   server->handler_ = options.handler ? std::move(options.handler) : echo_handler();
+  server->before_tls_ = std::move(options.before_tls);
 
   int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return fail(os_io_error(errno));
@@ -96,6 +97,10 @@ void TlsTestServer::accept_loop() {
 void TlsTestServer::serve(Socket client) {
   // A short read limit lets a worker notice the end of the server even when its
   // client stays silent.
+  if (before_tls_) {
+    (void)client.set_timeouts(std::chrono::seconds(10), std::chrono::seconds(10));
+    if (!before_tls_(client)) return;
+  }
   (void)client.set_timeouts(std::chrono::milliseconds(200), std::chrono::milliseconds(10000));
   SSL* ssl = SSL_new(ctx_);
   if (!ssl) return;

@@ -58,5 +58,37 @@ TEST_F(TlsTestServerTest, ForwardsBothWaysToAPlainBackend) {
   EXPECT_EQ(server->handshakes().at(0).group, "X25519MLKEM768");
 }
 
+// STARTTLS: a plain exchange first, then the same socket carries the handshake.
+TEST_F(TlsTestServerTest, UpgradesAnAlreadyConnectedSocket) {
+  auto options = server_options();
+  options.before_tls = [](Socket& s) {
+    if (!s.write_all("* OK ready\r\n")) return false;
+    uint8_t buf[64];
+    auto n = s.read(buf);
+    if (!n || std::string(reinterpret_cast<char*>(buf), *n) != "V0 STARTTLS\r\n") return false;
+    return bool(s.write_all("V0 OK go ahead\r\n"));
+  };
+  auto server = start_server(options);
+  ASSERT_TRUE(server);
+  auto sock = tcp_connect("localhost", server->port(), {});
+  ASSERT_TRUE(sock);
+  ASSERT_TRUE(sock->set_timeouts(std::chrono::seconds(5), std::chrono::seconds(5)));
+  uint8_t buf[64];
+  auto greeting = sock->read(buf);
+  ASSERT_TRUE(greeting);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), *greeting), "* OK ready\r\n");
+  ASSERT_TRUE(sock->write_all("V0 STARTTLS\r\n"));
+  auto answer = sock->read(buf);
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), *answer), "V0 OK go ahead\r\n");
+  auto stream = TlsStream::connect(std::move(*sock), *imap_tls_client_config(), "localhost");
+  ASSERT_TRUE(stream) << stream.error().text;
+  EXPECT_EQ(stream->facts(), (TlsFacts{"TLSv1_3", "X25519MLKEM768", "tarvion"}));
+  ASSERT_TRUE(stream->write_all("a1 NOOP\r\n"));
+  auto echoed = stream->read(buf);
+  ASSERT_TRUE(echoed);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(buf), *echoed), "a1 NOOP\r\n");
+}
+
 }  // namespace
 }  // namespace tarvion

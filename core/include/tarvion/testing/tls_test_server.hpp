@@ -60,6 +60,9 @@ struct TlsTestServerOptions {
   std::string groups = "X25519MLKEM768:X25519:secp256r1:secp384r1";
   int min_version = 0;  // 0: OpenSSL's default
   int max_version = 0;  // 0: the highest
+  // Runs on the plain socket before the handshake (a STARTTLS exchange, say); false
+  // drops the connection without TLS.
+  std::function<bool(Socket&)> before_tls;
   std::function<void(TlsServerConnection&)> handler;  // default: echo
 };
 
@@ -88,6 +91,7 @@ class TlsTestServer {
   Socket listener_;
   uint16_t port_ = 0;
   std::function<void(TlsServerConnection&)> handler_;
+  std::function<bool(Socket&)> before_tls_;
   std::atomic<bool> stopping_ = false;
   mutable std::mutex mutex_;
   mutable std::condition_variable changed_;
