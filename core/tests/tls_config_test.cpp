@@ -1,9 +1,7 @@
 #include "tarvion/tls_config.hpp"
 
-#include <netinet/in.h>
 #include <openssl/err.h>
 #include <openssl/ssl.h>
-#include <sys/socket.h>
 
 #include "tarvion/tls_failure.hpp"
 #include "tarvion/tls_stream.hpp"
@@ -169,16 +167,9 @@ TEST_F(TlsConfigTest, ServerNameMustBeAHostOrAddress) {
 // A peer that accepts the connection and then says nothing: the read time-out ends
 // the handshake instead of a wait without end.
 TEST_F(TlsConfigTest, SilentServerTimesOut) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 4), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  Socket listener(fd);
-  auto sock = tcp_connect("127.0.0.1", ntohs(addr.sin_port), {});
+  uint16_t port = 0;
+  Socket listener = testing::listen_loopback(port);
+  auto sock = tcp_connect("127.0.0.1", port, {});
   ASSERT_TRUE(sock);
   ASSERT_TRUE(sock->set_timeouts(std::chrono::milliseconds(300), std::chrono::milliseconds(300)));
   auto start = std::chrono::steady_clock::now();

@@ -1,8 +1,5 @@
 #include "tarvion/testing/tls_test_server.hpp"
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-
 #include <thread>
 
 #include "tarvion/tls_stream.hpp"
@@ -15,15 +12,8 @@ class TlsTestServerTest : public testing::TlsFixture {};
 
 // The server as a TLS front for a plain line server (as for implicit-TLS SMTP).
 TEST_F(TlsTestServerTest, ForwardsBothWaysToAPlainBackend) {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in addr{};
-  addr.sin_family = AF_INET;
-  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof addr;
-  ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
-  ASSERT_EQ(::listen(fd, 1), 0);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
-  Socket listener(fd);
+  uint16_t backend_port = 0;
+  Socket listener = testing::listen_loopback(backend_port);
   std::thread backend([&] {
     Socket peer(::accept(listener.fd(), nullptr, nullptr));
     (void)peer.write_all("220 ready\r\n");
@@ -33,7 +23,7 @@ TEST_F(TlsTestServerTest, ForwardsBothWaysToAPlainBackend) {
   });
 
   auto options = server_options();
-  options.handler = testing::forward_handler(ntohs(addr.sin_port));
+  options.handler = testing::forward_handler(backend_port);
   auto server = start_server(options);
   ASSERT_TRUE(server);
   auto sock = tcp_connect("127.0.0.1", server->port(), {});
