@@ -173,10 +173,14 @@ ImapResult<void> ImapConnection::read_exact(std::string& out, std::size_t n) {
       continue;
     }
     if (n >= kBufferSize) {
-      // Large literal: straight into the reply, without the detour through the buffer.
+      // Large literal: straight into the reply, without the detour through the buffer, in
+      // pieces so that only what a read may fill is ever zeroed first.
+      constexpr std::size_t kPiece = 1 << 16;
       std::size_t old = out.size();
-      out.resize(old + n);
-      auto got = stream_->read_some(std::span<char>(out.data() + old, n));
+      out.reserve(old + n);
+      std::size_t piece = std::min(n, kPiece);
+      out.resize(old + piece);
+      auto got = stream_->read_some(std::span<char>(out.data() + old, piece));
       if (!got || *got == 0) {
         out.resize(old);
         if (!got) return std::unexpected(io_failure(got.error()));

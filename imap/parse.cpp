@@ -219,19 +219,22 @@ class Parser {
   }
 
   // Any single value: a parenthesised list, a string, or an atom-like run (brackets and
-  // what they enclose included).
-  bool skip_value() {
+  // what they enclose included). Nesting is bounded so that a hostile server cannot
+  // exhaust the stack; real body structures stay far below the bound.
+  static constexpr int kMaxDepth = 100;
+  bool skip_value(int depth = 0) {
     char c;
     if (!peek(c)) return false;
     std::string_view ignored;
     if (c == '(') {
+      if (depth >= kMaxDepth) return false;
       ++pos_;
       for (;;) {
         while (lit(' ')) {
         }
         if (more_) return false;
         if (lit(')')) return true;
-        if (more_ || !skip_value()) return false;
+        if (more_ || !skip_value(depth + 1)) return false;
       }
     }
     if (c == '"') return quoted(ignored);

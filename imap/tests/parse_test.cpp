@@ -213,3 +213,17 @@ TEST(ParseResponse, ConsumesOneResponseOnly) {
 
 }  // namespace
 }  // namespace tarvion::imap
+
+namespace tarvion::imap {
+namespace {
+
+TEST(ParseResponse, DeepNestingFailsInsteadOfRecursingForEver) {
+  std::string deep = "* 1 FETCH (BODYSTRUCTURE " + std::string(100000, '(') + std::string(100000, ')') + ")\r\n";
+  StringArena arena;
+  EXPECT_EQ(parse_response(deep, arena).state, ParseState::Failed);
+  std::string fine = "* 1 FETCH (BODYSTRUCTURE " + std::string(50, '(') + "NIL" + std::string(50, ')') + ")\r\n";
+  EXPECT_EQ(parse_response(fine, arena).state, ParseState::Complete);
+}
+
+}  // namespace
+}  // namespace tarvion::imap
