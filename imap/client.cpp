@@ -153,7 +153,9 @@ ImapResult<std::size_t> ImapConnection::read_line(std::string& out, std::size_t 
     const char* from = rbuf_.get() + rpos_;
     const void* lf = std::memchr(from, '\n', rend_ - rpos_);
     std::size_t take = lf ? static_cast<const char*>(lf) - from + 1 : rend_ - rpos_;
-    if (out.size() - before + take > max) return std::unexpected(too_large("the reply", limits_.max_reply));
+    std::size_t line = out.size() - before + take;
+    if (line > limits_.max_line) return std::unexpected(too_large("a line", limits_.max_line));
+    if (line > max) return std::unexpected(too_large("the reply", limits_.max_reply));
     out.append(from, take);
     rpos_ += take;
     if (lf) break;
@@ -163,7 +165,7 @@ ImapResult<std::size_t> ImapConnection::read_line(std::string& out, std::size_t 
 }
 
 ImapResult<void> ImapConnection::read_exact(std::string& out, std::size_t n) {
-  trace(TraceDirection::Received, "{" + std::to_string(n) + " bytes}");
+  if (trace_) trace_(TraceDirection::Received, "{" + std::to_string(n) + " bytes}");
   while (n) {
     if (rpos_ < rend_) {
       std::size_t take = std::min(n, rend_ - rpos_);
@@ -177,7 +179,7 @@ ImapResult<void> ImapConnection::read_exact(std::string& out, std::size_t n) {
       // pieces so that only what a read may fill is ever zeroed first.
       constexpr std::size_t kPiece = 1 << 16;
       std::size_t old = out.size();
-      out.reserve(old + n);
+      out.reserve(old + n + kBufferSize);  // room for the rest of the line after the literal
       std::size_t piece = std::min(n, kPiece);
       out.resize(old + piece);
       auto got = stream_->read_some(std::span<char>(out.data() + old, piece));

@@ -129,7 +129,9 @@ bool forward_unsolicited(const Response& response, UnsolicitedQueue& queue) {
 
 ImapResult<FetchList> parse_fetch_reply(std::string reply, UnsolicitedQueue& queue) {
   auto owner = std::make_shared<ReplyBytes>();
-  reply.shrink_to_fit();
+  // The records keep the reply for as long as they live; give back what the reading
+  // reserved, unless that costs a copy of a large reply for little gain.
+  if (reply.capacity() - reply.size() > reply.size() / 8) reply.shrink_to_fit();
   owner->bytes = std::move(reply);
   FetchList out;
   auto done = for_each_response(owner->bytes, owner->arena,

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   (void)parse_select_state(in, q);
   (void)parse_list_entries(in, q);
 
-  ImapLimits limits{4096, 1 << 16, 4};
+  ImapLimits limits{4096, 1 << 16, 1 << 14, 4};
   std::size_t chunk = size ? 1 + data[0] % 64 : 1;
   ImapSession s(ImapConnection(std::make_unique<MemoryStream>(in, chunk), limits));
   (void)session_fetch(s, "1:*", "(UID BODY[])");

@@ -113,7 +113,7 @@ TEST(Client, LargeLiteralIsReadWhole) {
 }
 
 TEST(Client, RepliesAndLiteralsAreBounded) {
-  ImapLimits small{1000, 4000, 4};
+  ImapLimits small{1000, 4000, 3000, 4};
   auto conn = [&](std::string input) {
     auto st = std::make_shared<ScriptState>();
     st->input = std::move(input);
@@ -129,8 +129,10 @@ TEST(Client, RepliesAndLiteralsAreBounded) {
   auto r2 = imap_command(big, "NOOP");
   ASSERT_FALSE(r2);
   EXPECT_EQ(imap_error_text(r2.error()), "the reply exceeds the limit of 4000 bytes");
-  auto line = conn(std::string(5000, 'z'));
-  EXPECT_FALSE(imap_command(line, "NOOP"));
+  auto line = conn(std::string(3500, 'z'));
+  auto r3 = imap_command(line, "NOOP");
+  ASSERT_FALSE(r3);
+  EXPECT_EQ(imap_error_text(r3.error()), "a line exceeds the limit of 3000 bytes");
 }
 
 TEST(Client, EndOfStreamInTheMiddle) {

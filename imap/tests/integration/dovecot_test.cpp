@@ -222,3 +222,33 @@ TEST(Dovecot, NonAsciiFolderNames) {
 
 }  // namespace
 }  // namespace tarvion::imap
+
+namespace tarvion::imap {
+namespace {
+
+// What `openssl s_client` says about a handshake with the peer, trusting only the test CA.
+std::string s_client(const Peer& p, const std::string& port, const std::string& extra) {
+  std::string cmd = "openssl s_client -brief -verify_return_error -verify_hostname localhost -CAfile '" +
+                    p.get("CA_FILE") + "' -connect 127.0.0.1:" + port + " " + extra + " </dev/null 2>&1";
+  std::string out;
+  FILE* f = ::popen(cmd.c_str(), "r");
+  char buf[4096];
+  std::size_t n;
+  while (f && (n = std::fread(buf, 1, sizeof buf, f)) > 0) out.append(buf, n);
+  if (f) ::pclose(f);
+  return out;
+}
+
+TEST(Dovecot, BothTlsListenersPresentTheTestCertificate) {
+  Peer p("dovecot");
+  ASSERT_TRUE(p.ok());
+  for (const auto& [port, extra] : {std::pair{p.get("IMAPS_PORT"), std::string()},
+                                    std::pair{p.get("IMAP_PORT"), std::string("-starttls imap")}}) {
+    std::string out = s_client(p, port, extra);
+    EXPECT_NE(out.find("Verification: OK"), std::string::npos) << out;
+    EXPECT_NE(out.find("Protocol version: TLSv1.3"), std::string::npos) << out;
+  }
+}
+
+}  // namespace
+}  // namespace tarvion::imap

@@ -36,6 +36,7 @@ namespace tarvion::imap {
 struct ImapLimits {
   std::size_t max_literal = 64u << 20;   // one literal
   std::size_t max_reply = 256u << 20;    // all bytes of one reply
+  std::size_t max_line = 16u << 20;      // one line (the text between literals included)
   unsigned max_continuations = 16;       // continuation requests in one AUTHENTICATE exchange
 };
 
