@@ -2,29 +2,12 @@
 // message literal arriving in TLS-record-sized pieces.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
-
 #include "tarvion/imap/client.hpp"
+#include "tarvion/imap/memory_stream.hpp"
 
 namespace {
 
 using namespace tarvion::imap;
-
-class MemoryStream : public ByteStream {
- public:
-  MemoryStream(const std::string& in, std::size_t chunk) : in_(in), chunk_(chunk) {}
-  std::expected<std::size_t, IoError> read_some(std::span<char> into) override {
-    std::size_t n = std::min({into.size(), chunk_, in_.size()});
-    std::memcpy(into.data(), in_.data(), n);
-    in_.remove_prefix(n);
-    return n;
-  }
-  std::expected<void, IoError> write_all(std::string_view) override { return {}; }
-
- private:
-  std::string_view in_;
-  std::size_t chunk_;
-};
 
 std::string header_reply(int n) {
   std::string out;
@@ -40,8 +23,12 @@ std::string header_reply(int n) {
 }
 
 void run_fetch(benchmark::State& state, const std::string& reply, std::size_t chunk) {
+  auto server = std::make_shared<MemoryStreamState>();
+  server->input = reply;
+  server->chunk = chunk;
   for (auto _ : state) {
-    ImapSession s(ImapConnection(std::make_unique<MemoryStream>(reply, chunk)));
+    server->pos = 0;
+    ImapSession s(ImapConnection(std::make_unique<MemoryStream>(server)));
     auto r = session_fetch(s, "1:*", "(UID BODY[])");
     if (!r) state.SkipWithError("fetch failed");
     benchmark::DoNotOptimize(r);

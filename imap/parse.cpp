@@ -226,17 +226,7 @@ class Parser {
     char c;
     if (!peek(c)) return false;
     std::string_view ignored;
-    if (c == '(') {
-      if (depth >= kMaxDepth) return false;
-      ++pos_;
-      for (;;) {
-        while (lit(' ')) {
-        }
-        if (more_) return false;
-        if (lit(')')) return true;
-        if (more_ || !skip_value(depth + 1)) return false;
-      }
-    }
+    if (c == '(') return depth < kMaxDepth && paren_list([&] { return skip_value(depth + 1); });
     if (c == '"') return quoted(ignored);
     if (c == '{') return literal(ignored);
     std::size_t start = pos_;
@@ -293,17 +283,12 @@ class Parser {
     return true;
   }
   bool flag_list(std::vector<std::string_view>& out) {
-    if (!lit('(')) return false;
-    for (;;) {
-      while (lit(' ')) {
-      }
-      if (more_) return false;
-      if (lit(')')) return true;
-      if (more_) return false;
+    return paren_list([&] {
       std::string_view f;
       if (!flag(f)) return false;
       out.push_back(f);
-    }
+      return true;
+    });
   }
 
   bool text_to_eol(std::string_view& out) {
@@ -315,6 +300,28 @@ class Parser {
     }
     out = in_.substr(start, pos_ - start);
     return true;
+  }
+
+  // "(" item *(SP item) ")", lenient about extra spaces; `item` reads one element.
+  template <class Item>
+  bool paren_list(Item&& item) {
+    if (!lit('(')) return false;
+    for (;;) {
+      while (lit(' ')) {
+      }
+      if (more_) return false;
+      if (lit(')')) return true;
+      if (more_ || !item()) return false;
+    }
+  }
+  // *(SP item) up to the line end (which stays).
+  template <class Item>
+  bool spaced_to_eol(Item&& item) {
+    while (sp()) {
+      if (at_line_end()) break;
+      if (more_ || !item()) return false;
+    }
+    return !more_;
   }
 
   static CodeKind code_kind(std::string_view name) {
@@ -512,54 +519,47 @@ class Parser {
     }
     if (ci_eq(word, "SEARCH")) {
       Search s;
-      while (sp()) {
-        if (at_line_end()) break;
-        if (more_) return false;
+      bool ok = spaced_to_eol([&] {
         if (lit('(')) {
           std::string_view name;
           std::uint64_t m;
           if (!atom(name) || !ci_eq(name, "MODSEQ") || !sp() || !number64(m) || !lit(')')) return false;
           s.modseq = m;
-          continue;
+          return true;
         }
-        if (more_) return false;
         std::uint32_t n;
-        if (!number32(n)) return false;
+        if (more_ || !number32(n)) return false;
         s.ids.push_back(n);
-      }
-      if (more_) return false;
+        return true;
+      });
+      if (!ok) return false;
       out = std::move(s);
       return true;
     }
     if (ci_eq(word, "STATUS")) {
       MailboxStatus m;
-      if (!sp() || !astring(m.mailbox) || !sp() || !lit('(')) return false;
-      for (;;) {
-        while (lit(' ')) {
-        }
-        if (more_) return false;
-        if (lit(')')) break;
-        if (more_) return false;
+      bool ok = sp() && astring(m.mailbox) && sp() && paren_list([&] {
         StatusAttribute a;
         std::string_view name;
         if (!atom(name) || !sp() || !number64(a.value)) return false;
         a.name = std::string(name);
         a.item = status_item(name);
         m.attributes.push_back(std::move(a));
-      }
+        return true;
+      });
+      if (!ok) return false;
       out = std::move(m);
       return true;
     }
     if (ci_eq(word, "CAPABILITY")) {
       Capability cap;
-      while (sp()) {
-        if (at_line_end()) break;
-        if (more_) return false;
+      bool ok = spaced_to_eol([&] {
         std::string_view name;
         if (!atom(name)) return false;
         cap.names.push_back(name);
-      }
-      if (more_) return false;
+        return true;
+      });
+      if (!ok) return false;
       out = std::move(cap);
       return true;
     }
@@ -586,17 +586,12 @@ class Parser {
   }
 
   bool fetch_items(std::vector<FetchItem>& items) {
-    if (!lit('(')) return false;
-    for (;;) {
-      while (lit(' ')) {
-      }
-      if (more_) return false;
-      if (lit(')')) return true;
-      if (more_) return false;
+    return paren_list([&] {
       FetchItem item;
       if (!fetch_item(item)) return false;
       items.push_back(std::move(item));
-    }
+      return true;
+    });
   }
 
   // "[" … "]" of a FETCH item; quoted header names may hold "]".

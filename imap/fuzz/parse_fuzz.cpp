@@ -8,27 +8,12 @@
 #include <string>
 
 #include "tarvion/imap/client.hpp"
+#include "tarvion/imap/memory_stream.hpp"
 #include "tarvion/imap/response.hpp"
 
 namespace {
 
 using namespace tarvion::imap;
-
-class MemoryStream : public ByteStream {
- public:
-  MemoryStream(std::string_view in, std::size_t chunk) : in_(in), chunk_(chunk) {}
-  std::expected<std::size_t, IoError> read_some(std::span<char> into) override {
-    std::size_t n = std::min({into.size(), chunk_, in_.size()});
-    std::memcpy(into.data(), in_.data(), n);
-    in_.remove_prefix(n);
-    return n;
-  }
-  std::expected<void, IoError> write_all(std::string_view) override { return {}; }
-
- private:
-  std::string_view in_;
-  std::size_t chunk_;
-};
 
 void check(bool ok) {
   if (!ok) std::abort();
@@ -60,10 +45,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   ImapLimits limits{4096, 1 << 16, 1 << 14, 4};
   std::size_t chunk = size ? 1 + data[0] % 64 : 1;
-  ImapSession s(ImapConnection(std::make_unique<MemoryStream>(in, chunk), limits));
+  auto stream = [&] {
+    auto st = std::make_shared<MemoryStreamState>();
+    st->input.assign(in);
+    st->chunk = chunk;
+    return std::make_unique<MemoryStream>(st);
+  };
+  ImapSession s(ImapConnection(stream(), limits));
   (void)session_fetch(s, "1:*", "(UID BODY[])");
   (void)imap_select(s, "INBOX");
-  auto auth = session_authenticate(ImapConnection(std::make_unique<MemoryStream>(in, chunk), limits), "XOAUTH2",
+  auto auth = session_authenticate(ImapConnection(stream(), limits), "XOAUTH2",
                                    [](std::string_view c) { return std::string(c); });
   (void)auth;
   return 0;

@@ -114,11 +114,8 @@ TEST(Client, LargeLiteralIsReadWhole) {
 
 TEST(Client, RepliesAndLiteralsAreBounded) {
   ImapLimits small{1000, 4000, 3000, 4};
-  auto conn = [&](std::string input) {
-    auto st = std::make_shared<ScriptState>();
-    st->input = std::move(input);
-    return ImapConnection(std::make_unique<testing::ScriptStream>(st), small);
-  };
+  std::shared_ptr<ScriptState> st;
+  auto conn = [&](std::string input) { return scripted(std::move(input), st, 1 << 20, small); };
   auto lit = conn("* 1 FETCH (BODY[] {1001}\r\n");
   auto r1 = imap_command(lit, "FETCH 1 BODY[]");
   ASSERT_FALSE(r1);
