@@ -264,6 +264,16 @@ TEST(Authenticate, RetryOnTheSameConnectionTakesTheNextTag) {
   EXPECT_EQ(st->written, "a1 AUTHENTICATE XOAUTH2\r\nYQ==\r\na2 AUTHENTICATE XOAUTH2\r\nYg==\r\n");
 }
 
+TEST(Authenticate, SaslResponsesNeverReachTheTrace) {
+  std::shared_ptr<ScriptState> st;
+  std::string all;
+  auto c = scripted("+ \r\na1 OK welcome\r\n", st);
+  c.set_trace([&](TraceDirection, std::string_view t) { all.append(t).append("\n"); });
+  auto s = session_authenticate(std::move(c), "XOAUTH2", [](std::string_view) { return std::string("token-123"); });
+  ASSERT_TRUE(s);
+  EXPECT_EQ(all, "a1 AUTHENTICATE XOAUTH2\n+ \n<redacted>\na1 OK welcome\n");
+}
+
 TEST(Client, ListReply) {
   std::shared_ptr<ScriptState> st;
   auto s = scripted_session("* LIST (\\HasNoChildren \\Drafts) \"/\" Drafts\r\n* 2 EXISTS\r\na1 OK List\r\n", st);
