@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "tarvion/imap/records.hpp"
 
 namespace tarvion::imap {
