@@ -34,6 +34,7 @@ TEST(Client, CompletionsWithoutText) {
       {"a1 BYE odd\r\n", "Unable to parse status response"},
       {"a9 OK stray\r\n", "Encountered unexpected parse response"},
       {"a1 O", "Connection Lost"},
+      {"* 1 EXISTS\r\nnonsense here\r\n", "Unable to parse status response"},
   };
   for (const auto& row : rows) {
     std::shared_ptr<ScriptState> st;
