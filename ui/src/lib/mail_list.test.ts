@@ -121,10 +121,10 @@ it('folder labels by role, else the last segment', () => {
 })
 
 it('titles of the views', () => {
-  expect(view_title(null, [], {}, null)).toBe('Tarvion')
-  expect(view_title({ account: '*', folder: '__all__' }, [], {}, null)).toBe('Všetky doručené')
-  expect(view_title({ account: 'g', folder: '__group__' }, [], {}, { groups: [] })).toBe('Skupina')
-  expect(view_title({ account: 'a', folder: 'INBOX' }, [], {}, null)).toBe('Doručené')
+  expect(view_title(null, {}, null)).toBe('Tarvion')
+  expect(view_title({ account: '*', folder: '__all__' }, {}, null)).toBe('Všetky doručené')
+  expect(view_title({ account: 'g', folder: '__group__' }, {}, { groups: [] })).toBe('Skupina')
+  expect(view_title({ account: 'a', folder: 'INBOX' }, {}, null)).toBe('Doručené')
 })
 
 it('message key and column limits', () => {

@@ -68,7 +68,6 @@ export function group_accounts(accounts: Account[], profile: Profile | null, gro
 
 export function view_title(
   view: View | null,
-  accounts: Account[],
   folders: Record<string, FolderInfo[]>,
   profile: Profile | null,
   mailboxName?: (id: string) => string | undefined,
