@@ -153,6 +153,19 @@ describe('list of 1,000 rows', () => {
       await page.waitForFunction(() => window.__painted !== undefined, null, { timeout: 30000 })
       const [first, all, dom] = await page.evaluate(() => [window.__first - window.__data, window.__painted - window.__data, window.__firstDom - window.__data])
       console.log(`list of 1000 rows: first screen in the document ${dom.toFixed(1)} ms and painted ${first.toFixed(1)} ms after its data, all 1000 rows painted ${all.toFixed(1)} ms`)
+      // For scale: what the same browser on this machine takes to create and lay out 17,000
+      // bare elements, about as many as the list has.
+      const bare = await page.evaluate(() => {
+        const t = performance.now()
+        const box = document.createElement('div')
+        for (let i = 0; i < 17000; i++) box.appendChild(document.createElement('span')).textContent = 'x' + i
+        document.body.appendChild(box)
+        void box.offsetHeight
+        const ms = performance.now() - t
+        box.remove()
+        return ms
+      })
+      console.log(`for scale: 17000 bare elements take ${bare.toFixed(1)} ms here`)
       assert.equal(await page.locator('.row').count(), 1000)
     } finally {
       await browser.close()

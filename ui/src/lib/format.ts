@@ -40,21 +40,17 @@ export function next_full_hour_input(now: Date = new Date()): string {
   return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}`
 }
 
-// Built once: a list of a thousand rows formats a thousand dates.
-let dayMonth: Intl.DateTimeFormat | null = null
-let dayMonthYear: Intl.DateTimeFormat | null = null
+// Built once, when the module loads: a list of a thousand rows formats a thousand dates, and
+// the first formatter of a locale is slow to make.
+const dayMonth = new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric' })
+const dayMonthYear = new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric', year: 'numeric' })
 
 export function format_list_date(text: string, now: Date = new Date()): string {
   if (!text) return ''
   const d = new Date(text)
   if (Number.isNaN(d.getTime())) return text
   if (sameDay(d, now)) return hhmm(d)
-  if (d.getFullYear() === now.getFullYear()) {
-    dayMonth ??= new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric' })
-    return dayMonth.format(d)
-  }
-  dayMonthYear ??= new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric', year: 'numeric' })
-  return dayMonthYear.format(d)
+  return (d.getFullYear() === now.getFullYear() ? dayMonth : dayMonthYear).format(d)
 }
 
 export function format_size(bytes: number): string {
