@@ -89,14 +89,42 @@ describe('main window', () => {
 })
 
 describe('start by the environment', () => {
-  it('TARVION_UKAZKA=1 opens the sample without a click', async (t) => {
-    if (process.env.TARVION_URL && !process.env.TARVION_BIN) return t.skip('needs TARVION_BIN to set the variable')
-    const target = await start_target({ ukazka: true })
+  it('TARVION_UKAZKA=1 opens the sample without a click, and the scene "citanie" opens the first row', async (t) => {
+    if (process.env.TARVION_URL && !process.env.TARVION_BIN) return t.skip('needs TARVION_BIN to set the variables')
+    const target = await start_target({ ukazka: true, scena: 'citanie' })
     const browser = await launch_browser()
     try {
       const page = await browser.context.newPage()
       await page.goto(target.url)
       await page.locator('.row').first().waitFor()
+      assert.equal((await rowSubjects(page)).length, 9)
+      await page.locator('.row.active').waitFor()
+      assert.equal(await page.locator('.reader-subject').textContent(), 'Logo pre kaviareň Pražiareň — 2. kolo')
+    } finally {
+      await browser.close()
+      await target.stop()
+    }
+  })
+})
+
+describe('narrow window', () => {
+  it('the back action closes the drawer and then the open message', async () => {
+    const target = await start_target()
+    const browser = await launch_browser({ width: 700, height: 800 })
+    try {
+      const page = await browser.context.newPage()
+      await page.goto(target.url)
+      await page.getByRole('button', { name: 'Vyskúšať ukážku' }).first().click()
+      await page.locator('.row').first().click()
+      await page.getByRole('button', { name: 'Späť' }).waitFor()
+      await page.getByRole('button', { name: 'Späť' }).click()
+      await page.locator('.row').first().click()
+      await page.goBack()
+      await page.waitForFunction(() => !document.querySelector('.layout.reader-open'))
+      await page.getByRole('button', { name: 'Účty a priečinky' }).click()
+      await page.waitForFunction(() => document.querySelector('.layout.drawer-open'))
+      await page.goBack()
+      await page.waitForFunction(() => !document.querySelector('.layout.drawer-open'))
       assert.equal((await rowSubjects(page)).length, 9)
     } finally {
       await browser.close()

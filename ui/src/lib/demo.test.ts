@@ -101,6 +101,7 @@ describe('demonstration mode', () => {
     await api.sendMessage('cudzi', { to: ['a@b.example', 'c@d.example'], subject: '', html: '<p>x</p>', text: 'Ahoj' })
     const sent = await api.cachedHeaders('ukazka-praca', 'Odoslane')
     expect(sent[0]).toMatchObject({ uid: 113, subject: '(bez predmetu)', snippet: 'Ahoj', size: 2000, seen: true })
+    expect([sent[0].message_id, sent[0].thread_id]).toEqual(['<ukazka-113@ukazka.example>', '<vlakno-113@ukazka.example>'])
   })
 
   it('empty_folder moves everything to the given trash', async () => {

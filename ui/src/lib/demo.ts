@@ -10,6 +10,7 @@ import {
   DEMO_USER,
   build_messages,
   demo_message_id,
+  demo_thread_id,
   type SampleMessage,
 } from './demo_sample'
 
@@ -170,7 +171,7 @@ function send(args: Record<string, unknown>): null {
     size: 2000,
     has_attachments: false,
     message_id: demo_message_id(uid),
-    thread_id: demo_message_id(uid),
+    thread_id: demo_thread_id(String(uid)),
     html,
     to,
     attachments: [],
