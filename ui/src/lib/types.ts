@@ -146,3 +146,13 @@ export interface OutgoingMessage {
   text?: string
   [key: string]: unknown
 }
+
+/** One mailbox of the companion platform. */
+export interface KabrixPostaUcet {
+  id: number
+  nazov: string
+  email: string
+  firma_id?: number
+  typ?: string
+  neprecitane: number
+}
