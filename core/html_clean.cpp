@@ -171,11 +171,10 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
   }
 }
 
+// Every element we keep or drop by name is known to gumbo; an unknown tag is only ever
+// unwrapped, whatever its source text looks like.
 std::string element_name(const GumboElement& el) {
-  if (el.tag != GUMBO_TAG_UNKNOWN) return gumbo_normalized_tagname(el.tag);
-  GumboStringPiece original = el.original_tag;
-  gumbo_tag_from_original_text(&original);
-  return ascii_lower(std::string_view(original.data, original.length));
+  return el.tag == GUMBO_TAG_UNKNOWN ? std::string() : gumbo_normalized_tagname(el.tag);
 }
 
 void write_start_tag(std::string& out, const std::string& name, const GumboElement& el,
