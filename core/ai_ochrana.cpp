@@ -9,6 +9,7 @@
 
 #include "tarvion/re2_util.hpp"
 #include "tarvion/unicode.hpp"
+#include "tarvion/unicode_text.hpp"
 #include "tarvion/utf8.hpp"
 
 namespace tarvion {
@@ -122,23 +123,6 @@ size_t chars_after(std::string_view t, size_t at, size_t n) {
   return i;
 }
 
-std::string_view trim_unicode(std::string_view s) {
-  size_t b = 0;
-  while (b < s.size()) {
-    size_t i = b;
-    if (!is_unicode_white_space(utf8_next(s, i))) break;
-    b = i;
-  }
-  size_t e = s.size();
-  while (e > b) {
-    size_t start = chars_before(s, e, 1);
-    size_t i = start;
-    if (!is_unicode_white_space(utf8_next(s, i))) break;
-    e = start;
-  }
-  return s.substr(b, e - b);
-}
-
 bool is_loopback_literal(const std::string& host) {
   unsigned char buf[16];
   if (inet_pton(AF_INET, host.c_str(), buf) == 1) return buf[0] == 127;
@@ -166,7 +150,7 @@ std::string fold_diacritics(std::string_view text) {
   std::string plain;
   plain.reserve(text.size());
   for (size_t i = 0; i < text.size();) utf8_append(plain, fold_letter(utf8_next(text, i)));
-  return unicode_lower(plain);
+  return lower_full(plain);
 }
 
 std::string normalize_whitespace(std::string_view text) {
@@ -208,7 +192,7 @@ std::vector<std::string> find_injection_phrases(std::string_view text) {
       size_t from = chars_before(folded, m.begin, kCharsBefore);
       size_t to = chars_after(folded, m.end, kCharsAfter);
       hits.push_back(
-          {m.begin, std::string(trim_unicode(std::string_view(folded).substr(from, to - from)))});
+          {m.begin, std::string(trim_white(std::string_view(folded).substr(from, to - from)))});
       return hits.size() < kMaxHitsPerPattern;
     });
   }
@@ -220,7 +204,7 @@ std::vector<std::string> find_injection_phrases(std::string_view text) {
 }
 
 std::string url_host(std::string_view url) {
-  std::string_view s = trim_unicode(url);
+  std::string_view s = trim_white(url);
   if (size_t p = s.find("://"); p != std::string_view::npos) s.remove_prefix(p + 3);
   s = s.substr(0, s.find_first_of("/?#"));
   if (size_t at = s.rfind('@'); at != std::string_view::npos) s.remove_prefix(at + 1);
@@ -231,7 +215,7 @@ std::string url_host(std::string_view url) {
     s = s.substr(0, s.find(':'));
   }
   while (!s.empty() && s.back() == '.') s.remove_suffix(1);
-  std::string host = unicode_lower(s);
+  std::string host = lower_full(s);
   std::string_view h = host;
   while (h.starts_with("www.")) h.remove_prefix(4);
   return std::string(h);

@@ -11,7 +11,7 @@
 
 #include "tarvion/ascii.hpp"
 #include "tarvion/overenie.hpp"
-#include "tarvion/unicode.hpp"
+#include "tarvion/unicode_text.hpp"
 #include "tarvion/utf8.hpp"
 
 namespace tarvion {
@@ -74,14 +74,14 @@ std::string reply_to_address(std::string_view value) {
   std::string inner;
   std::string_view picked = value;
   if (RE2::PartialMatch(value, bracketed, &inner)) picked = inner;
-  std::string lowered = unicode_lower(trim_ascii(picked));
+  std::string lowered = lower_full(trim_ascii(picked));
   return std::string(utf8_prefix(lowered, kMaxReplyToChars));
 }
 
 std::string display_name_address(std::string_view name, std::string_view from_domain) {
   static const RE2 address(R"(([a-z0-9._%+-]+@([a-z0-9-]+(?:\.[a-z0-9-]+)+)))");
   std::string whole, domain;
-  if (!RE2::PartialMatch(unicode_lower(name), address, &whole, &domain)) return {};
+  if (!RE2::PartialMatch(lower_full(name), address, &whole, &domain)) return {};
   if (from_domain.empty()) return {};
   if (organizational_domain(domain) == organizational_domain(from_domain)) return {};
   return whole;

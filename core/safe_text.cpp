@@ -11,6 +11,7 @@
 #include "tarvion/ascii.hpp"
 #include "tarvion/re2_util.hpp"
 #include "tarvion/unicode.hpp"
+#include "tarvion/unicode_text.hpp"
 #include "tarvion/utf8.hpp"
 
 namespace tarvion {
@@ -71,27 +72,10 @@ bool has_char(std::string_view s, bool (*pred)(char32_t)) {
   return false;
 }
 
-std::string_view trim_unicode_ws(std::string_view s) {
-  // White space at the ends is ASCII or one of a few multi-byte blanks; walk characters.
-  size_t b = 0;
-  while (b < s.size()) {
-    size_t i = b;
-    if (!is_unicode_white_space(utf8_next(s, i))) break;
-    b = i;
-  }
-  size_t e = b, last = b;
-  for (size_t i = b; i < s.size();) {
-    char32_t c = utf8_next(s, i);
-    if (!is_unicode_white_space(c)) last = i;
-    e = last;
-  }
-  return s.substr(b, e - b);
-}
-
 std::string comment_text(std::string_view c) {
   while (c.starts_with("<!--")) c.remove_prefix(4);
   while (c.ends_with("-->")) c.remove_suffix(3);
-  return std::string(trim_unicode_ws(c));
+  return std::string(trim_white(c));
 }
 
 // The first piece the injection scan flags, else the first piece.
@@ -176,7 +160,7 @@ std::string html_to_plain_text(std::string_view html) {
   t = replace_matches(*blanks, t, false, [](const Match&) { return " "; });
   t = replace_matches(*around_newline, t, false, [](const Match&) { return "\n"; });
   t = replace_matches(*many_newlines, t, false, [](const Match&) { return "\n\n"; });
-  return std::string(trim_unicode_ws(t));
+  return std::string(trim_white(t));
 }
 
 SafeText html_to_safe_text(std::string_view input) {
