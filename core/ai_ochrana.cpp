@@ -154,26 +154,10 @@ std::string fold_diacritics(std::string_view text) {
 }
 
 std::string normalize_whitespace(std::string_view text) {
-  std::string out;
-  size_t chars = 0;
-  bool pending_blank = false;
-  for (size_t i = 0; i < text.size();) {
-    char32_t c = utf8_next(text, i);
-    if (is_unicode_white_space(c)) {
-      pending_blank = !out.empty();
-      continue;
-    }
-    if (pending_blank) {
-      out += ' ';
-      ++chars;
-      pending_blank = false;
-    }
-    utf8_append(out, c);
-    ++chars;
-  }
-  if (chars <= kSampleChars) return out;
-  std::string cut(utf8_prefix(out, kSampleChars));
-  return cut + "\u2026";
+  std::string out = collapse_white(text);
+  std::string_view cut = utf8_prefix(out, kSampleChars);
+  if (cut.size() == out.size()) return out;
+  return std::string(cut) + "\u2026";
 }
 
 std::vector<std::string> find_injection_phrases(std::string_view text) {

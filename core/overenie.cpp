@@ -52,13 +52,7 @@ std::string received_spf_word(std::string_view value) {
 }
 
 std::string results_source(std::string_view value) {
-  std::vector<std::string_view> fields;
-  for (size_t start = 0;;) {
-    size_t semi = value.find(';', start);
-    fields.push_back(value.substr(start, semi == std::string_view::npos ? semi : semi - start));
-    if (semi == std::string_view::npos) break;
-    start = semi + 1;
-  }
+  std::vector<std::string_view> fields = split_on(value, ';');
   static const RE2 arc_instance(R"(^i[\t\n\v\f\r ]*=[\t\n\v\f\r ]*[0-9]+$)");
   std::string_view field = fields[0];
   if (RE2::FullMatch(ascii_lower(field), arc_instance)) {
@@ -122,13 +116,7 @@ std::string address_domain(std::string_view address) {
 }
 
 std::string organizational_domain(std::string_view domain) {
-  std::vector<std::string_view> labels;
-  for (size_t start = 0;;) {
-    size_t dot = domain.find('.', start);
-    labels.push_back(domain.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
+  std::vector<std::string_view> labels = split_on(domain, '.');
   if (labels.size() <= 2) return std::string(domain);
   static constexpr std::array<std::string_view, 7> second_level = {"co",  "ac",  "com", "net",
                                                                    "org", "gov", "edu"};

@@ -53,22 +53,6 @@ struct Link {
   std::string text;
 };
 
-std::string collapse_white(std::string_view s) {
-  std::string out;
-  bool blank = false;
-  for (size_t i = 0; i < s.size();) {
-    char32_t c = utf8_next(s, i);
-    if (is_unicode_white_space(c)) {
-      blank = !out.empty();
-      continue;
-    }
-    if (blank) out += ' ';
-    blank = false;
-    utf8_append(out, c);
-  }
-  return out;
-}
-
 std::vector<Link> links_of(std::string_view html) {
   const Patterns& p = patterns();
   std::vector<Link> links;

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvion {
 
@@ -30,6 +31,17 @@ inline bool starts_with_ci(std::string_view s, std::string_view prefix) {
   for (size_t i = 0; i < prefix.size(); ++i)
     if (ascii_lower(s[i]) != ascii_lower(prefix[i])) return false;
   return true;
+}
+
+// The pieces between the separators (empty pieces kept): "a;;b" -> "a", "", "b".
+inline std::vector<std::string_view> split_on(std::string_view s, char sep) {
+  std::vector<std::string_view> out;
+  for (size_t start = 0;;) {
+    size_t at = s.find(sep, start);
+    out.push_back(s.substr(start, at == std::string_view::npos ? at : at - start));
+    if (at == std::string_view::npos) return out;
+    start = at + 1;
+  }
 }
 
 inline bool equals_ci(std::string_view a, std::string_view b) {
