@@ -1,4 +1,5 @@
-// Messages per second for parse + clean: the test fixtures, and one 2 MB HTML newsletter.
+// Messages per second for parse + clean: the test fixtures, and one 2 MB HTML newsletter;
+// and the risk score (visible text, links, all rules) of that newsletter.
 #include <benchmark/benchmark.h>
 
 #include <filesystem>
@@ -8,6 +9,7 @@
 
 #include "tarvion/html_clean.hpp"
 #include "tarvion/overenie.hpp"
+#include "tarvion/spam.hpp"
 
 namespace {
 
@@ -59,8 +61,16 @@ void parse_and_clean(benchmark::State& state, const std::vector<std::string>& me
 void BM_Fixtures(benchmark::State& state) { parse_and_clean(state, fixtures()); }
 void BM_Newsletter2MB(benchmark::State& state) { parse_and_clean(state, {newsletter()}); }
 
+void BM_RiskNewsletter2MB(benchmark::State& state) {
+  tarvion::MessageDetail d = tarvion::parse_message_detail(1, newsletter());
+  tarvion::RiskFacts f = tarvion::risk_facts(d, false);
+  for (auto _ : state) benchmark::DoNotOptimize(tarvion::assess_message_risk(f, 5));
+  state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));
+}
+
 BENCHMARK(BM_Fixtures);
 BENCHMARK(BM_Newsletter2MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RiskNewsletter2MB)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
