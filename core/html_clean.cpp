@@ -127,7 +127,7 @@ bool valid_web_authority(std::string_view rest) {
     if (host.empty()) return false;
     for (char c : host)
       if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f ||
-          std::string_view("#%/:<>?@[\\]^|").find(c) != std::string_view::npos)
+          std::string_view("#/:<>?@[\\]^|").find(c) != std::string_view::npos)
         return false;
   }
   if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)

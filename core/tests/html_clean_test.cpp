@@ -37,6 +37,10 @@ TEST(SanitizeHtml, Table) {
       {"<a href=\"mailto:a@b.sk\" hreflang=sk>m</a>",
        "<a href=\"mailto:a@b.sk\" hreflang=\"sk\" rel=\"noopener noreferrer\">m</a>"},
       {"<a href=\"http://exa mple.sk/\">h</a>", "<a rel=\"noopener noreferrer\">h</a>"},
+      {"<a href=\"https://\">h</a><a href=\"http://x.sk:99999/\">p</a>",
+       "<a rel=\"noopener noreferrer\">h</a><a rel=\"noopener noreferrer\">p</a>"},
+      {"<a href=\"http://%65x.sk/\">e</a>",
+       "<a href=\"http://%65x.sk/\" rel=\"noopener noreferrer\">e</a>"},
       {"<a href=\"https://[::1]:8080/x\">h</a>",
        "<a href=\"https://[::1]:8080/x\" rel=\"noopener noreferrer\">h</a>"},
   };
