@@ -16,6 +16,7 @@
 #include <optional>
 
 #include "credential_registry.hpp"
+#include "tarvion/utf8.hpp"
 #include "tarvion/vault_backend.hpp"
 
 namespace tarvion {
@@ -68,12 +69,17 @@ Result<std::string> migrate_legacy(std::string_view key) {
 }  // namespace
 
 Result<std::string> vault_to_json(const Vault& map) {
+  // Checked here rather than left to the writer, whose message would quote the offending
+  // byte and its place in the secret.
+  for (const auto& [k, v] : map) {
+    if (!utf8_valid(k) || !utf8_valid(v)) return fail(other_error("JSON: a vault text is not valid UTF-8"));
+  }
   try {
     nlohmann::json obj = nlohmann::json::object();
     for (const auto& [k, v] : map) obj[k] = v;
     return obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-  } catch (const nlohmann::json::exception& e) {
-    return fail(other_error(std::string("JSON: ") + e.what()));
+  } catch (const nlohmann::json::exception&) {
+    return fail(other_error("JSON: the vault could not be written"));
   }
 }
 

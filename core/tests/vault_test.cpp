@@ -124,6 +124,13 @@ TEST_F(VaultTest, StoredFormEscapesOnlyWhatJsonNeeds) {
   EXPECT_EQ(display(vault_get("k\"")), "ok: " + std::string("\"\\\b\t\n\f\r\x01\x1f/čš\U0001F600"));
 }
 
+TEST_F(VaultTest, SecretThatIsNotUtf8IsRefusedWithoutQuotingIt) {
+  ASSERT_EQ(display(vault_set("a", "1")), "ok");
+  EXPECT_EQ(display(vault_set("b", "ok\xff\xfeok")), "JSON: a vault text is not valid UTF-8");
+  EXPECT_EQ(stored(), R"({"a":"1"})");
+  EXPECT_EQ(display(vault_get("b")), kNoEntry);
+}
+
 TEST_F(VaultTest, StoreErrorsReachTheCallerAndLeaveTheCacheAlone) {
   mem_->fail_with(credential_no_access("the service is gone"));
   EXPECT_EQ(display(vault_get("a")), "trezor hesiel: Couldn't access platform secure storage: the service is gone");
