@@ -48,7 +48,8 @@ struct Account {
   bool operator==(const Account&) const = default;
 };
 
-// The account form sent to add, update or test an account.
+// The account form sent to add, update or test an account. The defaults are the values
+// of keys the form may leave out.
 struct AccountInput {
   std::string name;
   std::string email;
@@ -57,7 +58,7 @@ struct AccountInput {
   Security imap_security = Security::ImplicitTls;
   std::string smtp_host;
   uint16_t smtp_port = 0;
-  Security smtp_security = Security::ImplicitTls;
+  Security smtp_security = Security::Starttls;
   std::string username;
   std::string password;  // may be empty; goes to the vault only
   std::string color = kDefaultAccountColor;
