@@ -80,6 +80,13 @@ std::string bezdia_fold(std::string_view text) {
   out.reserve(text.size());
   size_t i = 0;
   while (i < text.size()) {
+    // Mail bodies are mostly ASCII markup: fold those bytes without decoding.
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+      ++i;
+      continue;
+    }
     char32_t c = utf8_next(text, i);
     char32_t l = lower(c);
     if (l == 0xDF) {

@@ -1,0 +1,358 @@
+// The message cache at the size of a heavy user: 100,000 headers over 3 accounts and
+// 20,000 cached HTML bodies of 5-50 KB with Slovak text. Measures one sync batch, the
+// newest-first folder list, the worst local searches (nothing matches, so every row is
+// read and folded), and how long a folder list waits for the store lock meanwhile.
+//
+//   cmake --build build --target bench && build/bench/cache_bench
+//
+// The cache is built in a temporary folder at start (its figures are printed first)
+// and removed at the end.
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cctype>
+
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tarvion/db.hpp"
+#include "tarvion/store.hpp"
+#include "tarvion/store_messages.hpp"
+#include "tarvion/store_search.hpp"
+
+namespace {
+
+using namespace tarvion;
+using Clock = std::chrono::steady_clock;
+
+constexpr int kHeaders = 100'000;
+constexpr int kBodies = 20'000;
+constexpr int kBatch = 1'500;
+const std::array<const char*, 3> kAccounts = {"a1b2c3d4-0000-4000-8000-000000000001",
+                                              "a1b2c3d4-0000-4000-8000-000000000002",
+                                              "a1b2c3d4-0000-4000-8000-000000000003"};
+// Share of each account's mail per folder.
+const std::array<std::pair<const char*, int>, 4> kFolders = {
+    {{"INBOX", 55}, {"Archív", 25}, {"Odoslané", 15}, {"Projekty/Ročná uzávierka", 5}}};
+
+const std::vector<std::string> kWords = {
+    "dobrý",     "deň",        "ďakujem",   "žiadosť",   "účtovníctvo", "faktúra",  "objednávka", "stretnutie",
+    "zmluva",    "príloha",    "schôdza",   "rozpočet",  "ľudia",       "čas",      "týždeň",     "mesiac",
+    "riešenie",  "prosím",     "správa",    "kolegovia", "vedúci",      "oddelenie", "zákazník",  "dodávka",
+    "termín",    "návrh",      "päť",       "štvrtok",   "piatok",      "pondelok", "utorok",     "streda",
+    "rokovanie", "kancelária", "Bratislava", "Košice",   "Žilina",      "Prešov",   "ďalší",      "vážený",
+    "pán",       "pani",       "výkaz",     "uzávierka", "dovolenka",   "školenie", "cenník",     "zľava",
+    "reklamácia", "podpísaná", "potvrdenie", "harmonogram", "údržba",   "sklad",    "tovar",      "úhrada"};
+const std::vector<std::string> kNames = {"Ján Novák",     "Mária Horváthová", "Peter Kováč",  "Zuzana Vargová",
+                                         "Ľubomír Šťastný", "Katarína Tóthová", "Jozef Baláž", "Eva Nagyová",
+                                         "Milan Molnár",  "Jana Lukáčová",    "Tomáš Čierny", "Ivana Šimková"};
+
+struct Fixture {
+  std::filesystem::path dir;
+  Store store;
+  std::mt19937 rng{20261215};
+  std::vector<MessageSummary> inbox_batch;  // 1,500 cached INBOX headers of account 1, for the re-sync
+};
+
+Fixture* g = nullptr;
+
+std::string words(std::mt19937& rng, int n) {
+  std::uniform_int_distribution<size_t> pick(0, kWords.size() - 1);
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    if (i) out += ' ';
+    out += kWords[pick(rng)];
+  }
+  return out;
+}
+
+std::string rfc3339_at(int64_t seconds) {
+  time_t t = static_cast<time_t>(seconds);
+  std::tm tm{};
+  gmtime_r(&t, &tm);
+  char buf[32];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
+  return buf;
+}
+
+std::string ascii_mailbox(std::string name) {
+  // "Ľubomír Šťastný" -> "lubomir.stastny"-like: keep ASCII letters, blank becomes a dot.
+  std::string out;
+  for (unsigned char c : name) {
+    if (c == ' ') out += '.';
+    else if (c < 0x80) out += static_cast<char>(std::tolower(c));
+  }
+  return out;
+}
+
+MessageSummary random_header(std::mt19937& rng, uint32_t uid) {
+  std::uniform_int_distribution<int64_t> when(1672531200, 1796083200);  // 2023-01-01 .. 2026-12-01
+  std::uniform_int_distribution<size_t> who(0, kNames.size() - 1);
+  std::uniform_int_distribution<int> pct(0, 99);
+  MessageSummary m;
+  m.uid = uid;
+  m.subject = words(rng, 3 + pct(rng) % 6);
+  m.from_name = kNames[who(rng)];
+  m.from_email = ascii_mailbox(m.from_name) + "@firma.sk";
+  m.date = rfc3339_at(when(rng));
+  m.seen = pct(rng) < 80;
+  m.flagged = pct(rng) < 3;
+  m.snippet = words(rng, 18);
+  m.size = static_cast<uint32_t>(2000 + pct(rng) * 900);
+  m.has_attachments = pct(rng) < 20;
+  m.message_id = "<" + std::to_string(uid) + "." + std::to_string(pct(rng)) + "@firma.sk>";
+  m.thread_id = m.message_id;
+  return m;
+}
+
+std::string random_html(std::mt19937& rng, size_t target) {
+  std::uniform_int_distribution<int> pct(0, 99);
+  std::string html = "<html><head><meta charset=\"utf-8\"><style>p{margin:0 0 8px}</style></head><body>";
+  html += "<div style=\"font-family:Calibri,sans-serif;font-size:11pt;color:#1f1f1f\">";
+  while (html.size() < target) {
+    if (pct(rng) < 10) {
+      html += "<table border=\"1\" cellpadding=\"4\"><tr><td>" + words(rng, 2) + "</td><td>" +
+              std::to_string(pct(rng) * 37) + ",00 €</td></tr></table>";
+    } else {
+      html += "<p>" + words(rng, 25 + pct(rng) % 40) + ".</p>";
+    }
+  }
+  html += "</div><p>S pozdravom<br>" + kNames[static_cast<size_t>(pct(rng)) % kNames.size()] + "</p></body></html>";
+  return html;
+}
+
+double ms_since(Clock::time_point t0) {
+  return std::chrono::duration<double, std::milli>(Clock::now() - t0).count();
+}
+
+void build_cache(Fixture& f) {
+  {
+    auto lk = f.store.lock();
+    for (size_t i = 0; i < kAccounts.size(); ++i) {
+      auto r = lk->execute(
+          "INSERT INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,"
+          "username) VALUES (?1,?2,?3,'127.0.0.1',993,'tls','127.0.0.1',465,'tls',?3)",
+          kAccounts[i], "Účet " + std::to_string(i + 1), "ucet" + std::to_string(i + 1) + "@firma.sk");
+      if (!r) std::fprintf(stderr, "account: %s\n", r.error().text.c_str());
+    }
+  }
+  // Headers go in through the real sync path, in sync-sized batches.
+  auto t0 = Clock::now();
+  int written = 0;
+  for (size_t a = 0; a < kAccounts.size(); ++a) {
+    int per_account = kHeaders / 3 + (a == 0 ? kHeaders % 3 : 0);
+    int left = per_account;
+    for (size_t k = 0; k < kFolders.size(); ++k) {
+      const auto& [folder, share] = kFolders[k];
+      int n = k + 1 == kFolders.size() ? left : per_account * share / 100;
+      left -= n;
+      std::vector<MessageSummary> batch;
+      for (int uid = 1; uid <= n; ++uid) {
+        batch.push_back(random_header(f.rng, static_cast<uint32_t>(uid)));
+        if (static_cast<int>(batch.size()) == kBatch || uid == n) {
+          if (auto r = upsert_headers(f.store, kAccounts[a], folder, batch); !r) {
+            std::fprintf(stderr, "upsert: %s\n", r.error().text.c_str());
+            std::exit(1);
+          }
+          if (a == 0 && std::string(folder) == "INBOX" && f.inbox_batch.empty()) f.inbox_batch = batch;
+          written += static_cast<int>(batch.size());
+          batch.clear();
+        }
+      }
+    }
+  }
+  double header_ms = ms_since(t0);
+
+  // Bodies of a random fifth of the messages, written in one transaction: only their
+  // presence matters here, not the speed of body_put one by one.
+  t0 = Clock::now();
+  size_t body_bytes = 0;
+  {
+    auto lk = f.store.lock();
+    auto tx = db::Transaction::begin(lk.conn());
+    auto st = lk->prepare(
+        "INSERT OR REPLACE INTO bodies (account_id,folder,uid,html,text,att_names) SELECT account_id,folder,uid,?1,"
+        "NULL,?2 FROM messages WHERE rowid = ?3");
+    std::uniform_int_distribution<size_t> size(5 * 1024, 50 * 1024);
+    std::vector<int64_t> rows(static_cast<size_t>(written));
+    for (size_t i = 0; i < rows.size(); ++i) rows[i] = static_cast<int64_t>(i) + 1;
+    std::shuffle(rows.begin(), rows.end(), f.rng);
+    for (int i = 0; i < kBodies; ++i) {
+      std::string html = random_html(f.rng, size(f.rng));
+      body_bytes += html.size();
+      std::string names = i % 5 == 0 ? words(f.rng, 1) + ".pdf " + words(f.rng, 1) + ".xlsx" : "";
+      (void)st->bind_all(html, names, rows[static_cast<size_t>(i)]);
+      (void)st->run();
+      sqlite3_reset(st->raw());
+    }
+    (void)tx->commit();
+  }
+  double body_ms = ms_since(t0);
+  int64_t bodies = 0;
+  {
+    auto lk = f.store.lock();
+    auto st = lk->prepare("SELECT COUNT(*) FROM bodies");
+    if (st && *st->step()) bodies = st->int64(0);
+  }
+  std::printf("cache built: %d headers in %.0f ms (batches of %d through upsert_headers); %lld bodies, %.0f MB "
+              "of HTML, in %.0f ms\n",
+              written, header_ms, kBatch, static_cast<long long>(bodies), body_bytes / 1048576.0, body_ms);
+}
+
+// Where the time of a words-only search goes: one pass over every cached HTML body
+// reading it, matching it unfolded, and folding it first, as the search does.
+void print_breakdown(const Store& store) {
+  const std::pair<const char*, const char*> passes[] = {
+      {"read every html (length)", "SELECT sum(length(html)) FROM bodies"},
+      {"instr on the stored html", "SELECT count(*) FROM bodies WHERE instr(html, 'xylofonovy') > 0"},
+      {"LIKE on the stored html", "SELECT count(*) FROM bodies WHERE html LIKE '%xylofonovy%'"},
+      {"bezdia(html) LIKE", "SELECT count(*) FROM bodies WHERE bezdia(COALESCE(html,'')) LIKE '%xylofonovy%'"},
+  };
+  {
+    auto lk = store.lock();  // warm the page cache first
+    if (auto st = lk->prepare(passes[0].second)) (void)st->run();
+  }
+  for (const auto& [label, sql] : passes) {
+    auto lk = store.lock();
+    auto t0 = Clock::now();
+    auto st = lk->prepare(sql);
+    if (st) (void)st->run();
+    std::printf("one pass over the bodies, %s: %.0f ms\n", label, ms_since(t0));
+  }
+}
+
+void print_plan(const Store& store, const std::string& label, const std::string& sql) {
+  auto lk = store.lock();
+  auto st = lk->prepare("EXPLAIN QUERY PLAN " + sql);
+  if (!st) return;
+  std::string plan;
+  while (*st->step()) plan += (plan.empty() ? "" : "; ") + st->text(3);
+  std::printf("plan of %s: %s\n", label.c_str(), plan.c_str());
+}
+
+const MessageSearch kNoMatchWithSender{.sender = "Ignác Neexistujúci",
+                                       .words = {"xylofónový", "kvadrilión", "zebrovitý"},
+                                       .limit = 300};
+const MessageSearch kNoMatchWordsOnly{.words = {"xylofónový", "kvadrilión", "zebrovitý"}, .limit = 300};
+
+void BM_UpsertNewBatch(benchmark::State& state) {
+  std::mt19937 rng(7);
+  std::vector<MessageSummary> batch;
+  for (uint32_t uid = 1; uid <= kBatch; ++uid) batch.push_back(random_header(rng, uid));
+  int run = 0;
+  for (auto _ : state) {
+    // A folder seen for the first time: every header is new.
+    auto r = upsert_headers(g->store, kAccounts[1], "Nový priečinok " + std::to_string(run++), batch);
+    if (!r) state.SkipWithError(r.error().text.c_str());
+  }
+}
+
+void BM_UpsertResyncBatch(benchmark::State& state) {
+  auto batch = g->inbox_batch;
+  for (auto _ : state) {
+    // Every header already cached: only flags and ids are updated.
+    for (auto& m : batch) m.seen = !m.seen;
+    auto r = upsert_headers(g->store, kAccounts[0], "INBOX", batch);
+    if (!r) state.SkipWithError(r.error().text.c_str());
+  }
+}
+
+void BM_FolderList100(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = folder_messages(g->store, kAccounts[0], "INBOX", 100);
+    if (!rows || rows->size() != 100) state.SkipWithError("folder list failed");
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+void BM_AllInboxes200(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = inbox_or_flagged_messages(g->store, 200, false);
+    if (!rows) state.SkipWithError(rows.error().text.c_str());
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+void run_search(benchmark::State& state, const MessageSearch& q) {
+  for (auto _ : state) {
+    auto rows = search_messages(g->store, q);
+    if (!rows) state.SkipWithError(rows.error().text.c_str());
+    else if (!rows->empty()) state.SkipWithError("the search was meant to find nothing");
+  }
+}
+
+void BM_SearchNothingWithSender(benchmark::State& state) { run_search(state, kNoMatchWithSender); }
+void BM_SearchNothingWordsOnly(benchmark::State& state) { run_search(state, kNoMatchWordsOnly); }
+
+// A folder list (what cached_headers runs) asked for 5 ms into a search: how long it
+// waits for the lock, that is its latency minus its time on an idle store.
+void lock_wait(benchmark::State& state, const MessageSearch& q) {
+  auto t_idle = Clock::now();
+  (void)folder_messages(g->store, kAccounts[0], "INBOX", 100);
+  double idle_ms = ms_since(t_idle);
+  double total_wait = 0, total_search = 0;
+  for (auto _ : state) {
+    auto t0 = Clock::now();
+    double search_ms = 0;
+    std::thread searcher([&] {
+      (void)search_messages(g->store, q);
+      search_ms = ms_since(t0);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    auto t1 = Clock::now();
+    (void)folder_messages(g->store, kAccounts[0], "INBOX", 100);
+    double latency = ms_since(t1);
+    searcher.join();
+    total_wait += latency - idle_ms;
+    total_search += search_ms;
+  }
+  state.counters["list_wait_ms"] = total_wait / static_cast<double>(state.iterations());
+  state.counters["search_ms"] = total_search / static_cast<double>(state.iterations());
+}
+
+void BM_LockWaitDuringSearchWithSender(benchmark::State& state) { lock_wait(state, kNoMatchWithSender); }
+void BM_LockWaitDuringSearchWordsOnly(benchmark::State& state) { lock_wait(state, kNoMatchWordsOnly); }
+
+BENCHMARK(BM_UpsertNewBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpsertResyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FolderList100)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AllInboxes200)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchNothingWithSender)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_SearchNothingWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_LockWaitDuringSearchWithSender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_LockWaitDuringSearchWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  Fixture f;
+  f.dir = std::filesystem::temp_directory_path() / ("tarvion-cache-bench-" + std::to_string(getpid()));
+  auto s = open_store(f.dir / "tarvion.sqlite");
+  if (!s) {
+    std::fprintf(stderr, "%s\n", core_error_display(s.error()).c_str());
+    return 1;
+  }
+  f.store = *s;
+  g = &f;
+  build_cache(f);
+  print_plan(f.store, "the folder list",
+             "SELECT uid FROM messages WHERE account_id='x' AND folder='INBOX' ORDER BY date DESC, uid DESC LIMIT 100");
+  print_plan(f.store, "the search", build_search_statement(kNoMatchWithSender).sql);
+  print_breakdown(f.store);
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  f.store = Store();
+  std::error_code ec;
+  std::filesystem::remove_all(f.dir, ec);
+  return 0;
+}

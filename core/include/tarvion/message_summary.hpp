@@ -1,0 +1,40 @@
+// MessageSummary: one cached message header. The header sync produces it, table
+// `messages` stores it column for column, and every message list the front end sees
+// (folder lists, the cross-account inbox, both searches) is an array of its JSON form.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+
+#include <nlohmann/json_fwd.hpp>
+
+namespace tarvion {
+
+struct MessageSummary {
+  std::string account_id;
+  std::string folder;  // the name as the server lists it
+  uint32_t uid = 0;
+  std::string subject;
+  std::string from_name;
+  std::string from_email;
+  // YYYY-MM-DDTHH:MM:SS+00:00, or empty when the message had no readable Date; one
+  // offset for all, so text order is time order.
+  std::string date;
+  bool seen = false;
+  bool flagged = false;
+  std::string snippet;
+  uint32_t size = 0;
+  bool has_attachments = false;
+  std::string message_id;
+  std::string thread_id;
+
+  bool operator==(const MessageSummary&) const = default;
+};
+
+// An object of exactly the 14 fields, in declaration order, texts never null.
+nlohmann::ordered_json serialize_message_summary(const MessageSummary& m);
+// An array of serialize_message_summary in the given order; [] when empty.
+nlohmann::ordered_json serialize_message_list(std::span<const MessageSummary> list);
+
+}  // namespace tarvion

@@ -1,0 +1,15 @@
+// Trimming and case mapping of UTF-8 text by the Unicode rules (not ASCII only), for
+// the values that users type and the addresses that come from mail.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvion {
+
+// Without the characters of the Unicode White_Space property at both ends.
+std::string_view trim_white(std::string_view text);
+// The full, locale-independent lower-case mapping (ẞ -> ß, İ -> i̇, final sigma).
+std::string lower_full(std::string_view text);
+
+}  // namespace tarvion
