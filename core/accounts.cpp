@@ -1,7 +1,6 @@
 #include "tarvion/accounts.hpp"
 
-#include <sqlite3.h>
-
+#include "tarvion/db_row.hpp"
 #include "tarvion/ids.hpp"
 #include "tarvion/vault.hpp"
 
@@ -10,10 +9,6 @@ namespace {
 
 constexpr const char* kColumns =
     "id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,username,color,created_at,auth";
-constexpr const char* kColumnNames[] = {"id",        "name",      "email",         "imap_host", "imap_port",
-                                        "imap_security", "smtp_host", "smtp_port", "smtp_security", "username",
-                                        "color",     "created_at", "auth"};
-
 const std::string kSelectOne = std::string("SELECT ") + kColumns + " FROM accounts WHERE id = ?1";
 const std::string kSelectAll = std::string("SELECT ") + kColumns + " FROM accounts ORDER BY created_at";
 constexpr const char* kSelectEmail = "SELECT email FROM accounts WHERE id = ?1";
@@ -33,35 +28,6 @@ constexpr const char* kDeletes[] = {
     "DELETE FROM bodies WHERE account_id = ?1",
     "DELETE FROM accounts WHERE id = ?1",
 };
-
-std::string_view type_name(int t) {
-  switch (t) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_TEXT: return "Text";
-    case SQLITE_BLOB: return "Blob";
-    default: return "Null";
-  }
-}
-
-CoreError wrong_type(const db::Statement& row, int col) {
-  return db_error("Invalid column type " + std::string(type_name(sqlite3_column_type(row.raw(), col))) +
-                  " at index: " + std::to_string(col) + ", name: " + kColumnNames[col]);
-}
-
-Result<std::string> text_col(const db::Statement& row, int col) {
-  if (sqlite3_column_type(row.raw(), col) != SQLITE_TEXT) return fail(wrong_type(row, col));
-  return row.text(col);
-}
-
-Result<uint16_t> port_col(const db::Statement& row, int col) {
-  if (sqlite3_column_type(row.raw(), col) != SQLITE_INTEGER) return fail(wrong_type(row, col));
-  int64_t v = row.int64(col);
-  if (v < 0 || v > 65535) {
-    return fail(db_error("Integer " + std::to_string(v) + " out of range at index " + std::to_string(col)));
-  }
-  return static_cast<uint16_t>(v);
-}
 
 // The twelve written columns in parameter order ?1 … ?12.
 template <class Fields>
@@ -106,42 +72,12 @@ CoreError account_not_written_error() { return other_error("účet sa nezapísal
 CoreError account_missing_error() { return other_error("účet neexistuje"); }
 
 Result<Account> account_from_row(const db::Statement& row) {
-  Account a;
-  std::string* texts[] = {&a.id, &a.name, &a.email, &a.imap_host};
-  for (int c = 0; c < 4; ++c) {
-    auto t = text_col(row, c);
-    if (!t) return fail(t.error());
-    *texts[c] = std::move(*t);
-  }
-  auto imap_port = port_col(row, 4);
-  if (!imap_port) return fail(imap_port.error());
-  a.imap_port = *imap_port;
-  auto imap_sec = text_col(row, 5);
-  if (!imap_sec) return fail(imap_sec.error());
-  a.imap_security = parse_security(*imap_sec);
-  auto smtp_host = text_col(row, 6);
-  if (!smtp_host) return fail(smtp_host.error());
-  a.smtp_host = std::move(*smtp_host);
-  auto smtp_port = port_col(row, 7);
-  if (!smtp_port) return fail(smtp_port.error());
-  a.smtp_port = *smtp_port;
-  auto smtp_sec = text_col(row, 8);
-  if (!smtp_sec) return fail(smtp_sec.error());
-  a.smtp_security = parse_security(*smtp_sec);
-  std::string* rest[] = {&a.username, &a.color, &a.created_at};
-  for (int c = 9; c < 12; ++c) {
-    auto t = text_col(row, c);
-    if (!t) return fail(t.error());
-    *rest[c - 9] = std::move(*t);
-  }
-  if (row.is_null(12)) {
-    a.auth = default_auth();
-  } else {
-    auto auth = text_col(row, 12);
-    if (!auth) return fail(auth.error());
-    a.auth = std::move(*auth);
-  }
-  return a;
+  db::RowReader r(row);
+  // Braced initialisation reads the columns in order, so the first fault is the one kept.
+  Account a{r.text(0),  r.text(1),  r.text(2),  r.text(3),  r.u16(4),
+            parse_security(r.text(5)), r.text(6), r.u16(7), parse_security(r.text(8)), r.text(9),
+            r.text(10), r.text(11), r.opt_text(12).value_or(default_auth())};
+  return r.finish(std::move(a));
 }
 
 Result<std::optional<Account>> account_get(const Store& store, std::string_view id) {
@@ -161,16 +97,7 @@ Result<std::vector<Account>> account_list(const Store& store) {
   auto lk = store.lock();
   auto st = lk->prepare(kSelectAll);
   if (!st) return fail(st.error());
-  std::vector<Account> out;
-  while (true) {
-    auto row = st->step();
-    if (!row) return fail(row.error());
-    if (!*row) break;
-    auto a = account_from_row(*st);
-    if (!a) return fail(a.error());
-    out.push_back(std::move(*a));
-  }
-  return out;
+  return db::collect_rows<Account>(*st, account_from_row);
 }
 
 Result<Account> account_insert(const Store& store, const AccountInput& input) {

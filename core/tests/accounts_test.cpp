@@ -160,10 +160,11 @@ TEST_F(AccountsTest, RowMapping) {
   EXPECT_EQ(null_auth->auth, "heslo");
   EXPECT_EQ(null_auth->color, "#C4362C");
 
-  auto bad_type = read("SELECT id,7,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,"
-                       "username,color,created_at,auth FROM accounts");
+  sql("UPDATE accounts SET name = X'00' WHERE id = 'a'");
+  auto bad_type = account_get(store_, "a");
   ASSERT_FALSE(bad_type);
-  EXPECT_EQ(display(bad_type.error()), "databáza: Invalid column type Integer at index: 1, name: name");
+  EXPECT_EQ(display(bad_type.error()), "databáza: Invalid column type Blob at index: 1, name: name");
+  sql("UPDATE accounts SET name = 'n' WHERE id = 'a'");
 
   raw_row("b", "70000", "tls", "2021-01-01 00:00:00");
   auto list = account_list(store_);
