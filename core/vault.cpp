@@ -12,10 +12,11 @@
 #include "tarvion/vault.hpp"
 
 #include <mutex>
-#include <nlohmann/json.hpp>
 #include <optional>
 
 #include "credential_registry.hpp"
+#include "tarvion/json_read.hpp"
+#include "tarvion/json_write.hpp"
 #include "tarvion/utf8.hpp"
 #include "tarvion/vault_backend.hpp"
 
@@ -69,29 +70,17 @@ Result<std::string> migrate_legacy(std::string_view key) {
 }  // namespace
 
 Result<std::string> vault_to_json(const Vault& map) {
-  // Checked here rather than left to the writer, whose message would quote the offending
-  // byte and its place in the secret.
+  // Checked here: the writer would quietly replace bad bytes, which changes a secret.
   for (const auto& [k, v] : map) {
     if (!utf8_valid(k) || !utf8_valid(v)) return fail(other_error("JSON: a vault text is not valid UTF-8"));
   }
-  try {
-    nlohmann::json obj = nlohmann::json::object();
-    for (const auto& [k, v] : map) obj[k] = v;
-    return obj.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
-  } catch (const nlohmann::json::exception&) {
-    return fail(other_error("JSON: the vault could not be written"));
-  }
+  return json::to_text(map);
 }
 
 std::optional<Vault> vault_from_json(std::string_view text) {
-  auto j = nlohmann::json::parse(text, nullptr, false);
-  if (j.is_discarded() || !j.is_object()) return std::nullopt;
-  Vault map;
-  for (const auto& [k, v] : j.items()) {
-    if (!v.is_string()) return std::nullopt;
-    map.emplace(k, v.get<std::string>());
-  }
-  return map;
+  auto map = json::from_text<json::TextMap>(text);
+  if (!map) return std::nullopt;
+  return std::move(*map);
 }
 
 Result<Vault> vault_load() {
