@@ -158,7 +158,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     handle->send(app::answer_text(std::unexpected("volanie z cudzej stránky je odmietnuté")));
     return TRUE;
   }
-  char* json = jsc_value_to_json(value, 0);
+  // The page posts the envelope as an object, or as its JSON text.
+  char* json = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
   auto envelope = app::read_envelope(json ? json : "");
   g_free(json);
   if (!envelope) {
