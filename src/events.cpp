@@ -14,6 +14,10 @@ bool valid_event_name(std::string_view name) {
 
 std::string json_text(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string event_script(const std::string& name, const std::string& payload_json) {
+  return "window.__tarvion_event&&window.__tarvion_event(" + json_text(Json(name)) + "," + payload_json + ")";
+}
+
 int EventBus::add_sink(Sink sink) {
   std::lock_guard lock(mutex_);
   sinks_.emplace_back(next_id_, std::move(sink));

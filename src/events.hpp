@@ -23,6 +23,10 @@ bool valid_event_name(std::string_view name);
 // JSON text of a payload; invalid UTF-8 inside texts is replaced, never thrown.
 std::string json_text(const Json& value);
 
+// The script that hands one event to the page of the native window: both parts are
+// written as JSON, so nothing of the name or the payload can leave its literal.
+std::string event_script(const std::string& name, const std::string& payload_json);
+
 class EventBus {
  public:
   // Receives the event name and the payload as JSON text.

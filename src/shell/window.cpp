@@ -240,8 +240,7 @@ int run_window(app::App& app) {
     gtk_main_quit();
   };
   app.events.add_sink([shell](const std::string& name, const std::string& payload) {
-    std::string script = "window.__tarvion_event&&window.__tarvion_event(" +
-                         app::json_text(app::Json(name)) + "," + payload + ")";
+    std::string script = app::event_script(name, payload);
     app::post_to_main([shell, script = std::move(script)] { (void)shell->window->evaluate_script(script); });
   });
 

@@ -174,6 +174,13 @@ TEST(Envelope, ReadsCommandAndArguments) {
   EXPECT_FALSE(read_envelope("{"));
 }
 
+TEST(Events, ScriptForTheNativeWindow) {
+  EXPECT_EQ(event_script("tarvion://planovac", "null"),
+            R"(window.__tarvion_event&&window.__tarvion_event("tarvion://planovac",null))");
+  EXPECT_EQ(event_script("x\")+(", R"({"a":"\u2028"})"),
+            R"(window.__tarvion_event&&window.__tarvion_event("x\")+(",{"a":"\u2028"}))");
+}
+
 TEST(Events, NamesAreCheckedAndPayloadsSerialised) {
   EventBus bus;
   std::vector<std::string> seen;
