@@ -138,6 +138,30 @@ Result<Hop> send_hop(KabrixMethod method, const std::string& url, const std::str
   return hop;
 }
 
+// What a URL parser does to the characters a request line cannot carry as they are:
+// control characters, blanks, quotes, angle brackets and every non-ASCII byte become %XX;
+// the path also encodes "`", "{" and "}", the query the apostrophe. Everything else,
+// "%" included, is left for the platform to read as sent.
+std::string encode_request_target(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  bool query = false;
+  for (unsigned char c : target) {
+    if (c == '?') query = true;
+    bool encode = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' ||
+                  (query ? c == '\'' : (c == '`' || c == '{' || c == '}'));
+    if (encode) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 bool is_redirect(long status) { return status == 301 || status == 302 || status == 303 || status == 307 || status == 308; }
 
 }  // namespace
@@ -201,7 +225,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   }
 
   const auto deadline = Clock::now() + kOverallTimeout;
-  std::string url = *base + std::string(path);
+  std::string url = *base + encode_request_target(path);
   const std::string* bearer = token ? &*token : nullptr;
   for (int redirects = 0;; ++redirects) {
     auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
