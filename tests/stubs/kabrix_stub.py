@@ -165,8 +165,8 @@ def default_reply(state, method, path, query, body, base):
     if method == "GET" and name == "notifikacie":
         since = query.get("since", ["0"])[0]
         items = [{"id": 90, "nova": False, "zdroj": "Kabrix", "cudzi": False, "partner_id": None,
-                  "typ": "task", "nadpis": "Nová úloha", "text": "Poslať ponuku",
-                  "odkaz": base + "/ulohy?task=42", "cas": "2026-01-05T08:00:00Z"}]
+                  "typ": "task", "nazov": "Nová úloha", "text": "Poslať ponuku",
+                  "odkaz": base + "/ulohy?task=42", "ikona": "task", "cas": "2026-01-05T08:00:00Z"}]
         if since.lstrip("-").isdigit():
             items = [n for n in items if n["id"] > int(since)]
         return 200, {"max_id": 90, "notifikacie": items}
