@@ -10,6 +10,13 @@ headers, body) for the test to inspect. Tests steer it through /_stub/:
   POST /_stub/token     {"token": text}    the bearer token accepted from now on
   GET  /_stub/requests  the recorded requests, oldest first
   POST /_stub/reset     forget canned replies and recorded requests
+  POST /_stub/revoke    {"token": text} one Google token, or {} every one issued so far
+
+For a mail server's OAuth2 check of the Google tokens it hands out (Dovecot's oauth2
+passdb, say): GET /oauth2/tokeninfo?access_token=T, GET /oauth2/introspect with
+"Authorization: Bearer T", or POST /oauth2/introspect with the form field token=T answer
+{"active": true, "email": ...} for a token it issued and has not revoked, else
+{"active": false}. These requests are recorded like the platform's.
 
 Control requests are not recorded. Usage: kabrix_stub.py DIR TOKEN CODE; the port is
 written to DIR/port once the server listens on 127.0.0.1.
@@ -34,6 +41,7 @@ class State:
         self.requests = []
         self.replies = []
         self.google_count = 0
+        self.issued = {}  # Google access token -> e-mail, while not revoked
 
     def take_reply(self, method, path):
         with self.lock:
@@ -72,8 +80,9 @@ def default_reply(state, method, path, query, body, base):
             return 400, {"message": "chýba email"}
         with state.lock:
             state.google_count += 1
-            n = state.google_count
-        return 200, {"access_token": "ya29.stub-%d" % n, "expires_in": 3600, "email": email}
+            token = "ya29.stub-%d" % state.google_count
+            state.issued[token] = email
+        return 200, {"access_token": token, "expires_in": 3600, "email": email}
     if method == "GET" and name == "ucty":
         if query.get("prehlad") == ["1"]:
             return 200, [{"id": 11, "skupina": "praca", "nazov": "Práca", "email": "jana@firma.test",
@@ -226,6 +235,14 @@ class Handler(BaseHTTPRequestHandler):
             with state.lock:
                 state.replies.append(spec)
             return self._send(200, {"ok": True})
+        if name == "revoke" and self.command == "POST":
+            which = json.loads(raw or b"{}").get("token")
+            with state.lock:
+                if which is None:
+                    state.issued.clear()
+                else:
+                    state.issued.pop(which, None)
+            return self._send(200, {"ok": True})
         if name == "token" and self.command == "POST":
             with state.lock:
                 state.token = json.loads(raw)["token"]
@@ -250,6 +267,8 @@ class Handler(BaseHTTPRequestHandler):
                 time.sleep(spec["delay"])
             payload = spec["raw"] if "raw" in spec else spec.get("body", {})
             return self._send(spec.get("status", 200), payload, spec.get("headers"))
+        if path in ("/oauth2/tokeninfo", "/oauth2/introspect"):
+            return self._send(200, self._introspect(split.query, text))
         if not path.startswith(API):
             return self._send(404, {"message": "Nenájdené"})
         if path != API + "parovanie":
@@ -266,6 +285,17 @@ class Handler(BaseHTTPRequestHandler):
         status, payload = default_reply(state, self.command, path, urllib.parse.parse_qs(split.query,
                                         keep_blank_values=True), body, base)
         return self._send(status, payload)
+
+    def _introspect(self, query, form):
+        fields = urllib.parse.parse_qs(query)
+        fields.update(urllib.parse.parse_qs(form))
+        token = (fields.get("access_token") or fields.get("token") or [""])[0]
+        auth = self.headers.get("Authorization", "")
+        if not token and auth.startswith("Bearer "):
+            token = auth[len("Bearer "):]
+        with self.server.state.lock:
+            email = self.server.state.issued.get(token)
+        return {"active": True, "email": email} if email else {"active": False}
 
     do_GET = do_POST = do_DELETE = do_PUT = do_PATCH = _handle
 
