@@ -65,6 +65,10 @@ std::vector<StubRequest> KabrixStub::requests() {
   return out;
 }
 
+void KabrixStub::revoke(const std::string& google_token) {
+  control("POST", "revoke", google_token.empty() ? "{}" : nlohmann::json{{"token", google_token}}.dump());
+}
+
 void KabrixStub::reset() { control("POST", "reset", "{}"); }
 
 }  // namespace tarvion::testing

@@ -45,6 +45,8 @@ class KabrixStub {
 
   void reply(const StubReply& r);
   void set_token(const std::string& token);
+  // Google tokens it issued stop passing its OAuth2 check: one, or all when empty.
+  void revoke(const std::string& google_token = "");
   std::vector<StubRequest> requests();
   void reset();
 

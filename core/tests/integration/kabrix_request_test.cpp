@@ -139,6 +139,17 @@ TEST_F(KabrixStubTest, NothingListeningIsUnreachable) {
   EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(reply.error());
 }
 
+TEST_F(KabrixStubTest, ASilentPlatformEndsAtTheOverallTimeOut) {
+  stub_.reply({.path = "/api/tarvion/ja", .body = Json::object(), .delay = 30});
+  auto start = std::chrono::steady_clock::now();
+  auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja");
+  auto took = std::chrono::steady_clock::now() - start;
+  ASSERT_FALSE(reply);
+  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(reply.error());
+  EXPECT_GE(took, std::chrono::seconds(19));
+  EXPECT_LT(took, std::chrono::seconds(25));
+}
+
 // ---- Google tokens --------------------------------------------------------------------
 
 class GoogleTokenTest : public KabrixStubTest {
