@@ -47,13 +47,16 @@ using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
 
 struct Sink {
   std::string data;
-  bool too_long = false;
+  size_t limit = kKabrixMaxReply;
+  bool cut = false;       // keep the first `limit` bytes of a longer reply
+  bool too_long = false;  // the reply went past the limit
 };
 
 size_t collect(char* ptr, size_t size, size_t n, void* userdata) {
   auto* sink = static_cast<Sink*>(userdata);
   size_t len = size * n;
-  if (sink->data.size() + len > kKabrixMaxReply) {
+  if (sink->data.size() + len > sink->limit) {
+    if (sink->cut) sink->data.append(ptr, sink->limit - sink->data.size());
     sink->too_long = true;
     return 0;  // makes libcurl stop with a write error
   }
@@ -79,7 +82,7 @@ void add_header(HeaderList& list, const std::string& line) {
 }
 
 Result<Hop> send_hop(KabrixMethod method, const std::string& url, const std::string* bearer,
-                     const std::string* body, std::chrono::milliseconds left) {
+                     const std::string* body, const KabrixOptions& options, std::chrono::milliseconds left) {
   CurlHandle curl(curl_easy_init());
   if (!curl) return fail(other_error("Kabrix nedostupné: libcurl sa nedá pripraviť"));
   CURL* c = curl.get();
@@ -94,7 +97,7 @@ Result<Hop> send_hop(KabrixMethod method, const std::string& url, const std::str
       return fail(other_error("Kabrix nedostupné: " + applied.error().text));
   }
   char errbuf[CURL_ERROR_SIZE] = "";
-  Sink sink;
+  Sink sink{.limit = options.reply_limit, .cut = options.cut_at_limit};
   HeaderList headers;
   if (bearer) add_header(headers, "Authorization: Bearer " + *bearer);
   if (body) {
@@ -127,8 +130,9 @@ Result<Hop> send_hop(KabrixMethod method, const std::string& url, const std::str
   Hop hop;
   hop.code = curl_easy_perform(c);
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &hop.status);
+  if (hop.code == CURLE_WRITE_ERROR && sink.too_long && sink.cut) hop.code = CURLE_OK;
   if (hop.code != CURLE_OK) {
-    hop.error = sink.too_long ? "reply longer than " + std::to_string(kKabrixMaxReply) + " bytes"
+    hop.error = sink.too_long ? "reply longer than " + std::to_string(sink.limit) + " bytes"
                 : errbuf[0] ? std::string(errbuf)
                             : std::string(curl_easy_strerror(hop.code));
   }
@@ -233,7 +237,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
       return fail(kabrix_http_error({.transport = true,
                                      .description = "Operation timed out after " +
                                                     std::to_string(kOverallTimeout.count()) + " milliseconds"}));
-    auto hop = send_hop(method, url, bearer, body ? &*body : nullptr, left);
+    auto hop = send_hop(method, url, bearer, body ? &*body : nullptr, options, left);
     if (!hop) return fail(std::move(hop.error()));
 
     if (hop->code != CURLE_OK) {

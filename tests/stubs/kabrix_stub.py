@@ -16,7 +16,18 @@ For a mail server's OAuth2 check of the Google tokens it hands out (Dovecot's oa
 passdb, say): GET /oauth2/tokeninfo?access_token=T, GET /oauth2/introspect with
 "Authorization: Bearer T", or POST /oauth2/introspect with the form field token=T answer
 {"active": true, "email": ...} for a token it issued and has not revoked, else
-{"active": false}. These requests are recorded like the platform's.
+{"active": false}. These requests are recorded like the platform's. A Dovecot oauth2 passdb
+that logs in with them (checked by hand against Debian's Dovecot 2.3):
+
+  passdb { driver = oauth2  mechanisms = xoauth2 oauthbearer  args = DIR/oauth2.conf }
+  # DIR/oauth2.conf
+  introspection_mode = get
+  introspection_url = URL/oauth2/tokeninfo?access_token=
+  username_attribute = email
+  active_attribute = active
+  active_value = true
+
+with xoauth2 added to auth_mechanisms; the e-mail a token was asked for is the user name.
 
 Control requests are not recorded. Usage: kabrix_stub.py DIR TOKEN CODE; the port is
 written to DIR/port once the server listens on 127.0.0.1.

@@ -56,6 +56,10 @@ using KabrixBody = std::map<std::string, json::Value>;
 struct KabrixOptions {
   KabrixBearer bearer = KabrixBearer::LongText;
   std::optional<KabrixBody> body;  // POST only; sent as "application/json"
+  // A longer reply is a transport failure, or with `cut_at_limit` is cut to its first
+  // `reply_limit` bytes (downloads that keep what fits).
+  size_t reply_limit = kKabrixMaxReply;
+  bool cut_at_limit = false;
 };
 
 // A successful exchange (status below 400): the final status and the body bytes.

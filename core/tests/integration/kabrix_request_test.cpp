@@ -131,6 +131,19 @@ TEST_F(KabrixStubTest, ErrorStatusesAndUnreadableRecords) {
                              {.bearer = KabrixBearer::ShortText, .body = KabrixBody{}}));
 }
 
+TEST_F(KabrixStubTest, RepliesAreBoundedInSize) {
+  stub_.reply({.path = "/big", .raw = std::string(1000, 'b')});
+  auto refused = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 999});
+  ASSERT_FALSE(refused);
+  EXPECT_TRUE(core_error_display(refused.error()).starts_with("Kabrix nedostupné: "));
+  auto cut = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 10, .cut_at_limit = true});
+  ASSERT_TRUE(cut) << shown(cut);
+  EXPECT_EQ(cut->body, std::string(10, 'b'));
+  auto exact = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 1000});
+  ASSERT_TRUE(exact) << shown(exact);
+  EXPECT_EQ(exact->body.size(), 1000u);
+}
+
 TEST_F(KabrixStubTest, NothingListeningIsUnreachable) {
   auto dead = "http://127.0.0.1:1";
   ASSERT_TRUE(vault_set(std::string("kabrix:") + dead, "t"));
