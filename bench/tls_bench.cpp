@@ -1,0 +1,167 @@
+// Handshakes per second with X25519MLKEM768 against X25519 alone (client and server of
+// our own in one thread over a memory BIO pair, so each figure is the CPU of both
+// sides together), the cost of the ML-KEM-768 operations on their own, and of
+// building a configuration.
+#include <benchmark/benchmark.h>
+#include <openssl/err.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/ssl.h>
+#include <openssl/x509v3.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "pq/mlkem768.hpp"
+#include "tarvion/testing/tls_roots.hpp"
+#include "tarvion/tls_config.hpp"
+
+namespace {
+
+using namespace tarvion;
+
+// A self-signed P-256 certificate for localhost, trusted through the test seam.
+struct Identity {
+  EVP_PKEY* key = nullptr;
+  X509* cert = nullptr;
+  Identity() {
+    key = EVP_EC_gen("P-256");
+    cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), -60);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("localhost"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_set_pubkey(cert, key);
+    X509V3_CTX v3;
+    X509V3_set_ctx_nodb(&v3);
+    X509V3_set_ctx(&v3, cert, cert, nullptr, nullptr, 0);
+    for (auto [nid, value] : {std::pair{NID_subject_alt_name, "DNS:localhost"}, {NID_basic_constraints, "critical,CA:TRUE"}}) {
+      X509_EXTENSION* ext = X509V3_EXT_conf_nid(nullptr, &v3, nid, value);
+      X509_add_ext(cert, ext, -1);
+      X509_EXTENSION_free(ext);
+    }
+    X509_sign(cert, key, EVP_sha256());
+    BIO* mem = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(mem, cert);
+    char* data = nullptr;
+    long len = BIO_get_mem_data(mem, &data);
+    if (!testing::add_builtin_roots_for_tests(std::string(data, static_cast<size_t>(len)))) std::abort();
+    BIO_free(mem);
+  }
+};
+
+const Identity& identity() {
+  static Identity id;
+  return id;
+}
+
+SSL_CTX* server_ctx(const char* groups) {
+  SSL_CTX* ctx = SSL_CTX_new(TLS_server_method());
+  SSL_CTX_use_certificate(ctx, identity().cert);
+  SSL_CTX_use_PrivateKey(ctx, identity().key);
+  SSL_CTX_set1_groups_list(ctx, groups);
+  SSL_CTX_set_num_tickets(ctx, 0);
+  return ctx;
+}
+
+bool handshake(SSL_CTX* client_ctx, SSL_CTX* srv_ctx, const char* client_groups) {
+  SSL* c = SSL_new(client_ctx);
+  SSL* s = SSL_new(srv_ctx);
+  SSL_set1_groups_list(c, client_groups);
+  SSL_set_tlsext_host_name(c, "localhost");
+  SSL_set1_host(c, "localhost");
+  BIO *cb, *sb;
+  BIO_new_bio_pair(&cb, 0, &sb, 0);
+  SSL_set_bio(c, cb, cb);
+  SSL_set_bio(s, sb, sb);
+  SSL_set_connect_state(c);
+  SSL_set_accept_state(s);
+  int rc = 0, rs = 0;
+  for (int i = 0; i < 10 && (rc != 1 || rs != 1); ++i) {
+    if (rc != 1) rc = SSL_do_handshake(c);
+    if (rs != 1) rs = SSL_do_handshake(s);
+  }
+  SSL_free(c);
+  SSL_free(s);
+  ERR_clear_error();
+  return rc == 1 && rs == 1;
+}
+
+void run_handshakes(benchmark::State& state, const char* group) {
+  identity();
+  auto config = shared_tls_client_config();
+  if (!config) {
+    state.SkipWithError(config.error().text.c_str());
+    return;
+  }
+  SSL_CTX* srv = server_ctx(group);
+  for (auto _ : state)
+    if (!handshake(config->ssl_ctx(), srv, group)) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["handshakes/s"] = benchmark::Counter(static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  SSL_CTX_free(srv);
+}
+
+void BM_Handshake_X25519MLKEM768(benchmark::State& state) { run_handshakes(state, "X25519MLKEM768"); }
+void BM_Handshake_X25519(benchmark::State& state) { run_handshakes(state, "X25519"); }
+
+void BM_MlKem768_KeyGen(benchmark::State& state) {
+  pq::MlkemEk ek;
+  pq::MlkemDk dk;
+  for (auto _ : state) {
+    (void)pq::mlkem768_keygen(ek, dk);
+    benchmark::DoNotOptimize(ek);
+  }
+}
+
+void BM_MlKem768_Encaps(benchmark::State& state) {
+  pq::MlkemEk ek;
+  pq::MlkemDk dk;
+  (void)pq::mlkem768_keygen(ek, dk);
+  pq::MlkemSs ss;
+  pq::MlkemCt ct;
+  for (auto _ : state) {
+    (void)pq::mlkem768_encaps(ek, ss, ct);
+    benchmark::DoNotOptimize(ct);
+  }
+}
+
+void BM_MlKem768_Decaps(benchmark::State& state) {
+  pq::MlkemEk ek;
+  pq::MlkemDk dk;
+  (void)pq::mlkem768_keygen(ek, dk);
+  pq::MlkemSs ss, out;
+  pq::MlkemCt ct;
+  (void)pq::mlkem768_encaps(ek, ss, ct);
+  for (auto _ : state) {
+    pq::mlkem768_decaps(dk, ct, out);
+    benchmark::DoNotOptimize(out);
+  }
+}
+
+// Every connection builds its configuration anew, root set included.
+void BM_BuildSharedConfig(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(shared_tls_client_config());
+}
+void BM_BuildImapConfig(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(imap_tls_client_config());
+}
+
+BENCHMARK(BM_BuildSharedConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildImapConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Handshake_X25519MLKEM768)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Handshake_X25519)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MlKem768_KeyGen)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MlKem768_Encaps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MlKem768_Decaps)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();

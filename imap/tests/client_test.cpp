@@ -1,0 +1,298 @@
+#include <gtest/gtest.h>
+
+#include "script_stream.hpp"
+#include "tarvion/imap/base64.hpp"
+#include "tarvion/imap/client.hpp"
+
+namespace tarvion::imap {
+namespace {
+
+using testing::ScriptState;
+using testing::scripted;
+using testing::scripted_session;
+
+TEST(Client, TagsCountFromOne) {
+  std::shared_ptr<ScriptState> st;
+  auto c = scripted("a1 OK [CAPABILITY IMAP4rev1] Logged in\r\n* 0 EXISTS\r\na2 OK [READ-WRITE] Select\r\n", st);
+  auto s = session_login(std::move(c), "jan", "tajne");
+  ASSERT_TRUE(s);
+  auto box = imap_select(*s, "INBOX");
+  ASSERT_TRUE(box);
+  EXPECT_EQ(st->written, "a1 LOGIN \"jan\" \"tajne\"\r\na2 SELECT \"INBOX\"\r\n");
+  EXPECT_EQ(s->tag(), 2u);
+}
+
+TEST(Client, CompletionsWithoutText) {
+  struct Row {
+    const char* reply;
+    const char* text;
+  } rows[] = {
+      {"a1 NO\r\n", "No Response: no explanation given"},
+      {"a1 BAD\r\n", "Bad Response: no explanation given"},
+      {"a1 NO [TRYCREATE] No such mailbox\r\n", "No Response: No such mailbox"},
+      {"* BYE going\r\n", "Connection Lost"},
+      {"a1 BYE odd\r\n", "Unable to parse status response"},
+      {"a9 OK stray\r\n", "Encountered unexpected parse response"},
+      {"a1 O", "Connection Lost"},
+      {"* 1 EXISTS\r\nnonsense here\r\n", "Unable to parse status response"},
+  };
+  for (const auto& row : rows) {
+    std::shared_ptr<ScriptState> st;
+    auto c = scripted(row.reply, st);
+    auto r = imap_command(c, "NOOP");
+    ASSERT_FALSE(r) << row.reply;
+    EXPECT_EQ(imap_error_text(r.error()), row.text) << row.reply;
+  }
+}
+
+TEST(Client, SessionStaysUsableAfterNo) {
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("a1 NO [NONEXISTENT] Mailbox doesn't exist: X\r\n* 1 EXISTS\r\na2 OK done\r\n", st);
+  EXPECT_FALSE(imap_select(s, "X"));
+  auto again = imap_select(s, "INBOX");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->exists, 1u);
+}
+
+TEST(Client, FetchQueuesExistsAndAnswersRecords) {
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("* 1 FETCH (UID 5 FLAGS (\\Seen))\r\n* 3 EXISTS\r\na1 OK Fetch completed.\r\n", st);
+  auto r = imap_uid_fetch(s, "5", "(UID FLAGS)");
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ(*(*r)[0].uid, 5u);
+  ASSERT_EQ(s.unsolicited().size(), 1u);
+  EXPECT_EQ(s.unsolicited()[0].number, 3u);
+  EXPECT_EQ(st->written, "a1 UID FETCH 5 (UID FLAGS)\r\n");
+}
+
+TEST(Client, RejectedArgumentsSendNothing) {
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("", st);
+  auto empty = imap_uid_fetch(s, "", "(UID)");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+  auto space = imap_uid_fetch(s, "1 2", "(UID)");
+  ASSERT_FALSE(space);
+  EXPECT_EQ(space.error().character, ' ');
+  auto cr = session_fetch(s, "1:2", "(UID)\r");
+  ASSERT_FALSE(cr);
+  EXPECT_EQ(cr.error().character, '\r');
+  auto injected = imap_command(s, "NOOP\r\na2 DELETE INBOX");
+  ASSERT_FALSE(injected);
+  EXPECT_EQ(injected.error().kind, ImapErrorKind::Validate);
+  auto user = session_login(scripted("", st), "jan\r", "x\n");
+  ASSERT_FALSE(user);
+  EXPECT_EQ(imap_error_text(user.error().error), "Invalid character in input: '\\r'");
+  EXPECT_EQ(user.error().connection.tag(), 0u);
+  EXPECT_EQ(s.tag(), 0u);
+  EXPECT_EQ(st->written, "");
+}
+
+TEST(Client, LiteralAcrossManyLinesAndChunks) {
+  std::string body = "Subject: hi\r\n\r\nline 1\r\nline 2\r\n* 9 EXISTS\r\na1 OK not the end\r\n";
+  std::string reply = "* 1 FETCH (UID 7 BODY[] {" + std::to_string(body.size()) + "}\r\n" + body + ")\r\na1 OK done\r\n";
+  for (std::size_t chunk : {1u, 5u, 8192u}) {
+    std::shared_ptr<ScriptState> st;
+    auto s = scripted_session(reply, st, chunk);
+    auto r = imap_uid_fetch(s, "7", "(UID BODY[])");
+    ASSERT_TRUE(r) << imap_error_text(r.error());
+    ASSERT_EQ(r->size(), 1u);
+    EXPECT_EQ(*(*r)[0].body(), body);
+    EXPECT_TRUE(s.unsolicited().empty());
+  }
+}
+
+TEST(Client, LargeLiteralIsReadWhole) {
+  std::string body(200000, 'x');
+  std::string reply = "* 1 FETCH (BODY[] {200000}\r\n" + body + ")\r\na1 OK done\r\n";
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session(reply, st, 65536);
+  auto r = session_fetch(s, "1", "BODY.PEEK[]");
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[0].body()->size(), 200000u);
+}
+
+TEST(Client, RepliesAndLiteralsAreBounded) {
+  ImapLimits small{1000, 4000, 3000, 4};
+  std::shared_ptr<ScriptState> st;
+  auto conn = [&](std::string input) { return scripted(std::move(input), st, 1 << 20, small); };
+  auto lit = conn("* 1 FETCH (BODY[] {1001}\r\n");
+  auto r1 = imap_command(lit, "FETCH 1 BODY[]");
+  ASSERT_FALSE(r1);
+  EXPECT_EQ(r1.error().kind, ImapErrorKind::Io);
+  std::string many;
+  for (int i = 0; i < 500; ++i) many += "* 1 EXISTS\r\n";
+  auto big = conn(many);
+  auto r2 = imap_command(big, "NOOP");
+  ASSERT_FALSE(r2);
+  EXPECT_EQ(imap_error_text(r2.error()), "the reply exceeds the limit of 4000 bytes");
+  auto line = conn(std::string(3500, 'z'));
+  auto r3 = imap_command(line, "NOOP");
+  ASSERT_FALSE(r3);
+  EXPECT_EQ(imap_error_text(r3.error()), "a line exceeds the limit of 3000 bytes");
+}
+
+TEST(Client, EndOfStreamInTheMiddle) {
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("* 1 FETCH (BODY[] {100}\r\nonly a few bytes", st);
+  auto r = session_fetch(s, "1", "BODY[]");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(imap_error_text(r.error()), "Connection Lost");
+}
+
+TEST(Client, IoErrorsPassThrough) {
+  std::shared_ptr<ScriptState> st;
+  auto c = scripted("* OK", st);
+  st->error_at_end = IoError{"Connection timed out (os error 110)", 110};
+  auto r = imap_command(c, "NOOP");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(imap_error_text(r.error()), "Connection timed out (os error 110)");
+  EXPECT_EQ(r.error().os_error, 110);
+}
+
+TEST(Client, ReadLineKeepsWhatFollows) {
+  std::shared_ptr<ScriptState> st;
+  auto c = scripted("* OK ready\n+ go\r\n", st, 3);
+  std::string buf;
+  EXPECT_EQ(*imap_read_line(c, buf), 11u);
+  EXPECT_EQ(*imap_read_line(c, buf), 6u);
+  EXPECT_EQ(buf, "* OK ready\n+ go\r\n");
+  auto end = imap_read_line(c, buf);
+  ASSERT_FALSE(end);
+  EXPECT_EQ(end.error().kind, ImapErrorKind::ConnectionLost);
+}
+
+TEST(Client, EightBitCredentialsTravelAsLiterals) {
+  std::shared_ptr<ScriptState> st;
+  std::vector<std::string> trace;
+  auto c = scripted("+ OK\r\n* CAPABILITY IMAP4rev1\r\n+ OK\r\na1 OK Logged in\r\n", st);
+  c.set_trace([&](TraceDirection d, std::string_view t) {
+    trace.push_back((d == TraceDirection::Sent ? "C: " : "S: ") + std::string(t));
+  });
+  auto s = session_login(std::move(c), "jožo", "heslo-ľšč");
+  ASSERT_TRUE(s) << imap_error_text(s.error().error);
+  EXPECT_EQ(st->written, "a1 LOGIN {5}\r\njožo {12}\r\nheslo-ľšč\r\n");
+  std::string all;
+  for (const auto& t : trace) all += t + "\n";
+  EXPECT_EQ(all.find("heslo"), std::string::npos) << all;
+  EXPECT_NE(all.find("C: <redacted>"), std::string::npos) << all;
+}
+
+TEST(Client, RefusedLiteralEndsWithTheCompletion) {
+  std::shared_ptr<ScriptState> st;
+  auto c = scripted("a1 NO [AUTHENTICATIONFAILED] Too long\r\n", st);
+  auto s = session_login(std::move(c), "jožo", "x");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(imap_error_text(s.error().error), "No Response: Too long");
+  EXPECT_EQ(st->written, "a1 LOGIN {5}\r\n");
+}
+
+TEST(Client, PasswordsNeverReachTheTrace) {
+  std::shared_ptr<ScriptState> st;
+  std::string all;
+  auto c = scripted("a1 NO [AUTHENTICATIONFAILED] Authentication failed.\r\n", st);
+  c.set_trace([&](TraceDirection, std::string_view t) { all.append(t).append("\n"); });
+  auto s = session_login(std::move(c), "jan", "Tajne\"Heslo");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(all, "a1 LOGIN \"jan\" <redacted>\na1 NO [AUTHENTICATIONFAILED] Authentication failed.\n");
+}
+
+struct AuthRun {
+  std::shared_ptr<ScriptState> st;
+  std::vector<std::string> challenges;
+  std::expected<ImapSession, LoginFailure> result;
+};
+
+AuthRun authenticate(std::string server, std::string answer = "user=u\x01" "auth=Bearer t\x01\x01") {
+  std::shared_ptr<ScriptState> st;
+  auto c = scripted(std::move(server), st);
+  std::vector<std::string> seen;
+  auto r = session_authenticate(std::move(c), "XOAUTH2", [&](std::string_view ch) {
+    seen.emplace_back(ch);
+    return answer;
+  });
+  return AuthRun{st, seen, std::move(r)};
+}
+
+TEST(Authenticate, EmptyChallenges) {
+  for (const char* cont : {"+ \r\n", "+\r\n"}) {
+    auto run = authenticate(std::string(cont) + "* CAPABILITY IMAP4rev1\r\na1 OK Logged in\r\n");
+    ASSERT_TRUE(run.result) << cont;
+    ASSERT_EQ(run.challenges.size(), 1u);
+    EXPECT_EQ(run.challenges[0], "");
+    EXPECT_EQ(run.st->written, "a1 AUTHENTICATE XOAUTH2\r\n" + base64_encode("user=u\x01" "auth=Bearer t\x01\x01") + "\r\n");
+  }
+}
+
+TEST(Authenticate, ChallengeIsDecoded) {
+  auto run = authenticate("* OK hi\r\n+ " + base64_encode("{\"status\":\"401\"}") + "\r\na1 NO [AUTHENTICATIONFAILED] nope\r\n",
+                          "");
+  ASSERT_FALSE(run.result);
+  EXPECT_EQ(run.challenges.at(0), "{\"status\":\"401\"}");
+  EXPECT_EQ(imap_error_text(run.result.error().error), "No Response: nope");
+  EXPECT_EQ(run.st->written, "a1 AUTHENTICATE XOAUTH2\r\n\r\n");  // an empty response is an empty line
+  EXPECT_EQ(run.result.error().connection.tag(), 1u);
+}
+
+TEST(Authenticate, BadContinuations) {
+  struct Row {
+    const char* server;
+    const char* text;
+  } rows[] = {
+      {"+ abc\n", "Unable to parse authentication response"},
+      {"+ !!!!\r\n", "Unable to parse authentication response"},
+      {"+ \xc3\x28\r\n", "Unable to parse data as UTF-8 text"},
+      {"", "Connection Lost"},
+      {"+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n+ \r\n",
+       "Unable to parse authentication response"},
+  };
+  for (const auto& row : rows) {
+    auto run = authenticate(row.server);
+    ASSERT_FALSE(run.result) << row.server;
+    EXPECT_EQ(imap_error_text(run.result.error().error), row.text) << row.server;
+  }
+}
+
+TEST(Authenticate, RetryOnTheSameConnectionTakesTheNextTag) {
+  std::shared_ptr<ScriptState> st;
+  auto c = scripted("+ \r\na1 NO refused\r\n+ \r\na2 OK welcome\r\n", st);
+  auto first = session_authenticate(std::move(c), "XOAUTH2", [](std::string_view) { return std::string("a"); });
+  ASSERT_FALSE(first);
+  auto second = session_authenticate(std::move(first.error().connection), "XOAUTH2",
+                                     [](std::string_view) { return std::string("b"); });
+  ASSERT_TRUE(second);
+  EXPECT_EQ(st->written, "a1 AUTHENTICATE XOAUTH2\r\nYQ==\r\na2 AUTHENTICATE XOAUTH2\r\nYg==\r\n");
+}
+
+TEST(Authenticate, SaslResponsesNeverReachTheTrace) {
+  std::shared_ptr<ScriptState> st;
+  std::string all;
+  auto c = scripted("+ \r\na1 OK welcome\r\n", st);
+  c.set_trace([&](TraceDirection, std::string_view t) { all.append(t).append("\n"); });
+  auto s = session_authenticate(std::move(c), "XOAUTH2", [](std::string_view) { return std::string("token-123"); });
+  ASSERT_TRUE(s);
+  EXPECT_EQ(all, "a1 AUTHENTICATE XOAUTH2\n+ \n<redacted>\na1 OK welcome\n");
+}
+
+TEST(Client, ListReply) {
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("* LIST (\\HasNoChildren \\Drafts) \"/\" Drafts\r\n* 2 EXISTS\r\na1 OK List\r\n", st);
+  auto r = parse_list_reply(s, "*");
+  ASSERT_TRUE(r);
+  EXPECT_EQ((*r)[0].name, "Drafts");
+  EXPECT_EQ(st->written, "a1 LIST \"\" *\r\n");
+  EXPECT_EQ(s.unsolicited().size(), 1u);
+}
+
+TEST(Client, SearchSet) {
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("* SEARCH 4 2\r\n* SEARCH 2\r\na1 OK Search\r\n", st);
+  auto r = session_uid_search(s, "SINCE 05-Mar-2024");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (std::set<std::uint32_t>{2, 4}));
+  EXPECT_EQ(st->written, "a1 UID SEARCH SINCE 05-Mar-2024\r\n");
+}
+
+}  // namespace
+}  // namespace tarvion::imap

@@ -1,0 +1,179 @@
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "tarvion/imap/records.hpp"
+
+namespace tarvion::imap {
+namespace {
+
+using K = UnsolicitedResponse::Kind;
+
+TEST(FetchReply, QueuesExistsAndAnswersTheRecords) {
+  UnsolicitedQueue q;
+  auto r = parse_fetch_reply("* 1 FETCH (UID 10 FLAGS (\\Seen $Junk) RFC822.SIZE 99)\r\n* 3 EXISTS\r\n"
+                             "* 2 FETCH (UID 11 UID 12 FLAGS (\\Flagged) FLAGS (\\*))\r\n",
+                             q);
+  ASSERT_TRUE(r) << imap_error_text(r.error());
+  ASSERT_EQ(r->size(), 2u);
+  EXPECT_EQ((*r)[0].message, 1u);
+  EXPECT_EQ(*(*r)[0].uid, 10u);
+  EXPECT_EQ(*(*r)[0].size, 99u);
+  EXPECT_EQ((*r)[0].flags, (std::vector<ImapFlag>{ImapFlag::of(ImapFlag::Kind::Seen), ImapFlag::named("$Junk")}));
+  EXPECT_EQ(*(*r)[1].uid, 12u);  // the last UID wins
+  EXPECT_EQ((*r)[1].flags.size(), 2u);
+  EXPECT_EQ((*r)[1].attributes.size(), 4u);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].kind, K::Exists);
+  EXPECT_EQ(q[0].number, 3u);
+}
+
+TEST(FetchReply, BodyAndTextHelpers) {
+  UnsolicitedQueue q;
+  auto r = parse_fetch_reply("* 1 FETCH (BODY[HEADER] {3}\r\nH\r\n BODY[TEXT] {2}\r\nT\n BODY[] {4}\r\nFULL)\r\n"
+                             "* 2 FETCH (RFC822.TEXT \"t2\" RFC822 NIL BODY[1] \"p\")\r\n",
+                             q);
+  ASSERT_TRUE(r);
+  auto first = (*r)[0];
+  r->clear();  // a record keeps its bytes alive by itself
+  EXPECT_EQ(*first.body(), "FULL");
+  EXPECT_EQ(*first.text(), "T\n");
+}
+
+TEST(FetchReply, RecordsWithoutDataHaveNoBody) {
+  UnsolicitedQueue q;
+  auto r = parse_fetch_reply("* 2 FETCH (RFC822.TEXT \"t\\\"2\" RFC822 NIL BODY[1] \"p\")\r\n", q);
+  ASSERT_TRUE(r);
+  EXPECT_FALSE((*r)[0].body());
+  EXPECT_EQ(*(*r)[0].text(), "t\"2");
+}
+
+TEST(ReplyParsers, UnexpectedAndInvalid) {
+  struct Row {
+    const char* name;
+    std::function<ImapResult<void>(std::string_view, UnsolicitedQueue&)> parse;
+    std::string reply;
+    std::string text;
+  };
+  auto fetch = [](std::string_view r, UnsolicitedQueue& q) -> ImapResult<void> {
+    auto x = parse_fetch_reply(std::string(r), q);
+    if (!x) return std::unexpected(x.error());
+    return {};
+  };
+  auto search = [](std::string_view r, UnsolicitedQueue& q) -> ImapResult<void> {
+    auto x = parse_search_ids(r, q);
+    if (!x) return std::unexpected(x.error());
+    return {};
+  };
+  auto select = [](std::string_view r, UnsolicitedQueue& q) -> ImapResult<void> {
+    auto x = parse_select_state(r, q);
+    if (!x) return std::unexpected(x.error());
+    return {};
+  };
+  const Row rows[] = {
+      {"search with fetch", search, "* SEARCH 1\r\n* 1 FETCH (FLAGS ())\r\n", "Encountered unexpected parse response"},
+      {"fetch with ok", fetch, "* 1 FETCH (UID 1)\r\n* OK still here\r\n", "Encountered unexpected parse response"},
+      {"fetch garbage", fetch, "* 1 FETCH (UID 1)\r\nnonsense\r\n", "Unable to parse status response"},
+      {"empty select", select, "", "Unable to parse status response"},
+      {"select with search", select, "* SEARCH 1\r\n", "Encountered unexpected parse response"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    UnsolicitedQueue q;
+    auto r = row.parse(row.reply, q);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(imap_error_text(r.error()), row.text);
+  }
+}
+
+TEST(ReplyParsers, InvalidCarriesTheRemainingBytes) {
+  UnsolicitedQueue q;
+  auto r = parse_search_ids("* SEARCH 4\r\n* SEARCH x\r\n", q);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, ImapErrorKind::ParseInvalid);
+  EXPECT_EQ(r.error().detail, "* SEARCH x\r\n");
+}
+
+TEST(ReplyParsers, EmptyRepliesGiveEmptyResults) {
+  UnsolicitedQueue q;
+  EXPECT_TRUE(parse_fetch_reply("", q)->empty());
+  EXPECT_TRUE(parse_expunge_reply("", q)->empty());
+  EXPECT_TRUE(parse_search_ids("", q)->empty());
+}
+
+TEST(ExpungeReply, DropsFlagUpdates) {
+  UnsolicitedQueue q;
+  auto r = parse_expunge_reply("* 3 EXPUNGE\r\n* 1 FETCH (FLAGS (\\Seen))\r\n* 3 EXPUNGE\r\n* 2 RECENT\r\n", q);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (std::vector<std::uint32_t>{3, 3}));
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].kind, K::Recent);
+}
+
+TEST(SearchReply, DuplicatesCollapse) {
+  UnsolicitedQueue q;
+  auto r = parse_search_ids("* SEARCH 5 3\r\n* 9 EXPUNGE\r\n* SEARCH 3\r\n", q);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, (std::set<std::uint32_t>{3, 5}));
+  EXPECT_EQ(q[0].kind, K::Expunge);
+}
+
+TEST(SelectReply, CollectsTheState) {
+  UnsolicitedQueue q;
+  auto r = parse_select_state(
+      "* FLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft)\r\n"
+      "* OK [PERMANENTFLAGS (\\Deleted \\Seen \\*)] Flags permitted.\r\n"
+      "* 18 EXISTS\r\n* 2 RECENT\r\n* OK [UNSEEN 17] First unseen.\r\n"
+      "* OK [UIDVALIDITY 3857529045] UIDs valid\r\n* OK [UIDNEXT 4392] Predicted next UID\r\n"
+      "* NO [ALERT] quota nearly full\r\n* 19 EXISTS\r\n* 4 EXPUNGE\r\n",
+      q);
+  ASSERT_TRUE(r) << imap_error_text(r.error());
+  EXPECT_EQ(r->flags.size(), 5u);
+  EXPECT_EQ(r->permanent_flags.back(), ImapFlag::of(ImapFlag::Kind::MayCreate));
+  EXPECT_EQ(r->exists, 19u);
+  EXPECT_EQ(r->recent, 2u);
+  EXPECT_EQ(*r->unseen, 17u);
+  EXPECT_EQ(*r->uid_validity, 3857529045u);
+  EXPECT_EQ(*r->uid_next, 4392u);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].kind, K::Expunge);
+}
+
+TEST(SelectReply, StatusDataIsQueued) {
+  // The folder listing reads the counts of its STATUS command this way.
+  UnsolicitedQueue q;
+  auto r = parse_select_state("* STATUS Drafts (UNSEEN 2 MESSAGES 7)\r\n", q);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].kind, K::Status);
+  EXPECT_EQ(q[0].mailbox, "Drafts");
+  EXPECT_EQ(q[0].attributes[1], (StatusAttribute{StatusItem::Messages, "MESSAGES", 7}));
+}
+
+TEST(ListReply, Entries) {
+  UnsolicitedQueue q;
+  auto r = parse_list_entries("* LIST (\\Noselect \\HasChildren) \".\" \"[Gmail]\"\r\n"
+                              "* LIST (\\NoSelect \\Trash) \".\" Trash\r\n* LIST () NIL INBOX\r\n",
+                              q);
+  ASSERT_TRUE(r);
+  ASSERT_EQ(r->size(), 3u);
+  using NK = NameAttribute::Kind;
+  EXPECT_EQ((*r)[0].attributes[0], (NameAttribute{NK::NoSelect, "\\Noselect"}));
+  EXPECT_EQ((*r)[0].name, "[Gmail]");
+  EXPECT_EQ((*r)[1].attributes[0].kind, NK::Extension);  // other letter case is not \Noselect
+  EXPECT_EQ(*(*r)[1].delimiter, ".");
+  EXPECT_FALSE((*r)[2].delimiter);
+}
+
+TEST(FlagNames, ExactComparison) {
+  std::vector<std::string_view> atoms = {"\\Seen", "\\seen", "\\*", "\\Recent", "Custom"};
+  auto f = map_flag_names(atoms);
+  EXPECT_EQ(f[0].kind, ImapFlag::Kind::Seen);
+  EXPECT_EQ(f[1], ImapFlag::named("\\seen"));
+  EXPECT_EQ(f[2].kind, ImapFlag::Kind::MayCreate);
+  EXPECT_EQ(f[3].kind, ImapFlag::Kind::Recent);
+  EXPECT_EQ(flag_atom(f[4]), "Custom");
+}
+
+}  // namespace
+}  // namespace tarvion::imap

@@ -1,0 +1,89 @@
+// What every browser test needs: the program under test (the real one in browser mode when
+// TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's
+// Chromium driven by playwright-core with a fresh profile.
+import { spawn, execFileSync } from 'node:child_process'
+import { mkdtempSync, rmSync, mkdirSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { createInterface } from 'node:readline'
+import { chromium } from 'playwright-core'
+import { start_stub } from './stub_server.mjs'
+
+export const UI_ROOT = new URL('..', import.meta.url).pathname
+export const DIST = join(UI_ROOT, 'dist')
+export const ARTIFACTS = process.env.TARVION_ARTIFACTS || join(UI_ROOT, 'e2e-artifacts')
+mkdirSync(ARTIFACTS, { recursive: true })
+
+function chromium_path() {
+  if (process.env.CHROMIUM) return process.env.CHROMIUM
+  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim()
+}
+
+/** Starts `tarvion --serve --port 0` with a fresh data directory and reads its URL line. */
+async function start_program(bin, env) {
+  const data = mkdtempSync(join(tmpdir(), 'tarvion-e2e-data-'))
+  const child = spawn(bin, ['--serve', '--port', '0'], {
+    env: { ...process.env, XDG_DATA_HOME: data, ...env },
+    stdio: ['ignore', 'pipe', 'inherit'],
+  })
+  const url = await new Promise((resolve, reject) => {
+    const timer = setTimeout(() => reject(new Error('tarvion --serve printed no URL within 20 s')), 20000)
+    const lines = createInterface({ input: child.stdout })
+    lines.on('line', (l) => {
+      if (/^http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]+$/.test(l.trim())) {
+        clearTimeout(timer)
+        resolve(l.trim())
+      }
+    })
+    child.on('exit', (code) => reject(new Error(`tarvion --serve ended with ${code}`)))
+  })
+  return {
+    url,
+    real: true,
+    stop: async () => {
+      child.kill('SIGTERM')
+      await new Promise((r) => (child.exitCode !== null ? r() : child.on('exit', r)))
+      rmSync(data, { recursive: true, force: true })
+    },
+  }
+}
+
+/**
+ * The program under test. options.ukazka / options.scena set the demonstration variables;
+ * options.stubOnly forces the stand-in (for data the real program cannot be given here).
+ */
+export async function start_target(options = {}) {
+  const env = {}
+  if (options.ukazka) env.TARVION_UKAZKA = '1'
+  if (options.scena) env.TARVION_SCENA = options.scena
+  if (!options.stubOnly && process.env.TARVION_BIN) return start_program(process.env.TARVION_BIN, env)
+  if (!options.stubOnly && process.env.TARVION_URL && !options.ukazka && !options.scena)
+    return { url: process.env.TARVION_URL, real: true, stop: async () => {} }
+  const stub = await start_stub({ root: DIST, ...options })
+  return { ...stub, real: false }
+}
+
+export async function launch_browser(viewport = { width: 1400, height: 860 }) {
+  const profileDir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-chromium-'))
+  const context = await chromium.launchPersistentContext(profileDir, {
+    executablePath: chromium_path(),
+    headless: true,
+    viewport,
+    args: [
+      '--no-sandbox',
+      '--disable-gpu',
+      '--disable-quic',
+      '--no-first-run',
+      '--disable-background-networking',
+      '--disable-component-update',
+      '--disable-sync',
+    ],
+  })
+  return {
+    context,
+    close: async () => {
+      await context.close()
+      rmSync(profileDir, { recursive: true, force: true })
+    },
+  }
+}

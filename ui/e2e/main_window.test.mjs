@@ -1,0 +1,203 @@
+// The main window in Chromium: the demonstration sample, a bulk action, the dark theme, and
+// the time from data to a painted list of 1,000 rows.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { join } from 'node:path'
+import { ARTIFACTS, launch_browser, start_target } from './harness.mjs'
+
+const rowSubjects = (page) => page.locator('.row .subject').allTextContents()
+
+async function call(page, cmd, args = {}) {
+  return page.evaluate(
+    async ([cmd, args]) => {
+      const token = /token=([0-9a-fA-F]+)/.exec(location.hash)?.[1] ?? sessionStorage.getItem('tarvion.token')
+      const res = await fetch('/ipc', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tarvion-Token': token },
+        body: JSON.stringify({ cmd, args }),
+      })
+      return res.json()
+    },
+    [cmd, args],
+  )
+}
+
+const rootVar = (page, name) =>
+  page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name)
+
+describe('main window', () => {
+  let target
+  let browser
+  let page
+
+  before(async () => {
+    target = await start_target()
+    browser = await launch_browser()
+    page = await browser.context.newPage()
+    await page.goto(target.url)
+  })
+  after(async () => {
+    await browser?.close()
+    await target?.stop()
+  })
+
+  it('a fresh data directory shows the welcome, and the demonstration shows the sample', async () => {
+    await page.getByRole('heading', { name: 'Vitaj vo Tarvione.' }).first().waitFor()
+    await page.locator('.reader-col').getByRole('button', { name: 'Vyskúšať ukážku' }).click()
+    await page.locator('.row').first().waitFor()
+    await page.getByText('Ukážka', { exact: true }).waitFor()
+    const subjects = await rowSubjects(page)
+    assert.equal(subjects.length, 9)
+    assert.equal(subjects[0], 'Logo pre kaviareň Pražiareň — 2. kolo')
+    assert.ok(subjects.includes('Víkend na chate'))
+    assert.equal(await page.locator('.list-title').textContent(), 'Všetky doručené')
+    await page.locator('.sidebar').getByText('Štúdio Lipa').waitFor()
+    await page.screenshot({ path: join(ARTIFACTS, 'main-window-demo.png') })
+  })
+
+  it('two picked rows and "Do koša" show the toast and leave the list', async () => {
+    await page.locator('.row .pick').nth(1).click()
+    await page.locator('.row .pick').nth(2).click()
+    await page.getByText('2 vybraných').waitFor()
+    await page.getByRole('button', { name: 'Do koša / zmazať' }).click()
+    await page.getByRole('status').filter({ hasText: 'Do koša: 2' }).waitFor()
+    assert.equal((await rowSubjects(page)).length, 7)
+  })
+
+  it('the dark theme applies its colours, and "light" wins over a dark system', async () => {
+    await page.emulateMedia({ colorScheme: 'dark' })
+    assert.equal(await rootVar(page, '--bg'), '#15171c')
+    assert.equal(await page.evaluate(() => getComputedStyle(document.body).backgroundColor), 'rgb(21, 23, 28)')
+
+    const got = await call(page, 'get_profile')
+    const profile = got.ok
+    profile.appearance = { ...profile.appearance, theme: 'light' }
+    assert.ok('ok' in (await call(page, 'set_profile', { profile })))
+    await page.reload()
+    await page.locator('.row').first().waitFor()
+    assert.equal(await rootVar(page, '--bg'), '#f7f4ee')
+
+    await page.emulateMedia({ colorScheme: 'light' })
+    profile.appearance = { ...profile.appearance, theme: 'dark' }
+    assert.ok('ok' in (await call(page, 'set_profile', { profile })))
+    await page.reload()
+    await page.locator('.row').first().waitFor()
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.theme), 'dark')
+    assert.equal(await rootVar(page, '--bg'), '#15171c')
+    await page.screenshot({ path: join(ARTIFACTS, 'main-window-demo-dark.png') })
+  })
+})
+
+describe('start by the environment', () => {
+  it('TARVION_UKAZKA=1 opens the sample without a click, and the scene "citanie" opens the first row', async (t) => {
+    if (process.env.TARVION_URL && !process.env.TARVION_BIN) return t.skip('needs TARVION_BIN to set the variables')
+    const target = await start_target({ ukazka: true, scena: 'citanie' })
+    const browser = await launch_browser()
+    try {
+      const page = await browser.context.newPage()
+      await page.goto(target.url)
+      await page.locator('.row').first().waitFor()
+      assert.equal((await rowSubjects(page)).length, 9)
+      await page.locator('.row.active').waitFor()
+      assert.equal(await page.locator('.reader-subject').textContent(), 'Logo pre kaviareň Pražiareň — 2. kolo')
+    } finally {
+      await browser.close()
+      await target.stop()
+    }
+  })
+})
+
+describe('narrow window', () => {
+  it('the back action closes the drawer and then the open message', async () => {
+    const target = await start_target()
+    const browser = await launch_browser({ width: 700, height: 800 })
+    try {
+      const page = await browser.context.newPage()
+      await page.goto(target.url)
+      await page.getByRole('button', { name: 'Vyskúšať ukážku' }).first().click()
+      await page.locator('.row').first().click()
+      await page.getByRole('button', { name: 'Späť' }).waitFor()
+      await page.getByRole('button', { name: 'Späť' }).click()
+      await page.locator('.row').first().click()
+      await page.goBack()
+      await page.waitForFunction(() => !document.querySelector('.layout.reader-open'))
+      await page.getByRole('button', { name: 'Účty a priečinky' }).click()
+      await page.waitForFunction(() => document.querySelector('.layout.drawer-open'))
+      await page.goBack()
+      await page.waitForFunction(() => !document.querySelector('.layout.drawer-open'))
+      assert.equal((await rowSubjects(page)).length, 9)
+    } finally {
+      await browser.close()
+      await target.stop()
+    }
+  })
+})
+
+describe('list of 1,000 rows', () => {
+  it('paints soon after its data arrives', async () => {
+    const account = {
+      id: 'a1', name: 'Výkon', email: 'vykon@test.example', imap_host: '', imap_port: 993, imap_security: 'tls',
+      smtp_host: '', smtp_port: 465, smtp_security: 'tls', username: '', color: '#2d5a8e', created_at: '',
+    }
+    const base = Date.parse('2026-06-01T12:00:00Z')
+    const rows = Array.from({ length: 1000 }, (_, i) => ({
+      account_id: 'a1', folder: 'INBOX', uid: 5000 - i, subject: `Správa číslo ${i} o rozpočte a termínoch`,
+      from_name: `Odosielateľ ${i % 37}`, from_email: `o${i % 37}@test.example`, date: new Date(base - i * 3600_000).toISOString(),
+      seen: i % 3 !== 0, flagged: i % 11 === 0, snippet: 'Krátky úryvok správy, ktorý sa ukazuje pod predmetom v zozname.',
+      size: 4000 + i, has_attachments: i % 5 === 0, message_id: `m${i}@test.example`, thread_id: '',
+    }))
+    const target = await start_target({ stubOnly: true, accounts: [account], rows })
+    const browser = await launch_browser()
+    try {
+      const page = await browser.context.newPage()
+      // Note when the first list answer is in the page's hands, and when 1,000 rows have been
+      // laid out and a frame painted.
+      await page.addInitScript(() => {
+        const orig = window.fetch
+        window.fetch = async (input, init) => {
+          const res = await orig(input, init)
+          if (typeof init?.body === 'string' && init.body.includes('"cmd":"cached_all"') && !window.__data) {
+            const text = await res.clone().text()
+            window.__data = performance.now()
+            return new Response(text, { status: res.status, headers: res.headers })
+          }
+          return res
+        }
+        // first: the first rows are in the document and painted; all: every row is.
+        const painted = (name) => requestAnimationFrame(() => setTimeout(() => (window[name] = performance.now()), 0))
+        new MutationObserver((_, obs) => {
+          const n = document.querySelectorAll('.row').length
+          if (n > 0 && !window.__firstDom) {
+            window.__firstDom = performance.now()
+            painted('__first')
+          }
+          if (n >= 1000) {
+            obs.disconnect()
+            painted('__painted')
+          }
+        }).observe(document, { childList: true, subtree: true })
+      })
+      await page.goto(target.url)
+      await page.waitForFunction(() => window.__painted !== undefined, null, { timeout: 30000 })
+      const [first, all, dom] = await page.evaluate(() => [window.__first - window.__data, window.__painted - window.__data, window.__firstDom - window.__data])
+      console.log(`list of 1000 rows: first screen in the document ${dom.toFixed(1)} ms and painted ${first.toFixed(1)} ms after its data, all 1000 rows painted ${all.toFixed(1)} ms`)
+      // For scale: what the same browser on this machine takes to create and lay out 17,000
+      // bare elements, about as many as the list has.
+      const bare = await page.evaluate(() => {
+        const t = performance.now()
+        const box = document.createElement('div')
+        for (let i = 0; i < 17000; i++) box.appendChild(document.createElement('span')).textContent = 'x' + i
+        document.body.appendChild(box)
+        void box.offsetHeight
+        const ms = performance.now() - t
+        box.remove()
+        return ms
+      })
+      console.log(`for scale: 17000 bare elements take ${bare.toFixed(1)} ms here`)
+      assert.equal(await page.locator('.row').count(), 1000)
+    } finally {
+      await browser.close()
+      await target.stop()
+    }
+  })
+})

@@ -1,0 +1,99 @@
+// Serves the built front end over HTTP the way the program's browser mode does (token in the
+// fragment, POST /ipc with X-Tarvion-Token, Server-Sent Events on /events?token=), with a
+// minimal stand-in for the command dispatch. It lets the browser tests run before, and
+// beside, the real program; it knows only the commands those tests need.
+import { createServer } from 'node:http'
+import { randomBytes } from 'node:crypto'
+import { readFile } from 'node:fs/promises'
+import { extname, join, normalize } from 'node:path'
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.png': 'image/png',
+  '.svg': 'image/svg+xml',
+}
+
+export function default_profile() {
+  return {
+    version: 1,
+    appearance: { theme: 'system', density: 'comfortable', font_size: 14, skin: 'fresh', threads: true, swipe_right: '', swipe_left: '' },
+    groups: [],
+    account_groups: {},
+    snoozes: [],
+    kabrix: { url: '' },
+    ai: { enabled: true },
+  }
+}
+
+/**
+ * options: root (dist folder), ukazka (bool), scena (text), accounts (list), rows (list of
+ * summaries answered for every message list).
+ */
+export async function start_stub(options) {
+  const token = randomBytes(32).toString('hex')
+  let profile = default_profile()
+  const accounts = options.accounts ?? []
+  const rows = options.rows ?? []
+  const commands = {
+    ukazka_spustenie: () => [options.ukazka === true, options.scena ?? ''],
+    app_version: () => '0.20.7',
+    get_profile: () => profile,
+    set_profile: (a) => (profile = a.profile),
+    list_accounts: () => accounts,
+    accounts_missing_password: () => [],
+    list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: rows.length }],
+    cached_all: () => rows,
+    cached_headers: () => rows,
+    sync_all_inboxes: () => rows,
+    sync_folder: () => rows,
+    mailto_cakajuce: () => [],
+  }
+  const server = createServer(async (req, res) => {
+    const url = new URL(req.url, 'http://127.0.0.1')
+    if (url.pathname === '/ipc' && req.method === 'POST') {
+      if (req.headers['x-tarvion-token'] !== token) {
+        res.writeHead(403).end()
+        return
+      }
+      let body = ''
+      for await (const chunk of req) body += chunk
+      const { cmd, args } = JSON.parse(body)
+      const fn = commands[cmd]
+      const reply = fn ? { ok: fn(args ?? {}) ?? null } : { error: `Command ${cmd} not found` }
+      res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(reply))
+      return
+    }
+    if (url.pathname === '/events') {
+      if (url.searchParams.get('token') !== token) {
+        res.writeHead(403).end()
+        return
+      }
+      res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' })
+      res.write(': ok\n\n')
+      return
+    }
+    const path = normalize(url.pathname === '/' ? '/index.html' : url.pathname)
+    if (path.includes('..')) {
+      res.writeHead(404).end()
+      return
+    }
+    try {
+      const data = await readFile(join(options.root, path))
+      res.writeHead(200, { 'Content-Type': TYPES[extname(path)] ?? 'application/octet-stream' }).end(data)
+    } catch {
+      res.writeHead(404).end()
+    }
+  })
+  await new Promise((r) => server.listen(0, '127.0.0.1', r))
+  const port = server.address().port
+  return {
+    url: `http://127.0.0.1:${port}/#token=${token}`,
+    stop: () =>
+      new Promise((r) => {
+        server.closeAllConnections()
+        server.close(r)
+      }),
+  }
+}

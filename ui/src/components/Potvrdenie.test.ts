@@ -1,0 +1,47 @@
+// @vitest-environment jsdom
+import { afterEach, expect, it } from 'vitest'
+import { createApp, nextTick } from 'vue'
+import Potvrdenie from './Potvrdenie.vue'
+import { ask_confirmation } from '../lib/confirm'
+
+let host: HTMLElement
+const mount = () => {
+  host = document.createElement('div')
+  document.body.appendChild(host)
+  const app = createApp(Potvrdenie)
+  app.mount(host)
+  return app
+}
+afterEach(() => host.remove())
+
+const key = (k: string) => {
+  const e = new KeyboardEvent('keydown', { key: k, bubbles: true, cancelable: true })
+  window.dispatchEvent(e)
+  return e
+}
+
+it('a dangerous question focuses the cancel button; Escape answers false', async () => {
+  const app = mount()
+  const answer = ask_confirmation({ nadpis: 'Zmazať?', ano: 'Zmazať', nebezpecne: true })
+  await nextTick()
+  await nextTick()
+  expect(host.querySelector('[role="alertdialog"]')?.getAttribute('aria-labelledby')).toBe('potvrdenie-nadpis')
+  expect(document.activeElement?.textContent?.trim()).toBe('Zrušiť')
+  expect(key('x').defaultPrevented).toBe(true)
+  key('Escape')
+  expect(await answer).toBe(false)
+  app.unmount()
+})
+
+it('without a cancel button the confirm button takes the focus and answers true', async () => {
+  const app = mount()
+  const answer = ask_confirmation({ nadpis: 'Hotovo', ano: 'OK', nie: '', nebezpecne: true })
+  await nextTick()
+  await nextTick()
+  const buttons = [...host.querySelectorAll('button')].map((b) => b.textContent?.trim())
+  expect(buttons).toEqual(['OK'])
+  expect(document.activeElement?.textContent?.trim()).toBe('OK')
+  ;(document.activeElement as HTMLButtonElement).click()
+  expect(await answer).toBe(true)
+  app.unmount()
+})

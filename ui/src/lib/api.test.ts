@@ -1,0 +1,66 @@
+// @vitest-environment jsdom
+import { beforeEach, describe, expect, it } from 'vitest'
+import { api } from './api'
+import { set_bridge, type Bridge } from './bridge'
+import { demo_switch_off } from './demo'
+
+let calls: [string, Record<string, unknown>][] = []
+let fail = false
+const recorder: Bridge = {
+  invoke: async (cmd, args) => {
+    calls.push([cmd, args])
+    if (fail) throw 'chyba jadra'
+    return cmd === 'ukazka_spustenie' ? [true, 'citanie'] : null
+  },
+  listen: () => () => {},
+}
+
+beforeEach(() => {
+  calls = []
+  fail = false
+  set_bridge(recorder)
+  demo_switch_off()
+})
+
+describe('api sends each call under its keys with its defaults', () => {
+  const f = { od: null, slova: [], od_datumu: null, do_datumu: null, neprecitane: false, s_prilohou: false, vysvetlenie: '' }
+  const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
+    ['aiRun', () => api.aiRun('sumar', 'text'), 'ai_run', { task: 'sumar', text: 'text', extra: '', lang: 'sk', styl: null }],
+    ['doplnitNazvyPriloh', () => api.doplnitNazvyPriloh(), 'doplnit_nazvy_priloh', { limit: 60 }],
+    ['hladajNaServeri', () => api.hladajNaServeri(f), 'hladaj_na_serveri', { filter: f, ucet: null }],
+    ['kabrixPolozka', () => api.kabrixPolozka('tiket', 7), 'kabrix_polozka', { typ: 'tiket', id: 7, partner: 0 }],
+    ['syncFolder', () => api.syncFolder('a', 'INBOX'), 'sync_folder', { accountId: 'a', folder: 'INBOX', limit: 100 }],
+    ['cachedHeaders', () => api.cachedHeaders('a', 'X', 300), 'cached_headers', { accountId: 'a', folder: 'X', limit: 300 }],
+    ['syncAllInboxes', () => api.syncAllInboxes(), 'sync_all_inboxes', { limit: 100 }],
+    ['cachedAll', () => api.cachedAll(300, true), 'cached_all', { limit: 300, flaggedOnly: true }],
+    ['searchContacts', () => api.searchContacts('ja'), 'search_contacts', { q: 'ja', limit: 8, vsetky: false }],
+    ['kabrixImportUcty', () => api.kabrixImportUcty(), 'kabrix_import_ucty', { iba: [] }],
+    ['kabrixZariadenieZrusit', () => api.kabrixZariadenieZrusit(3), 'kabrix_zariadenie_zrusit', { id: 3, vymazatUcty: false }],
+    ['kabrixKalendar', () => api.kabrixKalendar('2026-01-01', '2026-02-01'), 'kabrix_kalendar', { od: '2026-01-01', do: '2026-02-01' }],
+    ['emptyFolder', () => api.emptyFolder('a', 'Kos', true), 'empty_folder', { accountId: 'a', folder: 'Kos', permanent: true, trash: null }],
+    ['snoozeWake', () => api.snoozeWake('j@x', '<m>'), 'snooze_wake', { account: 'j@x', messageId: '<m>' }],
+    ['getProfile', () => api.getProfile(), 'get_profile', {}],
+    ['bulk', () => api.bulk([{ account_id: 'a', folder: 'INBOX', uid: 1 }], 'seen', {}), 'bulk',
+      { refs: [{ account_id: 'a', folder: 'INBOX', uid: 1 }], action: 'seen', targets: {} }],
+  ]
+  it.each(cases)('%s', async (_n, call, cmd, args) => {
+    await call()
+    expect(calls).toEqual([[cmd, args]])
+  })
+})
+
+it('a failing command rejects with its text unchanged', async () => {
+  fail = true
+  await expect(api.listFolders('x')).rejects.toBe('chyba jadra')
+})
+
+it('haptika swallows its failure', async () => {
+  fail = true
+  await expect(api.haptika(0)).resolves.toBeUndefined()
+})
+
+it('ukazkaSpustenie answers the pair, and false with an empty scene when the call fails', async () => {
+  expect(await api.ukazkaSpustenie()).toEqual([true, 'citanie'])
+  fail = true
+  expect(await api.ukazkaSpustenie()).toEqual([false, ''])
+})

@@ -1,0 +1,74 @@
+import { describe, expect, it } from 'vitest'
+import { browser_token, http_bridge, read_reply, webkit_bridge } from './bridge'
+
+describe('read_reply', () => {
+  it.each([
+    ['{"ok":[1,2]}', [1, 2]],
+    ['{"ok":null}', null],
+    [{ ok: 'x' }, 'x'],
+  ])('%j resolves', (reply, want) => expect(read_reply(reply)).toEqual(want))
+  it.each([
+    ['{"error":"účet neexistuje"}', 'účet neexistuje'],
+    [{ error: 'Command x not found' }, 'Command x not found'],
+    ['nie je JSON', 'neplatná odpoveď jadra'],
+    ['{}', 'neplatná odpoveď jadra'],
+  ])('%j rejects with its text', (reply, want) => {
+    let thrown: unknown
+    try {
+      read_reply(reply)
+    } catch (e) {
+      thrown = e
+    }
+    expect(thrown).toBe(want)
+  })
+})
+
+function memoryStorage(): Storage {
+  const m = new Map<string, string>()
+  return {
+    getItem: (k) => m.get(k) ?? null,
+    setItem: (k, v) => void m.set(k, v),
+    removeItem: (k) => void m.delete(k),
+    clear: () => m.clear(),
+    key: () => null,
+    get length() {
+      return m.size
+    },
+  }
+}
+
+it('browser_token reads the fragment and keeps it for a reload without one', () => {
+  const s = memoryStorage()
+  expect(browser_token({ hash: '#token=ab12' } as Location, s)).toBe('ab12')
+  expect(browser_token({ hash: '' } as Location, s)).toBe('ab12')
+  expect(browser_token({ hash: '' } as Location, null)).toBe('')
+})
+
+it('the HTTP transport posts the call with the token header', async () => {
+  const seen: [string, RequestInit][] = []
+  const fake = (async (url: string, init: RequestInit) => {
+    seen.push([url, init])
+    return new Response('{"ok":7}')
+  }) as unknown as typeof fetch
+  const b = http_bridge('tok', fake)
+  expect(await b.invoke('bulk', { refs: [] })).toBe(7)
+  expect(seen[0][0]).toBe('/ipc')
+  expect(seen[0][1].method).toBe('POST')
+  expect((seen[0][1].headers as Record<string, string>)['X-Tarvion-Token']).toBe('tok')
+  expect(JSON.parse(String(seen[0][1].body))).toEqual({ cmd: 'bulk', args: { refs: [] } })
+})
+
+it('the WebKit transport posts one JSON text and takes events from the page hook', async () => {
+  const posted: string[] = []
+  const win = {} as Window
+  const b = webkit_bridge({ postMessage: async (m: string) => (posted.push(m), '{"error":"zlyhalo"}') }, win)
+  await expect(b.invoke('get_profile', {})).rejects.toBe('zlyhalo')
+  expect(JSON.parse(posted[0])).toEqual({ cmd: 'get_profile', args: {} })
+  const got: unknown[] = []
+  const off = b.listen('tarvion://planovac', (p) => got.push(p))
+  win.__tarvion_event!('tarvion://planovac', null)
+  win.__tarvion_event!('tarvion://iny', 1)
+  off()
+  win.__tarvion_event!('tarvion://planovac', 2)
+  expect(got).toEqual([null])
+})

@@ -1,0 +1,329 @@
+// The demonstration mode: an in-memory stand-in for the mail commands, so that the interface
+// can be tried without an account. Commands it does not know go on to the real back end.
+
+import type { Bridge } from './bridge'
+import type { AiFilter, FolderInfo, MessageSummary, Ref } from './types'
+import {
+  DEMO_ACCOUNTS,
+  DEMO_CONTACTS,
+  DEMO_FOLDERS,
+  DEMO_USER,
+  build_messages,
+  demo_message_id,
+  demo_thread_id,
+  type SampleMessage,
+} from './demo_sample'
+
+const FLAG_KEY = 'tarvion.ukazka'
+const DELETED = '__zmazane__'
+const SNOOZED = '__odlozene__'
+
+function storage(): Storage | null {
+  try {
+    return typeof localStorage === 'undefined' ? null : localStorage
+  } catch {
+    return null
+  }
+}
+
+export function demo_is_on(): boolean {
+  try {
+    return storage()?.getItem(FLAG_KEY) === '1'
+  } catch {
+    return false
+  }
+}
+
+export function demo_switch_on(): void {
+  try {
+    storage()?.setItem(FLAG_KEY, '1')
+  } catch {
+    /* no storage: the mode stays off */
+  }
+  dataset = null
+}
+
+export function demo_switch_off(): void {
+  try {
+    storage()?.removeItem(FLAG_KEY)
+  } catch {
+    /* nothing to remove */
+  }
+  dataset = null
+}
+
+interface Dataset {
+  messages: SampleMessage[]
+  lastUid: number
+}
+
+let dataset: Dataset | null = null
+
+function data(): Dataset {
+  if (!dataset) {
+    const messages = build_messages(new Date())
+    dataset = { messages, lastUid: Math.max(...messages.map((m) => m.uid)) }
+  }
+  return dataset
+}
+
+function summary(m: SampleMessage): MessageSummary {
+  return {
+    account_id: m.account_id,
+    folder: m.folder,
+    uid: m.uid,
+    subject: m.subject,
+    from_name: m.from_name,
+    from_email: m.from_email,
+    date: m.date,
+    seen: m.seen,
+    flagged: m.flagged,
+    snippet: m.snippet,
+    size: m.size,
+    has_attachments: m.has_attachments,
+    message_id: m.message_id,
+    thread_id: m.thread_id,
+  }
+}
+
+function summaries(pred: (m: SampleMessage) => boolean): MessageSummary[] {
+  return data()
+    .messages.filter(pred)
+    .sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0))
+    .map(summary)
+}
+
+function find(accountId: unknown, folder: unknown, uid: unknown): SampleMessage | undefined {
+  return data().messages.find((m) => m.account_id === accountId && m.folder === folder && m.uid === uid)
+}
+
+function folder_by_role(role: string): string {
+  return DEMO_FOLDERS.find(([, r]) => r === role)?.[0] ?? role
+}
+
+const str = (v: unknown) => (typeof v === 'string' ? v : '')
+const lower = (v: string) => v.toLocaleLowerCase('sk')
+
+function passes(m: SampleMessage, f: Partial<AiFilter>): boolean {
+  if (m.folder === DELETED) return false
+  if (f.od && !lower(`${m.from_name} ${m.from_email}`).includes(lower(f.od))) return false
+  const hay = lower(`${m.subject} ${m.snippet}`)
+  for (const w of f.slova ?? []) if (!hay.includes(lower(w))) return false
+  if (f.neprecitane && m.seen) return false
+  if (f.s_prilohou && !m.has_attachments) return false
+  return true
+}
+
+function bulk(refs: Ref[], action: string, targets: Record<string, string>): number {
+  let count = 0
+  for (const r of refs) {
+    const m = find(r.account_id, r.folder, r.uid)
+    if (!m) continue
+    count++
+    const t = (role: string) => targets[`${m.account_id}:${role}`]
+    switch (action) {
+      case 'seen':
+      case 'unseen':
+        m.seen = action === 'seen'
+        break
+      case 'flag':
+      case 'unflag':
+        m.flagged = action === 'flag'
+        break
+      case 'archive':
+        m.folder = t('Archive') ?? folder_by_role('Archive')
+        break
+      case 'trash':
+        m.folder = m.folder === 'Kos' ? DELETED : (t('Trash') ?? 'Kos')
+        break
+      case 'delete':
+        m.folder = DELETED
+        break
+      case 'junk':
+        m.folder = t('Junk') ?? folder_by_role('Junk')
+        break
+      case 'inbox':
+        m.folder = 'INBOX'
+        break
+    }
+  }
+  return count
+}
+
+function send(args: Record<string, unknown>): null {
+  const d = data()
+  const account = DEMO_ACCOUNTS.find((a) => a.id === args.accountId) ?? DEMO_ACCOUNTS[0]
+  const msg = (args.message ?? {}) as Record<string, unknown>
+  const uid = ++d.lastUid
+  const html = str(msg.html)
+  const to = Array.isArray(msg.to) ? msg.to.map(String).join(', ') : str(msg.to)
+  d.messages.push({
+    account_id: account.id,
+    folder: 'Odoslane',
+    uid,
+    subject: str(msg.subject) || '(bez predmetu)',
+    from_name: DEMO_USER,
+    from_email: account.email,
+    date: new Date().toISOString(),
+    seen: true,
+    flagged: false,
+    snippet: str(msg.text).slice(0, 140),
+    size: 2000,
+    has_attachments: false,
+    message_id: demo_message_id(uid),
+    thread_id: demo_thread_id(String(uid)),
+    html,
+    to,
+    attachments: [],
+  })
+  return null
+}
+
+const reject = (text: string) => Promise.reject(text)
+
+/**
+ * Answers a command from the sample, or returns undefined when the real back end is to serve
+ * it. Every answer is a promise; errors reject with their text.
+ */
+export function demo_backend(
+  command: string,
+  args: Record<string, unknown>,
+  bridge: Bridge,
+): Promise<unknown> | undefined {
+  const answer = (fn: () => unknown) =>
+    new Promise<unknown>((resolve, rejectFn) => {
+      try {
+        resolve(fn())
+      } catch (e) {
+        rejectFn(e)
+      }
+    })
+  switch (command) {
+    case 'list_accounts':
+      return answer(() => DEMO_ACCOUNTS.map((a) => ({ ...a })))
+    case 'accounts_missing_password':
+      return answer(() => [])
+    case 'list_folders':
+      return answer(() =>
+        DEMO_FOLDERS.map(([name, role]): FolderInfo => {
+          const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === name)
+          return {
+            name,
+            display: name,
+            delimiter: '/',
+            role,
+            unread: inside.filter((m) => !m.seen).length,
+            total: inside.length,
+          }
+        }),
+      )
+    case 'cached_headers':
+    case 'sync_folder':
+      return answer(() => summaries((m) => m.account_id === args.accountId && m.folder === args.folder))
+    case 'cached_all': {
+      const flagged = args.flaggedOnly === true
+      return answer(() =>
+        summaries((m) => (flagged ? m.flagged && m.folder !== DELETED && m.folder !== SNOOZED : m.folder === 'INBOX')),
+      )
+    }
+    case 'sync_all_inboxes':
+      return answer(() => summaries((m) => m.folder === 'INBOX'))
+    case 'get_message': {
+      const m = find(args.accountId, args.folder, args.uid)
+      if (!m) return reject('Správa v ukážke neexistuje.')
+      m.seen = true
+      return answer(() => ({
+        uid: m.uid,
+        subject: m.subject,
+        from: `${m.from_name} <${m.from_email}>`,
+        to: m.to,
+        cc: '',
+        date: m.date,
+        html: m.html,
+        text: null,
+        attachments: m.attachments.map((a) => ({ ...a })),
+        message_id: m.message_id,
+        in_reply_to: '',
+        receipt_to: '',
+      }))
+    }
+    case 'set_seen':
+    case 'set_flagged':
+    case 'move_message':
+      return answer(() => {
+        const m = find(args.accountId, args.folder, args.uid)
+        if (m) {
+          if (command === 'set_seen') m.seen = args.seen === true
+          else if (command === 'set_flagged') m.flagged = args.flagged === true
+          else m.folder = str(args.target)
+        }
+        return null
+      })
+    case 'bulk':
+      return answer(() =>
+        bulk(
+          Array.isArray(args.refs) ? (args.refs as Ref[]) : [],
+          str(args.action),
+          (args.targets ?? {}) as Record<string, string>,
+        ),
+      )
+    case 'empty_folder':
+      return answer(() => {
+        const target = args.permanent === true ? DELETED : str(args.trash) || 'Kos'
+        const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === args.folder)
+        for (const m of inside) m.folder = target
+        return inside.length
+      })
+    case 'send_message':
+      return answer(() => send(args))
+    case 'send_later':
+      return reject('V ukážke sa správy neplánujú — pridaj vlastný účet.')
+    case 'outbox_list':
+    case 'kabrix_notifikacie':
+    case 'kabrix_posta_ucty':
+      return answer(() => [])
+    case 'search_contacts':
+      return answer(() => {
+        const q = lower(str(args.q))
+        const limit = typeof args.limit === 'number' ? args.limit : 8
+        return DEMO_CONTACTS.filter((c) => !q || lower(c.name).includes(q) || c.email.includes(q))
+          .slice(0, limit)
+          .map((c) => ({ ...c, companies: [...c.companies] }))
+      })
+    case 'contacts_counts':
+      return answer(() => ({ zdroje: { ukazka: 5 }, google_dovod: '' }))
+    case 'hladaj_filtrom':
+    case 'hladaj_na_serveri':
+      return answer(() => {
+        const f = (args.filter ?? {}) as Partial<AiFilter>
+        return [summaries((m) => passes(m, f)), '']
+      })
+    case 'save_attachment':
+    case 'forward_attachments':
+      return reject('Prílohy v ukážke sú len na ukážku — pridaj vlastný účet.')
+    case 'doplnit_nazvy_priloh':
+    case 'rules_apply_now':
+    case 'spam_uplatnit_teraz':
+      return answer(() => 0)
+    case 'dav_events':
+      return answer(() => [[], []])
+    case 'update_account':
+    case 'delete_account':
+      return reject('Ukážkové účty sa nedajú meniť. Ukážku ukončíš pruhom hore.')
+    case 'add_account':
+      demo_switch_off()
+      return undefined
+    case 'sync_now':
+    case 'sync_setup':
+      return reject('Synchronizácia profilu sa v ukážke nespúšťa.')
+    case 'sync_status':
+      return answer(() => null)
+    case 'snooze': {
+      const m = find(args.accountId, args.folder, args.uid)
+      if (m) m.folder = SNOOZED
+      return bridge.invoke('get_profile', {})
+    }
+    default:
+      return undefined
+  }
+}

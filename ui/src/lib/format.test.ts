@@ -1,0 +1,81 @@
+import { describe, expect, it } from 'vitest'
+import {
+  format_list_date,
+  format_size,
+  format_snooze_time,
+  initials,
+  next_full_hour_input,
+  snooze_presets,
+} from './format'
+
+// Local dates, so the tests hold in every time zone. 2026-01-05 is a Monday.
+const d = (day: number, h: number, m = 0) => new Date(2026, 0, day, h, m)
+
+describe('snooze_presets', () => {
+  const cases: [string, Date, [string, Date][]][] = [
+    ['Monday 14:59', d(5, 14, 59), [
+      ['Neskôr dnes', d(5, 18)], ['Zajtra ráno', d(6, 8)], ['Tento víkend', d(10, 9)], ['Budúci týždeň', d(12, 8)]]],
+    ['Monday 15:00: three hours on', d(5, 15), [
+      ['Neskôr dnes', d(5, 18)], ['Zajtra ráno', d(6, 8)], ['Tento víkend', d(10, 9)], ['Budúci týždeň', d(12, 8)]]],
+    ['Thursday 21:30: later today would be tomorrow', d(8, 21, 30), [
+      ['Zajtra ráno', d(9, 8)], ['Tento víkend', d(10, 9)], ['Budúci týždeň', d(12, 8)]]],
+    ['Friday: no weekend', d(9, 10), [['Neskôr dnes', d(9, 18)], ['Zajtra ráno', d(10, 8)], ['Budúci týždeň', d(12, 8)]]],
+    ['Saturday', d(10, 10), [['Neskôr dnes', d(10, 18)], ['Zajtra ráno', d(11, 8)], ['Budúci týždeň', d(12, 8)]]],
+    ['Sunday: next week is tomorrow', d(11, 10), [['Neskôr dnes', d(11, 18)], ['Zajtra ráno', d(12, 8)], ['Budúci týždeň', d(12, 8)]]],
+  ]
+  it.each(cases)('%s', (_name, now, want) => {
+    expect(snooze_presets(now).map((c) => [c.l, c.t])).toEqual(want)
+  })
+})
+
+describe('format_snooze_time', () => {
+  const now = d(5, 9)
+  it.each([
+    [d(5, 18), 'dnes 18:00'],
+    [d(6, 8, 5), 'zajtra 08:05'],
+  ])('%s', (t, want) => expect(format_snooze_time(t, now)).toBe(want))
+  it('names the weekday further ahead', () => {
+    const text = format_snooze_time(d(10, 9), now)
+    expect(text).toMatch(/^so\.? 10\. ?1\.? 09:00$/)
+  })
+})
+
+it('next_full_hour_input rounds up to the next full hour', () => {
+  expect(next_full_hour_input(new Date(2026, 11, 31, 23, 40, 12, 5))).toBe('2027-01-01T00:00')
+  expect(next_full_hour_input(new Date(2026, 2, 4, 9, 0))).toBe('2026-03-04T10:00')
+})
+
+describe('format_list_date', () => {
+  const now = d(20, 12)
+  it.each([
+    ['', ''],
+    ['not a date', 'not a date'],
+    [new Date(2026, 0, 20, 7, 3).toISOString(), '07:03'],
+    [new Date(2026, 2 - 2, 5, 10).toISOString(), '5. 1.'],
+    [new Date(2025, 2, 5, 10).toISOString(), '5. 3. 2025'],
+  ])('%j', (input, want) => expect(format_list_date(input, now)).toBe(want))
+})
+
+describe('format_size', () => {
+  it.each([
+    [0, '0 B'],
+    [1023, '1023 B'],
+    [1024, '1 kB'],
+    [1536, '2 kB'],
+    [1048575, '1024 kB'],
+    [1048576, '1.0 MB'],
+    [1572864, '1.5 MB'],
+  ])('%i', (n, want) => expect(format_size(n)).toBe(want))
+})
+
+describe('initials', () => {
+  it.each([
+    ['Jana Kováčová', 'x@y', 'JK'],
+    ['  ', 'marek.hudec@firma.sk', 'MH'],
+    ['', 'info@firma.sk', 'IF'],
+    ['Madonna', '', 'MA'],
+    ['', '', '?'],
+    ['peter_maly', '', 'PM'],
+    ['ľudo-šťastný', '', 'ĽŠ'],
+  ])('%j %j', (name, addr, want) => expect(initials(name, addr)).toBe(want))
+})

@@ -1,0 +1,70 @@
+// Slovak formats of times, sizes and initials, and the time choices for snoozing.
+
+export interface SnoozeChoice {
+  l: string
+  t: Date
+}
+
+const sameDay = (a: Date, b: Date) =>
+  a.getFullYear() === b.getFullYear() && a.getMonth() === b.getMonth() && a.getDate() === b.getDate()
+
+function at(base: Date, dayOffset: number, hour: number): Date {
+  return new Date(base.getFullYear(), base.getMonth(), base.getDate() + dayOffset, hour, 0, 0, 0)
+}
+
+export function snooze_presets(now: Date = new Date()): SnoozeChoice[] {
+  const out: SnoozeChoice[] = []
+  const later = now.getHours() < 15 ? at(now, 0, 18) : new Date(now.getTime() + 3 * 3600_000)
+  if (sameDay(later, now)) out.push({ l: 'Neskôr dnes', t: later })
+  out.push({ l: 'Zajtra ráno', t: at(now, 1, 8) })
+  const dow = now.getDay() // 0 = Sunday
+  if (dow >= 1 && dow <= 4) out.push({ l: 'Tento víkend', t: at(now, 6 - dow, 9) })
+  out.push({ l: 'Budúci týždeň', t: at(now, (8 - dow) % 7 || 7, 8) })
+  return out
+}
+
+const two = (n: number) => String(n).padStart(2, '0')
+const hhmm = (d: Date) => `${two(d.getHours())}:${two(d.getMinutes())}`
+
+export function format_snooze_time(time: Date, now: Date = new Date()): string {
+  if (sameDay(time, now)) return 'dnes ' + hhmm(time)
+  if (sameDay(time, at(now, 1, 0))) return 'zajtra ' + hhmm(time)
+  const day = new Intl.DateTimeFormat('sk-SK', { weekday: 'short', day: 'numeric', month: 'numeric' }).format(time)
+  return `${day} ${hhmm(time)}`
+}
+
+/** The value of a date-and-time input one full hour ahead. */
+export function next_full_hour_input(now: Date = new Date()): string {
+  const d = new Date(now.getTime() + 3600_000)
+  d.setMinutes(0, 0, 0)
+  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}`
+}
+
+// Built once, when the module loads: a list of a thousand rows formats a thousand dates, and
+// the first formatter of a locale is slow to make.
+const dayMonth = new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric' })
+const dayMonthYear = new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric', year: 'numeric' })
+
+export function format_list_date(text: string, now: Date = new Date()): string {
+  if (!text) return ''
+  const d = new Date(text)
+  if (Number.isNaN(d.getTime())) return text
+  if (sameDay(d, now)) return hhmm(d)
+  return (d.getFullYear() === now.getFullYear() ? dayMonth : dayMonthYear).format(d)
+}
+
+export function format_size(bytes: number): string {
+  if (bytes < 1024) return `${bytes} B`
+  if (bytes < 1048576) return `${Math.round(bytes / 1024)} kB`
+  return `${(bytes / 1048576).toFixed(1)} MB`
+}
+
+export function initials(name: string, address: string): string {
+  const text = (name ?? '').trim() || (address ?? '').trim() || '?'
+  const parts = text.split(/[\s.@_-]+/).filter(Boolean)
+  const chars =
+    parts.length >= 2
+      ? [...parts[0]][0] + [...parts[1]][0]
+      : [...(parts[0] ?? text)].slice(0, 2).join('')
+  return chars.toLocaleUpperCase('sk')
+}

@@ -1,0 +1,134 @@
+import { describe, expect, it } from 'vitest'
+import {
+  bulk_targets,
+  clamp_side,
+  effective_action,
+  expand,
+  folder_label,
+  message_key,
+  pick,
+  select_all,
+  shown_list,
+  view_title,
+  type ListInputs,
+} from './mail_list'
+import type { Account, FolderInfo, MessageSummary } from './types'
+
+const msg = (p: Partial<MessageSummary>): MessageSummary => ({
+  account_id: 'a', folder: 'INBOX', uid: 1, subject: '', from_name: '', from_email: '', date: '', seen: true,
+  flagged: false, snippet: '', size: 0, has_attachments: false, message_id: '', thread_id: '', ...p,
+})
+const acc = (id: string, email: string): Account => ({
+  id, email, name: '', imap_host: '', imap_port: 993, imap_security: 'tls', smtp_host: '', smtp_port: 465,
+  smtp_security: 'tls', username: '', color: '', created_at: '',
+})
+const base = (rows: MessageSummary[], p: Partial<ListInputs> = {}): ListInputs => ({
+  rows, view: { account: 'a', folder: 'INBOX' }, search: '', accounts: [], profile: null, time: 'all', sort: 'date_desc', ...p,
+})
+
+describe('threads', () => {
+  it('same thread id in one account is one row of two, in two accounts two rows', () => {
+    const rows = [
+      msg({ uid: 3, thread_id: 't' }), msg({ uid: 2, thread_id: 't', seen: false }), msg({ uid: 1, account_id: 'b', thread_id: 't' }),
+    ]
+    const shown = shown_list(base(rows))
+    expect(shown.map((r) => [r.uid, r.thr?.map((m) => m.uid)])).toEqual([[3, [3, 2]], [1, undefined]])
+    expect(expand(shown).map((m) => m.uid)).toEqual([3, 2, 1])
+  })
+  it('are off when the profile says so and in the flagged view', () => {
+    const rows = [msg({ uid: 2, thread_id: 't' }), msg({ uid: 1, thread_id: 't' })]
+    expect(shown_list(base(rows, { profile: { appearance: { threads: false } } })).length).toBe(2)
+    expect(shown_list(base(rows, { view: { account: '*', folder: '__star__' } })).length).toBe(2)
+    expect(shown_list(base(rows, { profile: { appearance: {} } })).length).toBe(1)
+  })
+})
+
+describe('filters and sort', () => {
+  const now = new Date(2026, 5, 10, 12)
+  const rows = [
+    msg({ uid: 4, subject: 'Žaba', from_name: 'Čaba', date: new Date(2026, 5, 10, 9).toISOString(), seen: true }),
+    msg({ uid: 3, subject: 'abeceda', from_email: 'zz@x', date: new Date(2026, 5, 8).toISOString(), seen: false }),
+    msg({ uid: 2, subject: 'Cesta', from_name: 'Adam', date: new Date(2026, 4, 20).toISOString(), seen: false }),
+    msg({ uid: 1, subject: 'čas', from_name: 'Hana', date: new Date(2026, 0, 1).toISOString() }),
+  ]
+  const uids = (p: Partial<ListInputs>) => shown_list(base(rows, { now, ...p })).map((r) => r.uid)
+  it.each([
+    ['search in subject and sender', { search: '  ČABA ' }, [4]],
+    ['today', { time: 'today' as const }, [4]],
+    ['7 days', { time: '7' as const }, [4, 3]],
+    ['30 days', { time: '30' as const }, [4, 3, 2]],
+    ['custom range, end day included', { time: 'custom' as const, from: '2026-05-20', to: '2026-06-08' }, [3, 2]],
+    ['oldest first', { sort: 'date_asc' as const }, [1, 2, 3, 4]],
+    ['unread first, then newest', { sort: 'unread' as const }, [3, 2, 4, 1]],
+    ['sender with Slovak collation', { sort: 'from' as const }, [2, 4, 1, 3]],
+    ['subject with Slovak collation', { sort: 'subject' as const }, [3, 2, 1, 4]],
+  ])('%s', (_n, p, want) => expect(uids(p)).toEqual(want))
+
+  it('a group view keeps the accounts of the group', () => {
+    const r = [msg({ uid: 1, account_id: 'a' }), msg({ uid: 2, account_id: 'b' })]
+    const shown = shown_list(base(r, {
+      view: { account: 'g1', folder: '__group__' },
+      accounts: [acc('a', 'Jana@X.sk'), acc('b', 'p@y')],
+      profile: { account_groups: { 'jana@x.sk': 'g1' } },
+    }))
+    expect(shown.map((m) => m.uid)).toEqual([1])
+  })
+})
+
+describe('selection', () => {
+  const shown = [1, 2, 3, 4].map((uid) => msg({ uid }))
+  const k = (uid: number) => `a|INBOX|${uid}`
+  it('shift with no anchor picks only the row', () => {
+    expect([...pick(new Set(), null, shown, k(3), true).selection]).toEqual([k(3)])
+  })
+  it('shift adds the range from the anchor', () => {
+    const s = pick(new Set([k(4)]), k(4), shown, k(2), true)
+    expect([...s.selection].sort()).toEqual([k(2), k(3), k(4)])
+    expect(s.anchor).toBe(k(2))
+  })
+  it('select all, then none', () => {
+    const all = select_all(new Set(), shown)
+    expect(all.size).toBe(4)
+    expect(select_all(all, shown).size).toBe(0)
+  })
+})
+
+describe('bulk inputs', () => {
+  const folders: Record<string, FolderInfo[]> = {
+    a: [
+      { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 0 },
+      { name: 'Trash', display: 'Trash', delimiter: '/', role: 'Trash', unread: 0, total: 0 },
+      { name: '[G]/All', display: '[G]/All', delimiter: '/', role: 'All', unread: 0, total: 0 },
+    ],
+  }
+  it('trash on messages all in the bin becomes delete', () => {
+    const bin = [1, 2, 3].map((uid) => msg({ uid, folder: 'Trash' }))
+    expect(effective_action('trash', bin, folders)).toBe('delete')
+    expect(effective_action('trash', [...bin, msg({ uid: 9 })], folders)).toBe('trash')
+  })
+  it('targets name existing roles only, Archive falling back to All', () => {
+    expect(bulk_targets(['a', 'a', 'b'], folders)).toEqual({ 'a:Archive': '[G]/All', 'a:Trash': 'Trash' })
+  })
+})
+
+it('folder labels by role, else the last segment', () => {
+  const f = (role: string, display: string, delimiter = '/'): FolderInfo =>
+    ({ name: display, display, delimiter, role, unread: 0, total: 0 })
+  expect(folder_label(f('Sent', 'Sent Items'))).toBe('Odoslané')
+  expect(folder_label(f('', 'Práca/Klienti/Lipa'))).toBe('Lipa')
+  expect(folder_label(f('', 'A.B', '.'))).toBe('B')
+  expect(folder_label(f('Snoozed', 'x'))).toBe('Odložené (server)')
+})
+
+it('titles of the views', () => {
+  expect(view_title(null, {}, null)).toBe('Tarvion')
+  expect(view_title({ account: '*', folder: '__all__' }, {}, null)).toBe('Všetky doručené')
+  expect(view_title({ account: 'g', folder: '__group__' }, {}, { groups: [] })).toBe('Skupina')
+  expect(view_title({ account: 'a', folder: 'INBOX' }, {}, null)).toBe('Doručené')
+})
+
+it('message key and column limits', () => {
+  expect(message_key(msg({ account_id: 'x', folder: 'F/G', uid: 5 }))).toBe('x|F/G|5')
+  expect(clamp_side(252 + 500)).toBe(420)
+  expect(clamp_side(10)).toBe(180)
+})

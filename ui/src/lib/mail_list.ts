@@ -1,0 +1,270 @@
+// The main window's message list without the DOM: views, folder labels, the shown list
+// (search, group, time filter, sort, threads), selection and the inputs of bulk actions.
+
+import type { Account, FolderInfo, ListRow, MessageSummary, Profile, Ref } from './types'
+
+export interface View {
+  account: string
+  folder: string
+}
+
+export const ALL = '__all__'
+export const STAR = '__star__'
+export const CAL = '__cal__'
+export const CON = '__con__'
+export const NOTIF = '__notif__'
+export const SNOOZE = '__snooze__'
+export const OUTBOX = '__outbox__'
+export const GROUP = '__group__'
+export const MPOSTA = '__mposta__'
+
+export const FIXED_TITLES: Record<string, string> = {
+  [ALL]: 'Všetky doručené',
+  [STAR]: 'S hviezdičkou',
+  [CAL]: 'Kalendár',
+  [CON]: 'Kontakty',
+  [NOTIF]: 'Upozornenia z Kabrixa',
+  [SNOOZE]: 'Odložené',
+  [OUTBOX]: 'Naplánované',
+}
+
+export const message_key = (m: { account_id: string; folder: string; uid: number }) =>
+  `${m.account_id}|${m.folder}|${m.uid}`
+
+const ROLE_LABELS: Record<string, [string, string]> = {
+  INBOX: ['Doručené', 'inbox'],
+  Sent: ['Odoslané', 'sent'],
+  Drafts: ['Koncepty', 'drafts'],
+  Trash: ['Kôš', 'trash'],
+  Junk: ['Spam', 'spam'],
+  Archive: ['Archív', 'archive'],
+  All: ['Všetka pošta', 'all'],
+  Snoozed: ['Odložené (server)', 'folder'],
+}
+
+export function folder_label(f: FolderInfo): string {
+  const known = ROLE_LABELS[f.role]
+  if (known) return known[0]
+  const text = f.display || f.name
+  if (!f.delimiter) return text
+  const parts = text.split(f.delimiter)
+  return parts[parts.length - 1] || text
+}
+
+export const folder_icon = (f: FolderInfo): string => ROLE_LABELS[f.role]?.[1] ?? 'folder'
+
+export const PLACEHOLDER_FOLDERS: FolderInfo[] = [
+  { name: 'INBOX', display: 'INBOX', role: 'INBOX', unread: 0, total: 0, delimiter: '/' },
+]
+
+export const folder_with_role = (folders: FolderInfo[] | undefined, role: string) =>
+  folders?.find((f) => f.role === role)
+
+/** Accounts whose lower-cased e-mail maps to the group. */
+export function group_accounts(accounts: Account[], profile: Profile | null, groupId: string): Account[] {
+  const map = profile?.account_groups ?? {}
+  return accounts.filter((a) => map[a.email.toLowerCase()] === groupId)
+}
+
+export function view_title(
+  view: View | null,
+  folders: Record<string, FolderInfo[]>,
+  profile: Profile | null,
+  mailboxName?: (id: string) => string | undefined,
+): string {
+  if (!view) return 'Tarvion'
+  if (FIXED_TITLES[view.folder]) return FIXED_TITLES[view.folder]
+  if (view.folder === GROUP) return profile?.groups?.find((g) => g.id === view.account)?.name || 'Skupina'
+  if (view.folder === MPOSTA) return mailboxName?.(view.account) || 'Kabrix pošta'
+  const f = (folders[view.account] ?? PLACEHOLDER_FOLDERS).find((x) => x.name === view.folder)
+  return f ? folder_label(f) : view.folder
+}
+
+export type TimeFilter = 'all' | 'today' | '7' | '30' | 'custom'
+export type SortKey = 'date_desc' | 'date_asc' | 'from' | 'subject' | 'unread'
+
+export interface ListInputs {
+  rows: MessageSummary[]
+  view: View | null
+  search: string
+  accounts: Account[]
+  profile: Profile | null
+  time: TimeFilter
+  from?: string
+  to?: string
+  sort: SortKey
+  now?: Date
+}
+
+const NO_THREADS = new Set([STAR, CAL, CON, MPOSTA, SNOOZE, OUTBOX])
+const collator = new Intl.Collator('sk')
+const time = (m: MessageSummary) => {
+  const t = Date.parse(m.date)
+  return Number.isNaN(t) ? 0 : t
+}
+
+/** Start of a "YYYY-MM-DD" date in local time. */
+function dayStart(text: string): number {
+  const m = /^(\d{4})-(\d{2})-(\d{2})/.exec(text)
+  if (!m) return NaN
+  return new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getTime()
+}
+
+export function shown_list(inp: ListInputs): ListRow[] {
+  let rows = inp.rows
+  const q = inp.search.trim().toLowerCase()
+  if (q) rows = rows.filter((m) => `${m.subject} ${m.from_name} ${m.from_email}`.toLowerCase().includes(q))
+  if (inp.view?.folder === GROUP) {
+    const ids = new Set(group_accounts(inp.accounts, inp.profile, inp.view.account).map((a) => a.id))
+    rows = rows.filter((m) => ids.has(m.account_id))
+  }
+  const now = inp.now ?? new Date()
+  if (inp.time === 'today') {
+    const mid = new Date(now.getFullYear(), now.getMonth(), now.getDate()).getTime()
+    rows = rows.filter((m) => time(m) >= mid)
+  } else if (inp.time === '7' || inp.time === '30') {
+    const span = inp.time === '7' ? 604800000 : 2592000000
+    rows = rows.filter((m) => time(m) >= now.getTime() - span)
+  } else if (inp.time === 'custom') {
+    const from = inp.from ? dayStart(inp.from) : NaN
+    const to = inp.to ? dayStart(inp.to) + 86400000 : NaN
+    rows = rows.filter((m) => {
+      const t = time(m)
+      return (Number.isNaN(from) || t >= from) && (Number.isNaN(to) || t < to)
+    })
+  }
+  rows = sort_rows(rows, inp.sort)
+  const threads = inp.profile?.appearance?.threads !== false && !(inp.view && NO_THREADS.has(inp.view.folder))
+  return threads ? group_threads(rows) : rows.slice()
+}
+
+export function sort_rows(rows: MessageSummary[], key: SortKey): MessageSummary[] {
+  const r = rows.slice()
+  switch (key) {
+    case 'date_asc':
+      return r.reverse()
+    case 'from':
+      return r.sort((a, b) => collator.compare(a.from_name || a.from_email, b.from_name || b.from_email))
+    case 'subject':
+      return r.sort((a, b) => collator.compare(a.subject, b.subject))
+    case 'unread':
+      return r.sort((a, b) => Number(a.seen) - Number(b.seen) || time(b) - time(a))
+    default:
+      return r
+  }
+}
+
+export function group_threads(rows: MessageSummary[]): ListRow[] {
+  const reps = new Map<string, ListRow>()
+  const out: ListRow[] = []
+  for (const m of rows) {
+    const key = m.thread_id ? `${m.account_id}|${m.thread_id}` : message_key(m)
+    const rep = reps.get(key)
+    if (rep) {
+      rep.thr!.push(m)
+      continue
+    }
+    const copy: ListRow = { ...m, thr: [m] }
+    reps.set(key, copy)
+    out.push(copy)
+  }
+  for (const r of out) if (r.thr && r.thr.length < 2) delete r.thr
+  return out
+}
+
+/** Every message a row stands for: the row alone, or its whole thread. */
+export const expand = (rows: ListRow[]): MessageSummary[] => rows.flatMap((r) => (r.thr ? r.thr : [r]))
+
+export const row_unseen = (r: ListRow) => !r.seen || (r.thr?.some((m) => !m.seen) ?? false)
+
+/** A pick on a row: toggles it, or with Shift and an anchor adds the range between them. */
+export function pick(
+  selection: Set<string>,
+  anchor: string | null,
+  shown: ListRow[],
+  key: string,
+  shift: boolean,
+): { selection: Set<string>; anchor: string } {
+  const next = new Set(selection)
+  const ai = anchor ? shown.findIndex((r) => message_key(r) === anchor) : -1
+  const ki = shown.findIndex((r) => message_key(r) === key)
+  if (shift && ai >= 0 && ki >= 0) {
+    const [a, b] = ai < ki ? [ai, ki] : [ki, ai]
+    for (let i = a; i <= b; i++) next.add(message_key(shown[i]))
+  } else if (next.has(key)) next.delete(key)
+  else next.add(key)
+  return { selection: next, anchor: key }
+}
+
+export function select_all(selection: Set<string>, shown: ListRow[]): Set<string> {
+  const all = shown.map(message_key)
+  if (all.length > 0 && all.every((k) => selection.has(k))) return new Set()
+  return new Set(all)
+}
+
+export type BulkAction = 'seen' | 'unseen' | 'flag' | 'unflag' | 'delete' | 'junk' | 'trash' | 'archive' | 'inbox'
+
+/** "trash" on messages that already lie in a Trash or Junk folder deletes them for good. */
+export function effective_action(
+  action: BulkAction,
+  targets: MessageSummary[],
+  folders: Record<string, FolderInfo[]>,
+): BulkAction {
+  if (action !== 'trash' || targets.length === 0) return action
+  const inBin = targets.every((m) => {
+    const role = folders[m.account_id]?.find((f) => f.name === m.folder)?.role
+    return role === 'Trash' || role === 'Junk'
+  })
+  return inBin ? 'delete' : action
+}
+
+export const refs_of = (msgs: MessageSummary[]): Ref[] =>
+  msgs.map((m) => ({ account_id: m.account_id, folder: m.folder, uid: m.uid }))
+
+/** Folder names per "{account}:{role}" for the accounts involved; Archive falls back to All. */
+export function bulk_targets(accountIds: string[], folders: Record<string, FolderInfo[]>): Record<string, string> {
+  const out: Record<string, string> = {}
+  for (const id of new Set(accountIds)) {
+    const list = folders[id]
+    const archive = folder_with_role(list, 'Archive') ?? folder_with_role(list, 'All')
+    if (archive) out[`${id}:Archive`] = archive.name
+    const trash = folder_with_role(list, 'Trash')
+    if (trash) out[`${id}:Trash`] = trash.name
+    const junk = folder_with_role(list, 'Junk')
+    if (junk) out[`${id}:Junk`] = junk.name
+  }
+  return out
+}
+
+export const LEAVING: ReadonlySet<BulkAction> = new Set(['archive', 'trash', 'delete', 'junk', 'inbox'])
+
+export const BULK_TOASTS: Partial<Record<BulkAction, string>> = {
+  archive: 'Archivované: {n}',
+  trash: 'Do koša: {n}',
+  junk: 'Do spamu: {n}',
+  inbox: 'Presunuté do doručených: {n}',
+  delete: 'Zmazané navždy: {n}',
+}
+
+/** Column widths from a drag, within their limits. */
+export const clamp_side = (w: number) => Math.min(420, Math.max(180, Math.round(w)))
+export const clamp_list = (w: number) => Math.min(900, Math.max(280, Math.round(w)))
+
+export function read_json<T>(store: Storage | null, key: string, fallback: T): T {
+  try {
+    const raw = store?.getItem(key)
+    if (raw == null) return fallback
+    const v = JSON.parse(raw)
+    return v ?? fallback
+  } catch {
+    return fallback
+  }
+}
+
+export function write_json(store: Storage | null, key: string, value: unknown): void {
+  try {
+    store?.setItem(key, JSON.stringify(value))
+  } catch {
+    /* storage unavailable: the setting lasts for this session only */
+  }
+}

@@ -1,0 +1,158 @@
+// Shapes of the records that travel between the back end and the front end. Only the members
+// the front end reads are typed strictly; the rest of a record is carried along untouched.
+
+export type Security = 'tls' | 'starttls'
+
+export interface Account {
+  id: string
+  name: string
+  email: string
+  imap_host: string
+  imap_port: number
+  imap_security: Security
+  smtp_host: string
+  smtp_port: number
+  smtp_security: Security
+  username: string
+  color: string
+  created_at: string
+  auth?: string
+}
+
+export interface FolderInfo {
+  name: string
+  display: string
+  delimiter: string
+  role: string
+  unread: number
+  total: number
+}
+
+export interface MessageSummary {
+  account_id: string
+  folder: string
+  uid: number
+  subject: string
+  from_name: string
+  from_email: string
+  date: string
+  seen: boolean
+  flagged: boolean
+  snippet: string
+  size: number
+  has_attachments: boolean
+  message_id: string
+  thread_id: string
+}
+
+/** A list row: a summary that may carry the messages of its thread (itself first). */
+export interface ListRow extends MessageSummary {
+  thr?: MessageSummary[]
+}
+
+export interface AttachmentInfo {
+  name: string
+  mime: string
+  size: number
+}
+
+export interface MessageDetail {
+  uid: number
+  subject: string
+  from: string
+  to: string
+  cc: string
+  date: string
+  html: string | null
+  text: string | null
+  attachments: AttachmentInfo[]
+  message_id: string
+  in_reply_to: string
+  receipt_to: string
+  [key: string]: unknown
+}
+
+export interface Ref {
+  account_id: string
+  folder: string
+  uid: number
+}
+
+export interface AiFilter {
+  od: string | null
+  slova: string[]
+  od_datumu: string | null
+  do_datumu: string | null
+  neprecitane: boolean
+  s_prilohou: boolean
+  vysvetlenie: string
+}
+
+export interface ContactRow {
+  id: string
+  source: string
+  name: string
+  email: string
+  phone: string
+  company: string
+  position: string
+  companies: string[]
+}
+
+export interface Appearance {
+  theme?: string
+  density?: string
+  font_size?: number
+  skin?: string
+  threads?: boolean
+  swipe_right?: string
+  swipe_left?: string
+  [key: string]: unknown
+}
+
+export interface Group {
+  id: string
+  name: string
+  color: string
+}
+
+export interface Snooze {
+  account: string
+  message_id: string
+  folder: string
+  subject: string
+  from: string
+  until: string
+  created_at: string
+}
+
+export interface Profile {
+  appearance?: Appearance
+  groups?: Group[]
+  account_groups?: Record<string, string>
+  default_account?: string
+  snoozes?: Snooze[]
+  kabrix?: { url?: string; posta?: boolean; [key: string]: unknown }
+  ai?: { enabled?: boolean; [key: string]: unknown }
+  [key: string]: unknown
+}
+
+export interface OutgoingMessage {
+  to?: string[]
+  cc?: string[]
+  bcc?: string[]
+  subject?: string
+  html?: string
+  text?: string
+  [key: string]: unknown
+}
+
+/** One mailbox of the companion platform. */
+export interface KabrixPostaUcet {
+  id: number
+  nazov: string
+  email: string
+  firma_id?: number
+  typ?: string
+  neprecitane: number
+}
