@@ -98,7 +98,7 @@ def authenticator_for(recorder, listener, user, password):
         ok = (isinstance(auth_data, LoginPassword) and auth_data.login.decode() == user
               and auth_data.password.decode() == password)
         recorder.event("%s auth %s %s" % (listener, mechanism, "ok" if ok else "refused"))
-        return AuthResult(success=ok)
+        return AuthResult(success=ok, handled=False)
     return check
 
 
