@@ -40,14 +40,18 @@ std::optional<std::string> RowReader::opt_text(int col) {
 
 int64_t RowReader::int64(int col) { return expect(col, SQLITE_INTEGER) ? st_.int64(col) : 0; }
 
-uint32_t RowReader::u32(int col) {
+int64_t RowReader::in_range(int col, int64_t max) {
   int64_t v = int64(col);
-  if (v < 0 || v > int64_t{UINT32_MAX}) {
+  if (v < 0 || v > max) {
     fault("Integer " + std::to_string(v) + " out of range at index " + std::to_string(col));
     return 0;
   }
-  return static_cast<uint32_t>(v);
+  return v;
 }
+
+uint16_t RowReader::u16(int col) { return static_cast<uint16_t>(in_range(col, UINT16_MAX)); }
+
+uint32_t RowReader::u32(int col) { return static_cast<uint32_t>(in_range(col, int64_t{UINT32_MAX})); }
 
 bool RowReader::flag(int col) { return int64(col) != 0; }
 

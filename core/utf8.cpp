@@ -100,4 +100,18 @@ size_t utf8_invalid_length(std::string_view t, size_t at) {
   return n < 0 ? static_cast<size_t>(-n) : 1;
 }
 
+std::string utf8_lossy(std::string_view text) {
+  if (utf8_valid(text)) return std::string(text);
+  std::string out;
+  out.reserve(text.size() + 16);
+  for (size_t i = 0; i < text.size();) utf8_append(out, utf8_next(text, i));
+  return out;
+}
+
+std::string_view utf8_prefix(std::string_view text, size_t max_chars) {
+  size_t i = 0;
+  for (size_t n = 0; n < max_chars && i < text.size(); ++n) utf8_next(text, i);
+  return text.substr(0, i);
+}
+
 }  // namespace tarvion

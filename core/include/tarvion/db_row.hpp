@@ -21,6 +21,7 @@ class RowReader {
   std::string text(int col);
   std::optional<std::string> opt_text(int col);  // NULL reads as nothing
   int64_t int64(int col);
+  uint16_t u16(int col);  // 0 to 65535
   uint32_t u32(int col);  // 0 to 4294967295
   bool flag(int col);     // an integer; any value other than 0 is true
 
@@ -33,6 +34,7 @@ class RowReader {
 
  private:
   bool expect(int col, int type);
+  int64_t in_range(int col, int64_t max);
   void fault(std::string text);
 
   const Statement& st_;

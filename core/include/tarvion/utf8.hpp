@@ -21,5 +21,9 @@ inline bool utf8_valid(std::string_view text) {
   size_t v = 0;
   return utf8_validate(text, v) == Utf8Fault::None;
 }
+// The text with every malformed sequence replaced by U+FFFD (valid text is returned as is).
+std::string utf8_lossy(std::string_view text);
+// At most `max_chars` scalar values of a valid UTF-8 text, cut at a character boundary.
+std::string_view utf8_prefix(std::string_view text, size_t max_chars);
 
 }  // namespace tarvion

@@ -1,0 +1,35 @@
+// Text primitives of the guard around the local model: finding passages that read like
+// instructions addressed to an AI, removing characters a reader cannot see, folding
+// text for accent- and case-blind matching, tidying short samples, and telling whether
+// a link leaves this machine.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tarvion {
+
+// Samples (folded, tidied) of instruction-like passages, in text order.
+std::vector<std::string> find_injection_phrases(std::string_view text);
+
+struct StrippedText {
+  std::string text;
+  size_t removed = 0;
+};
+StrippedText strip_invisible_chars(std::string_view text);
+
+// Lower case, and the Latin letters of Slovak, Czech and neighbours without diacritics.
+std::string fold_diacritics(std::string_view text);
+
+// White-space runs made one blank, ends trimmed, at most 120 characters plus "…".
+std::string normalize_whitespace(std::string_view text);
+
+// Host of a link: lower case, without "www.", user part, port and path.
+std::string url_host(std::string_view url);
+
+// false only for literal loopback addresses (127.0.0.0/8, ::1) and "localhost".
+bool is_remote_url(std::string_view url);
+
+}  // namespace tarvion
