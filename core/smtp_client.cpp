@@ -1,6 +1,7 @@
 #include "tarvion/smtp_client.hpp"
 
 #include "tarvion/tls_facts.hpp"
+#include "tarvion/vault.hpp"
 
 namespace tarvion {
 
@@ -44,6 +45,8 @@ Status smtp_send_system_tls(const SmtpEndpoint& endpoint, const SmtpCredentials&
   return delivered(smtp_transfer_message(endpoint, credentials, *config, message));
 }
 
+Result<std::string> vault_password(const Account& account) { return vault_get(account.id); }
+
 Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message) {
   std::string key = tls_facts_key("smtp", endpoint.host, endpoint.port);
   if (auto facts = tls_facts_lookup(key)) {
@@ -65,7 +68,7 @@ Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credent
   return smtp_send_system_tls(endpoint, credentials, message);
 }
 
-Result<std::string> smtp_send_message(const SmtpAccount& account, const Outgoing& message,
+Result<std::string> smtp_send_message(const Account& account, const Outgoing& message,
                                       const SmtpSecretSource& secret_source) {
   auto secret = secret_source(account);
   if (!secret) return fail(secret.error());
@@ -73,12 +76,12 @@ Result<std::string> smtp_send_message(const SmtpAccount& account, const Outgoing
   if (!built) return fail(built.error());
 
   SmtpCredentials credentials{account.username, std::move(*secret), {}};
-  if (account.auth == "google") {
+  if (account.auth == kGoogleAuth) {
     credentials.mechanisms = {SaslMechanism::Xoauth2};
   } else {
     credentials.mechanisms = {SaslMechanism::Plain, SaslMechanism::Login};
   }
-  SmtpEndpoint endpoint{account.smtp_host, account.smtp_port, account.smtp_starttls};
+  SmtpEndpoint endpoint{account.smtp_host, account.smtp_port, account.smtp_security};
   if (auto sent = smtp_connect(endpoint, credentials, *built); !sent) return fail(sent.error());
   return std::move(built->bytes);
 }

@@ -155,7 +155,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
 
   std::unique_ptr<char, decltype(&curl_free)> ehlo(curl_easy_escape(c, smtp_ehlo_name().c_str(), 0), curl_free);
   std::string host = endpoint.host.find(':') != std::string::npos ? "[" + endpoint.host + "]" : endpoint.host;
-  std::string url = fmt::format("{}://{}:{}/{}", endpoint.starttls ? "smtp" : "smtps", host, endpoint.port,
+  std::string url = fmt::format("{}://{}:{}/{}", endpoint.security == Security::Starttls ? "smtp" : "smtps", host, endpoint.port,
                                 ehlo ? ehlo.get() : "");
   if (auto applied = tls_curl_apply(c, tls); !applied) return client_failure(applied.error().text);
 
@@ -178,7 +178,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
   curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, secs);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
   curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, secs);
-  if (endpoint.starttls) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  if (endpoint.security == Security::Starttls) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
   curl_easy_setopt(c, CURLOPT_USERNAME, credentials.username.c_str());
   bool token = credentials.mechanisms.size() == 1 && credentials.mechanisms[0] == SaslMechanism::Xoauth2;
   if (token) {

@@ -19,6 +19,7 @@
 #include <string>
 #include <string_view>
 
+#include "tarvion/accounts.hpp"
 #include "tarvion/core_error.hpp"
 #include "tarvion/outgoing.hpp"
 #include "tarvion/smtp_message.hpp"
@@ -34,24 +35,15 @@ Status smtp_send_system_tls(const SmtpEndpoint& endpoint, const SmtpCredentials&
 // else "", "tarvion"); system: ("", "", "system").
 void smtp_record_tls_facts(std::string_view key, bool own_tls);
 
-// The fields of an account that sending reads.
-struct SmtpAccount {
-  std::string id;  // the vault key of the password
-  std::string name;
-  std::string email;
-  std::string username;
-  std::string auth;  // exactly "google": an access token and XOAUTH2; else password, PLAIN then LOGIN
-  std::string smtp_host;
-  uint16_t smtp_port = 0;
-  bool smtp_starttls = false;
-};
-
 // The password from the vault or the Google access token, as the account's auth asks.
-using SmtpSecretSource = std::function<Result<std::string>(const SmtpAccount&)>;
+using SmtpSecretSource = std::function<Result<std::string>(const Account&)>;
+
+// The vault's password under the account id; Google accounts need their token source.
+Result<std::string> vault_password(const Account& account);
 
 // Secret first (its error unchanged), then the message, then delivery; answers the bytes
 // that were delivered (CR LF lines, no Bcc header) for the sent copy.
-Result<std::string> smtp_send_message(const SmtpAccount& account, const Outgoing& message,
+Result<std::string> smtp_send_message(const Account& account, const Outgoing& message,
                                       const SmtpSecretSource& secret);
 
 }  // namespace tarvion

@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "tarvion/accounts.hpp"
 #include "tarvion/smtp_message.hpp"
 #include "tarvion/tls_config.hpp"
 #include "tarvion/tls_failure.hpp"
@@ -31,7 +32,7 @@ namespace tarvion {
 struct SmtpEndpoint {
   std::string host;  // used to connect and as the TLS server name
   uint16_t port = 0;
-  bool starttls = false;  // false: TLS from the first byte
+  Security security = Security::ImplicitTls;
 };
 
 enum class SaslMechanism { Plain, Login, Xoauth2 };

@@ -56,12 +56,20 @@ class SmtpClientTest : public ::testing::Test {
     front_ = std::move(*s);
   }
 
-  SmtpAccount account(uint16_t port, bool starttls, std::string auth = "heslo") const {
-    return SmtpAccount{"id-1", "Peter Ďurčo", "peter@example.sk", peer_->get("USER"), std::move(auth),
-                       "127.0.0.1", port, starttls};
+  Account account(uint16_t port, bool starttls, std::string auth = "heslo") const {
+    Account a;
+    a.id = "id-1";
+    a.name = "Peter Ďurčo";
+    a.email = "peter@example.sk";
+    a.username = peer_->get("USER");
+    a.auth = std::move(auth);
+    a.smtp_host = "127.0.0.1";
+    a.smtp_port = port;
+    a.smtp_security = starttls ? Security::Starttls : Security::ImplicitTls;
+    return a;
   }
   SmtpSecretSource password() const {
-    return [this](const SmtpAccount&) -> Result<std::string> { return peer_->get("PASSWORD"); };
+    return [this](const Account&) -> Result<std::string> { return peer_->get("PASSWORD"); };
   }
   static Outgoing message() {
     Outgoing m;
@@ -140,7 +148,7 @@ TEST_F(SmtpClientTest, WrongPasswordIsTriedOnceAndNothingIsRecorded) {
   start();
   start_pq_front();
   auto acc = account(front_->port(), false);
-  auto wrong = [](const SmtpAccount&) -> Result<std::string> { return std::string("zle-heslo"); };
+  auto wrong = [](const Account&) -> Result<std::string> { return std::string("zle-heslo"); };
   auto sent = smtp_send_message(acc, message(), wrong);
   ASSERT_FALSE(sent);
   EXPECT_EQ(core_error_display(sent.error()), "SMTP: permanent error (535): 5.7.8 Authentication credentials invalid");
@@ -153,7 +161,7 @@ TEST_F(SmtpClientTest, WrongPasswordIsTriedOnceAndNothingIsRecorded) {
 TEST_F(SmtpClientTest, NoRecipientFailsAfterTheSecretWithoutConnecting) {
   start();
   int asked = 0;
-  auto counting = [&](const SmtpAccount&) -> Result<std::string> {
+  auto counting = [&](const Account&) -> Result<std::string> {
     ++asked;
     return std::string("x");
   };
@@ -166,7 +174,7 @@ TEST_F(SmtpClientTest, NoRecipientFailsAfterTheSecretWithoutConnecting) {
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
 
-  auto missing = [](const SmtpAccount&) -> Result<std::string> {
+  auto missing = [](const Account&) -> Result<std::string> {
     return fail(keyring_error("No matching entry found in secure storage"));
   };
   auto no_secret = smtp_send_message(account(1, false), message(), missing);
@@ -193,7 +201,7 @@ TEST_F(SmtpClientTest, ClientErrors) {
 TEST_F(SmtpClientTest, GoogleAccountSendsItsTokenWithXoauth2) {
   start();
   auto acc = account(static_cast<uint16_t>(peer_->port("STARTTLS_PORT")), true, "google");
-  auto token = [this](const SmtpAccount&) -> Result<std::string> { return peer_->get("TOKEN"); };
+  auto token = [this](const Account&) -> Result<std::string> { return peer_->get("TOKEN"); };
   auto sent = smtp_send_message(acc, message(), token);
   ASSERT_TRUE(sent) << core_error_display(sent.error());
   EXPECT_EQ(count("starttls auth XOAUTH2 ok"), 1);
