@@ -63,7 +63,7 @@ Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credent
   }
   if (test->during_noop) return smtp_send_system_tls(endpoint, credentials, message);
   if (test->kind == SmtpErrorKind::Tls || test->tls) smtp_record_tls_facts(key, false);
-  if (test->during_auth && (test->kind == SmtpErrorKind::Permanent || test->kind == SmtpErrorKind::Transient))
+  if (test->during_auth && test->kind == SmtpErrorKind::Permanent)
     return delivered(test);
   return smtp_send_system_tls(endpoint, credentials, message);
 }

@@ -89,15 +89,30 @@ void add_child(GMimeMultipart* multipart, GMimeObject* child) {
   g_object_unref(child);
 }
 
-// LF to CR LF, leaving existing CR LF alone.
+// LF to CR LF, leaving existing CR LF alone; copies runs between line ends at once.
 std::string crlf_lines(std::string_view text) {
   std::string out;
-  out.reserve(text.size() + text.size() / 16);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
+  out.reserve(text.size() + text.size() / 32 + 2);
+  size_t start = 0;
+  for (size_t lf = text.find('\n'); lf != std::string_view::npos; lf = text.find('\n', lf + 1)) {
+    out.append(text.substr(start, lf - start));
+    if (lf == 0 || text[lf - 1] != '\r') out += '\r';
+    out += '\n';
+    start = lf + 1;
   }
+  out.append(text.substr(start));
   return out;
+}
+
+// Base64 data is ASCII: white space at its ends is trimmed without decoding the whole
+// text; only ends that are not ASCII take the Unicode rule.
+std::string_view trim_data(std::string_view data) {
+  auto ascii_white = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
+  while (!data.empty() && ascii_white(data.front())) data.remove_prefix(1);
+  while (!data.empty() && ascii_white(data.back())) data.remove_suffix(1);
+  if (!data.empty() && (static_cast<unsigned char>(data.front()) >= 0x80 || static_cast<unsigned char>(data.back()) >= 0x80))
+    return trim_white(data);
+  return data;
 }
 
 std::string message_id_domain(std::string_view email) {
@@ -182,7 +197,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     GMimeMultipart* related = g_mime_multipart_new_with_subtype("related");
     add_child(related, alternative_second);
     for (const auto& image : m.inline_images) {
-      auto bytes = base64_decode_strict(trim_white(image.data));
+      auto bytes = base64_decode_strict(trim_data(image.data));
       if (!bytes) {
         g_object_unref(related);
         return fail(smtp_error(fmt::format("obrázok {}: {}", image.cid, bytes.error().text)));
@@ -205,7 +220,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     add_child(mixed, body);
     body = GMIME_OBJECT(mixed);
     for (const auto& attachment : m.attachments) {
-      auto bytes = base64_decode_strict(trim_white(attachment.data));
+      auto bytes = base64_decode_strict(trim_data(attachment.data));
       if (!bytes) {
         g_object_unref(mixed);
         return fail(smtp_error(fmt::format("príloha {}: {}", attachment.name, bytes.error().text)));
