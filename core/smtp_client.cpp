@@ -47,6 +47,13 @@ Status smtp_send_system_tls(const SmtpEndpoint& endpoint, const SmtpCredentials&
 
 Result<std::string> vault_password(const Account& account) { return vault_get(account.id); }
 
+SmtpSecretSource account_secret_source(SmtpSecretSource google_token) {
+  return [google_token = std::move(google_token)](const Account& account) -> Result<std::string> {
+    if (account.auth == kGoogleAuth) return google_token(account);
+    return vault_password(account);
+  };
+}
+
 Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message) {
   std::string key = tls_facts_key("smtp", endpoint.host, endpoint.port);
   if (auto facts = tls_facts_lookup(key)) {

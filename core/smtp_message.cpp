@@ -192,17 +192,26 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     g_mime_object_append_header(top, "References", value.c_str(), nullptr);
   }
 
+  // Every image, then every attachment, decoded before any part is made.
+  std::vector<std::string> decoded;
+  for (const auto& image : m.inline_images) {
+    auto bytes = base64_decode_strict(trim_data(image.data));
+    if (!bytes) return fail(smtp_error(fmt::format("obrázok {}: {}", image.cid, bytes.error().text)));
+    decoded.push_back(std::move(*bytes));
+  }
+  for (const auto& attachment : m.attachments) {
+    auto bytes = base64_decode_strict(trim_data(attachment.data));
+    if (!bytes) return fail(smtp_error(fmt::format("príloha {}: {}", attachment.name, bytes.error().text)));
+    decoded.push_back(std::move(*bytes));
+  }
+  auto next_bytes = decoded.cbegin();
+
   GMimeObject* alternative_second = GMIME_OBJECT(text_part("html", m.html));
   if (!m.inline_images.empty()) {
     GMimeMultipart* related = g_mime_multipart_new_with_subtype("related");
     add_child(related, alternative_second);
     for (const auto& image : m.inline_images) {
-      auto bytes = base64_decode_strict(trim_data(image.data));
-      if (!bytes) {
-        g_object_unref(related);
-        return fail(smtp_error(fmt::format("obrázok {}: {}", image.cid, bytes.error().text)));
-      }
-      GMimePart* part = binary_part(image.mime, "image/png", *bytes);
+      GMimePart* part = binary_part(image.mime, "image/png", *next_bytes++);
       g_mime_object_set_content_id(GMIME_OBJECT(part), strip_controls(image.cid).c_str());
       g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_INLINE);
       add_child(related, GMIME_OBJECT(part));
@@ -220,12 +229,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     add_child(mixed, body);
     body = GMIME_OBJECT(mixed);
     for (const auto& attachment : m.attachments) {
-      auto bytes = base64_decode_strict(trim_data(attachment.data));
-      if (!bytes) {
-        g_object_unref(mixed);
-        return fail(smtp_error(fmt::format("príloha {}: {}", attachment.name, bytes.error().text)));
-      }
-      GMimePart* part = binary_part(attachment.mime, "application/octet-stream", *bytes);
+      GMimePart* part = binary_part(attachment.mime, "application/octet-stream", *next_bytes++);
       g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
       g_mime_part_set_filename(part, strip_controls(attachment.name).c_str());
       utf8_param(g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(GMIME_OBJECT(part))), "filename");

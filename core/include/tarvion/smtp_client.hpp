@@ -38,8 +38,11 @@ void smtp_record_tls_facts(std::string_view key, bool own_tls);
 // The password from the vault or the Google access token, as the account's auth asks.
 using SmtpSecretSource = std::function<Result<std::string>(const Account&)>;
 
-// The vault's password under the account id; Google accounts need their token source.
+// The vault's password under the account id.
 Result<std::string> vault_password(const Account& account);
+// The secret as the account's auth asks: the access token from `google_token` for
+// exactly "google", the vault's password for every other auth.
+SmtpSecretSource account_secret_source(SmtpSecretSource google_token);
 
 // Secret first (its error unchanged), then the message, then delivery; answers the bytes
 // that were delivered (CR LF lines, no Bcc header) for the sent copy.

@@ -33,7 +33,10 @@ class SendMessageTest : public ::testing::Test {
     auto s = open_store(dir_ / "tarvion.sqlite");
     ASSERT_TRUE(s) << core_error_display(s.error());
     store_ = *s;
-    services_.secret = vault_password;
+    services_.secret = account_secret_source([this](const Account&) -> Result<std::string> {
+      ++tokens_;
+      return peer_.get("TOKEN");
+    });
     services_.sent.find_sent_folder = [this](const Account&) -> Result<std::string> {
       ++finds_;
       return std::string("Sent");
@@ -49,8 +52,9 @@ class SendMessageTest : public ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  std::string add_account(const std::string& imap_host, const std::string& password) {
+  std::string add_account(const std::string& imap_host, const std::string& password, const std::string& auth = "heslo") {
     AccountInput in;
+    in.auth = auth;
     in.name = "Peter Ďurčo";
     in.email = "peter@example.sk";
     in.imap_host = imap_host;
@@ -89,6 +93,7 @@ class SendMessageTest : public ::testing::Test {
   std::shared_ptr<CredentialBackend> old_;
   SendServices services_;
   int finds_ = 0;
+  int tokens_ = 0;
   std::vector<Copy> copies_;
 };
 
@@ -103,6 +108,13 @@ TEST_F(SendMessageTest, DeliversRemembersAndFilesTheSameBytes) {
   EXPECT_EQ(copies_[0].folder, "Sent");
   EXPECT_EQ(copies_[0].bytes, received(1));
   EXPECT_EQ(copies_[0].bytes.find("SKRYTY"), std::string::npos);
+}
+
+TEST_F(SendMessageTest, GoogleAccountSendsWithItsToken) {
+  std::string id = add_account("imap.example.sk", "", "google");
+  auto sent = send_message(store_, id, message(), std::nullopt, services_);
+  ASSERT_TRUE(sent) << core_error_display(sent.error());
+  EXPECT_EQ(tokens_, 1);
 }
 
 TEST_F(SendMessageTest, SentCopyRule) {
