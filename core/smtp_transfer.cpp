@@ -25,7 +25,8 @@ struct SlistFree {
 // the verb of a command is kept, so no credential is ever held here.
 struct Trace {
   std::string last_verb;
-  std::string last_reply;  // complete reply line(s) without CR LF
+  std::string last_reply;  // the final line of the last reply, without CR LF
+  bool authenticated = false;  // the server accepted our AUTH (235)
 };
 
 int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
@@ -40,8 +41,9 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
       if (verb == v) trace->last_verb = std::string(verb);
   } else if (type == CURLINFO_HEADER_IN) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    // A multi-line reply ends with "NNN "; keep only its final line.
+    // A multi-line reply comes line by line; the last one stays.
     trace->last_reply = std::string(text);
+    if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
   }
   return 0;
 }
@@ -49,10 +51,18 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
 struct Upload {
   std::string_view bytes;
   size_t at = 0;
+  const Trace* trace = nullptr;
+  bool unauthenticated = false;
 };
 
 size_t on_read(char* buffer, size_t size, size_t n, void* user) {
   auto* up = static_cast<Upload*>(user);
+  // libcurl goes on without AUTH when the server announces none; our credentials were
+  // meant to be used, so the message is withheld before its first byte.
+  if (!up->trace->authenticated) {
+    up->unauthenticated = true;
+    return CURL_READFUNC_ABORT;
+  }
   size_t take = std::min(size * n, up->bytes.size() - up->at);
   std::memcpy(buffer, up->bytes.data() + up->at, take);
   up->at += take;
@@ -206,6 +216,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     }
     rcpt.reset(list);
     upload.bytes = message->bytes;
+    upload.trace = &trace;
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
@@ -227,6 +238,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     }
     return std::nullopt;
   }
+  if (upload.unauthenticated) return client_failure("No compatible authentication mechanism was found");
   return curl_failure(rc, errbuf, trace, reply_code);
 }
 

@@ -22,6 +22,7 @@ def parse_args():
     p.add_argument("--token", required=True)
     p.add_argument("--mechanisms", default="PLAIN,LOGIN,XOAUTH2")
     p.add_argument("--tls12", action="store_true", help="TLS 1.2 at most")
+    p.add_argument("--no-auth", action="store_true", help="announce no AUTH at all")
     return p.parse_args()
 
 
@@ -52,7 +53,8 @@ class Recorder:
 
 
 class Handler:
-    def __init__(self, recorder, listener, token, user):
+    def __init__(self, recorder, listener, token, user, announce_auth=True):
+        self.announce_auth = announce_auth
         self.recorder = recorder
         self.listener = listener
         self.token = token
@@ -61,6 +63,8 @@ class Handler:
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         self.recorder.event("%s ehlo %s" % (self.listener, hostname))
         session.host_name = hostname
+        if not self.announce_auth:
+            responses = [r for r in responses if not r[4:].startswith("AUTH")]
         return responses
 
     async def handle_NOOP(self, server, session, envelope, arg):
@@ -129,7 +133,7 @@ async def main():
     def factory(listener, **kw):
         def make():
             return CountingSMTP(
-                recorder, listener, Handler(recorder, listener, a.token, a.user),
+                recorder, listener, Handler(recorder, listener, a.token, a.user, not a.no_auth),
                 hostname="smtp.test", authenticator=authenticator_for(recorder, listener, a.user, a.password),
                 auth_exclude_mechanism=excluded, loop=loop, **kw)
         return make

@@ -13,7 +13,10 @@
 //   Tls          "tls error: …"                    handshake or certificate
 //
 // libcurl sends QUIT when it closes the connection and ignores the answer, so a failing
-// QUIT never fails a transfer.
+// QUIT never fails a transfer. It also carries on without AUTH when the server announces
+// none; a message is then withheld ("No compatible authentication mechanism was found"),
+// since the credentials were given to be used. Among the mechanisms allowed, libcurl
+// picks by its own fixed preference, in which PLAIN comes before LOGIN.
 #pragma once
 
 #include <chrono>

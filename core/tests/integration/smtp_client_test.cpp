@@ -198,6 +198,16 @@ TEST_F(SmtpClientTest, ClientErrors) {
   EXPECT_TRUE(received().empty());
 }
 
+TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
+  start("--no-auth");
+  auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
+                                password());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_display(sent.error()),
+            "SMTP: internal client error: No compatible authentication mechanism was found");
+  EXPECT_TRUE(received().empty());
+}
+
 TEST_F(SmtpClientTest, GoogleAccountSendsItsTokenWithXoauth2) {
   start();
   auto acc = account(static_cast<uint16_t>(peer_->port("STARTTLS_PORT")), true, "google");
