@@ -78,6 +78,15 @@ GMimePart* binary_part(std::string_view mime, std::string_view fallback, const s
   return part;
 }
 
+// A header written exactly as given (its value already free of line breaks), instead of
+// being re-read and re-formatted by GMime's handler for that header.
+void append_raw_header(GMimeObject* object, const char* name, std::string_view value) {
+  g_mime_object_append_header(object, name, "", nullptr);
+  GMimeHeaderList* list = g_mime_object_get_header_list(object);
+  GMimeHeader* header = g_mime_header_list_get_header_at(list, g_mime_header_list_get_count(list) - 1);
+  g_mime_header_set_raw_value(header, fmt::format(" {}\n", value).c_str());
+}
+
 // RFC 2231 names in UTF-8, whatever narrower charset would do.
 void utf8_param(GMimeParamList* params, const char* name) {
   if (GMimeParam* param = params ? g_mime_param_list_get_parameter(params, name) : nullptr)
@@ -181,15 +190,13 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     // Written as given (only the name encoded), not re-read as an address list.
     std::string name = clean(author.name);
     GCharPtr phrase(g_mime_utils_header_encode_phrase(nullptr, name.c_str(), "utf-8"));
-    std::string raw = fmt::format(" {} <{}>\n", phrase.get(), clean(author.email));
-    const char* header = read_receipt_header_name.data();
-    g_mime_object_append_header(top, header, "", nullptr);
-    g_mime_header_set_raw_value(g_mime_header_list_get_header(g_mime_object_get_header_list(top), header), raw.c_str());
+    append_raw_header(top, read_receipt_header_name.data(), fmt::format("{} <{}>", phrase.get(), clean(author.email)));
   }
   if (!m.in_reply_to.empty()) {
+    // As the front end holds it: GMime would drop an identifier without angle brackets.
     std::string value = strip_controls(m.in_reply_to);
-    g_mime_object_append_header(top, "In-Reply-To", value.c_str(), nullptr);
-    g_mime_object_append_header(top, "References", value.c_str(), nullptr);
+    append_raw_header(top, "In-Reply-To", value);
+    append_raw_header(top, "References", value);
   }
 
   // Every image, then every attachment, decoded before any part is made.

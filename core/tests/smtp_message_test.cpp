@@ -179,6 +179,16 @@ TEST(SmtpMessage, ReadReceiptNamesTheAccountWithoutBrackets) {
   EXPECT_STREQ(decoded.get(), "Zlý meno <peter@example.sk>");
 }
 
+TEST(SmtpMessage, InReplyToStaysAsGiven) {
+  for (const char* id : {"<povodna@example.sk>", "povodna@example.sk"}) {
+    Outgoing m = simple();
+    m.in_reply_to = id;
+    auto parsed = reparse(build(m).bytes);
+    EXPECT_EQ(header(parsed.get(), "In-Reply-To"), id);
+    EXPECT_EQ(header(parsed.get(), "References"), id);
+  }
+}
+
 TEST(SmtpMessage, OwnMessageIdEveryTime) {
   auto a = reparse(build(simple()).bytes);
   auto b = reparse(build(simple()).bytes);
