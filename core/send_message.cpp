@@ -1,5 +1,6 @@
 #include "tarvion/send_message.hpp"
 
+#include "tarvion/outgoing_json.hpp"
 #include "tarvion/store_written_addresses.hpp"
 
 namespace tarvion {
@@ -32,6 +33,20 @@ Status send_message(const Store& store, std::string_view account_id, const Outgo
   (void)remember_written_addresses(store, addresses, "tarvion");
   file_sent_copy(**account, sent_folder, *bytes, services.sent);
   return {};
+}
+
+std::expected<json::Value, std::string> send_message_command(const Store& store, const json::Value& args,
+                                                             const SendServices& services) {
+  constexpr std::string_view command = "send_message";
+  auto account_id = json::arg<std::string>(args, command, "accountId");
+  if (!account_id) return std::unexpected(account_id.error());
+  auto message = json::arg<Outgoing>(args, command, "message");
+  if (!message) return std::unexpected(message.error());
+  auto sent_folder = json::arg<std::optional<std::string>>(args, command, "sentFolder");
+  if (!sent_folder) return std::unexpected(sent_folder.error());
+  if (auto sent = send_message(store, *account_id, *message, *sent_folder, services); !sent)
+    return std::unexpected(core_error_display(sent.error()));
+  return json::Value(nullptr);
 }
 
 }  // namespace tarvion

@@ -11,6 +11,7 @@
 
 #include "tarvion/accounts.hpp"
 #include "tarvion/core_error.hpp"
+#include "tarvion/json_read.hpp"
 #include "tarvion/outgoing.hpp"
 #include "tarvion/smtp_client.hpp"
 #include "tarvion/store.hpp"
@@ -39,5 +40,11 @@ void file_sent_copy(const Account& account, const std::optional<std::string>& se
 // Other "účet neexistuje" for an unknown account; the delivery's error unchanged.
 Status send_message(const Store& store, std::string_view account_id, const Outgoing& message,
                     const std::optional<std::string>& sent_folder, const SendServices& services);
+
+// The command "send_message" as the dispatch runs it: accountId, message and sentFolder
+// read in this order (the first failing one is the answer, nothing sent), then the work
+// above; answers null or the error's display text.
+std::expected<json::Value, std::string> send_message_command(const Store& store, const json::Value& args,
+                                                             const SendServices& services);
 
 }  // namespace tarvion

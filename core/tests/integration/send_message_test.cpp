@@ -10,6 +10,7 @@
 
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
+#include "tarvion/json_read.hpp"
 #include "tarvion/store_written_addresses.hpp"
 #include "tarvion/vault.hpp"
 #include "tarvion/vault_backend.hpp"
@@ -133,6 +134,32 @@ TEST_F(SendMessageTest, SentCopyRule) {
   ASSERT_EQ(copies_.size(), 2u);
   EXPECT_EQ(copies_[1].folder, "");
   EXPECT_EQ(finds_, 1);
+}
+
+TEST_F(SendMessageTest, CommandReadsItsArgumentsInOrder) {
+  std::string id = add_account("imap.example.sk", peer_.get("PASSWORD"));
+  auto run = [&](std::string_view args) {
+    auto v = json::parse_value(args);
+    EXPECT_TRUE(v);
+    return send_message_command(store_, *v, services_);
+  };
+  // The composer's read-receipt reply: no attachments, no read_receipt, sentFolder null.
+  auto ok = run(R"({"accountId":")" + id + R"(","message":{"to":["jan@example.sk"],"subject":"Prečítané",)"
+                R"("html":"<p>x</p>","cc":[],"bcc":[],"text":"","in_reply_to":"<a@b>","inline_images":[]},)"
+                R"("sentFolder":null})");
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_TRUE(ok->is_null());
+  EXPECT_EQ(copies_.size(), 1u);
+
+  auto bad = run(R"({"accountId":")" + id + R"(","message":{"to":[],"subject":"s"},"sentFolder":7})");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error(), "invalid args `message` for command `send_message`: missing field `html`");
+  auto none = run(R"({"message":{"to":[],"subject":"s"}})");
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error(), "invalid args `accountId` for command `send_message`: command send_message missing required key accountId");
+  auto folder = run(R"({"accountId":"x","message":{"to":[],"subject":"s","html":""},"sentFolder":7})");
+  ASSERT_FALSE(folder);
+  EXPECT_TRUE(folder.error().starts_with("invalid args `sentFolder` for command `send_message`: ")) << folder.error();
 }
 
 TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
