@@ -1,5 +1,6 @@
 #include "tarvion/smtp_client.hpp"
 
+#include "tarvion/google_token.hpp"
 #include "tarvion/tls_facts.hpp"
 #include "tarvion/vault.hpp"
 
@@ -52,6 +53,10 @@ SmtpSecretSource account_secret_source(SmtpSecretSource google_token) {
     if (account.auth == kGoogleAuth) return google_token(account);
     return vault_password(account);
   };
+}
+
+Result<std::string> account_secret(const Account& account) {
+  return account_secret_source([](const Account& a) { return google_token_via_kabrix(a.email); })(account);
 }
 
 Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message) {

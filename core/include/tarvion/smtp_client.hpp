@@ -43,6 +43,8 @@ Result<std::string> vault_password(const Account& account);
 // The secret as the account's auth asks: the access token from `google_token` for
 // exactly "google", the vault's password for every other auth.
 SmtpSecretSource account_secret_source(SmtpSecretSource google_token);
+// account_secret_source with the companion platform's token (google_token_via_kabrix).
+Result<std::string> account_secret(const Account& account);
 
 // Secret first (its error unchanged), then the message, then delivery; answers the bytes
 // that were delivered (CR LF lines, no Bcc header) for the sent copy.
