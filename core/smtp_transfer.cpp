@@ -41,7 +41,9 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
       if (verb == v) trace->last_verb = std::string(verb);
   } else if (type == CURLINFO_HEADER_IN) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    // A multi-line reply comes line by line; the last one stays.
+    // A multi-line reply comes line by line; the last one stays. The answer to QUIT,
+    // which libcurl sends on closing, says nothing about the transfer.
+    if (trace->last_verb == "QUIT") return 0;
     trace->last_reply = std::string(text);
     if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
   }
@@ -131,9 +133,12 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
       f.kind = SmtpErrorKind::Tls;
       f.tls = classify_curl_tls_failure(rc, why);
       return f;
-    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
+      // libcurl reports a refused MAIL FROM, RCPT TO or DATA this way too.
+      if (reply_code >= 400) return reply_failure(trace, reply_code);
+      [[fallthrough]];
+    case CURLE_OPERATION_TIMEDOUT:
     case CURLE_GOT_NOTHING:
       f.kind = SmtpErrorKind::Network;
       // Broken inside the handshake: OpenSSL's code is in the text.

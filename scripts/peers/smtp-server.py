@@ -75,6 +75,13 @@ class Handler:
         self.recorder.event("%s quit" % self.listener)
         return "221 Bye"
 
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        # A mailbox that does not exist, for refused recipients.
+        if address.startswith("nikto@"):
+            return "550 5.1.1 No such user"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
     async def handle_DATA(self, server, session, envelope):
         self.recorder.message(envelope, self.listener)
         self.recorder.event("%s data" % self.listener)

@@ -198,6 +198,16 @@ TEST_F(SmtpClientTest, ClientErrors) {
   EXPECT_TRUE(received().empty());
 }
 
+TEST_F(SmtpClientTest, RefusedRecipientIsTheServersAnswer) {
+  start();
+  Outgoing m = message();
+  m.cc = {"nikto@example.sk"};
+  auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, password());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: permanent error (550): 5.1.1 No such user");
+  EXPECT_TRUE(received().empty());
+}
+
 TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
   start("--no-auth");
   auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
