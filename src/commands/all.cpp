@@ -7,6 +7,7 @@ void register_all_commands(CommandTable& t) {
   register_shell_commands(t);
   register_predvoleny_mail_commands(t);
   register_profile_commands(t);
+  register_send_commands(t);
 }
 
 }  // namespace tarvion::app
