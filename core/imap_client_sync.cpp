@@ -78,16 +78,25 @@ std::string join_uids(std::span<const uint32_t> uids) {
   return out;
 }
 
+std::vector<std::span<const uint32_t>> uid_chunks(std::span<const uint32_t> uids, std::size_t max_chars) {
+  std::vector<std::span<const uint32_t>> out;
+  std::size_t start = 0, chars = 0;
+  for (std::size_t i = 0; i < uids.size(); ++i) {
+    std::size_t n = std::to_string(uids[i]).size();
+    if (i > start && chars + 1 + n > max_chars) {
+      out.push_back(uids.subspan(start, i - start));
+      start = i;
+      chars = 0;
+    }
+    chars += (i > start ? 1 : 0) + n;
+  }
+  if (start < uids.size()) out.push_back(uids.subspan(start));
+  return out;
+}
+
 std::vector<std::string> uid_set_chunks(std::span<const uint32_t> uids, std::size_t max_chars) {
   std::vector<std::string> out;
-  std::string cur;
-  for (uint32_t u : uids) {
-    std::string n = std::to_string(u);
-    if (!cur.empty() && cur.size() + 1 + n.size() > max_chars) out.push_back(std::exchange(cur, {}));
-    if (!cur.empty()) cur.push_back(',');
-    cur += n;
-  }
-  if (!cur.empty()) out.push_back(std::move(cur));
+  for (auto piece : uid_chunks(uids, max_chars)) out.push_back(join_uids(piece));
   return out;
 }
 

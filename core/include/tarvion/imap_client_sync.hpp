@@ -30,6 +30,8 @@ inline constexpr std::size_t kMaxUidSetChars = 32 * 1024;
 
 // "7,3,7": decimal, in the given order, duplicates kept. The list must not be empty.
 std::string join_uids(std::span<const uint32_t> uids);
+// Consecutive pieces of the list whose join_uids is at most max_chars long.
+std::vector<std::span<const uint32_t>> uid_chunks(std::span<const uint32_t> uids, std::size_t max_chars = kMaxUidSetChars);
 // join_uids of consecutive pieces of the list, each at most kMaxUidSetChars long.
 std::vector<std::string> uid_set_chunks(std::span<const uint32_t> uids, std::size_t max_chars = kMaxUidSetChars);
 
