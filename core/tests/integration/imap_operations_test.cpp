@@ -1,7 +1,4 @@
 // The one-shot IMAP operations against a real Dovecot seeded through its Maildir.
-#include <openssl/ssl.h>
-#include <poll.h>
-
 #include <chrono>
 #include <filesystem>
 
@@ -197,38 +194,10 @@ TEST_F(ImapOps, MoveAppendAndSnoozedCopy) {
 
 // A TLS front for Dovecot's plain port that answers every UID MOVE with BAD itself, as a
 // server without MOVE would.
-std::function<void(testing::TlsServerConnection&)> no_move_front(uint16_t backend_port) {
-  return [backend_port](testing::TlsServerConnection& c) {
-    auto backend = tcp_connect("127.0.0.1", backend_port, {});
-    if (!backend) return;
-    std::string pending;
-    uint8_t buf[16384];
-    while (!c.stopping()) {
-      if (SSL_pending(c.ssl()) == 0) {
-        pollfd p[2] = {{c.fd(), POLLIN, 0}, {backend->fd(), POLLIN, 0}};
-        if (::poll(p, 2, 100) <= 0) continue;
-        if (p[1].revents) {
-          auto n = backend->read(buf);
-          if (!n || *n == 0) break;
-          if (!c.write_all(std::string_view(reinterpret_cast<char*>(buf), *n))) break;
-          continue;
-        }
-      }
-      auto n = c.read(buf);
-      if (!n || *n == 0) break;
-      pending.append(reinterpret_cast<char*>(buf), *n);
-      for (std::size_t lf; (lf = pending.find('\n')) != std::string::npos;) {
-        std::string line = pending.substr(0, lf + 1);
-        pending.erase(0, lf + 1);
-        std::size_t sp = line.find(' ');
-        if (sp != std::string::npos && line.compare(sp + 1, 9, "UID MOVE ") == 0) {
-          (void)c.write_all(line.substr(0, sp) + " BAD Unknown command MOVE\r\n");
-        } else if (!backend->write_all(line)) {
-          return;
-        }
-      }
-    }
-  };
+std::optional<std::string> refuse_move(const std::string& line) {
+  std::size_t sp = line.find(' ');
+  if (sp == std::string::npos || line.compare(sp + 1, 9, "UID MOVE ") != 0) return std::nullopt;
+  return line.substr(0, sp) + " BAD Unknown command MOVE\r\n";
 }
 
 TEST_F(ImapOps, MoveFallbackLeavesOtherDeletedMessagesAlone) {
@@ -238,7 +207,7 @@ TEST_F(ImapOps, MoveFallbackLeavesOtherDeletedMessagesAlone) {
   testing::TlsTestServerOptions o;
   o.cert_chain_file = (ca / "server-chain.pem").string();
   o.key_file = (ca / "server.key").string();
-  o.handler = no_move_front(static_cast<uint16_t>(peer().port("IMAP_PORT")));
+  o.handler = testing::forward_handler(static_cast<uint16_t>(peer().port("IMAP_PORT")), refuse_move);
   auto front = testing::TlsTestServer::start(std::move(o));
   ASSERT_TRUE(front) << front.error().text;
   Account a = account();
