@@ -1,14 +1,11 @@
 #include "tarvion/imap_client_sync.hpp"
 
-#include <gmime/gmime.h>
-
 #include <algorithm>
 #include <charconv>
 
 #include "tarvion/ascii.hpp"
 #include "tarvion/imap_client.hpp"
 #include "tarvion/mime_message.hpp"
-#include "tarvion/overenie.hpp"
 #include "tarvion/unicode.hpp"
 #include "tarvion/utf8.hpp"
 
@@ -43,26 +40,39 @@ bool has_flag(const imap::FetchRecord& r, imap::ImapFlag::Kind k) {
   return std::any_of(r.flags.begin(), r.flags.end(), [k](const imap::ImapFlag& f) { return f.kind == k; });
 }
 
-// The first value of each field the summary needs.
+// The first value of each field the summary needs, raw and unfolded.
 struct HeaderValues {
-  std::optional<std::string> subject, date, content_type, message_id, in_reply_to, references;
+  std::optional<std::string> from, subject, date, content_type, message_id, in_reply_to, references;
 };
 
-HeaderValues read_values(GMimeHeaderList* headers) {
+// Splits a header block into its fields. Reading thousands of blocks per sync, this is
+// much cheaper than building a GMime message for each; the values are decoded by GMime.
+HeaderValues read_values(std::string_view block) {
   HeaderValues v;
-  int n = headers ? g_mime_header_list_get_count(headers) : 0;
-  for (int i = 0; i < n; ++i) {
-    GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
-    std::string name = ascii_lower(g_mime_header_get_name(h));
-    const char* value = g_mime_header_get_value(h);
-    std::optional<std::string>* slot = name == "subject"        ? &v.subject
+  std::optional<std::string>* current = nullptr;
+  for (std::string_view line : split_on(block, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;  // the end of the header block
+    if (line.front() == ' ' || line.front() == '\t') {
+      if (current) current->value().append(line);
+      continue;
+    }
+    current = nullptr;
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;  // not a field: skipped
+    std::string name = ascii_lower(trim_ascii(line.substr(0, colon)));
+    std::optional<std::string>* slot = name == "from"           ? &v.from
+                                       : name == "subject"      ? &v.subject
                                        : name == "date"         ? &v.date
                                        : name == "content-type" ? &v.content_type
                                        : name == "message-id"   ? &v.message_id
                                        : name == "in-reply-to"  ? &v.in_reply_to
                                        : name == "references"   ? &v.references
                                                                 : nullptr;
-    if (slot && !*slot) *slot = value ? utf8_lossy(value) : std::string();
+    if (slot && !*slot) {
+      *slot = std::string(line.substr(colon + 1));
+      current = slot;
+    }
   }
   return v;
 }
@@ -170,19 +180,15 @@ MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view a
   m.size = r.size.value_or(0);
   auto block = header_section(r);
   if (!block) return m;
-  MimeMessage parsed = parse_mime_message(*block);
-  if (!parsed) return m;
-  GMimeHeaderList* headers = parsed.headers();
-  HeaderValues v = read_values(headers);
-  // GMime files the Content-* fields under the message's top part.
-  if (GMimeObject* top = g_mime_message_get_mime_part(parsed.get()); top && !v.content_type)
-    v.content_type = read_values(g_mime_object_get_header_list(top)).content_type;
-  m.subject = v.subject.value_or("");
-  FromAddress from = parse_from_address(headers);
-  m.from_name = std::move(from.name);
-  m.from_email = std::move(from.address);
-  if (v.date) m.date = mail_date_rfc3339(v.date->c_str());
-  m.has_attachments = v.content_type && starts_with_ci(*v.content_type, "multipart/mixed");
+  HeaderValues v = read_values(*block);
+  if (v.subject) m.subject = decode_header_text(*v.subject);
+  if (v.from) {
+    FromAddress from = parse_from_value(*v.from);
+    m.from_name = std::move(from.name);
+    m.from_email = std::move(from.address);
+  }
+  if (v.date) m.date = mail_date_rfc3339(std::string(trim_ascii(*v.date)).c_str());
+  m.has_attachments = v.content_type && starts_with_ci(trim_ascii(*v.content_type), "multipart/mixed");
   if (v.message_id) m.message_id = bare_message_id(*v.message_id);
   std::optional<std::string> root;
   if (v.references) root = thread_root_id(*v.references);

@@ -173,7 +173,31 @@ FromAddress from_of(GMimeHeaderList* headers, ParserOptions& options) {
   return {};
 }
 
+// One set of parser options for the many small header values of a sync; never changed
+// after it is made.
+ParserOptions& shared_options() {
+  static ParserOptions* options = [] {
+    ensure_gmime();
+    return new ParserOptions();
+  }();
+  return *options;
+}
+
 }  // namespace
+
+std::string decode_header_text(std::string_view raw) {
+  std::string value(trim_ascii(raw));
+  GCharPtr text(g_mime_utils_header_decode_text(shared_options().opts, value.c_str()));
+  return std::string(trim_ascii(c_text(text.get())));
+}
+
+FromAddress parse_from_value(std::string_view raw) {
+  std::string value(raw);
+  GObjectPtr<InternetAddressList> list(internet_address_list_parse(shared_options().opts, value.c_str()));
+  FromAddress found = first_address(list.get());
+  if (found.address.empty()) return {"", decode_header_text(raw)};
+  return found;
+}
 
 std::string mail_date_rfc3339(const char* value) {
   if (!value) return {};

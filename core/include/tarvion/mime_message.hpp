@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "tarvion/gobject_ptr.hpp"
+#include "tarvion/overenie.hpp"
 
 typedef struct _GMimeMessage GMimeMessage;
 typedef struct _GMimeObject GMimeObject;
@@ -41,6 +42,12 @@ bool is_attachment_part(GMimeObject* part);
 std::string attachment_file_name(GMimeObject* part);
 // The content with its transfer encoding undone; a message part gives the inner message.
 std::string decoded_content(GMimeObject* part);
+
+// For header values read without a parsed message (the header sync reads thousands):
+// RFC 2047 words decoded with the parser's charset fallbacks, white space trimmed; and
+// the first address of a From value, as parse_from_address reads it.
+std::string decode_header_text(std::string_view raw);
+FromAddress parse_from_value(std::string_view raw);
 
 // A Date header value as YYYY-MM-DDTHH:MM:SS+00:00; empty when it cannot be read.
 std::string mail_date_rfc3339(const char* value);
