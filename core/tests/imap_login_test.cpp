@@ -181,3 +181,49 @@ TEST_F(ImapLogin, StarttlsExchange) {
 
 }  // namespace
 }  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+class ImapGreeting : public ImapLogin {};
+
+TEST_F(ImapGreeting, ServerClosingAfterTheHandshakeIsConnectionLost) {
+  auto o = server_options();
+  o.handler = [](testing::TlsServerConnection& c) { c.close_notify(); };
+  auto server = start_server(std::move(o));
+  ASSERT_TRUE(vault_set("acc-3", "heslo"));
+  Account a;
+  a.id = "acc-3";
+  a.imap_host = "localhost";
+  a.imap_port = server->port();
+  a.username = "jana";
+  auto s = imap_connect(a);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(core_error_display(s.error()), "IMAP: Connection Lost");
+}
+
+TEST_F(ImapGreeting, UserNameWithACarriageReturnSendsNoLogin) {
+  auto heard = std::make_shared<Heard>();
+  auto o = server_options();
+  o.handler = [heard](testing::TlsServerConnection& c) {
+    (void)c.write_all("* OK ready\r\n");
+    heard->add(read_line([&](std::span<uint8_t> b) { return c.read(b); }));
+  };
+  auto server = start_server(std::move(o));
+  ASSERT_TRUE(vault_set("acc-4", "heslo"));
+  Account a;
+  a.id = "acc-4";
+  a.imap_host = "127.0.0.1";
+  a.imap_port = server->port();
+  a.username = "ja\rna";
+  auto s = imap_connect(a);
+  ASSERT_FALSE(s);
+  EXPECT_EQ(core_error_display(s.error()), "IMAP: Invalid character in input: '\\r'");
+  server.reset();  // the server saw the connection end without a line
+  std::lock_guard g(heard->m);
+  ASSERT_EQ(heard->lines.size(), 1u);
+  EXPECT_EQ(heard->lines[0], "");
+}
+
+}  // namespace
+}  // namespace tarvion
