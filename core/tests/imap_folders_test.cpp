@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarvion/imap/memory_stream.hpp"
+#include "imap_script.hpp"
 #include "tarvion/imap_client_folders.hpp"
 
 namespace tarvion {
@@ -75,50 +75,50 @@ TEST(FolderOrder, RanksThenLowerCasedNames) {
   EXPECT_EQ(by_rank[2].name, "a");
 }
 
-// A scripted server session: what the client writes is collected, the replies are given.
-imap::ImapSession scripted(std::shared_ptr<imap::MemoryStreamState> st) {
-  return imap::ImapSession(imap::ImapConnection(std::make_unique<imap::MemoryStream>(st)));
-}
-
 TEST(FolderList, NoselectSkippedAndRefusedStatusCountsZero) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input =
+  auto sc = testing::scripted_session(
       "* LIST (\\Noselect \\HasChildren) \"/\" Projekty\r\n"
       "* LIST (\\HasNoChildren) \"/\" INBOX\r\n"
       "* LIST (\\NoSelect) \"/\" Ko&AWE-\r\n"
       "a1 OK done\r\n"
       "* STATUS INBOX (UNSEEN 2 MESSAGES 5)\r\n* OK progress\r\na2 OK\r\n"
-      "a3 NO no such folder\r\n";
-  auto s = scripted(st);
-  auto rows = session_list_folders(s);
+      "a3 NO no such folder\r\n");
+  auto rows = session_list_folders(sc.session);
   ASSERT_TRUE(rows) << core_error_display(rows.error());
   ASSERT_EQ(rows->size(), 2u);
   EXPECT_EQ((*rows)[0], (FolderInfo{"INBOX", "INBOX", "/", "INBOX", 2, 5}));
   EXPECT_EQ((*rows)[1], (FolderInfo{"Ko&AWE-", "Koš", "/", "Trash", 0, 0}));
-  EXPECT_EQ(st->written,
+  EXPECT_EQ(sc.written(),
             "a1 LIST \"\" *\r\na2 STATUS \"INBOX\" (UNSEEN MESSAGES)\r\na3 STATUS \"Ko&AWE-\" (UNSEEN MESSAGES)\r\n");
 }
 
-TEST(FolderCreate, ExistingExactNameSendsNoCreateAndWildcardsDoNotMatch) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input = "* LIST () \"/\" Sent\r\na1 OK\r\n";
-  auto s = scripted(st);
-  auto name = session_create_folder(s, "Sent");
-  ASSERT_TRUE(name);
-  EXPECT_EQ(st->written, "a1 LIST \"\" \"Sent\"\r\n");
-
-  auto st2 = std::make_shared<imap::MemoryStreamState>();
-  st2->input = "* LIST () \"/\" \"Sent Items\"\r\na1 OK\r\na2 OK\r\na3 NO nope\r\n";
-  auto s2 = scripted(st2);
-  auto made = session_create_folder(s2, "Sent*");
-  ASSERT_TRUE(made);
-  EXPECT_EQ(st2->written, "a1 LIST \"\" \"Sent*\"\r\na2 CREATE \"Sent*\"\r\na3 SUBSCRIBE \"Sent*\"\r\n");
-
-  auto st3 = std::make_shared<imap::MemoryStreamState>();
-  st3->input = "a1 OK\r\na2 OK\r\na3 OK\r\n";
-  auto s3 = scripted(st3);
-  EXPECT_EQ(*session_create_folder(s3, "Kôš"), "K&APQBYQ-");
-  EXPECT_FALSE(session_create_folder(s3, "a\nb"));
+TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
+  const struct {
+    const char* name;
+    const char* replies;
+    const char* written;
+    const char* answer;
+  } rows[] = {
+      {"Sent", "* LIST () \"/\" Sent\r\na1 OK\r\n", "a1 LIST \"\" \"Sent\"\r\n", "Sent"},
+      // A wildcard in the pattern lists other folders; they do not count.
+      {"Sent*", "* LIST () \"/\" \"Sent Items\"\r\na1 OK\r\na2 OK\r\na3 NO nope\r\n",
+       "a1 LIST \"\" \"Sent*\"\r\na2 CREATE \"Sent*\"\r\na3 SUBSCRIBE \"Sent*\"\r\n", "Sent*"},
+      {"Kôš", "a1 OK\r\na2 OK\r\na3 OK\r\n",
+       "a1 LIST \"\" \"K&APQBYQ-\"\r\na2 CREATE \"K&APQBYQ-\"\r\na3 SUBSCRIBE \"K&APQBYQ-\"\r\n", "K&APQBYQ-"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto sc = testing::scripted_session(row.replies);
+    auto made = session_create_folder(sc.session, row.name);
+    ASSERT_TRUE(made) << core_error_display(made.error());
+    EXPECT_EQ(*made, row.answer);
+    EXPECT_EQ(sc.written(), row.written);
+  }
+  auto sc = testing::scripted_session("");
+  auto refused = session_create_folder(sc.session, "a\nb");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_display(refused.error()), "IMAP: Invalid character in input: '\\n'");
+  EXPECT_EQ(sc.written(), "");
 }
 
 }  // namespace

@@ -54,6 +54,17 @@ class ImapLogin : public testing::TlsFixture {
     return a;
   }
 
+  // A password account with its password in the vault.
+  Account password_account(const std::string& id, uint16_t port, std::string host = "127.0.0.1") {
+    EXPECT_TRUE(vault_set(id, "heslo"));
+    Account a;
+    a.id = id;
+    a.imap_host = std::move(host);
+    a.imap_port = port;
+    a.username = "jana";
+    return a;
+  }
+
   // Answers each AUTHENTICATE in turn with the given completion ("OK" or "NO ...").
   std::unique_ptr<testing::TlsTestServer> xoauth2_server(std::vector<std::string> completions,
                                                          std::shared_ptr<Heard> heard) {
@@ -142,7 +153,6 @@ TEST_F(ImapLogin, StarttlsExchange) {
       {"preauth greeting", "", "* PREAUTH welcome\r\n", "", "IMAP: server nepozdravil: * PREAUTH welcome"},
       {"closed", "", "* OK hi\r\n", "", "IMAP: server zavrel spojenie pri STARTTLS"},
   };
-  ASSERT_TRUE(vault_set("acc-2", "heslo"));
   for (const StarttlsCase& c : cases) {
     SCOPED_TRACE(c.name);
     auto o = server_options();
@@ -159,12 +169,8 @@ TEST_F(ImapLogin, StarttlsExchange) {
       (void)conn.write_all(login.starts_with("a1 LOGIN \"jana\" \"heslo\"") ? "a1 OK in\r\n" : "a1 BAD what\r\n");
     };
     auto server = start_server(std::move(o));
-    Account a;
-    a.id = "acc-2";
-    a.imap_host = "127.0.0.1";
-    a.imap_port = server->port();
+    Account a = password_account("acc-2", server->port());
     a.imap_security = Security::Starttls;
-    a.username = "jana";
     ::testing::internal::CaptureStderr();
     auto s = imap_connect(a);
     std::string err = ::testing::internal::GetCapturedStderr();
@@ -191,12 +197,7 @@ TEST_F(ImapGreeting, ServerClosingAfterTheHandshakeIsConnectionLost) {
   auto o = server_options();
   o.handler = [](testing::TlsServerConnection& c) { c.close_notify(); };
   auto server = start_server(std::move(o));
-  ASSERT_TRUE(vault_set("acc-3", "heslo"));
-  Account a;
-  a.id = "acc-3";
-  a.imap_host = "localhost";
-  a.imap_port = server->port();
-  a.username = "jana";
+  Account a = password_account("acc-3", server->port(), "localhost");
   auto s = imap_connect(a);
   ASSERT_FALSE(s);
   EXPECT_EQ(core_error_display(s.error()), "IMAP: Connection Lost");
@@ -210,11 +211,7 @@ TEST_F(ImapGreeting, UserNameWithACarriageReturnSendsNoLogin) {
     heard->add(read_line([&](std::span<uint8_t> b) { return c.read(b); }));
   };
   auto server = start_server(std::move(o));
-  ASSERT_TRUE(vault_set("acc-4", "heslo"));
-  Account a;
-  a.id = "acc-4";
-  a.imap_host = "127.0.0.1";
-  a.imap_port = server->port();
+  Account a = password_account("acc-4", server->port());
   a.username = "ja\rna";
   auto s = imap_connect(a);
   ASSERT_FALSE(s);

@@ -1,17 +1,13 @@
 #include <gtest/gtest.h>
 #include <gmime/gmime.h>
 
-#include "tarvion/imap/memory_stream.hpp"
+#include "imap_script.hpp"
 #include "tarvion/imap_client_append.hpp"
 #include "tarvion/imap_client_messages.hpp"
 #include "tarvion/mime_message.hpp"
 
 namespace tarvion {
 namespace {
-
-imap::ImapSession scripted(std::shared_ptr<imap::MemoryStreamState> st) {
-  return imap::ImapSession(imap::ImapConnection(std::make_unique<imap::MemoryStream>(st)));
-}
 
 TEST(MoveFallback, UidExpungeWithUidplusPlainExpungeWithout) {
   struct Row {
@@ -23,51 +19,44 @@ TEST(MoveFallback, UidExpungeWithUidplusPlainExpungeWithout) {
       {"* CAPABILITY IMAP4rev1\r\n", "* 3 EXPUNGE\r\n* 1 EXPUNGE\r\na5 OK\r\n", "a5 EXPUNGE\r\n"},
   };
   for (const Row& r : rows) {
-    auto st = std::make_shared<imap::MemoryStreamState>();
-    st->input = std::string("a1 BAD unknown command\r\na2 OK copied\r\n* 3 FETCH (FLAGS (\\Deleted))\r\na3 OK\r\n") +
-                r.caps + "a4 OK\r\n" + r.expunge_reply;
-    auto s = scripted(st);
+    auto sc = testing::scripted_session(std::string("a1 BAD unknown command\r\na2 OK copied\r\n* 3 FETCH (FLAGS (\\Deleted))\r\na3 OK\r\n") +
+                r.caps + "a4 OK\r\n" + r.expunge_reply);
     std::vector<uint32_t> uids = {7, 9};
-    auto moved = session_move_uids(s, uids, "Archív");
+    auto moved = session_move_uids(sc.session, uids, "Archív");
     ASSERT_TRUE(moved) << core_error_display(moved.error());
-    EXPECT_EQ(st->written, std::string("a1 UID MOVE 7,9 \"Arch&AO0-v\"\r\na2 UID COPY 7,9 \"Arch&AO0-v\"\r\n"
+    EXPECT_EQ(sc.written(), std::string("a1 UID MOVE 7,9 \"Arch&AO0-v\"\r\na2 UID COPY 7,9 \"Arch&AO0-v\"\r\n"
                                        "a3 UID STORE 7,9 +FLAGS (\\Deleted)\r\na4 CAPABILITY\r\n") +
                                r.expunge_line);
   }
 }
 
 TEST(MoveFallback, TargetWithALineFeedIsRefusedAfterTheQuotingFails) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  auto s = scripted(st);
+  auto sc = testing::scripted_session("");
   std::vector<uint32_t> uids = {1};
-  auto moved = session_move_uids(s, uids, "Ar\nchive");
+  auto moved = session_move_uids(sc.session, uids, "Ar\nchive");
   ASSERT_FALSE(moved);
   EXPECT_EQ(core_error_display(moved.error()), "neplatný názov priečinka: \"Ar\\nchive\"");
-  EXPECT_EQ(st->written, "");
+  EXPECT_EQ(sc.written(), "");
 }
 
 TEST(SnoozedCopy, BracketedFormFirstThenBareAndTheHighestUid) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input = "a1 OK\r\n* SEARCH 12 40\r\na2 OK\r\n";
-  auto s = scripted(st);
-  auto found = session_find_by_message_id(s, "<id@x>");
+  auto sc = testing::scripted_session("a1 OK\r\n* SEARCH 12 40\r\na2 OK\r\n");
+  auto found = session_find_by_message_id(sc.session, "<id@x>");
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, 40u);
-  EXPECT_EQ(st->written, "a1 UID SEARCH HEADER Message-ID \"<id@x>\"\r\na2 UID SEARCH HEADER Message-ID \"id@x\"\r\n");
-  for (const char* bad : {"<a b@x>", "<a\"b@x>", "<>", "a\\b"}) EXPECT_EQ(*session_find_by_message_id(s, bad), std::nullopt);
+  EXPECT_EQ(sc.written(), "a1 UID SEARCH HEADER Message-ID \"<id@x>\"\r\na2 UID SEARCH HEADER Message-ID \"id@x\"\r\n");
+  for (const char* bad : {"<a b@x>", "<a\"b@x>", "<>", "a\\b"}) EXPECT_EQ(*session_find_by_message_id(sc.session, bad), std::nullopt);
 }
 
 TEST(SessionSteps, StoreAndExpungeReplies) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input = "* 1 FETCH (FLAGS (\\Deleted))\r\na1 OK\r\n* 2 EXPUNGE\r\n* 1 EXPUNGE\r\na2 OK\r\n";
-  auto s = scripted(st);
-  auto flagged = imap_flag_all_deleted(s);
+  auto sc = testing::scripted_session("* 1 FETCH (FLAGS (\\Deleted))\r\na1 OK\r\n* 2 EXPUNGE\r\n* 1 EXPUNGE\r\na2 OK\r\n");
+  auto flagged = imap_flag_all_deleted(sc.session);
   ASSERT_TRUE(flagged);
   EXPECT_EQ(flagged->size(), 1u);
-  auto gone = session_expunge(s);
+  auto gone = session_expunge(sc.session);
   ASSERT_TRUE(gone);
   EXPECT_EQ(*gone, (std::vector<uint32_t>{2, 1}));
-  EXPECT_EQ(st->written, "a1 STORE 1:* +FLAGS (\\Deleted)\r\na2 EXPUNGE\r\n");
+  EXPECT_EQ(sc.written(), "a1 STORE 1:* +FLAGS (\\Deleted)\r\na2 EXPUNGE\r\n");
 }
 
 TEST(FolderNameChecks, QuoteFolderName) {
@@ -79,17 +68,13 @@ TEST(FolderNameChecks, QuoteFolderName) {
 }
 
 TEST(AppendSent, LiteralAfterTheContinuationAndRefusalWithout) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input = "+ go ahead\r\na1 OK [APPENDUID 1 5] done\r\n";
-  auto s = scripted(st);
+  auto sc = testing::scripted_session("+ go ahead\r\na1 OK [APPENDUID 1 5] done\r\n");
   std::string msg(2048, 'x');
-  ASSERT_TRUE(session_append_seen(s, "Sent", msg));
-  EXPECT_EQ(st->written, "a1 APPEND \"Sent\" (\\Seen) {2048}\r\n" + msg + "\r\n");
+  ASSERT_TRUE(session_append_seen(sc.session, "Sent", msg));
+  EXPECT_EQ(sc.written(), "a1 APPEND \"Sent\" (\\Seen) {2048}\r\n" + msg + "\r\n");
 
-  auto st2 = std::make_shared<imap::MemoryStreamState>();
-  st2->input = "a1 NO [TRYCREATE] no such folder\r\n";
-  auto s2 = scripted(st2);
-  auto refused = session_append_seen(s2, "Sent", msg);
+  auto sc2 = testing::scripted_session("a1 NO [TRYCREATE] no such folder\r\n");
+  auto refused = session_append_seen(sc2.session, "Sent", msg);
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_display(refused.error()), "IMAP: Could not append mail to mailbox");
 }

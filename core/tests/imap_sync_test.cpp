@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "tarvion/imap/memory_stream.hpp"
+#include "imap_script.hpp"
 #include "tarvion/imap_client_sync.hpp"
 
 namespace tarvion {
@@ -100,25 +100,21 @@ TEST(HeaderSummary, SortNewestFirstEmptyDatesLast) {
 }
 
 TEST(HeaderSync, WindowKeepsTheHighestUidsAndOneFetch) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input = "* 12 EXISTS\r\na1 OK [READ-WRITE]\r\n"
-              "* OK Searched 40% of the mailbox\r\n* SEARCH 9 3 12 5\r\na2 OK\r\n"
-              "a3 OK\r\n";
-  imap::ImapSession s(imap::ImapConnection(std::make_unique<imap::MemoryStream>(st)));
-  auto out = session_sync_headers(s, "acc", "INBOX", 3, 7, UtcTime{1710028800, 0});
+  auto sc = testing::scripted_session("* 12 EXISTS\r\na1 OK [READ-WRITE]\r\n"
+                                      "* OK Searched 40% of the mailbox\r\n* SEARCH 9 3 12 5\r\na2 OK\r\n"
+                                      "a3 OK\r\n");
+  auto out = session_sync_headers(sc.session, "acc", "INBOX", 3, 7, UtcTime{1710028800, 0});
   ASSERT_TRUE(out) << core_error_display(out.error());
-  EXPECT_EQ(st->written, "a1 SELECT \"INBOX\"\r\na2 UID SEARCH SINCE 03-Mar-2024\r\na3 UID FETCH 5,9,12 " +
+  EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\na2 UID SEARCH SINCE 03-Mar-2024\r\na3 UID FETCH 5,9,12 " +
                              std::string(kHeaderFetchItems) + "\r\n");
 }
 
 TEST(HeaderSync, EmptyFolderSendsNoFetch) {
-  auto st = std::make_shared<imap::MemoryStreamState>();
-  st->input = "* 0 EXISTS\r\na1 OK\r\n";
-  imap::ImapSession s(imap::ImapConnection(std::make_unique<imap::MemoryStream>(st)));
-  auto out = session_sync_headers(s, "acc", "INBOX", 100, 30, utc_now());
+  auto sc = testing::scripted_session("* 0 EXISTS\r\na1 OK\r\n");
+  auto out = session_sync_headers(sc.session, "acc", "INBOX", 100, 30, utc_now());
   ASSERT_TRUE(out);
   EXPECT_TRUE(out->empty());
-  EXPECT_EQ(st->written, "a1 SELECT \"INBOX\"\r\n");
+  EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n");
 }
 
 }  // namespace
