@@ -2,6 +2,7 @@
 // password, and the fallback to the system TLS library in front of the same server.
 #include "../imap_fixture.hpp"
 #include "../tls_fixture.hpp"
+#include "tarvion/imap_client_messages.hpp"
 #include "tarvion/tls_facts.hpp"
 #include "tarvion/testing/tls_test_server.hpp"
 
@@ -37,6 +38,17 @@ TEST_F(ImapConnect, WrongPasswordIsTheServersRefusal) {
   EXPECT_TRUE(core_error_display(s.error()).starts_with("IMAP: No Response: ")) << core_error_display(s.error());
   // The facts were recorded before the login failed.
   EXPECT_TRUE(tls_facts_lookup(tls_facts_key("imap", "127.0.0.1", account().imap_port)));
+}
+
+// The second user's password has non-ASCII letters: it has to travel as a literal.
+TEST_F(ImapConnect, NonAsciiPasswordLogsIn) {
+  start();
+  Account a = account(Security::Starttls);
+  a.username = peer().get("USER2");
+  ASSERT_TRUE(vault_set(a.id, peer().get("PASSWORD2")));
+  auto s = imap_connect(a);
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  EXPECT_TRUE(imap_check_login(a));
 }
 
 TEST_F(ImapConnect, MissingPasswordIsTheVaultsError) {
