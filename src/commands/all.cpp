@@ -8,6 +8,8 @@ void register_all_commands(CommandTable& t) {
   register_predvoleny_mail_commands(t);
   register_profile_commands(t);
   register_send_commands(t);
+  register_account_commands(t);
+  register_folder_commands(t);
 }
 
 }  // namespace tarvion::app

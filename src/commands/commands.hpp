@@ -11,6 +11,8 @@ void register_shell_commands(CommandTable& t);        // app_version, reload_fre
 void register_predvoleny_mail_commands(CommandTable& t);
 void register_profile_commands(CommandTable& t);      // get_profile, set_profile
 void register_send_commands(CommandTable& t);         // send_message
+void register_account_commands(CommandTable& t);      // list_accounts, add_account, …, guess_servers
+void register_folder_commands(CommandTable& t);       // list_folders, cached_headers, sync_*, get_message
 
 void register_all_commands(CommandTable& t);
 

@@ -1,0 +1,64 @@
+#include "commands/citanie.hpp"
+
+#include "commands/synchronizacia.hpp"
+#include "tarvion/accounts.hpp"
+#include "tarvion/html_clean.hpp"
+#include "tarvion/profile_store.hpp"
+#include "tarvion/spam.hpp"
+#include "tarvion/store_bodies.hpp"
+#include "tarvion/store_messages.hpp"
+
+namespace tarvion::app {
+
+namespace {
+
+bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+
+// The cached sender address of the message, or the one in its From text.
+std::string verdict_sender(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
+                           const MessageDetail& detail) {
+  if (auto rows = folder_messages(store, account_id, folder, kKnownUidRows)) {
+    for (const auto& r : *rows) {
+      if (r.uid == uid) return r.from_email;
+    }
+  }
+  return sender_address_from_text(detail.from);
+}
+
+}  // namespace
+
+std::string sender_address_from_text(std::string_view from) {
+  const auto lt = from.rfind('<');
+  std::string_view s = lt == std::string_view::npos ? from : from.substr(lt + 1);
+  while (!s.empty() && s.back() == '>') s.remove_suffix(1);
+  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
+  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
+  return std::string(s);
+}
+
+Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
+                                  std::string_view folder, uint32_t uid) {
+  auto account = account_get(store, account_id);
+  if (!account) return std::unexpected(account.error());
+  if (!*account) return std::unexpected(account_missing_error());
+
+  auto detail = ops.fetch_body(**account, folder, uid, false);
+  if (!detail) return std::unexpected(detail.error());
+  // The HTML as received is kept nowhere.
+  if (detail->html) detail->html = sanitize_html(*detail->html);
+
+  if (auto st = body_put(store, account_id, folder, uid, detail->html, detail->text, joined_attachment_names(*detail));
+      !st) {
+    return std::unexpected(st.error());
+  }
+  if (auto st = set_seen_local(store, account_id, folder, uid, true); !st) return std::unexpected(st.error());
+
+  auto profile = load_profile(store);
+  if (!profile) return detail;
+  const std::string sender = verdict_sender(store, account_id, folder, uid, *detail);
+  auto verdict = spam_verdict(store, profile->spam.prah, sender, *detail);
+  if (verdict.skore != 0 || !verdict.dovody.empty()) detail->spam = std::move(verdict);
+  return detail;
+}
+
+}  // namespace tarvion::app

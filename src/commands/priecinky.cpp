@@ -1,0 +1,97 @@
+// Folder commands: the account's folder list from the server, the cached headers of a
+// folder, the synchronisation of one folder and of every account's inbox, and opening
+// one message.
+#include <tuple>
+
+#include "app.hpp"
+#include "commands/citanie.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_answer.hpp"
+#include "commands/synchronizacia.hpp"
+#include "tarvion/accounts.hpp"
+#include "tarvion/imap_client_folders.hpp"
+#include "tarvion/json_write.hpp"
+#include "tarvion/store_messages.hpp"
+
+namespace tarvion::json {
+
+template <>
+struct Record<FolderInfo> {
+  static constexpr std::string_view name = "FolderInfo";
+  static constexpr auto members =
+      std::tuple{req("name", &FolderInfo::name), req("display", &FolderInfo::display),
+                 req("delimiter", &FolderInfo::delimiter), req("role", &FolderInfo::role),
+                 req("unread", &FolderInfo::unread), req("total", &FolderInfo::total)};
+};
+
+}  // namespace tarvion::json
+
+namespace tarvion::app {
+
+namespace {
+
+Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
+  if (!rows) return failed(rows.error());
+  return serialize_message_list(*rows);
+}
+
+}  // namespace
+
+void register_folder_commands(CommandTable& t) {
+  t.add("list_folders", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto id = inv.args.required<std::string>("accountId");
+    if (!id) return std::unexpected(id.error());
+    auto account = account_get(*store, *id);
+    if (!account) return failed(account.error());
+    if (!*account) return failed(account_missing_error());
+    auto folders = imap_list_folders(**account);
+    if (!folders) return failed(folders.error());
+    return json::to_value(*folders);
+  });
+  t.add("cached_headers", Run::Sync, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto id = inv.args.required<std::string>("accountId");
+    if (!id) return std::unexpected(id.error());
+    auto folder = inv.args.required<std::string>("folder");
+    if (!folder) return std::unexpected(folder.error());
+    auto limit = inv.args.optional<uint32_t>("limit");
+    if (!limit) return std::unexpected(limit.error());
+    return message_list(folder_messages(*store, *id, *folder, limit->value_or(kDefaultPageSize)));
+  });
+  t.add("sync_folder", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto id = inv.args.required<std::string>("accountId");
+    if (!id) return std::unexpected(id.error());
+    auto folder = inv.args.required<std::string>("folder");
+    if (!folder) return std::unexpected(folder.error());
+    auto limit = inv.args.optional<uint32_t>("limit");
+    if (!limit) return std::unexpected(limit.error());
+    return message_list(sync_folder(*store, real_mailbox_ops(), *id, *folder, *limit));
+  });
+  t.add("sync_all_inboxes", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto limit = inv.args.optional<uint32_t>("limit");
+    if (!limit) return std::unexpected(limit.error());
+    return message_list(sync_all_inboxes(*store, real_mailbox_ops(), *limit));
+  });
+  t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto id = inv.args.required<std::string>("accountId");
+    if (!id) return std::unexpected(id.error());
+    auto folder = inv.args.required<std::string>("folder");
+    if (!folder) return std::unexpected(folder.error());
+    auto uid = inv.args.required<uint32_t>("uid");
+    if (!uid) return std::unexpected(uid.error());
+    auto detail = get_message(*store, real_mailbox_ops(), *id, *folder, *uid);
+    if (!detail) return failed(detail.error());
+    return Json(*detail);
+  });
+}
+
+}  // namespace tarvion::app

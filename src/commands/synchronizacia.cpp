@@ -1,0 +1,160 @@
+#include "commands/synchronizacia.hpp"
+
+#include <algorithm>
+#include <limits>
+
+#include "tarvion/accounts.hpp"
+#include "tarvion/html_clean.hpp"
+#include "tarvion/profile_store.hpp"
+#include "tarvion/store_bodies.hpp"
+#include "tarvion/store_messages.hpp"
+#include "tarvion/time_util.hpp"
+
+namespace tarvion::app {
+
+namespace {
+
+uint32_t sync_days(const Store& store) {
+  auto profile = load_profile(store);
+  return profile ? profile->sync.days : kDaysWithoutProfile;
+}
+
+std::vector<uint32_t> uids_of(std::span<const MessageSummary> rows) {
+  std::vector<uint32_t> uids;
+  uids.reserve(rows.size());
+  for (const auto& r : rows) uids.push_back(r.uid);
+  return uids;
+}
+
+// Writes one fetched batch and drops what the server no longer lists. The list counts
+// as the whole folder only when it came back shorter than the page.
+Status store_batch(const Store& store, std::string_view account_id, std::string_view folder,
+                   std::span<const MessageSummary> headers, uint32_t page) {
+  if (auto st = upsert_headers(store, account_id, folder, headers); !st) return st;
+  const auto uids = uids_of(headers);
+  return reconcile_folder(store, account_id, folder, uids, headers.size() < page);
+}
+
+}  // namespace
+
+uint32_t folder_header_cap(std::optional<uint32_t> limit, uint32_t days) {
+  return std::max(limit.value_or(0), days == 0 ? 1000u : 1500u);
+}
+
+uint32_t inbox_header_cap(uint32_t page, uint32_t days) { return days == 0 ? page : std::max(page, 600u); }
+
+uint32_t all_inboxes_rows(uint32_t page) {
+  return static_cast<uint32_t>(std::min<uint64_t>(uint64_t{page} * 2, std::numeric_limits<uint32_t>::max()));
+}
+
+Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view account_id) {
+  auto rows = folder_messages(store, account_id, "INBOX", kKnownUidRows);
+  if (!rows) return std::unexpected(rows.error());
+  std::set<uint32_t> uids;
+  for (const auto& r : *rows) uids.insert(r.uid);
+  return uids;
+}
+
+Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
+                                                std::string_view folder, std::optional<uint32_t> limit) {
+  auto account = account_get(store, account_id);
+  if (!account) return std::unexpected(account.error());
+  if (!*account) return std::unexpected(account_missing_error());
+  const uint32_t page = limit.value_or(kDefaultPageSize);
+  const uint32_t days = sync_days(store);
+
+  auto headers = ops.sync_headers(**account, folder, folder_header_cap(limit, days), days);
+  if (!headers) return std::unexpected(headers.error());
+
+  // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
+  const bool inbox = folder == "INBOX";
+  std::set<uint32_t> known;
+  if (inbox) {
+    auto set = collect_uid_set(store, account_id);
+    if (!set) return std::unexpected(set.error());
+    known = std::move(*set);
+  }
+  if (auto st = store_batch(store, account_id, folder, *headers, page); !st) return std::unexpected(st.error());
+  if (inbox) ops.filter_new_mail(store, **account, *headers, known);
+  return folder_messages(store, account_id, folder, page);
+}
+
+Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
+                                                     std::optional<uint32_t> limit) {
+  const uint32_t page = limit.value_or(kDefaultPageSize);
+  const uint32_t days = sync_days(store);
+  const uint32_t cap = inbox_header_cap(page, days);
+
+  auto accounts = account_list(store);
+  if (!accounts) return std::unexpected(accounts.error());
+  std::vector<std::string> failures;
+  for (const auto& account : *accounts) {
+    auto headers = ops.sync_headers(account, "INBOX", cap, days);
+    if (!headers) {
+      failures.push_back(account.email + ": " + core_error_display(headers.error()));
+      continue;
+    }
+    auto known = collect_uid_set(store, account.id);
+    if (!known) return std::unexpected(known.error());
+    if (auto st = store_batch(store, account.id, "INBOX", *headers, page); !st) return std::unexpected(st.error());
+    ops.filter_new_mail(store, account, *headers, *known);
+  }
+
+  auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
+  if (!rows) return std::unexpected(rows.error());
+  if (rows->empty() && !failures.empty()) {
+    std::string text;
+    for (const auto& f : failures) {
+      if (!text.empty()) text += "; ";
+      text += f;
+    }
+    return std::unexpected(other_error(text));
+  }
+
+  auto profile = load_profile(store);
+  if (profile && profile->sync.prilohy == "automaticky") {
+    if (auto st = prefetch_bodies(store, ops, *rows, profile->sync.prilohy_dni); !st) {
+      return std::unexpected(st.error());
+    }
+  }
+  return rows;
+}
+
+std::string joined_attachment_names(const MessageDetail& detail) {
+  std::string names;
+  for (const auto& a : detail.attachments) {
+    if (!names.empty()) names += ' ';
+    names += a.name;
+  }
+  return names;
+}
+
+Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,
+                       uint32_t window_days) {
+  // A window reaching before the first representable day means no prefetch at all.
+  const auto cutoff = rfc3339_days_before_now(std::max<uint32_t>(window_days, 1));
+  if (!cutoff) return {};
+  int stored = 0;
+  for (const auto& row : rows) {
+    if (stored >= kPrefetchMaxBodies) break;
+    if (!row.has_attachments || row.date < *cutoff) continue;
+    auto cached = body_get(store, row.account_id, row.folder, row.uid);
+    if (!cached) return std::unexpected(cached.error());
+    if (*cached) continue;
+    auto account = account_get(store, row.account_id);
+    if (!account || !*account) continue;
+    auto detail = ops.fetch_body(**account, row.folder, row.uid, true);
+    if (!detail) continue;
+    std::optional<std::string> html;
+    if (detail->html) html = sanitize_html(*detail->html);
+    if (auto st = body_put(store, row.account_id, row.folder, row.uid, html, detail->text,
+                           joined_attachment_names(*detail));
+        !st) {
+      return st;
+    }
+    ++stored;
+  }
+  return {};
+}
+
+}  // namespace tarvion::app

@@ -1,0 +1,52 @@
+// Folder synchronisation: the newest headers of a folder from the server into the
+// header cache, the vanished ones out, new inbox mail through the spam pass and the
+// rules; across all accounts' inboxes also the body prefetch of recent mail with
+// attachments.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <set>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "commands/mailbox_ops.hpp"
+#include "tarvion/core_error.hpp"
+#include "tarvion/message_summary.hpp"
+#include "tarvion/store.hpp"
+
+namespace tarvion::app {
+
+inline constexpr uint32_t kDefaultPageSize = 100;
+inline constexpr uint32_t kKnownUidRows = 100000;
+inline constexpr uint32_t kDaysWithoutProfile = 90;
+inline constexpr int kPrefetchMaxBodies = 12;
+
+// Headers asked of the server by one folder's sync: the limit, but at least 1000 without
+// a date window and 1500 with one.
+uint32_t folder_header_cap(std::optional<uint32_t> limit, uint32_t days);
+// Per inbox across accounts: the page itself without a date window, else at least 600.
+uint32_t inbox_header_cap(uint32_t page, uint32_t days);
+// Twice the page, held to the 32-bit range.
+uint32_t all_inboxes_rows(uint32_t page);
+
+// The UIDs of the cached INBOX rows of an account.
+Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view account_id);
+
+Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
+                                                std::string_view folder, std::optional<uint32_t> limit);
+Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
+                                                     std::optional<uint32_t> limit);
+
+// Fetches (peeking) and caches the bodies of the newest rows with attachments from the
+// last `window_days` (0 counts as 1), at most 12; rows already cached, missing accounts
+// and failed fetches are skipped. Only a database failure is returned.
+Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,
+                       uint32_t window_days);
+
+// The attachment names joined by single blanks.
+std::string joined_attachment_names(const MessageDetail& detail);
+
+}  // namespace tarvion::app

@@ -1,0 +1,265 @@
+// The account, folder and message commands with the server replaced by recording fakes:
+// what is asked of the server, what reaches the cache, and what is answered.
+#include <gtest/gtest.h>
+
+#include <memory>
+
+#include "commands/citanie.hpp"
+#include "commands/synchronizacia.hpp"
+#include "commands/ucty.hpp"
+#include "support/temp_dir.hpp"
+#include "tarvion/accounts.hpp"
+#include "tarvion/profile_store.hpp"
+#include "tarvion/store_bodies.hpp"
+#include "tarvion/store_messages.hpp"
+#include "tarvion/time_util.hpp"
+#include "tarvion/vault.hpp"
+#include "tarvion/vault_backend.hpp"
+
+namespace tarvion::app {
+namespace {
+
+MessageSummary header(uint32_t uid, std::string date, bool attachments = false) {
+  MessageSummary m;
+  m.uid = uid;
+  m.subject = "S" + std::to_string(uid);
+  m.from_email = "jana@example.test";
+  m.date = std::move(date);
+  m.has_attachments = attachments;
+  return m;
+}
+
+struct Fake {
+  std::vector<MessageSummary> server;  // what the header sync answers
+  std::optional<CoreError> fail;       // for every account whose email is "zly@x"
+  std::vector<uint32_t> caps;
+  std::vector<std::pair<std::vector<uint32_t>, std::set<uint32_t>>> filtered;  // (rows, known)
+  std::vector<std::pair<uint32_t, bool>> fetched;                              // (uid, peek)
+  MessageDetail detail;
+
+  MailboxOps ops() {
+    MailboxOps o;
+    o.sync_headers = [this](const Account& a, std::string_view, uint32_t cap,
+                            uint32_t) -> Result<std::vector<MessageSummary>> {
+      caps.push_back(cap);
+      if (a.email == "zly@x") return std::unexpected(imap_error("spojenie zlyhalo"));
+      return server;
+    };
+    o.fetch_body = [this](const Account&, std::string_view, uint32_t uid, bool peek) -> Result<MessageDetail> {
+      fetched.emplace_back(uid, peek);
+      if (fail) return std::unexpected(*fail);
+      MessageDetail d = detail;
+      d.uid = uid;
+      return d;
+    };
+    o.filter_new_mail = [this](const Store&, const Account&, std::span<const MessageSummary> rows,
+                               const std::set<uint32_t>& known) {
+      std::vector<uint32_t> uids;
+      for (const auto& r : rows) uids.push_back(r.uid);
+      filtered.emplace_back(uids, known);
+    };
+    return o;
+  }
+};
+
+struct MailboxCommands : ::testing::Test {
+  testing::TempDir tmp{"mailbox"};
+  Store store = *open_store(tmp.path() / "t.sqlite");
+  std::shared_ptr<MemoryCredentials> vault = std::make_shared<MemoryCredentials>();
+  Fake fake;
+
+  MailboxCommands() { vault_use_backend(vault); }
+
+  Account add(std::string email = "a@x") {
+    AccountInput in;
+    in.email = std::move(email);
+    in.password = "tajne";
+    return *account_insert(store, in);
+  }
+  void set_days(uint32_t days, std::string prilohy = "pri_otvoreni", uint32_t prilohy_dni = 30) {
+    auto p = load_profile(store);
+    ASSERT_TRUE(p);
+    p->sync.days = days;
+    p->sync.prilohy = std::move(prilohy);
+    p->sync.prilohy_dni = prilohy_dni;
+    ASSERT_TRUE(save_profile(store, *p));
+  }
+  std::vector<uint32_t> cached(const std::string& id, const std::string& folder) {
+    std::vector<uint32_t> uids;
+    auto rows = folder_messages(store, id, folder, 1000);
+    EXPECT_TRUE(rows);
+    for (const auto& r : *rows) uids.push_back(r.uid);
+    return uids;
+  }
+};
+
+TEST_F(MailboxCommands, HeaderCaps) {
+  struct Row {
+    std::optional<uint32_t> limit;
+    uint32_t days, folder_cap;
+  };
+  for (const Row r : {Row{std::nullopt, 0, 1000}, Row{0, 0, 1000}, Row{1000, 0, 1000}, Row{1001, 0, 1001},
+                      Row{1500, 30, 1500}, Row{1501, 30, 1501}}) {
+    EXPECT_EQ(folder_header_cap(r.limit, r.days), r.folder_cap);
+  }
+  EXPECT_EQ(inbox_header_cap(60, 0), 60u);
+  EXPECT_EQ(inbox_header_cap(60, 30), 600u);
+  EXPECT_EQ(inbox_header_cap(601, 30), 601u);
+  EXPECT_EQ(all_inboxes_rows(60), 120u);
+  EXPECT_EQ(all_inboxes_rows(4000000000u), 4294967295u);
+}
+
+TEST_F(MailboxCommands, InboxSyncHandsOnlyNewMailToTheFilterAndDropsVanishedRows) {
+  auto a = add();
+  set_days(0);
+  fake.server = {header(3, "2024-01-03T00:00:00+00:00"), header(2, "2024-01-02T00:00:00+00:00")};
+  auto first = sync_folder(store, fake.ops(), a.id, "INBOX", 2);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->size(), 2u);
+  fake.server = {header(4, "2024-01-04T00:00:00+00:00"), header(3, "2024-01-03T00:00:00+00:00")};
+  ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", 2));
+  ASSERT_EQ(fake.filtered.size(), 2u);
+  EXPECT_EQ(fake.filtered[0].second, std::set<uint32_t>{});
+  EXPECT_EQ(fake.filtered[1].second, (std::set<uint32_t>{2, 3}));
+  // Not shorter than the page: uid 2 lies below the lowest listed uid and stays.
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{4, 3, 2}));
+  EXPECT_EQ(fake.caps, (std::vector<uint32_t>{1000, 1000}));
+
+  // "Inbox" is an ordinary folder: no filter.
+  ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "Inbox", std::nullopt));
+  EXPECT_EQ(fake.filtered.size(), 2u);
+  // Shorter than the page: complete, so uid 2 goes; an empty answer empties the folder.
+  fake.server = {header(4, "2024-01-04T00:00:00+00:00")};
+  ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", std::nullopt));
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{4}));
+  fake.server = {};
+  auto none = sync_folder(store, fake.ops(), a.id, "INBOX", 0);
+  ASSERT_TRUE(none);
+  EXPECT_TRUE(none->empty());
+  EXPECT_TRUE(cached(a.id, "INBOX").empty());
+}
+
+TEST_F(MailboxCommands, SyncFolderFailures) {
+  auto bad = add("zly@x");
+  fake.server = {header(1, "2024-01-01T00:00:00+00:00")};
+  ASSERT_TRUE(upsert_headers(store, bad.id, "INBOX", fake.server));
+  auto r = sync_folder(store, fake.ops(), bad.id, "INBOX", std::nullopt);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_display(r.error()), "IMAP: spojenie zlyhalo");
+  EXPECT_EQ(cached(bad.id, "INBOX"), (std::vector<uint32_t>{1}));
+  auto missing = sync_folder(store, fake.ops(), "nikto", "INBOX", std::nullopt);
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(core_error_display(missing.error()), "účet neexistuje");
+  EXPECT_TRUE(fake.caps.size() == 1);  // the missing account reached no server
+}
+
+TEST_F(MailboxCommands, AllInboxesKeepGoingPastAFailingAccount) {
+  set_days(30);
+  auto bad = add("zly@x");
+  // Nothing cached anywhere: the failures are the answer.
+  auto r = sync_all_inboxes(store, fake.ops(), 60);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_display(r.error()), "zly@x: IMAP: spojenie zlyhalo");
+  auto good = add("a@x");
+  ASSERT_TRUE(upsert_headers(store, bad.id, "INBOX", std::vector{header(9, "2024-01-09T00:00:00+00:00")}));
+  fake.server = {header(5, "2024-01-05T00:00:00+00:00")};
+  auto rows = sync_all_inboxes(store, fake.ops(), 60);
+  ASSERT_TRUE(rows) << core_error_display(rows.error());
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0].account_id, bad.id);
+  EXPECT_EQ((*rows)[1].account_id, good.id);
+  EXPECT_EQ(fake.caps.back(), 600u);
+}
+
+TEST_F(MailboxCommands, PrefetchStoresRecentBodiesWithAttachmentsOnlyPeeking) {
+  auto a = add();
+  set_days(0, "automaticky", 0);
+  const UtcTime now = utc_now();
+  // Newer for higher uids, all within the last day.
+  auto recent = [&](uint32_t uid) { return *rfc3339(UtcTime{now.seconds - 100 + uid, 0}); };
+  fake.detail.html = "<p onclick=\"x()\">Ahoj</p><script>zle()</script>";
+  fake.detail.attachments = {AttachmentInfo{"a.pdf", "application/pdf", 3}, AttachmentInfo{"b c.txt", "text/plain", 1}};
+  for (uint32_t uid = 1; uid <= 14; ++uid) fake.server.push_back(header(uid, recent(uid), true));
+  fake.server.push_back(header(20, recent(20), false));
+  fake.server.push_back(header(21, "2020-01-01T00:00:00+00:00", true));
+  ASSERT_TRUE(body_put(store, a.id, "INBOX", 14, std::nullopt, std::nullopt, ""));
+  ASSERT_TRUE(sync_all_inboxes(store, fake.ops(), 100));
+  std::vector<uint32_t> uids;
+  for (auto [uid, peek] : fake.fetched) {
+    EXPECT_TRUE(peek);
+    uids.push_back(uid);
+  }
+  EXPECT_EQ(uids, (std::vector<uint32_t>{13, 12, 11, 10, 9, 8, 7, 6, 5, 4, 3, 2}));
+  auto body = body_get(store, a.id, "INBOX", 13);
+  ASSERT_TRUE(body && *body);
+  EXPECT_EQ((*body)->html->find("script"), std::string::npos);
+  EXPECT_FALSE(*body_get(store, a.id, "INBOX", 1));
+}
+
+TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
+  auto a = add();
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{header(7, "2024-01-01T00:00:00+00:00")}));
+  fake.detail.from = "Jana <jana@example.test>";
+  fake.detail.html = "<b>tučné</b><script>zle()</script>";
+  fake.detail.attachments = {AttachmentInfo{"x.pdf", "application/pdf", 3}};
+  auto d = get_message(store, fake.ops(), a.id, "INBOX", 7);
+  ASSERT_TRUE(d) << core_error_display(d.error());
+  EXPECT_EQ(fake.fetched, (std::vector<std::pair<uint32_t, bool>>{{7, false}}));
+  EXPECT_EQ(d->html->find("script"), std::string::npos);
+  auto body = body_get(store, a.id, "INBOX", 7);
+  ASSERT_TRUE(body && *body);
+  EXPECT_EQ((*body)->html, d->html);
+  EXPECT_FALSE((*body)->text.has_value());
+  EXPECT_TRUE((*folder_messages(store, a.id, "INBOX", 10))[0].seen);
+  const auto j = nlohmann::ordered_json(*d);
+  EXPECT_TRUE(j.contains("overenie"));
+
+  fake.fail = imap_error("správa na serveri neexistuje (uid sa zmenil?)");
+  auto gone = get_message(store, fake.ops(), a.id, "INBOX", 8);
+  ASSERT_FALSE(gone);
+  EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+  EXPECT_FALSE(*body_get(store, a.id, "INBOX", 8));
+}
+
+TEST(SenderAddress, FromText) {
+  EXPECT_EQ(sender_address_from_text("  jana@example.test "), "jana@example.test");
+  EXPECT_EQ(sender_address_from_text("Jana <Jana@Example.test>"), "Jana@Example.test");
+  EXPECT_EQ(sender_address_from_text("\"a<b\" < x@y >>"), "x@y");
+}
+
+TEST_F(MailboxCommands, TestAccountLeavesNoTemporarySecret) {
+  AccountInput in;
+  in.password = "docasne";
+  std::string seen_id, seen_secret;
+  for (bool ok : {true, false}) {
+    auto st = test_account(in, [&](const Account& acc) -> Status {
+      seen_id = acc.id;
+      seen_secret = *vault_get(acc.id);
+      if (!ok) return std::unexpected(imap_error("prihlásenie zlyhalo"));
+      return {};
+    });
+    EXPECT_EQ(st.has_value(), ok);
+    EXPECT_EQ(seen_id.rfind("test-", 0), 0u);
+    EXPECT_EQ(seen_secret, "docasne");
+    EXPECT_TRUE(vault_load()->empty());
+  }
+  EXPECT_THROW(test_account(in, [](const Account&) -> Status { throw std::runtime_error("x"); }), std::runtime_error);
+  EXPECT_TRUE(vault_load()->empty());
+  EXPECT_EQ(test_account_key(std::chrono::system_clock::time_point(std::chrono::seconds(-5))), "test-0");
+}
+
+TEST_F(MailboxCommands, MissingPasswordsSkipGoogleAndAcceptEmptyText) {
+  AccountInput in;
+  auto empty = *account_insert(store, in);  // the empty password is stored
+  in.auth = "google";
+  auto google = *account_insert(store, in);
+  in.auth = "heslo";
+  auto lost = *account_insert(store, in);
+  ASSERT_TRUE(vault_remove(google.id));
+  ASSERT_TRUE(vault_remove(lost.id));
+  EXPECT_EQ(*accounts_missing_password(store), std::vector<std::string>{lost.id});
+  (void)empty;
+}
+
+}  // namespace
+}  // namespace tarvion::app

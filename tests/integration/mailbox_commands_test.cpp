@@ -1,0 +1,169 @@
+// The mailbox commands through the dispatch against a real Dovecot: an account tested,
+// added, its folders listed, its seeded INBOX synchronised and read from the cache, a
+// message with an attachment opened, and the account deleted with everything it left.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "dispatch.hpp"
+#include "shell/config.hpp"
+#include "support/peers.hpp"
+#include "support/temp_dir.hpp"
+#include "tarvion/imap/client.hpp"
+#include "tarvion/store_bodies.hpp"
+#include "tarvion/store_messages.hpp"
+#include "tarvion/vault.hpp"
+#include "tarvion/vault_backend.hpp"
+
+namespace tarvion::app {
+namespace {
+
+const char* kPlain =
+    "From: Jana Vzorova <jana@example.test>\nTo: tarvion@example.test\nSubject: Ahoj\n"
+    "Date: Mon, 4 Mar 2024 09:00:00 +0000\nMessage-ID: <m1@example.test>\n\nAhoj.\n";
+const char* kWithAttachment =
+    "From: Jana Vzorova <jana@example.test>\nTo: tarvion@example.test\nSubject: Faktura\n"
+    "Date: Tue, 5 Mar 2024 10:20:30 +0100\nMessage-ID: <att-1@example.test>\nMIME-Version: 1.0\n"
+    "Content-Type: multipart/mixed; boundary=\"b1\"\n\n"
+    "--b1\nContent-Type: text/html; charset=utf-8\n\n<p onclick=\"zle()\">V prilohe.</p><script>zle()</script>\n"
+    "--b1\nContent-Type: application/pdf; name=\"faktura.pdf\"\n"
+    "Content-Disposition: attachment; filename=\"faktura.pdf\"\nContent-Transfer-Encoding: base64\n\n"
+    "JVBERi0xLjQKdGVzdAo=\n--b1--\n";
+
+void write_seed(const std::filesystem::path& root, const std::string& rel, const std::string& text) {
+  auto path = root / rel;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
+struct MailboxThroughDispatch : ::testing::Test {
+  testing::TempDir data{"mailbox-data"};
+  testing::TempDir seed{"mailbox-seed"};
+  std::unique_ptr<testing::Peer> dovecot;
+  App app{shell::build_app_config()};
+  std::optional<Store> store;
+
+  void SetUp() override {
+    vault_use_backend(std::make_shared<MemoryCredentials>());
+    write_seed(seed.path(), "01.eml", kPlain);
+    write_seed(seed.path(), "02.eml", kWithAttachment);
+    write_seed(seed.path(), "Projekty/01.eml", kPlain);
+    dovecot = std::make_unique<testing::Peer>("dovecot", "'" + seed.path().string() + "'");
+    ASSERT_TRUE(dovecot->ok());
+    ::setenv("SSL_CERT_FILE", dovecot->get("CA_FILE").c_str(), 1);
+    auto opened = open_store(data.path() / "tarvion.sqlite");
+    ASSERT_TRUE(opened);
+    store = *opened;
+    app.manage(AppState{*opened});
+    register_all_commands(app.commands);
+  }
+  void TearDown() override {
+    dovecot.reset();
+    ::unsetenv("SSL_CERT_FILE");
+  }
+
+  Answer call(const std::string& cmd, Json args) {
+    std::optional<Answer> got;
+    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
+    while (!got) g_main_context_iteration(nullptr, TRUE);
+    return *got;
+  }
+  Json ok(const std::string& cmd, Json args) {
+    auto a = call(cmd, std::move(args));
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    return a ? *a : Json();
+  }
+
+  Json input(const std::string& password) const {
+    return Json{{"name", "Tarvion"},
+                {"email", "tarvion@example.test"},
+                {"imap_host", "127.0.0.1"},
+                {"imap_port", dovecot->port("IMAPS_PORT")},
+                {"imap_security", "tls"},
+                {"smtp_host", "127.0.0.1"},
+                {"smtp_port", 1},
+                {"username", dovecot->get("USER")},
+                {"password", password}};
+  }
+
+  bool seen_on_server(uint32_t uid) {
+    auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(dovecot->port("IMAP_PORT")));
+    EXPECT_TRUE(tcp);
+    imap::ImapConnection c(std::move(*tcp));
+    std::string greeting;
+    EXPECT_TRUE(imap::imap_read_line(c, greeting));
+    auto s = imap::session_login(std::move(c), dovecot->get("USER"), dovecot->get("PASSWORD"));
+    EXPECT_TRUE(s);
+    EXPECT_TRUE(imap::imap_select(*s, "INBOX"));
+    auto r = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID FLAGS)");
+    EXPECT_TRUE(r && !r->empty());
+    if (!r || r->empty()) return false;
+    for (const auto& f : (*r)[0].flags) {
+      if (f.kind == imap::ImapFlag::Kind::Seen) return true;
+    }
+    return false;
+  }
+};
+
+TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
+  // A wrong password is the server's refusal; neither test leaves its secret behind.
+  auto refused = call("test_account", Json{{"input", input("zle-heslo")}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().rfind("IMAP: ", 0), 0u) << refused.error();
+  EXPECT_EQ(ok("test_account", Json{{"input", input(dovecot->get("PASSWORD"))}}), Json(true));
+  EXPECT_TRUE(vault_load()->empty());
+
+  const Json account = ok("add_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
+  ASSERT_TRUE(account.is_object());
+  const std::string id = account["id"];
+  EXPECT_FALSE(account.contains("password"));
+  EXPECT_EQ(ok("accounts_missing_password", Json::object()), Json::array());
+
+  const Json folders = ok("list_folders", Json{{"accountId", id}});
+  ASSERT_TRUE(folders.is_array() && !folders.empty());
+  EXPECT_EQ(folders[0].dump(), R"({"name":"INBOX","display":"INBOX","delimiter":"/","role":"INBOX","unread":2,"total":2})");
+  EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error(), "účet neexistuje");
+
+  const Json synced = ok("sync_folder", Json{{"accountId", id}, {"folder", "INBOX"}});
+  ASSERT_EQ(synced.size(), 2u);
+  const Json cached = ok("cached_headers", Json{{"accountId", id}, {"folder", "INBOX"}, {"limit", nullptr}});
+  EXPECT_EQ(cached, synced);
+  EXPECT_EQ(cached[0]["subject"], "Faktura");
+  EXPECT_EQ(cached[0]["has_attachments"], true);
+  EXPECT_EQ(cached[0]["seen"], false);
+  const uint32_t uid = cached[0]["uid"];
+
+  const Json message = ok("get_message", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", uid}});
+  ASSERT_TRUE(message.is_object());
+  const std::string html = message["html"];
+  EXPECT_NE(html.find("V prilohe."), std::string::npos);
+  EXPECT_EQ(html.find("script"), std::string::npos);
+  EXPECT_EQ(html.find("onclick"), std::string::npos);
+  ASSERT_EQ(message["attachments"].size(), 1u);
+  EXPECT_EQ(message["attachments"][0]["name"], "faktura.pdf");
+  EXPECT_EQ(message["attachments"][0]["mime"], "application/pdf");
+  EXPECT_TRUE(message["overenie"].is_object());
+  EXPECT_TRUE(seen_on_server(uid));
+  EXPECT_EQ(ok("cached_headers", Json{{"accountId", id}, {"folder", "INBOX"}, {"limit", 1}})[0]["seen"], true);
+  auto body = body_get(*store, id, "INBOX", uid);
+  ASSERT_TRUE(body && *body);
+  EXPECT_EQ((*body)->html, html);
+
+  EXPECT_EQ(ok("sync_all_inboxes", Json{{"limit", 10}}).size(), 2u);
+
+  EXPECT_EQ(ok("delete_account", Json{{"id", id}}), Json(nullptr));
+  EXPECT_EQ(ok("list_accounts", Json::object()), Json::array());
+  EXPECT_TRUE(folder_messages(*store, id, "INBOX", 10)->empty());
+  EXPECT_FALSE(*body_get(*store, id, "INBOX", uid));
+  EXPECT_TRUE(vault_load()->empty());
+  EXPECT_EQ(ok("sync_all_inboxes", Json::object()), Json::array());
+}
+
+}  // namespace
+}  // namespace tarvion::app
