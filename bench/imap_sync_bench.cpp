@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 
+#include "bench_util.hpp"
 #include "tarvion/imap_client.hpp"
 #include "tarvion/imap_client_sync.hpp"
 #include "tarvion/store.hpp"
@@ -30,30 +31,10 @@
 namespace {
 
 using namespace tarvion;
-using Clock = std::chrono::steady_clock;
+using namespace tarvion::bench;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kLimit = 1500;
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-// Resets the peak resident size and answers it later, in MiB.
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peak_mib() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-std::map<std::string, std::string> read_env(const fs::path& file) {
-  std::map<std::string, std::string> env;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    if (auto eq = line.find('='); eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
-  return env;
-}
 
 void seed(const fs::path& dir, int count) {
   fs::create_directories(dir);

@@ -19,6 +19,7 @@
 
 #include "commands/citanie.hpp"
 #include "commands/synchronizacia.hpp"
+#include "bench_util.hpp"
 #include "tarvion/accounts.hpp"
 #include "tarvion/profile_store.hpp"
 #include "tarvion/store.hpp"
@@ -28,27 +29,8 @@
 namespace {
 
 using namespace tarvion;
-using Clock = std::chrono::steady_clock;
+using namespace tarvion::bench;
 namespace fs = std::filesystem;
-
-double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
-
-void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-double peak_mib() {
-  std::ifstream in("/proc/self/status");
-  std::string line;
-  while (std::getline(in, line))
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
-  return 0;
-}
-
-std::map<std::string, std::string> read_env(const fs::path& file) {
-  std::map<std::string, std::string> env;
-  std::ifstream in(file);
-  for (std::string line; std::getline(in, line);)
-    if (auto eq = line.find('='); eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
-  return env;
-}
 
 // `count` small messages, every fifth with an attachment, and last a large HTML one.
 void seed(const fs::path& dir, int count) {

@@ -35,6 +35,22 @@ Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   return serialize_message_list(*rows);
 }
 
+// The store and the `accountId` and `folder` arguments, read in that order.
+struct FolderArgs {
+  Store store;
+  std::string id;
+  std::string folder;
+};
+std::expected<FolderArgs, std::string> folder_args(Invocation& inv) {
+  auto store = inv.app.store();
+  if (!store) return std::unexpected(store.error());
+  auto id = inv.args.required<std::string>("accountId");
+  if (!id) return std::unexpected(id.error());
+  auto folder = inv.args.required<std::string>("folder");
+  if (!folder) return std::unexpected(folder.error());
+  return FolderArgs{*store, *id, *folder};
+}
+
 }  // namespace
 
 void register_folder_commands(CommandTable& t) {
@@ -51,26 +67,20 @@ void register_folder_commands(CommandTable& t) {
     return json::to_value(*folders);
   });
   t.add("cached_headers", Run::Sync, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto id = inv.args.required<std::string>("accountId");
-    if (!id) return std::unexpected(id.error());
-    auto folder = inv.args.required<std::string>("folder");
-    if (!folder) return std::unexpected(folder.error());
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(folder_messages(*store, *id, *folder, limit->value_or(kDefaultPageSize)));
+    return message_list(folder_messages(store, id, folder, limit->value_or(kDefaultPageSize)));
   });
   t.add("sync_folder", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto id = inv.args.required<std::string>("accountId");
-    if (!id) return std::unexpected(id.error());
-    auto folder = inv.args.required<std::string>("folder");
-    if (!folder) return std::unexpected(folder.error());
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(sync_folder(*store, real_mailbox_ops(), *id, *folder, *limit));
+    return message_list(sync_folder(store, real_mailbox_ops(), id, folder, *limit));
   });
   t.add("sync_all_inboxes", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
@@ -80,15 +90,12 @@ void register_folder_commands(CommandTable& t) {
     return message_list(sync_all_inboxes(*store, real_mailbox_ops(), *limit));
   });
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto id = inv.args.required<std::string>("accountId");
-    if (!id) return std::unexpected(id.error());
-    auto folder = inv.args.required<std::string>("folder");
-    if (!folder) return std::unexpected(folder.error());
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
     auto uid = inv.args.required<uint32_t>("uid");
     if (!uid) return std::unexpected(uid.error());
-    auto detail = get_message(*store, real_mailbox_ops(), *id, *folder, *uid);
+    auto detail = get_message(store, real_mailbox_ops(), id, folder, *uid);
     if (!detail) return failed(detail.error());
     return Json(*detail);
   });
