@@ -2,7 +2,7 @@
 // TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's
 // Chromium driven by playwright-core with a fresh profile.
 import { spawn, execFileSync } from 'node:child_process'
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs'
+import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -50,10 +50,11 @@ async function start_program(bin, env) {
 
 /**
  * The program under test. options.ukazka / options.scena set the demonstration variables;
- * options.stubOnly forces the stand-in (for data the real program cannot be given here).
+ * options.stubOnly forces the stand-in (for data the real program cannot be given here);
+ * options.env adds variables for the real program.
  */
 export async function start_target(options = {}) {
-  const env = {}
+  const env = { ...(options.env ?? {}) }
   if (options.ukazka) env.TARVION_UKAZKA = '1'
   if (options.scena) env.TARVION_SCENA = options.scena
   if (!options.stubOnly && process.env.TARVION_BIN) return start_program(process.env.TARVION_BIN, env)
@@ -84,6 +85,27 @@ export async function launch_browser(viewport = { width: 1400, height: 860 }) {
     close: async () => {
       await context.close()
       rmSync(profileDir, { recursive: true, force: true })
+    },
+  }
+}
+
+/** Runs scripts/peers/NAME start in a fresh folder and reads its env file; stop() ends it. */
+export async function start_peer(name, args = []) {
+  const dir = mkdtempSync(join(tmpdir(), `tarvion-e2e-${name}-`))
+  const script = join(UI_ROOT, '..', 'scripts', 'peers', name)
+  execFileSync(script, ['start', dir, ...args], { stdio: ['ignore', 'ignore', 'inherit'] })
+  const env = Object.fromEntries(
+    readFileSync(join(dir, 'env'), 'utf8')
+      .split('\n')
+      .filter((l) => l.includes('='))
+      .map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]),
+  )
+  return {
+    env,
+    dir,
+    stop: () => {
+      execFileSync(script, ['stop', dir], { stdio: 'ignore' })
+      rmSync(dir, { recursive: true, force: true })
     },
   }
 }
