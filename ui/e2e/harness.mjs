@@ -109,3 +109,14 @@ export async function start_peer(name, args = []) {
     },
   }
 }
+
+/** One front-end module bundled as a script that defines window.N (for tests in a blank page). */
+export async function bundle_module(entry) {
+  const { build } = await import('vite')
+  const out = await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: { write: false, minify: false, lib: { entry: join(UI_ROOT, entry), name: 'N', formats: ['iife'], fileName: 'n' } },
+  })
+  return (Array.isArray(out) ? out[0] : out).output[0].code
+}

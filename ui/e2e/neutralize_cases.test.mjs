@@ -2,18 +2,7 @@
 // style sheet holds. The module is bundled on the fly and run in a blank page.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { join } from 'node:path'
-import { build } from 'vite'
-import { UI_ROOT, launch_browser } from './harness.mjs'
-
-async function bundle(entry) {
-  const out = await build({
-    configFile: false,
-    logLevel: 'silent',
-    build: { write: false, minify: false, lib: { entry: join(UI_ROOT, entry), name: 'N', formats: ['iife'], fileName: 'n' } },
-  })
-  return (Array.isArray(out) ? out[0] : out).output[0].code
-}
+import { bundle_module, launch_browser } from './harness.mjs'
 
 // [name, html, block, expected count, checks on the serialised fragment]
 const CASES = [
@@ -40,7 +29,7 @@ const CASES = [
 describe('neutraliser in Chromium', () => {
   let browser, page
   before(async () => {
-    const code = await bundle('src/lib/neutralize.ts')
+    const code = await bundle_module('src/lib/neutralize.ts')
     browser = await launch_browser()
     page = await browser.context.newPage()
     await page.setContent('<!doctype html><html><body></body></html>')
