@@ -2,23 +2,20 @@
 // test answers, and the saved account appears in the sidebar. Runs only with TARVION_BIN (the
 // stand-in server has no IMAP behind it).
 import { after, before, describe, it } from 'node:test'
-import { launch_browser, start_peer, start_target } from './harness.mjs'
+import { open_session, start_peer } from './harness.mjs'
 
 const real = !!process.env.TARVION_BIN
 
 describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (the program in browser mode)' }, () => {
-  let dovecot, target, browser, page
+  let dovecot, s, page
 
   before(async () => {
     dovecot = await start_peer('dovecot')
-    target = await start_target({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE } })
-    browser = await launch_browser()
-    page = await browser.context.newPage()
-    await page.goto(target.url)
+    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE } })
+    page = s.page
   })
   after(async () => {
-    await browser?.close()
-    await target?.stop()
+    await s?.stop()
     dovecot?.stop()
   })
 

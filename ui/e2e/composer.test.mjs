@@ -3,28 +3,19 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, launch_browser, start_target } from './harness.mjs'
+import { ARTIFACTS, open_session } from './harness.mjs'
+import { ACCOUNT } from './fixtures.mjs'
 
-const ACCOUNT = {
-  id: 'a1', name: 'Práca', email: 'ja@firma.example', imap_host: 'imap.firma.example', imap_port: 993, imap_security: 'tls',
-  smtp_host: 'smtp.firma.example', smtp_port: 465, smtp_security: 'tls', username: 'ja@firma.example', color: '#1F3A6B',
-  created_at: '2026-01-01T00:00:00Z',
-}
 // A 1 × 1 PNG.
 const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAYAAjCB0C8AAAAASUVORK5CYII='
 
 describe('composer', () => {
-  let target, browser, page
+  let s, page
   before(async () => {
-    target = await start_target({ stubOnly: true, accounts: [ACCOUNT], commands: { send_message: () => null, search_contacts: () => [] } })
-    browser = await launch_browser()
-    page = await browser.context.newPage()
-    await page.goto(target.url)
+    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], commands: { send_message: () => null, search_contacts: () => [] } })
+    page = s.page
   })
-  after(async () => {
-    await browser?.close()
-    await target?.stop()
-  })
+  after(async () => s?.stop())
 
   it('a pasted PNG is sent as an inline image with a cid and no data URL', async () => {
     await page.locator('.sidebar .compose-btn').click()
@@ -47,7 +38,7 @@ describe('composer', () => {
     await page.screenshot({ path: join(ARTIFACTS, 'composer-pasted.png') })
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     await dialog.waitFor({ state: 'detached' })
-    const sent = target.calls.find((c) => c.cmd === 'send_message')
+    const sent = s.target.calls.find((c) => c.cmd === 'send_message')
     assert.ok(sent, 'send_message was called')
     const m = sent.args.message
     assert.deepEqual(m.to, ['"Novák, Ján" <jan@example.org>'])
@@ -62,17 +53,12 @@ describe('composer', () => {
 })
 
 describe('reader in the demonstration', () => {
-  let target, browser, page
+  let s, page
   before(async () => {
-    target = await start_target({ stubOnly: true, ukazka: true })
-    browser = await launch_browser()
-    page = await browser.context.newPage()
-    await page.goto(target.url)
+    s = await open_session({ stubOnly: true, ukazka: true })
+    page = s.page
   })
-  after(async () => {
-    await browser?.close()
-    await target?.stop()
-  })
+  after(async () => s?.stop())
 
   it('"r" opens the reply with "Re: …"', async () => {
     await page.locator('.row').first().click()

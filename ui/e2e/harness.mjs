@@ -120,3 +120,46 @@ export async function bundle_module(entry) {
   })
   return (Array.isArray(out) ? out[0] : out).output[0].code
 }
+
+/** The program under test, a browser and one page opened on it; stop() ends all three. */
+export async function open_session(options = {}) {
+  const target = await start_target(options)
+  const browser = await launch_browser()
+  const page = await browser.context.newPage()
+  if (options.onPage) options.onPage(page)
+  await page.goto(target.url)
+  return {
+    target,
+    page,
+    stop: async () => {
+      await browser.close()
+      await target.stop()
+    },
+  }
+}
+
+/** A blank Chromium page with one front-end module loaded as window.N. */
+export async function module_page(entry) {
+  const code = await bundle_module(entry)
+  const browser = await launch_browser()
+  const page = await browser.context.newPage()
+  await page.setContent('<!doctype html><html><body></body></html>')
+  await page.addScriptTag({ content: code })
+  return { page, stop: () => browser.close() }
+}
+
+/** One command through the page's own browser-mode transport. */
+export async function ipc(page, cmd, args = {}) {
+  return page.evaluate(
+    async ([cmd, args]) => {
+      const token = /token=([0-9a-fA-F]+)/.exec(location.hash)?.[1] ?? sessionStorage.getItem('tarvion.token')
+      const res = await fetch('/ipc', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tarvion-Token': token },
+        body: JSON.stringify({ cmd, args }),
+      })
+      return res.json()
+    },
+    [cmd, args],
+  )
+}

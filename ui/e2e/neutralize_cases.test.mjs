@@ -2,7 +2,7 @@
 // style sheet holds. The module is bundled on the fly and run in a blank page.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { bundle_module, launch_browser } from './harness.mjs'
+import { module_page } from './harness.mjs'
 
 // [name, html, block, expected count, checks on the serialised fragment]
 const CASES = [
@@ -27,15 +27,12 @@ const CASES = [
 ]
 
 describe('neutraliser in Chromium', () => {
-  let browser, page
+  let m, page
   before(async () => {
-    const code = await bundle_module('src/lib/neutralize.ts')
-    browser = await launch_browser()
-    page = await browser.context.newPage()
-    await page.setContent('<!doctype html><html><body></body></html>')
-    await page.addScriptTag({ content: code })
+    m = await module_page('src/lib/neutralize.ts')
+    page = m.page
   })
-  after(async () => browser?.close())
+  after(async () => m?.stop())
 
   for (const [name, html, block, count, checks] of CASES) {
     it(name, async () => {

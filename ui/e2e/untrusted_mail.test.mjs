@@ -5,13 +5,9 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:http'
 import { join } from 'node:path'
-import { ARTIFACTS, launch_browser, start_target } from './harness.mjs'
+import { ARTIFACTS, open_session } from './harness.mjs'
+import { ACCOUNT } from './fixtures.mjs'
 
-const ACCOUNT = {
-  id: 'a1', name: 'Práca', email: 'ja@firma.example', imap_host: 'imap.firma.example', imap_port: 993, imap_security: 'tls',
-  smtp_host: 'smtp.firma.example', smtp_port: 465, smtp_security: 'tls', username: 'ja@firma.example', color: '#1F3A6B',
-  created_at: '2026-01-01T00:00:00Z',
-}
 
 function summary(uid, subject) {
   return {
@@ -33,7 +29,7 @@ async function image_host() {
 }
 
 describe('untrusted mail', () => {
-  let target, browser, page, images
+  let s, page, images
   const requested = []
 
   before(async () => {
@@ -49,15 +45,17 @@ describe('untrusted mail', () => {
       uid: 7, subject: 'Overenie účtu', from: 'Banka <info@banka.example>', to: 'ja@firma.example', cc: '', date: new Date().toISOString(),
       html, text: null, attachments: [], message_id: '<m7@banka.example>', in_reply_to: '', receipt_to: '',
     }
-    target = await start_target({ stubOnly: true, accounts: [ACCOUNT], rows: [summary(7, 'Overenie účtu')], messages: { 'a1|INBOX|7': detail } })
-    browser = await launch_browser()
-    page = await browser.context.newPage()
-    page.on('request', (r) => requested.push(r.url()))
-    await page.goto(target.url)
+    s = await open_session({
+      stubOnly: true,
+      accounts: [ACCOUNT],
+      rows: [summary(7, 'Overenie účtu')],
+      messages: { 'a1|INBOX|7': detail },
+      onPage: (p) => p.on('request', (r) => requested.push(r.url())),
+    })
+    page = s.page
   })
   after(async () => {
-    await browser?.close()
-    await target?.stop()
+    await s?.stop()
     await images?.stop()
   })
 

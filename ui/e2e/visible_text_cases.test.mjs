@@ -2,7 +2,7 @@
 // out and reported.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { bundle_module, launch_browser } from './harness.mjs'
+import { module_page } from './harness.mjs'
 
 // [name, html, expected text, expected reason (or null for no hidden-text finding)]
 const CASES = [
@@ -19,15 +19,12 @@ const CASES = [
 ]
 
 describe('visible text in Chromium', () => {
-  let browser, page
+  let m, page
   before(async () => {
-    const code = await bundle_module('src/lib/ai_input.ts')
-    browser = await launch_browser()
-    page = await browser.context.newPage()
-    await page.setContent('<!doctype html><html><body></body></html>')
-    await page.addScriptTag({ content: code })
+    m = await module_page('src/lib/ai_input.ts')
+    page = m.page
   })
-  after(async () => browser?.close())
+  after(async () => m?.stop())
 
   for (const [name, html, text, reason] of CASES) {
     it(name, async () => {

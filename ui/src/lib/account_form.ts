@@ -1,21 +1,11 @@
 // The account dialog's form: its starting values, what a server guess changes, what is sent,
 // and when the buttons may be pressed.
 
-import type { Account, Security } from './types'
+import type { Account } from './types'
 
-export interface AccountInput {
-  name: string
-  email: string
-  imap_host: string
-  imap_port: number
-  imap_security: Security
-  smtp_host: string
-  smtp_port: number
-  smtp_security: Security
-  username: string
+/** What the dialog sends: the account's own fields without its id and stamp, plus the password. */
+export interface AccountInput extends Omit<Account, 'id' | 'created_at'> {
   password: string
-  color: string
-  auth?: string
 }
 
 export const ACCOUNT_COLORS = ['#C4362C', '#1F3A6B', '#0E7C6B', '#B4741A', '#7C3AED', '#DB2777']
@@ -35,14 +25,7 @@ export function initial_form(account?: Account | null): AccountInput {
   }
 }
 
-export interface ServerGuess {
-  imap_host: string
-  imap_port: number
-  imap_security: Security
-  smtp_host: string
-  smtp_port: number
-  smtp_security: Security
-}
+export type ServerGuess = Pick<Account, 'imap_host' | 'imap_port' | 'imap_security' | 'smtp_host' | 'smtp_port' | 'smtp_security'>
 
 /** The form after the address changed: the user name follows it once, until it is set. */
 export function with_address(form: AccountInput, email: string): AccountInput {

@@ -4,6 +4,7 @@
 // answer. Also the remembered tone and length of AI replies.
 
 import { defuse_dark_scheme, neutralize_mail_html } from './neutralize'
+import { local_storage } from './storage'
 
 export interface Nalez {
   druh: string
@@ -268,7 +269,7 @@ const MAX_SENDERS = 300
 
 function tone_store(): Record<string, TonePref> {
   try {
-    const v = JSON.parse(localStorage.getItem(TONE_KEY) ?? '{}') as unknown
+    const v = JSON.parse(local_storage()?.getItem(TONE_KEY) ?? '{}') as unknown
     return v && typeof v === 'object' && !Array.isArray(v) ? (v as Record<string, TonePref>) : {}
   } catch {
     return {}
@@ -298,7 +299,7 @@ export function ai_tone_remember(pref: TonePref, recipient: string, accountId: s
     s['ucet:' + accountId] = { ton: pref.ton, dlzka: pref.dlzka }
     const senders = Object.keys(s).filter((k) => k.startsWith('od:'))
     for (const k of senders.slice(0, Math.max(0, senders.length - MAX_SENDERS))) delete s[k]
-    localStorage.setItem(TONE_KEY, JSON.stringify(s))
+    local_storage()?.setItem(TONE_KEY, JSON.stringify(s))
   } catch {
     /* not remembered */
   }

@@ -1,16 +1,10 @@
 // Whose remote images load by themselves: everybody's, or those of the senders the user allowed.
 // Read once when the front end starts, written through at once; storage failures are ignored.
 
+import { local_storage as storage } from './storage'
+
 const ALWAYS_KEY = 'tarvion.obrazky.vzdy'
 const SENDERS_KEY = 'tarvion.obrazky.odosielatelia'
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage
-  } catch {
-    return null
-  }
-}
 
 function read(key: string): string | null {
   try {
