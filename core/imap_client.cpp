@@ -1,5 +1,7 @@
 #include "tarvion/imap_client.hpp"
 
+#include "tarvion/google_token.hpp"
+
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -95,15 +97,6 @@ Status run_starttls(Socket& socket) {
   }
 }
 
-std::mutex& token_mutex() {
-  static std::mutex m;
-  return m;
-}
-GoogleTokenSource& token_slot() {
-  static GoogleTokenSource source;
-  return source;
-}
-
 // Own TLS first; on any failure one line to standard error and the system library.
 Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account) {
   std::string failure;
@@ -158,14 +151,8 @@ Result<imap::ImapSession> login_google(imap::ImapConnection conn, const Account&
 
 }  // namespace
 
-void set_google_token_source(GoogleTokenSource source) {
-  std::lock_guard lock(token_mutex());
-  token_slot() = std::move(source);
-}
-
 GoogleTokenSource google_token_source() {
-  std::lock_guard lock(token_mutex());
-  return token_slot();
+  return [](const Account& account) { return google_token_via_kabrix(account.email); };
 }
 
 CoreError io_error_to_core(const CoreError& io) { return other_error("súbor: " + io.text); }

@@ -1,6 +1,7 @@
 // Sending mail now: the message goes out over SMTP and its copy into the sent folder.
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "tarvion/imap_client_append.hpp"
 #include "tarvion/send_message.hpp"
 #include "tarvion/smtp_client.hpp"
 
@@ -10,7 +11,7 @@ void register_send_commands(CommandTable& t) {
   t.add("send_message", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
-    SendServices services{account_secret, {}};
+    SendServices services{account_secret, {find_sent_folder, imap_append_sent}};
     return send_message_command(*store, inv.args.object(), services);
   });
 }

@@ -2,7 +2,7 @@
 // TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's
 // Chromium driven by playwright-core with a fresh profile.
 import { spawn, execFileSync } from 'node:child_process'
-import { mkdtempSync, rmSync, mkdirSync } from 'node:fs'
+import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -50,10 +50,11 @@ async function start_program(bin, env) {
 
 /**
  * The program under test. options.ukazka / options.scena set the demonstration variables;
- * options.stubOnly forces the stand-in (for data the real program cannot be given here).
+ * options.stubOnly forces the stand-in (for data the real program cannot be given here);
+ * options.env adds variables for the real program.
  */
 export async function start_target(options = {}) {
-  const env = {}
+  const env = { ...(options.env ?? {}) }
   if (options.ukazka) env.TARVION_UKAZKA = '1'
   if (options.scena) env.TARVION_SCENA = options.scena
   if (!options.stubOnly && process.env.TARVION_BIN) return start_program(process.env.TARVION_BIN, env)
@@ -86,4 +87,79 @@ export async function launch_browser(viewport = { width: 1400, height: 860 }) {
       rmSync(profileDir, { recursive: true, force: true })
     },
   }
+}
+
+/** Runs scripts/peers/NAME start in a fresh folder and reads its env file; stop() ends it. */
+export async function start_peer(name, args = []) {
+  const dir = mkdtempSync(join(tmpdir(), `tarvion-e2e-${name}-`))
+  const script = join(UI_ROOT, '..', 'scripts', 'peers', name)
+  execFileSync(script, ['start', dir, ...args], { stdio: ['ignore', 'ignore', 'inherit'] })
+  const env = Object.fromEntries(
+    readFileSync(join(dir, 'env'), 'utf8')
+      .split('\n')
+      .filter((l) => l.includes('='))
+      .map((l) => [l.slice(0, l.indexOf('=')), l.slice(l.indexOf('=') + 1)]),
+  )
+  return {
+    env,
+    dir,
+    stop: () => {
+      execFileSync(script, ['stop', dir], { stdio: 'ignore' })
+      rmSync(dir, { recursive: true, force: true })
+    },
+  }
+}
+
+/** One front-end module bundled as a script that defines window.N (for tests in a blank page). */
+export async function bundle_module(entry) {
+  const { build } = await import('vite')
+  const out = await build({
+    configFile: false,
+    logLevel: 'silent',
+    build: { write: false, minify: false, lib: { entry: join(UI_ROOT, entry), name: 'N', formats: ['iife'], fileName: 'n' } },
+  })
+  return (Array.isArray(out) ? out[0] : out).output[0].code
+}
+
+/** The program under test, a browser and one page opened on it; stop() ends all three. */
+export async function open_session(options = {}) {
+  const target = await start_target(options)
+  const browser = await launch_browser()
+  const page = await browser.context.newPage()
+  if (options.onPage) options.onPage(page)
+  await page.goto(target.url)
+  return {
+    target,
+    page,
+    stop: async () => {
+      await browser.close()
+      await target.stop()
+    },
+  }
+}
+
+/** A blank Chromium page with one front-end module loaded as window.N. */
+export async function module_page(entry) {
+  const code = await bundle_module(entry)
+  const browser = await launch_browser()
+  const page = await browser.context.newPage()
+  await page.setContent('<!doctype html><html><body></body></html>')
+  await page.addScriptTag({ content: code })
+  return { page, stop: () => browser.close() }
+}
+
+/** One command through the page's own browser-mode transport. */
+export async function ipc(page, cmd, args = {}) {
+  return page.evaluate(
+    async ([cmd, args]) => {
+      const token = /token=([0-9a-fA-F]+)/.exec(location.hash)?.[1] ?? sessionStorage.getItem('tarvion.token')
+      const res = await fetch('/ipc', {
+        method: 'POST',
+        headers: { 'Content-Type': 'application/json', 'X-Tarvion-Token': token },
+        body: JSON.stringify({ cmd, args }),
+      })
+      return res.json()
+    },
+    [cmd, args],
+  )
 }

@@ -3,24 +3,11 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, launch_browser, start_target } from './harness.mjs'
+import { ARTIFACTS, ipc, launch_browser, start_target } from './harness.mjs'
 
 const rowSubjects = (page) => page.locator('.row .subject').allTextContents()
 
-async function call(page, cmd, args = {}) {
-  return page.evaluate(
-    async ([cmd, args]) => {
-      const token = /token=([0-9a-fA-F]+)/.exec(location.hash)?.[1] ?? sessionStorage.getItem('tarvion.token')
-      const res = await fetch('/ipc', {
-        method: 'POST',
-        headers: { 'Content-Type': 'application/json', 'X-Tarvion-Token': token },
-        body: JSON.stringify({ cmd, args }),
-      })
-      return res.json()
-    },
-    [cmd, args],
-  )
-}
+const call = ipc
 
 const rootVar = (page, name) =>
   page.evaluate((n) => getComputedStyle(document.documentElement).getPropertyValue(n).trim(), name)

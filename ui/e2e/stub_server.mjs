@@ -29,13 +29,16 @@ export function default_profile() {
 
 /**
  * options: root (dist folder), ukazka (bool), scena (text), accounts (list), rows (list of
- * summaries answered for every message list).
+ * summaries answered for every message list), messages (details by "account|folder|uid"),
+ * commands (further handlers by name); every call made is kept in `calls`.
  */
 export async function start_stub(options) {
   const token = randomBytes(32).toString('hex')
   let profile = default_profile()
   const accounts = options.accounts ?? []
   const rows = options.rows ?? []
+  const messages = options.messages ?? {}
+  const calls = []
   const commands = {
     ukazka_spustenie: () => [options.ukazka === true, options.scena ?? ''],
     app_version: () => '0.20.7',
@@ -49,6 +52,12 @@ export async function start_stub(options) {
     sync_all_inboxes: () => rows,
     sync_folder: () => rows,
     mailto_cakajuce: () => [],
+    get_message: (a) => {
+      const m = messages[`${a.accountId}|${a.folder}|${a.uid}`]
+      if (!m) throw 'Správa sa nenašla.'
+      return m
+    },
+    ...(options.commands ?? {}),
   }
   const server = createServer(async (req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1')
@@ -60,8 +69,14 @@ export async function start_stub(options) {
       let body = ''
       for await (const chunk of req) body += chunk
       const { cmd, args } = JSON.parse(body)
+      calls.push({ cmd, args })
       const fn = commands[cmd]
-      const reply = fn ? { ok: fn(args ?? {}) ?? null } : { error: `Command ${cmd} not found` }
+      let reply
+      try {
+        reply = fn ? { ok: (await fn(args ?? {})) ?? null } : { error: `Command ${cmd} not found` }
+      } catch (e) {
+        reply = { error: String(e) }
+      }
       res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(reply))
       return
     }
@@ -90,6 +105,7 @@ export async function start_stub(options) {
   const port = server.address().port
   return {
     url: `http://127.0.0.1:${port}/#token=${token}`,
+    calls,
     stop: () =>
       new Promise((r) => {
         server.closeAllConnections()

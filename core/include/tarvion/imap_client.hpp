@@ -40,10 +40,7 @@ inline constexpr ImapTimeouts kImapTimeouts{};
 // must fetch a new token.
 using GoogleTokenSource = std::function<Result<std::string>(const Account&)>;
 
-// The source used by imap_connect(account). Until the companion-platform client installs
-// its own, Google accounts fail with Other "Google účet: chýba prepojenie s Kabrixom
-// (Nastavenia → Kabrix)". Installing is meant for start-up (and tests).
-void set_google_token_source(GoogleTokenSource source);
+// The source used by imap_connect(account): the companion platform's Google-token service.
 GoogleTokenSource google_token_source();
 
 // The plain connection: resolved, connected, and for Starttls past a successful

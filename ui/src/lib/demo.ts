@@ -2,6 +2,7 @@
 // can be tried without an account. Commands it does not know go on to the real back end.
 
 import type { Bridge } from './bridge'
+import { local_storage as storage } from './storage'
 import type { AiFilter, FolderInfo, MessageSummary, Ref } from './types'
 import {
   DEMO_ACCOUNTS,
@@ -17,14 +18,6 @@ import {
 const FLAG_KEY = 'tarvion.ukazka'
 const DELETED = '__zmazane__'
 const SNOOZED = '__odlozene__'
-
-function storage(): Storage | null {
-  try {
-    return typeof localStorage === 'undefined' ? null : localStorage
-  } catch {
-    return null
-  }
-}
 
 export function demo_is_on(): boolean {
   try {

@@ -1,0 +1,40 @@
+// The account dialog in the real program's browser mode, against a real Dovecot: the login
+// test answers, and the saved account appears in the sidebar. Runs only with TARVION_BIN (the
+// stand-in server has no IMAP behind it).
+import { after, before, describe, it } from 'node:test'
+import { open_session, start_peer } from './harness.mjs'
+
+const real = !!process.env.TARVION_BIN
+
+describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (the program in browser mode)' }, () => {
+  let dovecot, s, page
+
+  before(async () => {
+    dovecot = await start_peer('dovecot')
+    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE } })
+    page = s.page
+  })
+  after(async () => {
+    await s?.stop()
+    dovecot?.stop()
+  })
+
+  it('tests the login and adds the account', async () => {
+    const { USER, PASSWORD, IMAP_HOST, IMAPS_PORT } = dovecot.env
+    await page.locator('.reader-col').getByRole('button', { name: 'Pridať účet' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Pridať účet' })
+    await dialog.getByLabel('E-mail').fill(`${USER}@localhost`)
+    await dialog.getByLabel('Heslo (Gmail a iCloud: heslo aplikácie)').fill(PASSWORD)
+    await dialog.getByLabel('Názov účtu').fill('Dovecot')
+    await dialog.getByRole('button', { name: /Servery \(odhadnuté podľa domény\)/ }).click()
+    await dialog.getByLabel('Prihlasovacie meno').fill(USER)
+    await dialog.getByLabel('IMAP server').fill(IMAP_HOST)
+    await dialog.getByLabel('Port').first().fill(IMAPS_PORT)
+    await dialog.getByLabel('Zabezpečenie').first().selectOption('tls')
+    await dialog.getByRole('button', { name: 'Otestovať' }).click()
+    await dialog.getByText('Prihlásenie na IMAP funguje.').waitFor({ timeout: 20000 })
+    await dialog.getByRole('button', { name: 'Uložiť účet' }).click()
+    await dialog.waitFor({ state: 'detached', timeout: 20000 })
+    await page.locator('.sidebar').getByText('Dovecot').first().waitFor()
+  })
+})

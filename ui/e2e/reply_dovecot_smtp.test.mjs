@@ -1,0 +1,86 @@
+// A reply written in the composer, through the real program against Dovecot and the SMTP test
+// server: it arrives with In-Reply-To set and its copy lands in Sent. Needs the program in
+// browser mode (TARVION_BIN) with its sending commands, and the SMTP peer script.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { UI_ROOT, ipc, open_session, start_peer } from './harness.mjs'
+
+const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
+
+const ORIGINAL = [
+  'From: Eva Nová <eva@example.org>',
+  'To: tester@localhost',
+  'Subject: Stretnutie v piatok',
+  'Date: Mon, 14 Dec 2026 09:00:00 +0000',
+  'Message-ID: <stretnutie-1@example.org>',
+  'MIME-Version: 1.0',
+  'Content-Type: text/plain; charset=utf-8',
+  '',
+  'Ahoj, hodí sa ti piatok o desiatej?',
+  '',
+].join('\n')
+
+const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
+
+describe('reply through Dovecot and SMTP', { skip }, () => {
+  let dovecot, smtp, s, page
+  before(async () => {
+    const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
+    writeFileSync(join(seed, '01-stretnutie'), ORIGINAL)
+    dovecot = await start_peer('dovecot', [seed])
+    smtp = await start_peer('smtp', ['--no-auth'])
+    const bundle = join(dovecot.dir, 'trust.pem')
+    writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
+    s = await open_session({ env: { SSL_CERT_FILE: bundle } })
+    page = s.page
+    const added = await ipc(page, 'add_account', {
+      input: {
+        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
+        smtp_host: '127.0.0.1', smtp_port: Number(smtp.env.TLS_PORT), smtp_security: 'tls', username: dovecot.env.USER,
+        password: dovecot.env.PASSWORD, color: '#C4362C',
+      },
+    })
+    assert.ok('ok' in added, JSON.stringify(added))
+    await page.reload()
+  })
+  after(async () => {
+    await s?.stop()
+    smtp?.stop()
+    dovecot?.stop()
+  })
+
+  it('arrives with In-Reply-To and is kept in Sent', async () => {
+    await page.locator('.row').filter({ hasText: 'Stretnutie v piatok' }).first().click({ timeout: 30000 })
+    await page.locator('.reader-subject').filter({ hasText: 'Stretnutie v piatok' }).waitFor()
+    await page.locator('.reader-subject').click()
+    await page.keyboard.press('r')
+    const dialog = page.getByRole('dialog', { name: 'Odpoveď' })
+    await dialog.waitFor()
+    await dialog.locator('.rte-body').click()
+    await page.keyboard.type('Piatok o desiatej mi vyhovuje.')
+    await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
+    await dialog.waitFor({ state: 'detached', timeout: 30000 })
+
+    let eml = null
+    for (let i = 0; i < 100 && !eml; i++) {
+      eml = files_under(smtp.env.MAIL_DIR).find((f) => f.endsWith('.eml')) ?? null
+      if (!eml) await page.waitForTimeout(100)
+    }
+    assert.ok(eml, 'the SMTP server received the reply')
+    const text = readFileSync(eml, 'utf8')
+    assert.match(text, /^In-Reply-To: <stretnutie-1@example\.org>\r?$/m)
+    assert.match(text, /^Subject: .*Re: /m)
+
+    const sentDir = join(dovecot.env.MAILDIR, '.Sent')
+    let copy = null
+    for (let i = 0; i < 100 && !copy; i++) {
+      copy = [...files_under(join(sentDir, 'new')), ...files_under(join(sentDir, 'cur'))].find((f) => readFileSync(f, 'utf8').includes('stretnutie-1@example.org')) ?? null
+      if (!copy) await page.waitForTimeout(100)
+    }
+    assert.ok(copy, 'a copy of the reply is in Sent')
+  })
+})

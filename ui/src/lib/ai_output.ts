@@ -1,0 +1,52 @@
+// An AI answer cut into plain text and inert link parts, and its findings sorted into the
+// protection box and the footer.
+import type { Nalez } from './ai_input'
+
+export interface AiOdkaz {
+  url: string
+  host: string
+  v_emaile: boolean
+}
+
+export interface AiAnswer {
+  text: string
+  odkazy?: AiOdkaz[]
+  nalezy?: Nalez[]
+  poskytovatel?: string
+  model?: string
+  mimo_zariadenia?: boolean
+  styl_ukazok?: number
+}
+
+export const PROTECTION_KINDS = new Set(['skryty_text', 'html_komentar', 'neviditelne_znaky', 'pokyn_pre_ai', 'odkaz_navyse', 'adresa_navyse', 'vystup_pokyn'])
+
+export type Part = { text: string } | { link: AiOdkaz }
+
+export function split_links(text: string, links: AiOdkaz[]): Part[] {
+  const out: Part[] = []
+  let at = 0
+  const usable = links.filter((l) => l.url)
+  for (;;) {
+    let best: { i: number; l: AiOdkaz } | null = null
+    for (const l of usable) {
+      const i = text.indexOf(l.url, at)
+      if (i >= 0 && (!best || i < best.i)) best = { i, l }
+    }
+    if (!best) break
+    if (best.i > at) out.push({ text: text.slice(at, best.i) })
+    out.push({ link: best.l })
+    at = best.i + best.l.url.length
+  }
+  if (at < text.length) out.push({ text: text.slice(at) })
+  return out
+}
+
+export function ai_footer(v: AiAnswer, others: Nalez[]): string {
+  const where =
+    v.poskytovatel === 'apple'
+      ? 'Apple Intelligence v zariadení'
+      : v.mimo_zariadenia
+        ? `Ollama mimo zariadenia (${v.model ?? ''})`
+        : `Ollama v zariadení (${v.model ?? ''})`
+  return [where, ...others.map((n) => n.popis)].join(' · ') + ' · AI nič neodošle ani neotvorí, je to len návrh'
+}

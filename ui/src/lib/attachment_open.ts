@@ -1,0 +1,69 @@
+// Saved attachments are opened through one path that first names the danger of programs, web
+// pages and macro documents, and otherwise just shows the file in its folder.
+
+import { ask_confirmation } from './confirm'
+import { error_text } from './invoke'
+import { open_path, reveal_in_folder } from './opener'
+
+export type DangerClass = 'spustitelny' | 'web' | 'makra' | null
+
+const WEB = new Set(['html', 'htm', 'xhtml', 'shtml', 'mht', 'mhtml', 'svg'])
+const MACROS = new Set(['docm', 'dotm', 'xlsm', 'xltm', 'xlam', 'pptm', 'potm', 'ppam', 'sldm'])
+const PROGRAMS = new Set(
+  ('exe com bat cmd scr pif msi msix msixbundle msp mst appx appxbundle appref-ms cpl dll sys drv ocx js jse ' +
+    'vbs vbe wsf wsh ws wsc sct hta ps1 psm1 psd1 ps1xml psc1 lnk url reg inf scf jar jnlp application gadget ' +
+    'msc chm hlp iso img vhd vhdx xll library-ms settingcontent-ms search-ms diagcab one wll app command tool ' +
+    'pkg mpkg dmg terminal workflow action scpt scptd applescript osax prefpane webloc inetloc fileloc kext ' +
+    'dylib sh bash zsh csh ksh fish desktop run bin appimage deb rpm py pyw pl rb php apk').split(' '),
+)
+
+const CLASS_TEXT: Record<Exclude<DangerClass, null>, string> = {
+  spustitelny: 'je program alebo skript. Otvorením by sa spustil a mohol by v počítači urobiť čokoľvek.',
+  web: 'je webová stránka. Otvorí sa v prehliadači z disku, kde môže spúšťať skripty a napodobniť prihlásenie do banky či pošty.',
+  makra: 'je dokument Office s makrami. Makrá v prílohách sú častý spôsob, ako dostať do počítača škodlivý program.',
+}
+
+export function danger_class(name: string): DangerClass {
+  const clean = name
+    .replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069\u061c]/g, '')
+    .trim()
+    .replace(/[.\s]+$/, '')
+  const dot = clean.lastIndexOf('.')
+  if (dot <= 0) return null
+  const ext = clean.slice(dot + 1).toLowerCase()
+  if (WEB.has(ext)) return 'web'
+  if (MACROS.has(ext)) return 'makra'
+  if (PROGRAMS.has(ext)) return 'spustitelny'
+  return null
+}
+
+export async function open_attachment_safely(path: string, name: string, report: (text: string) => void): Promise<void> {
+  const cls = danger_class(name)
+  if (cls) {
+    const ok = await ask_confirmation({
+      nadpis: 'Príloha môže byť nebezpečná',
+      text: 'Súbor „' + name + '“ ' + CLASS_TEXT[cls] + ' Otvor ho, len ak si ho od odosielateľa čakal a dôveruješ mu.',
+      riadky: [{ popis: 'Uložené', hodnota: path }],
+      ano: 'Otvoriť aj tak',
+      nie: 'Len ukázať v priečinku',
+      nebezpecne: true,
+    })
+    if (!ok) {
+      try {
+        await reveal_in_folder(path)
+      } catch (e) {
+        report('Priečinok sa nepodarilo otvoriť: ' + error_text(e))
+      }
+      return
+    }
+  }
+  try {
+    await open_path(path)
+  } catch {
+    try {
+      await reveal_in_folder(path)
+    } catch (e) {
+      report('Prílohu sa nepodarilo otvoriť: ' + error_text(e))
+    }
+  }
+}

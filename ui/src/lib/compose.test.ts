@@ -1,0 +1,58 @@
+import { expect, it } from 'vitest'
+import { assemble_outgoing_html, build_outgoing, compose_title, fits, needs_discard_confirm, signature_for } from './compose'
+import type { Account } from './types'
+
+const acc = (id: string, email: string) => ({ id, email, name: '' }) as Account
+
+it('pasted images become cid parts; signature and quote images stay', () => {
+  const body = '<p>a</p><img src="data:image/png;base64,iVBOR" alt="x"><img src=\'data:IMAGE/SVG+XML;base64,PHN2\'>'
+  const got = assemble_outgoing_html(body, '<img src="data:image/png;base64,SIG">', '<img src="data:image/png;base64,Q">', 42)
+  expect(got.inline_images).toEqual([
+    { cid: 'img1.42@tarvion', mime: 'image/png', data: 'iVBOR' },
+    { cid: 'img2.42@tarvion', mime: 'image/svg+xml', data: 'PHN2' },
+  ])
+  expect(got.html).toContain('src="cid:img1.42@tarvion"')
+  expect(got.html).toContain("src='cid:img2.42@tarvion'")
+  expect(got.html).toContain('base64,SIG')
+  expect(got.html).toContain('<div style="margin-top:24px"><img src="data:image/png;base64,Q"></div>')
+})
+
+it('the outgoing record has all ten fields and recipients as written', () => {
+  const o = build_outgoing({ to: 'Novák, Ján <jan@x.sk>', cc: '', bcc: 'b@x.sk', subject: 'S', body: 'x', signature: null, quote: '', read_receipt: true, in_reply_to: '<m@x>', attachments: [] }, 1)
+  expect(Object.keys(o).sort()).toEqual(['attachments', 'bcc', 'cc', 'html', 'in_reply_to', 'inline_images', 'read_receipt', 'subject', 'text', 'to'])
+  expect(o.to).toEqual(['"Novák, Ján" <jan@x.sk>'])
+  expect(o.bcc).toEqual(['b@x.sk'])
+})
+
+it('three files of 10 MiB: the third does not fit', () => {
+  const ten = 10 * 1024 * 1024
+  const a = { name: 'a', mime: 'x', data: 'A'.repeat(Math.ceil((ten * 4) / 3)) }
+  expect(fits([], ten)).toBe(true)
+  expect(fits([a], ten)).toBe(true)
+  expect(fits([a, a], ten)).toBe(false)
+})
+
+it('signature: account, then group, then the first; on a switch no fallback', () => {
+  const profile = {
+    account_groups: { 'b@x.sk': 'g1' },
+    signatures: [{ id: 's0', name: 'P', html: '' }, { id: 's1', name: 'A', html: '', default_for: ['a'] }, { id: 's2', name: 'G', html: '', default_for: ['grp:g1'] }],
+  }
+  expect(signature_for(profile, acc('a', 'a@x.sk'), true)).toBe('s1')
+  expect(signature_for(profile, acc('b', 'B@x.sk'), true)).toBe('s2')
+  expect(signature_for(profile, acc('c', 'c@x.sk'), true)).toBe('s0')
+  expect(signature_for(profile, acc('c', 'c@x.sk'), false)).toBeNull()
+})
+
+it.each([
+  [{ inReplyTo: '<a>' }, 'Odpoveď'],
+  [{ subject: 'FWD: x' }, 'Preposlanie'],
+  [{ attachments: [{ name: 'a', mime: 'b', data: '' }] }, 'Preposlanie'],
+  [{ subject: 'x' }, 'Nová správa'],
+])('title of %j', (p, t) => expect(compose_title(p)).toBe(t))
+
+it('discard asks once something was written', () => {
+  expect(needs_discard_confirm('<p><br></p>', '', '', {})).toBe(false)
+  expect(needs_discard_confirm('', '', 'a@b.sk', { to: 'a@b.sk' })).toBe(false)
+  expect(needs_discard_confirm('', '', 'a@b.sk', {})).toBe(true)
+  expect(needs_discard_confirm('<p>ahoj</p>', '', '', {})).toBe(true)
+})

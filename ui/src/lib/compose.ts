@@ -1,0 +1,144 @@
+// The composer's rules: the preset it starts from, which signature it picks, how the body, the
+// signature and the quote become one HTML with inline images as content ids, the attachment
+// limit, and the texts that depend on the message.
+
+import { parse_address_list } from './address'
+import type { Account, Profile } from './types'
+
+export interface OutAttachment {
+  name: string
+  mime: string
+  data: string
+}
+
+export interface InlineImage {
+  cid: string
+  mime: string
+  data: string
+}
+
+export interface ComposePreset {
+  to?: string
+  cc?: string
+  bcc?: string
+  subject?: string
+  draft?: string
+  quote?: string
+  inReplyTo?: string
+  attachments?: OutAttachment[]
+  noSig?: boolean
+  kabrix?: { ucetId: number; vlaknoId: number; email: string }
+  zAi?: unknown
+  odpovedInam?: { from: string; replyTo: string }
+}
+
+export interface Outgoing {
+  to: string[]
+  cc: string[]
+  bcc: string[]
+  read_receipt: boolean
+  subject: string
+  html: string
+  text: string
+  in_reply_to: string
+  inline_images: InlineImage[]
+  attachments: OutAttachment[]
+  [key: string]: unknown
+}
+
+export interface Signature {
+  id: string
+  name: string
+  html: string
+  default_for?: string[]
+}
+
+export const ATTACHMENT_LIMIT = 26214400
+
+export const signatures_of = (p: Profile | null): Signature[] => (Array.isArray(p?.signatures) ? (p!.signatures as Signature[]) : [])
+
+function group_key(p: Profile | null, account: Account): string {
+  const g = p?.account_groups?.[account.email.toLowerCase()]
+  return g ? 'grp:' + g : ''
+}
+
+/** The signature a sending account calls for, or null; with fallback the profile's first one. */
+export function signature_for(p: Profile | null, account: Account, fallback: boolean): string | null {
+  const sigs = signatures_of(p)
+  const own = sigs.find((s) => s.default_for?.includes(account.id))
+  if (own) return own.id
+  const key = group_key(p, account)
+  if (key) {
+    const grp = sigs.find((s) => s.default_for?.includes(key))
+    if (grp) return grp.id
+  }
+  return fallback ? sigs[0]?.id ?? null : null
+}
+
+export const initial_signature = (p: Profile | null, account: Account, preset: ComposePreset): string =>
+  preset.noSig ? '' : signature_for(p, account, true) ?? ''
+
+const DATA_IMAGE = /(<img\b[^>]*?\bsrc\s*=\s*)(["'])data:(image\/[a-z+.-]+);base64,([^"']*)\2/gi
+
+export function assemble_outgoing_html(body: string, signature: string | null, quote: string, now = Date.now()): { html: string; inline_images: InlineImage[] } {
+  const inline_images: InlineImage[] = []
+  const withCids = body.replace(DATA_IMAGE, (_m, pre: string, q: string, mime: string, data: string) => {
+    const cid = `img${inline_images.length + 1}.${now}@tarvion`
+    inline_images.push({ cid, mime: mime.toLowerCase(), data })
+    return `${pre}${q}cid:${cid}${q}`
+  })
+  let html = `<div style="font-family:-apple-system,'Segoe UI',Helvetica,Arial,sans-serif;font-size:15px;line-height:1.55;color:#111">` + withCids
+  if (signature !== null)
+    html += `<div style="margin-top:28px;padding-top:12px;border-top:1px solid #e5e7eb;color:#111">${signature}</div>`
+  if (quote) html += `<div style="margin-top:24px">${quote}</div>`
+  return { html: html + '</div>', inline_images }
+}
+
+export function build_outgoing(f: {
+  to: string; cc: string; bcc: string; subject: string; body: string; signature: string | null; quote: string
+  read_receipt: boolean; in_reply_to: string; attachments: OutAttachment[]
+}, now = Date.now()): Outgoing {
+  const { html, inline_images } = assemble_outgoing_html(f.body, f.signature, f.quote, now)
+  return {
+    to: parse_address_list(f.to),
+    cc: parse_address_list(f.cc),
+    bcc: parse_address_list(f.bcc),
+    read_receipt: f.read_receipt,
+    subject: f.subject,
+    html,
+    text: '',
+    in_reply_to: f.in_reply_to,
+    inline_images,
+    attachments: f.attachments,
+  }
+}
+
+export const attachment_size = (a: OutAttachment): number => Math.floor((a.data.length * 3) / 4)
+
+/** Whether a file of this size still fits beside what is attached. */
+export const fits = (attached: OutAttachment[], size: number): boolean =>
+  attached.reduce((s, a) => s + attachment_size(a), 0) + size <= ATTACHMENT_LIMIT
+
+export function compose_title(p: ComposePreset): string {
+  if (p.inReplyTo) return 'Odpoveď'
+  if ((p.attachments && p.attachments.length > 0) || /^fwd?:/i.test(p.subject ?? '')) return 'Preposlanie'
+  return 'Nová správa'
+}
+
+/** Discarding needs a second press once something was written. */
+export const needs_discard_confirm = (body: string, subject: string, to: string, preset: ComposePreset): boolean =>
+  body.replace(/<[^>]*>/g, '').trim().length > 0 || subject.trim() !== '' || (to.trim() !== '' && !preset.to)
+
+export const can_send = (to: string, subject: string, sending: boolean): boolean => !sending && to.trim() !== '' && subject.trim() !== ''
+
+export const account_label = (a: Account): string => (!a.name || a.name === a.email ? a.email : a.name + ' · ' + a.email)
+
+export function paragraphs_html(text: string): string {
+  const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+  return text
+    .trim()
+    .split(/\n\s*\n/)
+    .filter((p) => p.trim())
+    .map((p) => '<p>' + esc(p.trim()).replace(/\n/g, '<br>') + '</p>')
+    .join('')
+}

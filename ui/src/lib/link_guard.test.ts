@@ -1,0 +1,85 @@
+// @vitest-environment jsdom
+import { afterEach, expect, it, vi } from 'vitest'
+import { set_bridge } from './bridge'
+import { confirmation_open, answer_confirmation } from './confirm'
+import { guard_mail_links, hovered_link, set_link_hooks, sheet_link } from './link_guard'
+
+const invoked: [string, unknown][] = []
+set_bridge({ invoke: async (cmd, args) => void invoked.push([cmd, args]), listen: () => () => {} })
+
+function mount(html: string) {
+  const host = document.createElement('div')
+  document.body.appendChild(host)
+  const root = host.attachShadow({ mode: 'open' })
+  root.innerHTML = html
+  const off = guard_mail_links(root)
+  return { root, off, host }
+}
+afterEach(() => {
+  document.body.replaceChildren()
+  invoked.length = 0
+})
+
+it('a look-alike link asks first and opens nothing when declined', async () => {
+  const { root, off } = mount('<a href="https://zly.example/x"><b>www.banka.sk</b></a>')
+  const a = root.querySelector('a')!
+  const click = new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0 })
+  a.querySelector('b')!.dispatchEvent(click)
+  expect(click.defaultPrevented).toBe(true)
+  await Promise.resolve()
+  expect(confirmation_open()?.nadpis).toBe('Odkaz vedie inam, než ukazuje')
+  answer_confirmation(false)
+  await new Promise((r) => setTimeout(r, 0))
+  expect(invoked).toEqual([])
+  off()
+})
+
+it('a plain link opens through the opener; a form only reports', async () => {
+  const reports: string[] = []
+  set_link_hooks({ report: (t) => reports.push(t) })
+  const { root, off } = mount('<a href="https://banka.sk/">banka.sk</a><form><button>Poslať</button></form>')
+  root.querySelector('a')!.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
+  await new Promise((r) => setTimeout(r, 0))
+  expect(invoked).toEqual([['plugin:opener|open_url', { url: 'https://banka.sk/' }]])
+  const submit = new Event('submit', { bubbles: true, cancelable: true })
+  root.querySelector('form')!.dispatchEvent(submit)
+  expect(submit.defaultPrevented).toBe(true)
+  expect(reports).toEqual(['Formulár v e-maile sa z bezpečnostných dôvodov neodosiela.'])
+  off()
+})
+
+it('hover and context menu fill the shared values; removing the guard clears the hover', () => {
+  const { root, off } = mount('<a href="mailto:eva@x.sk?cc=jan@x.sk">Eva</a>')
+  const a = root.querySelector('a')!
+  a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true }))
+  expect(hovered_link.get()?.druh).toBe('mailto')
+  const menu = new MouseEvent('contextmenu', { bubbles: true, cancelable: true })
+  a.dispatchEvent(menu)
+  expect(menu.defaultPrevented).toBe(true)
+  expect(sheet_link.get()?.host).toBe('eva@x.sk')
+  off()
+  expect(hovered_link.get()).toBeNull()
+  sheet_link.set(null)
+})
+
+it('a long press opens the sheet and swallows the click that follows', async () => {
+  vi.useFakeTimers()
+  const { root, off } = mount('<a href="https://banka.sk/">banka.sk</a>')
+  const a = root.querySelector('a')!
+  const touch = (type: string, touches: unknown[]) => {
+    const e = new Event(type, { bubbles: true, cancelable: true }) as Event & { touches: unknown[] }
+    Object.defineProperty(e, 'touches', { value: touches })
+    a.dispatchEvent(e)
+    return e
+  }
+  touch('touchstart', [{ clientX: 5, clientY: 5 }])
+  vi.advanceTimersByTime(530)
+  expect(sheet_link.get()?.host).toBe('banka.sk')
+  expect(touch('touchend', []).defaultPrevented).toBe(true)
+  a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
+  vi.useRealTimers()
+  await new Promise((r) => setTimeout(r, 0))
+  expect(invoked).toEqual([])
+  off()
+  sheet_link.set(null)
+})

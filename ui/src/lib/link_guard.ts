@@ -1,0 +1,283 @@
+// The guard on every rendered message: no link, form or context menu of received mail acts by
+// itself. Links are analysed (links.ts) and opened only through open_link, which asks first when
+// a web link looks deceptive. The two shared values (the link under the pointer and the link of
+// the sheet) drive the status line and the link sheet that the main window mounts once.
+
+import { ask_confirmation } from './confirm'
+import { error_text } from './invoke'
+import { analyze_link, parse_mailto, real_host, type LinkInfo, type MailtoRecord } from './links'
+import { open_url } from './opener'
+
+// ---- shared values -------------------------------------------------------------------------
+
+type Watcher = (v: LinkInfo | null) => void
+
+function shared() {
+  let value: LinkInfo | null = null
+  const watchers = new Set<Watcher>()
+  return {
+    get: () => value,
+    set(v: LinkInfo | null) {
+      value = v
+      watchers.forEach((w) => w(v))
+    },
+    watch(w: Watcher): () => void {
+      watchers.add(w)
+      w(value)
+      return () => watchers.delete(w)
+    },
+  }
+}
+
+export const hovered_link = shared()
+export const sheet_link = shared()
+
+// ---- hooks the main window sets -------------------------------------------------------------
+
+const hooks: { report: (text: string) => void; mailto: (m: MailtoRecord) => void } = {
+  report: () => {},
+  mailto: () => {},
+}
+
+export function set_link_hooks(h: Partial<typeof hooks>): void {
+  Object.assign(hooks, h)
+}
+
+export const report = (text: string) => hooks.report(text)
+
+// ---- opening -------------------------------------------------------------------------------
+
+const LOOKALIKE_EXAMPLE = '„аррӏе.com“ s cyrilikou namiesto „apple.com“'
+
+export async function open_link(info: LinkInfo, from_sheet = false): Promise<void> {
+  switch (info.druh) {
+    case 'kotva':
+      return
+    case 'neplatny':
+      report('Odkaz nemá platnú adresu, neotvára sa.')
+      return
+    case 'zakazany':
+      report('Odkaz typu „' + info.schema.replace(/:$/, '') + '“ sa z bezpečnostných dôvodov neotvára.')
+      return
+    case 'mailto':
+      hooks.mailto(parse_mailto(info.href))
+      return
+    case 'tel':
+      try {
+        await open_url(info.href)
+      } catch (e) {
+        report('Telefón sa nepodarilo otvoriť: ' + error_text(e))
+      }
+      return
+  }
+  if (!from_sheet) {
+    if (info.idn?.podozrive && !info.tvrdi && !info.meno) {
+      const ok = await ask_confirmation({
+        nadpis: 'Adresa môže napodobňovať inú stránku',
+        text:
+          'Doména je napísaná aj inými písmenami než latinkou (' +
+          info.idn.pisma.join(', ') +
+          '). Takto podvodníci robia adresy, ktoré vyzerajú ako známa stránka, napr. ' +
+          LOOKALIKE_EXAMPLE +
+          '. Otvor ju, len ak odosielateľovi dôveruješ.',
+        riadky: [
+          { popis: 'Ako vyzerá', hodnota: info.idn.unicode },
+          { popis: 'Skutočná adresa', hodnota: info.ciel?.href ?? info.href },
+        ],
+        ano: 'Otvoriť aj tak',
+        nebezpecne: true,
+      })
+      if (!ok) return
+    } else if (info.tvrdi || info.meno) {
+      const text = info.tvrdi
+        ? 'Text odkazu ukazuje ' + info.tvrdi + ', ale v skutočnosti vedie na ' + real_host(info) +
+          '. Takto často vyzerá podvodný e-mail. Otvor ho, len ak odosielateľovi dôveruješ.'
+        : 'Adresa má pred skutočnou doménou vložené „' + info.meno + '@“ — častý trik, aby odkaz vyzeral ako iná stránka. Skutočná doména je ' +
+          info.host + '.'
+      const riadky = []
+      if (info.text) riadky.push({ popis: 'Text odkazu', hodnota: info.text })
+      riadky.push({ popis: 'Skutočná adresa', hodnota: info.href })
+      if (info.ciel) riadky.push({ popis: 'Presmeruje na', hodnota: info.ciel.href })
+      const ok = await ask_confirmation({
+        nadpis: 'Odkaz vedie inam, než ukazuje',
+        text,
+        riadky,
+        ano: 'Otvoriť skutočnú adresu',
+        nebezpecne: true,
+      })
+      if (!ok) return
+    }
+  }
+  try {
+    await open_url(info.href)
+  } catch (e) {
+    report('Prehliadač sa nepodarilo otvoriť: ' + error_text(e))
+  }
+}
+
+// ---- the guard -----------------------------------------------------------------------------
+
+const LONG_PRESS_MS = 520
+const SUPPRESS_MS = 400
+
+function link_on_path(e: Event): Element | null {
+  for (const n of e.composedPath()) {
+    if (!(n instanceof Element)) continue
+    const tag = n.tagName.toUpperCase()
+    if ((tag === 'A' || tag === 'AREA') && n.hasAttribute('href')) return n
+  }
+  return null
+}
+
+function scroll_to_anchor(root: ShadowRoot | Element, info: LinkInfo) {
+  let id = info.href.slice(1)
+  try {
+    id = decodeURIComponent(id)
+  } catch {
+    /* the fragment as written */
+  }
+  if (!id) return
+  const all = [...root.querySelectorAll('[id], [name]')]
+  const el = all.find((e) => e.getAttribute('id') === id) ?? all.find((e) => e.getAttribute('name') === id)
+  el?.scrollIntoView({ behavior: 'smooth', block: 'start' })
+}
+
+export function guard_mail_links(root: ShadowRoot | Element): () => void {
+  let hoveredEl: Element | null = null
+  let setHover = false
+  let timer: ReturnType<typeof setTimeout> | null = null
+  let start: { x: number; y: number } | null = null
+  let longPressed = false
+  let suppressUntil = 0
+
+  const cancelTimer = () => {
+    if (timer) clearTimeout(timer)
+    timer = null
+  }
+  const hover = (el: Element | null) => {
+    if (el === hoveredEl && setHover) return
+    hoveredEl = el
+    setHover = true
+    hovered_link.set(el ? analyze_link(el) : null)
+  }
+  const clearHover = () => {
+    if (!setHover) return
+    hoveredEl = null
+    setHover = false
+    hovered_link.set(null)
+  }
+  const contains = (t: EventTarget | null) => t instanceof Node && (root === t || root.contains(t))
+
+  const onClick = (e: Event) => {
+    const me = e as MouseEvent
+    if (e.type === 'click' && me.button !== 0) return
+    if (e.type === 'auxclick' && me.button !== 1) return
+    const link = link_on_path(e)
+    if (!link) return
+    e.preventDefault()
+    e.stopPropagation()
+    if (Date.now() < suppressUntil) return
+    const info = analyze_link(link)
+    if (info.druh === 'kotva') scroll_to_anchor(root, info)
+    else void open_link(info)
+  }
+  const onMouseDown = (e: Event) => {
+    if ((e as MouseEvent).button === 1 && link_on_path(e)) e.preventDefault()
+  }
+  const onSubmit = (e: Event) => {
+    e.preventDefault()
+    report('Formulár v e-maile sa z bezpečnostných dôvodov neodosiela.')
+  }
+  const onOver = (e: Event) => hover(link_on_path(e))
+  const onOut = (e: Event) => {
+    const to = (e as MouseEvent | FocusEvent).relatedTarget
+    if (!contains(to)) clearHover()
+  }
+  const onContext = (e: Event) => {
+    const link = link_on_path(e)
+    if (!link) return
+    e.preventDefault()
+    e.stopPropagation()
+    sheet_link.set(analyze_link(link))
+  }
+  const onTouchStart = (e: Event) => {
+    const te = e as TouchEvent
+    cancelTimer()
+    longPressed = false
+    if (te.touches.length !== 1) return
+    const link = link_on_path(e)
+    if (!link) return
+    start = { x: te.touches[0].clientX, y: te.touches[0].clientY }
+    timer = setTimeout(() => {
+      timer = null
+      clearHover()
+      sheet_link.set(analyze_link(link))
+      try {
+        navigator.vibrate?.(12)
+      } catch {
+        /* no vibration here */
+      }
+      longPressed = true
+    }, LONG_PRESS_MS)
+  }
+  const onTouchMove = (e: Event) => {
+    const t = (e as TouchEvent).touches[0]
+    if (!timer || !start || !t) return
+    if (Math.abs(t.clientX - start.x) > 10 || Math.abs(t.clientY - start.y) > 10) cancelTimer()
+  }
+  const onTouchEnd = (e: Event) => {
+    cancelTimer()
+    if (longPressed) {
+      longPressed = false
+      suppressUntil = Date.now() + SUPPRESS_MS
+      if (e.cancelable) e.preventDefault()
+    }
+  }
+
+  const listeners: [string, EventListener, AddEventListenerOptions][] = [
+    ['click', onClick, { capture: true }],
+    ['auxclick', onClick, { capture: true }],
+    ['mousedown', onMouseDown, { capture: true }],
+    ['submit', onSubmit, { capture: true }],
+    ['mouseover', onOver, { capture: true }],
+    ['focusin', onOver, { capture: true }],
+    ['mouseout', onOut, { capture: true }],
+    ['focusout', onOut, { capture: true }],
+    ['contextmenu', onContext, { capture: true }],
+    ['touchstart', onTouchStart, { capture: true, passive: true }],
+    ['touchmove', onTouchMove, { capture: true, passive: true }],
+    ['touchend', onTouchEnd, { capture: true, passive: false }],
+    ['touchcancel', cancelTimer, { capture: true }],
+  ]
+  for (const [name, fn, opts] of listeners) root.addEventListener(name, fn, opts)
+  return () => {
+    for (const [name, fn, opts] of listeners) root.removeEventListener(name, fn, opts)
+    cancelTimer()
+    clearHover()
+  }
+}
+
+// ---- clipboard -----------------------------------------------------------------------------
+
+export async function copy_to_clipboard(text: string): Promise<boolean> {
+  try {
+    await navigator.clipboard.writeText(text)
+    return true
+  } catch {
+    /* fall back to the copy command */
+  }
+  try {
+    const area = document.createElement('textarea')
+    area.value = text
+    area.readOnly = true
+    area.style.position = 'fixed'
+    area.style.opacity = '0'
+    document.body.appendChild(area)
+    area.select()
+    const ok = document.execCommand('copy')
+    area.remove()
+    return ok
+  } catch {
+    return false
+  }
+}

@@ -1,0 +1,57 @@
+import { expect, it } from 'vitest'
+import { delete_count_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, with_spam_rule } from './reader'
+import type { MessageDetail } from './types'
+
+const msg = (o: Partial<MessageDetail>): MessageDetail => ({
+  uid: 1, subject: 'Ponuka', from: 'Eva <eva@firma.sk>', to: 'ja@moj.sk', cc: '', date: '2026-03-03T10:00:00Z', html: '<p>x</p>', text: null,
+  attachments: [], message_id: '<a@firma.sk>', in_reply_to: '', receipt_to: '', ...o,
+})
+
+it.each([
+  ['mail.firma.co.uk', 'firma.co.uk'],
+  ['a.b.firma.sk', 'firma.sk'],
+  ['firma.sk', 'firma.sk'],
+  ['x.com.sk', 'x.com.sk'],
+  ['x.co.uk.example', 'uk.example'],
+])('org domain of %s', (d, want) => expect(org_domain(d)).toBe(want))
+
+it('reply-to in another case replies to the sender; a stored "from" answers without asking', () => {
+  expect(reply_choice(msg({ reply_to: 'EVA@firma.sk' }), null)).toEqual({ ask: false, target: 'from', stored: false })
+  expect(reply_choice(msg({ reply_to: 'x@iny.sk' }), null)).toEqual({ ask: true })
+  const stored = reply_choice(msg({ reply_to: 'x@iny.sk' }), { odpoved_na: { 'eva@firma.sk': 'from' } })
+  expect(stored).toEqual({ ask: false, target: 'from', stored: true })
+  const p = reply_preset(msg({ reply_to: 'x@iny.sk' }), 'from', true)
+  expect(p.odpovedInam).toBeUndefined()
+  expect(p.to).toBe('Eva <eva@firma.sk>')
+  expect(p.subject).toBe('Re: Ponuka')
+  const q = reply_preset(msg({ reply_to: 'x@iny.sk', subject: 'RE: a' }), 'reply_to', true)
+  expect(q).toMatchObject({ to: 'x@iny.sk', subject: 'RE: a', odpovedInam: { replyTo: 'x@iny.sk', from: 'Eva <eva@firma.sk>' }, inReplyTo: '<a@firma.sk>' })
+})
+
+it('reply to all leaves out the own addresses and repeats', () => {
+  expect(reply_all_lists(msg({ to: 'ja@moj.sk' }), ['ja@moj.sk'])).toEqual({ to: ['Eva <eva@firma.sk>'], cc: [] })
+  expect(reply_all_lists(msg({ to: 'JA@moj.sk; peter@x.sk', cc: 'eva@firma.sk, zuzka@x.sk' }), ['ja@moj.sk'])).toEqual({
+    to: ['Eva <eva@firma.sk>', 'peter@x.sk'],
+    cc: ['zuzka@x.sk'],
+  })
+})
+
+it('forward keeps a Fwd subject and escapes the header', () => {
+  const p = forward_preset(msg({ subject: 'fw: x', from: 'A <a@b.sk>', html: null, text: '<b>' }), [])
+  expect(p.subject).toBe('fw: x')
+  expect(p.quote).toContain('Od: A &lt;a@b.sk&gt;')
+  expect(p.quote).toContain('<pre style="white-space:pre-wrap;font-family:inherit">&lt;b&gt;</pre>')
+  expect(forward_preset(msg({}), []).subject).toBe('Fwd: Ponuka')
+})
+
+it.each([
+  [1, '1 správa sa zmaže zo servera bez možnosti obnovy.'],
+  [3, '3 správy sa zmažú zo servera bez možnosti obnovy.'],
+  [7, '7 správ sa zmaže zo servera bez možnosti obnovy.'],
+])('delete text %i', (n, t) => expect(delete_count_text(n)).toBe(t))
+
+it('a block rule replaces an allow rule; a word rule and the scores stay', () => {
+  const p = { spam: { skore: 5, prah: 6, pravidla: [{ id: '1', druh: 'povol', hodnota: 'x@y.sk', ucet: '', vytvorene: '' }, { id: '2', druh: 'slovo', hodnota: 'x@y.sk', ucet: '', vytvorene: '' }] } }
+  const got = with_spam_rule(p, 'blok', ' X@Y.sk ', 'n', new Date('2026-01-01T00:00:00Z'))
+  expect(got.spam).toEqual({ skore: 5, prah: 6, pravidla: [p.spam.pravidla[1], { id: 'n', druh: 'blok', hodnota: 'x@y.sk', ucet: '', vytvorene: '2026-01-01T00:00:00.000Z' }] })
+})

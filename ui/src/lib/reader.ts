@@ -1,0 +1,147 @@
+// The reader's rules that need no page: addresses, the images notices, and (below) what the
+// reply, reply-to-all and forward actions put into the composer.
+import type { ComposePreset, OutAttachment } from './compose'
+import type { MessageDetail, Profile } from './types'
+
+/** The address inside angle brackets, else the whole text; trimmed and lower-cased. */
+export function address_of(text: string | null | undefined): string {
+  const t = text ?? ''
+  const m = /<([^>]*)>/.exec(t)
+  return (m ? m[1] : t).trim().toLowerCase()
+}
+
+export const domain_of = (address: string): string => {
+  const at = address.lastIndexOf('@')
+  return at < 0 ? '' : address.slice(at + 1).toLowerCase()
+}
+
+export function blocked_notice(n: number): string {
+  return `Obrázky zo siete sú zablokované (${n}). Odosielateľ by z nich videl, že a kedy si správu otvoril, aj tvoju IP adresu.`
+}
+
+export function insecure_word(n: number): string {
+  return n === 1 ? 'obrázok' : n < 5 ? 'obrázky' : 'obrázkov'
+}
+
+// ---- replies and forwards ------------------------------------------------------------------
+
+
+const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+
+/** The organisational part of a domain: two labels, or three under co/com/net/org/gov/ac/edu.xx. */
+export function org_domain(domain: string): string {
+  const l = domain.toLowerCase().split('.').filter(Boolean)
+  if (l.length <= 2) return l.join('.')
+  const second = l[l.length - 2]
+  if (['co', 'com', 'net', 'org', 'gov', 'ac', 'edu'].includes(second) && /^[a-z]{2}$/.test(l[l.length - 1])) return l.slice(-3).join('.')
+  return l.slice(-2).join('.')
+}
+
+export type ReplyChoice = { ask: false; target: 'from' | 'reply_to'; stored: boolean } | { ask: true }
+
+export interface ReplyToInfo {
+  sender: string
+  replyTo: string
+  otherDomain: boolean
+}
+
+export function reply_to_info(d: MessageDetail): ReplyToInfo {
+  const sender = address_of(d.from)
+  const replyTo = address_of((d.reply_to as string | undefined) ?? '')
+  return { sender, replyTo, otherDomain: !!replyTo && org_domain(domain_of(replyTo)) !== org_domain(domain_of(sender)) }
+}
+
+export function reply_choice(d: MessageDetail, profile: Profile | null): ReplyChoice {
+  const info = reply_to_info(d)
+  if (!info.replyTo || info.replyTo === info.sender) return { ask: false, target: 'from', stored: false }
+  const stored = (profile?.odpoved_na as Record<string, string> | undefined)?.[info.sender]
+  if (stored !== undefined) return { ask: false, target: stored === 'from' ? 'from' : 'reply_to', stored: true }
+  return { ask: true }
+}
+
+export function body_quote_html(d: MessageDetail): string {
+  return d.html ? d.html : `<pre style="white-space:pre-wrap;font-family:inherit">${esc(d.text ?? '')}</pre>`
+}
+
+export const reply_subject = (s: string) => (/^re:/i.test(s) ? s : 'Re: ' + s)
+export const forward_subject = (s: string) => (/^fwd?:/i.test(s) ? s : 'Fwd: ' + s)
+
+export function reply_preset(d: MessageDetail, target: 'from' | 'reply_to', stored: boolean): ComposePreset {
+  const info = reply_to_info(d)
+  const to = target === 'from' ? d.from : ((d.reply_to as string) ?? '')
+  const preset: ComposePreset = {
+    to,
+    subject: reply_subject(d.subject ?? ''),
+    quote: '<br><br><blockquote style="border-left:2px solid #ccc;margin:0;padding-left:10px;color:#555">' + body_quote_html(d) + '</blockquote>',
+    inReplyTo: d.message_id,
+  }
+  if (stored && target === 'reply_to' && info.otherDomain) preset.odpovedInam = { replyTo: to, from: d.from }
+  return preset
+}
+
+const split_list = (t: string) =>
+  (t ?? '')
+    .split(/[,;]/)
+    .map((x) => x.trim())
+    .filter(Boolean)
+
+/** The reply-to-all lists, without the user's own addresses and without repeats. */
+export function reply_all_lists(d: MessageDetail, own: string[]): { to: string[]; cc: string[] } {
+  const mine = new Set(own.map((a) => a.toLowerCase()))
+  const seen = new Set<string>()
+  const take = (list: string[]) =>
+    list.filter((e) => {
+      const a = address_of(e)
+      if (mine.has(a) || seen.has(a)) return false
+      seen.add(a)
+      return true
+    })
+  const to = take([d.from, ...split_list(d.to)])
+  const cc = take(split_list(d.cc))
+  return { to, cc }
+}
+
+export function reply_all_preset(base: ComposePreset, d: MessageDetail, lists: { to: string[]; cc: string[] }): ComposePreset {
+  const chosen = address_of(base.to)
+  const sender = address_of(d.from)
+  const rest = lists.to.filter((e) => ![chosen, sender].includes(address_of(e)))
+  return { ...base, to: [base.to ?? '', ...rest].filter(Boolean).join(', '), cc: lists.cc.join(', ') }
+}
+
+export function forward_preset(d: MessageDetail, attachments: OutAttachment[]): ComposePreset {
+  const date = new Date(d.date)
+  const when = Number.isNaN(date.getTime()) ? d.date : date.toLocaleString('sk-SK')
+  const head =
+    '---------- Preposlaná správa ----------<br>Od: ' + esc(d.from) + '<br>Dátum: ' + esc(when) + '<br>Predmet: ' + esc(d.subject ?? '') + '<br>Komu: ' + esc(d.to ?? '')
+  return {
+    to: '',
+    subject: forward_subject(d.subject ?? ''),
+    quote: '<br><br><div style="color:#555;font-size:13px;margin-bottom:8px">' + head + '</div>' + body_quote_html(d),
+    inReplyTo: '',
+    attachments,
+  }
+}
+
+/** "{n} správa sa zmaže" and its plural forms, for deleting for good. */
+export function delete_count_text(n: number): string {
+  const head = n === 1 ? `${n} správa sa zmaže` : n < 5 ? `${n} správy sa zmažú` : `${n} správ sa zmaže`
+  return head + ' zo servera bez možnosti obnovy.'
+}
+
+export interface SpamRule {
+  id: string
+  druh: string
+  hodnota: string
+  ucet: string
+  vytvorene: string
+}
+
+/** A copy of the profile with the spam rule for the value replaced (word rules stay). */
+export function with_spam_rule(p: Profile, druh: 'blok' | 'povol', value: string, id: string, now: Date): Profile {
+  const hodnota = value.trim().toLowerCase()
+  const spam = { ...((p.spam as Record<string, unknown>) ?? {}) }
+  const rules = ((spam.pravidla as SpamRule[]) ?? []).filter((r) => r.druh === 'slovo' || r.hodnota !== hodnota)
+  rules.push({ id, druh, hodnota, ucet: '', vytvorene: now.toISOString() })
+  spam.pravidla = rules
+  return { ...p, spam }
+}
