@@ -1,0 +1,46 @@
+// The user's mail rules: flag, mark read, archive, trash or move unread messages whose
+// subject or sender contains a text. The server is changed first and the cache follows
+// only after the server step worked; a failing action costs only that action and leaves
+// an error text naming the account and the rule.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvion/accounts.hpp"
+#include "tarvion/mail_server.hpp"
+#include "tarvion/message_summary.hpp"
+#include "tarvion/profile_commands.hpp"
+#include "tarvion/profile_lists.hpp"
+#include "tarvion/store.hpp"
+
+namespace tarvion {
+
+struct RulesOutcome {
+  uint32_t done = 0;                // actions carried out
+  std::vector<std::string> errors;  // "{account} „{rule}“: {error}"
+};
+
+// Whether an active rule's needle is in the message's subject, its sender ("name
+// address"), or either, by `field`; case-blind, diacritics count.
+bool rule_matches(const Rule& rule, const MessageSummary& m);
+
+// The raw name of the folder a moving action ("trash", "archive", "move:NAME") goes to.
+// `folders` is the run's folder list: fetched here when still empty, then reused.
+std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,
+                                                           std::vector<MailFolder>& folders,
+                                                           std::string_view action);
+
+// Runs the active rules over the unread rows, in order; never fails as a whole.
+RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                         std::span<const Rule> rules, MailServer& server);
+
+// The on-demand run over the newest 5000 cached INBOX rows of every account: the number of
+// actions carried out, or, when none was and some failed, the joined error texts.
+CommandAnswer rules_apply_now(const Store& store, MailServer& server);
+
+}  // namespace tarvion
