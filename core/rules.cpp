@@ -127,24 +127,35 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
   return out;
 }
 
-CommandAnswer rules_apply_now(const Store& store, MailServer& server) {
+std::expected<void, std::string> for_each_cached_inbox(
+    const Store& store, const std::function<void(const Profile&, const Account&, const std::vector<MessageSummary>&)>& each) {
   auto profile = load_profile(store);
   if (!profile) return std::unexpected(core_error_display(profile.error()));
   auto accounts = account_list(store);
   if (!accounts) return std::unexpected(core_error_display(accounts.error()));
-  uint64_t total = 0;
-  std::vector<std::string> errors;
   for (const Account& a : *accounts) {
     auto rows = folder_messages(store, a.id, "INBOX", kCachedInboxRows);
     if (!rows) return std::unexpected(core_error_display(rows.error()));
-    RulesOutcome r = apply_rules(store, a, *rows, profile->rules, server);
-    total += r.done;
-    for (std::string& e : r.errors) errors.push_back(std::move(e));
+    each(*profile, a, *rows);
   }
-  if (total == 0 && !errors.empty()) {
-    return std::unexpected(join_texts(errors, "; "));
-  }
+  return {};
+}
+
+CommandAnswer total_or_errors(uint64_t total, const std::vector<std::string>& errors) {
+  if (total == 0 && !errors.empty()) return std::unexpected(join_texts(errors, "; "));
   return std::to_string(total);
+}
+
+CommandAnswer rules_apply_now(const Store& store, MailServer& server) {
+  uint64_t total = 0;
+  std::vector<std::string> errors;
+  auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
+    RulesOutcome r = apply_rules(store, a, rows, p.rules, server);
+    total += r.done;
+    errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+  });
+  if (!ran) return std::unexpected(ran.error());
+  return total_or_errors(total, errors);
 }
 
 }  // namespace tarvion

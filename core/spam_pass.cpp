@@ -24,7 +24,6 @@ constexpr int64_t kRecentSeconds = 604800;  // score only mail of the last 7 day
 constexpr size_t kMaxCandidates = 40;
 constexpr uint32_t kSizeLimit = 5242880;
 constexpr int64_t kRefreshSeconds = 86400;
-constexpr uint32_t kCachedInboxRows = 5000;
 // Candidates are fetched a few at a time so that one reply never carries all of them.
 constexpr size_t kChunkMessages = 8;
 constexpr uint64_t kChunkBytes = 16u << 20;
@@ -237,25 +236,19 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
 }
 
 CommandAnswer spam_pass_now_task(const Store& store, MailServer& server) {
-  auto profile = load_profile(store);
-  if (!profile) return std::unexpected(core_error_display(profile.error()));
-  auto accounts = account_list(store);
-  if (!accounts) return std::unexpected(core_error_display(accounts.error()));
   uint64_t total = 0;
   std::vector<std::string> lines;
-  for (const Account& a : *accounts) {
-    auto rows = folder_messages(store, a.id, kInbox, kCachedInboxRows);
-    if (!rows) return std::unexpected(core_error_display(rows.error()));
-    auto r = apply_spam_rules(store, a, *rows, profile->spam, server);
-    if (r) {
-      total += r->moved.size();
-      for (std::string& l : r->errors) lines.push_back(std::move(l));
-    } else {
+  auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
+    auto r = apply_spam_rules(store, a, rows, p.spam, server);
+    if (!r) {
       lines.push_back(account_error(a, r.error()));
+      return;
     }
-  }
-  if (total == 0 && !lines.empty()) return std::unexpected(join_texts(lines, "; "));
-  return std::to_string(total);
+    total += r->moved.size();
+    lines.insert(lines.end(), r->errors.begin(), r->errors.end());
+  });
+  if (!ran) return std::unexpected(ran.error());
+  return total_or_errors(total, lines);
 }
 
 }  // namespace tarvion

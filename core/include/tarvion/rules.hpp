@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,6 +15,7 @@
 #include "tarvion/accounts.hpp"
 #include "tarvion/mail_server.hpp"
 #include "tarvion/message_summary.hpp"
+#include "tarvion/profile.hpp"
 #include "tarvion/profile_commands.hpp"
 #include "tarvion/profile_lists.hpp"
 #include "tarvion/store.hpp"
@@ -38,6 +40,15 @@ std::expected<std::string, std::string> rule_target_folder(MailServer& server, c
 // Runs the active rules over the unread rows, in order; never fails as a whole.
 RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
                          std::span<const Rule> rules, MailServer& server);
+
+// The frame of the on-demand passes: loads the profile and the accounts, then hands each
+// account, in the store's order, with its newest 5000 cached INBOX rows to `each`. A
+// failing load is the answer.
+std::expected<void, std::string> for_each_cached_inbox(
+    const Store& store, const std::function<void(const Profile&, const Account&, const std::vector<MessageSummary>&)>& each);
+// The answer of an on-demand pass: the total when above 0, else the joined error texts
+// when there are any, else 0.
+CommandAnswer total_or_errors(uint64_t total, const std::vector<std::string>& errors);
 
 // The on-demand run over the newest 5000 cached INBOX rows of every account: the number of
 // actions carried out, or, when none was and some failed, the joined error texts.
