@@ -8,6 +8,7 @@
 #include "tarvion/device_settings.hpp"
 #include "tarvion/overenie.hpp"
 #include "tarvion/profile_store.hpp"
+#include "tarvion/recipients.hpp"
 #include "tarvion/rules.hpp"
 #include "tarvion/spam.hpp"
 #include "tarvion/store_messages.hpp"

@@ -125,19 +125,6 @@ FromAddress first_address(InternetAddressList* list) {
   return {};
 }
 
-void collect_addresses(InternetAddressList* list, std::vector<std::string>& out) {
-  int n = list ? internet_address_list_length(list) : 0;
-  for (int i = 0; i < n; ++i) {
-    InternetAddress* a = internet_address_list_get_address(list, i);
-    if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
-      const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
-      if (addr && *addr) out.push_back(c_text(addr));
-    } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
-      collect_addresses(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)), out);
-    }
-  }
-}
-
 FromAddress from_of(GMimeHeaderList* headers, ParserOptions& options) {
   int n = headers ? g_mime_header_list_get_count(headers) : 0;
   for (int i = 0; i < n; ++i) {
@@ -188,26 +175,6 @@ FromAddress parse_from_address(std::string_view header_block) {
   auto message = construct_message(block, options);
   if (!message) return {};
   return from_of(g_mime_object_get_header_list(GMIME_OBJECT(message.get())), options);
-}
-
-std::vector<std::string> recipient_addresses(std::string_view header_block) {
-  ParserOptions options;
-  std::string block(header_block);
-  block += "\r\n\r\n";
-  std::vector<std::string> out;
-  auto message = construct_message(block, options);
-  if (!message) return out;
-  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
-  int n = headers ? g_mime_header_list_get_count(headers) : 0;
-  for (int i = 0; i < n; ++i) {
-    GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
-    const char* name = g_mime_header_get_name(h);
-    if (!equals_ci(name, "to") && !equals_ci(name, "cc")) continue;
-    const char* raw = g_mime_header_get_raw_value(h);
-    GObjectPtr<InternetAddressList> list(raw ? internet_address_list_parse(options.opts, raw) : nullptr);
-    collect_addresses(list.get(), out);
-  }
-  return out;
 }
 
 MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {

@@ -79,10 +79,6 @@ FromAddress parse_from_address(GMimeHeaderList* headers);
 // without the blank line that ends them).
 FromAddress parse_from_address(std::string_view header_block);
 
-// Every address of the To and Cc fields of a header block, group members included, as
-// written (not lower-cased), in field order.
-std::vector<std::string> recipient_addresses(std::string_view header_block);
-
 // The domain of "a@b.sk" or "Name <a@b.sk>", lower case; empty without "@".
 std::string address_domain(std::string_view address);
 // The registrable part of a domain ("mail.firma.co.uk" -> "firma.co.uk").
