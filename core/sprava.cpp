@@ -9,6 +9,7 @@
 #include "tarvion/ascii.hpp"
 #include "tarvion/gmime_setup.hpp"
 #include "tarvion/gobject_ptr.hpp"
+#include "tarvion/mime_message.hpp"
 #include "tarvion/overenie.hpp"
 #include "tarvion/time_util.hpp"
 #include "tarvion/utf8.hpp"
@@ -44,6 +45,20 @@ GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& 
 
 std::string c_text(const char* s) { return s ? utf8_lossy(s) : std::string(); }
 
+}  // namespace
+
+MimeMessage parse_mime_message(std::string_view raw) {
+  auto options = std::make_shared<ParserOptions>();
+  MimeMessage m;
+  m.message_ = construct_message(raw, *options);
+  m.options_ = std::move(options);
+  return m;
+}
+
+GMimeHeaderList* MimeMessage::headers() const {
+  return message_ ? g_mime_object_get_header_list(GMIME_OBJECT(message_.get())) : nullptr;
+}
+
 std::string mime_type_of(GMimeObject* part) {
   GMimeContentType* ct = g_mime_object_get_content_type(part);
   if (!ct) return "application/octet-stream";
@@ -51,20 +66,25 @@ std::string mime_type_of(GMimeObject* part) {
   return ascii_lower(type ? type.get() : "");
 }
 
+namespace {
+
+// Writes the content with its transfer encoding undone (a message part: the inner message).
+void write_decoded(GMimeObject* part, GMimeStream* to) {
+  if (GMIME_IS_PART(part)) {
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    if (content) g_mime_data_wrapper_write_to_stream(content, to);
+  } else if (GMIME_IS_MESSAGE_PART(part)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    if (inner) g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, to);
+  } else {
+    g_mime_object_write_content_to_stream(part, nullptr, to);
+  }
+}
+
 // Bytes of the content once its transfer encoding is undone.
 uint64_t decoded_size(GMimeObject* part) {
   GObjectPtr<GMimeStream> counter(g_mime_stream_null_new());
-  if (GMIME_IS_PART(part)) {
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
-    if (!content) return 0;
-    g_mime_data_wrapper_write_to_stream(content, counter.get());
-  } else if (GMIME_IS_MESSAGE_PART(part)) {
-    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
-    if (!inner) return 0;
-    g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, counter.get());
-  } else {
-    g_mime_object_write_content_to_stream(part, nullptr, counter.get());
-  }
+  write_decoded(part, counter.get());
   return GMIME_STREAM_NULL(counter.get())->written;
 }
 
@@ -75,7 +95,10 @@ std::optional<std::string> decoded_text(GMimeObject* part) {
   return utf8_lossy(text.get());
 }
 
-std::string attachment_name(GMimeObject* part, GMimeContentDisposition* disp) {
+}  // namespace
+
+std::string attachment_file_name(GMimeObject* part) {
+  GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
   if (disp)
     if (const char* f = g_mime_content_disposition_get_parameter(disp, "filename"); f && *f)
       return c_text(f);
@@ -84,17 +107,27 @@ std::string attachment_name(GMimeObject* part, GMimeContentDisposition* disp) {
   return "príloha";
 }
 
+bool is_attachment_part(GMimeObject* part) {
+  GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
+  if (!disp) return false;
+  const char* d = g_mime_content_disposition_get_disposition(disp);
+  bool has_filename = g_mime_content_disposition_get_parameter(disp, "filename") != nullptr;
+  return (d && equals_ci(d, "attachment")) || (has_filename && !mime_type_of(part).starts_with("text/"));
+}
+
+std::string decoded_content(GMimeObject* part) {
+  GObjectPtr<GMimeStream> mem(g_mime_stream_mem_new());
+  write_decoded(part, mem.get());
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+  return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
+}
+
+namespace {
+
 void walk_parts(GMimeObject* part, MimeParts& out) {
   std::string mime = mime_type_of(part);
-  GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
-  bool attachment = false;
-  if (disp) {
-    const char* d = g_mime_content_disposition_get_disposition(disp);
-    bool has_filename = g_mime_content_disposition_get_parameter(disp, "filename") != nullptr;
-    attachment = (d && equals_ci(d, "attachment")) || (has_filename && !mime.starts_with("text/"));
-  }
-  if (attachment) {
-    out.attachments.push_back({attachment_name(part, disp), mime, decoded_size(part)});
+  if (is_attachment_part(part)) {
+    out.attachments.push_back({attachment_file_name(part), mime, decoded_size(part)});
     return;
   }
   if (mime == "text/html") {
@@ -140,7 +173,33 @@ FromAddress from_of(GMimeHeaderList* headers, ParserOptions& options) {
   return {};
 }
 
-std::string mail_date(const char* value) {
+// One set of parser options for the many small header values of a sync; never changed
+// after it is made.
+ParserOptions& shared_options() {
+  static ParserOptions* options = [] {
+    ensure_gmime();
+    return new ParserOptions();
+  }();
+  return *options;
+}
+
+}  // namespace
+
+std::string decode_header_text(std::string_view raw) {
+  std::string value(trim_ascii(raw));
+  GCharPtr text(g_mime_utils_header_decode_text(shared_options().opts, value.c_str()));
+  return std::string(trim_ascii(c_text(text.get())));
+}
+
+FromAddress parse_from_value(std::string_view raw) {
+  std::string value(raw);
+  GObjectPtr<InternetAddressList> list(internet_address_list_parse(shared_options().opts, value.c_str()));
+  FromAddress found = first_address(list.get());
+  if (found.address.empty()) return {"", decode_header_text(raw)};
+  return found;
+}
+
+std::string mail_date_rfc3339(const char* value) {
   if (!value) return {};
   GDateTime* dt = g_mime_utils_header_decode_date(value);
   if (!dt) return {};
@@ -148,6 +207,8 @@ std::string mail_date(const char* value) {
   g_date_time_unref(dt);
   return rfc3339(UtcTime{secs, 0}).value_or("");
 }
+
+namespace {
 
 MessageDetail unparsable(uint32_t uid, std::string_view raw, std::string_view why) {
   MessageDetail d;
@@ -212,7 +273,7 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
     else if (name == "return-receipt-to") first(seen_rrt, rrt);
     else if (name == "date" && !seen_date) {
       seen_date = true;
-      d.date = mail_date(g_mime_header_get_value(h));
+      d.date = mail_date_rfc3339(g_mime_header_get_value(h));
     }
   }
   d.receipt_to = seen_dnt ? dnt : rrt;

@@ -171,11 +171,27 @@ std::function<void(TlsServerConnection&)> http_handler(std::string body) {
   };
 }
 
-std::function<void(TlsServerConnection&)> forward_handler(uint16_t backend_port) {
-  return [backend_port](TlsServerConnection& c) {
+std::function<void(TlsServerConnection&)> forward_handler(uint16_t backend_port, ClientLineFilter filter) {
+  return [backend_port, filter](TlsServerConnection& c) {
     auto backend = tcp_connect("127.0.0.1", backend_port, {});
     if (!backend) return;
     uint8_t buf[16384];
+    std::string pending;
+    // Client bytes go on as they come, or line by line through the filter.
+    auto to_backend = [&](std::string_view bytes) {
+      if (!filter) return bool(backend->write_all(bytes));
+      pending.append(bytes);
+      for (std::size_t lf; (lf = pending.find('\n')) != std::string::npos;) {
+        std::string line = pending.substr(0, lf + 1);
+        pending.erase(0, lf + 1);
+        if (auto answer = filter(line)) {
+          if (!c.write_all(*answer)) return false;
+        } else if (!backend->write_all(line)) {
+          return false;
+        }
+      }
+      return true;
+    };
     while (!c.stopping()) {
       // Bytes already decrypted inside OpenSSL do not show on the socket.
       if (SSL_pending(c.ssl()) == 0) {
@@ -189,7 +205,7 @@ std::function<void(TlsServerConnection&)> forward_handler(uint16_t backend_port)
         }
       }
       auto n = c.read(buf);
-      if (!n || *n == 0 || !backend->write_all(std::span<const uint8_t>(buf, *n))) break;
+      if (!n || *n == 0 || !to_backend(std::string_view(reinterpret_cast<char*>(buf), *n))) break;
     }
     c.close_notify();
   };

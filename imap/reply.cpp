@@ -58,6 +58,14 @@ NameAttribute name_attribute(std::string_view text) {
   return NameAttribute{kind, std::string(text)};
 }
 
+// "* OK", "* NO" and "* BAD" without a tag are the server's own notices (Dovecot reports the
+// progress of a long SEARCH that way); they carry nothing for the command in progress.
+bool is_server_notice(const Response& r) {
+  auto* u = std::get_if<Untagged>(&r);
+  return u && (u->status.status == StatusKind::Ok || u->status.status == StatusKind::No ||
+               u->status.status == StatusKind::Bad);
+}
+
 }  // namespace
 
 std::vector<ImapFlag> map_flag_names(std::span<const std::string_view> atoms) {
@@ -141,7 +149,7 @@ ImapResult<FetchList> parse_fetch_reply(std::string reply, UnsolicitedQueue& que
                                     out.back().owner = owner;
                                     return std::nullopt;
                                   }
-                                  if (forward_unsolicited(r, queue)) return std::nullopt;
+                                  if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
                                   return unexpected(raw);
                                 });
   if (!done) return std::unexpected(done.error());
@@ -156,7 +164,7 @@ ImapResult<std::vector<std::uint32_t>> parse_expunge_reply(std::string_view repl
       out.push_back(x->message);
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue)) return std::nullopt;
+    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
     // A flag update that the server sends along with the expunges is of no use here.
     if (std::holds_alternative<Fetch>(r)) return std::nullopt;
     return unexpected(raw);
@@ -173,7 +181,7 @@ ImapResult<std::set<std::uint32_t>> parse_search_ids(std::string_view reply, Uns
       out.insert(s->ids.begin(), s->ids.end());
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue)) return std::nullopt;
+    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());
@@ -243,7 +251,7 @@ ImapResult<std::vector<ListEntry>> parse_list_entries(std::string_view reply, Un
       out.push_back(std::move(e));
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue)) return std::nullopt;
+    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());

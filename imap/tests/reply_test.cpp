@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <set>
 
 #include "tarvion/imap/records.hpp"
 
@@ -72,7 +73,7 @@ TEST(ReplyParsers, UnexpectedAndInvalid) {
   };
   const Row rows[] = {
       {"search with fetch", search, "* SEARCH 1\r\n* 1 FETCH (FLAGS ())\r\n", "Encountered unexpected parse response"},
-      {"fetch with ok", fetch, "* 1 FETCH (UID 1)\r\n* OK still here\r\n", "Encountered unexpected parse response"},
+      {"fetch with bye", fetch, "* 1 FETCH (UID 1)\r\n* BYE going\r\n", "Encountered unexpected parse response"},
       {"fetch garbage", fetch, "* 1 FETCH (UID 1)\r\nnonsense\r\n", "Unable to parse status response"},
       {"empty select", select, "", "Unable to parse status response"},
       {"select with search", select, "* SEARCH 1\r\n", "Encountered unexpected parse response"},
@@ -84,6 +85,18 @@ TEST(ReplyParsers, UnexpectedAndInvalid) {
     ASSERT_FALSE(r);
     EXPECT_EQ(imap_error_text(r.error()), row.text);
   }
+}
+
+// Dovecot reports the progress of a long SEARCH with untagged OK lines in the middle.
+TEST(ReplyParsers, ServerNoticesInTheMiddleAreSkipped) {
+  UnsolicitedQueue q;
+  auto ids = parse_search_ids("* OK Searched 76% of the mailbox, ETA 0:50\r\n* SEARCH 4 9\r\n", q);
+  ASSERT_TRUE(ids);
+  EXPECT_EQ(*ids, (std::set<std::uint32_t>{4, 9}));
+  auto recs = parse_fetch_reply("* 1 FETCH (UID 7)\r\n* NO [ALERT] disk nearly full\r\n* 2 FETCH (UID 8)\r\n", q);
+  ASSERT_TRUE(recs);
+  EXPECT_EQ(recs->size(), 2u);
+  EXPECT_TRUE(q.empty());
 }
 
 TEST(ReplyParsers, InvalidCarriesTheRemainingBytes) {

@@ -16,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <thread>
@@ -102,8 +103,12 @@ class TlsTestServer {
 };
 
 std::function<void(TlsServerConnection&)> echo_handler();
-// Pumps bytes both ways between the TLS client and a plain TCP server on 127.0.0.1.
-std::function<void(TlsServerConnection&)> forward_handler(uint16_t backend_port);
+// Looks at each line the client sends (LF included); an answer goes back to the client
+// instead of the line going on to the server.
+using ClientLineFilter = std::function<std::optional<std::string>(const std::string& line)>;
+// Pumps bytes both ways between the TLS client and a plain TCP server on 127.0.0.1,
+// through the filter when there is one.
+std::function<void(TlsServerConnection&)> forward_handler(uint16_t backend_port, ClientLineFilter filter = nullptr);
 // Answers every HTTP request with 200 and this HTML body, then closes.
 std::function<void(TlsServerConnection&)> http_handler(std::string body);
 

@@ -1,0 +1,207 @@
+// Header sync of a large mailbox: a Dovecot INBOX of 100,000 messages, the newest 1,500
+// headers by count and by a 90-day window, into the cache. Prints each stage (connect and
+// login, SELECT, SEARCH, FETCH and parse, cache upsert) with the peak memory added, and
+// beside it the floor: the same FETCH sent raw over one TLS connection and read to its end.
+//
+//   cmake --build build --target bench && build/bench/imap_sync_bench [MESSAGES]
+//
+// Needs what the Dovecot peer needs (root, dovecot-imapd). Every message is seeded "now",
+// so the 90-day SEARCH matches the whole folder: its worst case.
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "tarvion/imap_client.hpp"
+#include "tarvion/imap_client_sync.hpp"
+#include "tarvion/store.hpp"
+#include "tarvion/store_messages.hpp"
+#include "tarvion/tls_config.hpp"
+#include "tarvion/tls_stream.hpp"
+#include "tarvion/vault.hpp"
+#include "tarvion/vault_backend.hpp"
+
+namespace {
+
+using namespace tarvion;
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+constexpr uint32_t kLimit = 1500;
+
+double ms_since(Clock::time_point t) { return std::chrono::duration<double, std::milli>(Clock::now() - t).count(); }
+
+// Resets the peak resident size and answers it later, in MiB.
+void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
+double peak_mib() {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+  return 0;
+}
+
+std::map<std::string, std::string> read_env(const fs::path& file) {
+  std::map<std::string, std::string> env;
+  std::ifstream in(file);
+  for (std::string line; std::getline(in, line);)
+    if (auto eq = line.find('='); eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
+  return env;
+}
+
+void seed(const fs::path& dir, int count) {
+  fs::create_directories(dir);
+  const char* words[] = {"faktúra", "objednávka", "stretnutie", "zmluva", "rozpočet", "dodávka", "porada"};
+  for (int i = 1; i <= count; ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06d.eml", i);
+    std::ofstream f(dir / name, std::ios::binary);
+    f << "From: =?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana" << i % 97 << "@example.test>\n"
+      << "To: tarvion@example.test\nSubject: " << words[i % 7] << " č. " << i << "\n"
+      << "Date: " << 1 + i % 28 << " Nov 2026 " << 10 + i % 12 << ":" << 10 + i % 50 << ":00 +0100\n"
+      << "Message-ID: <m" << i << "@example.test>\n"
+      << (i % 3 ? "References: <root" + std::to_string(i / 3) + "@example.test>\n" : std::string())
+      << "Content-Type: " << (i % 5 ? "text/plain; charset=utf-8" : "multipart/mixed; boundary=x") << "\n\n"
+      << "Dobrý deň, posielam podklady k číslu " << i << ".\n";
+  }
+}
+
+struct Stages {
+  double connect = 0, select = 0, search = 0, fetch = 0, parse = 0, upsert = 0, logout = 0;
+  double peak = 0;
+  size_t records = 0;
+};
+
+Stages run_sync(const Account& a, const Store& store, uint32_t days) {
+  Stages st;
+  reset_peak();
+  auto t = Clock::now();
+  auto s = imap_connect(a);
+  if (!s) std::fprintf(stderr, "connect: %s\n", core_error_display(s.error()).c_str()), std::exit(1);
+  st.connect = ms_since(t);
+  t = Clock::now();
+  auto box = imap::imap_select(*s, "INBOX");
+  st.select = ms_since(t);
+  std::vector<std::string> sets;
+  if (days == 0) {
+    sets.push_back(newest_sequence_set(box->exists, kLimit));
+  } else {
+    t = Clock::now();
+    auto found = imap::session_uid_search(*s, "SINCE " + imap_date_days_before(utc_now(), days));
+    std::vector<uint32_t> uids(found->begin(), found->end());
+    if (uids.size() > kLimit) uids.erase(uids.begin(), uids.end() - kLimit);
+    sets = uid_set_chunks(uids);
+    st.search = ms_since(t);
+  }
+  std::vector<MessageSummary> out;
+  for (const std::string& set : sets) {
+    t = Clock::now();
+    auto got = days == 0 ? imap::session_fetch(*s, set, kHeaderFetchItems) : imap::imap_uid_fetch(*s, set, kHeaderFetchItems);
+    if (!got) std::fprintf(stderr, "fetch: %s\n", imap::imap_error_text(got.error()).c_str()), std::exit(1);
+    st.fetch += ms_since(t);
+    t = Clock::now();
+    for (const auto& r : *got)
+      if (r.uid) out.push_back(summary_from_fetch(r, a.id, "INBOX"));
+    st.parse += ms_since(t);
+  }
+  t = Clock::now();
+  sort_headers(out);
+  st.parse += ms_since(t);
+  st.records = out.size();
+  t = Clock::now();
+  (void)imap_logout(*s);
+  st.logout = ms_since(t);
+  t = Clock::now();
+  if (auto u = upsert_headers(store, a.id, "INBOX", out); !u) std::fprintf(stderr, "upsert failed\n");
+  st.upsert = ms_since(t);
+  st.peak = peak_mib();
+  return st;
+}
+
+// The same FETCH over one raw TLS connection, read to the tagged completion.
+double raw_fetch(const Account& a, const std::string& user, const std::string& password, const std::string& command) {
+  auto sock = tcp_connect(a.imap_host, a.imap_port);
+  auto config = imap_tls_client_config();
+  auto tls = TlsStream::connect(std::move(*sock), *config, a.imap_host);
+  if (!tls) std::fprintf(stderr, "raw: %s\n", tls.error().text.c_str()), std::exit(1);
+  std::string acc;
+  uint8_t buf[65536];
+  auto until = [&](std::string_view tail) {
+    for (;;) {
+      if (acc.size() >= tail.size() && acc.find(tail, acc.size() > 65536 ? acc.size() - 65536 : 0) != std::string::npos) return;
+      auto n = tls->read(buf);
+      if (!n || *n == 0) return;
+      acc.append(reinterpret_cast<char*>(buf), *n);
+    }
+  };
+  until("\r\n");
+  acc.clear();
+  (void)tls->write_all("r1 LOGIN \"" + user + "\" \"" + password + "\"\r\nr2 SELECT INBOX\r\n");
+  until("\r\nr2 OK");
+  until("\r\n");
+  acc.clear();
+  auto t = Clock::now();
+  (void)tls->write_all("r3 " + command + "\r\n");
+  until("\r\nr3 OK");
+  double ms = ms_since(t);
+  std::printf("  raw reply: %.1f MiB\n", acc.size() / 1048576.0);
+  return ms;
+}
+
+void print(const char* name, const Stages& s) {
+  std::printf("%-22s records %zu\n", name, s.records);
+  std::printf("  connect+login %8.1f ms\n  SELECT        %8.1f ms\n  SEARCH        %8.1f ms\n"
+              "  FETCH         %8.1f ms\n  parse         %8.1f ms\n  LOGOUT        %8.1f ms\n  cache upsert  %8.1f ms\n  peak RSS      %8.1f MiB\n",
+              s.connect, s.select, s.search, s.fetch, s.parse, s.logout, s.upsert, s.peak);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
+  fs::path dir = fs::temp_directory_path() / ("tarvion-imap-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto t = Clock::now();
+  seed(dir / "seed", count);
+  std::string script = std::string(TARVION_SOURCE_DIR) + "/scripts/peers/dovecot";
+  std::string start = "'" + script + "' start '" + (dir / "peer").string() + "' '" + (dir / "seed").string() + "'";
+  if (std::system(start.c_str()) != 0) return std::fprintf(stderr, "dovecot did not start\n"), 1;
+  std::printf("seeded %d messages in %.1f s\n", count, ms_since(t) / 1000);
+  auto env = read_env(dir / "peer" / "env");
+  ::setenv("SSL_CERT_FILE", env["CA_FILE"].c_str(), 1);
+  vault_use_backend(std::make_shared<MemoryCredentials>());
+  Account a;
+  a.id = "bench-account";
+  a.imap_host = "127.0.0.1";
+  a.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
+  a.username = env["USER"];
+  (void)vault_set(a.id, env["PASSWORD"]);
+  auto store = open_store(dir / "data");
+  if (!store) return std::fprintf(stderr, "store\n"), 1;
+
+  // Dovecot builds its index on the first SELECT; that is not ours to measure.
+  t = Clock::now();
+  {
+    auto s = imap_connect(a);
+    if (s) (void)imap::imap_select(*s, "INBOX"), (void)imap_logout(*s);
+  }
+  std::printf("first SELECT (Dovecot indexing) %.1f s\n", ms_since(t) / 1000);
+
+  for (int round = 0; round < 2; ++round) {
+    print("by count", run_sync(a, *store, 0));
+    print("by 90-day window", run_sync(a, *store, 90));
+    uint32_t first = count > static_cast<int>(kLimit) ? count - kLimit + 1 : 1;
+    double floor = raw_fetch(a, env["USER"], env["PASSWORD"],
+                             "FETCH " + std::to_string(first) + ":" + std::to_string(count) + " " + std::string(kHeaderFetchItems));
+    std::printf("floor (raw FETCH over TLS) %8.1f ms\n\n", floor);
+  }
+  std::system(("'" + script + "' stop '" + (dir / "peer").string() + "'").c_str());
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,17 @@
+#include "app.hpp"
+
+namespace tarvion::app {
+
+void App::manage(AppState state) {
+  const AppState* expected = nullptr;
+  auto* fresh = new AppState(std::move(state));
+  if (!state_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
+}
+
+std::expected<Store, std::string> App::store() const {
+  const AppState* s = state();
+  if (!s) return std::unexpected("stav aplikácie ešte nie je pripravený");
+  return s->store;
+}
+
+}  // namespace tarvion::app

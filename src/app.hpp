@@ -1,0 +1,52 @@
+// The application object: what the shell registers at start (configuration, the mailto
+// queue, the command tables, events, the blocking pool) and the application state that
+// setup registers once the store is open.
+#pragma once
+
+#include <atomic>
+#include <functional>
+#include <memory>
+
+#include "blocking_pool.hpp"
+#include "dispatch.hpp"
+#include "events.hpp"
+#include "predvoleny_mail.hpp"
+#include "shell/config.hpp"
+#include "tarvion/store.hpp"
+
+namespace tarvion::app {
+
+// Holds the only Store of the process.
+struct AppState {
+  Store store;
+};
+
+class App {
+ public:
+  explicit App(shell::AppConfig config) : config(std::move(config)) {}
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
+
+  const shell::AppConfig config;
+  MailtoFronta mailto;
+  EventBus events;
+  BlockingPool pool;
+  CommandTable commands;  // the program's own commands
+  CommandTable plugins;   // "plugin:…" commands, reachable only through the grants
+
+  // Registered once by setup; never changed afterwards. Kept for the life of the
+  // process (it is never destroyed, so a late worker cannot see it go away).
+  void manage(AppState state);
+  // nullptr before setup.
+  const AppState* state() const { return state_.load(std::memory_order_acquire); }
+  // The store, or the text answered when setup has not registered it.
+  std::expected<Store, std::string> store() const;
+
+  // Ends the event loop (set by the running transport).
+  std::function<void(int exit_code)> quit;
+
+ private:
+  std::atomic<const AppState*> state_{nullptr};
+};
+
+}  // namespace tarvion::app

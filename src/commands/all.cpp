@@ -1,0 +1,13 @@
+#include "commands/commands.hpp"
+
+namespace tarvion::app {
+
+void register_all_commands(CommandTable& t) {
+  register_dispatch_commands(t);
+  register_shell_commands(t);
+  register_predvoleny_mail_commands(t);
+  register_profile_commands(t);
+  register_send_commands(t);
+}
+
+}  // namespace tarvion::app

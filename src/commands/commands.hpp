@@ -1,0 +1,17 @@
+// One registration function per command family; register_all_commands calls each.
+// A new family adds its function here and its file beside this one.
+#pragma once
+
+namespace tarvion::app {
+
+class CommandTable;
+
+void register_dispatch_commands(CommandTable& t);     // haptika, cached_all, ai_apple_info
+void register_shell_commands(CommandTable& t);        // app_version, reload_fresh, …
+void register_predvoleny_mail_commands(CommandTable& t);
+void register_profile_commands(CommandTable& t);      // get_profile, set_profile
+void register_send_commands(CommandTable& t);         // send_message
+
+void register_all_commands(CommandTable& t);
+
+}  // namespace tarvion::app

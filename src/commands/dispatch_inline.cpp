@@ -1,0 +1,38 @@
+// The commands answered by the dispatch itself.
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "dispatch.hpp"
+#include "tarvion/store_messages.hpp"
+
+namespace tarvion::app {
+
+void register_dispatch_commands(CommandTable& t) {
+  // No haptic feedback on this platform: only the argument is checked.
+  t.add("haptika", Run::Sync, [](Invocation& inv) -> Answer {
+    auto druh = inv.args.required<int32_t>("druh");
+    if (!druh) return std::unexpected(druh.error());
+    return Json(nullptr);
+  });
+  // The newest INBOX messages of every account, or the newest flagged ones anywhere.
+  t.add("cached_all", Run::Sync, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto limit = inv.args.optional<uint32_t>("limit");
+    if (!limit) return std::unexpected(limit.error());
+    auto flagged = inv.args.required<bool>("flaggedOnly");
+    if (!flagged) return std::unexpected(flagged.error());
+    auto rows = inbox_or_flagged_messages(*store, limit->value_or(200), *flagged);
+    if (!rows) return std::unexpected(core_error_display(rows.error()));
+    return serialize_message_list(*rows);
+  });
+  t.add("ai_apple_info", Run::Sync, [](Invocation&) -> Answer {
+    Json j;
+    j["stav"] = "ina_platforma";
+    j["jazyk"] = "";
+    j["jazyk_podporovany"] = false;
+    j["podporovane"] = Json::array();
+    return j;
+  });
+}
+
+}  // namespace tarvion::app

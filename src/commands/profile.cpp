@@ -1,0 +1,21 @@
+// The settings document's commands.
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "tarvion/profile_commands.hpp"
+
+namespace tarvion::app {
+
+void register_profile_commands(CommandTable& t) {
+  t.add("get_profile", Run::Sync, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    return answer_from_text(::tarvion::get_profile(*store));
+  });
+  t.add("set_profile", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    return answer_from_text(::tarvion::set_profile(*store, inv.args.object()));
+  });
+}
+
+}  // namespace tarvion::app

@@ -1,0 +1,50 @@
+// Commands of the application shell: version, update policy, demonstration switch,
+// waiting mail links and the cache-bypassing reload.
+#include <cstdlib>
+#include <future>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "main_thread.hpp"
+#include "shell/web_window.hpp"
+#include "tarvion/utf8.hpp"
+
+namespace tarvion::app {
+
+namespace {
+
+// Replaces the page by its own path with a fresh query, so that every front-end file
+// is fetched anew; the old query and fragment go, and no history entry is left.
+constexpr const char* kReloadScript =
+    "setTimeout(() => location.replace(location.pathname + '?v=' + Date.now()), 50)";
+
+Answer ukazka_spustenie() {
+  const char* demo = std::getenv("TARVION_UKAZKA");
+  const char* scene = std::getenv("TARVION_SCENA");
+  std::string s = scene && utf8_valid(scene) ? scene : "";
+  return Json::array({demo && std::string_view(demo) == "1", s});
+}
+
+Answer reload_fresh(Invocation& inv) {
+  auto window = inv.window;
+  if (!window) return std::unexpected("current webview is not a WebviewWindow");
+  std::promise<Answer> done;
+  auto result = done.get_future();
+  post_to_main([window, &done] {
+    auto st = window->evaluate_script(kReloadScript);
+    done.set_value(st ? Answer(Json(nullptr)) : Answer(std::unexpected(st.error().text)));
+  });
+  return result.get();
+}
+
+}  // namespace
+
+void register_shell_commands(CommandTable& t) {
+  t.add("app_version", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.config.version; });
+  t.add("aktualizacie_z_aplikacie", Run::Sync, [](Invocation&) -> Answer { return true; });
+  t.add("ukazka_spustenie", Run::Sync, [](Invocation&) { return ukazka_spustenie(); });
+  t.add("mailto_cakajuce", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.mailto.take_all(); });
+  t.add("reload_fresh", Run::Async, reload_fresh);
+}
+
+}  // namespace tarvion::app

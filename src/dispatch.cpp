@@ -1,0 +1,114 @@
+#include "dispatch.hpp"
+
+#include <exception>
+
+#include "app.hpp"
+#include "main_thread.hpp"
+
+namespace tarvion::app {
+
+const Json& Args::object() const {
+  static const Json kEmpty = Json::object();
+  return object_.is_object() ? object_ : kEmpty;
+}
+
+void CommandTable::add(std::string name, Run run, Handler handler) {
+  if (name.size() > kMaxLength) std::abort();  // a programming error in a registration function
+  by_length_[name.size()].push_back({std::move(name), run, std::move(handler)});
+}
+
+const Command* CommandTable::find(std::string_view name) const {
+  if (name.size() > kMaxLength) return nullptr;
+  for (const auto& c : by_length_[name.size()])
+    if (c.name == name) return &c;
+  return nullptr;
+}
+
+std::vector<std::string> CommandTable::names() const {
+  std::vector<std::string> out;
+  for (const auto& bucket : by_length_)
+    for (const auto& c : bucket) out.push_back(c.name);
+  return out;
+}
+
+namespace {
+
+// A call's arguments and window, kept alive for as long as its task runs.
+struct Pending {
+  App& app;
+  Call call;
+};
+
+Answer run_guarded(const Command& cmd, Pending& p) {
+  try {
+    Args args(p.call.cmd, p.call.args);
+    Invocation inv{p.app, args, p.call.window};
+    return cmd.handler(inv);
+  } catch (const std::exception& e) {
+    return std::unexpected("úloha príkazu " + p.call.cmd + " skončila neočakávane: " + e.what());
+  } catch (...) {
+    return std::unexpected("úloha príkazu " + p.call.cmd + " skončila neočakávane");
+  }
+}
+
+void run_command(App& app, const Command& cmd, Call call) {
+  if (cmd.run == Run::Sync) {
+    Pending p{app, std::move(call)};
+    Answer a = run_guarded(cmd, p);
+    p.call.respond(a);
+    return;
+  }
+  auto p = std::make_shared<Pending>(Pending{app, std::move(call)});
+  const Command* c = &cmd;  // tables live as long as the App
+  bool started = app.pool.submit([p, c] {
+    Answer a = run_guarded(*c, *p);
+    post_to_main([p, a = std::move(a)] { p->call.respond(a); });
+  });
+  if (!started) p->call.respond(std::unexpected("úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));
+}
+
+}  // namespace
+
+void dispatch(App& app, Call call) {
+  if (call.cmd.starts_with("plugin:")) {
+    if (!shell::find_grant(app.config, call.cmd)) {
+      call.respond(std::unexpected("Command " + call.cmd + " not allowed by ACL"));
+      return;
+    }
+    if (const Command* c = app.plugins.find(call.cmd)) return run_command(app, *c, std::move(call));
+    call.respond(std::unexpected("Command " + call.cmd + " not found"));
+    return;
+  }
+  if (const Command* c = app.commands.find(call.cmd)) return run_command(app, *c, std::move(call));
+  call.respond(std::unexpected("Command " + call.cmd + " not found"));
+}
+
+std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text) {
+  auto parsed = json::parse_value(text);
+  if (!parsed) return std::unexpected("neplatné volanie: " + json::error_text(parsed.error()));
+  const Json& j = *parsed;
+  if (!j.is_object()) return std::unexpected("neplatné volanie: očakáva sa objekt JSON");
+  const Json* cmd = json::find_arg(j, "cmd");
+  if (!cmd || !cmd->is_string()) return std::unexpected("neplatné volanie: chýba názov príkazu");
+  const Json* args = json::find_arg(j, "args");
+  Json a = !args || args->is_null() ? Json::object() : *args;
+  return std::make_pair(cmd->get<std::string>(), std::move(a));
+}
+
+Answer answer_from_text(const std::expected<std::string, std::string>& text) {
+  if (!text) return std::unexpected(text.error());
+  auto v = json::parse_value(*text);
+  if (!v) return std::unexpected(json::error_text(v.error()));
+  return std::move(*v);
+}
+
+std::string answer_text(const Answer& answer) {
+  Json j = Json::object();
+  if (answer)
+    j["ok"] = *answer;
+  else
+    j["error"] = answer.error();
+  return json_text(j);
+}
+
+}  // namespace tarvion::app

@@ -1,0 +1,119 @@
+// Command dispatch: one table from command name to (synchronous or asynchronous,
+// handler), independent of the transport. The native window and the browser mode are
+// two thin transports that hand every call to `dispatch`.
+//
+// A call carries a name and one JSON object of named arguments and gets exactly one
+// answer: a JSON value, or an error text that the front end shows unchanged.
+// Synchronous commands run on the main thread inside `dispatch`; asynchronous ones run
+// on the blocking pool and their answers come back to the main thread. Names beginning
+// with "plugin:" belong to the shell's plugins and pass the permission table first.
+#pragma once
+
+#include <array>
+#include <expected>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "tarvion/json_read.hpp"
+
+namespace tarvion::shell {
+class WebWindow;
+}
+
+namespace tarvion::app {
+
+class App;
+
+using Json = json::Value;  // nlohmann::ordered_json
+
+// A value, or the error text answered to the front end.
+using Answer = std::expected<Json, std::string>;
+
+// The named arguments of one call, read by the strict JSON rules with the dispatch's
+// texts ("invalid args `{key}` for command `{command}`: …"). Commands read them in the
+// order of their table row; the first failing argument ends the call.
+class Args {
+ public:
+  Args(std::string_view command, const Json& object) : command_(command), object_(object) {}
+
+  // T is any type the JSON reader knows (texts, integers, bool, lists, maps, records).
+  template <class T>
+  std::expected<T, std::string> required(std::string_view key) const {
+    return json::arg<T>(object(), command_, key);
+  }
+
+  // A missing key or null gives nullopt.
+  template <class T>
+  std::expected<std::optional<T>, std::string> optional(std::string_view key) const {
+    return json::arg<std::optional<T>>(object(), command_, key);
+  }
+
+  // The argument as it came, unread (nullptr when missing), for values whose shape the
+  // command checks itself.
+  const Json* raw(std::string_view key) const { return json::find_arg(object(), key); }
+
+  std::string_view command() const { return command_; }
+  // Every call's arguments as one object; anything else reads as no arguments.
+  const Json& object() const;
+
+ private:
+  std::string_view command_;
+  const Json& object_;
+};
+
+// What a running command has at hand.
+struct Invocation {
+  App& app;
+  const Args& args;
+  // The web-view window the call came from; empty for a browser page.
+  std::shared_ptr<shell::WebWindow> window;
+};
+
+enum class Run { Sync, Async };
+using Handler = std::function<Answer(Invocation&)>;
+
+struct Command {
+  std::string name;
+  Run run;
+  Handler handler;
+};
+
+// Names are found by exact, case-sensitive comparison of whole byte strings, only
+// among the names of the same length; the lookup allocates nothing.
+class CommandTable {
+ public:
+  void add(std::string name, Run run, Handler handler);
+  const Command* find(std::string_view name) const;
+  std::vector<std::string> names() const;
+
+ private:
+  static constexpr size_t kMaxLength = 64;
+  std::array<std::vector<Command>, kMaxLength + 1> by_length_;
+};
+
+using Responder = std::function<void(const Answer&)>;
+
+struct Call {
+  std::string cmd;
+  Json args;  // an object; anything else reads as no arguments
+  std::shared_ptr<shell::WebWindow> window;
+  Responder respond;
+};
+
+// Main thread only. Answers the call exactly once, also when a handler throws.
+void dispatch(App& app, Call call);
+
+// The request envelope {"cmd": NAME, "args": {...}} of both transports, parsed by the
+// strict syntax rules (a repeated argument key stays visible to the record readers).
+std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text);
+// A command that already wrote its answer as JSON text.
+Answer answer_from_text(const std::expected<std::string, std::string>& text);
+
+// {"ok":VALUE} or {"error":TEXT}.
+std::string answer_text(const Answer& answer);
+
+}  // namespace tarvion::app

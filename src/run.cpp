@@ -1,0 +1,33 @@
+#include "run.hpp"
+
+#include <cstdio>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "shell/browser_mode.hpp"
+#include "shell/config.hpp"
+#include "shell/plugins.hpp"
+#include "shell/window.hpp"
+#include "tarvion/tls_config.hpp"
+
+namespace tarvion::app {
+
+int run(const Options& options) {
+  // Before anything can make a TLS context.
+  if (auto st = install_default_tls_provider(); !st) {
+    std::fprintf(stderr, "Tarvion sa nespustil: %s\n", core_error_display(st.error()).c_str());
+    return 101;
+  }
+  auto config = shell::build_app_config_on_startup_thread();
+  if (!config) {
+    std::fprintf(stderr, "zostavenie konfigurácie aplikácie zlyhalo: %s\n", config.error().text.c_str());
+    return 101;
+  }
+  // The application lives as long as the process: workers and the scheduler hold it.
+  auto* app = new App(std::move(*config));
+  shell::register_plugins(*app);
+  register_all_commands(app->commands);
+  return options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app);
+}
+
+}  // namespace tarvion::app

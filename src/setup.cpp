@@ -1,0 +1,45 @@
+#include "setup.hpp"
+
+#include <glib.h>
+
+#include <optional>
+
+#include "app.hpp"
+#include "scheduler.hpp"
+#include "tarvion/paths.hpp"
+#include "tarvion/profile_store.hpp"
+#include "tarvion/store.hpp"
+
+namespace tarvion::app {
+
+namespace {
+
+// Days of cached bodies to keep, from the settings document; nullopt when it cannot be
+// read (a damaged document keeps every body, silently).
+std::optional<int64_t> body_retention_days(const Store& store) {
+  auto p = load_profile(store);
+  if (!p) return std::nullopt;
+  return p->sync.cache_dni;
+}
+
+}  // namespace
+
+std::filesystem::path resolve_data_directory() {
+  if (auto d = data_directory()) return *d;
+  const char* base = g_get_user_data_dir();
+  if (base && *base) return std::filesystem::path(base) / kAppIdentifier;
+  return ".";
+}
+
+std::expected<void, std::string> setup_app(App& app, const std::filesystem::path& data_dir) {
+  auto store = open_store(data_dir / kDatabaseFile);
+  if (!store) return std::unexpected("databáza sa nedá otvoriť: " + core_error_debug(store.error()));
+  if (auto days = body_retention_days(*store); days && *days > 0) prune_bodies(*store, *days);
+  app.manage(AppState{*store});
+  if (auto st = start_scheduler(app); !st) return std::unexpected(st.error().text);
+  return {};
+}
+
+std::expected<void, std::string> setup_app(App& app) { return setup_app(app, resolve_data_directory()); }
+
+}  // namespace tarvion::app

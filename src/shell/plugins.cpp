@@ -1,0 +1,30 @@
+#include "shell/plugins.hpp"
+
+#include <gio/gio.h>
+#include <glib.h>
+
+#include "app.hpp"
+
+namespace tarvion::shell {
+
+void register_plugins(app::App& app) {
+  register_opener(app.plugins);
+  register_process(app.plugins);
+  register_notification(app.plugins);
+  register_window_commands(app.plugins);
+}
+
+std::filesystem::path downloads_directory() {
+  if (const char* d = g_get_user_special_dir(G_USER_DIRECTORY_DOWNLOAD); d && *d) return d;
+  return std::filesystem::path(g_get_home_dir()) / "Downloads";
+}
+
+Status open_with_default_program(const std::string& uri) {
+  GError* err = nullptr;
+  if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) return {};
+  std::string text = err ? err->message : "unknown error";
+  if (err) g_error_free(err);
+  return fail(CoreErrorKind::Other, text);
+}
+
+}  // namespace tarvion::shell

@@ -1,0 +1,261 @@
+#include "shell/window.hpp"
+
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+
+#include "app.hpp"
+#include "main_thread.hpp"
+#include "setup.hpp"
+#include "shell/assets.hpp"
+#include "shell/plugins.hpp"
+#include "shell/user_scripts.hpp"
+#include "shell/web_window.hpp"
+
+namespace tarvion::shell {
+
+namespace {
+
+// The window's IPC needs no HTTP origin; the policy still names the loopback address.
+constexpr const char* kNativeIpcOrigin = "http://127.0.0.1";
+
+class NativeWindow : public WebWindow {
+ public:
+  NativeWindow(GtkWidget* window, WebKitWebView* view) : window_(window), view_(view) {
+    g_object_add_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    g_object_add_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  }
+  ~NativeWindow() override {
+    if (window_) g_object_remove_weak_pointer(G_OBJECT(window_), reinterpret_cast<gpointer*>(&window_));
+    if (view_) g_object_remove_weak_pointer(G_OBJECT(view_), reinterpret_cast<gpointer*>(&view_));
+  }
+
+  Status evaluate_script(const std::string& script) override {
+    if (!view_) return fail(CoreErrorKind::Other, "okno už nie je otvorené");
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
+                                        nullptr, nullptr, nullptr, nullptr);
+    return {};
+  }
+  void set_title(const std::string& title) override {
+    if (window_) gtk_window_set_title(GTK_WINDOW(window_), title.c_str());
+  }
+  void start_dragging() override {
+    if (!window_) return;
+    GdkDisplay* display = gtk_widget_get_display(window_);
+    GdkSeat* seat = gdk_display_get_default_seat(display);
+    GdkDevice* pointer = seat ? gdk_seat_get_pointer(seat) : nullptr;
+    if (!pointer) return;
+    int x = 0, y = 0;
+    gdk_device_get_position(pointer, nullptr, &x, &y);
+    gtk_window_begin_move_drag(GTK_WINDOW(window_), 1, x, y, GDK_CURRENT_TIME);
+  }
+  void close() override {
+    if (window_) gtk_window_close(GTK_WINDOW(window_));
+  }
+
+  WebKitWebView* view() const { return view_; }
+
+ private:
+  GtkWidget* window_;
+  WebKitWebView* view_;
+};
+
+struct Shell {
+  app::App& app;
+  std::shared_ptr<NativeWindow> window;
+  // Test seam: close the window once a call of this name ("*": any) was answered.
+  std::string close_after;
+  int exit_code = 0;
+};
+
+bool is_own_page(WebKitWebView* view) {
+  const char* uri = webkit_web_view_get_uri(view);
+  return uri && std::string_view(uri).starts_with("tarvion:");
+}
+
+void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  auto asset = lookup_asset(path ? path : "/");
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  WebKitURISchemeResponse* response;
+  if (!asset) {
+    GInputStream* empty = g_memory_input_stream_new();
+    response = webkit_uri_scheme_response_new(empty, 0);
+    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
+    webkit_uri_scheme_response_set_content_type(response, "text/plain");
+    g_object_unref(empty);
+  } else {
+    GBytes* bytes = g_bytes_new(asset->body.data(), asset->body.size());
+    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+    response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
+    webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
+    // The header set replaces the response's own headers, so it names the type too.
+    soup_message_headers_append(headers, "Content-Type", asset->mime.c_str());
+    if (asset->is_html)
+      soup_message_headers_append(headers, "Content-Security-Policy",
+                                  content_security_policy(kNativeIpcOrigin).c_str());
+    g_object_unref(stream);
+    g_bytes_unref(bytes);
+  }
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
+  webkit_uri_scheme_request_finish_with_response(request, response);
+  g_object_unref(response);
+}
+
+bool handed_to_opener(std::string_view uri) {
+  for (std::string_view p : {"http:", "https:", "mailto:", "tel:"})
+    if (uri.starts_with(p)) return true;
+  return false;
+}
+
+gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+  if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
+    return FALSE;
+  auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
+  WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
+  const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  std::string uri = raw ? raw : "";
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    // The program has one window: links for another window go to the default program.
+    if (handed_to_opener(uri) && url_allowed(uri)) (void)open_with_default_program(uri);
+    webkit_policy_decision_ignore(decision);
+    return TRUE;
+  }
+  if (uri.starts_with("tarvion:") || uri == "about:blank" || uri == "about:srcdoc") return FALSE;
+  webkit_policy_decision_ignore(decision);
+  return TRUE;
+}
+
+// The reply of one script message; answered once, released in any case.
+struct ReplyHandle {
+  ReplyHandle(WebKitScriptMessageReply* r, JSCValue* v)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(jsc_value_get_context(v)))) {}
+  ReplyHandle(const ReplyHandle&) = delete;
+  ReplyHandle& operator=(const ReplyHandle&) = delete;
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+  ~ReplyHandle() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  void send(const std::string& text) {
+    JSCValue* v = jsc_value_new_string(context, text.c_str());
+    webkit_script_message_reply_return_value(reply, v);
+    g_object_unref(v);
+  }
+};
+
+gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
+  auto handle = std::make_shared<ReplyHandle>(reply, value);
+  WebKitWebView* view = shell->window->view();
+  if (!view || !is_own_page(view)) {
+    handle->send(app::answer_text(std::unexpected("volanie z cudzej stránky je odmietnuté")));
+    return TRUE;
+  }
+  // The page posts the envelope as an object, or as its JSON text.
+  char* json = jsc_value_is_string(value) ? jsc_value_to_string(value) : jsc_value_to_json(value, 0);
+  auto envelope = app::read_envelope(json ? json : "");
+  g_free(json);
+  if (!envelope) {
+    handle->send(app::answer_text(std::unexpected(envelope.error())));
+    return TRUE;
+  }
+  bool close_after = shell->close_after == "*" || (!shell->close_after.empty() && envelope->first == shell->close_after);
+  app::Call call{envelope->first, std::move(envelope->second), shell->window,
+                 [handle, shell, close_after](const app::Answer& a) {
+                   handle->send(app::answer_text(a));
+                   if (close_after) app::post_to_main([shell] { shell->window->close(); });
+                 }};
+  app::dispatch(shell->app, std::move(call));
+  return TRUE;
+}
+
+WebKitWebContext* make_context(const std::filesystem::path& data_dir) {
+  std::string data = (data_dir / "webview").string(), cache = (data_dir / "webview-cache").string();
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
+      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
+  g_object_unref(manager);
+  webkit_web_context_set_sandbox_enabled(ctx, TRUE);
+  webkit_web_context_register_uri_scheme(ctx, kScheme, serve_asset, nullptr, nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
+  return ctx;
+}
+
+WebKitUserContentManager* make_content_manager(Shell* shell) {
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  for (const char* src : {kOpenerScript, kNotificationScript}) {
+    WebKitUserScript* s = webkit_user_script_new(src, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, s);
+    webkit_user_script_unref(s);
+  }
+  g_signal_connect(ucm, "script-message-with-reply-received::tarvion", G_CALLBACK(on_message), shell);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "tarvion", nullptr);
+  return ucm;
+}
+
+}  // namespace
+
+int run_window(app::App& app) {
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fprintf(stderr, "Tarvion sa nespustil: displej sa nedá otvoriť\n");
+    return 101;
+  }
+  auto data_dir = app::resolve_data_directory();
+  auto* shell = new Shell{app, nullptr, {}, 0};  // lives as long as the process
+  if (const char* c = std::getenv("TARVION_TEST_CLOSE_AFTER_COMMAND")) shell->close_after = c;
+
+  const auto& wc = app.config.window;
+  WebKitWebContext* ctx = make_context(data_dir);
+  WebKitUserContentManager* ucm = make_content_manager(shell);
+  auto* view = WEBKIT_WEB_VIEW(
+      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
+  g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, wc.label.c_str());
+  gtk_window_set_title(GTK_WINDOW(window), wc.title.c_str());
+  gtk_window_set_default_size(GTK_WINDOW(window), wc.width, wc.height);
+  GdkGeometry hints{};
+  hints.min_width = wc.min_width;
+  hints.min_height = wc.min_height;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  gulong on_destroy =
+      g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
+  shell->window = std::make_shared<NativeWindow>(window, view);
+  gtk_widget_show_all(window);
+
+  app.quit = [shell](int code) {
+    shell->exit_code = code;
+    gtk_main_quit();
+  };
+  app.events.add_sink([shell](const std::string& name, const std::string& payload) {
+    std::string script = app::event_script(name, payload);
+    app::post_to_main([shell, script = std::move(script)] { (void)shell->window->evaluate_script(script); });
+  });
+
+  if (auto st = app::setup_app(app, data_dir); !st) {
+    std::fprintf(stderr, "%s\n", st.error().c_str());
+    g_signal_handler_disconnect(window, on_destroy);
+    gtk_widget_destroy(window);
+    while (gtk_events_pending()) gtk_main_iteration();
+    return 101;
+  }
+  webkit_web_view_load_uri(view, kStartUri);
+  gtk_main();
+  g_object_unref(ucm);
+  g_object_unref(ctx);
+  return shell->exit_code;
+}
+
+}  // namespace tarvion::shell

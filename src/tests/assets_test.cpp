@@ -1,0 +1,116 @@
+#include <brotli/encode.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "shell/assets.hpp"
+#include "shell/config.hpp"
+
+namespace tarvion::shell {
+namespace {
+
+// A small table built the way the build tool builds the real one.
+struct Table {
+  std::vector<std::string> packed;
+  std::vector<EmbeddedFile> files;
+  explicit Table(std::vector<std::pair<const char*, std::string>> entries) {
+    packed.reserve(entries.size());
+    for (auto& [path, body] : entries) {
+      size_t size = BrotliEncoderMaxCompressedSize(body.size()) + 16;
+      std::string out(size, '\0');
+      BrotliEncoderCompress(5, BROTLI_DEFAULT_WINDOW, BROTLI_MODE_GENERIC, body.size(),
+                            reinterpret_cast<const uint8_t*>(body.data()), &size, reinterpret_cast<uint8_t*>(out.data()));
+      out.resize(size);
+      packed.push_back(std::move(out));
+      files.push_back({path, reinterpret_cast<const unsigned char*>(packed.back().data()), packed.back().size()});
+    }
+  }
+};
+
+TEST(Assets, LookupOrder) {
+  Table t({{"/index.html", "<!doctype html>root"},
+           {"/assets/app-1a2b.js", "console.log(1)"},
+           {"/nastavenia.html", "<!doctype html>settings"},
+           {"/docs/index.html", "<!doctype html>docs"},
+           {"/a b.txt", "space"}});
+  struct Row {
+    const char* request;
+    const char* matched;
+  };
+  const Row rows[] = {
+      {"/", "/index.html"},
+      {"", "/index.html"},
+      {"/assets/app-1a2b.js", "/assets/app-1a2b.js"},
+      {"/nastavenia", "/nastavenia.html"},
+      {"/nastavenia/", "/nastavenia.html"},
+      {"/docs", "/docs/index.html"},
+      {"/docs/", "/docs/index.html"},
+      {"/a%20b.txt", "/a b.txt"},
+      {"/nic/tu/nie", "/index.html"},  // unknown paths get the entry page
+      {"/assets/APP-1a2b.js", "/index.html"},
+  };
+  for (const auto& r : rows) {
+    auto a = lookup_asset(r.request, t.files);
+    ASSERT_TRUE(a) << r.request;
+    EXPECT_EQ(a->path, r.matched) << r.request;
+  }
+  auto js = lookup_asset("/assets/app-1a2b.js", t.files);
+  EXPECT_EQ(js->body, "console.log(1)");
+  EXPECT_EQ(js->mime, "text/javascript");
+  EXPECT_FALSE(js->is_html);
+  EXPECT_TRUE(lookup_asset("/", t.files)->is_html);
+}
+
+TEST(Assets, NothingMatchesWithoutAnEntryPage) {
+  Table t({{"/assets/x.css", std::string("a{}")}, {"/assets/y.css", std::string("b{}")}});
+  EXPECT_FALSE(lookup_asset("/missing", t.files));
+}
+
+TEST(Assets, MimeFromExtensionThenContent) {
+  EXPECT_EQ(mime_type("/x.CSS", ""), "text/css");
+  EXPECT_EQ(mime_type("/icon.svg", ""), "image/svg+xml");
+  EXPECT_EQ(mime_type("/favicon.ico", ""), "image/vnd.microsoft.icon");
+  EXPECT_EQ(mime_type("/noext", "\x89PNG\r\n"), "image/png");
+  EXPECT_EQ(mime_type("/noext", "  <!DOCTYPE html><p>"), "text/html");
+  EXPECT_EQ(mime_type("/dir.v2/noext", "data"), "application/octet-stream");
+}
+
+TEST(Assets, PercentDecoding) {
+  EXPECT_EQ(percent_decode("%C3%A9t%c3%a9"), "été");
+  EXPECT_EQ(percent_decode("100%"), "100%");
+  EXPECT_EQ(percent_decode("%zz%4"), "%zz%4");
+}
+
+TEST(Assets, TheProgramCarriesAnEntryPage) {
+  auto a = lookup_asset("/");
+  ASSERT_TRUE(a);
+  EXPECT_EQ(a->path, "/index.html");
+  EXPECT_TRUE(a->is_html);
+}
+
+TEST(Policy, DirectivesInOrder) {
+  EXPECT_EQ(content_security_policy("http://127.0.0.1:5000"),
+            "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+            "img-src 'self' data: https: http: cid:; font-src 'self' data:; media-src 'none'; "
+            "object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'; "
+            "connect-src 'self' ipc: http://127.0.0.1:5000 https://tarvion.sk");
+}
+
+TEST(Config, WindowAndIdentity) {
+  auto c = build_app_config_on_startup_thread();
+  ASSERT_TRUE(c);
+  EXPECT_EQ(c->product_name, "Tarvion");
+  EXPECT_EQ(c->version, "0.20.7");
+  EXPECT_EQ(c->window.label, "main");
+  EXPECT_EQ(c->window.title, "Tarvion");
+  EXPECT_EQ(c->window.width, 1280);
+  EXPECT_EQ(c->window.height, 820);
+  EXPECT_EQ(c->window.min_width, 800);
+  EXPECT_EQ(c->window.min_height, 560);
+  EXPECT_TRUE(find_grant(*c, "plugin:process|restart"));
+  EXPECT_FALSE(find_grant(*c, "plugin:process|kill"));
+}
+
+}  // namespace
+}  // namespace tarvion::shell

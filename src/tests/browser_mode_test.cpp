@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <future>
+#include <thread>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "main_thread.hpp"
+#include "shell/browser_mode.hpp"
+#include "shell/plugins.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tarvion::shell {
+namespace {
+
+// The browser mode on its own thread, with a fresh data directory.
+struct BrowserMode {
+  testing::TempDir dir{"browser"};
+  app::App app{build_app_config()};
+  std::thread loop;
+  int port = 0;
+  std::string token;
+  int exit_code = -1;
+
+  BrowserMode() {
+    register_plugins(app);
+    app::register_all_commands(app.commands);
+    std::promise<std::string> ready;
+    auto url = ready.get_future();
+    loop = std::thread([&] {
+      exit_code = run_browser_mode(app, {0, dir.path(), [&](const std::string& u) { ready.set_value(u); }});
+    });
+    std::string u = url.get();
+    auto colon = u.find(':', 7), slash = u.find('/', colon);
+    port = std::stoi(u.substr(colon + 1, slash - colon - 1));
+    token = u.substr(u.find("#token=") + 7);
+  }
+  ~BrowserMode() {
+    app::post_to_main([this] { app.quit(0); });
+    loop.join();
+  }
+  httplib::Client client() const { return httplib::Client("127.0.0.1", port); }
+  std::string host() const { return "127.0.0.1:" + std::to_string(port); }
+};
+
+TEST(BrowserMode, AnnouncesLoopbackAddressWithAFreshToken) {
+  BrowserMode b;
+  EXPECT_GT(b.port, 0);
+  EXPECT_EQ(b.token.size(), 64u);
+  EXPECT_EQ(b.token.find_first_not_of("0123456789abcdef"), std::string::npos);
+}
+
+TEST(BrowserMode, RefusesRequestsWithoutTokenOrFromElsewhere) {
+  BrowserMode b;
+  auto cli = b.client();
+  const std::string body = R"({"cmd":"app_version","args":{}})";
+  struct Row {
+    const char* what;
+    httplib::Headers headers;
+    int status;
+  };
+  const Row rows[] = {
+      {"no token", {}, 401},
+      {"wrong token", {{"X-Tarvion-Token", std::string(64, '0')}}, 401},
+      {"short token", {{"X-Tarvion-Token", b.token.substr(0, 10)}}, 401},
+      {"foreign origin", {{"X-Tarvion-Token", b.token}, {"Origin", "http://zly.example"}}, 403},
+      {"other port origin", {{"X-Tarvion-Token", b.token}, {"Origin", "http://127.0.0.1:1"}}, 403},
+      {"foreign host", {{"X-Tarvion-Token", b.token}, {"Host", "zly.example:" + std::to_string(b.port)}}, 403},
+      {"own origin", {{"X-Tarvion-Token", b.token}, {"Origin", "http://" + b.host()}}, 200},
+      {"localhost", {{"X-Tarvion-Token", b.token}, {"Host", "localhost:" + std::to_string(b.port)}}, 200},
+  };
+  for (const auto& r : rows) {
+    auto res = cli.Post("/ipc", r.headers, body, "application/json");
+    ASSERT_TRUE(res) << r.what;
+    EXPECT_EQ(res->status, r.status) << r.what;
+    if (r.status == 200) {
+      EXPECT_EQ(res->body, R"({"ok":"0.20.7"})") << r.what;
+    }
+  }
+  auto events = cli.Get("/events?token=" + std::string(64, 'a'));
+  ASSERT_TRUE(events);
+  EXPECT_EQ(events->status, 401);
+  auto page = cli.Get("/", {{"Host", "zly.example"}});
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 403);
+}
+
+TEST(BrowserMode, ServesTheFrontEndWithItsPolicy) {
+  BrowserMode b;
+  auto cli = b.client();
+  auto page = cli.Get("/");
+  ASSERT_TRUE(page);
+  EXPECT_EQ(page->status, 200);
+  EXPECT_EQ(page->get_header_value("Content-Type"), "text/html");
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("connect-src 'self' ipc: http://" + b.host()),
+            std::string::npos);
+  auto again = cli.Get("/niekam/hlboko");
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->body, page->body);
+}
+
+TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
+  BrowserMode b;
+  auto cli = b.client();
+  httplib::Headers h{{"X-Tarvion-Token", b.token}};
+  auto async = cli.Post("/ipc", h, R"({"cmd":"predvoleny_mail_nastav","args":{}})", "application/json");
+  ASSERT_TRUE(async);
+  EXPECT_EQ(async->body, R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu."})");
+  auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
+  EXPECT_EQ(unknown->body, R"({"error":"Command nic not found"})");
+  auto broken = cli.Post("/ipc", h, "{", "application/json");
+  EXPECT_NE(broken->body.find("\"error\""), std::string::npos);
+}
+
+TEST(BrowserMode, DeliversEventsAsServerSentEvents) {
+  BrowserMode b;
+  std::promise<void> connected;
+  bool announced = false;
+  std::string received;
+  std::thread reader([&] {
+    auto cli = b.client();
+    cli.set_read_timeout(10, 0);
+    cli.Get("/events?token=" + b.token, [&](const char* data, size_t n) {
+      if (!announced) {
+        announced = true;
+        connected.set_value();
+      }
+      received.append(data, n);
+      return received.find("data: {\"subject\":\"Ahoj\"}\n\n") == std::string::npos;
+    });
+  });
+  connected.get_future().wait();
+  EXPECT_TRUE(b.app.events.emit("tarvion://planovac", nullptr));
+  EXPECT_TRUE(b.app.events.emit("tarvion://odlozene-vratene", app::Json{{"subject", "Ahoj"}}));
+  reader.join();
+  EXPECT_NE(received.find("event: tarvion://planovac\ndata: null\n\n"), std::string::npos) << received;
+  EXPECT_NE(received.find("event: tarvion://odlozene-vratene\ndata: {\"subject\":\"Ahoj\"}\n\n"), std::string::npos);
+}
+
+TEST(BrowserMode, RequestChecksTable) {
+  const std::string tok(64, 'f');
+  struct Row {
+    RequestFacts facts;
+    int status;
+  };
+  const Row rows[] = {
+      {{"127.0.0.1:8080", "", tok, "/ipc"}, 0},
+      {{"localhost:8080", "http://localhost:8080", tok, "/events"}, 0},
+      {{"127.0.0.1:8080", "", "", "/"}, 0},  // the page itself cannot carry the token
+      {{"127.0.0.1:8081", "", tok, "/ipc"}, 403},
+      {{"127.0.0.1", "", tok, "/ipc"}, 403},
+      {{"", "", tok, "/ipc"}, 403},
+      {{"127.0.0.1:8080", "http://localhost:8080", tok, "/ipc"}, 403},
+      {{"127.0.0.1:8080", "null", tok, "/ipc"}, 403},
+      {{"127.0.0.1:8080", "", "", "/ipc"}, 401},
+      {{"127.0.0.1:8080", "", tok + "0", "/events"}, 401},
+  };
+  for (const auto& r : rows)
+    EXPECT_EQ(check_request(r.facts, 8080, tok).status, r.status) << r.facts.host << " " << r.facts.origin << " "
+                                                                  << r.facts.path;
+}
+
+}  // namespace
+}  // namespace tarvion::shell

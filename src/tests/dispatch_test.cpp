@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <cstdlib>
+#include <optional>
+#include <stdexcept>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "dispatch.hpp"
+#include "setup.hpp"
+#include "shell/plugins.hpp"
+#include "support/temp_dir.hpp"
+#include "tarvion/store_messages.hpp"
+
+namespace tarvion::app {
+namespace {
+
+// Runs the call on this thread, turning the main context until it is answered.
+Answer call(App& app, const std::string& cmd, const std::string& args_json) {
+  std::optional<Answer> got;
+  dispatch(app, Call{cmd, Json::parse(args_json), nullptr, [&](const Answer& a) { got = a; }});
+  while (!got) g_main_context_iteration(nullptr, TRUE);
+  return *got;
+}
+
+struct DispatchTest : ::testing::Test {
+  App app{shell::build_app_config()};
+  DispatchTest() {
+    shell::register_plugins(app);
+    register_all_commands(app.commands);
+    // Commands that exist only here, to reach every reader and failure path.
+    app.commands.add("probe", Run::Sync, [](Invocation& inv) -> Answer {
+      auto limit = inv.args.optional<uint32_t>("limit");
+      if (!limit) return std::unexpected(limit.error());
+      auto flagged = inv.args.required<bool>("flaggedOnly");
+      if (!flagged) return std::unexpected(flagged.error());
+      auto id = inv.args.optional<int64_t>("id");
+      if (!id) return std::unexpected(id.error());
+      auto name = inv.args.optional<std::string>("name");
+      if (!name) return std::unexpected(name.error());
+      return Json::array({limit->value_or(200), *flagged, id->value_or(0), name->value_or("-")});
+    });
+    app.commands.add("probe_async", Run::Async, [](Invocation& inv) -> Answer {
+      auto n = inv.args.required<uint64_t>("n");
+      if (!n) return std::unexpected(n.error());
+      return *n + 1;
+    });
+    app.commands.add("probe_throws", Run::Async, [](Invocation&) -> Answer { throw std::runtime_error("boom"); });
+    app.commands.add("probe_throws_sync", Run::Sync, [](Invocation&) -> Answer { throw 7; });
+  }
+};
+
+TEST_F(DispatchTest, ArgumentReadingTexts) {
+  struct Row {
+    const char* cmd;
+    const char* args;
+    const char* answer;  // answer_text of the answer
+  };
+  const Row rows[] = {
+      {"probe", R"({"flaggedOnly":true})", R"({"ok":[200,true,0,"-"]})"},
+      {"probe", R"({"limit":null,"flaggedOnly":false,"id":null,"name":null})", R"({"ok":[200,false,0,"-"]})"},
+      {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
+       R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
+      {"probe", R"({"limit":5})",
+       R"({"error":"invalid args `flaggedOnly` for command `probe`: command probe missing required key flaggedOnly"})"},
+      {"probe", R"({"limit":5,"flaggedOnly":null})",
+       R"({"error":"invalid args `flaggedOnly` for command `probe`: invalid type: null, expected a boolean"})"},
+      {"probe", R"({"limit":-1,"flaggedOnly":true})",
+       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `-1`, expected u32"})"},
+      {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
+       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `4294967296`, expected u32"})"},
+      {"probe", R"({"limit":1.0,"flaggedOnly":true})",
+       R"({"error":"invalid args `limit` for command `probe`: invalid type: floating point `1.0`, expected u32"})"},
+      {"probe", R"({"limit":"1","flaggedOnly":true})",
+       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"1\", expected u32"})"},
+      {"probe", R"({"flaggedOnly":true,"name":[1]})",
+       R"({"error":"invalid args `name` for command `probe`: invalid type: sequence, expected a string"})"},
+      {"probe", R"({"flaggedOnly":true,"name":{}})",
+       R"({"error":"invalid args `name` for command `probe`: invalid type: map, expected a string"})"},
+      // The first failing argument in table order decides.
+      {"probe", R"({"limit":"x"})",
+       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"x\", expected u32"})"},
+      {"haptika", R"({"druh":0})", R"({"ok":null})"},
+      {"haptika", R"({})",
+       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh"})"},
+      {"haptika", R"({"druh":"x"})",
+       R"({"error":"invalid args `druh` for command `haptika`: invalid type: string \"x\", expected i32"})"},
+      {"haptika", R"({"druh":2147483648})",
+       R"({"error":"invalid args `druh` for command `haptika`: invalid value: integer `2147483648`, expected i32"})"},
+      {"haptika", R"([])",
+       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh"})"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
+}
+
+TEST_F(DispatchTest, NamesAreExactAndUnknownOnesAnsweredByTheShell) {
+  EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":"0.20.7"})");
+  for (const char* name : {"App_version", "app_version ", "app", "", "predvoleny_mail_stav_x"})
+    EXPECT_EQ(call(app, name, "{}").error(), "Command " + std::string(name) + " not found") << name;
+}
+
+TEST_F(DispatchTest, AsynchronousCommandsAnswerOnTheMainLoopAndSurviveExceptions) {
+  EXPECT_EQ(answer_text(call(app, "probe_async", R"({"n":41})")), R"({"ok":42})");
+  auto thrown = call(app, "probe_throws", "{}");
+  ASSERT_FALSE(thrown);
+  EXPECT_NE(thrown.error().find("boom"), std::string::npos);
+  EXPECT_FALSE(call(app, "probe_throws_sync", "{}"));
+  EXPECT_EQ(answer_text(call(app, "probe_async", R"({"n":1})")), R"({"ok":2})");  // still serving
+}
+
+TEST_F(DispatchTest, ShellAndDefaultMailCommands) {
+  EXPECT_EQ(answer_text(call(app, "aktualizacie_z_aplikacie", "{}")), R"({"ok":true})");
+  EXPECT_EQ(answer_text(call(app, "predvoleny_mail_stav", "{}")),
+            R"({"ok":{"podporovane":false,"je_tarvion":false,"aplikacia":"","cesta":"","tato_cesta":""}})");
+  EXPECT_EQ(call(app, "predvoleny_mail_nastav", "{}").error(),
+            "Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.");
+  EXPECT_EQ(call(app, "reload_fresh", "{}").error(), "current webview is not a WebviewWindow");
+  auto info = call(app, "ai_apple_info", "{}");
+  ASSERT_TRUE(info);
+  EXPECT_EQ((*info)["stav"], "ina_platforma");
+  EXPECT_EQ((*info)["podporovane"], Json::array());
+}
+
+TEST_F(DispatchTest, MailtoQueueIsEmptiedByReading) {
+  app.mailto.push("mailto:a@example.org");
+  app.mailto.push("mailto:b@example.org");
+  EXPECT_EQ(answer_text(call(app, "mailto_cakajuce", "{}")), R"({"ok":["mailto:a@example.org","mailto:b@example.org"]})");
+  EXPECT_EQ(answer_text(call(app, "mailto_cakajuce", "{}")), R"({"ok":[]})");
+}
+
+TEST_F(DispatchTest, DemonstrationSwitchReadsTheEnvironmentAtEveryCall) {
+  struct Row {
+    const char* ukazka;  // nullptr: unset
+    const char* scena;
+    const char* answer;
+  };
+  const Row rows[] = {
+      {"1", "uvod", R"({"ok":[true,"uvod"]})"}, {"true", nullptr, R"({"ok":[false,""]})"},
+      {"01", "", R"({"ok":[false,""]})"},       {" 1", "x", R"({"ok":[false,"x"]})"},
+      {nullptr, "\xff", R"({"ok":[false,""]})"},
+  };
+  for (const auto& r : rows) {
+    r.ukazka ? setenv("TARVION_UKAZKA", r.ukazka, 1) : unsetenv("TARVION_UKAZKA");
+    r.scena ? setenv("TARVION_SCENA", r.scena, 1) : unsetenv("TARVION_SCENA");
+    EXPECT_EQ(answer_text(call(app, "ukazka_spustenie", "{}")), r.answer) << (r.ukazka ? r.ukazka : "(unset)");
+  }
+  unsetenv("TARVION_UKAZKA");
+  unsetenv("TARVION_SCENA");
+}
+
+TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
+  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error(), "Command plugin:fs|read_file not allowed by ACL");
+  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(), "Command plugin:shell|execute not allowed by ACL");
+  EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error(),
+            "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})").error(),
+            "Not allowed to open path /etc/passwd");
+  EXPECT_EQ(answer_text(call(app, "plugin:notification|is_permission_granted", "{}")), R"({"ok":true})");
+  // Granted, but the updater is not part of this program yet.
+  EXPECT_EQ(call(app, "plugin:updater|check", "{}").error(), "Command plugin:updater|check not found");
+}
+
+TEST(Envelope, ReadsCommandAndArguments) {
+  auto e = read_envelope(R"({"cmd":"haptika","args":{"druh":1}})");
+  ASSERT_TRUE(e);
+  EXPECT_EQ(e->first, "haptika");
+  EXPECT_EQ(e->second["druh"], 1);
+  auto no_args = read_envelope(R"({"cmd":"app_version"})");
+  ASSERT_TRUE(no_args);
+  EXPECT_TRUE(no_args->second.is_object());
+  EXPECT_FALSE(read_envelope("[]"));
+  EXPECT_FALSE(read_envelope(R"({"cmd":1})"));
+  EXPECT_FALSE(read_envelope("{"));
+}
+
+TEST(Events, ScriptForTheNativeWindow) {
+  EXPECT_EQ(event_script("tarvion://planovac", "null"),
+            R"(window.__tarvion_event&&window.__tarvion_event("tarvion://planovac",null))");
+  EXPECT_EQ(event_script("x\")+(", R"({"a":"\u2028"})"),
+            R"(window.__tarvion_event&&window.__tarvion_event("x\")+(",{"a":"\u2028"}))");
+}
+
+TEST(Events, NamesAreCheckedAndPayloadsSerialised) {
+  EventBus bus;
+  std::vector<std::string> seen;
+  bus.add_sink([&](const std::string& n, const std::string& p) { seen.push_back(n + " " + p); });
+  EXPECT_TRUE(bus.emit("tarvion://planovac", nullptr));
+  EXPECT_TRUE(bus.emit("tarvion://odoslane-neskor", Json{{"ok", false}, {"subject", "a\"b</script>"}}));
+  EXPECT_FALSE(bus.emit("tarvion://zlé meno", nullptr));
+  EXPECT_FALSE(bus.emit("a);alert(1", nullptr));
+  EXPECT_FALSE(bus.emit("", nullptr));
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[0], "tarvion://planovac null");
+  EXPECT_EQ(seen[1], R"(tarvion://odoslane-neskor {"ok":false,"subject":"a\"b</script>"})");
+}
+
+}  // namespace
+}  // namespace tarvion::app
+
+namespace tarvion::app {
+namespace {
+
+MessageSummary header(const char* folder, uint32_t uid, const char* date, bool flagged) {
+  MessageSummary m;
+  m.folder = folder;
+  m.uid = uid;
+  m.subject = std::string("s") + std::to_string(uid);
+  m.date = date;
+  m.flagged = flagged;
+  return m;
+}
+
+TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
+  testing::TempDir tmp("cached");
+  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error(), "stav aplikácie ešte nie je pripravený");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  auto store = *app.store();
+  std::vector<MessageSummary> inbox{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
+                                    header("INBOX", 2, "2026-01-03T10:00:00+00:00", true)};
+  std::vector<MessageSummary> archive{header("Archív", 7, "2026-01-02T10:00:00+00:00", true)};
+  ASSERT_TRUE(upsert_headers(store, "a1", "INBOX", inbox));
+  ASSERT_TRUE(upsert_headers(store, "a1", "Archív", archive));
+
+  auto uids = [&](const char* args) {
+    auto a = call(app, "cached_all", args);
+    std::vector<uint32_t> out;
+    if (a)
+      for (const auto& m : *a) out.push_back(m["uid"].get<uint32_t>());
+    return out;
+  };
+  EXPECT_EQ(uids(R"({"flaggedOnly":false})"), (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(uids(R"({"limit":null,"flaggedOnly":true})"), (std::vector<uint32_t>{2, 7}));
+  EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false})"), (std::vector<uint32_t>{2}));
+  EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error(),
+            "invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly");
+}
+
+TEST_F(DispatchTest, ProfileCommands) {
+  testing::TempDir tmp("profile");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  auto p = call(app, "get_profile", "{}");
+  ASSERT_TRUE(p);
+  EXPECT_TRUE(p->contains("version"));
+  EXPECT_EQ(call(app, "set_profile", R"({"profile":{}})").error(),
+            "invalid args `profile` for command `set_profile`: missing field `version`");
+  EXPECT_EQ(call(app, "set_profile", "{}").error(),
+            "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
+  Json args{{"profile", *p}};
+  args["profile"]["default_account"] = "ucet-1";
+  auto saved = call(app, "set_profile", json_text(args));
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["default_account"], "ucet-1");
+  EXPECT_EQ((*call(app, "get_profile", "{}"))["default_account"], "ucet-1");
+}
+
+}  // namespace
+}  // namespace tarvion::app

@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "shell/plugins.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tarvion::shell {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(Opener, UrlScopes) {
+  for (const char* ok : {"mailto:a@b.sk", "tel:+421900000000", "http://x.sk/", "https://x.sk/a?b"})
+    EXPECT_TRUE(url_allowed(ok)) << ok;
+  for (const char* no : {"file:///etc/passwd", "javascript:alert(1)", "HTTPS://x.sk", " https://x.sk", "ftp://x",
+                         "tarvion://localhost/", ""})
+    EXPECT_FALSE(url_allowed(no)) << no;
+}
+
+TEST(Opener, PathsOnlyInsideDownloadsAfterFollowingLinks) {
+  testing::TempDir tmp("opener");
+  fs::path dl = tmp / "Downloads", outside = tmp / "tajne";
+  fs::create_directories(dl / "priecinok");
+  fs::create_directories(outside);
+  std::ofstream(dl / "priecinok" / "faktura.pdf") << "x";
+  std::ofstream(outside / "kluc.txt") << "x";
+  fs::create_symlink(outside, dl / "odkaz");
+  fs::create_symlink(outside / "kluc.txt", dl / "kluc.txt");
+
+  EXPECT_TRUE(path_in_downloads(dl / "priecinok" / "faktura.pdf", dl));
+  EXPECT_TRUE(path_in_downloads(dl / "novy-subor.txt", dl));  // not yet there
+  EXPECT_TRUE(path_in_downloads(dl, dl));
+  EXPECT_FALSE(path_in_downloads(dl / "odkaz" / "kluc.txt", dl));
+  EXPECT_FALSE(path_in_downloads(dl / "kluc.txt", dl));
+  EXPECT_FALSE(path_in_downloads(dl / ".." / "tajne" / "kluc.txt", dl));
+  EXPECT_FALSE(path_in_downloads(tmp / "Downloads-iny" / "a", dl));
+  EXPECT_FALSE(path_in_downloads("priecinok/faktura.pdf", dl));  // relative
+}
+
+}  // namespace
+}  // namespace tarvion::shell

@@ -1,0 +1,102 @@
+// The program as a user starts it: the native window under a virtual X server, and
+// start-up failures with their exit code and text.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "support/temp_dir.hpp"
+
+namespace tarvion::testing {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kProgram = std::string(TARVION_BINARY_DIR) + "/tarvion";
+
+struct Outcome {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// Runs `command` through the shell with its output captured in `dir`.
+Outcome run(const std::string& command, const fs::path& dir) {
+  std::string full = command + " >'" + (dir / "out").string() + "' 2>'" + (dir / "err").string() + "' </dev/null";
+  int status = std::system(full.c_str());
+  Outcome o;
+  o.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  o.out = slurp(dir / "out");
+  o.err = slurp(dir / "err");
+  return o;
+}
+
+bool have(const char* tool) {
+  return std::system((std::string("command -v ") + tool + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+// xvfb-run -a counts up from -n; a start number of its own keeps parallel runs apart.
+std::string xvfb() { return "xvfb-run -a -n " + std::to_string(100 + ::getpid() % 800) + " "; }
+
+TEST(Start, NativeWindowShowsThePageAndEndsWithZeroWhenClosed) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+  TempDir tmp("window");
+  std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' XDG_CACHE_HOME='" +
+                    (tmp / "cache").string() + "' TARVION_TEST_CLOSE_AFTER_COMMAND='*' ";
+  // The page calls a command once it runs; the seam closes the window after the answer.
+  Outcome o = run("timeout 90 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_TRUE(fs::exists(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite"));
+  EXPECT_TRUE(fs::is_directory(tmp / "data" / "sk.tarvion.mail" / "webview"));
+}
+
+TEST(Start, DirectoryInPlaceOfTheDatabaseEndsWith101) {
+  TempDir tmp("nodb");
+  fs::create_directories(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite");
+  std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' ";
+  Outcome served = run("timeout 30 " + env + "'" + kProgram + "' --serve", tmp.path());
+  EXPECT_EQ(served.exit_code, 101);
+  EXPECT_TRUE(served.err.starts_with("databáza sa nedá otvoriť: Db(")) << served.err;
+  EXPECT_EQ(served.out, "");  // no address: nothing was served
+
+  if (!have("xvfb-run")) return;
+  Outcome windowed = run("timeout 60 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
+  EXPECT_EQ(windowed.exit_code, 101);
+  EXPECT_NE(windowed.err.find("databáza sa nedá otvoriť: Db("), std::string::npos) << windowed.err;
+}
+
+TEST(Start, DataDirectoryThatCannotBeCreatedEndsWith101) {
+  TempDir tmp("nodir");
+  std::ofstream(tmp / "data") << "a file where the data folder should be";
+  Outcome o = run("timeout 30 env XDG_DATA_HOME='" + (tmp / "data").string() + "' '" + kProgram + "' --serve",
+                  tmp.path());
+  EXPECT_EQ(o.exit_code, 101);
+  EXPECT_TRUE(o.err.starts_with("databáza sa nedá otvoriť: ")) << o.err;
+}
+
+TEST(Start, BrowserModePrintsItsAddress) {
+  TempDir tmp("serve");
+  // SIGTERM ends the browser mode normally once it has announced itself.
+  std::ofstream(tmp / "run.sh") << "'" << kProgram << "' --serve --port 0 & p=$!\n"
+                                << "for i in $(seq 100); do [ -s '" << (tmp / "out").string()
+                                << "' ] && break; sleep 0.1; done\nkill -TERM $p; wait $p\n";
+  Outcome o = run("env XDG_DATA_HOME='" + (tmp / "data").string() + "' sh '" + (tmp / "run.sh").string() + "'",
+                  tmp.path());
+  EXPECT_EQ(o.exit_code, 0) << o.err;
+  EXPECT_TRUE(o.out.starts_with("http://127.0.0.1:")) << o.out;
+  auto token = o.out.find("/#token=");
+  ASSERT_NE(token, std::string::npos);
+  EXPECT_EQ(o.out.size() - token - 8, 65u);  // 64 hex digits and the line end
+}
+
+}  // namespace
+}  // namespace tarvion::testing
