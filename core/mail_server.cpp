@@ -6,8 +6,8 @@ namespace {
 constexpr uint32_t kNewestSent = 1500;
 }
 
-const MailFolder* folder_with_role(std::span<const MailFolder> folders, std::string_view role) {
-  for (const MailFolder& f : folders)
+const FolderInfo* folder_with_role(std::span<const FolderInfo> folders, std::string_view role) {
+  for (const FolderInfo& f : folders)
     if (f.role == role) return &f;
   return nullptr;
 }

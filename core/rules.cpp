@@ -1,6 +1,7 @@
 #include "tarvion/rules.hpp"
 
 #include "tarvion/ascii.hpp"
+#include "tarvion/imap_mail_server.hpp"
 #include "tarvion/profile_store.hpp"
 #include "tarvion/store_messages.hpp"
 #include "tarvion/unicode_text.hpp"
@@ -36,7 +37,7 @@ std::string rule_error(const Account& account, const Rule& rule, std::string_vie
 // One action on one message; the error text of the first failing step, or nothing.
 std::expected<void, std::string> carry_out(const Store& store, const Account& account, const MessageSummary& m,
                                            std::string_view action, MailServer& server,
-                                           std::vector<MailFolder>& folders) {
+                                           std::vector<FolderInfo>& folders) {
   const uint32_t uid[] = {m.uid};
   auto check = [](const Status& s) -> std::expected<void, std::string> {
     if (!s) return std::unexpected(core_error_display(s.error()));
@@ -73,7 +74,7 @@ bool rule_matches(const Rule& rule, const MessageSummary& m) {
 }
 
 std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,
-                                                           std::vector<MailFolder>& folders,
+                                                           std::vector<FolderInfo>& folders,
                                                            std::string_view action) {
   if (folders.empty()) {
     auto listed = server.list_folders(account);
@@ -81,11 +82,11 @@ std::expected<std::string, std::string> rule_target_folder(MailServer& server, c
     folders = std::move(*listed);
   }
   if (action == "trash") {
-    if (const MailFolder* f = folder_with_role(folders, "Trash")) return f->name;
+    if (const FolderInfo* f = folder_with_role(folders, "Trash")) return f->name;
     return std::unexpected(account.email + ": účet nemá priečinok Kôš");
   }
   if (action == "archive") {
-    const MailFolder* f = folder_with_role(folders, "Archive");
+    const FolderInfo* f = folder_with_role(folders, "Archive");
     if (!f) f = folder_with_role(folders, "All");
     if (f) return f->name;
     return std::unexpected(account.email + ": účet nemá priečinok Archív");
@@ -94,7 +95,7 @@ std::expected<std::string, std::string> rule_target_folder(MailServer& server, c
   while (rest.starts_with(kMovePrefix)) rest.remove_prefix(kMovePrefix.size());
   std::string_view target = trim_white(rest);
   if (target.empty()) return std::unexpected(std::string("pravidlo nemá cieľový priečinok"));
-  for (const MailFolder& f : folders) {
+  for (const FolderInfo& f : folders) {
     if (equals_ci(target, f.name) || equals_ci(target, f.display) || equals_ci(target, last_piece(f.display)))
       return f.name;
   }
@@ -111,7 +112,7 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
     if (rule_active(r)) active.push_back(&r);
   if (active.empty()) return out;
 
-  std::vector<MailFolder> folders;
+  std::vector<FolderInfo> folders;
   for (const MessageSummary& m : rows) {
     if (m.seen) continue;
     for (const Rule* rule : active) {
@@ -156,6 +157,23 @@ CommandAnswer rules_apply_now(const Store& store, MailServer& server) {
   });
   if (!ran) return std::unexpected(ran.error());
   return total_or_errors(total, errors);
+}
+
+std::expected<std::string, std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
+                                                           std::string_view action) {
+  ImapMailServer server;
+  return rule_target_folder(server, account, folders, action);
+}
+
+RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                         std::span<const Rule> rules) {
+  ImapMailServer server;
+  return apply_rules(store, account, rows, rules, server);
+}
+
+CommandAnswer rules_apply_now(const Store& store) {
+  ImapMailServer server;
+  return rules_apply_now(store, server);
 }
 
 }  // namespace tarvion

@@ -6,6 +6,7 @@
 #include "tarvion/ai_ochrana.hpp"
 #include "tarvion/ascii.hpp"
 #include "tarvion/device_settings.hpp"
+#include "tarvion/imap_mail_server.hpp"
 #include "tarvion/overenie.hpp"
 #include "tarvion/profile_store.hpp"
 #include "tarvion/recipients.hpp"
@@ -138,7 +139,7 @@ bool sender_matches_rule(std::string_view value, std::string_view sender) {
 Result<std::string> find_junk_folder(MailServer& server, const Account& account) {
   auto folders = server.list_folders(account);
   if (!folders) return fail(folders.error());
-  if (const MailFolder* junk = folder_with_role(*folders, "Junk")) return junk->name;
+  if (const FolderInfo* junk = folder_with_role(*folders, "Junk")) return junk->name;
   return server.create_folder(account, "Junk");
 }
 
@@ -158,7 +159,7 @@ void refresh_written_addresses(const Store& store, const Account& account, MailS
   auto folders = server.list_folders(account);
   if (!folders) return;
   std::vector<std::string> addresses;
-  if (const MailFolder* sent = folder_with_role(*folders, "Sent")) {
+  if (const FolderInfo* sent = folder_with_role(*folders, "Sent")) {
     auto blocks = server.recipient_headers(account, sent->name);
     if (!blocks) return;
     for (const std::string& block : *blocks)
@@ -251,5 +252,29 @@ CommandAnswer spam_pass_now_task(const Store& store, MailServer& server) {
   if (!ran) return std::unexpected(ran.error());
   return total_or_errors(total, lines);
 }
+
+Result<std::string> find_junk_folder(const Account& account) {
+  ImapMailServer server;
+  return find_junk_folder(server, account);
+}
+
+Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& account,
+                                         std::span<const MessageSummary> rows, const SpamNastavenie& settings) {
+  ImapMailServer server;
+  return apply_spam_rules(store, account, rows, settings, server);
+}
+
+void filter_new_mail(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                     const std::set<uint32_t>& cached_before) {
+  ImapMailServer server;
+  filter_new_mail(store, account, rows, cached_before, server);
+}
+
+CommandAnswer spam_pass_now_task(const Store& store) {
+  ImapMailServer server;
+  return spam_pass_now_task(store, server);
+}
+
+CommandAnswer spam_uplatnit_teraz(const Store& store) { return spam_pass_now_task(store); }
 
 }  // namespace tarvion

@@ -11,15 +11,23 @@
 
 namespace tarvion::testing {
 
+inline FolderInfo folder(std::string name, std::string display, std::string role) {
+  FolderInfo f;
+  f.name = std::move(name);
+  f.display = std::move(display);
+  f.role = std::move(role);
+  return f;
+}
+
 class FakeMailServer : public MailServer {
  public:
-  std::vector<MailFolder> folders;
+  std::vector<FolderInfo> folders;
   std::map<uint32_t, MessageDetail> details;  // what fetch_details hands out, by UID
   std::vector<std::string> sent_blocks;
   std::map<std::string, std::string> failures;  // operation name -> error text (Imap)
   std::vector<std::string> calls;
 
-  Result<std::vector<MailFolder>> list_folders(const Account&) override {
+  Result<std::vector<FolderInfo>> list_folders(const Account&) override {
     calls.push_back("list");
     if (auto f = failing("list")) return fail(*f);
     return folders;
@@ -27,7 +35,7 @@ class FakeMailServer : public MailServer {
   Result<std::string> create_folder(const Account&, std::string_view name) override {
     calls.push_back("create " + std::string(name));
     if (auto f = failing("create")) return fail(*f);
-    folders.push_back({std::string(name), std::string(name), ""});
+    folders.push_back(folder(std::string(name), std::string(name), ""));
     return std::string(name);
   }
   Result<std::vector<MessageDetail>> fetch_details(const Account&, std::string_view folder,

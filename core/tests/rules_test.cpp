@@ -51,17 +51,17 @@ class RuleTargetTest : public ::testing::Test {
  protected:
   void SetUp() override {
     account.email = "ja@example.sk";
-    server.folders = {{"INBOX", "INBOX", "INBOX"},
-                      {"INBOX.Work", "INBOX.Work", ""},
-                      {"Ko&AWE-", "Kôš", "Trash"},
-                      {"[Gmail]/All Mail", "[Gmail]/All Mail", "All"}};
+    server.folders = {testing::folder("INBOX", "INBOX", "INBOX"),
+                      testing::folder("INBOX.Work", "INBOX.Work", ""),
+                      testing::folder("Ko&AWE-", "Kôš", "Trash"),
+                      testing::folder("[Gmail]/All Mail", "[Gmail]/All Mail", "All")};
   }
   std::expected<std::string, std::string> target(std::string_view action) {
     return rule_target_folder(server, account, folders, action);
   }
   Account account;
   FakeMailServer server;
-  std::vector<MailFolder> folders;
+  std::vector<FolderInfo> folders;
 };
 
 TEST_F(RuleTargetTest, FoldersByRoleAndName) {
@@ -76,10 +76,10 @@ TEST_F(RuleTargetTest, FoldersByRoleAndName) {
 }
 
 TEST_F(RuleTargetTest, ArchiveBeforeAllMailAndMissingRoles) {
-  server.folders.push_back({"Archív", "Archív", "Archive"});
+  server.folders.push_back(testing::folder("Archív", "Archív", "Archive"));
   EXPECT_EQ(target("archive"), "Archív");
   folders.clear();
-  server.folders = {{"INBOX", "INBOX", "INBOX"}};
+  server.folders = {testing::folder("INBOX", "INBOX", "INBOX")};
   EXPECT_EQ(target("trash"), std::unexpected(std::string("ja@example.sk: účet nemá priečinok Kôš")));
   EXPECT_EQ(target("archive"), std::unexpected(std::string("ja@example.sk: účet nemá priečinok Archív")));
   EXPECT_EQ(server.count("create"), 0u);  // trash and archive never create folders
@@ -99,7 +99,7 @@ class ApplyRulesTest : public testing::CacheTest {
     CacheTest::SetUp();
     account.id = "acc-1";
     account.email = "prvy@example.sk";
-    server.folders = {{"INBOX", "INBOX", "INBOX"}, {"Trash", "Trash", "Trash"}};
+    server.folders = {testing::folder("INBOX", "INBOX", "INBOX"), testing::folder("Trash", "Trash", "Trash")};
   }
   void seed(std::vector<MessageSummary> rows) {
     ASSERT_TRUE(upsert_headers(store_, "acc-1", "INBOX", rows));

@@ -74,9 +74,9 @@ TEST(SentFetchRange, NewestFifteenHundred) {
 TEST(FindJunkFolder, ByRoleElseCreated) {
   Account a;
   FakeMailServer server;
-  server.folders = {{"INBOX", "INBOX", "INBOX"}, {"Spam", "Spam", "Junk"}, {"Junk", "Junk", ""}};
+  server.folders = {testing::folder("INBOX", "INBOX", "INBOX"), testing::folder("Spam", "Spam", "Junk"), testing::folder("Junk", "Junk", "")};
   EXPECT_EQ(find_junk_folder(server, a), "Spam");
-  server.folders = {{"INBOX", "INBOX", "INBOX"}};
+  server.folders = {testing::folder("INBOX", "INBOX", "INBOX")};
   EXPECT_EQ(find_junk_folder(server, a), "Junk");
   EXPECT_EQ(server.calls, (Calls{"list", "list", "create Junk"}));
   server.failures["list"] = "preč";
@@ -99,7 +99,7 @@ class SpamPassTest : public testing::CacheTest {
     CacheTest::SetUp();
     account.id = "acc-1";
     account.email = "prvy@example.sk";
-    server.folders = {{"INBOX", "INBOX", "INBOX"}, {"Sent", "Sent", "Sent"}, {"Junk", "Junk", "Junk"}};
+    server.folders = {testing::folder("INBOX", "INBOX", "INBOX"), testing::folder("Sent", "Sent", "Sent"), testing::folder("Junk", "Junk", "Junk")};
     recent = *rfc3339_days_before_now(1);
   }
   MessageSummary row(uint32_t uid, std::string from, std::string subject = "Ahoj", bool seen = false) {
@@ -210,7 +210,7 @@ TEST_F(SpamPassTest, RefreshReadsTheSentFolderOnceADay) {
 
   // without a Sent folder the list stays empty, yet the time is stored
   server.failures.clear();
-  server.folders = {{"INBOX", "INBOX", "INBOX"}};
+  server.folders = {testing::folder("INBOX", "INBOX", "INBOX")};
   ASSERT_TRUE(run({row(1, "x@c.sk")}));
   EXPECT_GT(device_setting_get(store_, "pisane_adresy:acc-1")->value(), *rfc3339_days_before_now(1));
 }

@@ -11,21 +11,16 @@
 
 #include "tarvion/accounts.hpp"
 #include "tarvion/core_error.hpp"
+#include "tarvion/imap_client_folders.hpp"
 #include "tarvion/overenie.hpp"
 
 namespace tarvion {
-
-struct MailFolder {
-  std::string name;     // raw, as the server lists it
-  std::string display;  // decoded
-  std::string role;     // "INBOX", "Sent", "Junk", "Trash", "Archive", "All", … or empty
-};
 
 class MailServer {
  public:
   virtual ~MailServer() = default;
   // In folder order.
-  virtual Result<std::vector<MailFolder>> list_folders(const Account& a) = 0;
+  virtual Result<std::vector<FolderInfo>> list_folders(const Account& a) = 0;
   // Makes sure the folder exists and is subscribed; answers the raw name to use.
   virtual Result<std::string> create_folder(const Account& a, std::string_view name) = 0;
   // Messages above `size_limit` bytes are left out.
@@ -44,7 +39,7 @@ class MailServer {
 };
 
 // The first folder of the list with exactly this role, or null.
-const MailFolder* folder_with_role(std::span<const MailFolder> folders, std::string_view role);
+const FolderInfo* folder_with_role(std::span<const FolderInfo> folders, std::string_view role);
 
 // The sequence range of the newest 1500 messages of a folder of `count` messages
 // ("2:1501" for 1501, "1:3" for 3); empty for 0.

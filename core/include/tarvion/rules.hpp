@@ -34,7 +34,7 @@ bool rule_matches(const Rule& rule, const MessageSummary& m);
 // The raw name of the folder a moving action ("trash", "archive", "move:NAME") goes to.
 // `folders` is the run's folder list: fetched here when still empty, then reused.
 std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,
-                                                           std::vector<MailFolder>& folders,
+                                                           std::vector<FolderInfo>& folders,
                                                            std::string_view action);
 
 // Runs the active rules over the unread rows, in order; never fails as a whole.
@@ -53,5 +53,13 @@ CommandAnswer total_or_errors(uint64_t total, const std::vector<std::string>& er
 // The on-demand run over the newest 5000 cached INBOX rows of every account: the number of
 // actions carried out, or, when none was and some failed, the joined error texts.
 CommandAnswer rules_apply_now(const Store& store, MailServer& server);
+
+// The same against the account's IMAP server; rules_apply_now is the command (no
+// arguments, the number of actions as JSON or the error text).
+std::expected<std::string, std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
+                                                           std::string_view action);
+RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                         std::span<const Rule> rules);
+CommandAnswer rules_apply_now(const Store& store);
 
 }  // namespace tarvion

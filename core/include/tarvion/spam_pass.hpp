@@ -58,4 +58,14 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
 // of messages moved, or, when none moved and some account failed, the joined error lines.
 CommandAnswer spam_pass_now_task(const Store& store, MailServer& server);
 
+// The same against the account's IMAP server.
+Result<std::string> find_junk_folder(const Account& account);
+Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& account,
+                                         std::span<const MessageSummary> rows, const SpamNastavenie& settings);
+void filter_new_mail(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                     const std::set<uint32_t>& cached_before);
+CommandAnswer spam_pass_now_task(const Store& store);
+// The command: no arguments; the number moved, as JSON, or the error text.
+CommandAnswer spam_uplatnit_teraz(const Store& store);
+
 }  // namespace tarvion
