@@ -2,11 +2,9 @@
 
 #include <gmime/gmime.h>
 
-#include <memory>
-
 #include "tarvion/ascii.hpp"
-#include "tarvion/gmime_setup.hpp"
 #include "tarvion/gobject_ptr.hpp"
+#include "tarvion/mime_message.hpp"
 #include "tarvion/utf8.hpp"
 
 namespace tarvion {
@@ -29,25 +27,18 @@ void collect(InternetAddressList* list, std::vector<std::string>& out) {
 }  // namespace
 
 std::vector<std::string> recipient_addresses(std::string_view header_block) {
-  ensure_gmime();
   std::vector<std::string> out;
   std::string block(header_block);
   block += "\r\n\r\n";
-  std::unique_ptr<GMimeParserOptions, decltype(&g_mime_parser_options_free)> owned(g_mime_parser_options_new(),
-                                                                                 &g_mime_parser_options_free);
-  GMimeParserOptions* options = owned.get();
-  g_mime_parser_options_set_address_compliance_mode(options, GMIME_RFC_COMPLIANCE_LOOSE);
-  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(block.data(), block.size()));
-  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  GObjectPtr<GMimeMessage> message(g_mime_parser_construct_message(parser.get(), options));
-  GMimeHeaderList* headers = message ? g_mime_object_get_header_list(GMIME_OBJECT(message.get())) : nullptr;
+  MimeMessage message = parse_mime_message(block);
+  GMimeHeaderList* headers = message.headers();
   int n = headers ? g_mime_header_list_get_count(headers) : 0;
   for (int i = 0; i < n; ++i) {
     GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
     const char* name = g_mime_header_get_name(h);
     if (!equals_ci(name, "to") && !equals_ci(name, "cc")) continue;
     const char* raw = g_mime_header_get_raw_value(h);
-    GObjectPtr<InternetAddressList> list(raw ? internet_address_list_parse(options, raw) : nullptr);
+    GObjectPtr<InternetAddressList> list(raw ? internet_address_list_parse(nullptr, raw) : nullptr);
     collect(list.get(), out);
   }
   return out;

@@ -4,6 +4,7 @@
 #include "fake_mail_server.hpp"
 #include "tarvion/device_settings.hpp"
 #include "tarvion/profile_store.hpp"
+#include "tarvion/recipients.hpp"
 #include "tarvion/spam_pass.hpp"
 #include "tarvion/store_messages.hpp"
 #include "tarvion/store_written_addresses.hpp"
@@ -286,6 +287,19 @@ TEST_F(SpamPassTest, PassNowCountsMovesAndReportsFailuresOnlyWhenNothingMoved) {
             std::unexpected(std::string("prvy@example.sk: IMAP: nie; druhy@example.sk: IMAP: nie")));
   server.failures.clear();
   EXPECT_EQ(spam_pass_now_task(store_, server), "2");
+}
+
+}  // namespace
+}  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+TEST(RecipientAddresses, ToAndCcWithGroupsAndLooseSyntax) {
+  EXPECT_EQ(recipient_addresses("to: Ján Novák <Jan@X.sk>, , b@c.sk\r\nSubject: x\r\nCC: tím: d@e.sk;\r\nBcc: skryty@x.sk"),
+            (std::vector<std::string>{"Jan@X.sk", "b@c.sk", "d@e.sk"}));
+  EXPECT_TRUE(recipient_addresses("Subject: nič").empty());
+  EXPECT_TRUE(recipient_addresses("").empty());
 }
 
 }  // namespace
