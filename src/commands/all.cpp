@@ -8,6 +8,7 @@ void register_all_commands(CommandTable& t) {
   register_predvoleny_mail_commands(t);
   register_profile_commands(t);
   register_send_commands(t);
+  register_spam_rules_commands(t);
 }
 
 }  // namespace tarvion::app

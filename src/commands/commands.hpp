@@ -11,6 +11,7 @@ void register_shell_commands(CommandTable& t);        // app_version, reload_fre
 void register_predvoleny_mail_commands(CommandTable& t);
 void register_profile_commands(CommandTable& t);      // get_profile, set_profile
 void register_send_commands(CommandTable& t);         // send_message
+void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
 
 void register_all_commands(CommandTable& t);
 
