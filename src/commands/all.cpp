@@ -10,6 +10,7 @@ void register_all_commands(CommandTable& t) {
   register_send_commands(t);
   register_account_commands(t);
   register_folder_commands(t);
+  register_spam_rules_commands(t);
 }
 
 }  // namespace tarvion::app

@@ -2,6 +2,7 @@
 
 #include "tarvion/imap_client_messages.hpp"
 #include "tarvion/imap_client_sync.hpp"
+#include "tarvion/spam_pass.hpp"
 
 namespace tarvion::app {
 
@@ -13,9 +14,10 @@ MailboxOps real_mailbox_ops() {
   ops.fetch_body = [](const Account& a, std::string_view folder, uint32_t uid, bool peek) {
     return fetch_body_by_uid(a, folder, uid, peek);
   };
-  // TODO(rules): the spam pass and the mail rules over new inbox mail go here
-  // (filter_new_mail) once they are on main.
-  ops.filter_new_mail = [](const Store&, const Account&, std::span<const MessageSummary>, const std::set<uint32_t>&) {};
+  ops.filter_new_mail = [](const Store& store, const Account& a, std::span<const MessageSummary> rows,
+                           const std::set<uint32_t>& cached_before) {
+    filter_new_mail(store, a, rows, cached_before);
+  };
   return ops;
 }
 

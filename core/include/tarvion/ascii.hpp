@@ -44,6 +44,16 @@ inline std::vector<std::string_view> split_on(std::string_view s, char sep) {
   }
 }
 
+// The texts with `sep` between them: {"a", "b"} and "; " -> "a; b".
+inline std::string join_texts(const std::vector<std::string>& texts, std::string_view sep) {
+  std::string out;
+  for (const std::string& t : texts) {
+    if (&t != &texts.front()) out += sep;
+    out += t;
+  }
+  return out;
+}
+
 inline bool equals_ci(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with_ci(a, b);
 }
