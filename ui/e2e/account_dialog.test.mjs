@@ -7,16 +7,19 @@ import { open_session, start_peer } from './harness.mjs'
 const real = !!process.env.TARVION_BIN
 
 describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (the program in browser mode)' }, () => {
-  let dovecot, s, page
+  let dovecot, keyring, s, page
 
   before(async () => {
     dovecot = await start_peer('dovecot')
-    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE } })
+    // The program keeps the password in the Secret Service: a private one for the test.
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env } })
     page = s.page
   })
   after(async () => {
     await s?.stop()
     dovecot?.stop()
+    keyring?.stop()
   })
 
   it('tests the login and adds the account', async () => {

@@ -27,7 +27,7 @@ const ORIGINAL = [
 const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
 
 describe('reply through Dovecot and SMTP', { skip }, () => {
-  let dovecot, smtp, s, page
+  let dovecot, smtp, keyring, s, page
   before(async () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
     writeFileSync(join(seed, '01-stretnutie'), ORIGINAL)
@@ -35,7 +35,9 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     smtp = await start_peer('smtp', ['--no-auth'])
     const bundle = join(dovecot.dir, 'trust.pem')
     writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
-    s = await open_session({ env: { SSL_CERT_FILE: bundle } })
+    // The program keeps the password in the Secret Service: a private one for the test.
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: { SSL_CERT_FILE: bundle, ...keyring.env } })
     page = s.page
     const added = await ipc(page, 'add_account', {
       input: {
@@ -51,6 +53,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await s?.stop()
     smtp?.stop()
     dovecot?.stop()
+    keyring?.stop()
   })
 
   it('arrives with In-Reply-To and is kept in Sent', async () => {
