@@ -41,10 +41,11 @@ class DovecotFixture : public ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  // Starts Dovecot with what write_seed put into seed_dir() (empty: nothing seeded).
-  void start() {
+  // Starts Dovecot with what write_seed put into seed_dir() (empty: nothing seeded) and the
+  // peer's options (--oauth2=URL, --lmtp).
+  void start(const std::string& options = "") {
     bool seeded = std::filesystem::exists(seed_.path()) && !std::filesystem::is_empty(seed_.path());
-    peer_ = std::make_unique<Peer>("dovecot", seeded ? "'" + seed_.path().string() + "'" : "");
+    peer_ = std::make_unique<Peer>("dovecot", (seeded ? "'" + seed_.path().string() + "' " : "") + options);
     ASSERT_TRUE(peer_->ok());
     ::setenv("SSL_CERT_FILE", peer_->get("CA_FILE").c_str(), 1);
     ASSERT_TRUE(vault_set(kAccountId, peer_->get("PASSWORD")));

@@ -6,6 +6,7 @@ import base64
 import json
 import os
 import signal
+import smtplib
 import ssl
 import sys
 
@@ -23,6 +24,7 @@ def parse_args():
     p.add_argument("--mechanisms", default="PLAIN,LOGIN,XOAUTH2")
     p.add_argument("--tls12", action="store_true", help="TLS 1.2 at most")
     p.add_argument("--no-auth", action="store_true", help="announce no AUTH at all")
+    p.add_argument("--lmtp", type=int, default=0, help="pass accepted mail on to this LMTP port")
     return p.parse_args()
 
 
@@ -52,8 +54,24 @@ class Recorder:
         os.rename(base + ".json.tmp", base + ".json")
 
 
+def relay_lmtp(port, envelope):
+    """Hands the message to the LMTP server on 127.0.0.1:port; None, or the refusal as an SMTP reply."""
+    try:
+        with smtplib.LMTP("127.0.0.1", port, timeout=30) as lmtp:
+            refused = lmtp.sendmail(envelope.mail_from, envelope.rcpt_tos, envelope.original_content)
+    except smtplib.SMTPRecipientsRefused as e:
+        refused = e.recipients
+    except (smtplib.SMTPException, OSError) as e:
+        return "451 4.4.0 LMTP relay failed: %s" % e
+    if refused:
+        first = next(iter(refused.values()))
+        return "%d %s" % (first[0], first[1].decode("utf-8", "replace"))
+    return None
+
+
 class Handler:
-    def __init__(self, recorder, listener, token, user, announce_auth=True):
+    def __init__(self, recorder, listener, token, user, announce_auth=True, lmtp_port=0):
+        self.lmtp_port = lmtp_port
         self.announce_auth = announce_auth
         self.recorder = recorder
         self.listener = listener
@@ -85,6 +103,13 @@ class Handler:
     async def handle_DATA(self, server, session, envelope):
         self.recorder.message(envelope, self.listener)
         self.recorder.event("%s data" % self.listener)
+        if self.lmtp_port:
+            # smtplib blocks; the other connections keep being served meanwhile.
+            loop = asyncio.get_running_loop()
+            refusal = await loop.run_in_executor(None, relay_lmtp, self.lmtp_port, envelope)
+            self.recorder.event("%s relay %s" % (self.listener, "refused" if refusal else "ok"))
+            if refusal:
+                return refusal
         return "250 OK message accepted"
 
     async def auth_XOAUTH2(self, server, args):
@@ -140,7 +165,7 @@ async def main():
     def factory(listener, **kw):
         def make():
             return CountingSMTP(
-                recorder, listener, Handler(recorder, listener, a.token, a.user, not a.no_auth),
+                recorder, listener, Handler(recorder, listener, a.token, a.user, not a.no_auth, a.lmtp),
                 hostname="smtp.test", authenticator=authenticator_for(recorder, listener, a.user, a.password),
                 auth_exclude_mechanism=excluded, loop=loop, **kw)
         return make
