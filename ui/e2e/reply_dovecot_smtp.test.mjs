@@ -32,7 +32,8 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
     writeFileSync(join(seed, '01-stretnutie'), ORIGINAL)
     dovecot = await start_peer('dovecot', [seed])
-    smtp = await start_peer('smtp', ['--no-auth'])
+    // One account logs in to both servers with one password, as a real mailbox does.
+    smtp = await start_peer('smtp', [`--user=${dovecot.env.USER}`, `--password=${dovecot.env.PASSWORD}`])
     const bundle = join(dovecot.dir, 'trust.pem')
     writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
     // The program keeps the password in the Secret Service: a private one for the test.
