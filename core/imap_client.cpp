@@ -1,12 +1,10 @@
 #include "tarvion/imap_client.hpp"
 
-#include "tarvion/google_token.hpp"
-
 #include <cstdio>
 #include <memory>
-#include <mutex>
 
 #include "tarvion/ascii.hpp"
+#include "tarvion/google_token.hpp"
 #include "tarvion/tls_config.hpp"
 #include "tarvion/tls_facts.hpp"
 #include "tarvion/tls_stream.hpp"
