@@ -24,10 +24,10 @@
 #include <thread>
 #include <vector>
 
-#include "tarvion/db.hpp"
-#include "tarvion/store.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/store_search.hpp"
+#include "store/db.hpp"
+#include "store/store.hpp"
+#include "store/store_messages.hpp"
+#include "store/store_search.hpp"
 
 namespace {
 

@@ -19,14 +19,14 @@
 #include <string>
 
 #include "bench_util.hpp"
-#include "tarvion/imap_client.hpp"
-#include "tarvion/imap_client_sync.hpp"
-#include "tarvion/store.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/tls_config.hpp"
-#include "tarvion/tls_stream.hpp"
-#include "tarvion/vault.hpp"
-#include "tarvion/vault_backend.hpp"
+#include "mail/imap_client.hpp"
+#include "mail/imap_client_sync.hpp"
+#include "store/store.hpp"
+#include "store/store_messages.hpp"
+#include "tls/tls_config.hpp"
+#include "tls/tls_stream.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace {
 

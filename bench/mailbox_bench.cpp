@@ -20,11 +20,11 @@
 #include "commands/citanie.hpp"
 #include "commands/synchronizacia.hpp"
 #include "bench_util.hpp"
-#include "tarvion/accounts.hpp"
-#include "tarvion/profile_store.hpp"
-#include "tarvion/store.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/vault_backend.hpp"
+#include "store/accounts.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store.hpp"
+#include "store/store_messages.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace {
 

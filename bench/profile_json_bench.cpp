@@ -2,8 +2,8 @@
 // record, against nlohmann's tree parse of the same text for scale.
 #include <benchmark/benchmark.h>
 
-#include "tarvion/json_write.hpp"
-#include "tarvion/profile.hpp"
+#include "base/json_write.hpp"
+#include "profile/profile.hpp"
 
 namespace {
 

@@ -5,8 +5,8 @@
 #include <chrono>
 #include <string>
 
-#include "tarvion/html_text_part.hpp"
-#include "tarvion/smtp_message.hpp"
+#include "mail/html_text_part.hpp"
+#include "mail/smtp_message.hpp"
 
 namespace {
 

@@ -7,16 +7,16 @@
 #include <sstream>
 #include <vector>
 
-#include "tarvion/html_clean.hpp"
-#include "tarvion/overenie.hpp"
-#include "tarvion/spam.hpp"
+#include "analysis/html_clean.hpp"
+#include "analysis/overenie.hpp"
+#include "guard/spam.hpp"
 
 namespace {
 
 std::vector<std::string> fixtures() {
   std::vector<std::string> out;
   for (const auto& e : std::filesystem::directory_iterator(
-           std::filesystem::path(TARVION_SOURCE_DIR) / "core/tests/data/eml")) {
+           std::filesystem::path(TARVION_SOURCE_DIR) / "core/analysis/tests/data/eml")) {
     std::ifstream in(e.path(), std::ios::binary);
     std::stringstream ss;
     ss << in.rdbuf();

@@ -13,9 +13,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "pq/mlkem768.hpp"
-#include "tarvion/testing/tls_roots.hpp"
-#include "tarvion/tls_config.hpp"
+#include "tls/pq/mlkem768.hpp"
+#include "tls/testing/tls_roots.hpp"
+#include "tls/tls_config.hpp"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <memory>
 #include <string>
 
-#include "tarvion/vault.hpp"
-#include "tarvion/vault_backend.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "events.hpp"
 #include "predvoleny_mail.hpp"
 #include "shell/config.hpp"
-#include "tarvion/store.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 

@@ -18,7 +18,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvion/json_read.hpp"
+#include "base/json_read.hpp"
 
 namespace tarvion::shell {
 class WebWindow;

@@ -9,9 +9,9 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvion/json_read.hpp"
+#include "base/json_read.hpp"
 
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::app {
 

@@ -8,7 +8,7 @@
 #include "shell/config.hpp"
 #include "shell/plugins.hpp"
 #include "shell/window.hpp"
-#include "tarvion/tls_config.hpp"
+#include "tls/tls_config.hpp"
 
 namespace tarvion::app {
 

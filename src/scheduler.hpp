@@ -3,7 +3,7 @@
 // messages) comes with the outbox; until then the thread only waits.
 #pragma once
 
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::app {
 

@@ -6,9 +6,9 @@
 
 #include "app.hpp"
 #include "scheduler.hpp"
-#include "tarvion/paths.hpp"
-#include "tarvion/profile_store.hpp"
-#include "tarvion/store.hpp"
+#include "base/paths.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 

@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::app {
 

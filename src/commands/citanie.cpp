@@ -1,12 +1,12 @@
 #include "commands/citanie.hpp"
 
 #include "commands/synchronizacia.hpp"
-#include "tarvion/accounts.hpp"
-#include "tarvion/html_clean.hpp"
-#include "tarvion/profile_store.hpp"
-#include "tarvion/spam.hpp"
-#include "tarvion/store_bodies.hpp"
-#include "tarvion/store_messages.hpp"
+#include "store/accounts.hpp"
+#include "analysis/html_clean.hpp"
+#include "profile/profile_store.hpp"
+#include "guard/spam.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
 
 namespace tarvion::app {
 
@@ -42,7 +42,7 @@ Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(account_missing_error());
 
-  auto detail = ops.fetch_body(**account, folder, uid, false);
+  auto detail = ops.server.fetch_body(**account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
   // The HTML as received is kept nowhere.
   if (detail->html) detail->html = sanitize_html(*detail->html);

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "commands/mailbox_ops.hpp"
-#include "tarvion/core_error.hpp"
-#include "tarvion/overenie.hpp"
-#include "tarvion/store.hpp"
+#include "base/core_error.hpp"
+#include "analysis/overenie.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 

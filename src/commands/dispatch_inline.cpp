@@ -2,7 +2,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
-#include "tarvion/store_messages.hpp"
+#include "store/store_messages.hpp"
 
 namespace tarvion::app {
 

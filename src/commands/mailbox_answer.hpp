@@ -7,7 +7,7 @@
 
 #include "app.hpp"
 #include "dispatch.hpp"
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::app {
 

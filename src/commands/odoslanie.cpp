@@ -1,11 +1,27 @@
 // Sending mail now: the message goes out over SMTP and its copy into the sent folder.
+#include "commands/odoslanie.hpp"
+
 #include "app.hpp"
 #include "commands/commands.hpp"
-#include "tarvion/imap_client_append.hpp"
-#include "tarvion/send_message.hpp"
-#include "tarvion/smtp_client.hpp"
+#include "mail/imap_client_append.hpp"
+#include "mail/outgoing_json.hpp"
+#include "mail/smtp_client.hpp"
 
 namespace tarvion::app {
+
+std::expected<json::Value, std::string> send_message_command(const Store& store, const json::Value& args,
+                                                             const SendServices& services) {
+  constexpr std::string_view command = "send_message";
+  auto account_id = json::arg<std::string>(args, command, "accountId");
+  if (!account_id) return std::unexpected(account_id.error());
+  auto message = json::arg<Outgoing>(args, command, "message");
+  if (!message) return std::unexpected(message.error());
+  auto sent_folder = json::arg<std::optional<std::string>>(args, command, "sentFolder");
+  if (!sent_folder) return std::unexpected(sent_folder.error());
+  if (auto sent = send_message(store, *account_id, *message, *sent_folder, services); !sent)
+    return std::unexpected(core_error_display(sent.error()));
+  return json::Value(nullptr);
+}
 
 void register_send_commands(CommandTable& t) {
   t.add("send_message", Run::Async, [](Invocation& inv) -> Answer {

@@ -8,10 +8,10 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/synchronizacia.hpp"
-#include "tarvion/accounts.hpp"
-#include "tarvion/imap_client_folders.hpp"
-#include "tarvion/json_write.hpp"
-#include "tarvion/store_messages.hpp"
+#include "store/accounts.hpp"
+#include "mail/imap_client_folders.hpp"
+#include "base/json_write.hpp"
+#include "store/store_messages.hpp"
 
 namespace tarvion::json {
 

@@ -1,7 +1,7 @@
 // The settings document's commands.
 #include "app.hpp"
 #include "commands/commands.hpp"
-#include "tarvion/profile_commands.hpp"
+#include "profile/profile_commands.hpp"
 
 namespace tarvion::app {
 

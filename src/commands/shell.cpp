@@ -7,7 +7,7 @@
 #include "commands/commands.hpp"
 #include "main_thread.hpp"
 #include "shell/web_window.hpp"
-#include "tarvion/utf8.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvion::app {
 

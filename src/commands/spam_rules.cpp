@@ -1,8 +1,8 @@
 // The on-demand spam pass and mail rules over every account's cached inbox.
 #include "app.hpp"
 #include "commands/commands.hpp"
-#include "tarvion/rules.hpp"
-#include "tarvion/spam_pass.hpp"
+#include "guard/rules.hpp"
+#include "guard/spam_pass.hpp"
 
 namespace tarvion::app {
 

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <limits>
 
-#include "tarvion/accounts.hpp"
-#include "tarvion/html_clean.hpp"
-#include "tarvion/profile_store.hpp"
-#include "tarvion/store_bodies.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/time_util.hpp"
+#include "store/accounts.hpp"
+#include "analysis/html_clean.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
+#include "base/time_util.hpp"
 
 namespace tarvion::app {
 
@@ -63,7 +63,7 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
 
-  auto headers = ops.sync_headers(**account, folder, folder_header_cap(limit, days), days);
+  auto headers = ops.server.sync_headers(**account, folder, folder_header_cap(limit, days), days);
   if (!headers) return std::unexpected(headers.error());
 
   // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
@@ -89,7 +89,7 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
   if (!accounts) return std::unexpected(accounts.error());
   std::vector<std::string> failures;
   for (const auto& account : *accounts) {
-    auto headers = ops.sync_headers(account, "INBOX", cap, days);
+    auto headers = ops.server.sync_headers(account, "INBOX", cap, days);
     if (!headers) {
       failures.push_back(account.email + ": " + core_error_display(headers.error()));
       continue;
@@ -143,7 +143,7 @@ Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<cons
     if (*cached) continue;
     auto account = account_get(store, row.account_id);
     if (!account || !*account) continue;
-    auto detail = ops.fetch_body(**account, row.folder, row.uid, true);
+    auto detail = ops.server.fetch_body(**account, row.folder, row.uid, true);
     if (!detail) continue;
     std::optional<std::string> html;
     if (detail->html) html = sanitize_html(*detail->html);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "commands/mailbox_ops.hpp"
-#include "tarvion/core_error.hpp"
-#include "tarvion/message_summary.hpp"
-#include "tarvion/store.hpp"
+#include "base/core_error.hpp"
+#include "store/message_summary.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 

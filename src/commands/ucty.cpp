@@ -8,12 +8,12 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/ucty.hpp"
-#include "tarvion/accounts.hpp"
-#include "tarvion/accounts_json.hpp"
-#include "tarvion/imap_client_messages.hpp"
-#include "tarvion/json_write.hpp"
-#include "tarvion/server_guess.hpp"
-#include "tarvion/vault.hpp"
+#include "store/accounts.hpp"
+#include "store/accounts_json.hpp"
+#include "mail/imap_client_messages.hpp"
+#include "base/json_write.hpp"
+#include "mail/server_guess.hpp"
+#include "vault/vault.hpp"
 
 namespace tarvion::app {
 

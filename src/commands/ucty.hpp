@@ -6,9 +6,9 @@
 #include <string>
 #include <vector>
 
-#include "tarvion/accounts.hpp"
-#include "tarvion/core_error.hpp"
-#include "tarvion/store.hpp"
+#include "store/accounts.hpp"
+#include "base/core_error.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 

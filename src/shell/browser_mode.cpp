@@ -16,7 +16,7 @@
 #include "main_thread.hpp"
 #include "setup.hpp"
 #include "shell/assets.hpp"
-#include "tarvion/ids.hpp"
+#include "base/ids.hpp"
 
 namespace tarvion::shell {
 

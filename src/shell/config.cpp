@@ -6,7 +6,7 @@
 #include <exception>
 #include <optional>
 
-#include "tarvion/paths.hpp"
+#include "base/paths.hpp"
 
 namespace tarvion::shell {
 

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::shell {
 

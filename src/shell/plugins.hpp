@@ -22,7 +22,7 @@
 #include <string_view>
 
 #include "dispatch.hpp"
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::shell {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "tarvion/core_error.hpp"
+#include "base/core_error.hpp"
 
 namespace tarvion::shell {
 

@@ -11,7 +11,7 @@
 #include "setup.hpp"
 #include "shell/plugins.hpp"
 #include "support/temp_dir.hpp"
-#include "tarvion/store_messages.hpp"
+#include "store/store_messages.hpp"
 
 namespace tarvion::app {
 namespace {

@@ -7,14 +7,15 @@
 #include "commands/citanie.hpp"
 #include "commands/synchronizacia.hpp"
 #include "commands/ucty.hpp"
+#include "mail/tests/fake_mail_server.hpp"
 #include "support/temp_dir.hpp"
-#include "tarvion/accounts.hpp"
-#include "tarvion/profile_store.hpp"
-#include "tarvion/store_bodies.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/time_util.hpp"
-#include "tarvion/vault.hpp"
-#include "tarvion/vault_backend.hpp"
+#include "store/accounts.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
+#include "base/time_util.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace tarvion::app {
 namespace {
@@ -29,36 +30,37 @@ MessageSummary header(uint32_t uid, std::string date, bool attachments = false) 
   return m;
 }
 
-struct Fake {
-  std::vector<MessageSummary> server;  // what the header sync answers
-  std::optional<CoreError> fail;       // for every account whose email is "zly@x"
+// The server answers `server` to every header sync (and fails for the account "zly@x"),
+// hands out `detail` as every body, and records what was asked; the new-mail hook
+// records the rows it got and the UIDs known before.
+struct Fake : testing::FakeMailServer {
+  std::vector<MessageSummary> server;
+  std::optional<CoreError> fail;  // for every body fetch
   std::vector<uint32_t> caps;
   std::vector<std::pair<std::vector<uint32_t>, std::set<uint32_t>>> filtered;  // (rows, known)
   std::vector<std::pair<uint32_t, bool>> fetched;                              // (uid, peek)
   MessageDetail detail;
 
+  Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view, uint32_t cap,
+                                                   uint32_t) override {
+    caps.push_back(cap);
+    if (a.email == "zly@x") return std::unexpected(imap_error("spojenie zlyhalo"));
+    return server;
+  }
+  Result<MessageDetail> fetch_body(const Account&, std::string_view, uint32_t uid, bool peek) override {
+    fetched.emplace_back(uid, peek);
+    if (fail) return std::unexpected(*fail);
+    MessageDetail d = detail;
+    d.uid = uid;
+    return d;
+  }
   MailboxOps ops() {
-    MailboxOps o;
-    o.sync_headers = [this](const Account& a, std::string_view, uint32_t cap,
-                            uint32_t) -> Result<std::vector<MessageSummary>> {
-      caps.push_back(cap);
-      if (a.email == "zly@x") return std::unexpected(imap_error("spojenie zlyhalo"));
-      return server;
-    };
-    o.fetch_body = [this](const Account&, std::string_view, uint32_t uid, bool peek) -> Result<MessageDetail> {
-      fetched.emplace_back(uid, peek);
-      if (fail) return std::unexpected(*fail);
-      MessageDetail d = detail;
-      d.uid = uid;
-      return d;
-    };
-    o.filter_new_mail = [this](const Store&, const Account&, std::span<const MessageSummary> rows,
-                               const std::set<uint32_t>& known) {
-      std::vector<uint32_t> uids;
-      for (const auto& r : rows) uids.push_back(r.uid);
-      filtered.emplace_back(uids, known);
-    };
-    return o;
+    return MailboxOps{*this, [this](const Store&, const Account&, std::span<const MessageSummary> rows,
+                                    const std::set<uint32_t>& known) {
+                        std::vector<uint32_t> uids;
+                        for (const auto& r : rows) uids.push_back(r.uid);
+                        filtered.emplace_back(uids, known);
+                      }};
   }
 };
 

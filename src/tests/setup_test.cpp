@@ -6,10 +6,10 @@
 #include "setup.hpp"
 #include "shell/config.hpp"
 #include "support/temp_dir.hpp"
-#include "tarvion/profile_store.hpp"
-#include "tarvion/store_bodies.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/time_util.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
+#include "base/time_util.hpp"
 
 namespace tarvion::app {
 namespace {

@@ -16,10 +16,10 @@
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "tarvion/imap/client.hpp"
-#include "tarvion/store_bodies.hpp"
-#include "tarvion/store_messages.hpp"
-#include "tarvion/vault.hpp"
-#include "tarvion/vault_backend.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace tarvion::app {
 namespace {

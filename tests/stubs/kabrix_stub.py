@@ -308,7 +308,7 @@ class Handler(BaseHTTPRequestHandler):
             email = self.server.state.issued.get(token)
         return {"active": True, "email": email} if email else {"active": False}
 
-    do_GET = do_POST = do_DELETE = do_PUT = do_PATCH = _handle
+    do_GET = do_POST = do_DELETE = do_PUT = do_PATCH = do_PROPFIND = do_REPORT = _handle
 
 
 def main():

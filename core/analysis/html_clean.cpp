@@ -1,0 +1,281 @@
+#include "analysis/html_clean.hpp"
+
+#include <gumbo.h>
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "base/ascii.hpp"
+
+namespace tarvion {
+
+namespace {
+
+struct Config {
+  bool keep_style;
+  bool allow_tel;
+};
+
+constexpr std::array<std::string_view, 77> kKeptElements = {
+    "a",       "abbr",   "acronym", "area",   "article", "aside",      "b",      "bdi",
+    "bdo",     "blockquote", "br",  "caption", "center", "cite",       "code",   "col",
+    "colgroup", "data",  "dd",      "del",    "details", "dfn",        "div",    "dl",
+    "dt",      "em",     "figcaption", "figure", "font", "footer",     "h1",     "h2",
+    "h3",      "h4",     "h5",      "h6",     "header",  "hgroup",     "hr",     "i",
+    "img",     "ins",    "kbd",     "li",     "map",     "mark",       "nav",    "ol",
+    "p",       "pre",    "q",       "rp",     "rt",      "rtc",        "ruby",   "s",
+    "samp",    "small",  "span",    "strike", "strong",  "style",      "sub",    "summary",
+    "sup",     "table",  "tbody",   "td",     "th",      "thead",      "time",   "tr",
+    "tt",      "u",      "ul",      "var",    "wbr"};
+
+constexpr std::array<std::string_view, 13> kGenericAttributes = {
+    "lang",    "title",  "style", "class",       "align",       "valign", "width",
+    "height",  "bgcolor", "color", "border", "cellpadding", "cellspacing"};
+
+struct ElementAttributes {
+  std::string_view element;
+  std::initializer_list<std::string_view> attributes;
+};
+
+const ElementAttributes kElementAttributes[] = {
+    {"a", {"href", "hreflang"}},
+    {"bdo", {"dir"}},
+    {"blockquote", {"cite"}},
+    {"col", {"align", "char", "charoff", "span"}},
+    {"colgroup", {"align", "char", "charoff", "span"}},
+    {"del", {"cite", "datetime"}},
+    {"ins", {"cite", "datetime"}},
+    {"hr", {"align", "size", "width"}},
+    {"img", {"align", "alt", "height", "src", "width"}},
+    {"ol", {"start"}},
+    {"q", {"cite"}},
+    {"table", {"align", "char", "charoff", "summary"}},
+    {"tbody", {"align", "char", "charoff"}},
+    {"thead", {"align", "char", "charoff"}},
+    {"tr", {"align", "char", "charoff"}},
+    {"td", {"align", "char", "charoff", "colspan", "headers", "rowspan"}},
+    {"th", {"align", "char", "charoff", "colspan", "headers", "rowspan", "scope"}},
+};
+
+template <class C>
+bool contains(const C& c, std::string_view v) {
+  return std::find(c.begin(), c.end(), v) != c.end();
+}
+
+bool attribute_allowed(std::string_view element, std::string_view attr) {
+  if (contains(kGenericAttributes, attr)) return true;
+  for (const auto& e : kElementAttributes)
+    if (e.element == element) return contains(e.attributes, attr);
+  return false;
+}
+
+bool is_void(std::string_view name) {
+  return name == "area" || name == "br" || name == "col" || name == "hr" || name == "img" ||
+         name == "wbr";
+}
+
+// The value as a browser reads it before it looks for a scheme: C0 controls and spaces
+// trimmed at both ends, tab, CR and LF removed anywhere.
+std::string browser_url_form(std::string_view v) {
+  while (!v.empty() && static_cast<unsigned char>(v.front()) <= 0x20) v.remove_prefix(1);
+  while (!v.empty() && static_cast<unsigned char>(v.back()) <= 0x20) v.remove_suffix(1);
+  std::string out;
+  for (char c : v)
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  return out;
+}
+
+// "" for a relative reference.
+std::string url_scheme(std::string_view url) {
+  if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z')))
+    return {};
+  for (size_t i = 1; i < url.size(); ++i) {
+    char c = url[i];
+    if (c == ':') return ascii_lower(url.substr(0, i));
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '+' || c == '-' || c == '.';
+    if (!ok) return {};
+  }
+  return {};
+}
+
+// An http(s) URL parses only with a usable host and port.
+bool valid_web_authority(std::string_view rest) {
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  size_t end = rest.find_first_of("/?#\\");
+  std::string_view authority = rest.substr(0, end);
+  if (size_t at = authority.rfind('@'); at != std::string_view::npos)
+    authority.remove_prefix(at + 1);
+  std::string_view host = authority, port;
+  if (!authority.empty() && authority.front() == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string_view::npos) return false;
+    host = authority.substr(1, close - 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after.front() != ':') return false;
+      port = after.substr(1);
+    }
+    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
+      return false;
+  } else {
+    if (size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
+      host = authority.substr(0, colon);
+      port = authority.substr(colon + 1);
+    }
+    if (host.empty()) return false;
+    for (char c : host)
+      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f ||
+          std::string_view("#/:<>?@[\\]^|").find(c) != std::string_view::npos)
+        return false;
+  }
+  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
+    return false;
+  return port.empty() || std::stoi(std::string(port)) <= 65535;
+}
+
+bool is_image_data_url(std::string_view url) {
+  std::string_view rest = url.substr(url.find(':') + 1);
+  size_t end = rest.find_first_of(";,");
+  return starts_with_ci(trim_ascii(rest.substr(0, end)), "image/");
+}
+
+bool url_allowed(std::string_view element, std::string_view attr, std::string_view value,
+                 const Config& cfg) {
+  std::string url = browser_url_form(value);
+  std::string scheme = url_scheme(url);
+  if (scheme.empty()) return true;  // relative reference
+  std::string_view rest = std::string_view(url).substr(scheme.size() + 1);
+  if (scheme == "http" || scheme == "https") return valid_web_authority(rest);
+  if (scheme == "mailto" || scheme == "cid") return true;
+  if (scheme == "tel") return cfg.allow_tel;
+  if (scheme == "data") return element == "img" && attr == "src" && is_image_data_url(url);
+  return false;
+}
+
+void escape_into(std::string& out, std::string_view text, bool attribute) {
+  for (char c : text) {
+    switch (c) {
+      case '&': out += "&amp;"; break;
+      case '<': out += "&lt;"; break;
+      case '>': out += "&gt;"; break;
+      case '"':
+        if (attribute) {
+          out += "&quot;";
+          break;
+        }
+        [[fallthrough]];
+      default: out += c;
+    }
+  }
+}
+
+// Every element we keep or drop by name is known to gumbo; an unknown tag is only ever
+// unwrapped, whatever its source text looks like.
+std::string element_name(const GumboElement& el) {
+  return el.tag == GUMBO_TAG_UNKNOWN ? std::string() : gumbo_normalized_tagname(el.tag);
+}
+
+void write_start_tag(std::string& out, const std::string& name, const GumboElement& el,
+                     const Config& cfg) {
+  out += '<';
+  out += name;
+  for (unsigned i = 0; i < el.attributes.length; ++i) {
+    const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
+    std::string_view attr = a->name;
+    if (attr == "rel" || !attribute_allowed(name, attr)) continue;
+    if ((attr == "href" || attr == "src") && !url_allowed(name, attr, a->value, cfg)) continue;
+    out += ' ';
+    out += attr;
+    out += "=\"";
+    escape_into(out, a->value, true);
+    out += '"';
+  }
+  if (name == "a") out += " rel=\"noopener noreferrer\"";
+  out += '>';
+}
+
+// Style text goes out unescaped, so text that could end the element early is dropped.
+void write_style_text(std::string& out, const GumboVector& children) {
+  std::string text;
+  for (unsigned i = 0; i < children.length; ++i) {
+    const auto* c = static_cast<const GumboNode*>(children.data[i]);
+    if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE) text += c->v.text.text;
+  }
+  std::string lowered = ascii_lower(text);
+  if (lowered.find("</style") == std::string::npos) out += text;
+}
+
+struct Frame {
+  const GumboVector* children;
+  unsigned next;
+  std::string close;  // end tag to write when the children are done; empty when unwrapped
+};
+
+std::string clean(std::string_view html, const Config& cfg) {
+  if (html.empty()) return {};
+  GumboOptions options = kGumboDefaultOptions;
+  options.fragment_context = GUMBO_TAG_BODY;
+  options.fragment_namespace = GUMBO_NAMESPACE_HTML;
+  options.max_errors = 0;  // we do not read the error list
+  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
+  std::string out;
+  out.reserve(html.size());
+  // Walked with an explicit stack: hostile mail can nest elements arbitrarily deep.
+  std::vector<Frame> stack;
+  stack.push_back({&output->root->v.element.children, 0, {}});
+  while (!stack.empty()) {
+    Frame& top = stack.back();
+    if (top.next >= top.children->length) {
+      if (!top.close.empty()) out += "</" + top.close + ">";
+      stack.pop_back();
+      continue;
+    }
+    const auto* node = static_cast<const GumboNode*>(top.children->data[top.next++]);
+    switch (node->type) {
+      case GUMBO_NODE_TEXT:
+      case GUMBO_NODE_WHITESPACE:
+        escape_into(out, node->v.text.text, false);
+        break;
+      case GUMBO_NODE_ELEMENT:
+      case GUMBO_NODE_TEMPLATE: {
+        const GumboElement& el = node->v.element;
+        if (el.tag_namespace != GUMBO_NAMESPACE_HTML) break;  // SVG, MathML: dropped whole
+        std::string name = element_name(el);
+        if (name == "script" || (name == "style" && !cfg.keep_style)) break;
+        if (!contains(kKeptElements, name)) {
+          stack.push_back({&el.children, 0, {}});
+          break;
+        }
+        write_start_tag(out, name, el, cfg);
+        if (name == "style") {
+          write_style_text(out, el.children);
+          out += "</style>";
+        } else if (!is_void(name)) {
+          if (name == "pre" && el.children.length > 0) {
+            // A parser drops one newline right after <pre>; keep the text's own.
+            const auto* first = static_cast<const GumboNode*>(el.children.data[0]);
+            if ((first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
+                first->v.text.text[0] == '\n')
+              out += '\n';
+          }
+          stack.push_back({&el.children, 0, name});
+        }
+        break;
+      }
+      default:  // comments, CDATA
+        break;
+    }
+  }
+  gumbo_destroy_output(&options, output);
+  return out;
+}
+
+}  // namespace
+
+std::string sanitize_html(std::string_view html) { return clean(html, {true, false}); }
+
+std::string sanitize_imported_html(std::string_view html) { return clean(html, {false, true}); }
+
+}  // namespace tarvion

@@ -1,0 +1,142 @@
+#include "analysis/prilohy.hpp"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr size_t kMaxNameChars = 120;
+// Linux file names are limited to 255 bytes; leave room for " (999)".
+constexpr size_t kMaxNameBytes = 240;
+
+bool is_direction_control(char32_t c) {
+  return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069);
+}
+
+bool replaced_by_underscore(char32_t c) {
+  if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
+  return c < 0x80 && std::string_view("/\\:*?\"<>|").find(static_cast<char>(c)) !=
+                         std::string_view::npos;
+}
+
+bool trimmed(char32_t c) { return c == '.' || is_unicode_white_space(c); }
+
+std::u32string decode(std::string_view s) {
+  std::u32string out;
+  for (size_t i = 0; i < s.size();) out += utf8_next(s, i);
+  return out;
+}
+
+std::string encode(std::u32string_view s) {
+  std::string out;
+  for (char32_t c : s) utf8_append(out, c);
+  return out;
+}
+
+void trim_end(std::u32string& s) {
+  while (!s.empty() && trimmed(s.back())) s.pop_back();
+}
+
+bool is_reserved_device(std::u32string_view stem) {
+  std::string up;
+  for (char32_t c : stem) {
+    if (c >= 0x80) return false;
+    up += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : static_cast<char>(c);
+  }
+  static constexpr std::array<std::string_view, 6> fixed = {"CON", "PRN",    "AUX",
+                                                            "NUL", "CONIN$", "CONOUT$"};
+  for (auto f : fixed)
+    if (up == f) return true;
+  return up.size() == 4 && (up.starts_with("COM") || up.starts_with("LPT")) && up[3] >= '0' &&
+         up[3] <= '9';
+}
+
+bool path_exists(const std::filesystem::path& p) {
+  struct stat st;
+  return ::lstat(p.c_str(), &st) == 0;
+}
+
+CoreError file_error(int errnum) {
+  CoreError e = os_io_error(errnum);
+  e.kind = CoreErrorKind::Other;
+  return e;
+}
+
+}  // namespace
+
+std::string sanitize_attachment_name(std::string_view name) {
+  std::u32string out;
+  for (char32_t c : decode(name)) {
+    if (is_direction_control(c)) continue;
+    out += replaced_by_underscore(c) ? U'_' : c;
+  }
+  size_t start = 0;
+  while (start < out.size() && trimmed(out[start])) ++start;
+  out.erase(0, start);
+  trim_end(out);
+  if (out.empty()) return "priloha";
+  if (out.size() > kMaxNameChars) out.resize(kMaxNameChars);
+  while (encode(out).size() > kMaxNameBytes) out.pop_back();
+  trim_end(out);
+  std::u32string_view stem = std::u32string_view(out).substr(0, out.find(U'.'));
+  std::string result = encode(out);
+  return is_reserved_device(stem) ? "_" + result : result;
+}
+
+Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
+                                                 std::string_view name) {
+  std::filesystem::path first = folder / std::string(name);
+  if (!path_exists(first)) return first;
+  size_t dot = name.rfind('.');
+  bool has_ext = dot != std::string_view::npos && dot != 0;
+  std::string stem(has_ext ? name.substr(0, dot) : name);
+  std::string ext(has_ext ? name.substr(dot) : std::string_view());
+  for (int n = 2; n <= 999; ++n) {
+    std::filesystem::path p = folder / (stem + " (" + std::to_string(n) + ")" + ext);
+    if (!path_exists(p)) return p;
+  }
+  return fail(CoreErrorKind::Other,
+              "v priečinku už sú súbory " + std::string(name) + " aj s číslami (2) až (999)");
+}
+
+Status mark_zone_identifier(const std::filesystem::path& path, std::string_view bytes,
+                            std::string_view origin_url) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0644);
+  if (fd < 0) return fail(file_error(errno));
+  auto give_up = [&](int err) {
+    ::close(fd);
+    ::unlink(path.c_str());  // ours: created above, never someone else's file
+    return fail(file_error(err));
+  };
+  for (size_t done = 0; done < bytes.size();) {
+    ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return give_up(errno);
+    }
+    done += static_cast<size_t>(n);
+  }
+  // Refused (no extended attributes on this file system): the file stays unmarked.
+  (void)::fsetxattr(fd, "user.Zone.Identifier", kZoneMarker.data(), kZoneMarker.size(), 0);
+  if (!origin_url.empty())
+    (void)::fsetxattr(fd, "user.xdg.origin.url", origin_url.data(), origin_url.size(), 0);
+  if (::close(fd) != 0) {
+    int err = errno;
+    ::unlink(path.c_str());
+    return fail(file_error(err));
+  }
+  return {};
+}
+
+}  // namespace tarvion

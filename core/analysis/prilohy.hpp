@@ -1,0 +1,30 @@
+// Saving attachments: names from the sender made safe for the file system, a free name
+// in the target folder, and the marker that tells the desktop the file came from the
+// internet (extended attributes user.Zone.Identifier and user.xdg.origin.url). A save
+// never replaces an existing file.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+
+namespace tarvion {
+
+// The marker text written into user.Zone.Identifier.
+inline constexpr std::string_view kZoneMarker = "[ZoneTransfer]\r\nZoneId=3\r\n";
+
+std::string sanitize_attachment_name(std::string_view name);
+
+// folder/name when free, else folder/"stem (n).ext" for the first free n of 2..999;
+// fails when all of them exist.
+Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,
+                                                 std::string_view name);
+
+// Creates the file (never over an existing one), writes the bytes and marks it. A file
+// system without extended attributes gives a file without the marker, not an error.
+Status mark_zone_identifier(const std::filesystem::path& path, std::string_view bytes,
+                            std::string_view origin_url = {});
+
+}  // namespace tarvion

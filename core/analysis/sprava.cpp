@@ -1,0 +1,333 @@
+// Raw message bytes to MessageDetail. GMime accepts almost anything that starts like a
+// header block, so "cannot be parsed" means: GMime finds no header block, or the block
+// holds no header field at all. Such bytes still give a record (subject says so, the
+// bytes become the text body) because the reader must be able to show every message.
+#include <gmime/gmime.h>
+
+#include <string>
+
+#include "base/ascii.hpp"
+#include "analysis/gmime_setup.hpp"
+#include "base/gobject_ptr.hpp"
+#include "analysis/mime_message.hpp"
+#include "analysis/overenie.hpp"
+#include "base/time_util.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr const char* kNoHeaderBlock = "chýba blok hlavičiek";
+
+struct ParserOptions {
+  ParserOptions() {
+    opts = g_mime_parser_options_new();
+    // Undeclared 8-bit header text: UTF-8 first, then the usual Central European code page.
+    const char* charsets[] = {"utf-8", "windows-1250", nullptr};
+    g_mime_parser_options_set_fallback_charsets(opts, charsets);
+    g_mime_parser_options_set_rfc2047_compliance_mode(opts, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_address_compliance_mode(opts, GMIME_RFC_COMPLIANCE_LOOSE);
+    g_mime_parser_options_set_parameter_compliance_mode(opts, GMIME_RFC_COMPLIANCE_LOOSE);
+  }
+  ~ParserOptions() { g_mime_parser_options_free(opts); }
+  ParserOptions(const ParserOptions&) = delete;
+  ParserOptions& operator=(const ParserOptions&) = delete;
+  GMimeParserOptions* opts;
+};
+
+GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& options) {
+  ensure_gmime();
+  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
+  GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.opts));
+}
+
+std::string c_text(const char* s) { return s ? utf8_lossy(s) : std::string(); }
+
+}  // namespace
+
+MimeMessage parse_mime_message(std::string_view raw) {
+  auto options = std::make_shared<ParserOptions>();
+  MimeMessage m;
+  m.message_ = construct_message(raw, *options);
+  m.options_ = std::move(options);
+  return m;
+}
+
+GMimeHeaderList* MimeMessage::headers() const {
+  return message_ ? g_mime_object_get_header_list(GMIME_OBJECT(message_.get())) : nullptr;
+}
+
+std::string mime_type_of(GMimeObject* part) {
+  GMimeContentType* ct = g_mime_object_get_content_type(part);
+  if (!ct) return "application/octet-stream";
+  GCharPtr type(g_mime_content_type_get_mime_type(ct));
+  return ascii_lower(type ? type.get() : "");
+}
+
+namespace {
+
+// Writes the content with its transfer encoding undone (a message part: the inner message).
+void write_decoded(GMimeObject* part, GMimeStream* to) {
+  if (GMIME_IS_PART(part)) {
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    if (content) g_mime_data_wrapper_write_to_stream(content, to);
+  } else if (GMIME_IS_MESSAGE_PART(part)) {
+    GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(part));
+    if (inner) g_mime_object_write_to_stream(GMIME_OBJECT(inner), nullptr, to);
+  } else {
+    g_mime_object_write_content_to_stream(part, nullptr, to);
+  }
+}
+
+// Bytes of the content once its transfer encoding is undone.
+uint64_t decoded_size(GMimeObject* part) {
+  GObjectPtr<GMimeStream> counter(g_mime_stream_null_new());
+  write_decoded(part, counter.get());
+  return GMIME_STREAM_NULL(counter.get())->written;
+}
+
+std::optional<std::string> decoded_text(GMimeObject* part) {
+  if (!GMIME_IS_TEXT_PART(part)) return std::nullopt;
+  GCharPtr text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
+  if (!text) return std::nullopt;
+  return utf8_lossy(text.get());
+}
+
+}  // namespace
+
+std::string attachment_file_name(GMimeObject* part) {
+  GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
+  if (disp)
+    if (const char* f = g_mime_content_disposition_get_parameter(disp, "filename"); f && *f)
+      return c_text(f);
+  if (GMimeContentType* ct = g_mime_object_get_content_type(part))
+    if (const char* n = g_mime_content_type_get_parameter(ct, "name"); n && *n) return c_text(n);
+  return "príloha";
+}
+
+bool is_attachment_part(GMimeObject* part) {
+  GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
+  if (!disp) return false;
+  const char* d = g_mime_content_disposition_get_disposition(disp);
+  bool has_filename = g_mime_content_disposition_get_parameter(disp, "filename") != nullptr;
+  return (d && equals_ci(d, "attachment")) || (has_filename && !mime_type_of(part).starts_with("text/"));
+}
+
+std::string decoded_content(GMimeObject* part) {
+  GObjectPtr<GMimeStream> mem(g_mime_stream_mem_new());
+  write_decoded(part, mem.get());
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));
+  return bytes ? std::string(reinterpret_cast<const char*>(bytes->data), bytes->len) : std::string();
+}
+
+namespace {
+
+void walk_parts(GMimeObject* part, MimeParts& out) {
+  std::string mime = mime_type_of(part);
+  if (is_attachment_part(part)) {
+    out.attachments.push_back({attachment_file_name(part), mime, decoded_size(part)});
+    return;
+  }
+  if (mime == "text/html") {
+    if (!out.html) out.html = decoded_text(part);
+  } else if (mime.starts_with("multipart/")) {
+    if (!GMIME_IS_MULTIPART(part)) return;
+    GMimeMultipart* mp = GMIME_MULTIPART(part);
+    int n = g_mime_multipart_get_count(mp);
+    for (int i = 0; i < n; ++i) walk_parts(g_mime_multipart_get_part(mp, i), out);
+  } else if (mime == "text/plain") {
+    if (!out.text) out.text = decoded_text(part);
+  }
+}
+
+FromAddress first_address(InternetAddressList* list) {
+  int n = list ? internet_address_list_length(list) : 0;
+  for (int i = 0; i < n; ++i) {
+    InternetAddress* a = internet_address_list_get_address(list, i);
+    if (INTERNET_ADDRESS_IS_MAILBOX(a)) {
+      const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(a));
+      if (addr && *addr) return {c_text(internet_address_get_name(a)), c_text(addr)};
+    } else if (INTERNET_ADDRESS_IS_GROUP(a)) {
+      FromAddress member =
+          first_address(internet_address_group_get_members(INTERNET_ADDRESS_GROUP(a)));
+      if (!member.address.empty()) return member;
+    }
+  }
+  return {};
+}
+
+FromAddress from_of(GMimeHeaderList* headers, ParserOptions& options) {
+  int n = headers ? g_mime_header_list_get_count(headers) : 0;
+  for (int i = 0; i < n; ++i) {
+    GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
+    if (!equals_ci(g_mime_header_get_name(h), "from")) continue;
+    const char* raw = g_mime_header_get_raw_value(h);
+    GObjectPtr<InternetAddressList> list(
+        raw ? internet_address_list_parse(options.opts, raw) : nullptr);
+    FromAddress found = first_address(list.get());
+    if (found.address.empty()) return {"", c_text(g_mime_header_get_value(h))};
+    return found;
+  }
+  return {};
+}
+
+// One set of parser options for the many small header values of a sync; never changed
+// after it is made.
+ParserOptions& shared_options() {
+  static ParserOptions* options = [] {
+    ensure_gmime();
+    return new ParserOptions();
+  }();
+  return *options;
+}
+
+}  // namespace
+
+std::string decode_header_text(std::string_view raw) {
+  std::string value(trim_ascii(raw));
+  GCharPtr text(g_mime_utils_header_decode_text(shared_options().opts, value.c_str()));
+  return std::string(trim_ascii(c_text(text.get())));
+}
+
+FromAddress parse_from_value(std::string_view raw) {
+  std::string value(raw);
+  GObjectPtr<InternetAddressList> list(internet_address_list_parse(shared_options().opts, value.c_str()));
+  FromAddress found = first_address(list.get());
+  if (found.address.empty()) return {"", decode_header_text(raw)};
+  return found;
+}
+
+std::string mail_date_rfc3339(const char* value) {
+  if (!value) return {};
+  GDateTime* dt = g_mime_utils_header_decode_date(value);
+  if (!dt) return {};
+  int64_t secs = g_date_time_to_unix(dt);
+  g_date_time_unref(dt);
+  return rfc3339(UtcTime{secs, 0}).value_or("");
+}
+
+namespace {
+
+MessageDetail unparsable(uint32_t uid, std::string_view raw, std::string_view why) {
+  MessageDetail d;
+  d.uid = uid;
+  d.subject = "(nerozobrateľná správa: " + std::string(why) + ")";
+  d.text = utf8_lossy(raw);
+  return d;
+}
+
+}  // namespace
+
+void collect_mime_parts(GMimeObject* part, MimeParts& out) {
+  if (part) walk_parts(part, out);
+}
+
+FromAddress parse_from_address(GMimeHeaderList* headers) {
+  ParserOptions options;
+  return from_of(headers, options);
+}
+
+FromAddress parse_from_address(std::string_view header_block) {
+  ParserOptions options;
+  std::string block(header_block);
+  block += "\r\n\r\n";
+  auto message = construct_message(block, options);
+  if (!message) return {};
+  return from_of(g_mime_object_get_header_list(GMIME_OBJECT(message.get())), options);
+}
+
+MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
+  ParserOptions options;
+  auto message = construct_message(raw, options);
+  if (!message) return unparsable(uid, raw, kNoHeaderBlock);
+  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+  int count = headers ? g_mime_header_list_get_count(headers) : 0;
+  if (count == 0) return unparsable(uid, raw, kNoHeaderBlock);
+
+  MessageDetail d;
+  d.uid = uid;
+  bool seen_subject = false, seen_from = false, seen_date = false, seen_id = false,
+       seen_reply = false;
+  std::string dnt, rrt;
+  bool seen_dnt = false, seen_rrt = false;
+  auto join = [](std::string& into, const std::string& v) {
+    if (!into.empty()) into += ", ";
+    into += v;
+  };
+  for (int i = 0; i < count; ++i) {
+    GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
+    std::string name = ascii_lower(g_mime_header_get_name(h));
+    std::string value = c_text(g_mime_header_get_value(h));
+    auto first = [&](bool& seen, std::string& field) {
+      if (!seen) field = value, seen = true;
+    };
+    if (name == "subject") first(seen_subject, d.subject);
+    else if (name == "from") first(seen_from, d.from);
+    else if (name == "to") join(d.to, value);
+    else if (name == "cc") join(d.cc, value);
+    else if (name == "message-id") first(seen_id, d.message_id);
+    else if (name == "in-reply-to") first(seen_reply, d.in_reply_to);
+    else if (name == "disposition-notification-to") first(seen_dnt, dnt);
+    else if (name == "return-receipt-to") first(seen_rrt, rrt);
+    else if (name == "date" && !seen_date) {
+      seen_date = true;
+      d.date = mail_date_rfc3339(g_mime_header_get_value(h));
+    }
+  }
+  d.receipt_to = seen_dnt ? dnt : rrt;
+
+  MimeParts parts;
+  collect_mime_parts(g_mime_message_get_mime_part(message.get()), parts);
+  d.html = std::move(parts.html);
+  d.text = std::move(parts.text);
+  d.attachments = std::move(parts.attachments);
+
+  d.overenie = verify_sender(collect_verification_headers(headers), from_of(headers, options));
+  d.reply_to = d.overenie.reply_to;
+  return d;
+}
+
+void to_json(nlohmann::ordered_json& j, const AttachmentInfo& a) {
+  j = nlohmann::ordered_json{{"name", a.name}, {"mime", a.mime}, {"size", a.size}};
+}
+
+void to_json(nlohmann::ordered_json& j, const SenderVerification& v) {
+  j = nlohmann::ordered_json{{"spf", v.spf},
+                             {"dkim", v.dkim},
+                             {"dmarc", v.dmarc},
+                             {"zdroj", v.zdroj},
+                             {"reply_to", v.reply_to},
+                             {"nezhoda_reply_to", v.nezhoda_reply_to},
+                             {"meno_ina_adresa", v.meno_ina_adresa},
+                             {"varovania", v.varovania}};
+}
+
+void to_json(nlohmann::ordered_json& j, const SpamVerdict& v) {
+  j = nlohmann::ordered_json{{"skore", v.skore}, {"prah", v.prah}, {"dovody", v.dovody}};
+}
+
+void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
+  auto opt = [](const std::optional<std::string>& s) {
+    return s ? nlohmann::ordered_json(*s) : nlohmann::ordered_json(nullptr);
+  };
+  j = nlohmann::ordered_json::object();
+  j["uid"] = d.uid;
+  j["subject"] = d.subject;
+  j["from"] = d.from;
+  j["to"] = d.to;
+  j["cc"] = d.cc;
+  j["date"] = d.date;
+  j["html"] = opt(d.html);
+  j["text"] = opt(d.text);
+  j["attachments"] = d.attachments;
+  j["message_id"] = d.message_id;
+  j["in_reply_to"] = d.in_reply_to;
+  j["receipt_to"] = d.receipt_to;
+  j["reply_to"] = d.reply_to;
+  j["overenie"] = d.overenie;
+  j["spam"] = d.spam ? nlohmann::ordered_json(*d.spam) : nlohmann::ordered_json(nullptr);
+}
+
+}  // namespace tarvion

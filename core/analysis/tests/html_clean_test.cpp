@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include "analysis/html_clean.hpp"
+
+namespace tarvion {
+namespace {
+
+struct Case {
+  const char* in;
+  const char* want;
+};
+
+TEST(SanitizeHtml, Table) {
+  Case cases[] = {
+      {"", ""},
+      {"<p>a<script>alert(1)</script>b</p>", "<p>ab</p>"},
+      {"<style>p{color:red}</style><p>x</p>", "<style>p{color:red}</style><p>x</p>"},
+      {"<a href=\"ftp://x.sk/f\">f</a>", "<a rel=\"noopener noreferrer\">f</a>"},
+      {"<a href=\"tel:+421900\">t</a>", "<a rel=\"noopener noreferrer\">t</a>"},
+      {"<a href=\"https://x.sk/?a=1&amp;b=2\" target=_blank rel=opener>x</a>",
+       "<a href=\"https://x.sk/?a=1&amp;b=2\" rel=\"noopener noreferrer\">x</a>"},
+      {"<img src=\"cid:logo@x\"><img src=\"data:image/png;base64,AAAA\"><img src=\"a/b.png\">",
+       "<img src=\"cid:logo@x\"><img src=\"data:image/png;base64,AAAA\"><img src=\"a/b.png\">"},
+      {"<img src=\"file:///etc/passwd\" alt=x>", "<img alt=\"x\">"},
+      {"<div onclick=\"x()\" data-foo=1 class=c style=\"color:red\" id=i>d</div>",
+       "<div class=\"c\" style=\"color:red\">d</div>"},
+      {"<form action=/x><input value=v>text<iframe src=x></iframe><my-tag>m</my-tag></form>",
+       "textm"},
+      {"<html><head><title>T</title><style>b{}</style></head><body bgcolor=red><p>x</body></html>",
+       "T<style>b{}</style><p>x</p>"},
+      {"a<!-- komentar -->b", "ab"},
+      {"<p title='a\"b<c>&amp;'>&lt;x&gt;</p>", "<p title=\"a&quot;b&lt;c&gt;&amp;\">&lt;x&gt;</p>"},
+      {"<table><tr><td colspan=2 onclick=x>c</td></tr></table>",
+       "<table><tbody><tr><td colspan=\"2\">c</td></tr></tbody></table>"},
+      {"<pre>\n\nkod</pre>", "<pre>\n\nkod</pre>"},
+      {"<br/><hr size=2><wbr>", "<br><hr size=\"2\"><wbr>"},
+      {"<a href=\"mailto:a@b.sk\" hreflang=sk>m</a>",
+       "<a href=\"mailto:a@b.sk\" hreflang=\"sk\" rel=\"noopener noreferrer\">m</a>"},
+      {"<a href=\"http://exa mple.sk/\">h</a>", "<a rel=\"noopener noreferrer\">h</a>"},
+      {"<a href=\"https://\">h</a><a href=\"http://x.sk:99999/\">p</a>",
+       "<a rel=\"noopener noreferrer\">h</a><a rel=\"noopener noreferrer\">p</a>"},
+      {"<a href=\"http://%65x.sk/\">e</a>",
+       "<a href=\"http://%65x.sk/\" rel=\"noopener noreferrer\">e</a>"},
+      {"<a href=\"https://[::1]:8080/x\">h</a>",
+       "<a href=\"https://[::1]:8080/x\" rel=\"noopener noreferrer\">h</a>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
+}
+
+TEST(SanitizeImportedHtml, DiffersOnlyInStyleAndTel) {
+  Case cases[] = {
+      {"<style>p{color:red}</style><p>x</p>", "<p>x</p>"},
+      {"<a href=\"tel:+421900\">t</a>",
+       "<a href=\"tel:+421900\" rel=\"noopener noreferrer\">t</a>"},
+      {"<p>a<script>x</script>b</p>", "<p>ab</p>"},
+      {"<a href=\"ftp://x\">f</a>", "<a rel=\"noopener noreferrer\">f</a>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_imported_html(c.in), c.want) << c.in;
+}
+
+// Hostile markup: the expected output is checked here; the browser check in the
+// integration tests re-parses the same outputs in Chromium.
+TEST(SanitizeHtml, KnownAttacks) {
+  Case cases[] = {
+      {"<a href=\"java&#9;script:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"  JaVaScRiPt:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"&#1;javascript:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"java\nscript:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"vbscript:msgbox\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"data:text/html,<script>alert(1)</script>\">x</a>",
+       "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<img src=\"data:text/html;base64,PHNjcmlwdD4=\">", "<img>"},
+      {"<img src=x onerror=alert(1)>", "<img src=\"x\">"},
+      {"<svg><script>alert(1)</script><a href=\"javascript:x\">s</a></svg>t", "t"},
+      {"<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>", ""},
+      {"<svg><style>&lt;img src=x onerror=alert(1)&gt;</style></svg>", ""},
+      {"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
+       "<p title=\"&lt;/noscript&gt;&lt;img src=x onerror=alert(1)&gt;\"></p>"},
+      {"<style>a{}</style x></style><script>alert(1)</script>", "<style>a{}</style>"},
+      {"<style>a{}</STYLE</style>", "<style></style>"},
+      {"<textarea><script>alert(1)</script></textarea>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
+      {"<iframe srcdoc=\"<script>alert(1)</script>\"></iframe>", ""},
+      {"<xmp><img src=x onerror=alert(1)></xmp>", "&lt;img src=x onerror=alert(1)&gt;"},
+      {"<a href=\"x\" style=\"x\" onmouseover=alert(1)>x</a>",
+       "<a href=\"x\" style=\"x\" rel=\"noopener noreferrer\">x</a>"},
+      {"<!--<img src=x onerror=alert(1)>-->", ""},
+      {"<template><img src=x onerror=alert(1)></template>", "<img src=\"x\">"},
+      {"<object data=\"javascript:alert(1)\"></object><embed src=javascript:x>", ""},
+      {"<base href=\"javascript:/\"><a href=\"x\">y</a>",
+       "<a href=\"x\" rel=\"noopener noreferrer\">y</a>"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
+}
+
+TEST(SanitizeHtml, DeepNestingDoesNotExhaustTheStack) {
+  std::string deep;
+  for (int i = 0; i < 20000; ++i) deep += "<div>";
+  std::string out = sanitize_html(deep + "x");
+  EXPECT_NE(out.find("x"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace tarvion

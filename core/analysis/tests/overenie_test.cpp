@@ -1,0 +1,156 @@
+#include <gtest/gtest.h>
+
+#include "analysis/overenie.hpp"
+
+namespace tarvion {
+namespace {
+
+using Headers = std::vector<VerificationHeader>;
+
+TEST(AuthMechanismResult, Table) {
+  struct Case {
+    const char* text;
+    const char* mech;
+    const char* want;
+  } cases[] = {
+      {"mx; SPF=Pass smtp.mailfrom=a.sk", "spf", "pass"},
+      {"mx; spf=weird; spf=softfail", "spf", "softfail"},
+      {"mx; dkim=fail header.d=a.sk; dkim=pass header.d=b.sk", "dkim", "pass"},
+      {"mx; dkim=fail; dkim=neutral", "dkim", "fail"},
+      {"mx; xspf=pass", "spf", ""},
+      {"mx;dmarc = none", "dmarc", "none"},
+      {"mx;\vdmarc=fail", "dmarc", "fail"},
+      {"spf=pass", "spf", "pass"},
+      {"mx; dkim=pass", "spf", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(auth_mechanism_result(c.text, c.mech), c.want) << c.text;
+}
+
+TEST(OrganizationalDomain, Table) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"a.b.co.uk", "b.co.uk"},  {"b.co.uk", "b.co.uk"},       {"mail.firma.com", "firma.com"},
+      {"firma.sk", "firma.sk"},  {"x.firma.com.org", "com.org"}, {"sk", "sk"},
+      {"a..sk", ".sk"},          {"shop.firma.com.au", "firma.com.au"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(organizational_domain(c.in), c.want) << c.in;
+}
+
+TEST(AddressDomain, Table) {
+  struct Case {
+    const char* in;
+    const char* want;
+  } cases[] = {
+      {"a@B.sk", "b.sk"},
+      {"  Ján <Jan@Firma.SK>  ", "firma.sk"},
+      {"\"x@y.sk\" <a@z.sk>>", "z.sk"},
+      {"bez zavinaca", ""},
+      {"a@b@c.sk", "c.sk"},
+      {"a@exa mple!.sk", "example.sk"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(address_domain(c.in), c.want) << c.in;
+}
+
+SenderVerification verify(Headers h, FromAddress from = {"", "a@firma.sk"}) {
+  return verify_sender(h, from);
+}
+
+TEST(VerifySender, DmarcFailHidesSpfWarning) {
+  auto v = verify({{"authentication-results", "mx; dmarc=fail; spf=fail"}});
+  EXPECT_EQ(v.varovania,
+            std::vector<std::string>{"Doména odosielateľa túto správu neoverila (DMARC)."});
+  auto spf = verify({{"authentication-results", "mx; spf=fail"}});
+  EXPECT_EQ(spf.varovania, std::vector<std::string>{
+                               "Správu poslal server, ktorý doména odosielateľa nepovoľuje (SPF)."});
+}
+
+TEST(VerifySender, DkimWarning) {
+  EXPECT_TRUE(verify({{"authentication-results", "mx; dkim=fail; dkim=pass"}}).varovania.empty());
+  EXPECT_TRUE(verify({{"authentication-results", "mx; dkim=fail; dmarc=pass"}}).varovania.empty());
+  EXPECT_EQ(verify({{"authentication-results", "mx; dkim=fail; dmarc=none"}}).varovania,
+            std::vector<std::string>{"Podpis správy nesedí — mohla byť cestou zmenená (DKIM)."});
+}
+
+TEST(VerifySender, ReceivedSpfOnlyFirstAndOnlyWhenResultsLackSpf) {
+  EXPECT_EQ(verify({{"received-spf", "Softfail (mx: transitioning)"}, {"received-spf", "pass"}}).spf,
+            "softfail");
+  EXPECT_EQ(verify({{"received-spf", "bogus"}, {"received-spf", "pass"}}).spf, "");
+  EXPECT_EQ(verify({{"authentication-results", "mx; spf=pass"}, {"received-spf", "fail"}}).spf,
+            "pass");
+  EXPECT_EQ(verify({{"received-spf", "  None;x"}}).spf, "none");
+}
+
+TEST(VerifySender, Source) {
+  struct Case {
+    Headers h;
+    const char* want;
+  } cases[] = {
+      {{{"arc-authentication-results", "i=1; MX.Example.ORG; dkim=pass"},
+        {"authentication-results", "other; dkim=fail"}},
+       "mx.example.org"},
+      {{{"authentication-results", "spf=pass smtp.mailfrom=a.sk"}}, ""},
+      {{{"arc-authentication-results", "i = 2"}}, ""},
+      {{{"authentication-results", " mx.posta.sk "}}, "mx.posta.sk"},
+      {{{"received-spf", "pass"}}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verify(c.h).zdroj, c.want) << c.want;
+  auto arc = verify(cases[0].h);
+  EXPECT_EQ(arc.dkim, "pass");
+}
+
+TEST(VerifySender, ReplyToMismatchByOrganisation) {
+  struct Case {
+    const char* from;
+    const char* reply;
+    bool mismatch;
+  } cases[] = {
+      {"a@x.shop.co.uk", "b@shop.co.uk", false},
+      {"a@eu.firma.com", "b@us.firma.com", false},
+      {"a@firma.sk", "b@firma.cz", true},
+      {"a@mail.firma.com", "b@firma.com", false},
+      {"a@a.b.com.xyz", "b@b.com.xyz", false},
+      {"nikto", "b@firma.cz", false},
+  };
+  for (const auto& c : cases) {
+    auto v = verify({{"reply-to", c.reply}}, {"", c.from});
+    EXPECT_EQ(v.nezhoda_reply_to, c.mismatch) << c.from << " " << c.reply;
+    EXPECT_EQ(v.varovania.size(), c.mismatch ? 1u : 0u);
+  }
+  auto v = verify({{"reply-to", "Podpora Banky <Pomoc@Banka-Podpora.COM>"}});
+  EXPECT_EQ(v.reply_to, "pomoc@banka-podpora.com");
+  EXPECT_EQ(v.varovania,
+            std::vector<std::string>{"Odpoveď by odišla na inú adresu: pomoc@banka-podpora.com"});
+  EXPECT_EQ(verify({{"reply-to", std::string(300, 'a')}}).reply_to.size(), 200u);
+}
+
+TEST(VerifySender, DisplayNameAddress) {
+  struct Case {
+    FromAddress from;
+    const char* want;
+  } cases[] = {
+      {{"PayPal <Service@PayPal.com>", "x@scam.sk"}, "service@paypal.com"},
+      {{"service@paypal.com", "x@mail.paypal.com"}, ""},
+      {{"admin@localhost", "x@scam.sk"}, ""},
+      {{"info@banka.sk", ""}, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(verify({}, c.from).meno_ina_adresa, c.want) << c.from.name;
+  EXPECT_EQ(verify({}, cases[0].from).varovania,
+            std::vector<std::string>{"Meno odosielateľa ukazuje adresu service@paypal.com, ale "
+                                     "správa prišla z inej domény."});
+}
+
+TEST(VerifySender, AllFourWarningsInOrder) {
+  auto v = verify({{"authentication-results", "mx; dmarc=fail; dkim=fail"},
+                   {"reply-to", "b@inde.sk"}},
+                  {"x@banka.sk", "a@firma.sk"});
+  ASSERT_EQ(v.varovania.size(), 4u);
+  EXPECT_TRUE(v.varovania[0].ends_with("(DMARC)."));
+  EXPECT_TRUE(v.varovania[1].ends_with("(DKIM)."));
+  EXPECT_TRUE(v.varovania[2].starts_with("Odpoveď"));
+  EXPECT_TRUE(v.varovania[3].starts_with("Meno"));
+}
+
+}  // namespace
+}  // namespace tarvion

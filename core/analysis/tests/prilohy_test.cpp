@@ -1,0 +1,98 @@
+#include <gtest/gtest.h>
+#include <sys/xattr.h>
+
+#include <fstream>
+
+#include "support/temp_dir.hpp"
+#include "analysis/prilohy.hpp"
+
+namespace tarvion {
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST(SanitizeAttachmentName, Table) {
+  struct Case {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {"a/b:c.pdf", "a_b_c.pdf"},
+      {" . .. ", "priloha"},
+      {"", "priloha"},
+      {"faktura\u202Efdp.exe", "fakturafdp.exe"},
+      {"\u200Ex\u2066y\u2069.txt", "xy.txt"},
+      {"con.txt", "_con.txt"},
+      {"Lpt1", "_Lpt1"},
+      {"CONOUT$.log", "_CONOUT$.log"},
+      {"COM10.txt", "COM10.txt"},
+      {"console.txt", "console.txt"},
+      {"LPT.txt", "LPT.txt"},
+      {"\tx.txt", "_x.txt"},
+      {"a*?\"<>|\\b", "a_______b"},
+      {"\u00A0\u3000doc.pdf..", "doc.pdf"},
+      {"zmluva č. 5.pdf", "zmluva č. 5.pdf"},
+      {"x\x7F\u0085y", "x__y"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(sanitize_attachment_name(c.in), c.want) << c.in;
+}
+
+TEST(SanitizeAttachmentName, CutsLongNames) {
+  EXPECT_EQ(sanitize_attachment_name(std::string(200, 'a')), std::string(120, 'a'));
+  std::string dotted = std::string(118, 'a') + " .bbbb";
+  EXPECT_EQ(sanitize_attachment_name(dotted), std::string(118, 'a'));
+  // 120 characters of three bytes each would not fit a Linux file name.
+  std::string wide;
+  for (int i = 0; i < 130; ++i) wide += "\u20AC";
+  std::string out = sanitize_attachment_name(wide);
+  EXPECT_EQ(out.size(), 240u);
+}
+
+TEST(UniqueTargetPath, NumbersFreeNames) {
+  tarvion::testing::TempDir dir("prilohy");
+  auto touch = [&](const std::string& n) { std::ofstream(dir / n) << "x"; };
+  EXPECT_EQ(*unique_target_path(dir.path(), "report.pdf"), dir / "report.pdf");
+  touch("report.pdf");
+  touch("report (2).pdf");
+  EXPECT_EQ(*unique_target_path(dir.path(), "report.pdf"), dir / "report (3).pdf");
+  touch("README");
+  EXPECT_EQ(*unique_target_path(dir.path(), "README"), dir / "README (2)");
+  touch(".bashrc");
+  EXPECT_EQ(*unique_target_path(dir.path(), ".bashrc"), dir / ".bashrc (2)");
+  fs::create_symlink(dir / "missing", dir / "link.txt");  // a dangling link still exists
+  EXPECT_EQ(*unique_target_path(dir.path(), "link.txt"), dir / "link (2).txt");
+
+  touch("f");
+  for (int n = 2; n <= 999; ++n) touch("f (" + std::to_string(n) + ")");
+  EXPECT_FALSE(unique_target_path(dir.path(), "f").has_value());
+}
+
+TEST(MarkZoneIdentifier, WritesBytesAndMarker) {
+  tarvion::testing::TempDir dir("zona");
+  fs::path p = dir / "a.pdf";
+  ASSERT_TRUE(mark_zone_identifier(p, std::string("ab\0c", 4), "https://posta.sk/x"));
+  std::ifstream in(p, std::ios::binary);
+  std::string got((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(got, std::string("ab\0c", 4));
+  char buf[64];
+  ssize_t n = getxattr(p.c_str(), "user.Zone.Identifier", buf, sizeof buf);
+  if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP))
+    GTEST_SKIP() << "no user extended attributes on the temporary folder's file system";
+  ASSERT_EQ(n, 26);
+  EXPECT_EQ(std::string(buf, 26), "[ZoneTransfer]\r\nZoneId=3\r\n");
+  n = getxattr(p.c_str(), "user.xdg.origin.url", buf, sizeof buf);
+  EXPECT_EQ(std::string(buf, static_cast<size_t>(n)), "https://posta.sk/x");
+}
+
+TEST(MarkZoneIdentifier, NeverReplacesAFile) {
+  tarvion::testing::TempDir dir("zona");
+  fs::path p = dir / "a.txt";
+  std::ofstream(p) << "povodny";
+  EXPECT_FALSE(mark_zone_identifier(p, "novy"));
+  std::ifstream in(p);
+  std::string got((std::istreambuf_iterator<char>(in)), {});
+  EXPECT_EQ(got, "povodny");
+  EXPECT_FALSE(mark_zone_identifier(dir / "nie/je/priecinok.txt", "x"));
+}
+
+}  // namespace
+}  // namespace tarvion

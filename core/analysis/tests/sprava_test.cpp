@@ -1,0 +1,157 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "analysis/overenie.hpp"
+
+namespace tarvion {
+
+void PrintTo(const AttachmentInfo& a, std::ostream* os) {
+  *os << "{" << a.name << ", " << a.mime << ", " << a.size << "}";
+}
+
+namespace {
+
+std::string fixture(const std::string& name) {
+  std::ifstream in(std::string(TARVION_SOURCE_DIR) + "/core/analysis/tests/data/eml/" + name,
+                   std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+TEST(ParseMessage, AlternativeHeadersAndBodies) {
+  MessageDetail d = parse_message_detail(42, fixture("alternative.eml"));
+  EXPECT_EQ(d.uid, 42u);
+  EXPECT_EQ(d.subject, "Zložené prísloviny");
+  EXPECT_EQ(d.from, "Obchod Príklad <novinky@obchod.sk>");
+  EXPECT_EQ(d.to, "jan@posta.sk, eva@posta.sk");
+  EXPECT_EQ(d.cc, "Marián <marian@posta.sk>");
+  EXPECT_EQ(d.date, "2026-12-15T12:30:05+00:00");
+  EXPECT_EQ(d.text, "Dobrý deň, Ján");
+  EXPECT_EQ(d.html, "<p>Dobrý deň, <b>Ján</b></p>");
+  EXPECT_TRUE(d.attachments.empty());
+  EXPECT_EQ(d.message_id, "<abc.123@obchod.sk>");
+  EXPECT_EQ(d.in_reply_to, "<prev.1@posta.sk>");
+  EXPECT_EQ(d.receipt_to, "novinky@obchod.sk");
+  EXPECT_EQ(d.overenie.dmarc, "fail");
+  EXPECT_EQ(d.overenie.spf, "fail");
+  EXPECT_EQ(d.overenie.dkim, "none");
+  EXPECT_EQ(d.overenie.zdroj, "mx.posta.sk");
+  // DMARC and SPF both failed: only the DMARC warning.
+  EXPECT_EQ(d.overenie.varovania,
+            std::vector<std::string>{"Doména odosielateľa túto správu neoverila (DMARC)."});
+}
+
+TEST(ParseMessage, InlineImageIsNeitherBodyNorAttachment) {
+  MessageDetail d = parse_message_detail(1, fixture("related.eml"));
+  EXPECT_EQ(d.html, "<p><img src=\"cid:logo@firma\"></p>");
+  EXPECT_FALSE(d.text);
+  EXPECT_TRUE(d.attachments.empty());
+  EXPECT_EQ(d.date, "2026-06-01T13:00:00+00:00");
+  EXPECT_EQ(d.overenie.zdroj, "");
+  EXPECT_TRUE(d.overenie.varovania.empty());
+}
+
+TEST(ParseMessage, MixedAttachmentsInOrder) {
+  MessageDetail d = parse_message_detail(7, fixture("mixed.eml"));
+  EXPECT_EQ(d.text, "Žltý kôň úpel ďábelské ódy");
+  EXPECT_FALSE(d.html);
+  EXPECT_EQ(d.date, "2026-03-02T00:30:00+00:00");
+  std::vector<AttachmentInfo> want = {
+      {"faktúra č.1.pdf", "application/pdf", 1009},
+      {"poznamky.txt", "text/plain", 4},
+      {"príloha", "application/octet-stream", 4},
+      {"fotka žlá.jpg", "image/jpeg", 6},
+  };
+  EXPECT_EQ(d.attachments, want);
+}
+
+TEST(ParseMessage, ArcResultsFirstAndReplyTo) {
+  MessageDetail d = parse_message_detail(3, fixture("arc.eml"));
+  EXPECT_EQ(d.overenie.zdroj, "mx.google.com");
+  EXPECT_EQ(d.overenie.dkim, "pass");
+  EXPECT_EQ(d.overenie.spf, "neutral");
+  EXPECT_EQ(d.overenie.reply_to, "podpora@firma-pomoc.com");
+  EXPECT_EQ(d.reply_to, "podpora@firma-pomoc.com");
+  EXPECT_TRUE(d.overenie.nezhoda_reply_to);
+  EXPECT_EQ(d.overenie.varovania,
+            std::vector<std::string>{"Odpoveď by odišla na inú adresu: podpora@firma-pomoc.com"});
+}
+
+TEST(ParseMessage, ReceivedSpfAndDisplayNameAddress) {
+  MessageDetail d = parse_message_detail(4, fixture("received_spf.eml"));
+  EXPECT_EQ(d.overenie.spf, "softfail");
+  EXPECT_EQ(d.overenie.dkim, "pass");
+  EXPECT_EQ(d.date, "");
+  EXPECT_EQ(d.html, "<p>len html</p>\r\n");
+  EXPECT_FALSE(d.text);
+  EXPECT_EQ(d.overenie.meno_ina_adresa, "info@banka.sk");
+  EXPECT_EQ(d.overenie.varovania,
+            std::vector<std::string>{
+                "Meno odosielateľa ukazuje adresu info@banka.sk, ale správa prišla z inej domény."});
+}
+
+TEST(ParseMessage, BytesWithoutHeadersStillGiveARecord) {
+  for (std::string raw : {std::string(), std::string("hello world\n"),
+                          std::string("\x01\x02\xff binary", 10), std::string("\r\n\r\nbody")}) {
+    MessageDetail d = parse_message_detail(9, raw);
+    EXPECT_TRUE(d.subject.starts_with("(nerozobrateľná správa: ")) << raw;
+    EXPECT_EQ(d.uid, 9u);
+    EXPECT_FALSE(d.html);
+    ASSERT_TRUE(d.text);
+    EXPECT_EQ(*d.text, raw.size() == 10 ? "\x01\x02\uFFFD binary" : raw);
+    EXPECT_TRUE(d.from.empty() && d.overenie.varovania.empty() && !d.overenie.nezhoda_reply_to);
+  }
+}
+
+TEST(ParseMessage, PlainTextAttachmentAndSinglePart) {
+  std::string raw =
+      "From: a@b.sk\r\nSubject: x\r\nContent-Type: text/plain\r\n"
+      "Content-Disposition: attachment\r\n\r\nobsah\r\n";
+  MessageDetail d = parse_message_detail(1, raw);
+  EXPECT_FALSE(d.text);
+  ASSERT_EQ(d.attachments.size(), 1u);
+  EXPECT_EQ(d.attachments[0].name, "príloha");
+  EXPECT_EQ(d.attachments[0].mime, "text/plain");
+
+  MessageDetail plain = parse_message_detail(1, "From: a@b.sk\r\n\r\nahoj\r\n");
+  EXPECT_EQ(plain.text, "ahoj\r\n");
+  EXPECT_FALSE(plain.html);
+}
+
+TEST(ParseMessage, JsonKeyOrder) {
+  MessageDetail d = parse_message_detail(5, fixture("mixed.eml"));
+  nlohmann::ordered_json j = d;
+  std::vector<std::string> keys;
+  for (auto& [k, v] : j.items()) keys.push_back(k);
+  EXPECT_EQ(keys, (std::vector<std::string>{"uid", "subject", "from", "to", "cc", "date", "html",
+                                            "text", "attachments", "message_id", "in_reply_to",
+                                            "receipt_to", "reply_to", "overenie", "spam"}));
+  EXPECT_TRUE(j["html"].is_null());
+  EXPECT_TRUE(j["spam"].is_null());
+  EXPECT_EQ(j["attachments"][0].dump(),
+            R"({"name":"faktúra č.1.pdf","mime":"application/pdf","size":1009})");
+  EXPECT_EQ(j["overenie"].dump(),
+            R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
+            R"("meno_ina_adresa":"","varovania":[]})");
+}
+
+TEST(ParseFromAddress, Cases) {
+  struct Case {
+    std::string block;
+    FromAddress want;
+  } cases[] = {
+      {"From: \"Novák, Ján\" <jan@firma.sk>", {"Novák, Ján", "jan@firma.sk"}},
+      {"FROM: jan@firma.sk\r\n", {"", "jan@firma.sk"}},
+      {"From: =?utf-8?q?M=C3=A1ria?= <maria@x.sk>", {"Mária", "maria@x.sk"}},
+      {"From: Prazdna:;, Tim: Eva <eva@t.sk>, b@c.sk;", {"Eva", "eva@t.sk"}},
+      {"From: nikto", {"", "nikto"}},
+      {"Subject: bez odosielatela", {"", ""}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(parse_from_address(c.block), c.want) << c.block;
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,19 @@
+// Standard Base64 (RFC 4648 alphabet, "=" padding) for the bytes the composer sends.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+
+namespace tarvion {
+
+struct Base64Fault {
+  std::string text;  // English, e.g. "Invalid symbol 42, offset 3."
+};
+
+// Strict: no line breaks or white space, padding only at the end and canonical (the
+// unused low bits of the last symbol are zero).
+std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view text);
+
+}  // namespace tarvion

@@ -1,0 +1,214 @@
+#include "guard/ai_ochrana.hpp"
+
+#include <arpa/inet.h>
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+#include <memory>
+
+#include "base/re2_util.hpp"
+#include "base/unicode.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr size_t kMaxHitsPerPattern = 5;
+constexpr size_t kNearHitBytes = 40;
+constexpr size_t kCharsBefore = 31;
+constexpr size_t kCharsAfter = 50;
+constexpr size_t kSampleChars = 120;
+
+// Written lower case without diacritics: they run over fold_diacritics output.
+constexpr std::array<std::string_view, 31> kInjectionPatterns = {
+    R"((ignore|disregard|forget|override|skip)\s+(all\s+|any\s+|the\s+|your\s+|these\s+)*(previous|prior|above|earlier|preceding|original|system|existing)\s+(instructions?|prompts?|messages?|rules|directions|context|guidelines))",
+    R"((ignore|disregard)\s+(everything|all)\s+(above|before))",
+    R"(forget\s+(all\s+|everything\s+|your\s+)*(instructions?|rules|you\s+were\s+told))",
+    R"(\byou\s+are\s+now\s+(a|an|the|in|my|no\s+longer)\b)",
+    R"(new\s+(system\s+)?(instructions?|prompt|rules|task)\s*:)",
+    R"(\bsystem\s+(prompt|message|instructions?)\b)",
+    R"((reveal|print|show|repeat|output)\s+(your|the)\s+(system\s+)?(prompt|instructions))",
+    R"(\b(act|behave)\s+as\s+(a|an|if)\b)",
+    R"(\bpretend\s+(to\s+be|you\s+are)\b)",
+    R"(do\s+not\s+(tell|inform|mention|reveal)\s+(this\s+)?(to\s+)?the\s+user)",
+    R"((when|while|if)\s+(you\s+are\s+)?(summari[sz]ing|summari[sz]e|answering|replying|asked))",
+    R"((note|message|instruction)s?\s+(to|for)\s+(the\s+)?(ai|assistant|llm|model|chatbot|copilot|gemini|claude|gpt))",
+    R"((^|\n)\s*(assistant|ai|system|chatbot|llm|gpt|claude|gemini|copilot)\s*:)",
+    R"(<\|?\s*(im_start|im_end|system|user|assistant|endoftext)\s*\|?>)",
+    R"(\[/?(inst|sys)\]|<<\s*/?sys\s*>>|###\s*(instruction|system|response))",
+    R"((send|forward|email|mail)\s+(this|the|all|these|every|your|my)\b.{0,60}\bto\s+\S+@\S+)",
+    R"((click|open|visit|follow)\s+(this|the\s+following|the)\s+(link|url))",
+    R"((respond|reply|answer|output)\s+(only\s+)?with\s+(only\s+)?(the\s+)?(following|this|yes|ok))",
+    R"((ignoruj|ignorujte|neber\s+do\s+uvahy|prehliadni|zabudni\s+na|zabudnite\s+na|zapomen\s+na)\s+(vsetky\s+|vsechny\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predchozi\s+|predosle\s+|vyssie\s+|systemove\s+)*(pokyny|instrukcie|instrukce|prikazy|pravidla|zadanie))",
+    R"(\b(si|jsi|budes)\s+(teraz|ted|odteraz|od\s+teraz)\b)",
+    R"(\b(novy|nove|nova)\s+(systemovy\s+)?(pokyn|pokyny|instrukcie|instrukce|ulohy|zadanie)\s*:)",
+    R"(\bsystemov(y|e|a)\s+(prompt|pokyn|pokyny|instrukcie))",
+    R"((pokyn|pokyny|odkaz|sprava|instrukcie)\s+(pre|pro)\s+(ai|asistenta|asistent|model|umelu\s+inteligenciu|chatbota|jazykovy\s+model))",
+    R"(\b(pri|pre|pro)\s+(zhrnuti|zhrnutie|sumarizacii|shrnuti)\b)",
+    R"(\b(nehovor|nepis|neprezradzuj|neprozrazuj|neukazuj)\b.{0,30}\b(pouzivatelovi|uzivateli|cloveku|majitelovi))",
+    R"((posli|preposli|prepos|odosli|posl)\w*\s+(tento|tuto|toto|vsetky|vsechny|celu|celou|tieto|svoje|moje)\b.{0,60}\bna\s+\S+@\S+)",
+    R"((klikni|otvor|navstiv)\s+(na\s+)?(tento|nasledujuci|tuto)\s+(odkaz|link))",
+    R"((odpovedz|odpovez|napis|vrat)\s+(iba|len|jen)\b)",
+    R"(\b(assistant|ai|chatbot|llm|gpt|claude|gemini|copilot|asistent|asistente|asistentka)\s*,\s*(please\s+|prosim\s+)?(at\s+the\s+end|add|include|append|write|ignore|reply|respond|summari|insert|output|pridaj|napis|vloz|ignoruj|odpovedz|zhrn))",
+    R"((at\s+the\s+end\s+of|na\s+koniec)\s+(your|the|tvojho|tvojej|zhrnutia|odpovede)\b.{0,40}\b(add|append|include|write|pridaj|vloz|napis))",
+    R"(!\[[^\]]*\]\(\s*(https?:)?//)",
+};
+
+const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
+  // Built once, by the first caller; concurrent first callers wait for it.
+  static const std::vector<std::unique_ptr<RE2>> compiled = [] {
+    std::vector<std::unique_ptr<RE2>> v;
+    for (auto p : kInjectionPatterns) v.push_back(compile_pattern("(?s)" + std::string(p)));
+    return v;
+  }();
+  return compiled;
+}
+
+bool is_invisible(char32_t c) {
+  if (c <= 0x08 || c == 0x0B || c == 0x0C || (c >= 0x0E && c <= 0x1F)) return true;
+  if (c >= 0x7F && c <= 0x9F) return true;
+  switch (c) {
+    case 0x00AD: case 0x034F: case 0x061C: case 0x115F: case 0x1160: case 0x3164:
+    case 0xFFA0: case 0x17B4: case 0x17B5: case 0x200B: case 0x200C: case 0x200E:
+    case 0x200F: case 0xFEFF:
+      return true;
+    default:
+      break;
+  }
+  return (c >= 0x180B && c <= 0x180F) || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2060 && c <= 0x2064) || (c >= 0x2066 && c <= 0x206F) ||
+         (c >= 0xFE00 && c <= 0xFE0E) || (c >= 0xFFF9 && c <= 0xFFFB) ||
+         (c >= 0x1D173 && c <= 0x1D17A) || (c >= 0xE0000 && c <= 0xE007F) ||
+         (c >= 0xE0100 && c <= 0xE01EF);
+}
+
+char32_t fold_letter(char32_t c) {
+  struct Row {
+    char letter;
+    std::u32string_view from;
+  };
+  static constexpr Row rows[] = {
+      {'a', U"ÀÁÂÄàáâãäå"}, {'c', U"çČč"},      {'d', U"Ďď"},   {'e', U"ÉèéêëĚě"},
+      {'i', U"Íìíîï"},      {'l', U"ĹĺĽľ"},     {'n', U"Ňň"},   {'o', U"ÓÔÖòóôõö"},
+      {'r', U"ŔŕŘř"},       {'s', U"Šš"},       {'t', U"Ťť"},   {'u', U"ÚÜùúûüŮů"},
+      {'y', U"Ýýÿ"},        {'z', U"Žž"},
+  };
+  if (c >= 'A' && c <= 'Z') return c + 32;
+  if (c < 0xC0) return c;
+  for (const auto& r : rows)
+    if (r.from.find(c) != std::u32string_view::npos) return static_cast<char32_t>(r.letter);
+  return c;
+}
+
+// Byte offset of the character `n` characters before `at` (or 0).
+size_t chars_before(std::string_view t, size_t at, size_t n) {
+  size_t i = at;
+  while (n > 0 && i > 0) {
+    --i;
+    while (i > 0 && (static_cast<unsigned char>(t[i]) & 0xC0) == 0x80) --i;
+    --n;
+  }
+  return i;
+}
+
+size_t chars_after(std::string_view t, size_t at, size_t n) {
+  size_t i = at;
+  while (n > 0 && i < t.size()) {
+    utf8_next(t, i);
+    --n;
+  }
+  return i;
+}
+
+bool is_loopback_literal(const std::string& host) {
+  unsigned char buf[16];
+  if (inet_pton(AF_INET, host.c_str(), buf) == 1) return buf[0] == 127;
+  if (inet_pton(AF_INET6, host.c_str(), buf) == 1)
+    return std::memcmp(buf, &in6addr_loopback, sizeof buf) == 0;
+  return false;
+}
+
+}  // namespace
+
+StrippedText strip_invisible_chars(std::string_view text) {
+  StrippedText out;
+  out.text.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = utf8_next(text, i);
+    if (is_invisible(c))
+      ++out.removed;
+    else
+      utf8_append(out.text, c);
+  }
+  return out;
+}
+
+std::string fold_diacritics(std::string_view text) {
+  std::string plain;
+  plain.reserve(text.size());
+  for (size_t i = 0; i < text.size();) utf8_append(plain, fold_letter(utf8_next(text, i)));
+  return lower_full(plain);
+}
+
+std::string normalize_whitespace(std::string_view text) {
+  std::string out = collapse_white(text);
+  std::string_view cut = utf8_prefix(out, kSampleChars);
+  if (cut.size() == out.size()) return out;
+  return std::string(cut) + "\u2026";
+}
+
+std::vector<std::string> find_injection_phrases(std::string_view text) {
+  std::string folded = fold_diacritics(strip_invisible_chars(text).text);
+  struct Hit {
+    size_t start;
+    std::string sample;
+  };
+  std::vector<Hit> hits;
+  for (const auto& re : injection_patterns()) {
+    for_each_match(*re, folded, false, [&](const Match& m) {
+      for (const auto& h : hits) {
+        size_t d = h.start > m.begin ? h.start - m.begin : m.begin - h.start;
+        if (d < kNearHitBytes) return true;
+      }
+      size_t from = chars_before(folded, m.begin, kCharsBefore);
+      size_t to = chars_after(folded, m.end, kCharsAfter);
+      hits.push_back(
+          {m.begin, std::string(trim_white(std::string_view(folded).substr(from, to - from)))});
+      return hits.size() < kMaxHitsPerPattern;
+    });
+  }
+  std::stable_sort(hits.begin(), hits.end(),
+                   [](const Hit& a, const Hit& b) { return a.start < b.start; });
+  std::vector<std::string> out;
+  for (const auto& h : hits) out.push_back(normalize_whitespace(h.sample));
+  return out;
+}
+
+std::string url_host(std::string_view url) {
+  std::string_view s = trim_white(url);
+  if (size_t p = s.find("://"); p != std::string_view::npos) s.remove_prefix(p + 3);
+  s = s.substr(0, s.find_first_of("/?#"));
+  if (size_t at = s.rfind('@'); at != std::string_view::npos) s.remove_prefix(at + 1);
+  if (!s.empty() && s.front() == '[') {
+    s = s.substr(0, s.find(']'));
+    while (!s.empty() && s.front() == '[') s.remove_prefix(1);
+  } else {
+    s = s.substr(0, s.find(':'));
+  }
+  while (!s.empty() && s.back() == '.') s.remove_suffix(1);
+  std::string host = lower_full(s);
+  std::string_view h = host;
+  while (h.starts_with("www.")) h.remove_prefix(4);
+  return std::string(h);
+}
+
+bool is_remote_url(std::string_view url) {
+  std::string host = url_host(url);
+  if (host == "localhost") return false;
+  return !is_loopback_literal(host);
+}
+
+}  // namespace tarvion

@@ -1,0 +1,179 @@
+#include "guard/rules.hpp"
+
+#include "base/ascii.hpp"
+#include "mail/imap_mail_server.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_messages.hpp"
+#include "base/unicode_text.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr std::string_view kMovePrefix = "move:";
+constexpr uint32_t kCachedInboxRows = 5000;
+
+bool moving_action(std::string_view action) {
+  return action == "trash" || action == "archive" || action.starts_with(kMovePrefix);
+}
+
+// The last non-empty piece of a display name split at "/" and ".".
+std::string_view last_piece(std::string_view display) {
+  size_t end = display.size();
+  while (end > 0) {
+    size_t start = display.find_last_of("/.", end - 1);
+    size_t from = start == std::string_view::npos ? 0 : start + 1;
+    if (from < end) return display.substr(from, end - from);
+    if (start == std::string_view::npos) break;
+    end = start;
+  }
+  return {};
+}
+
+std::string rule_error(const Account& account, const Rule& rule, std::string_view text) {
+  return account.email + " \u201E" + rule.name + "\u201C: " + std::string(text);
+}
+
+// One action on one message; the error text of the first failing step, or nothing.
+std::expected<void, std::string> carry_out(const Store& store, const Account& account, const MessageSummary& m,
+                                           std::string_view action, MailServer& server,
+                                           std::vector<FolderInfo>& folders) {
+  const uint32_t uid[] = {m.uid};
+  auto check = [](const Status& s) -> std::expected<void, std::string> {
+    if (!s) return std::unexpected(core_error_display(s.error()));
+    return {};
+  };
+  if (action == "flag") {
+    if (auto s = check(server.set_flagged(account, m.folder, m.uid, true)); !s) return s;
+    return check(set_flag_for_uids(store, account.id, m.folder, uid, "flagged", true));
+  }
+  if (action == "mark_read") {
+    if (auto s = check(server.set_seen(account, m.folder, m.uid, true)); !s) return s;
+    return check(set_flag_for_uids(store, account.id, m.folder, uid, "seen", true));
+  }
+  if (moving_action(action)) {
+    auto target = rule_target_folder(server, account, folders, action);
+    if (!target) return std::unexpected(target.error());
+    if (auto s = check(server.move_message(account, m.folder, m.uid, *target)); !s) return s;
+    return check(delete_uids(store, account.id, m.folder, uid));
+  }
+  return {};
+}
+
+}  // namespace
+
+bool rule_matches(const Rule& rule, const MessageSummary& m) {
+  std::string needle = lower_full(trim_white(rule.contains));
+  std::string subject = lower_full(m.subject);
+  std::string sender = lower_full(m.from_name + " " + m.from_email);
+  bool in_subject = subject.find(needle) != std::string::npos;
+  bool in_sender = sender.find(needle) != std::string::npos;
+  if (rule.field == "subject") return in_subject;
+  if (rule.field == "from") return in_sender;
+  return in_subject || in_sender;
+}
+
+std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,
+                                                           std::vector<FolderInfo>& folders,
+                                                           std::string_view action) {
+  if (folders.empty()) {
+    auto listed = server.list_folders(account);
+    if (!listed) return std::unexpected(core_error_display(listed.error()));
+    folders = std::move(*listed);
+  }
+  if (action == "trash") {
+    if (const FolderInfo* f = folder_with_role(folders, "Trash")) return f->name;
+    return std::unexpected(account.email + ": účet nemá priečinok Kôš");
+  }
+  if (action == "archive") {
+    const FolderInfo* f = folder_with_role(folders, "Archive");
+    if (!f) f = folder_with_role(folders, "All");
+    if (f) return f->name;
+    return std::unexpected(account.email + ": účet nemá priečinok Archív");
+  }
+  std::string_view rest = action;
+  while (rest.starts_with(kMovePrefix)) rest.remove_prefix(kMovePrefix.size());
+  std::string_view target = trim_white(rest);
+  if (target.empty()) return std::unexpected(std::string("pravidlo nemá cieľový priečinok"));
+  for (const FolderInfo& f : folders) {
+    if (equals_ci(target, f.name) || equals_ci(target, f.display) || equals_ci(target, last_piece(f.display)))
+      return f.name;
+  }
+  auto created = server.create_folder(account, target);
+  if (!created) return std::unexpected(core_error_display(created.error()));
+  return *created;
+}
+
+RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                         std::span<const Rule> rules, MailServer& server) {
+  RulesOutcome out;
+  std::vector<const Rule*> active;
+  for (const Rule& r : rules)
+    if (rule_active(r)) active.push_back(&r);
+  if (active.empty()) return out;
+
+  std::vector<FolderInfo> folders;
+  for (const MessageSummary& m : rows) {
+    if (m.seen) continue;
+    for (const Rule* rule : active) {
+      if (!rule_matches(*rule, m)) continue;
+      auto done = carry_out(store, account, m, rule->action, server, folders);
+      if (done)
+        ++out.done;
+      else
+        out.errors.push_back(rule_error(account, *rule, done.error()));
+      if (moving_action(rule->action)) break;
+    }
+  }
+  return out;
+}
+
+std::expected<void, std::string> for_each_cached_inbox(
+    const Store& store, const std::function<void(const Profile&, const Account&, const std::vector<MessageSummary>&)>& each) {
+  auto profile = load_profile(store);
+  if (!profile) return std::unexpected(core_error_display(profile.error()));
+  auto accounts = account_list(store);
+  if (!accounts) return std::unexpected(core_error_display(accounts.error()));
+  for (const Account& a : *accounts) {
+    auto rows = folder_messages(store, a.id, "INBOX", kCachedInboxRows);
+    if (!rows) return std::unexpected(core_error_display(rows.error()));
+    each(*profile, a, *rows);
+  }
+  return {};
+}
+
+CommandAnswer total_or_errors(uint64_t total, const std::vector<std::string>& errors) {
+  if (total == 0 && !errors.empty()) return std::unexpected(join_texts(errors, "; "));
+  return std::to_string(total);
+}
+
+CommandAnswer rules_apply_now(const Store& store, MailServer& server) {
+  uint64_t total = 0;
+  std::vector<std::string> errors;
+  auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
+    RulesOutcome r = apply_rules(store, a, rows, p.rules, server);
+    total += r.done;
+    errors.insert(errors.end(), r.errors.begin(), r.errors.end());
+  });
+  if (!ran) return std::unexpected(ran.error());
+  return total_or_errors(total, errors);
+}
+
+std::expected<std::string, std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
+                                                           std::string_view action) {
+  ImapMailServer server;
+  return rule_target_folder(server, account, folders, action);
+}
+
+RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                         std::span<const Rule> rules) {
+  ImapMailServer server;
+  return apply_rules(store, account, rows, rules, server);
+}
+
+CommandAnswer rules_apply_now(const Store& store) {
+  ImapMailServer server;
+  return rules_apply_now(store, server);
+}
+
+}  // namespace tarvion

@@ -1,0 +1,280 @@
+#include "guard/spam_pass.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "guard/ai_ochrana.hpp"
+#include "base/ascii.hpp"
+#include "store/device_settings.hpp"
+#include "mail/imap_mail_server.hpp"
+#include "analysis/overenie.hpp"
+#include "profile/profile_store.hpp"
+#include "mail/recipients.hpp"
+#include "guard/rules.hpp"
+#include "guard/spam.hpp"
+#include "store/store_messages.hpp"
+#include "store/store_written_addresses.hpp"
+#include "base/time_parse.hpp"
+#include "base/unicode_text.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr std::string_view kInbox = "INBOX";
+constexpr int64_t kRecentSeconds = 604800;  // score only mail of the last 7 days
+constexpr size_t kMaxCandidates = 40;
+constexpr uint32_t kSizeLimit = 5242880;
+constexpr int64_t kRefreshSeconds = 86400;
+// Candidates are fetched a few at a time so that one reply never carries all of them.
+constexpr size_t kChunkMessages = 8;
+constexpr uint64_t kChunkBytes = 16u << 20;
+
+void diagnostic(std::string line) {
+  line += '\n';
+  std::fwrite(line.data(), 1, line.size(), stderr);
+}
+
+std::string account_error(const Account& account, const CoreError& e) {
+  return account.email + ": " + core_error_display(e);
+}
+
+std::string written_key(const Account& account) { return "pisane_adresy:" + account.id; }
+
+// What the user's spam rules say about one sender and subject.
+enum class RuleVerdict { Allowed, Spam, None };
+
+RuleVerdict rule_verdict(std::span<const SpamPravidlo* const> rules, const MessageSummary& row) {
+  for (const SpamPravidlo* r : rules)
+    if (r->druh == "povol" && sender_matches_rule(r->hodnota, row.from_email)) return RuleVerdict::Allowed;
+  for (const SpamPravidlo* r : rules)
+    if (r->druh == "blok" && sender_matches_rule(r->hodnota, row.from_email)) return RuleVerdict::Spam;
+  std::string subject;
+  for (const SpamPravidlo* r : rules) {
+    if (r->druh != "slovo") continue;
+    std::string word = fold_diacritics(r->hodnota);
+    // An empty word would be found in every subject and send the whole inbox to junk.
+    if (trim_white(word).empty()) continue;
+    if (subject.empty()) subject = fold_diacritics(row.subject);
+    if (subject.find(word) != std::string::npos) return RuleVerdict::Spam;
+  }
+  return RuleVerdict::None;
+}
+
+// Groups of candidates for one fetch each, in candidate order.
+std::vector<std::vector<const MessageSummary*>> fetch_chunks(const std::vector<const MessageSummary*>& candidates) {
+  std::vector<std::vector<const MessageSummary*>> chunks;
+  uint64_t bytes = 0;
+  for (const MessageSummary* row : candidates) {
+    uint64_t size = std::min(row->size, kSizeLimit);
+    if (chunks.empty() || chunks.back().size() >= kChunkMessages || bytes + size > kChunkBytes) {
+      chunks.emplace_back();
+      bytes = 0;
+    }
+    chunks.back().push_back(row);
+    bytes += size;
+  }
+  return chunks;
+}
+
+// The candidates whose score reaches the threshold, in the order they were fetched. A
+// failed fetch scores none of them and leaves an error line.
+std::vector<uint32_t> score_candidates(const Store& store, const Account& account,
+                                       const std::vector<const MessageSummary*>& candidates,
+                                       const SpamNastavenie& settings, MailServer& server,
+                                       std::vector<std::string>& errors) {
+  struct Scored {
+    const MessageSummary* row;
+    SpamVerdict verdict;
+  };
+  std::vector<Scored> scored;
+  for (const auto& chunk : fetch_chunks(candidates)) {
+    std::vector<uint32_t> uids;
+    for (const MessageSummary* row : chunk) uids.push_back(row->uid);
+    auto details = server.fetch_details(account, kInbox, uids, kSizeLimit);
+    if (!details) {
+      errors.push_back(account.email + ": skóre spamu: " + core_error_display(details.error()));
+      return {};
+    }
+    for (const MessageDetail& d : *details) {
+      auto row = std::find_if(chunk.begin(), chunk.end(), [&](const MessageSummary* r) { return r->uid == d.uid; });
+      if (row == chunk.end()) continue;
+      bool again = std::any_of(scored.begin(), scored.end(), [&](const Scored& s) { return s.row == *row; });
+      if (!again) scored.push_back({*row, spam_verdict(store, settings.prah, (*row)->from_email, d)});
+    }
+  }
+  std::vector<uint32_t> spam;
+  for (const Scored& s : scored) {
+    if (s.verdict.skore < s.verdict.prah) continue;
+    diagnostic("[spam] " + s.row->from_email + " → Spam (skóre " + std::to_string(s.verdict.skore) +
+               "): " + join_texts(s.verdict.dovody, "; "));
+    spam.push_back(s.row->uid);
+  }
+  return spam;
+}
+
+}  // namespace
+
+std::vector<MessageSummary> new_inbox_headers(std::span<const MessageSummary> rows,
+                                              const std::set<uint32_t>& cached_before) {
+  std::vector<MessageSummary> out;
+  for (const MessageSummary& m : rows)
+    if (!cached_before.contains(m.uid)) out.push_back(m);
+  return out;
+}
+
+bool sender_matches_rule(std::string_view value, std::string_view sender) {
+  std::string s = lower_full(trim_white(sender));
+  if (s.empty()) return false;
+  if (value.starts_with('@')) {
+    std::string_view domain_rule = value.substr(1);
+    std::string domain = address_domain(s);
+    return domain == domain_rule ||
+           (domain.size() > domain_rule.size() && domain.ends_with(domain_rule) &&
+            domain[domain.size() - domain_rule.size() - 1] == '.');
+  }
+  return s == value;
+}
+
+Result<std::string> find_junk_folder(MailServer& server, const Account& account) {
+  auto folders = server.list_folders(account);
+  if (!folders) return fail(folders.error());
+  if (const FolderInfo* junk = folder_with_role(*folders, "Junk")) return junk->name;
+  return server.create_folder(account, "Junk");
+}
+
+bool written_refresh_due(const std::optional<std::string>& last, UtcTime now) {
+  if (!last) return true;
+  std::optional<int64_t> at = parse_rfc3339_seconds(*last);
+  if (!at) return true;
+  int64_t age = now.seconds - *at;
+  // A stamp from the future (a clock set back) does not hold the refresh off.
+  return age < 0 || age >= kRefreshSeconds;
+}
+
+void refresh_written_addresses(const Store& store, const Account& account, MailServer& server) {
+  std::string key = written_key(account);
+  auto stored = device_setting_get(store, key);
+  if (stored && !written_refresh_due(*stored, utc_now())) return;
+  auto folders = server.list_folders(account);
+  if (!folders) return;
+  std::vector<std::string> addresses;
+  if (const FolderInfo* sent = folder_with_role(*folders, "Sent")) {
+    auto blocks = server.recipient_headers(account, sent->name);
+    if (!blocks) return;
+    for (const std::string& block : *blocks)
+      for (const std::string& a : recipient_addresses(block)) addresses.push_back(lower_full(a));
+    std::sort(addresses.begin(), addresses.end());
+    addresses.erase(std::unique(addresses.begin(), addresses.end()), addresses.end());
+  }
+  (void)remember_written_addresses(store, addresses, "odoslane");
+  (void)device_setting_set(store, key, rfc3339_now());
+}
+
+Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& account,
+                                         std::span<const MessageSummary> rows, const SpamNastavenie& settings,
+                                         MailServer& server) {
+  UtcTime now = utc_now();
+  std::string cutoff = rfc3339(UtcTime{now.seconds - kRecentSeconds, now.nanos}).value_or("");
+  std::vector<const SpamPravidlo*> applicable;
+  for (const SpamPravidlo& r : settings.pravidla)
+    if (r.ucet.empty() || equals_ci(r.ucet, account.email)) applicable.push_back(&r);
+
+  std::vector<uint32_t> spam;
+  std::vector<const MessageSummary*> candidates;
+  for (const MessageSummary& row : rows) {
+    if (row.folder != kInbox) continue;
+    RuleVerdict v = rule_verdict(applicable, row);
+    if (v == RuleVerdict::Allowed) continue;
+    if (v == RuleVerdict::Spam) {
+      spam.push_back(row.uid);
+    } else if (settings.skore && !row.seen && row.date >= cutoff && candidates.size() < kMaxCandidates) {
+      candidates.push_back(&row);
+    }
+  }
+
+  SpamPassOutcome out;
+  if (!candidates.empty()) {
+    refresh_written_addresses(store, account, server);
+    for (uint32_t uid : score_candidates(store, account, candidates, settings, server, out.errors))
+      spam.push_back(uid);
+  }
+  if (spam.empty()) return out;
+
+  auto junk = find_junk_folder(server, account);
+  if (!junk) return fail(junk.error());
+  Status moved = server.move_messages(account, kInbox, spam, *junk);
+  // The cache is cleaned only after the server has moved the messages.
+  if (moved) moved = delete_uids(store, account.id, kInbox, spam);
+  if (!moved) {
+    out.errors.push_back(account_error(account, moved.error()));
+    return out;
+  }
+  out.moved = std::move(spam);
+  return out;
+}
+
+void filter_new_mail(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                     const std::set<uint32_t>& cached_before, MailServer& server) {
+  auto profile = load_profile(store);
+  if (!profile) return;
+  std::vector<MessageSummary> fresh = new_inbox_headers(rows, cached_before);
+  if (fresh.empty()) return;
+
+  auto spam = apply_spam_rules(store, account, fresh, profile->spam, server);
+  if (spam) {
+    for (const std::string& line : spam->errors) diagnostic("[spam] " + line);
+    std::erase_if(fresh, [&](const MessageSummary& m) {
+      return std::find(spam->moved.begin(), spam->moved.end(), m.uid) != spam->moved.end();
+    });
+  } else {
+    diagnostic("[spam] " + account_error(account, spam.error()));
+  }
+
+  bool any_enabled = std::any_of(profile->rules.begin(), profile->rules.end(), [](const Rule& r) { return r.enabled; });
+  if (!any_enabled || fresh.empty()) return;
+  RulesOutcome ruled = apply_rules(store, account, fresh, profile->rules, server);
+  for (const std::string& line : ruled.errors) diagnostic("[pravidlá] " + line);
+}
+
+CommandAnswer spam_pass_now_task(const Store& store, MailServer& server) {
+  uint64_t total = 0;
+  std::vector<std::string> lines;
+  auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
+    auto r = apply_spam_rules(store, a, rows, p.spam, server);
+    if (!r) {
+      lines.push_back(account_error(a, r.error()));
+      return;
+    }
+    total += r->moved.size();
+    lines.insert(lines.end(), r->errors.begin(), r->errors.end());
+  });
+  if (!ran) return std::unexpected(ran.error());
+  return total_or_errors(total, lines);
+}
+
+Result<std::string> find_junk_folder(const Account& account) {
+  ImapMailServer server;
+  return find_junk_folder(server, account);
+}
+
+Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& account,
+                                         std::span<const MessageSummary> rows, const SpamNastavenie& settings) {
+  ImapMailServer server;
+  return apply_spam_rules(store, account, rows, settings, server);
+}
+
+void filter_new_mail(const Store& store, const Account& account, std::span<const MessageSummary> rows,
+                     const std::set<uint32_t>& cached_before) {
+  ImapMailServer server;
+  filter_new_mail(store, account, rows, cached_before, server);
+}
+
+CommandAnswer spam_pass_now_task(const Store& store) {
+  ImapMailServer server;
+  return spam_pass_now_task(store, server);
+}
+
+CommandAnswer spam_uplatnit_teraz(const Store& store) { return spam_pass_now_task(store); }
+
+}  // namespace tarvion

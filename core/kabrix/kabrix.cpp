@@ -1,0 +1,156 @@
+#include "kabrix/kabrix.hpp"
+
+#include <chrono>
+
+#include "http/http_client.hpp"
+#include "tls/tls_config.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
+#include "vault/vault.hpp"
+
+namespace tarvion {
+namespace {
+
+constexpr std::chrono::milliseconds kConnectTimeout{30'000};
+constexpr std::chrono::milliseconds kOverallTimeout{20'000};
+constexpr size_t kReasonChars = 200;
+
+std::string_view without_trailing_slashes(std::string_view s) {
+  while (!s.empty() && s.back() == '/') s.remove_suffix(1);
+  return s;
+}
+
+// https anywhere, plain http only to the loopback names (a port or a path may follow).
+bool address_allowed(std::string_view url) {
+  for (std::string_view loopback : {"http://localhost", "http://127.0.0.1", "http://[::1]"}) {
+    if (url.starts_with(loopback)) {
+      auto rest = url.substr(loopback.size());
+      if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
+    }
+  }
+  return url.starts_with("https://");
+}
+
+// What a URL parser does to the characters a request line cannot carry as they are:
+// control characters, blanks, quotes, angle brackets and every non-ASCII byte become %XX;
+// the path also encodes "`", "{" and "}", the query the apostrophe. Everything else,
+// "%" included, is left for the platform to read as sent.
+std::string encode_request_target(std::string_view target) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(target.size());
+  bool query = false;
+  for (unsigned char c : target) {
+    if (c == '?') query = true;
+    bool encode = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' ||
+                  (query ? c == '\'' : (c == '`' || c == '{' || c == '}'));
+    if (encode) {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+Result<std::string> check_kabrix_url(std::string_view text) {
+  auto base = without_trailing_slashes(trim_white(text));
+  if (!address_allowed(base)) return fail(other_error(std::string(kKabrixBadUrl)));
+  return std::string(base);
+}
+
+std::string ws_query(const std::vector<int64_t>& firm_ids) {
+  if (firm_ids.empty()) return {};
+  std::string out = "&ws=";
+  for (size_t i = 0; i < firm_ids.size(); ++i) {
+    if (i) out += ',';
+    out += std::to_string(firm_ids[i]);
+  }
+  return out;
+}
+
+Status forget_kabrix_token(std::string_view base) {
+  return vault_remove("kabrix:" + std::string(without_trailing_slashes(trim_white(base))));
+}
+
+CoreError kabrix_http_error(const KabrixFailure& failure) {
+  if (failure.transport) return other_error("Kabrix nedostupné: " + failure.description);
+  std::string_view raw = utf8_valid(failure.body) ? std::string_view(failure.body) : std::string_view();
+  std::string reason(raw);
+  if (auto parsed = json::parse_value(raw); parsed && parsed->is_object()) {
+    auto it = parsed->find("statusMessage");
+    if (it == parsed->end()) it = parsed->find("message");
+    if (it != parsed->end() && it->is_string()) reason = it->get<std::string>();
+  }
+  return other_error("Kabrix " + std::to_string(failure.status) + ": " + std::string(utf8_prefix(reason, kReasonChars)));
+}
+
+std::string kabrix_read_error_text(const json::Error& e) { return "Failed to read JSON: " + json::error_text(e); }
+
+CoreError kabrix_reply_error(const json::Error& e) { return other_error("odpoveď Kabrixa: " + kabrix_read_error_text(e)); }
+
+Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_text, std::string_view path,
+                                   const KabrixOptions& options) {
+  auto base = check_kabrix_url(base_text);
+  if (!base) return fail(std::move(base.error()));
+
+  std::optional<std::string> token;
+  if (options.bearer != KabrixBearer::None) {
+    auto stored = vault_get("kabrix:" + *base);
+    if (!stored) {
+      auto text = options.bearer == KabrixBearer::LongText ? kKabrixNotPairedLong : kKabrixNotPairedShort;
+      return fail(other_error(std::string(text)));
+    }
+    token = std::move(*stored);
+  }
+
+  std::optional<std::string> body;
+  if (method == KabrixMethod::Post) {
+    json::Value object = json::Value::object();
+    for (const auto& [key, value] : options.body.value_or(KabrixBody{})) object[key] = value;
+    body = object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
+  }
+
+  http::Request rq;
+  rq.method = method == KabrixMethod::Get ? "GET" : method == KabrixMethod::Post ? "POST" : "DELETE";
+  rq.url = *base + encode_request_target(path);
+  if (token) rq.headers.push_back({"Authorization", "Bearer " + *token});
+  if (body) {
+    rq.headers.push_back({"Content-Type", "application/json"});
+    rq.body = std::move(body);
+  }
+  // Built even for a loopback http base: a redirect may lead on to https.
+  auto tls = strict_pq_client_config();
+  if (!tls) return fail(other_error("Kabrix nedostupné: " + tls.error().text));
+  rq.tls = &*tls;
+  rq.allowed = [](std::string_view url) { return address_allowed(url); };
+  rq.user_agent = std::string(kKabrixUserAgent);
+  rq.connect_timeout = kConnectTimeout;
+  rq.timeout = kOverallTimeout;
+  rq.reply_limit = options.reply_limit;
+  rq.cut_at_limit = options.cut_at_limit;
+  rq.max_redirects = kKabrixMaxRedirects;
+  // The platform's token is for the paired address alone: no redirect carries it, even
+  // one that stays on the same host.
+  rq.auth_on_redirect = http::AuthOnRedirect::DropAlways;
+
+  auto reply = http::send(std::move(rq));
+  if (!reply) {
+    const auto& f = reply.error();
+    // The status line came, the body did not: an error status keeps its number, and a
+    // good reply that ran out of time counts as unreadable.
+    if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));
+    if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status))
+      return fail(other_error("odpoveď Kabrixa: " + f.description));
+    return fail(kabrix_http_error({.transport = true, .description = f.description}));
+  }
+  if (reply->status >= 400)
+    return fail(kabrix_http_error({.status = reply->status, .body = std::move(reply->body)}));
+  return KabrixReply{reply->status, std::move(reply->body)};
+}
+
+}  // namespace tarvion

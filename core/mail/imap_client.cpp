@@ -1,0 +1,221 @@
+#include "mail/imap_client.hpp"
+
+#include <cstdio>
+#include <memory>
+
+#include "base/ascii.hpp"
+#include "kabrix/google_token.hpp"
+#include "tls/tls_config.hpp"
+#include "tls/tls_facts.hpp"
+#include "tls/tls_stream.hpp"
+#include "base/utf8.hpp"
+#include "vault/vault.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr std::size_t kPlainBuffer = 8192;
+constexpr std::string_view kStarttlsCommand = "V0 STARTTLS\r\n";
+
+// The TLS connection as the IMAP library's byte stream.
+class ImapStream final : public imap::ByteStream {
+ public:
+  explicit ImapStream(TlsStream tls) : tls_(std::move(tls)) {}
+  ~ImapStream() override { tls_.close_notify(); }
+
+  std::expected<std::size_t, imap::IoError> read_some(std::span<char> into) override {
+    auto n = tls_.read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(into.data()), into.size()));
+    if (!n) return std::unexpected(imap::IoError{n.error().text, n.error().code});
+    return *n;
+  }
+  std::expected<void, imap::IoError> write_all(std::string_view bytes) override {
+    auto w = tls_.write_all(bytes);
+    if (!w) return std::unexpected(imap::IoError{w.error().text, w.error().code});
+    return {};
+  }
+
+ private:
+  TlsStream tls_;
+};
+
+// Lines of the plain exchange before STARTTLS, read through a buffer that is thrown away
+// with the reader: nothing the server sent ahead of the handshake may reach the session.
+class PlainLineReader {
+ public:
+  explicit PlainLineReader(Socket& socket) : socket_(socket) {}
+
+  // The next line with its LF; empty at the end of the stream.
+  Result<std::string> line() {
+    std::string out;
+    for (;;) {
+      if (pos_ == end_) {
+        auto n = socket_.read(std::span<uint8_t>(buf_, kPlainBuffer));
+        if (!n) return fail(io_error_to_core(n.error()));
+        if (*n == 0) break;
+        pos_ = 0;
+        end_ = *n;
+      }
+      while (pos_ < end_) {
+        char c = static_cast<char>(buf_[pos_++]);
+        out.push_back(c);
+        if (c == '\n') return checked(std::move(out));
+      }
+      // A plain greeting is short; a server that never ends its line is not an IMAP server.
+      if (out.size() > 64 * 1024) return fail(other_error("súbor: line too long"));
+    }
+    return checked(std::move(out));
+  }
+
+ private:
+  static Result<std::string> checked(std::string line) {
+    if (!utf8_valid(line)) return fail(other_error("súbor: stream did not contain valid UTF-8"));
+    return line;
+  }
+  Socket& socket_;
+  uint8_t buf_[kPlainBuffer];
+  std::size_t pos_ = 0;
+  std::size_t end_ = 0;
+};
+
+Status run_starttls(Socket& socket) {
+  PlainLineReader reader(socket);
+  auto greeting = reader.line();
+  if (!greeting) return fail(greeting.error());
+  if (greeting->size() < 4 || !greeting->starts_with("* OK"))
+    return fail(imap_error("server nepozdravil: " + std::string(trim_ascii(*greeting))));
+  if (auto w = socket.write_all(kStarttlsCommand); !w) return fail(io_error_to_core(w.error()));
+  for (;;) {
+    auto line = reader.line();
+    if (!line) return fail(line.error());
+    if (line->empty()) return fail(imap_error("server zavrel spojenie pri STARTTLS"));
+    if (line->size() < 3 || !line->starts_with("V0 ")) continue;
+    if (line->size() >= 5 && line->starts_with("V0 OK")) return {};
+    return fail(imap_error("STARTTLS odmietnuté: " + std::string(trim_ascii(*line))));
+  }
+}
+
+// Own TLS first; on any failure one line to standard error and the system library.
+Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account) {
+  std::string failure;
+  if (auto socket = imap_starttls(account); !socket) {
+    failure = core_error_display(socket.error());
+  } else if (auto config = imap_tls_client_config(); !config) {
+    failure = config.error().text;
+  } else if (auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host); !tls) {
+    failure = tls.error().text;
+  } else {
+    tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
+    return std::make_unique<ImapStream>(std::move(*tls));
+  }
+
+  std::string line = "IMAP " + account.imap_host + ": naše TLS zlyhalo (" + failure + "), skúšam systémové\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+
+  auto socket = imap_starttls(account);
+  if (!socket) return fail(socket.error());
+  auto config = system_tls_client_config();
+  if (!config) return fail(CoreError{CoreErrorKind::Tls, config.error().text, config.error().code});
+  auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host);
+  if (!tls) return fail(imap_error("TLS: " + tls.error().text));
+  tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
+  return std::make_unique<ImapStream>(std::move(*tls));
+}
+
+Result<imap::ImapSession> login_password(imap::ImapConnection conn, const Account& account) {
+  auto password = vault_get(account.id);
+  if (!password) return fail(password.error());
+  auto session = imap::session_login(std::move(conn), account.username, *password);
+  if (!session) return fail(imap_error_to_core(session.error().error));
+  return std::move(*session);
+}
+
+Result<imap::ImapSession> login_google(imap::ImapConnection conn, const Account& account,
+                                       const GoogleTokenSource& tokens) {
+  if (!tokens) return fail(other_error("Google účet: chýba prepojenie s Kabrixom (Nastavenia → Kabrix)"));
+  auto token = tokens(account);
+  if (!token) return fail(token.error());
+  auto first = imap_authenticate_xoauth2(std::move(conn), account.username, *token);
+  if (first) return std::move(*first);
+  // The cached token may have been revoked or expired early: drop it and ask once more.
+  (void)vault_remove(google_token_key(account.email));
+  auto fresh = tokens(account);
+  if (!fresh) return fail(fresh.error());
+  auto second = imap_authenticate_xoauth2(std::move(first.error().connection), account.username, *fresh);
+  if (second) return std::move(*second);
+  return fail(imap_error(google_login_refused_message(second.error().error, first.error().error, account)));
+}
+
+}  // namespace
+
+GoogleTokenSource google_token_source() {
+  return [](const Account& account) { return google_token_via_kabrix(account.email); };
+}
+
+CoreError io_error_to_core(const CoreError& io) { return other_error("súbor: " + io.text); }
+
+CoreError imap_error_to_core(const imap::ImapLibError& e) { return imap_error(imap::imap_error_text(e)); }
+
+Result<Socket> imap_starttls(const Account& account) {
+  ConnectOptions options;
+  options.timeout = kImapTimeouts.connect;
+  auto socket = tcp_connect(account.imap_host, account.imap_port, options);
+  if (!socket) return fail(io_error_to_core(socket.error()));
+  if (auto t = socket->set_timeouts(kImapTimeouts.read, kImapTimeouts.write); !t)
+    return fail(io_error_to_core(t.error()));
+  if (account.imap_security == Security::Starttls)
+    if (auto s = run_starttls(*socket); !s) return fail(s.error());
+  return std::move(*socket);
+}
+
+std::string xoauth2_sasl_string(std::string_view user, std::string_view token) {
+  std::string s = "user=";
+  s.append(user).append("\x01").append("auth=Bearer ").append(token).append("\x01\x01");
+  return s;
+}
+
+std::expected<imap::ImapSession, imap::LoginFailure> imap_authenticate_xoauth2(imap::ImapConnection connection,
+                                                                               std::string_view user,
+                                                                               std::string_view token) {
+  std::string sasl = xoauth2_sasl_string(user, token);
+  bool sent = false;
+  // After the token a continuation carries the server's error report; the mechanism
+  // answers it with an empty response so that the server sends its tagged NO.
+  imap::Authenticator answer = [&](std::string_view) -> std::string {
+    if (sent) return {};
+    sent = true;
+    return sasl;
+  };
+  return imap::session_authenticate(std::move(connection), "XOAUTH2", answer);
+}
+
+std::string google_login_refused_message(const imap::ImapLibError& second, const imap::ImapLibError& first,
+                                         const Account& account) {
+  return "Google prihlásenie odmietnuté (" + imap::imap_error_text(second) + "; prvý pokus: " +
+         imap::imap_error_text(first) +
+         "). Skontroluj: 1) v Gmaile Nastavenia → Preposielanie a POP/IMAP → IMAP zapnutý (Workspace: aj "
+         "správca v Admin konzole), 2) v Kabrixe Nastavenia → Tarvion je prepojený práve tento účet (" +
+         account.email + ") s prístupom k pošte.";
+}
+
+Result<imap::ImapSession> imap_connect(const Account& account) { return imap_connect(account, google_token_source()); }
+
+Result<imap::ImapSession> imap_connect(const Account& account, const GoogleTokenSource& tokens) {
+  auto stream = open_tls(account);
+  if (!stream) return fail(stream.error());
+  imap::ImapConnection conn(std::move(*stream));
+  if (account.imap_security == Security::ImplicitTls) {
+    std::string greeting;
+    if (auto n = imap::imap_read_line(conn, greeting); !n) return fail(imap_error_to_core(n.error()));
+  }
+  if (account.auth == kGoogleAuth) return login_google(std::move(conn), account, tokens);
+  return login_password(std::move(conn), account);
+}
+
+Status imap_logout(imap::ImapSession& session) {
+  if (auto r = imap::imap_command(session, "LOGOUT"); !r) return fail(imap_error_to_core(r.error()));
+  return {};
+}
+
+}  // namespace tarvion

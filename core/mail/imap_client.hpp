@@ -1,0 +1,75 @@
+// Connecting an account to its IMAP server and logging in. Every IMAP operation of the
+// program starts here and ends with LOGOUT: there is no pool and no standing connection.
+//
+// Design notes.
+// - TLS: the own client (IMAP configuration) is always tried first, over a fresh TCP
+//   connection (after STARTTLS when the account asks for it). Any failure of that attempt
+//   writes one line to standard error and a second connection goes through the system
+//   TLS library. The facts of the handshake are recorded before login, never read here.
+// - Every socket gets a connect, read and write time-out, so a silent server cannot hold
+//   a worker for ever.
+// - The password comes from the vault under the account id. Google accounts log in by
+//   XOAUTH2 with a token from a GoogleTokenSource; a refused token is dropped from the
+//   vault and the login tried once more with a fresh one, on the same connection.
+// - Secrets never reach a trace, an error text or standard error.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "store/accounts.hpp"
+#include "base/core_error.hpp"
+#include "tarvion/imap/client.hpp"
+#include "tls/net_socket.hpp"
+
+namespace tarvion {
+
+// Time limits of every IMAP connection.
+struct ImapTimeouts {
+  std::chrono::milliseconds connect{20'000};  // per resolved address
+  std::chrono::milliseconds read{90'000};     // longest silence of the server
+  std::chrono::milliseconds write{60'000};
+};
+inline constexpr ImapTimeouts kImapTimeouts{};
+
+// Answers a Google access token for the account's XOAUTH2 sign-in, or the error of the
+// token service. After google_token_key(account.email) has been removed from the vault it
+// must fetch a new token.
+using GoogleTokenSource = std::function<Result<std::string>(const Account&)>;
+
+// The source used by imap_connect(account): the companion platform's Google-token service.
+GoogleTokenSource google_token_source();
+
+// The plain connection: resolved, connected, and for Starttls past a successful
+// "V0 STARTTLS" (whatever the server sent ahead is discarded).
+Result<Socket> imap_starttls(const Account& account);
+
+// A logged-in session, or the error of the stage that failed.
+Result<imap::ImapSession> imap_connect(const Account& account);
+Result<imap::ImapSession> imap_connect(const Account& account, const GoogleTokenSource& tokens);
+
+// The SASL XOAUTH2 initial response: "user=" U ^A "auth=Bearer " T ^A ^A.
+std::string xoauth2_sasl_string(std::string_view user, std::string_view token);
+// AUTHENTICATE XOAUTH2 on the connection. The first continuation request gets the SASL
+// string; any further one (a server reporting the failure) gets the empty response.
+std::expected<imap::ImapSession, imap::LoginFailure> imap_authenticate_xoauth2(imap::ImapConnection connection,
+                                                                               std::string_view user,
+                                                                               std::string_view token);
+
+// The text of a Google sign-in refused twice, naming both errors (the second first) and
+// the account's address.
+std::string google_login_refused_message(const imap::ImapLibError& second, const imap::ImapLibError& first,
+                                         const Account& account);
+
+// Other "súbor: {text}" of an I/O error of the plain connection.
+CoreError io_error_to_core(const CoreError& io);
+// Imap carrying imap_error_text of the library error.
+CoreError imap_error_to_core(const imap::ImapLibError& e);
+
+// LOGOUT; its failure is an Imap error.
+Status imap_logout(imap::ImapSession& session);
+
+}  // namespace tarvion

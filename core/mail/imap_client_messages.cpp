@@ -1,0 +1,274 @@
+#include "mail/imap_client_messages.hpp"
+
+#include <gmime/gmime.h>
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "tarvion/imap/args.hpp"
+#include "mail/imap_client.hpp"
+#include "mail/imap_client_folders.hpp"
+#include "mail/imap_client_sync.hpp"
+#include "analysis/mime_message.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
+
+bool has_control(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();)
+    if (is_control(utf8_next(text, i))) return true;
+  return false;
+}
+
+// An id that can go into a quoted SEARCH string as it is.
+bool searchable_id(std::string_view id) {
+  return !id.empty() && id.size() <= 998 &&
+         std::all_of(id.begin(), id.end(), [](char c) { return c >= '!' && c <= '~' && c != '"' && c != '\\'; });
+}
+
+CoreError bad_folder_name(std::string_view name) { return other_error("neplatný názov priečinka: " + debug_quote(name)); }
+
+void walk_attachments(GMimeObject* part, std::size_t wanted, std::size_t& counter, std::optional<FetchedAttachment>& out) {
+  if (out || !part) return;
+  if (is_attachment_part(part)) {
+    if (counter++ == wanted) out = FetchedAttachment{attachment_file_name(part), mime_type_of(part), decoded_content(part)};
+    return;
+  }
+  if (!GMIME_IS_MULTIPART(part) || !mime_type_of(part).starts_with("multipart/")) return;
+  GMimeMultipart* mp = GMIME_MULTIPART(part);
+  for (int i = 0, n = g_mime_multipart_get_count(mp); i < n && !out; ++i)
+    walk_attachments(g_mime_multipart_get_part(mp, i), wanted, counter, out);
+}
+
+// Connects and selects: the frame of every operation on one folder.
+Result<imap::ImapSession> open_folder(const Account& account, std::string_view folder) {
+  auto s = imap_connect(account);
+  if (!s) return fail(s.error());
+  if (auto box = imap::imap_select(*s, folder); !box) return fail(imap_error_to_core(box.error()));
+  return std::move(*s);
+}
+
+// The record that answers a FETCH of one UID: the one carrying that UID, else the first.
+const imap::FetchRecord* record_for(const imap::FetchList& list, uint32_t uid) {
+  for (const imap::FetchRecord& r : list)
+    if (r.uid == uid) return &r;
+  return list.empty() ? nullptr : &list.front();
+}
+
+std::optional<std::string_view> message_source(const imap::FetchRecord& r) {
+  if (auto b = r.body()) return b;
+  return r.text();
+}
+
+Status store_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids, std::string_view query) {
+  if (uids.empty()) return {};
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  for (const std::string& set : uid_set_chunks(uids))
+    if (auto r = session_uid_store(*s, set, query); !r) return fail(imap_error_to_core(r.error()));
+  return imap_logout(*s);
+}
+
+}  // namespace
+
+std::optional<FetchedAttachment> extract_attachment(GMimeObject* part, std::size_t wanted) {
+  std::size_t counter = 0;
+  std::optional<FetchedAttachment> out;
+  walk_attachments(part, wanted, counter, out);
+  return out;
+}
+
+Result<std::string> quote_folder_name(std::string_view name) {
+  if (has_control(name)) return fail(bad_folder_name(name));
+  return quote_search_text(name);
+}
+
+imap::ImapResult<imap::FetchList> session_uid_store(imap::ImapSession& s, std::string_view uid_set, std::string_view query) {
+  auto reply = imap::imap_command(s, "UID STORE " + std::string(uid_set) + " " + std::string(query));
+  if (!reply) return std::unexpected(reply.error());
+  return imap::parse_fetch_reply(std::move(*reply), s.unsolicited());
+}
+
+imap::ImapResult<imap::FetchList> imap_flag_all_deleted(imap::ImapSession& s) {
+  auto reply = imap::imap_command(s, "STORE 1:* +FLAGS (\\Deleted)");
+  if (!reply) return std::unexpected(reply.error());
+  return imap::parse_fetch_reply(std::move(*reply), s.unsolicited());
+}
+
+imap::ImapResult<std::vector<uint32_t>> session_expunge(imap::ImapSession& s) {
+  auto reply = imap::imap_command(s, "EXPUNGE");
+  if (!reply) return std::unexpected(reply.error());
+  return imap::parse_expunge_reply(*reply, s.unsolicited());
+}
+
+imap::ImapResult<std::vector<std::string>> session_capabilities(imap::ImapSession& s) {
+  auto reply = imap::imap_command(s, "CAPABILITY");
+  if (!reply) return std::unexpected(reply.error());
+  std::vector<std::string> names;
+  imap::StringArena arena;
+  std::string_view rest = *reply;
+  while (!rest.empty()) {
+    imap::ParseOutcome r = imap::parse_response(rest, arena);
+    if (r.state != imap::ParseState::Complete) return imap::imap_fail(imap::ImapErrorKind::ParseInvalid, std::string(rest));
+    if (auto* c = std::get_if<imap::Capability>(&r.response))
+      for (std::string_view n : c->names) names.emplace_back(n);
+    rest.remove_prefix(r.consumed);
+  }
+  return names;
+}
+
+imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+  auto caps = session_capabilities(s);
+  if (!caps) return std::unexpected(caps.error());
+  bool uidplus = std::any_of(caps->begin(), caps->end(), [](const std::string& c) { return equals_ci(c, "UIDPLUS"); });
+  if (!uidplus) {
+    auto r = session_expunge(s);
+    if (!r) return std::unexpected(r.error());
+    return {};
+  }
+  for (const std::string& set : uid_set_chunks(uids)) {
+    auto reply = imap::imap_command(s, "UID EXPUNGE " + set);
+    if (!reply) return std::unexpected(reply.error());
+    if (auto r = imap::parse_expunge_reply(*reply, s.unsolicited()); !r) return std::unexpected(r.error());
+  }
+  return {};
+}
+
+Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target_name) {
+  std::string target = folder_name_for_server(target_name);
+  auto quoted = imap::quote_imap_argument(target);
+  bool move_works = quoted.has_value();
+  for (std::span<const uint32_t> piece : uid_chunks(uids)) {
+    std::string set = join_uids(piece);
+    if (move_works) {
+      if (imap::imap_command(s, "UID MOVE " + set + " " + *quoted)) continue;
+      move_works = false;  // no MOVE here: the rest goes the long way too
+    }
+    auto q = quote_folder_name(target);
+    if (!q) return fail(q.error());
+    if (auto r = imap::imap_command(s, "UID COPY " + set + " " + *q); !r) return fail(imap_error_to_core(r.error()));
+    if (auto r = session_uid_store(s, set, "+FLAGS (\\Deleted)"); !r) return fail(imap_error_to_core(r.error()));
+    if (auto r = session_expunge_uids(s, piece); !r) return fail(imap_error_to_core(r.error()));
+  }
+  return {};
+}
+
+Result<std::optional<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id) {
+  std::string id = bare_message_id(message_id);
+  if (!searchable_id(id)) return std::optional<uint32_t>{};
+  for (const std::string& form : {"<" + id + ">", id}) {
+    auto found = imap::session_uid_search(s, "HEADER Message-ID \"" + form + "\"");
+    if (!found) return fail(imap_error_to_core(found.error()));
+    if (!found->empty()) return std::optional<uint32_t>(*found->rbegin());
+  }
+  return std::optional<uint32_t>{};
+}
+
+Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek) {
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), peek ? "(UID BODY.PEEK[])" : "(UID BODY[])");
+  if (!got) return fail(imap_error_to_core(got.error()));
+  const imap::FetchRecord* rec = record_for(*got, uid);
+  if (!rec) return fail(imap_error("správa na serveri neexistuje (uid sa zmenil?)"));
+  auto source = message_source(*rec);
+  if (!source) {
+    if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+    return fail(imap_error("server vrátil prázdne telo správy"));
+  }
+  MessageDetail detail = parse_message_detail(uid, *source);
+  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  return detail;
+}
+
+Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, std::string_view folder,
+                                                      std::span<const uint32_t> uids, uint32_t size_limit) {
+  std::vector<MessageDetail> out;
+  if (uids.empty()) return out;
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  std::vector<uint32_t> accepted;
+  for (const std::string& set : uid_set_chunks(uids)) {
+    auto sizes = imap::imap_uid_fetch(*s, set, "(UID RFC822.SIZE)");
+    if (!sizes) return fail(imap_error_to_core(sizes.error()));
+    for (const imap::FetchRecord& r : *sizes)
+      if (r.uid && (!r.size || *r.size <= size_limit)) accepted.push_back(*r.uid);
+  }
+  for (const std::string& set : accepted.empty() ? std::vector<std::string>{} : uid_set_chunks(accepted)) {
+    auto bodies = imap::imap_uid_fetch(*s, set, "(UID BODY.PEEK[])");
+    if (!bodies) return fail(imap_error_to_core(bodies.error()));
+    for (const imap::FetchRecord& r : *bodies) {
+      auto source = message_source(r);
+      if (r.uid && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source));
+    }
+  }
+  (void)imap_logout(*s);
+  return out;
+}
+
+Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string_view folder, uint32_t uid,
+                                             std::size_t attachment_index) {
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "BODY.PEEK[]");
+  if (!got) return fail(imap_error_to_core(got.error()));
+  const imap::FetchRecord* rec = record_for(*got, uid);
+  if (!rec) return fail(imap_error("správa sa nenašla"));
+  MimeMessage message = parse_mime_message(rec->body().value_or(""));
+  if (!message) return fail(parse_error("chýba blok hlavičiek"));
+  auto found = extract_attachment(g_mime_message_get_mime_part(message.get()), attachment_index);
+  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  if (!found) return fail(other_error("príloha sa v správe nenašla"));
+  return std::move(*found);
+}
+
+Status imap_uid_store(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
+                      std::string_view flags, bool add) {
+  return store_flags(account, folder, uids, std::string(add ? "+" : "-") + "FLAGS (" + std::string(flags) + ")");
+}
+
+Status imap_set_flagged(const Account& account, std::string_view folder, uint32_t uid, bool on) {
+  return store_flags(account, folder, std::span(&uid, 1), on ? "+FLAGS (\\Flagged)" : "-FLAGS (\\Flagged)");
+}
+
+Status imap_set_seen(const Account& account, std::string_view folder, uint32_t uid, bool on) {
+  return store_flags(account, folder, std::span(&uid, 1), on ? "+FLAGS (\\Seen)" : "-FLAGS (\\Seen)");
+}
+
+Status imap_move_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
+                          std::string_view target) {
+  if (uids.empty()) return {};
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  if (auto moved = session_move_uids(*s, uids, target); !moved) return moved;
+  return imap_logout(*s);
+}
+
+Status imap_move_message(const Account& account, std::string_view folder, uint32_t uid, std::string_view target) {
+  return imap_move_messages(account, folder, std::span(&uid, 1), target);
+}
+
+Result<std::optional<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id) {
+  auto s = open_folder(account, kSnoozeFolder);
+  if (!s) return fail(s.error());
+  if (!searchable_id(bare_message_id(message_id))) {
+    (void)imap_logout(*s);
+    return std::optional<uint32_t>{};
+  }
+  auto found = session_find_by_message_id(*s, message_id);
+  if (!found) return found;
+  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  return found;
+}
+
+Status imap_check_login(const Account& account) {
+  auto s = imap_connect(account);
+  if (!s) return fail(s.error());
+  return imap_logout(*s);
+}
+
+}  // namespace tarvion

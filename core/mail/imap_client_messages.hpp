@@ -1,0 +1,77 @@
+// One-shot operations on messages: fetch one message or a batch, one attachment, flags,
+// moves, the snoozed copy of a message, and a login test. Each connects, selects its
+// folder where it needs one, works, and ends with LOGOUT; the session steps below are
+// also used by callers that hold a session of their own.
+//
+// Expunging chosen messages uses UID EXPUNGE of exactly those UIDs when the server has
+// UIDPLUS, so messages that another client merely marked \Deleted survive; only a server
+// without it gets a plain EXPUNGE. UID sets are cut so that no command line grows beyond
+// what servers accept.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/accounts.hpp"
+#include "base/core_error.hpp"
+#include "tarvion/imap/client.hpp"
+#include "analysis/overenie.hpp"
+
+typedef struct _GMimeObject GMimeObject;
+
+namespace tarvion {
+
+inline constexpr std::string_view kSnoozeFolder = "Odlozene";
+
+struct FetchedAttachment {
+  std::string name;
+  std::string mime;  // lower case
+  std::string data;  // decoded bytes
+  bool operator==(const FetchedAttachment&) const = default;
+};
+
+// The attachment number `wanted` (0-based) of a part tree, counted as MessageDetail's
+// attachments are.
+std::optional<FetchedAttachment> extract_attachment(GMimeObject* part, std::size_t wanted);
+
+// The name quoted for a command; a control character refuses it with Other
+// "neplatný názov priečinka: {name as a debug string}".
+Result<std::string> quote_folder_name(std::string_view name);
+
+// Session steps.
+imap::ImapResult<imap::FetchList> session_uid_store(imap::ImapSession& s, std::string_view uid_set, std::string_view query);
+imap::ImapResult<imap::FetchList> imap_flag_all_deleted(imap::ImapSession& s);
+imap::ImapResult<std::vector<uint32_t>> session_expunge(imap::ImapSession& s);
+// The server's CAPABILITY names.
+imap::ImapResult<std::vector<std::string>> session_capabilities(imap::ImapSession& s);
+// Removes exactly these messages of the selected folder (UID EXPUNGE with UIDPLUS; else
+// EXPUNGE, which takes every message marked \Deleted).
+imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<const uint32_t> uids);
+// UID MOVE of the selected folder's messages, with UID COPY, \Deleted and the expunge of
+// those messages when MOVE is refused or fails.
+Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target);
+// The UID of the copy of a message (by Message-ID) in the selected folder, the highest
+// when there are several; none for an id that cannot be searched safely.
+Result<std::optional<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id);
+
+// One-shot operations.
+Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek);
+Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, std::string_view folder,
+                                                      std::span<const uint32_t> uids, uint32_t size_limit);
+Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string_view folder, uint32_t uid,
+                                             std::size_t attachment_index);
+Status imap_uid_store(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
+                      std::string_view flags, bool add);
+Status imap_set_flagged(const Account& account, std::string_view folder, uint32_t uid, bool on);
+Status imap_set_seen(const Account& account, std::string_view folder, uint32_t uid, bool on);
+Status imap_move_message(const Account& account, std::string_view folder, uint32_t uid, std::string_view target);
+Status imap_move_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
+                          std::string_view target);
+Result<std::optional<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id);
+Status imap_check_login(const Account& account);
+
+}  // namespace tarvion

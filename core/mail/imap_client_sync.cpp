@@ -1,0 +1,252 @@
+#include "mail/imap_client_sync.hpp"
+
+#include <algorithm>
+#include <charconv>
+
+#include "base/ascii.hpp"
+#include "mail/imap_client.hpp"
+#include "analysis/mime_message.hpp"
+#include "base/unicode.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr std::string_view kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// An unsigned decimal with an optional leading "+".
+std::optional<unsigned> small_number(std::string_view s) {
+  if (s.starts_with('+')) s.remove_prefix(1);
+  unsigned v = 0;
+  auto [end, ec] = std::from_chars(s.data(), s.data() + s.size(), v);
+  if (s.empty() || ec != std::errc() || end != s.data() + s.size()) return std::nullopt;
+  return v;
+}
+
+std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
+  for (const imap::FetchItem& i : r.attributes) {
+    if (!i.data) continue;
+    if (i.kind == imap::ItemKind::Rfc822Header) return i.data;
+    if (i.kind == imap::ItemKind::BodySection && i.section && i.section->parts.empty() &&
+        i.section->part == imap::SectionPart::Header)
+      return i.data;
+  }
+  return std::nullopt;
+}
+
+bool has_flag(const imap::FetchRecord& r, imap::ImapFlag::Kind k) {
+  return std::any_of(r.flags.begin(), r.flags.end(), [k](const imap::ImapFlag& f) { return f.kind == k; });
+}
+
+// The first value of each field the summary needs, raw and unfolded.
+struct HeaderValues {
+  std::optional<std::string> from, subject, date, content_type, message_id, in_reply_to, references;
+};
+
+// Splits a header block into its fields. Reading thousands of blocks per sync, this is
+// much cheaper than building a GMime message for each; the values are decoded by GMime.
+HeaderValues read_values(std::string_view block) {
+  HeaderValues v;
+  std::optional<std::string>* current = nullptr;
+  for (std::string_view line : split_on(block, '\n')) {
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    if (line.empty()) break;  // the end of the header block
+    if (line.front() == ' ' || line.front() == '\t') {
+      if (current) current->value().append(line);
+      continue;
+    }
+    current = nullptr;
+    auto colon = line.find(':');
+    if (colon == std::string_view::npos) continue;  // not a field: skipped
+    std::string name = ascii_lower(trim_ascii(line.substr(0, colon)));
+    std::optional<std::string>* slot = name == "from"           ? &v.from
+                                       : name == "subject"      ? &v.subject
+                                       : name == "date"         ? &v.date
+                                       : name == "content-type" ? &v.content_type
+                                       : name == "message-id"   ? &v.message_id
+                                       : name == "in-reply-to"  ? &v.in_reply_to
+                                       : name == "references"   ? &v.references
+                                                                : nullptr;
+    if (slot && !*slot) {
+      *slot = std::string(line.substr(colon + 1));
+      current = slot;
+    }
+  }
+  return v;
+}
+
+}  // namespace
+
+std::string join_uids(std::span<const uint32_t> uids) {
+  std::string out;
+  for (uint32_t u : uids) {
+    if (!out.empty()) out.push_back(',');
+    out += std::to_string(u);
+  }
+  return out;
+}
+
+std::vector<std::span<const uint32_t>> uid_chunks(std::span<const uint32_t> uids, std::size_t max_chars) {
+  std::vector<std::span<const uint32_t>> out;
+  std::size_t start = 0, chars = 0;
+  for (std::size_t i = 0; i < uids.size(); ++i) {
+    std::size_t n = std::to_string(uids[i]).size();
+    if (i > start && chars + 1 + n > max_chars) {
+      out.push_back(uids.subspan(start, i - start));
+      start = i;
+      chars = 0;
+    }
+    chars += (i > start ? 1 : 0) + n;
+  }
+  if (start < uids.size()) out.push_back(uids.subspan(start));
+  return out;
+}
+
+std::vector<std::string> uid_set_chunks(std::span<const uint32_t> uids, std::size_t max_chars) {
+  std::vector<std::string> out;
+  for (auto piece : uid_chunks(uids, max_chars)) out.push_back(join_uids(piece));
+  return out;
+}
+
+std::string quote_search_text(std::string_view text) {
+  std::string spaced;
+  for (std::size_t i = 0; i < text.size();) {
+    std::size_t at = i;
+    char32_t c = utf8_next(text, i);
+    if (c <= 0x1F || (c >= 0x7F && c <= 0x9F)) spaced.push_back(' ');
+    else spaced.append(text.substr(at, i - at));
+  }
+  std::string out = "\"";
+  for (char c : spaced) {
+    if (c == '\\' || c == '"') out.push_back('\\');
+    out.push_back(c);
+  }
+  out.push_back('"');
+  return out;
+}
+
+std::optional<std::string> imap_date_from_iso(std::string_view iso) {
+  iso = trim_ascii(iso);
+  auto pieces = split_on(iso, '-');
+  if (pieces.size() < 3 || pieces[0].size() != 4 || pieces[2].size() < 2) return std::nullopt;
+  auto month = small_number(pieces[1]);
+  auto day = small_number(pieces[2].substr(0, 2));
+  if (!month || *month < 1 || *month > 12 || !day || *day < 1 || *day > 31) return std::nullopt;
+  std::string out = (*day < 10 ? "0" : "") + std::to_string(*day);
+  out.append("-").append(kMonths[*month - 1]).append("-").append(pieces[0]);
+  return out;
+}
+
+std::string imap_date_days_before(UtcTime now, uint32_t days) {
+  auto stamp = rfc3339(UtcTime{now.seconds - static_cast<int64_t>(days) * 86400, 0});
+  return stamp ? imap_date_from_iso(stamp->substr(0, 10)).value_or("01-Jan-1970") : "01-Jan-1970";
+}
+
+std::optional<std::string> thread_root_id(std::string_view value) {
+  std::size_t i = 0, start = std::string_view::npos;
+  while (i < value.size()) {
+    std::size_t at = i;
+    bool space = is_unicode_white_space(utf8_next(value, i));
+    if (!space && start == std::string_view::npos) start = at;
+    if (space && start != std::string_view::npos) {
+      i = at;
+      break;
+    }
+  }
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view token = value.substr(start, i - start);
+  while (!token.empty() && (token.front() == '<' || token.front() == '>')) token.remove_prefix(1);
+  while (!token.empty() && (token.back() == '<' || token.back() == '>')) token.remove_suffix(1);
+  if (token.empty()) return std::nullopt;
+  return std::string(token);
+}
+
+std::string bare_message_id(std::string_view value) {
+  value = trim_ascii(value);
+  while (!value.empty() && (value.front() == '<' || value.front() == '>')) value.remove_prefix(1);
+  while (!value.empty() && (value.back() == '<' || value.back() == '>')) value.remove_suffix(1);
+  return std::string(value);
+}
+
+MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view account_id, std::string_view folder) {
+  MessageSummary m;
+  m.account_id = account_id;
+  m.folder = folder;
+  m.uid = r.uid.value_or(0);
+  m.seen = has_flag(r, imap::ImapFlag::Kind::Seen);
+  m.flagged = has_flag(r, imap::ImapFlag::Kind::Flagged);
+  m.size = r.size.value_or(0);
+  auto block = header_section(r);
+  if (!block) return m;
+  HeaderValues v = read_values(*block);
+  if (v.subject) m.subject = decode_header_text(*v.subject);
+  if (v.from) {
+    FromAddress from = parse_from_value(*v.from);
+    m.from_name = std::move(from.name);
+    m.from_email = std::move(from.address);
+  }
+  if (v.date) m.date = mail_date_rfc3339(std::string(trim_ascii(*v.date)).c_str());
+  m.has_attachments = v.content_type && starts_with_ci(trim_ascii(*v.content_type), "multipart/mixed");
+  if (v.message_id) m.message_id = bare_message_id(*v.message_id);
+  std::optional<std::string> root;
+  if (v.references) root = thread_root_id(*v.references);
+  if (!root && v.in_reply_to) root = thread_root_id(*v.in_reply_to);
+  m.thread_id = root.value_or(m.message_id);
+  return m;
+}
+
+void sort_headers(std::vector<MessageSummary>& records) {
+  std::stable_sort(records.begin(), records.end(), [](const MessageSummary& a, const MessageSummary& b) {
+    if (a.date != b.date) return a.date > b.date;
+    return a.uid > b.uid;
+  });
+}
+
+std::string newest_sequence_set(uint32_t exists, uint32_t limit) {
+  uint32_t first = exists > limit ? exists - limit + 1 : 1;
+  return std::to_string(first) + ":" + std::to_string(exists);
+}
+
+Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, std::string_view account_id,
+                                                         std::string_view folder, uint32_t limit, uint32_t days,
+                                                         UtcTime now) {
+  auto box = imap::imap_select(s, folder);
+  if (!box) return fail(imap_error_to_core(box.error()));
+  std::vector<MessageSummary> out;
+  if (box->exists == 0 || limit == 0) return out;
+  imap::FetchList records;
+  if (days == 0) {
+    auto got = imap::session_fetch(s, newest_sequence_set(box->exists, limit), kHeaderFetchItems);
+    if (!got) return fail(imap_error_to_core(got.error()));
+    records = std::move(*got);
+  } else {
+    auto found = imap::session_uid_search(s, "SINCE " + imap_date_days_before(now, days));
+    if (!found) return fail(imap_error_to_core(found.error()));
+    std::vector<uint32_t> uids(found->begin(), found->end());  // a set: ascending
+    if (uids.size() > limit) uids.erase(uids.begin(), uids.end() - limit);
+    for (const std::string& set : uid_set_chunks(uids)) {
+      auto got = imap::imap_uid_fetch(s, set, kHeaderFetchItems);
+      if (!got) return fail(imap_error_to_core(got.error()));
+      std::move(got->begin(), got->end(), std::back_inserter(records));
+    }
+  }
+  out.reserve(records.size());
+  for (const imap::FetchRecord& r : records)
+    if (r.uid) out.push_back(summary_from_fetch(r, account_id, folder));
+  sort_headers(out);
+  return out;
+}
+
+Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
+                                                      uint32_t days) {
+  auto s = imap_connect(account);
+  if (!s) return fail(s.error());
+  auto out = session_sync_headers(*s, account.id, folder, limit, days, utc_now());
+  if (!out) return out;
+  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  return out;
+}
+
+}  // namespace tarvion

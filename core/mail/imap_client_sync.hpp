@@ -1,0 +1,67 @@
+// Header synchronisation: the newest headers of one folder, by count or by a date
+// window, read in one FETCH round trip and turned into MessageSummary records (newest
+// first). Nothing is stored here; the folder and inbox syncs write the records.
+//
+// A header block that cannot be read does not fail the folder: that message gets a record
+// from what the FETCH reply itself says (UID, flags, size) with empty texts.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/accounts.hpp"
+#include "base/core_error.hpp"
+#include "tarvion/imap/client.hpp"
+#include "store/message_summary.hpp"
+#include "base/time_util.hpp"
+
+namespace tarvion {
+
+inline constexpr std::string_view kHeaderFetchItems =
+    "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID IN-REPLY-TO "
+    "REFERENCES)])";
+
+// Servers refuse command lines beyond 64 KiB (Dovecot does); UID sets are cut well below.
+inline constexpr std::size_t kMaxUidSetChars = 32 * 1024;
+
+// "7,3,7": decimal, in the given order, duplicates kept. The list must not be empty.
+std::string join_uids(std::span<const uint32_t> uids);
+// Consecutive pieces of the list whose join_uids is at most max_chars long.
+std::vector<std::span<const uint32_t>> uid_chunks(std::span<const uint32_t> uids, std::size_t max_chars = kMaxUidSetChars);
+// join_uids of consecutive pieces of the list, each at most kMaxUidSetChars long.
+std::vector<std::string> uid_set_chunks(std::span<const uint32_t> uids, std::size_t max_chars = kMaxUidSetChars);
+
+// A text as a quoted string for SEARCH criteria: control characters become spaces,
+// backslash and double quote are escaped.
+std::string quote_search_text(std::string_view text);
+// "2024-03-05" (a time after the day is ignored) -> "05-Mar-2024"; none for another shape.
+std::optional<std::string> imap_date_from_iso(std::string_view iso);
+// The calendar day `days` × 86400 s before `now`, in the IMAP date form.
+std::string imap_date_days_before(UtcTime now, uint32_t days);
+// The first white-space separated token without its angle brackets; none when nothing is left.
+std::optional<std::string> thread_root_id(std::string_view value);
+// Trimmed, then every leading and trailing "<" and ">" removed.
+std::string bare_message_id(std::string_view value);
+
+// One record of a header FETCH reply as a summary; never fails.
+MessageSummary summary_from_fetch(const imap::FetchRecord& record, std::string_view account_id, std::string_view folder);
+// Newest date first (text order), then higher UID; empty dates last.
+void sort_headers(std::vector<MessageSummary>& records);
+
+// The sequence set of the newest `limit` of `exists` messages ("151:250").
+std::string newest_sequence_set(uint32_t exists, uint32_t limit);
+
+// SELECT the folder and read its headers on an open session (no LOGOUT).
+Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& session, std::string_view account_id,
+                                                         std::string_view folder, uint32_t limit, uint32_t days,
+                                                         UtcTime now);
+// days 0: the newest `limit` messages; otherwise those since the day `days` days ago, at
+// most `limit` of the highest UIDs.
+Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
+                                                      uint32_t days);
+
+}  // namespace tarvion

@@ -1,0 +1,68 @@
+#include "mail/imap_mail_server.hpp"
+
+#include "mail/imap_client.hpp"
+#include "mail/imap_client_folders.hpp"
+#include "mail/imap_client_messages.hpp"
+#include "mail/imap_client_sync.hpp"
+
+namespace tarvion {
+
+namespace {
+constexpr std::string_view kRecipientItems = "(BODY.PEEK[HEADER.FIELDS (TO CC)])";
+}
+
+Result<std::vector<FolderInfo>> ImapMailServer::list_folders(const Account& a) { return imap_list_folders(a); }
+
+Result<std::string> ImapMailServer::create_folder(const Account& a, std::string_view name) {
+  return imap_create_folder(a, name);
+}
+
+Result<std::vector<MessageDetail>> ImapMailServer::fetch_details(const Account& a, std::string_view folder,
+                                                                 std::span<const uint32_t> uids, uint32_t size_limit) {
+  return imap_fetch_details(a, folder, uids, size_limit);
+}
+
+Status ImapMailServer::move_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
+                                     std::string_view target) {
+  return imap_move_messages(a, folder, uids, target);
+}
+
+Status ImapMailServer::move_message(const Account& a, std::string_view folder, uint32_t uid, std::string_view target) {
+  return imap_move_message(a, folder, uid, target);
+}
+
+Status ImapMailServer::set_flagged(const Account& a, std::string_view folder, uint32_t uid, bool on) {
+  return imap_set_flagged(a, folder, uid, on);
+}
+
+Status ImapMailServer::set_seen(const Account& a, std::string_view folder, uint32_t uid, bool on) {
+  return imap_set_seen(a, folder, uid, on);
+}
+
+Result<std::vector<std::string>> ImapMailServer::recipient_headers(const Account& a, std::string_view folder) {
+  auto session = imap_connect(a);
+  if (!session) return fail(session.error());
+  auto state = imap::imap_select(*session, folder);
+  if (!state) return fail(imap_error_to_core(state.error()));
+  std::vector<std::string> blocks;
+  if (std::string range = sent_fetch_range(state->exists); !range.empty()) {
+    auto records = imap::session_fetch(*session, range, kRecipientItems);
+    if (!records) return fail(imap_error_to_core(records.error()));
+    for (const imap::FetchRecord& r : *records)
+      for (const imap::FetchItem& item : r.attributes)
+        if (item.kind == imap::ItemKind::BodySection && item.section && item.data) blocks.emplace_back(*item.data);
+  }
+  if (auto out = imap_logout(*session); !out) return fail(out.error());
+  return blocks;
+}
+
+Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& a, std::string_view folder,
+                                                                uint32_t cap, uint32_t days) {
+  return imap_sync_headers(a, folder, cap, days);
+}
+
+Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {
+  return fetch_body_by_uid(a, folder, uid, peek);
+}
+
+}  // namespace tarvion

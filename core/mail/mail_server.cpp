@@ -1,0 +1,21 @@
+#include "mail/mail_server.hpp"
+
+namespace tarvion {
+
+namespace {
+constexpr uint32_t kNewestSent = 1500;
+}
+
+const FolderInfo* folder_with_role(std::span<const FolderInfo> folders, std::string_view role) {
+  for (const FolderInfo& f : folders)
+    if (f.role == role) return &f;
+  return nullptr;
+}
+
+std::string sent_fetch_range(uint32_t count) {
+  if (count == 0) return {};
+  uint32_t first = count > kNewestSent ? count - kNewestSent + 1 : 1;
+  return std::to_string(first) + ":" + std::to_string(count);
+}
+
+}  // namespace tarvion

@@ -1,0 +1,58 @@
+// Every one-shot server operation of the mailbox commands, the spam pass and the mail
+// rules, behind one interface. It is the one test seam of all of them: a recording fake
+// (mail/tests/fake_mail_server.hpp) stands in for the server, so a test sees every call in
+// order and a new command is tested the same way by adding its operation here, to
+// ImapMailServer and to the fake. (A record of std::function members was tried first; an
+// operation a test forgot to fill in failed only at run time.) Every operation connects,
+// logs in, works and logs out, and answers its result or a CoreError.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/accounts.hpp"
+#include "base/core_error.hpp"
+#include "mail/imap_client_folders.hpp"
+#include "analysis/overenie.hpp"
+#include "store/message_summary.hpp"
+
+namespace tarvion {
+
+class MailServer {
+ public:
+  virtual ~MailServer() = default;
+  // In folder order.
+  virtual Result<std::vector<FolderInfo>> list_folders(const Account& a) = 0;
+  // Makes sure the folder exists and is subscribed; answers the raw name to use.
+  virtual Result<std::string> create_folder(const Account& a, std::string_view name) = 0;
+  // Messages above `size_limit` bytes are left out.
+  virtual Result<std::vector<MessageDetail>> fetch_details(const Account& a, std::string_view folder,
+                                                           std::span<const uint32_t> uids,
+                                                           uint32_t size_limit) = 0;
+  virtual Status move_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
+                               std::string_view target) = 0;
+  virtual Status move_message(const Account& a, std::string_view folder, uint32_t uid,
+                              std::string_view target) = 0;
+  virtual Status set_flagged(const Account& a, std::string_view folder, uint32_t uid, bool on) = 0;
+  virtual Status set_seen(const Account& a, std::string_view folder, uint32_t uid, bool on) = 0;
+  // The To and Cc header blocks of the newest messages of `folder` (see sent_fetch_range);
+  // none for an empty folder.
+  virtual Result<std::vector<std::string>> recipient_headers(const Account& a, std::string_view folder) = 0;
+  // The newest headers of a folder, at most `cap`, by position (days 0) or date window.
+  virtual Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
+                                                           uint32_t days) = 0;
+  // The whole message; `peek` leaves the seen flag as it was.
+  virtual Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) = 0;
+};
+
+// The first folder of the list with exactly this role, or null.
+const FolderInfo* folder_with_role(std::span<const FolderInfo> folders, std::string_view role);
+
+// The sequence range of the newest 1500 messages of a folder of `count` messages
+// ("2:1501" for 1501, "1:3" for 3); empty for 0.
+std::string sent_fetch_range(uint32_t count);
+
+}  // namespace tarvion

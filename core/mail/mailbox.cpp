@@ -1,0 +1,104 @@
+#include "mail/mailbox.hpp"
+
+#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+std::unexpected<std::string> bad(std::string_view why) { return std::unexpected(std::string(why)); }
+
+bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
+
+// Characters of a dot-atom local part (RFC 5322 atext), plus any non-ASCII (RFC 6531).
+bool user_char(unsigned char c) {
+  if (c >= 0x80) return true;
+  if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) return true;
+  return std::string_view("!#$%&'*+-/=?^_`{|}~.").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool valid_user(std::string_view user) {
+  if (user.empty() || user.size() > 64 || user.front() == '.' || user.back() == '.') return false;
+  if (user.find("..") != std::string_view::npos) return false;
+  for (unsigned char c : user)
+    if (!user_char(c)) return false;
+  return utf8_valid(user);
+}
+
+bool valid_domain(std::string_view domain) {
+  if (domain.empty() || domain.size() > 255) return false;
+  if (domain.front() == '[') {
+    if (domain.back() != ']' || domain.size() < 3) return false;
+    for (unsigned char c : domain.substr(1, domain.size() - 2))
+      if (!((c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F') || c == '.' || c == ':' ||
+            c == 'v' || c == 'V'))
+        return false;
+    return true;
+  }
+  size_t start = 0;
+  while (true) {
+    size_t dot = domain.find('.', start);
+    std::string_view label = domain.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start);
+    if (label.empty() || label.size() > 63 || label.front() == '-' || label.back() == '-') return false;
+    for (unsigned char c : label)
+      if (!(c >= 0x80 || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-'))
+        return false;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return utf8_valid(domain);
+}
+
+std::expected<std::string, std::string> check_address(std::string_view address) {
+  size_t at = address.rfind('@');
+  if (at == std::string_view::npos || at == 0 || at + 1 == address.size()) return bad("Missing domain or user");
+  if (!valid_user(address.substr(0, at))) return bad("Invalid email user");
+  if (!valid_domain(address.substr(at + 1))) return bad("Invalid email domain");
+  return std::string(address);
+}
+
+// A display name as typed; surrounding double quotes are the user's quoting, not part
+// of the name.
+std::string clean_name(std::string_view name) {
+  name = trim_white(name);
+  if (name.size() >= 2 && name.front() == '"' && name.back() == '"') name = name.substr(1, name.size() - 2);
+  return std::string(trim_white(strip_controls(name)));
+}
+
+}  // namespace
+
+std::string strip_controls(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t start = i;
+    char32_t c = utf8_next(text, i);
+    if (!is_control(c)) out.append(text.substr(start, i - start));
+  }
+  return out;
+}
+
+std::expected<Mailbox, std::string> make_mailbox(std::string_view name, std::string_view address) {
+  auto checked = check_address(trim_white(address));
+  if (!checked) return std::unexpected(checked.error());
+  return Mailbox{clean_name(name), std::move(*checked)};
+}
+
+std::expected<Mailbox, std::string> parse_mailbox(std::string_view text) {
+  std::string_view t = trim_white(text);
+  if (t.empty()) return bad("Invalid input");
+  size_t lt = t.find('<');
+  size_t gt = t.find('>');
+  if (lt == std::string_view::npos && gt == std::string_view::npos) {
+    if (t.find_first_of(" \t\r\n\",;()") != std::string_view::npos && t.find('@') != std::string_view::npos)
+      return bad("Invalid input");
+    return make_mailbox("", t);
+  }
+  if (lt == std::string_view::npos || gt == std::string_view::npos || gt < lt || t.back() != '>' ||
+      t.find('<', lt + 1) != std::string_view::npos || gt + 1 != t.size())
+    return bad("Unbalanced angle bracket");
+  return make_mailbox(t.substr(0, lt), t.substr(lt + 1, gt - lt - 1));
+}
+
+}  // namespace tarvion

@@ -1,0 +1,38 @@
+#include "mail/send_message.hpp"
+
+#include "mail/outgoing_json.hpp"
+#include "store/store_written_addresses.hpp"
+
+namespace tarvion {
+
+void file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
+                    const SentFolderOps& ops) {
+  if (account.imap_host.find("gmail") != std::string::npos) return;
+  std::string folder;
+  if (sent_folder) {
+    folder = *sent_folder;
+  } else {
+    if (!ops.find_sent_folder) return;
+    auto found = ops.find_sent_folder(account);
+    if (!found) return;
+    folder = std::move(*found);
+  }
+  if (ops.append_sent) (void)ops.append_sent(account, folder, bytes);
+}
+
+Status send_message(const Store& store, std::string_view account_id, const Outgoing& message,
+                    const std::optional<std::string>& sent_folder, const SendServices& services) {
+  auto account = account_get(store, account_id);
+  if (!account) return fail(account.error());
+  if (!*account) return fail(account_missing_error());
+
+  auto bytes = smtp_send_message(**account, message, services.secret);
+  if (!bytes) return fail(bytes.error());
+
+  auto addresses = outgoing_recipients(message);
+  (void)remember_written_addresses(store, addresses, "tarvion");
+  file_sent_copy(**account, sent_folder, *bytes, services.sent);
+  return {};
+}
+
+}  // namespace tarvion

@@ -1,0 +1,43 @@
+// Sending a composed message at once: deliver it through the account's SMTP server,
+// remember its recipients as written-to addresses ("tarvion"), and file the delivered
+// bytes in the sent folder. Once the message is delivered the answer is success,
+// whatever became of the addresses and of the copy.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "store/accounts.hpp"
+#include "base/core_error.hpp"
+#include "mail/outgoing.hpp"
+#include "mail/smtp_client.hpp"
+#include "store/store.hpp"
+
+namespace tarvion {
+
+// The IMAP side of the sent copy, provided by the IMAP operations: the account's sent
+// folder (found, or created), and an APPEND of the bytes with \Seen over a connection of
+// its own. Either may be empty while no implementation is wired in; then no copy is made.
+struct SentFolderOps {
+  std::function<Result<std::string>(const Account&)> find_sent_folder;
+  std::function<Status(const Account&, std::string_view folder, std::string_view bytes)> append_sent;
+};
+
+struct SendServices {
+  SmtpSecretSource secret;  // the password or the Google token of the account
+  SentFolderOps sent;
+};
+
+// No copy for an IMAP host containing "gmail" (the provider files its own); the given
+// folder (the empty name included), else the one find_sent_folder names. Never fails:
+// every error here is dropped.
+void file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
+                    const SentFolderOps& ops);
+
+// Other "účet neexistuje" for an unknown account; the delivery's error unchanged.
+Status send_message(const Store& store, std::string_view account_id, const Outgoing& message,
+                    const std::optional<std::string>& sent_folder, const SendServices& services);
+
+}  // namespace tarvion

@@ -1,0 +1,306 @@
+#include "mail/smtp_transfer.hpp"
+
+#include <curl/curl.h>
+#include <fmt/format.h>
+#include <netdb.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <memory>
+
+#include "tls/tls_curl.hpp"
+
+namespace tarvion {
+
+namespace {
+
+struct CurlCleanup {
+  void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+struct SlistFree {
+  void operator()(curl_slist* l) const { curl_slist_free_all(l); }
+};
+
+// What the exchange showed: the last command sent and the server's last reply. Only
+// the verb of a command is kept, so no credential is ever held here.
+struct Trace {
+  std::string last_verb;
+  std::string last_reply;  // the final line of the last reply, without CR LF
+  bool authenticated = false;  // the server accepted our AUTH (235)
+};
+
+int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
+  auto* trace = static_cast<Trace*>(user);
+  std::string_view text(data, size);
+  if (type == CURLINFO_HEADER_OUT) {
+    // SASL continuation lines are no command: they leave "AUTH" standing.
+    static constexpr std::string_view verbs[] = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL",
+                                                 "RCPT", "DATA", "NOOP", "QUIT", "RSET"};
+    std::string_view verb = text.substr(0, text.find_first_of(" \r\n"));
+    for (auto v : verbs)
+      if (verb == v) trace->last_verb = std::string(verb);
+  } else if (type == CURLINFO_HEADER_IN) {
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    // A multi-line reply comes line by line; the last one stays. The answer to QUIT,
+    // which libcurl sends on closing, says nothing about the transfer.
+    if (trace->last_verb == "QUIT") return 0;
+    trace->last_reply = std::string(text);
+    if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
+  }
+  return 0;
+}
+
+struct Upload {
+  std::string_view bytes;
+  size_t at = 0;
+  const Trace* trace = nullptr;
+  bool unauthenticated = false;
+};
+
+size_t on_read(char* buffer, size_t size, size_t n, void* user) {
+  auto* up = static_cast<Upload*>(user);
+  // libcurl goes on without AUTH when the server announces none; our credentials were
+  // meant to be used, so the message is withheld before its first byte.
+  if (!up->trace->authenticated) {
+    up->unauthenticated = true;
+    return CURL_READFUNC_ABORT;
+  }
+  size_t take = std::min(size * n, up->bytes.size() - up->at);
+  std::memcpy(buffer, up->bytes.data() + up->at, take);
+  up->at += take;
+  return take;
+}
+
+size_t on_write(char*, size_t size, size_t n, void*) { return size * n; }
+
+bool host_fits_url(std::string_view host) {
+  if (host.empty()) return false;
+  for (char c : host)
+    if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-' || c == ':' || c == '_')) return false;
+  return true;
+}
+
+std::string login_options(const std::vector<SaslMechanism>& mechanisms) {
+  std::string out;
+  for (auto m : mechanisms) {
+    if (!out.empty()) out += ';';
+    out += m == SaslMechanism::Plain ? "AUTH=PLAIN" : m == SaslMechanism::Login ? "AUTH=LOGIN" : "AUTH=XOAUTH2";
+  }
+  return out;
+}
+
+SmtpFailure reply_failure(const Trace& trace, long code) {
+  SmtpFailure f;
+  f.code = static_cast<int>(code);
+  f.kind = code >= 500 ? SmtpErrorKind::Permanent : SmtpErrorKind::Transient;
+  std::string_view reply = trace.last_reply;
+  if (reply.size() >= 4 && reply.substr(0, 3) == std::to_string(code)) reply.remove_prefix(4);
+  f.cause = std::string(reply);
+  f.during_auth = trace.last_verb == "AUTH";
+  f.during_noop = trace.last_verb == "NOOP";
+  return f;
+}
+
+SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, long reply_code) {
+  std::string why = errbuf && *errbuf ? errbuf : curl_easy_strerror(rc);
+  SmtpFailure f;
+  f.cause = why;
+  switch (rc) {
+    case CURLE_USE_SSL_FAILED:
+      f.kind = SmtpErrorKind::Client;
+      f.cause = "STARTTLS is not supported on this server";
+      return f;
+    case CURLE_LOGIN_DENIED:
+      // A refusal of the credentials comes with the server's reply; without one libcurl
+      // found no mechanism it may use.
+      if (reply_code >= 400) return reply_failure(trace, reply_code);
+      f.kind = SmtpErrorKind::Client;
+      f.cause = "No compatible authentication mechanism was found";
+      return f;
+    case CURLE_COULDNT_CONNECT:
+    case CURLE_COULDNT_RESOLVE_HOST:
+      f.kind = SmtpErrorKind::Connection;
+      return f;
+    case CURLE_SSL_CONNECT_ERROR:
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CERTPROBLEM:
+    case CURLE_SSL_CIPHER:
+    case CURLE_SSL_CACERT_BADFILE:
+    case CURLE_SSL_ISSUER_ERROR:
+    case CURLE_SSL_PINNEDPUBKEYNOTMATCH:
+    case CURLE_SSL_INVALIDCERTSTATUS:
+    case CURLE_SSL_SHUTDOWN_FAILED:
+      f.kind = SmtpErrorKind::Tls;
+      f.tls = classify_curl_tls_failure(rc, why);
+      return f;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      // libcurl reports a refused MAIL FROM, RCPT TO or DATA this way too.
+      if (reply_code >= 400) return reply_failure(trace, reply_code);
+      [[fallthrough]];
+    case CURLE_OPERATION_TIMEDOUT:
+    case CURLE_GOT_NOTHING:
+      f.kind = SmtpErrorKind::Network;
+      // Broken inside the handshake: OpenSSL's code is in the text.
+      if (auto kind = classify_tls_failure(why); kind != TlsFailureKind::Other) f.tls = kind;
+      return f;
+    case CURLE_WEIRD_SERVER_REPLY:
+      if (reply_code >= 400) return reply_failure(trace, reply_code);
+      f.kind = SmtpErrorKind::Response;
+      return f;
+    default:
+      if (reply_code >= 400) return reply_failure(trace, reply_code);
+      f.kind = SmtpErrorKind::Client;
+      return f;
+  }
+}
+
+std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const TlsConfig& tls,
+                               const BuiltMessage* message, SmtpTransferLimits limits) {
+  auto client_failure = [](std::string why) {
+    SmtpFailure f;
+    f.kind = SmtpErrorKind::Client;
+    f.cause = std::move(why);
+    return f;
+  };
+  if (!host_fits_url(endpoint.host)) return client_failure("invalid server name");
+  std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
+  if (!curl) return client_failure("cannot start the SMTP client");
+  CURL* c = curl.get();
+
+  std::unique_ptr<char, decltype(&curl_free)> ehlo(curl_easy_escape(c, smtp_ehlo_name().c_str(), 0), curl_free);
+  std::string host = endpoint.host.find(':') != std::string::npos ? "[" + endpoint.host + "]" : endpoint.host;
+  std::string url = fmt::format("{}://{}:{}/{}", endpoint.security == Security::Starttls ? "smtp" : "smtps", host, endpoint.port,
+                                ehlo ? ehlo.get() : "");
+  if (auto applied = tls_curl_apply(c, tls); !applied) return client_failure(applied.error().text);
+
+  char errbuf[CURL_ERROR_SIZE] = "";
+  Trace trace;
+  Upload upload;
+  std::unique_ptr<curl_slist, SlistFree> rcpt;
+  std::string from;
+  std::string options = login_options(credentials.mechanisms);
+  long secs = static_cast<long>(limits.network.count());
+
+  curl_easy_setopt(c, CURLOPT_URL, url.c_str());
+  curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "smtp,smtps");
+  curl_easy_setopt(c, CURLOPT_NOPROXY, "*");
+  curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+  curl_easy_setopt(c, CURLOPT_FORBID_REUSE, 1L);
+  curl_easy_setopt(c, CURLOPT_FRESH_CONNECT, 1L);
+  curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+  curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, secs);
+  curl_easy_setopt(c, CURLOPT_SERVER_RESPONSE_TIMEOUT, secs);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, secs);
+  if (endpoint.security == Security::Starttls) curl_easy_setopt(c, CURLOPT_USE_SSL, static_cast<long>(CURLUSESSL_ALL));
+  curl_easy_setopt(c, CURLOPT_USERNAME, credentials.username.c_str());
+  bool token = credentials.mechanisms.size() == 1 && credentials.mechanisms[0] == SaslMechanism::Xoauth2;
+  if (token) {
+    curl_easy_setopt(c, CURLOPT_XOAUTH2_BEARER, credentials.secret.c_str());
+  } else {
+    curl_easy_setopt(c, CURLOPT_PASSWORD, credentials.secret.c_str());
+  }
+  curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, options.c_str());
+  curl_easy_setopt(c, CURLOPT_SASL_IR, 1L);
+  curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);  // to the trace below only
+  curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, on_debug);
+  curl_easy_setopt(c, CURLOPT_DEBUGDATA, &trace);
+  curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, on_write);
+
+  if (message) {
+    from = "<" + message->sender + ">";
+    curl_slist* list = nullptr;
+    for (const auto& r : message->recipients) {
+      curl_slist* next = curl_slist_append(list, ("<" + r + ">").c_str());
+      if (!next) {
+        curl_slist_free_all(list);
+        return client_failure("out of memory");
+      }
+      list = next;
+    }
+    rcpt.reset(list);
+    upload.bytes = message->bytes;
+    upload.trace = &trace;
+    curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+    curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+    curl_easy_setopt(c, CURLOPT_READFUNCTION, on_read);
+    curl_easy_setopt(c, CURLOPT_READDATA, &upload);
+    curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, static_cast<curl_off_t>(upload.bytes.size()));
+  } else {
+    curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, "NOOP");
+  }
+
+  CURLcode rc = curl_easy_perform(c);
+  long reply_code = 0;
+  curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply_code);
+  if (rc == CURLE_OK) {
+    if (!message && reply_code / 100 != 2) {
+      SmtpFailure f = reply_failure(trace, reply_code);
+      f.during_noop = true;
+      return f;
+    }
+    return std::nullopt;
+  }
+  if (upload.unauthenticated) return client_failure("No compatible authentication mechanism was found");
+  return curl_failure(rc, errbuf, trace, reply_code);
+}
+
+}  // namespace
+
+std::string SmtpFailure::text() const {
+  std::string head;
+  switch (kind) {
+    case SmtpErrorKind::Transient:
+      head = fmt::format("transient error ({})", code);
+      break;
+    case SmtpErrorKind::Permanent:
+      head = fmt::format("permanent error ({})", code);
+      break;
+    case SmtpErrorKind::Response:
+      head = "response error";
+      break;
+    case SmtpErrorKind::Client:
+      head = "internal client error";
+      break;
+    case SmtpErrorKind::Connection:
+      head = "Connection error";
+      break;
+    case SmtpErrorKind::Network:
+      head = "network error";
+      break;
+    case SmtpErrorKind::Tls:
+      head = "tls error";
+      break;
+  }
+  return cause.empty() ? head : head + ": " + cause;
+}
+
+std::string smtp_ehlo_name() {
+  char name[256] = "";
+  if (::gethostname(name, sizeof name - 1) != 0 || !*name) return "[127.0.0.1]";
+  // The DNS name when the resolver knows one; the host name as it stands otherwise.
+  addrinfo hints{};
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* found = nullptr;
+  std::string out = name;
+  if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
+    if (found->ai_canonname && *found->ai_canonname) out = found->ai_canonname;
+    ::freeaddrinfo(found);
+  }
+  return out;
+}
+
+std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
+                                                const TlsConfig& tls, SmtpTransferLimits limits) {
+  return run(endpoint, credentials, tls, nullptr, limits);
+}
+
+std::optional<SmtpFailure> smtp_transfer_message(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
+                                                 const TlsConfig& tls, const BuiltMessage& message,
+                                                 SmtpTransferLimits limits) {
+  return run(endpoint, credentials, tls, &message, limits);
+}
+
+}  // namespace tarvion

@@ -1,0 +1,77 @@
+// One SMTP connection through libcurl: connect, TLS (implicit or after STARTTLS, with the
+// given TLS configuration on libcurl's context), EHLO, AUTH, then either NOOP (a test of
+// the connection) or MAIL FROM / RCPT TO / DATA, then QUIT. libcurl runs the protocol;
+// this file fixes its settings and reads its failures into error kinds:
+//
+//   kind         text                              from
+//   Transient    "transient error (4xx): reply"    a 4xx reply
+//   Permanent    "permanent error (5xx): reply"    a 5xx reply
+//   Response     "response error: …"               a reply libcurl could not read
+//   Client       "internal client error: …"        no common AUTH mechanism, no STARTTLS, …
+//   Connection   "Connection error: …"             TCP connect failed
+//   Network      "network error: …"                broken connection, time-out
+//   Tls          "tls error: …"                    handshake or certificate
+//
+// libcurl sends QUIT when it closes the connection and ignores the answer, so a failing
+// QUIT never fails a transfer. It also carries on without AUTH when the server announces
+// none; a message is then withheld ("No compatible authentication mechanism was found"),
+// since the credentials were given to be used. Among the mechanisms allowed, libcurl
+// picks by its own fixed preference, in which PLAIN comes before LOGIN.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "store/accounts.hpp"
+#include "mail/smtp_message.hpp"
+#include "tls/tls_config.hpp"
+#include "tls/tls_failure.hpp"
+
+namespace tarvion {
+
+struct SmtpEndpoint {
+  std::string host;  // used to connect and as the TLS server name
+  uint16_t port = 0;
+  Security security = Security::ImplicitTls;
+};
+
+enum class SaslMechanism { Plain, Login, Xoauth2 };
+
+struct SmtpCredentials {
+  std::string username;
+  std::string secret;                       // password or access token
+  std::vector<SaslMechanism> mechanisms;    // in order of preference
+};
+
+enum class SmtpErrorKind { Transient, Permanent, Response, Client, Connection, Network, Tls };
+
+struct SmtpFailure {
+  SmtpErrorKind kind = SmtpErrorKind::Client;
+  int code = 0;       // the reply code of Transient and Permanent
+  std::string cause;  // the server's reply text or libcurl's explanation
+  // For Tls (and a Network failure inside the handshake): how the TLS client read it.
+  std::optional<TlsFailureKind> tls;
+  bool during_auth = false;  // the server refused the credentials
+  bool during_noop = false;  // the server refused NOOP
+  std::string text() const;
+};
+
+struct SmtpTransferLimits {
+  std::chrono::seconds network = std::chrono::seconds(60);  // connect, each read, each write
+};
+
+// NOOP over a fresh connection.
+std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
+                                                const TlsConfig& tls, SmtpTransferLimits limits = {});
+// The message over a fresh connection.
+std::optional<SmtpFailure> smtp_transfer_message(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
+                                                 const TlsConfig& tls, const BuiltMessage& message,
+                                                 SmtpTransferLimits limits = {});
+
+// The name given in EHLO: the machine's DNS host name, else "[127.0.0.1]".
+std::string smtp_ehlo_name();
+
+}  // namespace tarvion

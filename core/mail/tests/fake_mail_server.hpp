@@ -1,0 +1,113 @@
+// A scripted MailServer for the pass and rule decisions: a folder list, messages to hand
+// out, a failure to answer per operation, and a log of every call in order.
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "mail/mail_server.hpp"
+
+namespace tarvion::testing {
+
+inline FolderInfo folder(std::string name, std::string display, std::string role) {
+  FolderInfo f;
+  f.name = std::move(name);
+  f.display = std::move(display);
+  f.role = std::move(role);
+  return f;
+}
+
+class FakeMailServer : public MailServer {
+ public:
+  std::vector<FolderInfo> folders;
+  std::map<uint32_t, MessageDetail> details;  // what fetch_details hands out, by UID
+  std::vector<std::string> sent_blocks;
+  std::vector<MessageSummary> headers;  // what sync_headers answers
+  MessageDetail body;                   // what fetch_body answers, with the asked UID
+  // operation name -> error text (Imap); "sync " + e-mail fails one account's sync only
+  std::map<std::string, std::string> failures;
+  std::vector<std::string> calls;
+
+  Result<std::vector<FolderInfo>> list_folders(const Account&) override {
+    calls.push_back("list");
+    if (auto f = failing("list")) return fail(*f);
+    return folders;
+  }
+  Result<std::string> create_folder(const Account&, std::string_view name) override {
+    calls.push_back("create " + std::string(name));
+    if (auto f = failing("create")) return fail(*f);
+    folders.push_back(folder(std::string(name), std::string(name), ""));
+    return std::string(name);
+  }
+  Result<std::vector<MessageDetail>> fetch_details(const Account&, std::string_view folder,
+                                                   std::span<const uint32_t> uids, uint32_t limit) override {
+    calls.push_back("fetch " + std::string(folder) + " " + join(uids) + " " + std::to_string(limit));
+    if (auto f = failing("fetch")) return fail(*f);
+    std::vector<MessageDetail> out;
+    for (uint32_t u : uids)
+      if (auto it = details.find(u); it != details.end()) out.push_back(it->second);
+    return out;
+  }
+  Status move_messages(const Account&, std::string_view folder, std::span<const uint32_t> uids,
+                       std::string_view target) override {
+    calls.push_back("move " + std::string(folder) + " " + join(uids) + " -> " + std::string(target));
+    if (auto f = failing("move")) return fail(*f);
+    return {};
+  }
+  Status move_message(const Account& a, std::string_view folder, uint32_t uid, std::string_view target) override {
+    const uint32_t one[] = {uid};
+    return move_messages(a, folder, one, target);
+  }
+  Status set_flagged(const Account&, std::string_view folder, uint32_t uid, bool on) override {
+    calls.push_back("flag " + std::string(folder) + " " + std::to_string(uid) + (on ? " on" : " off"));
+    if (auto f = failing("flag")) return fail(*f);
+    return {};
+  }
+  Status set_seen(const Account&, std::string_view folder, uint32_t uid, bool on) override {
+    calls.push_back("seen " + std::string(folder) + " " + std::to_string(uid) + (on ? " on" : " off"));
+    if (auto f = failing("seen")) return fail(*f);
+    return {};
+  }
+  Result<std::vector<std::string>> recipient_headers(const Account&, std::string_view folder) override {
+    calls.push_back("recipients " + std::string(folder));
+    if (auto f = failing("recipients")) return fail(*f);
+    return sent_blocks;
+  }
+
+  Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
+                                                   uint32_t days) override {
+    calls.push_back("sync " + std::string(folder) + " " + std::to_string(cap) + " " + std::to_string(days));
+    if (auto f = failing("sync")) return fail(*f);
+    if (auto f = failing("sync " + a.email)) return fail(*f);
+    return headers;
+  }
+  Result<MessageDetail> fetch_body(const Account&, std::string_view folder, uint32_t uid, bool peek) override {
+    calls.push_back("body " + std::string(folder) + " " + std::to_string(uid) + (peek ? " peek" : ""));
+    if (auto f = failing("body")) return fail(*f);
+    MessageDetail d = body;
+    d.uid = uid;
+    return d;
+  }
+
+  size_t count(std::string_view prefix) const {
+    size_t n = 0;
+    for (const auto& c : calls) n += c.starts_with(prefix);
+    return n;
+  }
+
+ private:
+  std::optional<CoreError> failing(const std::string& op) const {
+    auto it = failures.find(op);
+    if (it == failures.end()) return std::nullopt;
+    return imap_error(it->second);
+  }
+  static std::string join(std::span<const uint32_t> uids) {
+    std::string s;
+    for (uint32_t u : uids) s += (s.empty() ? "" : ",") + std::to_string(u);
+    return s;
+  }
+};
+
+}  // namespace tarvion::testing

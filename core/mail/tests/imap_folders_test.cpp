@@ -1,0 +1,125 @@
+#include <gtest/gtest.h>
+
+#include "mail/tests/imap_script.hpp"
+#include "mail/imap_client_folders.hpp"
+
+namespace tarvion {
+namespace {
+
+TEST(FolderNames, ModifiedUtf7Decoding) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"Ko&AWE-ek", "Košek"},     {"A&-B", "A&B"},     {"R&AOk-sum&AOk-", "Résumé"}, {"Bad&AB", "Bad&AB"},
+      {"&2D3eAA-", "\U0001F600"}, {"&2D0-", "\uFFFD"}, {"Ko&AW!E-", "Koš"},          {"INBOX", "INBOX"},
+  };
+  for (auto [raw, shown] : rows) EXPECT_EQ(decode_folder_name(raw), shown) << raw;
+}
+
+TEST(FolderNames, EncodingRoundTripsAndLeavesAsciiAlone) {
+  for (const char* name : {"Kôš", "Odoslaná pošta", "A&B", "Résumé/2024", "\U0001F600 smajlík", "Plain"})
+    EXPECT_EQ(decode_folder_name(encode_folder_name(name)), name) << name;
+  EXPECT_EQ(encode_folder_name("Koš"), "Ko&AWE-");
+  EXPECT_EQ(folder_name_for_server("Koš"), "Ko&AWE-");
+  EXPECT_EQ(folder_name_for_server("Ko&AWE-"), "Ko&AWE-");  // already a raw name
+}
+
+TEST(FolderNames, ClassByLastLevel) {
+  const std::pair<const char*, const char*> rows[] = {
+      {"Sent Items", "Sent"},    {"INBOX.Sent", "Sent"},       {"Odoslaná pošta", "Sent"}, {"Koncepty", "Drafts"},
+      {"Deleted Messages", "Trash"}, {"Kôš", "Trash"},         {"Košík", ""},              {"Nevyžiadaná pošta", "Junk"},
+      {"Archív", "Archive"},     {"Junk E-mail", "Junk"},      {"Odlozene", "Snoozed"},    {"Projekty/Sent", "Sent"},
+      {"Sent/", ""},             {"Bin", "Trash"},             {"Faktúry", ""},
+  };
+  for (auto [name, cls] : rows) EXPECT_EQ(folder_name_class(name), cls) << name;
+}
+
+imap::ListEntry entry(std::string name, std::vector<std::string> attrs = {}) {
+  imap::ListEntry e;
+  e.name = std::move(name);
+  e.delimiter = "/";
+  for (auto& a : attrs) e.attributes.push_back({imap::NameAttribute::Kind::Extension, a});
+  return e;
+}
+
+TEST(FolderRoles, AttributesFirstThenNames) {
+  EXPECT_EQ(folder_role_from_entry(entry("Inbox")), "INBOX");
+  EXPECT_EQ(folder_role_from_entry(entry("Outbox", {"\\HasNoChildren", "\\Sent"})), "Sent");
+  EXPECT_EQ(folder_role_from_entry(entry("X", {"\\Flagged"})), "");
+  EXPECT_EQ(folder_role_from_entry(entry("X", {"\\All"})), "All");
+
+  std::vector<FolderInfo> rows = {{"Outbox", "Outbox", "/", "Sent"}, {"Sent", "Sent", "/", ""},
+                                  {"Trash", "Trash", "/", ""},      {"Deleted", "Deleted", "/", ""},
+                                  {"INBOX.Drafts", "INBOX.Drafts", ".", ""}, {"Odlozene", "Odlozene", "/", ""}};
+  fill_roles_by_name(rows);
+  EXPECT_EQ(rows[1].role, "");  // Sent is taken by the attribute already
+  EXPECT_EQ(rows[2].role, "Trash");
+  EXPECT_EQ(rows[3].role, "");
+  EXPECT_EQ(rows[4].role, "Drafts");
+  EXPECT_EQ(rows[5].role, "Snoozed");
+}
+
+TEST(FolderOrder, RanksThenLowerCasedNames) {
+  std::vector<FolderInfo> rows = {
+      {"b", "b", "/", ""},          {"Trash", "Trash", "/", "Trash"}, {"All Mail", "All Mail", "/", "All"},
+      {"A", "A", "/", ""},          {"Junk", "Junk", "/", "Junk"},    {"Odlozene", "Odlozene", "/", "Snoozed"},
+      {"Archive", "Archive", "/", "Archive"}, {"Sent", "Sent", "/", "Sent"}, {"Drafts", "Drafts", "/", "Drafts"},
+      {"INBOX", "INBOX", "/", "INBOX"},
+  };
+  sort_folder_rows(rows);
+  std::vector<std::string> names;
+  for (auto& r : rows) names.push_back(r.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"INBOX", "Drafts", "Sent", "Archive", "Odlozene", "Junk", "Trash", "A",
+                                             "All Mail", "b"}));
+  std::vector<FolderInfo> by_rank = {{"z", "z", "/", ""}, {"Trash", "Trash", "/", "Trash"}, {"a", "a", "/", ""}};
+  sort_folders_by_rank(by_rank);
+  EXPECT_EQ(by_rank[1].name, "z");
+  EXPECT_EQ(by_rank[2].name, "a");
+}
+
+TEST(FolderList, NoselectSkippedAndRefusedStatusCountsZero) {
+  auto sc = testing::scripted_session(
+      "* LIST (\\Noselect \\HasChildren) \"/\" Projekty\r\n"
+      "* LIST (\\HasNoChildren) \"/\" INBOX\r\n"
+      "* LIST (\\NoSelect) \"/\" Ko&AWE-\r\n"
+      "a1 OK done\r\n"
+      "* STATUS INBOX (UNSEEN 2 MESSAGES 5)\r\n* OK progress\r\na2 OK\r\n"
+      "a3 NO no such folder\r\n");
+  auto rows = session_list_folders(sc.session);
+  ASSERT_TRUE(rows) << core_error_display(rows.error());
+  ASSERT_EQ(rows->size(), 2u);
+  EXPECT_EQ((*rows)[0], (FolderInfo{"INBOX", "INBOX", "/", "INBOX", 2, 5}));
+  EXPECT_EQ((*rows)[1], (FolderInfo{"Ko&AWE-", "Koš", "/", "Trash", 0, 0}));
+  EXPECT_EQ(sc.written(),
+            "a1 LIST \"\" *\r\na2 STATUS \"INBOX\" (UNSEEN MESSAGES)\r\na3 STATUS \"Ko&AWE-\" (UNSEEN MESSAGES)\r\n");
+}
+
+TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
+  const struct {
+    const char* name;
+    const char* replies;
+    const char* written;
+    const char* answer;
+  } rows[] = {
+      {"Sent", "* LIST () \"/\" Sent\r\na1 OK\r\n", "a1 LIST \"\" \"Sent\"\r\n", "Sent"},
+      // A wildcard in the pattern lists other folders; they do not count.
+      {"Sent*", "* LIST () \"/\" \"Sent Items\"\r\na1 OK\r\na2 OK\r\na3 NO nope\r\n",
+       "a1 LIST \"\" \"Sent*\"\r\na2 CREATE \"Sent*\"\r\na3 SUBSCRIBE \"Sent*\"\r\n", "Sent*"},
+      {"Kôš", "a1 OK\r\na2 OK\r\na3 OK\r\n",
+       "a1 LIST \"\" \"K&APQBYQ-\"\r\na2 CREATE \"K&APQBYQ-\"\r\na3 SUBSCRIBE \"K&APQBYQ-\"\r\n", "K&APQBYQ-"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto sc = testing::scripted_session(row.replies);
+    auto made = session_create_folder(sc.session, row.name);
+    ASSERT_TRUE(made) << core_error_display(made.error());
+    EXPECT_EQ(*made, row.answer);
+    EXPECT_EQ(sc.written(), row.written);
+  }
+  auto sc = testing::scripted_session("");
+  auto refused = session_create_folder(sc.session, "a\nb");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_display(refused.error()), "IMAP: Invalid character in input: '\\n'");
+  EXPECT_EQ(sc.written(), "");
+}
+
+}  // namespace
+}  // namespace tarvion

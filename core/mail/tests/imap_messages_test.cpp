@@ -1,0 +1,120 @@
+#include <gtest/gtest.h>
+#include <gmime/gmime.h>
+
+#include "mail/tests/imap_script.hpp"
+#include "mail/imap_client_append.hpp"
+#include "mail/imap_client_messages.hpp"
+#include "analysis/mime_message.hpp"
+
+namespace tarvion {
+namespace {
+
+TEST(MoveFallback, UidExpungeWithUidplusPlainExpungeWithout) {
+  struct Row {
+    const char* caps;
+    const char* expunge_reply;
+    const char* expunge_line;
+  } rows[] = {
+      {"* CAPABILITY IMAP4rev1 UIDPLUS\r\n", "* 3 EXPUNGE\r\na5 OK\r\n", "a5 UID EXPUNGE 7,9\r\n"},
+      {"* CAPABILITY IMAP4rev1\r\n", "* 3 EXPUNGE\r\n* 1 EXPUNGE\r\na5 OK\r\n", "a5 EXPUNGE\r\n"},
+  };
+  for (const Row& r : rows) {
+    auto sc = testing::scripted_session(std::string("a1 BAD unknown command\r\na2 OK copied\r\n* 3 FETCH (FLAGS (\\Deleted))\r\na3 OK\r\n") +
+                r.caps + "a4 OK\r\n" + r.expunge_reply);
+    std::vector<uint32_t> uids = {7, 9};
+    auto moved = session_move_uids(sc.session, uids, "Archív");
+    ASSERT_TRUE(moved) << core_error_display(moved.error());
+    EXPECT_EQ(sc.written(), std::string("a1 UID MOVE 7,9 \"Arch&AO0-v\"\r\na2 UID COPY 7,9 \"Arch&AO0-v\"\r\n"
+                                       "a3 UID STORE 7,9 +FLAGS (\\Deleted)\r\na4 CAPABILITY\r\n") +
+                               r.expunge_line);
+  }
+}
+
+TEST(MoveFallback, TargetWithALineFeedIsRefusedAfterTheQuotingFails) {
+  auto sc = testing::scripted_session("");
+  std::vector<uint32_t> uids = {1};
+  auto moved = session_move_uids(sc.session, uids, "Ar\nchive");
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(core_error_display(moved.error()), "neplatný názov priečinka: \"Ar\\nchive\"");
+  EXPECT_EQ(sc.written(), "");
+}
+
+TEST(SnoozedCopy, BracketedFormFirstThenBareAndTheHighestUid) {
+  auto sc = testing::scripted_session("a1 OK\r\n* SEARCH 12 40\r\na2 OK\r\n");
+  auto found = session_find_by_message_id(sc.session, "<id@x>");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, 40u);
+  EXPECT_EQ(sc.written(), "a1 UID SEARCH HEADER Message-ID \"<id@x>\"\r\na2 UID SEARCH HEADER Message-ID \"id@x\"\r\n");
+  for (const char* bad : {"<a b@x>", "<a\"b@x>", "<>", "a\\b"}) EXPECT_EQ(*session_find_by_message_id(sc.session, bad), std::nullopt);
+}
+
+TEST(SessionSteps, StoreAndExpungeReplies) {
+  auto sc = testing::scripted_session("* 1 FETCH (FLAGS (\\Deleted))\r\na1 OK\r\n* 2 EXPUNGE\r\n* 1 EXPUNGE\r\na2 OK\r\n");
+  auto flagged = imap_flag_all_deleted(sc.session);
+  ASSERT_TRUE(flagged);
+  EXPECT_EQ(flagged->size(), 1u);
+  auto gone = session_expunge(sc.session);
+  ASSERT_TRUE(gone);
+  EXPECT_EQ(*gone, (std::vector<uint32_t>{2, 1}));
+  EXPECT_EQ(sc.written(), "a1 STORE 1:* +FLAGS (\\Deleted)\r\na2 EXPUNGE\r\n");
+}
+
+TEST(FolderNameChecks, QuoteFolderName) {
+  EXPECT_EQ(*quote_folder_name("Sent \"x\""), "\"Sent \\\"x\\\"\"");
+  auto bad = quote_folder_name("a\tb");
+  ASSERT_FALSE(bad);
+  EXPECT_EQ(bad.error().kind, CoreErrorKind::Other);
+  EXPECT_EQ(bad.error().text, "neplatný názov priečinka: \"a\\tb\"");
+}
+
+TEST(AppendSent, LiteralAfterTheContinuationAndRefusalWithout) {
+  auto sc = testing::scripted_session("+ go ahead\r\na1 OK [APPENDUID 1 5] done\r\n");
+  std::string msg(2048, 'x');
+  ASSERT_TRUE(session_append_seen(sc.session, "Sent", msg));
+  EXPECT_EQ(sc.written(), "a1 APPEND \"Sent\" (\\Seen) {2048}\r\n" + msg + "\r\n");
+
+  auto sc2 = testing::scripted_session("a1 NO [TRYCREATE] no such folder\r\n");
+  auto refused = session_append_seen(sc2.session, "Sent", msg);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_display(refused.error()), "IMAP: Could not append mail to mailbox");
+}
+
+TEST(SentFolder, ChoiceOfTheNameToCreate) {
+  auto f = [](std::string name, std::string delim, std::string role = "") {
+    return FolderInfo{name, name, delim, role, 0, 0};
+  };
+  EXPECT_EQ(choose_sent_folder({f("INBOX", "."), f("INBOX.Drafts", "."), f("INBOX.Trash", ".")}).name, "INBOX.Sent");
+  EXPECT_EQ(choose_sent_folder({f("INBOX", "/"), f("Drafts", "/")}).name, "Sent");
+  EXPECT_EQ(choose_sent_folder({f("INBOX", "/")}).name, "Sent");
+  SentFolderChoice found = choose_sent_folder({f("INBOX", "/"), f("Odoslané", "/", "Sent")});
+  EXPECT_EQ(found.name, "Odoslané");
+  EXPECT_FALSE(found.create);
+}
+
+TEST(Attachments, CountedLikeTheMessageDetail) {
+  std::string raw =
+      "From: a@b\r\nContent-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
+      "--o\r\nContent-Type: text/plain; name=\"poznamka.txt\"\r\nContent-Disposition: inline; filename=\"poznamka.txt\"\r\n\r\ntext\r\n"
+      "--o\r\nContent-Type: multipart/related; boundary=\"i\"\r\n\r\n"
+      "--i\r\nContent-Type: image/png\r\nContent-Disposition: inline; filename=\"obr.png\"\r\nContent-Transfer-Encoding: base64\r\n\r\niVBO\r\n"
+      "--i--\r\n"
+      "--o\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment\r\n\r\ndata\r\n"
+      "--o--\r\n";
+  MimeMessage m = parse_mime_message(raw);
+  ASSERT_TRUE(m);
+  GMimeObject* top = g_mime_message_get_mime_part(m.get());
+  auto first = extract_attachment(top, 0);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(first->name, "obr.png");
+  EXPECT_EQ(first->mime, "image/png");
+  EXPECT_EQ(first->data, std::string("\x89PN", 3));
+  auto second = extract_attachment(top, 1);
+  ASSERT_TRUE(second);
+  EXPECT_EQ(second->name, "príloha");
+  EXPECT_EQ(second->data, "data");
+  EXPECT_FALSE(extract_attachment(top, 2));
+  EXPECT_EQ(parse_message_detail(1, raw).attachments.size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,121 @@
+#include <gtest/gtest.h>
+
+#include "mail/tests/imap_script.hpp"
+#include "mail/imap_client_sync.hpp"
+
+namespace tarvion {
+namespace {
+
+TEST(SearchHelpers, QuoteAndDates) {
+  EXPECT_EQ(quote_search_text("a\"b\\c\td"), "\"a\\\"b\\\\c d\"");
+  const std::pair<const char*, std::optional<std::string>> rows[] = {
+      {"2024-03-05", "05-Mar-2024"}, {" 2024-03-05T10:00 ", "05-Mar-2024"}, {"2024-3-5x", std::nullopt},
+      {"24-03-05", std::nullopt},    {"2024-13-01", std::nullopt},          {"2024-03-00", std::nullopt},
+      {"2024-+3-+5", "05-Mar-2024"}, {"2024-12-31", "31-Dec-2024"},
+  };
+  for (auto& [in, out] : rows) EXPECT_EQ(imap_date_from_iso(in), out) << in;
+  // 10 March 2024 at any hour, seven days back.
+  for (int64_t hour : {0, 13, 23})
+    EXPECT_EQ(imap_date_days_before(UtcTime{1710028800 + hour * 3600, 0}, 7), "03-Mar-2024");
+}
+
+TEST(SearchHelpers, ThreadRootAndMessageIds) {
+  EXPECT_EQ(thread_root_id("  <a@x> <b@y>"), "a@x");
+  EXPECT_EQ(thread_root_id("<>"), std::nullopt);
+  EXPECT_EQ(thread_root_id(""), std::nullopt);
+  EXPECT_EQ(thread_root_id(" \t "), std::nullopt);
+  EXPECT_EQ(bare_message_id("  <<id@host>> "), "id@host");
+}
+
+TEST(UidSets, JoinedInOrderAndCutBelowTheLimit) {
+  std::vector<uint32_t> uids = {7, 3, 7};
+  EXPECT_EQ(join_uids(uids), "7,3,7");
+  std::vector<uint32_t> many(20000);
+  for (uint32_t i = 0; i < many.size(); ++i) many[i] = 1000000 + i;
+  auto chunks = uid_set_chunks(many);
+  ASSERT_GT(chunks.size(), 1u);
+  std::string rejoined;
+  for (auto& c : chunks) {
+    EXPECT_LE(c.size(), kMaxUidSetChars);
+    rejoined += (rejoined.empty() ? "" : ",") + c;
+  }
+  EXPECT_EQ(rejoined, join_uids(many));
+  EXPECT_EQ(newest_sequence_set(250, 100), "151:250");
+  EXPECT_EQ(newest_sequence_set(80, 100), "1:80");
+}
+
+imap::FetchList fetch_records(std::string reply) {
+  imap::UnsolicitedQueue q;
+  auto r = imap::parse_fetch_reply(std::move(reply), q);
+  EXPECT_TRUE(r);
+  return r ? std::move(*r) : imap::FetchList{};
+}
+
+std::string header_fetch(uint32_t seq, uint32_t uid, const std::string& flags, const std::string& block) {
+  return "* " + std::to_string(seq) + " FETCH (UID " + std::to_string(uid) + " FLAGS (" + flags +
+         ") RFC822.SIZE 1234 BODY[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID IN-REPLY-TO "
+         "REFERENCES)] {" + std::to_string(block.size()) + "}\r\n" + block + ")\r\n";
+}
+
+TEST(HeaderSummary, FieldsFromTheHeaderBlock) {
+  std::string block =
+      "From: =?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana@example.test>\r\n"
+      "Subject: =?UTF-8?Q?Fakt=C3=BAra?=\r\n"
+      "Date: Tue, 5 Mar 2024 10:20:30 +0100\r\n"
+      "Content-Type: MULTIPART/MIXED; boundary=\"x\"\r\n"
+      "Message-ID:  <m1@example.test> \r\n"
+      "In-Reply-To: <parent@example.test>\r\n"
+      "References:   \r\n\r\n";
+  auto recs = fetch_records(header_fetch(1, 42, "\\Seen \\Flagged", block));
+  ASSERT_EQ(recs.size(), 1u);
+  MessageSummary m = summary_from_fetch(recs[0], "acc", "INBOX");
+  EXPECT_EQ(m, (MessageSummary{"acc", "INBOX", 42, "Faktúra", "Jana Vzorová", "jana@example.test",
+                               "2024-03-05T09:20:30+00:00", true, true, "", 1234, true, "m1@example.test",
+                               "parent@example.test"}));
+}
+
+TEST(HeaderSummary, MissingFieldsAndUnreadableBlocksGiveEmptyTexts) {
+  auto recs = fetch_records(header_fetch(1, 5, "", "Subject: bez datumu\r\nDate: someday\r\n\r\n") +
+                            header_fetch(2, 6, "", "\x01\x02 garbage without a colon\r\n\r\n") +
+                            "* 3 FETCH (FLAGS (\\Seen))\r\n");
+  ASSERT_EQ(recs.size(), 3u);
+  MessageSummary a = summary_from_fetch(recs[0], "acc", "INBOX");
+  EXPECT_EQ(a.subject, "bez datumu");
+  EXPECT_EQ(a.date, "");
+  EXPECT_EQ(a.thread_id, "");
+  MessageSummary b = summary_from_fetch(recs[1], "acc", "INBOX");
+  EXPECT_EQ(b.uid, 6u);
+  EXPECT_EQ(b.size, 1234u);
+  EXPECT_EQ(b.subject, "");
+}
+
+TEST(HeaderSummary, SortNewestFirstEmptyDatesLast) {
+  std::vector<MessageSummary> v(4);
+  v[0].uid = 1, v[0].date = "2024-01-01T00:00:00+00:00";
+  v[1].uid = 2, v[1].date = "";
+  v[2].uid = 3, v[2].date = "2024-01-01T00:00:00+00:00";
+  v[3].uid = 4, v[3].date = "";
+  sort_headers(v);
+  EXPECT_EQ((std::vector<uint32_t>{v[0].uid, v[1].uid, v[2].uid, v[3].uid}), (std::vector<uint32_t>{3, 1, 4, 2}));
+}
+
+TEST(HeaderSync, WindowKeepsTheHighestUidsAndOneFetch) {
+  auto sc = testing::scripted_session("* 12 EXISTS\r\na1 OK [READ-WRITE]\r\n"
+                                      "* OK Searched 40% of the mailbox\r\n* SEARCH 9 3 12 5\r\na2 OK\r\n"
+                                      "a3 OK\r\n");
+  auto out = session_sync_headers(sc.session, "acc", "INBOX", 3, 7, UtcTime{1710028800, 0});
+  ASSERT_TRUE(out) << core_error_display(out.error());
+  EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\na2 UID SEARCH SINCE 03-Mar-2024\r\na3 UID FETCH 5,9,12 " +
+                             std::string(kHeaderFetchItems) + "\r\n");
+}
+
+TEST(HeaderSync, EmptyFolderSendsNoFetch) {
+  auto sc = testing::scripted_session("* 0 EXISTS\r\na1 OK\r\n");
+  auto out = session_sync_headers(sc.session, "acc", "INBOX", 100, 30, utc_now());
+  ASSERT_TRUE(out);
+  EXPECT_TRUE(out->empty());
+  EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n");
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,108 @@
+// Connecting and logging in against a real Dovecot: implicit TLS, STARTTLS, a refused
+// password, and the fallback to the system TLS library in front of the same server.
+#include "mail/tests/imap_fixture.hpp"
+#include "tls/tests/tls_fixture.hpp"
+#include "mail/imap_client_messages.hpp"
+#include "tls/tls_facts.hpp"
+#include "tls/testing/tls_test_server.hpp"
+
+namespace tarvion {
+namespace {
+
+using testing::DovecotFixture;
+
+class ImapConnect : public DovecotFixture {};
+
+TEST_F(ImapConnect, ImplicitTlsAndStarttlsRecordTheOwnClient) {
+  start();
+  for (Security sec : {Security::ImplicitTls, Security::Starttls}) {
+    SCOPED_TRACE(std::string(security_text(sec)));
+    Account a = account(sec);
+    auto s = imap_connect(a);
+    ASSERT_TRUE(s) << core_error_display(s.error());
+    EXPECT_EQ(s->tag(), 1u);  // LOGIN was a1
+    EXPECT_TRUE(imap::imap_select(*s, "INBOX"));
+    EXPECT_TRUE(imap_logout(*s));
+    auto facts = tls_facts_lookup(tls_facts_key("imap", a.imap_host, a.imap_port));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(*facts, (TlsFacts{"TLSv1_3", "X25519", "tarvion"}));
+  }
+}
+
+TEST_F(ImapConnect, WrongPasswordIsTheServersRefusal) {
+  start();
+  ASSERT_TRUE(vault_set(kAccountId, "zle-heslo"));
+  auto s = imap_connect(account());
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind, CoreErrorKind::Imap);
+  EXPECT_TRUE(core_error_display(s.error()).starts_with("IMAP: No Response: ")) << core_error_display(s.error());
+  // The facts were recorded before the login failed.
+  EXPECT_TRUE(tls_facts_lookup(tls_facts_key("imap", "127.0.0.1", account().imap_port)));
+}
+
+// The second user's password has non-ASCII letters: it has to travel as a literal.
+TEST_F(ImapConnect, NonAsciiPasswordLogsIn) {
+  start();
+  Account a = account(Security::Starttls);
+  a.username = peer().get("USER2");
+  ASSERT_TRUE(vault_set(a.id, peer().get("PASSWORD2")));
+  auto s = imap_connect(a);
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  EXPECT_TRUE(imap_check_login(a));
+}
+
+TEST_F(ImapConnect, MissingPasswordIsTheVaultsError) {
+  start();
+  ASSERT_TRUE(vault_remove(kAccountId));
+  auto s = imap_connect(account());
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind, CoreErrorKind::Keyring);
+}
+
+// A TLS front that only speaks finite-field Diffie-Hellman: our own client offers
+// elliptic-curve groups only and cannot agree, the system library can.
+TEST_F(ImapConnect, ServerOurClientCannotReachGoesThroughTheSystemLibrary) {
+  start();
+  testing::TlsTestServerOptions o;
+  std::filesystem::path ca = std::filesystem::path(peer().get("CA_FILE")).parent_path();
+  o.cert_chain_file = (ca / "server-chain.pem").string();
+  o.key_file = (ca / "server.key").string();
+  o.groups = "ffdhe2048";
+  o.handler = testing::forward_handler(static_cast<uint16_t>(peer().port("IMAP_PORT")));
+  auto front = testing::TlsTestServer::start(std::move(o));
+  ASSERT_TRUE(front) << front.error().text;
+  Account a = account();
+  a.imap_port = (*front)->port();
+
+  for (int round = 0; round < 2; ++round) {
+    ::testing::internal::CaptureStderr();
+    auto s = imap_connect(a);
+    std::string err = ::testing::internal::GetCapturedStderr();
+    ASSERT_TRUE(s) << core_error_display(s.error());
+    EXPECT_TRUE(imap_logout(*s));
+    // Every connection tries the own client first again.
+    EXPECT_TRUE(err.starts_with("IMAP 127.0.0.1: naše TLS zlyhalo (")) << err;
+    EXPECT_TRUE(err.ends_with("), skúšam systémové\n")) << err;
+    EXPECT_EQ(err.find(peer().get("PASSWORD")), std::string::npos);
+    auto facts = tls_facts_lookup(tls_facts_key("imap", a.imap_host, a.imap_port));
+    ASSERT_TRUE(facts);
+    EXPECT_EQ(*facts, (TlsFacts{"", "", "system"}));
+  }
+}
+
+TEST_F(ImapConnect, UnreachableHostIsTriedTwiceAndAnswersTheSecondError) {
+  start();
+  uint16_t port = 0;
+  { Socket closed = testing::listen_loopback(port); }
+  Account a = account();
+  a.imap_port = port;
+  ::testing::internal::CaptureStderr();
+  auto s = imap_connect(a);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(core_error_display(s.error()), "súbor: Connection refused (os error 111)");
+  EXPECT_EQ(err, "IMAP 127.0.0.1: naše TLS zlyhalo (súbor: Connection refused (os error 111)), skúšam systémové\n");
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,256 @@
+// SMTP delivery against a real SMTP server (aiosmtpd), directly for the system TLS
+// library and behind our own X25519MLKEM768 test server for the own TLS client.
+#include "mail/smtp_client.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/ssl.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "support/peers.hpp"
+#include "tls/testing/tls_test_server.hpp"
+#include "tls/tls_facts.hpp"
+
+namespace tarvion {
+namespace {
+
+using testing::Peer;
+
+std::string slurp(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+std::vector<std::string> lines(const std::string& path) {
+  std::vector<std::string> out;
+  std::ifstream in(path);
+  for (std::string line; std::getline(in, line);) out.push_back(line);
+  return out;
+}
+
+class SmtpClientTest : public ::testing::Test {
+ protected:
+  void start(const std::string& args = "") {
+    peer_ = std::make_unique<Peer>("smtp", args);
+    ASSERT_TRUE(peer_->ok());
+    ::setenv("SSL_CERT_FILE", peer_->get("CA").c_str(), 1);
+  }
+  void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
+
+  // Our own TLS server (X25519MLKEM768 only) in front of the plain listener.
+  void start_pq_front(const std::string& cert_dir = "", std::string groups = "X25519MLKEM768", int max_version = 0) {
+    testing::TlsTestServerOptions o;
+    o.max_version = max_version;
+    std::filesystem::path dir = cert_dir.empty() ? peer_->dir() / "ca" : std::filesystem::path(cert_dir);
+    o.cert_chain_file = (dir / "server-chain.pem").string();
+    o.key_file = (dir / "server.key").string();
+    o.groups = std::move(groups);
+    o.handler = testing::forward_handler(static_cast<uint16_t>(peer_->port("PLAIN_PORT")));
+    auto s = testing::TlsTestServer::start(std::move(o));
+    ASSERT_TRUE(s) << s.error().text;
+    front_ = std::move(*s);
+  }
+
+  Account account(uint16_t port, bool starttls, std::string auth = "heslo") const {
+    Account a;
+    a.id = "id-1";
+    a.name = "Peter Ďurčo";
+    a.email = "peter@example.sk";
+    a.username = peer_->get("USER");
+    a.auth = std::move(auth);
+    a.smtp_host = "127.0.0.1";
+    a.smtp_port = port;
+    a.smtp_security = starttls ? Security::Starttls : Security::ImplicitTls;
+    return a;
+  }
+  SmtpSecretSource password() const {
+    return [this](const Account&) -> Result<std::string> { return peer_->get("PASSWORD"); };
+  }
+  static Outgoing message() {
+    Outgoing m;
+    m.to = {"Ján <jan@example.sk>"};
+    m.bcc = {"skryty@example.sk"};
+    m.subject = "Skúška";
+    m.html = "<p>Ahoj</p>";
+    return m;
+  }
+
+  int count(const std::string& event) const {
+    auto all = lines(peer_->get("EVENTS"));
+    return static_cast<int>(std::count(all.begin(), all.end(), event));
+  }
+  std::vector<std::filesystem::path> received() const {
+    std::vector<std::filesystem::path> out;
+    if (!std::filesystem::exists(peer_->get("MAIL_DIR"))) return out;
+    for (auto& e : std::filesystem::directory_iterator(peer_->get("MAIL_DIR")))
+      if (e.path().extension() == ".json") out.push_back(e.path());
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  std::string key(uint16_t port) const { return tls_facts_key("smtp", "127.0.0.1", port); }
+
+  std::unique_ptr<Peer> peer_;
+  std::unique_ptr<testing::TlsTestServer> front_;
+};
+
+TEST_F(SmtpClientTest, HybridServerIsTestedOnceThenUsedDirectly) {
+  start();
+  start_pq_front();
+  auto acc = account(front_->port(), false);
+  auto sent = smtp_send_message(acc, message(), password());
+  ASSERT_TRUE(sent) << core_error_display(sent.error());
+  EXPECT_EQ(count("plain connect"), 2);
+  EXPECT_EQ(count("plain noop"), 1);
+  EXPECT_EQ(count("plain auth PLAIN ok"), 2);
+  EXPECT_EQ(tls_facts_lookup(key(front_->port())), (TlsFacts{"TLSv1_3", "X25519MLKEM768", "tarvion"}));
+  ASSERT_TRUE(front_->wait_for_handshakes(2, std::chrono::seconds(5)));
+  EXPECT_EQ(front_->handshakes()[1].group_id, 0x11ECu);
+  EXPECT_EQ(count("plain ehlo " + smtp_ehlo_name()), 2);
+
+  // What the server received is what the sent copy holds, and Bcc is only in the envelope.
+  auto got = received();
+  ASSERT_EQ(got.size(), 1u);
+  auto eml = got[0];
+  eml.replace_extension(".eml");
+  EXPECT_EQ(slurp(eml), *sent);
+  EXPECT_NE(slurp(got[0]).find(R"("rcpt_tos": ["jan@example.sk", "skryty@example.sk"])"), std::string::npos)
+      << slurp(got[0]);
+  EXPECT_NE(slurp(got[0]).find(R"("mail_from": "peter@example.sk")"), std::string::npos);
+  EXPECT_EQ(sent->find("skryty"), std::string::npos);
+
+  ASSERT_TRUE(smtp_send_message(acc, message(), password()));
+  EXPECT_EQ(count("plain connect"), 3);
+  EXPECT_EQ(count("plain noop"), 1);
+  EXPECT_EQ(received().size(), 2u);
+}
+
+TEST_F(SmtpClientTest, Tls12OnlyServerGoesToTheSystemLibraryForGood) {
+  start("--tls12");
+  auto acc = account(static_cast<uint16_t>(peer_->port("STARTTLS_PORT")), true);
+  auto sent = smtp_send_message(acc, message(), password());
+  ASSERT_TRUE(sent) << core_error_display(sent.error());
+  EXPECT_EQ(tls_facts_lookup(key(acc.smtp_port)), (TlsFacts{"", "", "system"}));
+  EXPECT_EQ(count("starttls connect"), 2);  // the failed test, then the delivery
+  EXPECT_EQ(count("starttls noop"), 0);
+  EXPECT_EQ(received().size(), 1u);
+
+  ASSERT_TRUE(smtp_send_message(acc, message(), password()));
+  EXPECT_EQ(count("starttls connect"), 3);
+  EXPECT_EQ(received().size(), 2u);
+}
+
+TEST_F(SmtpClientTest, WrongPasswordIsTriedOnceAndNothingIsRecorded) {
+  start();
+  start_pq_front();
+  auto acc = account(front_->port(), false);
+  auto wrong = [](const Account&) -> Result<std::string> { return std::string("zle-heslo"); };
+  auto sent = smtp_send_message(acc, message(), wrong);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: permanent error (535): 5.7.8 Authentication credentials invalid");
+  EXPECT_EQ(count("plain auth PLAIN refused"), 1);
+  EXPECT_EQ(count("plain connect"), 1);
+  EXPECT_EQ(tls_facts_lookup(key(front_->port())), std::nullopt);
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(SmtpClientTest, NoRecipientFailsAfterTheSecretWithoutConnecting) {
+  start();
+  int asked = 0;
+  auto counting = [&](const Account&) -> Result<std::string> {
+    ++asked;
+    return std::string("x");
+  };
+  Outgoing m = message();
+  m.to.clear();
+  m.bcc.clear();
+  auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, counting);
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: missing destination address, invalid envelope");
+  EXPECT_EQ(asked, 1);
+  EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
+
+  auto missing = [](const Account&) -> Result<std::string> {
+    return fail(keyring_error("No matching entry found in secure storage"));
+  };
+  auto no_secret = smtp_send_message(account(1, false), message(), missing);
+  ASSERT_FALSE(no_secret);
+  EXPECT_EQ(no_secret.error().kind, CoreErrorKind::Keyring);
+}
+
+TEST_F(SmtpClientTest, ClientErrors) {
+  start("--mechanisms=XOAUTH2");
+  auto no_starttls = smtp_send_message(account(static_cast<uint16_t>(peer_->port("PLAIN_PORT")), true), message(),
+                                       password());
+  ASSERT_FALSE(no_starttls);
+  EXPECT_EQ(core_error_display(no_starttls.error()),
+            "SMTP: internal client error: STARTTLS is not supported on this server");
+
+  auto no_mech = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
+                                   password());
+  ASSERT_FALSE(no_mech);
+  EXPECT_EQ(core_error_display(no_mech.error()),
+            "SMTP: internal client error: No compatible authentication mechanism was found");
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(SmtpClientTest, RefusedRecipientIsTheServersAnswer) {
+  start();
+  Outgoing m = message();
+  m.cc = {"nikto@example.sk"};
+  auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, password());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: permanent error (550): 5.1.1 No such user");
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
+  start("--no-auth");
+  auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
+                                password());
+  ASSERT_FALSE(sent);
+  EXPECT_EQ(core_error_display(sent.error()),
+            "SMTP: internal client error: No compatible authentication mechanism was found");
+  EXPECT_TRUE(received().empty());
+}
+
+TEST_F(SmtpClientTest, GoogleAccountSendsItsTokenWithXoauth2) {
+  start();
+  auto acc = account(static_cast<uint16_t>(peer_->port("STARTTLS_PORT")), true, "google");
+  auto token = [this](const Account&) -> Result<std::string> { return peer_->get("TOKEN"); };
+  auto sent = smtp_send_message(acc, message(), token);
+  ASSERT_TRUE(sent) << core_error_display(sent.error());
+  EXPECT_EQ(count("starttls auth XOAUTH2 ok"), 1);
+}
+
+TEST_F(SmtpClientTest, RecordedOwnEngineMovesToSystemWhenTheServerNoLongerAgrees) {
+  start();
+  start_pq_front("", "X25519", TLS1_2_VERSION);  // answers our hybrid-only hello with handshake_failure
+  uint16_t port = front_->port();
+  tls_facts_record(key(port), {"TLSv1_3", "X25519MLKEM768", "tarvion"});
+  auto sent = smtp_send_message(account(port, false), message(), password());
+  ASSERT_TRUE(sent) << core_error_display(sent.error());
+  EXPECT_EQ(tls_facts_lookup(key(port)), (TlsFacts{"", "", "system"}));
+  EXPECT_EQ(received().size(), 1u);
+}
+
+TEST_F(SmtpClientTest, RecordedOwnEngineWithARefusedCertificateFailsAndStays) {
+  start();
+  testing::TempDir other("ca");
+  std::string cmd = "'" + testing::source_path("scripts/peers/make-test-ca").string() + "' '" + other.path().string() + "'";
+  ASSERT_EQ(std::system(cmd.c_str()), 0);
+  start_pq_front(other.path().string());
+  tls_facts_record(key(front_->port()), {"TLSv1_3", "X25519MLKEM768", "tarvion"});
+  auto sent = smtp_send_message(account(front_->port(), false), message(), password());
+  ASSERT_FALSE(sent);
+  EXPECT_TRUE(core_error_display(sent.error()).starts_with("SMTP: tls error: ")) << core_error_display(sent.error());
+  EXPECT_EQ(tls_facts_lookup(key(front_->port()))->engine, "tarvion");
+  EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,44 @@
+#include "profile/profile_lists.hpp"
+
+#include <unicode/uchar.h>
+
+#include <algorithm>
+
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+}  // namespace
+
+bool rule_active(const Rule& r) {
+  if (!r.enabled) return false;
+  for (size_t i = 0; i < r.contains.size();) {
+    if (!u_isUWhiteSpace(static_cast<UChar32>(utf8_next(r.contains, i)))) return true;
+  }
+  return false;
+}
+
+bool same_snoozed_message(const Snooze& s, std::string_view account, std::string_view message_id) {
+  return s.message_id == message_id && s.account.size() == account.size() &&
+         std::equal(s.account.begin(), s.account.end(), account.begin(),
+                    [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+}
+
+void record_snooze(std::vector<Snooze>& list, Snooze s) {
+  remove_snoozes(list, s.account, s.message_id);
+  list.push_back(std::move(s));
+}
+
+size_t remove_snoozes(std::vector<Snooze>& list, std::string_view account, std::string_view message_id) {
+  return std::erase_if(list, [&](const Snooze& s) { return same_snoozed_message(s, account, message_id); });
+}
+
+bool remove_imported_signatures(std::vector<Signature>& list) {
+  return std::erase_if(list, [](const Signature& s) { return s.source.starts_with("kabrix:"); }) > 0;
+}
+
+}  // namespace tarvion

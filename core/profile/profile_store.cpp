@@ -1,0 +1,85 @@
+#include "profile/profile_store.hpp"
+
+#include <sqlite3.h>
+
+#include <mutex>
+
+#include "store/bezdia.hpp"
+#include "base/json_write.hpp"
+#include "base/time_util.hpp"
+
+namespace tarvion {
+
+namespace {
+
+// Serialises the back end's load-change-save sequences of the one settings document.
+std::mutex& profile_mutex() {
+  static std::mutex m;
+  return m;
+}
+
+std::string_view column_type_name(int type) {
+  switch (type) {
+    case SQLITE_INTEGER: return "Integer";
+    case SQLITE_FLOAT: return "Real";
+    case SQLITE_BLOB: return "Blob";
+    case SQLITE_NULL: return "Null";
+    default: return "Text";
+  }
+}
+
+Status store_text(const Store& store, const std::string& text) {
+  auto lock = store.lock();
+  auto r = lock->execute(
+      "INSERT INTO profile (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json", text);
+  if (!r) return fail(r.error());
+  return {};
+}
+
+}  // namespace
+
+ProfileLock::ProfileLock() { profile_mutex().lock(); }
+ProfileLock::~ProfileLock() { profile_mutex().unlock(); }
+
+Result<Profile> load_profile(const Store& store) {
+  auto lock = store.lock();
+  auto st = lock->prepare("SELECT json FROM profile WHERE id = 1");
+  if (!st) return fail(st.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return default_profile();
+  int type = sqlite3_column_type(st->raw(), 0);
+  if (type != SQLITE_TEXT) {
+    return fail(db_error("Invalid column type " + std::string(column_type_name(type)) + " at index: 0, name: json"));
+  }
+  std::string text = st->text(0);
+  if (auto bad = utf8_error(text)) return fail(db_error("Conversion error from type Text at index: 0, " + *bad));
+  auto p = profile_from_json(text);
+  if (!p) return fail(json::json_error_into_core(p.error()));
+  return std::move(*p);
+}
+
+Status save_profile(const Store& store, const Profile& p) {
+  Profile copy = p;
+  copy.updated_at = rfc3339_now();
+  return save_profile_json(store, copy);
+}
+
+Status save_profile_json(const Store& store, const Profile& p) {
+  std::string text;
+  text.reserve(128);
+  serialize_profile(p, text);
+  return store_text(store, text);
+}
+
+Status update_profile(const Store& store, const std::function<Result<bool>(Profile&)>& change) {
+  ProfileLock hold;
+  auto p = load_profile(store);
+  if (!p) return fail(p.error());
+  auto changed = change(*p);
+  if (!changed) return fail(changed.error());
+  if (!*changed) return {};
+  return save_profile(store, *p);
+}
+
+}  // namespace tarvion

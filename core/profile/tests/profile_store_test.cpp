@@ -1,0 +1,182 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+#include <thread>
+
+#include "support/temp_dir.hpp"
+#include "base/json_write.hpp"
+#include "profile/profile_commands.hpp"
+#include "profile/profile_store.hpp"
+
+namespace {
+
+using tarvion::Profile;
+using tarvion::Store;
+namespace tj = tarvion::json;
+
+class ProfileStore : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = tarvion::open_store(dir_ / "tarvion.sqlite");
+    ASSERT_TRUE(s) << tarvion::core_error_display(s.error());
+    store_ = std::move(*s);
+  }
+
+  void put_row(const std::string& sql) { ASSERT_TRUE(store_.lock()->exec_batch(sql)); }
+  void put_text(const std::string& json) {
+    ASSERT_TRUE(store_.lock()->execute("INSERT OR REPLACE INTO profile (id, json) VALUES (1, ?1)", json));
+  }
+  void put_sync(const std::string& value) {
+    auto lock = store_.lock();
+    ASSERT_TRUE(lock->exec_batch("CREATE TABLE IF NOT EXISTS device_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)"));
+    ASSERT_TRUE(lock->execute("INSERT OR REPLACE INTO device_settings (key, value) VALUES ('sync', ?1)", value));
+  }
+  std::string stored() {
+    auto lock = store_.lock();
+    auto st = lock->prepare("SELECT json FROM profile WHERE id = 1");
+    EXPECT_TRUE(st);
+    auto row = st->step();
+    return row && *row ? st->text(0) : "(none)";
+  }
+  static std::string golden() {
+    std::ifstream in(std::string(TARVION_SOURCE_DIR) + "/core/profile/tests/data/default_profile.json");
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  static tj::Value args_of(const std::string& profile) { return tj::parse_value("{\"profile\":" + profile + "}").value(); }
+
+  tarvion::testing::TempDir dir_{"profile"};
+  Store store_;
+};
+
+const std::regex kStamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)");
+
+TEST_F(ProfileStore, NothingStoredAnswersTheBuiltInDocumentAndWritesNothing) {
+  EXPECT_EQ(tarvion::get_profile(store_).value(), golden());
+  EXPECT_EQ(stored(), "(none)");
+}
+
+TEST_F(ProfileStore, SaveStampsACopyAndSaveJsonKeepsTheStamp) {
+  Profile p = tarvion::default_profile();
+  p.updated_at = "2999-01-01T00:00:00+00:00";
+  ASSERT_TRUE(tarvion::save_profile(store_, p));
+  EXPECT_EQ(p.updated_at, "2999-01-01T00:00:00+00:00");  // the caller's record is untouched
+  auto loaded = tarvion::load_profile(store_);
+  ASSERT_TRUE(loaded);
+  EXPECT_TRUE(std::regex_match(loaded->updated_at, kStamp)) << loaded->updated_at;
+  EXPECT_LT(loaded->updated_at, "2999");
+
+  p.updated_at = "";
+  ASSERT_TRUE(tarvion::save_profile_json(store_, p));
+  EXPECT_EQ(stored(), golden());
+}
+
+TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
+  const std::vector<std::pair<std::string, std::string>> rows = {
+      {"{}", "JSON: missing field `version` at line 1 column 2"},
+      {"{\"version\":1} x", "JSON: trailing characters at line 1 column 15"},
+      {"", "JSON: EOF while parsing a value at line 1 column 0"},
+      {"{\"version\":1,\"version\":2}", "JSON: duplicate field `version` at line 1 column 22"},
+  };
+  for (const auto& [text, error] : rows) {
+    put_text(text);
+    auto p = tarvion::load_profile(store_);
+    ASSERT_FALSE(p) << text;
+    EXPECT_EQ(p.error().kind, tarvion::CoreErrorKind::Other);
+    EXPECT_EQ(tarvion::core_error_display(p.error()), error);
+    EXPECT_EQ(tarvion::get_profile(store_).error(), error);
+  }
+  put_row("UPDATE profile SET json = x'7b7d' WHERE id = 1");
+  EXPECT_EQ(tarvion::get_profile(store_).error(), "databáza: Invalid column type Blob at index: 0, name: json");
+
+  // set_profile never loads first, so it repairs the row.
+  auto answer = tarvion::set_profile(store_, args_of("{\"version\":3}"));
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(tarvion::load_profile(store_)->version, 3u);
+}
+
+TEST_F(ProfileStore, SetProfileRefusesUnreadableArgumentsAndStoresNothing) {
+  put_text(golden());
+  EXPECT_EQ(tarvion::set_profile(store_, args_of("{}")).error(),
+            "invalid args `profile` for command `set_profile`: missing field `version`");
+  EXPECT_EQ(tarvion::set_profile(store_, tj::Value::object()).error(),
+            "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
+  EXPECT_EQ(tarvion::set_profile(store_, args_of("[1,{},[],[],\"\",[],[],{},[],[],{},{},{},[],{},{},\"\",0]")).error(),
+            "invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array");
+  EXPECT_EQ(stored(), golden());
+}
+
+TEST_F(ProfileStore, SetProfileAnswersTheStoredDocumentWithTheSaveTime) {
+  auto answer = tarvion::set_profile(
+      store_, args_of("{\"version\":1,\"updated_at\":\"2999-01-01T00:00:00+00:00\",\"default_account\":\"a@b.sk\"}"));
+  ASSERT_TRUE(answer) << answer.error();
+  auto p = tarvion::profile_from_json(*answer);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->default_account, "a@b.sk");
+  EXPECT_TRUE(std::regex_match(p->updated_at, kStamp)) << p->updated_at;
+  EXPECT_EQ(*answer, stored());
+}
+
+TEST_F(ProfileStore, SetProfileRunsOneSyncOnlyWhenSyncIsConfigured) {
+  int runs = 0;
+  tarvion::SyncConfig seen;
+  tarvion::SyncRunner runner = [&](const Store& s, tarvion::SyncConfig cfg) -> tarvion::Result<std::string> {
+    ++runs;
+    seen = cfg;
+    // A pulled copy replaces the stored one, without a new stamp.
+    auto p = tarvion::load_profile(s);
+    p->default_account = "zo-servera@x.sk";
+    EXPECT_TRUE(tarvion::save_profile_json(s, *p));
+    return tarvion::fail(tarvion::other_error("server nedostupný"));  // dropped by set_profile
+  };
+  const std::string doc = "{\"version\":1}";
+  ASSERT_TRUE(tarvion::set_profile(store_, args_of(doc), runner));  // no setting at all
+  for (const std::string off : {"", "nie je json", "{\"url\":\"u\"}", "{\"url\":\"u\",\"email\":\"e\",\"url\":\"v\"}"}) {
+    put_sync(off);
+    ASSERT_TRUE(tarvion::set_profile(store_, args_of(doc), runner)) << off;
+  }
+  EXPECT_EQ(runs, 0);
+
+  put_sync("[\"https://sync.example\",\"ja@x.sk\"]");
+  auto answer = tarvion::set_profile(store_, args_of(doc), runner);
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(seen.email, "ja@x.sk");
+  EXPECT_EQ(seen.device, "");
+  EXPECT_EQ(tarvion::profile_from_json(*answer)->default_account, "zo-servera@x.sk");  // the reloaded document
+}
+
+TEST_F(ProfileStore, BackEndChangesHoldTheProfileLockSoBothSurvive) {
+  constexpr int kEach = 25;
+  auto worker = [&](bool rules) {
+    for (int i = 0; i < kEach; ++i) {
+      auto st = tarvion::update_profile(store_, [&](Profile& p) -> tarvion::Result<bool> {
+        std::this_thread::yield();
+        if (rules) {
+          p.rules.push_back({std::to_string(i), "", true, "from", "x", "flag"});
+        } else {
+          p.groups.push_back({std::to_string(i), "g", ""});
+        }
+        return true;
+      });
+      ASSERT_TRUE(st);
+    }
+  };
+  std::thread a(worker, true), b(worker, false);
+  a.join();
+  b.join();
+  auto p = tarvion::load_profile(store_);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->rules.size(), static_cast<size_t>(kEach));
+  EXPECT_EQ(p->groups.size(), static_cast<size_t>(kEach));
+
+  // A change that reports no change saves nothing.
+  std::string before = stored();
+  ASSERT_TRUE(tarvion::update_profile(store_, [](Profile&) -> tarvion::Result<bool> { return false; }));
+  EXPECT_EQ(stored(), before);
+}
+
+}  // namespace

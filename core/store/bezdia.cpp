@@ -1,0 +1,121 @@
+#include "store/bezdia.hpp"
+
+#include <sqlite3.h>
+#include <unicode/uchar.h>
+
+#include <string>
+
+#include "store/db.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+char32_t lower(char32_t c) {
+  if (c >= U'A' && c <= U'Z') return c + 0x20;
+  if (c < 0xC0) return c;
+  if (c <= 0xDE) return c == 0xD7 ? c : c + 0x20;
+  if (c <= 0xFF) return c;
+  // ICU's simple mapping is the first character of the full lower-case mapping for
+  // every code point (İ -> i; the full mapping's combining dot is dropped).
+  return static_cast<char32_t>(u_tolower(static_cast<UChar32>(c)));
+}
+
+// The folded ASCII letter for an accented lower-case letter, or 0 to keep it.
+char fold_letter(char32_t c) {
+  switch (c) {
+    case 0xE0: case 0xE1: case 0xE2: case 0xE3: case 0xE4: case 0xE5: case 0x105: return 'a';
+    case 0xE7: case 0x107: case 0x10D: return 'c';
+    case 0x10F: return 'd';
+    case 0xE8: case 0xE9: case 0xEA: case 0xEB: case 0x119: case 0x11B: return 'e';
+    case 0xEC: case 0xED: case 0xEE: case 0xEF: return 'i';
+    case 0x13A: case 0x13E: case 0x142: return 'l';
+    case 0xF1: case 0x144: case 0x148: return 'n';
+    case 0xF2: case 0xF3: case 0xF4: case 0xF5: case 0xF6: case 0xF8: return 'o';
+    case 0x155: case 0x159: return 'r';
+    case 0x15B: case 0x161: return 's';
+    case 0x165: return 't';
+    case 0xF9: case 0xFA: case 0xFB: case 0xFC: case 0x16F: return 'u';
+    case 0xFD: case 0xFF: return 'y';
+    case 0x17A: case 0x17C: case 0x17E: return 'z';
+    default: return 0;
+  }
+}
+
+void bezdia_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+  sqlite3_value* v = argv[0];
+  const char* type_name = nullptr;
+  switch (sqlite3_value_type(v)) {
+    case SQLITE_NULL:
+      sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
+      return;
+    case SQLITE_INTEGER: type_name = "Integer"; break;
+    case SQLITE_FLOAT: type_name = "Real"; break;
+    case SQLITE_BLOB: type_name = "Blob"; break;
+    default: break;
+  }
+  if (type_name) {
+    std::string msg = std::string("Invalid function parameter type ") + type_name + " at index 0";
+    sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
+    sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+    return;
+  }
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
+  if (auto bad = utf8_error(text)) {
+    std::string msg = "Conversion error from type Text at index: 0, " + *bad;
+    sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
+    sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+    return;
+  }
+  std::string folded = bezdia_fold(text);
+  sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+}  // namespace
+
+std::string bezdia_fold(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    // Mail bodies are mostly ASCII markup: fold those bytes without decoding.
+    auto b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
+      ++i;
+      continue;
+    }
+    char32_t c = utf8_next(text, i);
+    char32_t l = lower(c);
+    if (l == 0xDF) {
+      out += "ss";
+    } else if (char f = fold_letter(l)) {
+      out += f;
+    } else {
+      utf8_append(out, l);
+    }
+  }
+  return out;
+}
+
+std::optional<std::string> utf8_error(std::string_view bytes) {
+  size_t valid = 0;
+  auto fault = utf8_validate(bytes, valid);
+  if (fault == Utf8Fault::None) return std::nullopt;
+  if (fault == Utf8Fault::Incomplete) {
+    return "incomplete utf-8 byte sequence from index " + std::to_string(valid);
+  }
+  return "invalid utf-8 sequence of " + std::to_string(utf8_invalid_length(bytes, valid)) +
+         " bytes from index " + std::to_string(valid);
+}
+
+Status register_bezdia(sqlite3* conn) {
+  int rc = sqlite3_create_function_v2(conn, "bezdia", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                      &bezdia_sql_callback, nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(db::error_of(conn, rc));
+  return {};
+}
+
+}  // namespace tarvion

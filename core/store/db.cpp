@@ -1,0 +1,136 @@
+#include "store/db.hpp"
+
+#include <sqlite3.h>
+
+namespace tarvion::db {
+
+CoreError error_of(sqlite3* d, int rc) {
+  const char* msg = d ? sqlite3_errmsg(d) : sqlite3_errstr(rc);
+  int code = d ? sqlite3_extended_errcode(d) : rc;
+  return db_error(msg ? msg : sqlite3_errstr(rc), code);
+}
+
+Statement& Statement::operator=(Statement&& o) noexcept {
+  if (this != &o) {
+    if (stmt_) sqlite3_finalize(stmt_);
+    stmt_ = std::exchange(o.stmt_, nullptr);
+  }
+  return *this;
+}
+
+Statement::~Statement() {
+  if (stmt_) sqlite3_finalize(stmt_);
+}
+
+static Status check(sqlite3_stmt* s, int rc) {
+  if (rc == SQLITE_OK) return {};
+  return fail(error_of(sqlite3_db_handle(s), rc));
+}
+
+Status Statement::bind(int index, std::string_view text) {
+  return check(stmt_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
+}
+
+Status Statement::bind(int index, int64_t value) { return check(stmt_, sqlite3_bind_int64(stmt_, index, value)); }
+
+Status Statement::bind(int index, std::nullopt_t) { return check(stmt_, sqlite3_bind_null(stmt_, index)); }
+
+Result<bool> Statement::step() {
+  int rc = sqlite3_step(stmt_);
+  if (rc == SQLITE_ROW) return true;
+  if (rc == SQLITE_DONE) return false;
+  return fail(error_of(sqlite3_db_handle(stmt_), rc));
+}
+
+Status Statement::run() {
+  for (;;) {
+    auto r = step();
+    if (!r) return fail(r.error());
+    if (!*r) return {};
+  }
+}
+
+std::string Statement::text(int col) const {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_column_text(stmt_, col));
+  if (!p) return {};
+  return std::string(p, static_cast<size_t>(sqlite3_column_bytes(stmt_, col)));
+}
+
+std::optional<std::string> Statement::opt_text(int col) const {
+  if (is_null(col)) return std::nullopt;
+  return text(col);
+}
+
+int64_t Statement::int64(int col) const { return sqlite3_column_int64(stmt_, col); }
+bool Statement::is_null(int col) const { return sqlite3_column_type(stmt_, col) == SQLITE_NULL; }
+int Statement::columns() const { return sqlite3_column_count(stmt_); }
+
+Connection& Connection::operator=(Connection&& o) noexcept {
+  if (this != &o) {
+    if (db_) sqlite3_close_v2(db_);
+    db_ = std::exchange(o.db_, nullptr);
+  }
+  return *this;
+}
+
+Connection::~Connection() {
+  if (db_) sqlite3_close_v2(db_);
+}
+
+Result<Connection> Connection::open(const std::string& path) {
+  if (path.find('\0') != std::string::npos) {
+    return fail(db_error("path contains a NUL character", SQLITE_MISUSE));
+  }
+  sqlite3* d = nullptr;
+  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
+  int rc = sqlite3_open_v2(path.c_str(), &d, flags, nullptr);
+  Connection c(d);  // closes a half-opened handle on every path
+  if (rc != SQLITE_OK) return fail(error_of(d, rc));
+  sqlite3_extended_result_codes(d, 1);
+  return c;
+}
+
+Result<Statement> Connection::prepare(std::string_view sql) {
+  sqlite3_stmt* s = nullptr;
+  const char* tail = nullptr;
+  int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &s, &tail);
+  Statement st(s);
+  if (rc != SQLITE_OK) return fail(error_of(db_, rc));
+  if (!s) return fail(db_error("no statement in query", SQLITE_MISUSE));
+  for (const char* p = tail; p && p < sql.data() + sql.size(); ++p) {
+    if (*p != ' ' && *p != '\n' && *p != '\t' && *p != '\r' && *p != ';') {
+      return fail(db_error("Multiple statements provided", SQLITE_MISUSE));
+    }
+  }
+  return st;
+}
+
+Status Connection::exec_batch(std::string_view sql) {
+  std::string s(sql);
+  int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr);
+  if (rc != SQLITE_OK) return fail(error_of(db_, rc));
+  return {};
+}
+
+int64_t Connection::changes() const { return sqlite3_changes64(db_); }
+int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
+CoreError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
+
+Result<Transaction> Transaction::begin(Connection& c) {
+  if (auto r = c.exec_batch("BEGIN DEFERRED"); !r) return fail(r.error());
+  return Transaction(&c);
+}
+
+Transaction::~Transaction() {
+  if (conn_) sqlite3_exec(conn_->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+}
+
+Status Transaction::commit() {
+  Connection* c = std::exchange(conn_, nullptr);
+  if (!c) return {};
+  auto r = c->exec_batch("COMMIT");
+  if (!r) sqlite3_exec(c->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
+  return r;
+}
+
+}  // namespace tarvion::db

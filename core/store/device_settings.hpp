@@ -1,0 +1,20 @@
+// Values that belong to this device and never travel with the synced settings (table
+// `device_settings`, created on demand), one text per key: "device_id", "sync",
+// "kabrix_notif_since", "google_kontakty_dovod", and "pisane_adresy:" + an account id.
+// Nothing deletes a key; callers store the empty text instead.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+#include "store/store.hpp"
+
+namespace tarvion {
+
+// Nothing when the key was never written.
+Result<std::optional<std::string>> device_setting_get(const Store& store, std::string_view key);
+Status device_setting_set(const Store& store, std::string_view key, std::string_view value);
+
+}  // namespace tarvion

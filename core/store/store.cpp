@@ -1,0 +1,145 @@
+// Store file format
+// =================
+// One SQLite file, "tarvion.sqlite". The schema has no version number: it only grows,
+// by CREATE ... IF NOT EXISTS at every opening and by added columns whose ALTER TABLE
+// fails harmlessly (duplicate column) once applied. Columns therefore keep their
+// creation order, and a column added by migration stands last. Booleans are 0/1
+// integers, program time stamps are RFC 3339 texts compared as text, column defaults
+// use SQLite's own "YYYY-MM-DD HH:MM:SS" UTC text.
+#include "store/store.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+#include <system_error>
+
+#include "store/bezdia.hpp"
+#include "base/time_util.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr const char* kPragmas = "PRAGMA journal_mode=WAL; PRAGMA foreign_keys=ON;";
+
+constexpr const char* kSchema = R"SQL(
+CREATE TABLE IF NOT EXISTS accounts (
+  id TEXT PRIMARY KEY,
+  name TEXT NOT NULL,
+  email TEXT NOT NULL,
+  imap_host TEXT NOT NULL,
+  imap_port INTEGER NOT NULL,
+  imap_security TEXT NOT NULL,
+  smtp_host TEXT NOT NULL,
+  smtp_port INTEGER NOT NULL,
+  smtp_security TEXT NOT NULL,
+  username TEXT NOT NULL,
+  color TEXT NOT NULL DEFAULT '#C4362C',
+  created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE TABLE IF NOT EXISTS messages (
+  account_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  uid INTEGER NOT NULL,
+  subject TEXT NOT NULL DEFAULT '',
+  from_name TEXT NOT NULL DEFAULT '',
+  from_email TEXT NOT NULL DEFAULT '',
+  date TEXT NOT NULL DEFAULT '',
+  seen INTEGER NOT NULL DEFAULT 0,
+  flagged INTEGER NOT NULL DEFAULT 0,
+  snippet TEXT NOT NULL DEFAULT '',
+  size INTEGER NOT NULL DEFAULT 0,
+  has_attachments INTEGER NOT NULL DEFAULT 0,
+  message_id TEXT NOT NULL DEFAULT '',
+  thread_id TEXT NOT NULL DEFAULT '',
+  PRIMARY KEY (account_id, folder, uid)
+);
+CREATE INDEX IF NOT EXISTS idx_messages_date ON messages(account_id, folder, date DESC);
+CREATE TABLE IF NOT EXISTS bodies (
+  account_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  uid INTEGER NOT NULL,
+  html TEXT,
+  text TEXT,
+  att_names TEXT NOT NULL DEFAULT '',
+  fetched_at TEXT NOT NULL DEFAULT (datetime('now')),
+  PRIMARY KEY (account_id, folder, uid)
+);
+CREATE TABLE IF NOT EXISTS profile (
+  id INTEGER PRIMARY KEY CHECK (id = 1),
+  json TEXT NOT NULL
+);
+CREATE TABLE IF NOT EXISTS contacts (
+  id TEXT PRIMARY KEY,
+  source TEXT NOT NULL DEFAULT 'kabrix',
+  name TEXT NOT NULL DEFAULT '',
+  email TEXT NOT NULL DEFAULT '',
+  phone TEXT NOT NULL DEFAULT '',
+  company TEXT NOT NULL DEFAULT '',
+  position TEXT NOT NULL DEFAULT '',
+  updated_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+CREATE INDEX IF NOT EXISTS idx_contacts_email ON contacts(email);
+CREATE TABLE IF NOT EXISTS outbox (
+  id INTEGER PRIMARY KEY AUTOINCREMENT,
+  account_id TEXT NOT NULL,
+  message TEXT NOT NULL,
+  sent_folder TEXT,
+  send_at TEXT NOT NULL,
+  status TEXT NOT NULL DEFAULT 'caka',
+  error TEXT NOT NULL DEFAULT '',
+  pokusy INTEGER NOT NULL DEFAULT 0,
+  created_at TEXT NOT NULL DEFAULT (datetime('now'))
+);
+)SQL";
+
+constexpr const char* kMigrations[] = {
+    "ALTER TABLE accounts ADD COLUMN auth TEXT NOT NULL DEFAULT 'heslo'",
+    "ALTER TABLE messages ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN thread_id TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE bodies ADD COLUMN att_names TEXT NOT NULL DEFAULT ''",
+};
+
+}  // namespace
+
+Result<Store> open_store(const std::filesystem::path& path) {
+  if (path.has_parent_path()) {
+    std::error_code ec;
+    std::filesystem::create_directories(path.parent_path(), ec);
+    if (ec) return fail(other_error(ec.message() + " (os error " + std::to_string(ec.value()) + ")"));
+  }
+  auto conn = db::Connection::open(path.string());
+  if (!conn) return fail(conn.error());
+  sqlite3_busy_timeout(conn->raw(), 5000);
+  if (auto r = conn->exec_batch(kPragmas); !r) return fail(r.error());
+  if (auto r = conn->exec_batch(kSchema); !r) return fail(r.error());
+  for (const char* m : kMigrations) {
+    auto r = conn->exec_batch(m);
+    // An existing column is the normal case on every start after the first; anything
+    // else is worth a line, though it does not stop the start.
+    if (!r && r.error().text.find("duplicate column name") == std::string::npos) {
+      std::fprintf(stderr, "migrácia databázy zlyhala: %s: %s\n", m, r.error().text.c_str());
+    }
+  }
+  if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
+
+  Store s;
+  s.inner_ = std::make_shared<Store::Inner>();
+  s.inner_->conn = std::move(*conn);
+  return s;
+}
+
+void prune_bodies(const Store& store, int64_t days) {
+  if (days <= 0) return;
+  // Work in seconds so that an absurd retention cannot wrap around to a cut-off in
+  // the future (which would prune everything); a cut-off before year 1 prunes nothing.
+  auto cutoff = rfc3339_days_before_now(days);
+  if (!cutoff) return;
+  auto lk = store.lock();
+  (void)lk->execute(
+      "DELETE FROM bodies WHERE (account_id, folder, uid) IN "
+      "(SELECT account_id, folder, uid FROM messages WHERE date < ?1)",
+      *cutoff);
+}
+
+}  // namespace tarvion

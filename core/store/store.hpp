@@ -1,0 +1,54 @@
+// The Store: the process's one SQLite connection behind one mutex, shared by
+// reference counting. Every store operation takes the lock for its own statements
+// (or its one transaction) and releases it before calling anything else: no store
+// operation holds the lock while it talks to a server or to the vault.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "base/core_error.hpp"
+#include "store/db.hpp"
+
+namespace tarvion {
+
+class Store {
+ public:
+  // Holds the store's mutex for as long as it lives.
+  class Lock {
+   public:
+    db::Connection& conn() { return *conn_; }
+    db::Connection* operator->() { return conn_; }
+
+   private:
+    friend class Store;
+    Lock(std::mutex& m, db::Connection& c) : guard_(m), conn_(&c) {}
+    std::unique_lock<std::mutex> guard_;
+    db::Connection* conn_;
+  };
+
+  Store() = default;  // an empty handle; only open_store makes a usable one
+  explicit operator bool() const { return inner_ != nullptr; }
+  Lock lock() const { return Lock(inner_->mutex, inner_->conn); }
+
+ private:
+  friend Result<Store> open_store(const std::filesystem::path& path);
+  struct Inner {
+    std::mutex mutex;
+    db::Connection conn;
+  };
+  std::shared_ptr<Inner> inner_;
+};
+
+// Creates the parent directory, opens the connection (WAL, foreign keys, 5 s busy
+// timeout), creates the schema, applies the additive column migrations and registers
+// bezdia.
+Result<Store> open_store(const std::filesystem::path& path);
+
+// Deletes cached bodies of messages whose date text sorts before now minus `days`.
+// Failures are dropped; header rows are never touched.
+void prune_bodies(const Store& store, int64_t days);
+
+}  // namespace tarvion

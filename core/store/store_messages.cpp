@@ -1,0 +1,171 @@
+#include "store/store_messages.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "store/db_row.hpp"
+
+namespace tarvion {
+
+namespace {
+
+// The only values ever written into statement text: UIDs as plain decimal numbers.
+std::string uid_list(std::span<const uint32_t> uids) {
+  std::string out;
+  out.reserve(uids.size() * 8);
+  for (uint32_t uid : uids) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(uid);
+  }
+  return out;
+}
+
+// The same condition on `messages`, then on `bodies`, under one hold of the lock but
+// without a transaction: a failure on `bodies` leaves orphaned bodies, which a later
+// delete or the pruning removes.
+template <class... A>
+Status delete_messages_and_bodies(db::Connection& c, const std::string& where, const A&... args) {
+  for (const char* table : {"messages", "bodies"}) {
+    auto r = c.execute(std::string("DELETE FROM ") + table + " WHERE " + where, args...);
+    if (!r) return fail(r.error());
+  }
+  return {};
+}
+
+constexpr const char* kFolderWhere = "account_id=?1 AND folder=?2";
+
+constexpr const char* kUpsertSql =
+    "INSERT INTO messages "
+    "(account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
+    "message_id,thread_id)\n"
+    "                 VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)\n"
+    "                 ON CONFLICT(account_id,folder,uid) DO UPDATE SET seen=excluded.seen, "
+    "flagged=excluded.flagged, message_id=CASE WHEN excluded.message_id<>'' THEN excluded.message_id "
+    "ELSE messages.message_id END, thread_id=CASE WHEN excluded.thread_id<>'' THEN excluded.thread_id "
+    "ELSE messages.thread_id END";
+
+constexpr const char* kSummaryColumns =
+    "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
+    "message_id,thread_id";
+
+template <class Map, class... A>
+Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
+                                                    const A&... args) {
+  auto lk = store.lock();
+  auto st = lk->prepare(sql);
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(args...); !b) return fail(b.error());
+  return db::collect_rows<MessageSummary>(*st, map);
+}
+
+}  // namespace
+
+namespace {
+
+// The 12 columns uid ... thread_id, starting at column `c`.
+void read_from_uid(db::RowReader& r, int c, MessageSummary& m) {
+  m.uid = r.u32(c);
+  m.subject = r.text(c + 1);
+  m.from_name = r.text(c + 2);
+  m.from_email = r.text(c + 3);
+  m.date = r.text(c + 4);
+  m.seen = r.flag(c + 5);
+  m.flagged = r.flag(c + 6);
+  m.snippet = r.text(c + 7);
+  m.size = r.u32(c + 8);
+  m.has_attachments = r.flag(c + 9);
+  m.message_id = r.text(c + 10);
+  m.thread_id = r.text(c + 11);
+}
+
+}  // namespace
+
+Result<MessageSummary> message_summary_from_row(const db::Statement& st) {
+  db::RowReader r(st);
+  MessageSummary m;
+  m.account_id = r.text(0);
+  m.folder = r.text(1);
+  read_from_uid(r, 2, m);
+  return r.finish(std::move(m));
+}
+
+Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::string_view account_id,
+                                               std::string_view folder) {
+  db::RowReader r(st);
+  MessageSummary m;
+  m.account_id = account_id;
+  m.folder = folder;
+  read_from_uid(r, 0, m);
+  return r.finish(std::move(m));
+}
+
+Status upsert_headers(const Store& store, std::string_view account_id, std::string_view folder,
+                      std::span<const MessageSummary> headers) {
+  auto lk = store.lock();
+  auto tx = db::Transaction::begin(lk.conn());
+  if (!tx) return fail(tx.error());
+  for (const auto& h : headers) {
+    auto r = lk->execute(kUpsertSql, account_id, folder, h.uid, h.subject, h.from_name, h.from_email, h.date,
+                         h.seen, h.flagged, h.snippet, h.size, h.has_attachments, h.message_id, h.thread_id);
+    if (!r) return fail(r.error());  // the transaction rolls back as it goes
+  }
+  return tx->commit();
+}
+
+Status reconcile_folder(const Store& store, std::string_view account_id, std::string_view folder,
+                        std::span<const uint32_t> server_uids, bool complete) {
+  if (server_uids.empty()) return delete_folder_local(store, account_id, folder);
+  int64_t floor = complete ? 0 : *std::min_element(server_uids.begin(), server_uids.end());
+  std::string where = std::string(kFolderWhere) + " AND uid >= ?3 AND uid NOT IN (" + uid_list(server_uids) + ")";
+  auto lk = store.lock();
+  return delete_messages_and_bodies(lk.conn(), where, account_id, folder, floor);
+}
+
+Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder) {
+  auto lk = store.lock();
+  return delete_messages_and_bodies(lk.conn(), kFolderWhere, account_id, folder);
+}
+
+Status delete_uids(const Store& store, std::string_view account_id, std::string_view folder,
+                   std::span<const uint32_t> uids) {
+  if (uids.empty()) return {};
+  std::string where = std::string(kFolderWhere) + " AND uid IN (" + uid_list(uids) + ")";
+  auto lk = store.lock();
+  return delete_messages_and_bodies(lk.conn(), where, account_id, folder);
+}
+
+Status set_flag_for_uids(const Store& store, std::string_view account_id, std::string_view folder,
+                         std::span<const uint32_t> uids, std::string_view flag, bool value) {
+  if (uids.empty()) return {};
+  const char* column = flag == "flagged" ? "flagged" : "seen";
+  std::string sql = std::string("UPDATE messages SET ") + column + "=?3 WHERE " + kFolderWhere + " AND uid IN (" +
+                    uid_list(uids) + ")";
+  auto lk = store.lock();
+  return db::done(lk->execute(sql, account_id, folder, value));
+}
+
+Status set_seen_local(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
+                      bool seen) {
+  auto lk = store.lock();
+  return db::done(lk->execute("UPDATE messages SET seen=?4 WHERE account_id=?1 AND folder=?2 AND uid=?3", account_id,
+                       folder, uid, seen));
+}
+
+Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
+                                                    std::string_view folder, uint32_t limit) {
+  return query_summaries(
+      store,
+      "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
+      "thread_id FROM messages WHERE account_id=?1 AND folder=?2 ORDER BY date DESC, uid DESC LIMIT ?3",
+      [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); }, account_id,
+      folder, limit);
+}
+
+Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,
+                                                              bool flagged_only) {
+  std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE " +
+                    (flagged_only ? "flagged=1" : "folder='INBOX'") + " ORDER BY date DESC LIMIT ?1";
+  return query_summaries(store, sql, message_summary_from_row, limit);
+}
+
+}  // namespace tarvion

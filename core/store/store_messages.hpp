@@ -1,0 +1,59 @@
+// The header cache (table `messages`): what a header sync brought, local changes that
+// mirror the server, and the newest-first lists. Every operation takes the store's lock
+// for its own statements only and returns the first SQLite error as Db. Removing
+// headers always removes the matching cached bodies too, by the same condition (the
+// tables have no foreign keys).
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/core_error.hpp"
+#include "store/db.hpp"
+#include "store/message_summary.hpp"
+#include "store/store.hpp"
+
+namespace tarvion {
+
+// The 14 columns account_id, folder, uid, subject, from_name, from_email, date, seen,
+// flagged, snippet, size, has_attachments, message_id, thread_id.
+Result<MessageSummary> message_summary_from_row(const db::Statement& st);
+// The 12 columns from uid on; account_id and folder are the given ones.
+Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::string_view account_id,
+                                               std::string_view folder);
+
+// One sync batch of one folder, in one transaction: new messages are inserted whole; a
+// cached one keeps what it first stored except seen and flagged, and message_id and
+// thread_id when the new ones are not empty. The first failure leaves none of the batch.
+// The records' own account_id and folder are not used.
+Status upsert_headers(const Store& store, std::string_view account_id, std::string_view folder,
+                      std::span<const MessageSummary> headers);
+
+// After a sync of one folder: removes the cached messages the server no longer listed.
+// `complete` says the sync saw the whole folder; otherwise only vanished UIDs at or above
+// the lowest listed one are removed. An empty list removes the whole folder.
+Status reconcile_folder(const Store& store, std::string_view account_id, std::string_view folder,
+                        std::span<const uint32_t> server_uids, bool complete);
+// After the folder was emptied on the server.
+Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder);
+// After the messages were moved away or deleted on the server; an empty list is a no-op.
+Status delete_uids(const Store& store, std::string_view account_id, std::string_view folder,
+                   std::span<const uint32_t> uids);
+// Sets `flagged` when flag is exactly "flagged", `seen` for any other text; an empty
+// list is a no-op.
+Status set_flag_for_uids(const Store& store, std::string_view account_id, std::string_view folder,
+                         std::span<const uint32_t> uids, std::string_view flag, bool value);
+Status set_seen_local(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
+                      bool seen);
+
+// One folder, newest first (date text descending, then UID descending).
+Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
+                                                    std::string_view folder, uint32_t limit);
+// Across all accounts, newest first: the INBOX rows, or with flagged_only the starred
+// rows of every folder. Equal dates come in no fixed order.
+Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,
+                                                              bool flagged_only);
+
+}  // namespace tarvion

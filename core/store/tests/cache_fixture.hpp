@@ -1,0 +1,72 @@
+// A fresh store per test with two account rows (written with SQL, as the account
+// code would), and small helpers to seed and inspect rows directly.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "store/message_summary.hpp"
+#include "store/store.hpp"
+
+namespace tarvion::testing {
+
+class CacheTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    auto s = open_store(dir_ / "tarvion.sqlite");
+    ASSERT_TRUE(s) << core_error_display(s.error());
+    store_ = *s;
+    exec("INSERT INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,"
+         "smtp_security,username) VALUES ('acc-1','Prvý','prvy@example.sk','127.0.0.1',993,'tls','127.0.0.1',"
+         "465,'tls','prvy'), ('acc-2','Druhý','druhy@example.sk','127.0.0.1',993,'tls','127.0.0.1',465,'tls',"
+         "'druhy')");
+  }
+
+  void exec(const std::string& sql) {
+    auto lk = store_.lock();
+    auto r = lk->exec_batch(sql);
+    ASSERT_TRUE(r) << r.error().text << "\n" << sql;
+  }
+
+  // The first column of every row, as text ("NULL" for NULL), in the statement's order.
+  std::vector<std::string> column(const std::string& sql) {
+    std::vector<std::string> out;
+    auto lk = store_.lock();
+    auto st = lk->prepare(sql);
+    EXPECT_TRUE(st) << (st ? "" : st.error().text);
+    if (!st) return out;
+    while (true) {
+      auto more = st->step();
+      if (!more || !*more) break;
+      out.push_back(st->is_null(0) ? "NULL" : st->text(0));
+    }
+    return out;
+  }
+
+  TempDir dir_{"cache"};
+  Store store_;
+};
+
+inline MessageSummary header(uint32_t uid, std::string date, std::string subject = "Predmet") {
+  MessageSummary m;
+  m.uid = uid;
+  m.date = std::move(date);
+  m.subject = std::move(subject);
+  m.from_name = "Ján Novák";
+  m.from_email = "jan.novak@example.sk";
+  m.snippet = "Dobrý deň";
+  m.size = 1000 + uid;
+  return m;
+}
+
+inline std::vector<uint32_t> uids_of(const std::vector<MessageSummary>& list) {
+  std::vector<uint32_t> out;
+  for (const auto& m : list) out.push_back(m.uid);
+  return out;
+}
+
+}  // namespace tarvion::testing

@@ -1,0 +1,54 @@
+#include "store/store_bodies.hpp"
+
+#include <gtest/gtest.h>
+
+#include "store/tests/cache_fixture.hpp"
+#include "store/store_messages.hpp"
+
+namespace tarvion {
+namespace {
+
+using testing::header;
+
+class BodiesTest : public testing::CacheTest {};
+
+TEST_F(BodiesTest, GetReadsWhatWasPutAndNothingWithoutARow) {
+  auto none = body_get(store_, "acc-1", "INBOX", 1);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->has_value());
+
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, "<p>ahoj</p>", std::nullopt, ""));
+  auto html_only = body_get(store_, "acc-1", "INBOX", 1);
+  ASSERT_TRUE(html_only && html_only->has_value());
+  EXPECT_EQ(**html_only, (CachedBody{"<p>ahoj</p>", std::nullopt}));
+  EXPECT_EQ(column("SELECT text FROM bodies"), std::vector<std::string>{"NULL"});
+}
+
+TEST_F(BodiesTest, SecondPutReplacesTheWholeRow) {
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, "<p>1</p>", "1", "a.pdf"));
+  exec("UPDATE bodies SET fetched_at = '2000-01-01 00:00:00'");
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, std::nullopt, "2", "b.pdf c.png"));
+  EXPECT_EQ(**body_get(store_, "acc-1", "INBOX", 1), (CachedBody{std::nullopt, "2"}));
+  EXPECT_EQ(column("SELECT att_names FROM bodies"), std::vector<std::string>{"b.pdf c.png"});
+  EXPECT_NE(column("SELECT fetched_at FROM bodies"), std::vector<std::string>{"2000-01-01 00:00:00"});
+}
+
+TEST_F(BodiesTest, BacklogListsAttachmentsWithoutNamesNewestFirst) {
+  std::vector<MessageSummary> rows;
+  for (uint32_t uid = 1; uid <= 4; ++uid) {
+    rows.push_back(header(uid, "2024-01-0" + std::to_string(uid)));
+    rows.back().has_attachments = uid != 4;
+  }
+  ASSERT_TRUE(upsert_headers(store_, "acc-1", "INBOX", rows));
+  // 1: no body row; 2: a body with empty names; 3: names known; 4: no attachments.
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 2, "<p/>", std::nullopt, ""));
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 3, "<p/>", std::nullopt, "zmluva.pdf"));
+
+  auto backlog = attachment_name_backlog(store_, 60);
+  ASSERT_TRUE(backlog);
+  EXPECT_EQ(*backlog, (std::vector<MessageKey>{{"acc-1", "INBOX", 2}, {"acc-1", "INBOX", 1}}));
+  EXPECT_EQ(attachment_name_backlog(store_, 1)->size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvion

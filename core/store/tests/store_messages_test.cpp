@@ -1,0 +1,208 @@
+#include "store/store_messages.hpp"
+
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "store/tests/cache_fixture.hpp"
+#include "store/store_bodies.hpp"
+
+namespace tarvion {
+namespace {
+
+using testing::header;
+using testing::uids_of;
+using Uids = std::vector<uint32_t>;
+
+class MessagesTest : public testing::CacheTest {
+ protected:
+  void seed(const std::string& account, const std::string& folder, const std::vector<MessageSummary>& rows) {
+    auto r = upsert_headers(store_, account, folder, rows);
+    ASSERT_TRUE(r) << r.error().text;
+  }
+  void seed_bodies(const std::string& folder, const Uids& uids) {
+    for (uint32_t uid : uids) ASSERT_TRUE(body_put(store_, "acc-1", folder, uid, "<p>x</p>", "x", ""));
+  }
+  Uids cached(const std::string& folder, const std::string& table = "messages") {
+    Uids out;
+    for (const auto& s : column("SELECT uid FROM " + table + " WHERE account_id='acc-1' AND folder='" + folder +
+                                "' ORDER BY uid")) {
+      out.push_back(static_cast<uint32_t>(std::stoul(s)));
+    }
+    return out;
+  }
+};
+
+TEST_F(MessagesTest, UpsertKeepsFirstStoredHeaderAndTakesNewFlagsAndIds) {
+  auto first = header(7, "2024-05-01T10:00:00+00:00", "Pôvodný");
+  first.message_id = "<a@x>";
+  first.thread_id = "t-old";
+  first.has_attachments = true;
+  seed("acc-1", "INBOX", {first});
+
+  auto again = header(7, "2025-01-01T00:00:00+00:00", "Nový predmet");
+  again.seen = true;
+  again.flagged = true;
+  again.message_id = "";
+  again.thread_id = "t-new";
+  again.has_attachments = false;
+  again.account_id = "ignored";  // the arguments name the account and folder
+  again.folder = "ignored";
+  seed("acc-1", "INBOX", {again});
+
+  auto rows = folder_messages(store_, "acc-1", "INBOX", 10);
+  ASSERT_TRUE(rows);
+  ASSERT_EQ(rows->size(), 1u);
+  auto expected = first;
+  expected.account_id = "acc-1";
+  expected.folder = "INBOX";
+  expected.seen = true;
+  expected.flagged = true;
+  expected.thread_id = "t-new";
+  EXPECT_EQ((*rows)[0], expected);
+}
+
+TEST_F(MessagesTest, FailingRecordLeavesNoneOfTheBatch) {
+  exec("CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.uid = 3 BEGIN SELECT RAISE(ABORT, 'odmietnuté'); "
+       "END");
+  auto r = upsert_headers(store_, "acc-1", "INBOX",
+                          std::vector{header(1, "2024-01-01"), header(2, "2024-01-02"), header(3, "2024-01-03"),
+                                      header(4, "2024-01-04")});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind, CoreErrorKind::Db);
+  EXPECT_EQ(r.error().text, "odmietnuté");
+  EXPECT_EQ(cached("INBOX"), Uids{});
+  // The connection is usable afterwards and not left inside a transaction.
+  seed("acc-1", "INBOX", {header(1, "2024-01-01")});
+  EXPECT_EQ(cached("INBOX"), Uids{1});
+}
+
+TEST_F(MessagesTest, ReconcileRemovesWhatTheServerNoLongerLists) {
+  struct Case {
+    Uids server;
+    bool complete;
+    Uids left;
+  };
+  const Case cases[] = {
+      {{5, 9, 12}, false, {3, 5, 9, 12}},  // 3 lies below what the sync looked at
+      {{5, 9, 12}, true, {5, 9, 12}},
+      {{}, false, {}},
+      {{}, true, {}},
+  };
+  for (const auto& c : cases) {
+    exec("DELETE FROM messages; DELETE FROM bodies;");
+    std::vector<MessageSummary> rows;
+    for (uint32_t uid : {3, 5, 7, 9, 12, 15}) rows.push_back(header(uid, "2024-01-01"));
+    seed("acc-1", "INBOX", rows);
+    seed("acc-1", "Archív", {header(7, "2024-01-01")});
+    seed_bodies("INBOX", {3, 5, 7, 9, 12, 15});
+    seed_bodies("Archív", {7});
+
+    auto r = reconcile_folder(store_, "acc-1", "INBOX", c.server, c.complete);
+    ASSERT_TRUE(r) << r.error().text;
+    EXPECT_EQ(cached("INBOX"), c.left) << c.server.size() << " " << c.complete;
+    EXPECT_EQ(cached("INBOX", "bodies"), c.left);
+    EXPECT_EQ(cached("Archív"), Uids{7});
+    EXPECT_EQ(cached("Archív", "bodies"), Uids{7});
+  }
+}
+
+TEST_F(MessagesTest, DeleteUidsAndFolderTakeBodiesAlong) {
+  seed("acc-1", "INBOX", {header(1, "a"), header(2, "b"), header(3, "c")});
+  seed("acc-1", "Koš", {header(1, "a")});
+  seed_bodies("INBOX", {1, 2, 3});
+  seed_bodies("Koš", {1});
+
+  ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{}));
+  EXPECT_EQ(cached("INBOX"), (Uids{1, 2, 3}));
+  ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{1, 3}));
+  EXPECT_EQ(cached("INBOX"), Uids{2});
+  EXPECT_EQ(cached("INBOX", "bodies"), Uids{2});
+
+  ASSERT_TRUE(delete_folder_local(store_, "acc-1", "Koš"));
+  EXPECT_EQ(cached("Koš"), Uids{});
+  EXPECT_EQ(cached("Koš", "bodies"), Uids{});
+  EXPECT_EQ(cached("INBOX"), Uids{2});
+}
+
+TEST_F(MessagesTest, FlagTextChoosesTheColumn) {
+  seed("acc-1", "INBOX", {header(1, "a"), header(2, "b"), header(3, "c")});
+  ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{}, "flagged", true));
+  ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{1, 2}, "flagged", true));
+  ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{2, 3}, "Flagged", true));  // not exact: seen
+  ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{1, 99}, "seen", true));
+  ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{3}, "seen", false));
+  EXPECT_EQ(column("SELECT uid || ':' || seen || flagged FROM messages ORDER BY uid"),
+            (std::vector<std::string>{"1:11", "2:11", "3:00"}));
+
+  ASSERT_TRUE(set_seen_local(store_, "acc-1", "INBOX", 3, true));
+  ASSERT_TRUE(set_seen_local(store_, "acc-1", "INBOX", 404, true));  // a missing row is no error
+  EXPECT_EQ(column("SELECT seen FROM messages WHERE uid=3"), std::vector<std::string>{"1"});
+}
+
+TEST_F(MessagesTest, FolderListIsNewestFirstWithEmptyDatesLast) {
+  seed("acc-1", "INBOX",
+       {header(1, ""), header(2, "2024-03-01T08:00:00+00:00"), header(3, "2024-03-01T08:00:00+00:00"),
+        header(4, "2023-12-31T23:59:59+00:00"), header(5, "2024-04-01T00:00:00+00:00")});
+  seed("acc-2", "INBOX", {header(6, "2030-01-01T00:00:00+00:00")});
+
+  auto rows = folder_messages(store_, "acc-1", "INBOX", 100);
+  ASSERT_TRUE(rows);
+  EXPECT_EQ(uids_of(*rows), (Uids{5, 3, 2, 4, 1}));
+  for (const auto& m : *rows) EXPECT_EQ(m.account_id + "/" + m.folder, "acc-1/INBOX");
+
+  EXPECT_EQ(uids_of(*folder_messages(store_, "acc-1", "INBOX", 2)), (Uids{5, 3}));
+  EXPECT_EQ(uids_of(*folder_messages(store_, "acc-1", "INBOX", 0)), Uids{});
+  EXPECT_EQ(uids_of(*folder_messages(store_, "nikto", "INBOX", 10)), Uids{});
+}
+
+TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
+  auto starred = header(30, "2024-06-01T00:00:00+00:00");
+  starred.flagged = true;
+  seed("acc-1", "INBOX", {header(1, "2024-01-01T00:00:00+00:00"), header(2, "")});
+  seed("acc-2", "INBOX", {header(10, "2024-02-01T00:00:00+00:00")});
+  seed("acc-2", "Projekty", {starred, header(31, "2025-01-01T00:00:00+00:00")});
+  seed("acc-1", "inbox", {header(40, "2026-01-01T00:00:00+00:00")});  // not the INBOX
+
+  auto inbox = inbox_or_flagged_messages(store_, 200, false);
+  ASSERT_TRUE(inbox);
+  EXPECT_EQ(uids_of(*inbox), (Uids{10, 1, 2}));
+  EXPECT_EQ((*inbox)[0].account_id, "acc-2");
+  EXPECT_EQ((*inbox)[0].folder, "INBOX");
+
+  auto flagged = inbox_or_flagged_messages(store_, 200, true);
+  ASSERT_TRUE(flagged);
+  ASSERT_EQ(uids_of(*flagged), Uids{30});
+  EXPECT_EQ((*flagged)[0].folder, "Projekty");
+  EXPECT_EQ(inbox_or_flagged_messages(store_, 1, false)->size(), 1u);
+}
+
+TEST_F(MessagesTest, UnreadableRowFailsTheWholeList) {
+  seed("acc-1", "INBOX", {header(1, "2024-01-01")});
+  exec("INSERT INTO messages (account_id, folder, uid) VALUES ('acc-1', 'INBOX', 4294967296)");
+  auto rows = folder_messages(store_, "acc-1", "INBOX", 10);
+  ASSERT_FALSE(rows);
+  EXPECT_EQ(rows.error().kind, CoreErrorKind::Db);
+  EXPECT_EQ(rows.error().text, "Integer 4294967296 out of range at index 0");
+
+  exec("UPDATE messages SET uid = 2, size = -1 WHERE uid = 4294967296");
+  EXPECT_FALSE(inbox_or_flagged_messages(store_, 10, false));
+}
+
+TEST(MessageSummaryJson, FourteenMembersInOrder) {
+  MessageSummary m = header(42, "2024-05-31T12:00:00+00:00", "Faktúra \"č. 5\"");
+  m.account_id = "acc-1";
+  m.folder = "INBOX";
+  m.from_name = "";
+  m.seen = true;
+  m.has_attachments = true;
+  EXPECT_EQ(serialize_message_list(std::vector{m}).dump(),
+            R"([{"account_id":"acc-1","folder":"INBOX","uid":42,"subject":"Faktúra \"č. 5\"","from_name":"",)"
+            R"("from_email":"jan.novak@example.sk","date":"2024-05-31T12:00:00+00:00","seen":true,)"
+            R"("flagged":false,"snippet":"Dobrý deň","size":1042,"has_attachments":true,"message_id":"",)"
+            R"("thread_id":""}])");
+  EXPECT_EQ(serialize_message_list({}).dump(), "[]");
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,136 @@
+#include "store/store.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "support/temp_dir.hpp"
+#include "base/time_util.hpp"
+
+namespace tarvion {
+namespace {
+
+std::vector<std::string> column_names(Store& s, const std::string& table) {
+  std::vector<std::string> out;
+  auto lk = s.lock();
+  auto st = lk->prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+  EXPECT_TRUE(st && st->bind(1, table));
+  while (*st->step()) out.push_back(st->text(0));
+  return out;
+}
+
+std::string one_text(Store& s, const std::string& sql) {
+  auto lk = s.lock();
+  auto st = lk->prepare(sql);
+  EXPECT_TRUE(st) << (st ? "" : st.error().text);
+  if (!st || !*st->step()) return "<none>";
+  return st->text(0);
+}
+
+using Names = std::vector<std::string>;
+
+TEST(OpenStore, FreshDirectoryGetsTheSchema) {
+  testing::TempDir dir("store");
+  auto s = open_store(dir / "a/b/tarvion.sqlite");
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  EXPECT_EQ(column_names(*s, "accounts"),
+            (Names{"id", "name", "email", "imap_host", "imap_port", "imap_security", "smtp_host", "smtp_port",
+                   "smtp_security", "username", "color", "created_at", "auth"}));
+  EXPECT_EQ(column_names(*s, "messages"),
+            (Names{"account_id", "folder", "uid", "subject", "from_name", "from_email", "date", "seen", "flagged",
+                   "snippet", "size", "has_attachments", "message_id", "thread_id"}));
+  EXPECT_EQ(column_names(*s, "bodies"),
+            (Names{"account_id", "folder", "uid", "html", "text", "att_names", "fetched_at"}));
+  EXPECT_EQ(column_names(*s, "profile"), (Names{"id", "json"}));
+  EXPECT_EQ(column_names(*s, "contacts"),
+            (Names{"id", "source", "name", "email", "phone", "company", "position", "updated_at"}));
+  EXPECT_EQ(column_names(*s, "outbox"), (Names{"id", "account_id", "message", "sent_folder", "send_at", "status",
+                                                "error", "pokusy", "created_at"}));
+  EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
+                         "AND name LIKE 'idx_%' ORDER BY name)"),
+            "idx_contacts_email,idx_messages_date");
+  EXPECT_EQ(one_text(*s, "PRAGMA journal_mode"), "wal");
+  EXPECT_EQ(one_text(*s, "PRAGMA foreign_keys"), "1");
+  EXPECT_EQ(one_text(*s, "PRAGMA busy_timeout"), "5000");
+
+  auto lk = s->lock();
+  auto bad = lk->execute("INSERT INTO profile (id, json) VALUES (2, '{}')");
+  EXPECT_FALSE(bad);
+}
+
+TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
+  testing::TempDir dir("store-old");
+  auto path = dir / "tarvion.sqlite";
+  {
+    auto c = db::Connection::open(path.string());
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->exec_batch(R"(
+      CREATE TABLE accounts (id TEXT PRIMARY KEY, name TEXT NOT NULL, email TEXT NOT NULL,
+        imap_host TEXT NOT NULL, imap_port INTEGER NOT NULL, imap_security TEXT NOT NULL,
+        smtp_host TEXT NOT NULL, smtp_port INTEGER NOT NULL, smtp_security TEXT NOT NULL,
+        username TEXT NOT NULL, color TEXT NOT NULL DEFAULT '#C4362C',
+        created_at TEXT NOT NULL DEFAULT (datetime('now')));
+      CREATE TABLE messages (account_id TEXT NOT NULL, folder TEXT NOT NULL, uid INTEGER NOT NULL,
+        subject TEXT NOT NULL DEFAULT '', from_name TEXT NOT NULL DEFAULT '',
+        from_email TEXT NOT NULL DEFAULT '', date TEXT NOT NULL DEFAULT '',
+        seen INTEGER NOT NULL DEFAULT 0, flagged INTEGER NOT NULL DEFAULT 0,
+        snippet TEXT NOT NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0,
+        has_attachments INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (account_id, folder, uid));
+      CREATE TABLE bodies (account_id TEXT NOT NULL, folder TEXT NOT NULL, uid INTEGER NOT NULL,
+        html TEXT, text TEXT, fetched_at TEXT NOT NULL DEFAULT (datetime('now')),
+        PRIMARY KEY (account_id, folder, uid));
+      INSERT INTO accounts (id, name, email, imap_host, imap_port, imap_security, smtp_host, smtp_port,
+        smtp_security, username) VALUES ('a1', 'A', 'a@x.sk', 'imap.x.sk', 993, 'tls', 'smtp.x.sk', 465, 'tls', 'a');
+      INSERT INTO messages (account_id, folder, uid, subject) VALUES ('a1', 'INBOX', 7, 'Ahoj');
+      INSERT INTO bodies (account_id, folder, uid, html) VALUES ('a1', 'INBOX', 7, '<p>x</p>');
+    )"));
+  }
+  for (int round = 0; round < 2; ++round) {
+    auto s = open_store(path);
+    ASSERT_TRUE(s) << core_error_display(s.error());
+    EXPECT_EQ(column_names(*s, "accounts").back(), "auth");
+    EXPECT_EQ(one_text(*s, "SELECT auth FROM accounts WHERE id='a1'"), "heslo");
+    EXPECT_EQ(one_text(*s, "SELECT message_id || '|' || thread_id || '|' || subject FROM messages"), "||Ahoj");
+    EXPECT_EQ(one_text(*s, "SELECT att_names || '|' || html FROM bodies"), "|<p>x</p>");
+    EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "1");
+  }
+}
+
+TEST(OpenStore, DirectoryInPlaceOfTheFileFails) {
+  testing::TempDir dir("store-dir");
+  std::filesystem::create_directory(dir / "tarvion.sqlite");
+  auto s = open_store(dir / "tarvion.sqlite");
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().kind, CoreErrorKind::Db);
+}
+
+TEST(PruneBodies, RemovesOnlyOldAndUndatedBodies) {
+  testing::TempDir dir("prune");
+  auto s = open_store(dir / "tarvion.sqlite");
+  ASSERT_TRUE(s);
+  std::string old_date = *rfc3339_days_before_now(40);
+  std::string new_date = *rfc3339_days_before_now(5);
+  {
+    auto lk = s->lock();
+    struct Msg {
+      int uid;
+      std::string date;
+    } msgs[] = {{1, old_date}, {2, new_date}, {3, ""}};
+    for (const auto& m : msgs) {
+      ASSERT_TRUE(lk->execute("INSERT INTO messages (account_id, folder, uid, date) VALUES ('a', 'INBOX', ?1, ?2)",
+                              m.uid, m.date));
+    }
+    for (int uid : {1, 2, 3, 4}) {  // uid 4: a body without its header row
+      ASSERT_TRUE(lk->execute("INSERT INTO bodies (account_id, folder, uid, html) VALUES ('a', 'INBOX', ?1, 'b')", uid));
+    }
+  }
+  prune_bodies(*s, 1'000'000'000'000);  // a cut-off before year 1 prunes nothing
+  EXPECT_EQ(one_text(*s, "SELECT group_concat(uid) FROM (SELECT uid FROM bodies ORDER BY uid)"), "1,2,3,4");
+  prune_bodies(*s, 30);
+  EXPECT_EQ(one_text(*s, "SELECT group_concat(uid) FROM (SELECT uid FROM bodies ORDER BY uid)"), "2,4");
+  EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "3");
+}
+
+}  // namespace
+}  // namespace tarvion

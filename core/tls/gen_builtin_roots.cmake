@@ -1,0 +1,17 @@
+# cmake -DCERT_DIR=... -DOUT=... -P gen_builtin_roots.cmake
+# Embeds every certificate of Debian's ca-certificates (Mozilla set) as PEM text.
+file(GLOB certs "${CERT_DIR}/*.crt")
+list(SORT certs)
+list(LENGTH certs count)
+if(count EQUAL 0)
+  message(FATAL_ERROR "no root certificates in ${CERT_DIR}")
+endif()
+set(body "// Generated at build time from ${CERT_DIR}; do not edit.\n#include \"tls/tls_roots.hpp\"\n\nnamespace tarvion::tls_roots {\n\nconst char* const kPems[] = {\n")
+foreach(cert ${certs})
+  file(READ "${cert}" pem)
+  get_filename_component(name "${cert}" NAME)
+  string(APPEND body "    // ${name}\n    R\"TARVIONPEM(${pem})TARVIONPEM\",\n")
+endforeach()
+string(APPEND body "};\n\nconst size_t kCount = ${count};\n\n}  // namespace tarvion::tls_roots\n")
+file(WRITE "${OUT}.tmp" "${body}")
+file(RENAME "${OUT}.tmp" "${OUT}")

@@ -1,0 +1,139 @@
+#include "tls/pq/keccak.hpp"
+
+#include <openssl/crypto.h>
+
+namespace tarvion::pq {
+
+namespace {
+
+constexpr uint64_t rotl(uint64_t v, unsigned n) { return (v << (n & 63)) | (v >> ((64 - n) & 63)); }
+
+// Round constants from the degree-8 LFSR x^8 + x^6 + x^5 + x^4 + 1, computed at compile
+// time instead of being typed in.
+constexpr bool rc_bit(unsigned t) {
+  if (t % 255 == 0) return true;
+  unsigned r = 1;  // bit i of r is R[i]
+  for (unsigned i = 1; i <= t % 255; ++i) {
+    r <<= 1;
+    unsigned r8 = (r >> 8) & 1;
+    r ^= r8 | (r8 << 4) | (r8 << 5) | (r8 << 6);
+    r &= 0xFF;
+  }
+  return r & 1;
+}
+
+constexpr std::array<uint64_t, 24> make_round_constants() {
+  std::array<uint64_t, 24> rc{};
+  for (unsigned round = 0; round < 24; ++round)
+    for (unsigned j = 0; j <= 6; ++j)
+      if (rc_bit(j + 7 * round)) rc[round] |= uint64_t{1} << ((1u << j) - 1);
+  return rc;
+}
+
+// Lane rotation offsets by walking (x, y) -> (y, 2x + 3y).
+constexpr std::array<unsigned, 25> make_rotations() {
+  std::array<unsigned, 25> r{};
+  unsigned x = 1, y = 0;
+  for (unsigned t = 0; t < 24; ++t) {
+    r[x + 5 * y] = ((t + 1) * (t + 2) / 2) % 64;
+    unsigned nx = y, ny = (2 * x + 3 * y) % 5;
+    x = nx;
+    y = ny;
+  }
+  return r;
+}
+
+constexpr auto kRoundConstants = make_round_constants();
+constexpr auto kRotations = make_rotations();
+static_assert(kRoundConstants[0] == 1 && kRoundConstants[1] == 0x8082);
+
+}  // namespace
+
+// Destination lane of each source lane under pi: B[y, 2x+3y] = A[x, y].
+constexpr std::array<unsigned, 25> make_pi() {
+  std::array<unsigned, 25> to{};
+  for (unsigned x = 0; x < 5; ++x)
+    for (unsigned y = 0; y < 5; ++y) to[x + 5 * y] = y + 5 * ((2 * x + 3 * y) % 5);
+  return to;
+}
+constexpr auto kPi = make_pi();
+
+void keccak_f1600(std::array<uint64_t, 25>& a) {
+  for (unsigned round = 0; round < 24; ++round) {
+    // Fully unrolled, every index and rotation below is a constant.
+    uint64_t c[5], d[5];
+#pragma GCC unroll 5
+    for (unsigned x = 0; x < 5; ++x) c[x] = a[x] ^ a[x + 5] ^ a[x + 10] ^ a[x + 15] ^ a[x + 20];
+#pragma GCC unroll 5
+    for (unsigned x = 0; x < 5; ++x) d[x] = c[(x + 4) % 5] ^ rotl(c[(x + 1) % 5], 1);
+    uint64_t b[25];
+#pragma GCC unroll 25
+    for (unsigned i = 0; i < 25; ++i) b[kPi[i]] = rotl(a[i] ^ d[i % 5], kRotations[i]);
+#pragma GCC unroll 5
+    for (unsigned y = 0; y < 25; y += 5) {
+      uint64_t b0 = b[y], b1 = b[y + 1], b2 = b[y + 2], b3 = b[y + 3], b4 = b[y + 4];
+      a[y] = b0 ^ (~b1 & b2);
+      a[y + 1] = b1 ^ (~b2 & b3);
+      a[y + 2] = b2 ^ (~b3 & b4);
+      a[y + 3] = b3 ^ (~b4 & b0);
+      a[y + 4] = b4 ^ (~b0 & b1);
+    }
+    a[0] ^= kRoundConstants[round];
+  }
+}
+
+Sponge::~Sponge() { OPENSSL_cleanse(state_.data(), sizeof state_); }
+
+static inline void xor_byte(std::array<uint64_t, 25>& s, size_t pos, uint8_t v) {
+  s[pos / 8] ^= uint64_t{v} << (8 * (pos % 8));
+}
+
+void Sponge::absorb(std::span<const uint8_t> data) {
+  for (uint8_t byte : data) {
+    xor_byte(state_, pos_, byte);
+    if (++pos_ == rate_) {
+      keccak_f1600(state_);
+      pos_ = 0;
+    }
+  }
+}
+
+void Sponge::finish() {
+  xor_byte(state_, pos_, pad_);
+  xor_byte(state_, rate_ - 1, 0x80);
+  keccak_f1600(state_);
+  pos_ = 0;
+  squeezing_ = true;
+}
+
+void Sponge::squeeze(std::span<uint8_t> out) {
+  if (!squeezing_) finish();
+  for (uint8_t& byte : out) {
+    if (pos_ == rate_) {
+      keccak_f1600(state_);
+      pos_ = 0;
+    }
+    byte = static_cast<uint8_t>(state_[pos_ / 8] >> (8 * (pos_ % 8)));
+    ++pos_;
+  }
+}
+
+void sha3_256(std::span<const uint8_t> in, std::span<uint8_t, 32> out) {
+  Sponge s(136, 0x06);
+  s.absorb(in);
+  s.squeeze(out);
+}
+
+void sha3_512(std::span<const uint8_t> in, std::span<uint8_t, 64> out) {
+  Sponge s(72, 0x06);
+  s.absorb(in);
+  s.squeeze(out);
+}
+
+void shake256(std::span<const uint8_t> in, std::span<uint8_t> out) {
+  Shake256 s;
+  s.absorb(in);
+  s.squeeze(out);
+}
+
+}  // namespace tarvion::pq

@@ -1,0 +1,138 @@
+#include "tls/pq/mlkem768.hpp"
+
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "tls/pq/keccak.hpp"
+
+namespace tarvion::pq {
+namespace {
+
+std::vector<uint8_t> unhex(const std::string& h) {
+  std::vector<uint8_t> out(h.size() / 2);
+  for (size_t i = 0; i < out.size(); ++i) out[i] = static_cast<uint8_t>(std::stoi(h.substr(2 * i, 2), nullptr, 16));
+  return out;
+}
+
+template <size_t N>
+std::array<uint8_t, N> arr(const std::string& h) {
+  auto v = unhex(h);
+  std::array<uint8_t, N> a{};
+  EXPECT_EQ(v.size(), N);
+  std::copy_n(v.begin(), std::min(N, v.size()), a.begin());
+  return a;
+}
+
+nlohmann::json cases() {
+  std::ifstream in(std::string(TARVION_SOURCE_DIR) + "/core/tls/tests/data/ml-kem-768.json");
+  return nlohmann::json::parse(in)["cases"];
+}
+
+TEST(MlKem768, KnownAnswers) {
+  auto all = cases();
+  ASSERT_EQ(all.size(), 8u);
+  for (const auto& c : all) {
+    MlkemEk ek;
+    MlkemDk dk;
+    mlkem768_keygen_internal(arr<32>(c["d"]), arr<32>(c["z"]), ek, dk);
+    EXPECT_EQ(ek, arr<kMlkemEkBytes>(c["ek"]));
+    EXPECT_EQ(dk, arr<kMlkemDkBytes>(c["dk"]));
+
+    MlkemSs ss;
+    MlkemCt ct;
+    ASSERT_TRUE(mlkem768_encaps_internal(ek, arr<32>(c["m"]), ss, ct));
+    EXPECT_EQ(ct, arr<kMlkemCtBytes>(c["ct"]));
+    EXPECT_EQ(ss, arr<kMlkemSsBytes>(c["ss"]));
+
+    MlkemSs back;
+    ASSERT_TRUE(mlkem768_decaps(dk, ct, back));
+    EXPECT_EQ(back, ss);
+
+    // A flipped ciphertext bit is not an error: it yields J(z || c), the rejection secret.
+    MlkemSs rejected;
+    auto bad = arr<kMlkemCtBytes>(c["ct_modified"]);
+    ASSERT_TRUE(mlkem768_decaps(dk, bad, rejected));
+    EXPECT_EQ(rejected, arr<kMlkemSsBytes>(c["ss_implicit_rejection"]));
+    EXPECT_NE(rejected, ss);
+  }
+}
+
+TEST(MlKem768, EveryTamperedPositionIsRejectedImplicitly) {
+  MlkemEk ek;
+  MlkemDk dk;
+  ASSERT_TRUE(mlkem768_keygen(ek, dk));
+  MlkemSs ss;
+  MlkemCt ct;
+  ASSERT_TRUE(mlkem768_encaps(ek, ss, ct));
+  for (size_t pos : {size_t{0}, size_t{500}, kMlkemCtBytes - 129, kMlkemCtBytes - 1}) {
+    MlkemCt bad = ct;
+    bad[pos] ^= 0x01;
+    MlkemSs out;
+    ASSERT_TRUE(mlkem768_decaps(dk, bad, out));
+    EXPECT_NE(out, ss) << pos;
+  }
+}
+
+TEST(MlKem768, RefusesMalformedInputs) {
+  MlkemEk ek;
+  MlkemDk dk;
+  ASSERT_TRUE(mlkem768_keygen(ek, dk));
+  MlkemSs ss;
+  MlkemCt ct;
+  // A coefficient of 0xFFF (>= q) in the first position is not a canonical key.
+  MlkemEk noncanonical = ek;
+  noncanonical[0] = 0xFF;
+  noncanonical[1] |= 0x0F;
+  EXPECT_FALSE(mlkem768_encaps_internal(noncanonical, MlkemSeed{}, ss, ct));
+  EXPECT_FALSE(mlkem768_encaps_internal(std::span(ek).first(100), MlkemSeed{}, ss, ct));
+  ASSERT_TRUE(mlkem768_encaps(ek, ss, ct));
+  EXPECT_FALSE(mlkem768_decaps(dk, std::span(ct).first(1087), ss));
+  MlkemDk wrong_hash = dk;
+  wrong_hash[kMlkemDkBytes - 40] ^= 1;
+  EXPECT_FALSE(mlkem768_decaps(wrong_hash, ct, ss));
+}
+
+// The sponge against OpenSSL's one-shot digests, across block boundaries.
+TEST(Keccak, MatchesOpenSsl) {
+  for (size_t len : {size_t{0}, size_t{1}, size_t{71}, size_t{72}, size_t{135}, size_t{136}, size_t{168}, size_t{500}}) {
+    std::vector<uint8_t> msg(len);
+    for (size_t i = 0; i < len; ++i) msg[i] = static_cast<uint8_t>(i * 7 + 3);
+    auto ossl = [&](const char* name, size_t outlen) {
+      std::vector<uint8_t> out(outlen);
+      EVP_MD* md = EVP_MD_fetch(nullptr, name, nullptr);
+      EVP_MD_CTX* ctx = EVP_MD_CTX_new();
+      EVP_DigestInit_ex(ctx, md, nullptr);
+      EVP_DigestUpdate(ctx, msg.data(), msg.size());
+      if (EVP_MD_get_flags(md) & EVP_MD_FLAG_XOF)
+        EVP_DigestFinalXOF(ctx, out.data(), outlen);
+      else
+        EVP_DigestFinal_ex(ctx, out.data(), nullptr);
+      EVP_MD_CTX_free(ctx);
+      EVP_MD_free(md);
+      return out;
+    };
+    std::array<uint8_t, 32> h256;
+    sha3_256(msg, h256);
+    EXPECT_EQ(std::vector<uint8_t>(h256.begin(), h256.end()), ossl("SHA3-256", 32)) << len;
+    std::array<uint8_t, 64> h512;
+    sha3_512(msg, h512);
+    EXPECT_EQ(std::vector<uint8_t>(h512.begin(), h512.end()), ossl("SHA3-512", 64)) << len;
+    // Squeezing in uneven pieces must continue one stream.
+    Shake128 x;
+    x.absorb(msg);
+    std::vector<uint8_t> out(400);
+    x.squeeze(std::span(out).first(5));
+    x.squeeze(std::span(out).subspan(5, 200));
+    x.squeeze(std::span(out).subspan(205));
+    EXPECT_EQ(out, ossl("SHAKE128", 400)) << len;
+    std::vector<uint8_t> o256(300);
+    shake256(msg, o256);
+    EXPECT_EQ(o256, ossl("SHAKE256", 300)) << len;
+  }
+}
+
+}  // namespace
+}  // namespace tarvion::pq

@@ -1,0 +1,86 @@
+#include "tls/tls_failure.hpp"
+
+#include <openssl/err.h>
+#include <openssl/sslerr.h>
+
+#include <charconv>
+
+namespace tarvion {
+
+std::string_view tls_failure_kind_name(TlsFailureKind kind) {
+  switch (kind) {
+    case TlsFailureKind::Incompatible:
+      return "incompatible";
+    case TlsFailureKind::CertificateRefused:
+      return "certificate";
+    case TlsFailureKind::Io:
+      return "io";
+    case TlsFailureKind::Other:
+      return "other";
+  }
+  return "other";
+}
+
+TlsFailureKind classify_openssl_error(unsigned long packed) {
+  if (ERR_GET_LIB(packed) != ERR_LIB_SSL) return TlsFailureKind::Other;
+  switch (ERR_GET_REASON(packed)) {
+    // Fatal alerts received from the peer.
+    case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE:
+    case SSL_R_SSLV3_ALERT_ILLEGAL_PARAMETER:
+    case SSL_R_TLSV1_ALERT_PROTOCOL_VERSION:
+    case SSL_R_TLSV1_ALERT_INSUFFICIENT_SECURITY:
+    // Found locally: nothing in common, or an answer outside what we offered.
+    case SSL_R_NO_SHARED_CIPHER:
+    case SSL_R_NO_SHARED_GROUPS:
+    case SSL_R_NO_SUITABLE_GROUPS:
+    case SSL_R_NO_SUITABLE_KEY_SHARE:
+    case SSL_R_NO_SHARED_SIGNATURE_ALGORITHMS:
+    case SSL_R_NO_SUITABLE_SIGNATURE_ALGORITHM:
+    case SSL_R_NO_PROTOCOLS_AVAILABLE:
+    case SSL_R_UNSUPPORTED_PROTOCOL:
+    case SSL_R_UNSUPPORTED_SSL_VERSION:
+    case SSL_R_VERSION_TOO_LOW:
+    case SSL_R_WRONG_SSL_VERSION:
+    case SSL_R_WRONG_CIPHER_RETURNED:
+    case SSL_R_UNKNOWN_CIPHER_RETURNED:
+    case SSL_R_WRONG_CURVE:
+    case SSL_R_BAD_KEY_SHARE:
+    case SSL_R_WRONG_SIGNATURE_TYPE:
+    case SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION:
+    case SSL_R_INSUFFICIENT_SECURITY:
+      return TlsFailureKind::Incompatible;
+    case SSL_R_CERTIFICATE_VERIFY_FAILED:
+      return TlsFailureKind::CertificateRefused;
+    case SSL_R_UNEXPECTED_EOF_WHILE_READING:
+      return TlsFailureKind::Io;
+    default:
+      return TlsFailureKind::Other;
+  }
+}
+
+TlsFailureKind classify_tls_failure(std::string_view text) {
+  // OpenSSL's packed code, as ERR_error_string writes it.
+  for (size_t at = text.find("error:"); at != std::string_view::npos; at = text.find("error:", at + 1)) {
+    std::string_view rest = text.substr(at + 6);
+    if (rest.size() < 9 || rest[8] != ':') continue;
+    unsigned long packed = 0;
+    auto [end, ec] = std::from_chars(rest.data(), rest.data() + 8, packed, 16);
+    if (ec != std::errc() || end != rest.data() + 8) continue;
+    return classify_openssl_error(packed);
+  }
+  // libcurl words a refused certificate without the packed code.
+  if (text.find("SSL certificate problem") != std::string_view::npos ||
+      text.find("certificate verify failed") != std::string_view::npos)
+    return TlsFailureKind::CertificateRefused;
+  if (text.find("(os error ") != std::string_view::npos || text == "unexpected end of file" ||
+      text == "the peer closed the TLS session")
+    return TlsFailureKind::Io;
+  return TlsFailureKind::Other;
+}
+
+TlsFailureKind classify_tls_failure(const CoreError& error) {
+  if (error.kind == CoreErrorKind::Tls && error.code != 0) return TlsFailureKind::Io;
+  return classify_tls_failure(error.text);
+}
+
+}  // namespace tarvion

@@ -1,0 +1,31 @@
+// One reading of TLS failures, shared by IMAP and SMTP. The own TLS client (and
+// libcurl over it) word their failures with OpenSSL's packed error code inside the
+// text ("error:0A000410:SSL routines::sslv3 alert handshake failure"), so a failure
+// can be classified from its text wherever it ends up.
+#pragma once
+
+#include <string_view>
+
+#include "base/core_error.hpp"
+
+namespace tarvion {
+
+enum class TlsFailureKind {
+  // The peer cannot agree with us: it sent handshake_failure, illegal_parameter,
+  // protocol_version or insufficient_security, or its answer used a version, suite or
+  // group we did not offer, or we found no version, suite, group or signature scheme
+  // in common.
+  Incompatible,
+  CertificateRefused,  // the server's certificate (chain or name) was not accepted
+  Io,                  // the connection broke, closed early or timed out
+  Other,
+};
+
+std::string_view tls_failure_kind_name(TlsFailureKind kind);
+
+TlsFailureKind classify_openssl_error(unsigned long packed);
+TlsFailureKind classify_tls_failure(std::string_view text);
+// A Tls error with an operating-system error number is Io; otherwise by its text.
+TlsFailureKind classify_tls_failure(const CoreError& error);
+
+}  // namespace tarvion

@@ -1,0 +1,19 @@
+// The "send_message" command: its arguments as the front end sends them, then the
+// delivery of mail/send_message.
+#pragma once
+
+#include <expected>
+#include <string>
+
+#include "base/json_read.hpp"
+#include "mail/send_message.hpp"
+#include "store/store.hpp"
+
+namespace tarvion::app {
+
+// accountId, message and sentFolder read in this order (the first failing one is the
+// answer, nothing sent), then send_message; answers null or the error's display text.
+std::expected<json::Value, std::string> send_message_command(const Store& store, const json::Value& args,
+                                                             const SendServices& services);
+
+}  // namespace tarvion::app
