@@ -8,6 +8,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvion {
 namespace {
@@ -43,7 +44,12 @@ XmlNode next_in(XmlNode node, XmlNode top, bool descend) {
 
 void DavXml::Free::operator()(_xmlDoc* doc) const { xmlFreeDoc(doc); }
 
-DavXml::DavXml(std::string_view text) {
+DavXml::DavXml(std::string_view given) {
+  // libxml2 copies some malformed bytes through as they are; every text given out must be
+  // UTF-8, so the reply is made valid first (replies from dav_request already are).
+  std::string repaired;
+  std::string_view text = given;
+  if (!utf8_valid(text)) text = repaired = utf8_lossy(text);
   if (text.empty() || text.size() > INT_MAX) return;
   init_libxml();
   xmlParserCtxtPtr ctxt = xmlNewParserCtxt();

@@ -99,6 +99,12 @@ TEST(DavXml, RecoversWhatItCanFromBrokenMarkup) {
   auto hrefs = multistatus_values(reply, "href");
   ASSERT_FALSE(hrefs.empty());
   EXPECT_EQ(hrefs[0], "/a/");
+  // Malformed UTF-8 never comes out as it went in.
+  auto names = multistatus_values(
+      "<d:multistatus xmlns:d=\"DAV:\"><d:response><d:displayname>a\xff\xc5" "b</d:displayname></d:response>"
+      "</d:multistatus>",
+      "displayname");
+  EXPECT_EQ(names, (Texts{"a\uFFFD\uFFFDb"}));
 }
 
 }  // namespace
