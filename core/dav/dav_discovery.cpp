@@ -102,7 +102,9 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
     std::string absolute = resolve_href(start, *href);
     if (!same_dav_origin(start, absolute)) continue;
     Collection c;
-    c.href = std::move(absolute);
+    // Collections are kept in the settings document: a password typed into the address
+    // must not travel along (the queries carry their own Authorization anyway).
+    c.href = without_userinfo(absolute);
     auto name = xml_element_text(response, "displayname");
     c.name = name ? std::move(*name) : last_segment(*href);
     c.enabled = true;

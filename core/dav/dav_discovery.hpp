@@ -6,7 +6,8 @@
 // Every href is resolved against the start URL (the one first asked). The password only
 // goes back to that origin: a principal or home set on another origin ends discovery
 // with kDavOtherOrigin, and a listed collection on another origin is left out, since the
-// later queries could not carry the password there either.
+// later queries could not carry the password there either. Collection hrefs never keep
+// the user and password parts of the address they were found from.
 #pragma once
 
 #include <string_view>

@@ -191,6 +191,19 @@ TEST_F(DavStubTest, DiscoveryFailures) {
             "DAV 403 PROPFIND " + url("/dav") + ": zakázané");
 }
 
+TEST_F(DavStubTest, CollectionsKeepNoPasswordFromTheAddress) {
+  stub_.reply(propfind("/dav", 207, std::string(kPrincipal)));
+  stub_.reply(propfind("/p/jana/", 207, home_set("/cal/jana/")));
+  stub_.reply(propfind("/cal/jana/", 207, R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">
+<d:response><d:href>/cal/jana/a/</d:href><d:propstat><d:prop><d:resourcetype><c:calendar/></d:resourcetype></d:prop>
+</d:propstat></d:response></d:multistatus>)"));
+  auto found = dav_discover("caldav", "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/dav", "jana", "x");
+  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].href, url("/cal/jana/a/"));
+  EXPECT_EQ((*found)[0].name, "a");
+}
+
 TEST_F(DavStubTest, DiscoveryDoesNotSendThePasswordToAnotherOrigin) {
   stub_.reply(propfind("/dav", 207, std::string(kPrincipal)));
   stub_.reply(propfind("/p/jana/", 207, home_set(other("/cal/jana/"))));
