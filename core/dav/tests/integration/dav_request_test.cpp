@@ -113,6 +113,10 @@ TEST_F(DavStubTest, RedirectTargetsPassTheAddressRuleAndAreCounted) {
   EXPECT_EQ(r.error().text, std::string(kDavUnreachable) + std::string(kDavTooManyRedirects));
   EXPECT_EQ(stub_.requests().size(), 4u);  // the first request and three redirects
   EXPECT_TRUE(request(url("/k1")));        // three are allowed
+
+  // A redirect status that names no target is an answer like any other below 400.
+  stub_.reply(propfind("/bez-ciela", 302, "<ok/>"));
+  EXPECT_EQ(request(url("/bez-ciela")), "<ok/>");
 }
 
 TEST_F(DavStubTest, TransportFailure) {
