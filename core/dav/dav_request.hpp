@@ -51,7 +51,9 @@ std::string basic_auth_header(std::string_view user, std::string_view password);
 //   401: kDavLoginRefused;
 //   other statuses from 400: "DAV {status} {method} {url}: {first 160 characters of the body}";
 //   transport failures and time-outs: kDavUnreachable + the client's text;
-//   a body over 10 MiB: kDavReplyTooLong.
+//   a refused redirect target: that target's refusal by check_dav_url;
+//   a body over 10 MiB: kDavReplyTooLong; a good reply whose body did not arrive in
+//   time: kDavReplyUnreadable + the client's text.
 Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
                                 std::string_view depth, std::string_view body);
 
