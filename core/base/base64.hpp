@@ -1,4 +1,5 @@
-// Standard Base64 (RFC 4648 alphabet, "=" padding) for the bytes the composer sends.
+// Standard Base64 (RFC 4648 alphabet, "=" padding) for the bytes the composer sends and
+// the credentials of Basic authentication.
 #pragma once
 
 #include <string>
@@ -15,5 +16,8 @@ struct Base64Fault {
 // Strict: no line breaks or white space, padding only at the end and canonical (the
 // unused low bits of the last symbol are zero).
 std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view text);
+
+// Padded, on one line.
+std::string base64_encode(std::string_view bytes);
 
 }  // namespace tarvion

@@ -17,5 +17,16 @@ TEST(Base64Strict, DecodesCanonicalAndRefusesTheRest) {
   EXPECT_EQ(base64_decode_strict("aGV*bG8=").error().text, "Invalid symbol 42, offset 3.");
 }
 
+TEST(Base64Encode, PadsAndRoundTrips) {
+  for (auto [in, out] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"jana:tajné", "amFuYTp0YWpuw6k="}}) {
+    EXPECT_EQ(base64_encode(in), out) << in;
+    EXPECT_EQ(base64_decode_strict(out), in);
+  }
+  std::string all;
+  for (int c = 0; c < 256; ++c) all += static_cast<char>(c);
+  EXPECT_EQ(base64_decode_strict(base64_encode(all)), all);
+}
+
 }  // namespace
 }  // namespace tarvion

@@ -1,0 +1,108 @@
+#include "dav/dav_address.hpp"
+
+#include "base/ascii.hpp"
+#include "base/unicode_text.hpp"
+#include "http/http_client.hpp"
+
+namespace tarvion {
+namespace {
+
+constexpr std::string_view kHttps = "https://";
+constexpr std::string_view kHttp = "http://";
+
+// 0 to 255 in plain decimal: digits only, no sign, no leading zero.
+bool is_decimal_octet(std::string_view piece) {
+  if (piece.empty() || piece.size() > 3) return false;
+  if (piece.size() > 1 && piece.front() == '0') return false;
+  int value = 0;
+  for (char c : piece) {
+    if (c < '0' || c > '9') return false;
+    value = value * 10 + (c - '0');
+  }
+  return value <= 255;
+}
+
+// The authority: from the start (after the scheme) up to the first "/", "?" or "#".
+std::string_view authority_of(std::string_view rest) { return rest.substr(0, rest.find_first_of("/?#")); }
+
+// The host libcurl reads from a URL, as plain_http_host writes it; empty when it reads none.
+std::string connect_host(std::string_view url) {
+  std::string origin = http::origin_of(url);
+  size_t scheme_end = origin.find("://");
+  size_t port = origin.rfind(':');
+  if (scheme_end == std::string::npos || port == std::string::npos || port <= scheme_end + 3) return {};
+  std::string host = origin.substr(scheme_end + 3, port - scheme_end - 3);
+  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
+  return host;
+}
+
+}  // namespace
+
+bool is_local_dav_host(std::string_view host) {
+  if (host == "localhost" || host == "::1") return true;
+  auto pieces = split_on(host, '.');
+  if (pieces.size() != 4) return false;
+  for (std::string_view p : pieces)
+    if (!is_decimal_octet(p)) return false;
+  return pieces[0] == "127";
+}
+
+std::string plain_http_host(std::string_view url) {
+  std::string_view host = authority_of(url.substr(std::min(url.size(), kHttp.size())));
+  if (size_t at = host.rfind('@'); at != std::string_view::npos) host = host.substr(at + 1);
+  if (host.starts_with('[')) {
+    host = host.substr(0, host.find(']'));
+    while (host.starts_with('[')) host.remove_prefix(1);
+  } else {
+    host = host.substr(0, host.find(':'));
+  }
+  return ascii_lower(host);
+}
+
+Result<std::string> check_dav_url(std::string_view url) {
+  std::string_view trimmed = trim_white(url);
+  if (starts_with_ci(trimmed, kHttps)) return std::string(kHttps) + std::string(trimmed.substr(kHttps.size()));
+  if (starts_with_ci(trimmed, kHttp)) {
+    std::string target = std::string(kHttp) + std::string(trimmed.substr(kHttp.size()));
+    std::string host = plain_http_host(target);
+    if (is_local_dav_host(host) && connect_host(target) == host) return target;
+    return fail(other_error("DAV server " + host +
+                            " je cez nešifrované http — heslo by išlo po sieti čitateľne. Použi https://"));
+  }
+  return fail(other_error("neplatná adresa DAV servera: " + without_userinfo(trimmed)));
+}
+
+std::string without_userinfo(std::string_view url) {
+  // Where the authority starts: after "://", after "scheme:" and the slashes of a
+  // malformed "scheme:/…", or at the very start of a URL written without a scheme.
+  size_t start = 0;
+  if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
+    start = scheme + 3;
+  } else if (size_t colon = url.find(':'); colon != std::string_view::npos && colon + 1 < url.size() &&
+                                           url[colon + 1] == '/' &&
+                                           url.substr(0, colon).find_first_of("/@") == std::string_view::npos) {
+    start = url.find_first_not_of('/', colon + 1);
+    if (start == std::string_view::npos) return std::string(url);
+  }
+  std::string_view authority = url.substr(start, url.substr(start).find_first_of("/\\?#"));
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
+std::string resolve_href(std::string_view base, std::string_view href) {
+  if (href.size() >= 4 && href.starts_with("http")) return std::string(href);
+  while (base.ends_with('/')) base.remove_suffix(1);
+  std::string_view origin = base;
+  if (size_t scheme = base.find("://"); scheme != std::string_view::npos) {
+    if (size_t slash = base.find('/', scheme + 3); slash != std::string_view::npos) origin = base.substr(0, slash);
+  }
+  return std::string(origin) + std::string(href);
+}
+
+bool same_dav_origin(std::string_view a, std::string_view b) {
+  std::string left = http::origin_of(a);
+  return !left.empty() && left == http::origin_of(b);
+}
+
+}  // namespace tarvion

@@ -1,0 +1,118 @@
+#include "dav/dav_discovery.hpp"
+
+#include <algorithm>
+
+#include "base/ascii.hpp"
+#include "base/utf8.hpp"
+#include "dav/dav_address.hpp"
+#include "dav/dav_request.hpp"
+#include "dav/dav_xml.hpp"
+#include "http/http_client.hpp"
+
+namespace tarvion {
+namespace {
+
+constexpr std::string_view kPrincipalQuery =
+    R"(<d:propfind xmlns:d="DAV:"><d:prop><d:current-user-principal/></d:prop></d:propfind>)";
+constexpr size_t kColorChars = 7;
+
+std::string home_set_query(const DavKind& kind) {
+  return R"(<d:propfind xmlns:d="DAV:" xmlns:c=")" + std::string(kind.namespace_uri) + R"("><d:prop><c:)" +
+         std::string(kind.home_set) + R"(/></d:prop></d:propfind>)";
+}
+
+std::string listing_query() {
+  return R"(<d:propfind xmlns:d="DAV:" xmlns:x=")" + std::string(kAppleIcalNamespace) +
+         R"("><d:prop><d:displayname/><d:resourcetype/><x:calendar-color/></d:prop></d:propfind>)";
+}
+
+// The href inside the first element of that name, resolved against the start URL.
+std::optional<std::string> property_href(const DavXml& reply, std::string_view property, std::string_view start) {
+  XmlNode element = xml_find_element(reply.root(), property);
+  if (!element) return std::nullopt;
+  auto href = xml_element_text(element, "href");
+  if (!href) return std::nullopt;
+  return resolve_href(start, *href);
+}
+
+Status same_origin_or_refuse(std::string_view start, std::string_view target) {
+  if (same_dav_origin(start, target)) return {};
+  std::string origin = http::origin_of(target);
+  return fail(other_error(std::string(kDavOtherOrigin) + (origin.empty() ? without_userinfo(target) : origin)));
+}
+
+bool is_of_kind(XmlNode response, const DavKind& kind) {
+  XmlNode type = xml_find_element(response, "resourcetype");
+  if (!type) return false;
+  // The child elements' names and any text, as one lower-case text to search.
+  std::string words = xml_text(type);
+  for (const auto& name : xml_child_names(type)) words += " " + name;
+  return ascii_lower(words).find(kind.resource) != std::string::npos;
+}
+
+std::string last_segment(std::string_view href) {
+  while (href.ends_with('/')) href.remove_suffix(1);
+  if (size_t slash = href.rfind('/'); slash != std::string_view::npos) href.remove_prefix(slash + 1);
+  return std::string(href);
+}
+
+}  // namespace
+
+DavKind dav_kind(std::string_view kind) {
+  if (kind == "carddav")
+    return {"/.well-known/carddav", "addressbook-home-set", "addressbook", "urn:ietf:params:xml:ns:carddav",
+            "adresár"};
+  return {"/.well-known/caldav", "calendar-home-set", "calendar", "urn:ietf:params:xml:ns:caldav", "kalendár"};
+}
+
+std::string dav_start_url(const DavKind& kind, std::string_view url) {
+  std::string_view base = url;
+  while (base.ends_with('/')) base.remove_suffix(1);
+  bool provider = base.ends_with(".icloud.com") || base.ends_with(".fastmail.com");
+  bool server_only = std::count(base.begin(), base.end(), '/') < 3;
+  return std::string(base) + (provider || server_only ? std::string(kind.well_known) : std::string());
+}
+
+Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::string_view url, std::string_view user,
+                                             std::string_view password) {
+  const DavKind kind = dav_kind(kind_name);
+  const std::string auth = basic_auth_header(user, password);
+  const std::string start = dav_start_url(kind, url);
+
+  auto principal_reply = dav_request("PROPFIND", start, auth, "0", kPrincipalQuery);
+  if (!principal_reply) return fail(std::move(principal_reply.error()));
+  auto principal = property_href(DavXml(*principal_reply), "current-user-principal", start);
+  if (!principal) return fail(other_error(std::string(kDavNoPrincipal)));
+  if (auto ok = same_origin_or_refuse(start, *principal); !ok) return fail(std::move(ok.error()));
+
+  auto home_reply = dav_request("PROPFIND", *principal, auth, "0", home_set_query(kind));
+  if (!home_reply) return fail(std::move(home_reply.error()));
+  auto home = property_href(DavXml(*home_reply), kind.home_set, start);
+  if (!home) return fail(other_error(std::string(kDavNoHomeSet)));
+  if (auto ok = same_origin_or_refuse(start, *home); !ok) return fail(std::move(ok.error()));
+
+  auto listing = dav_request("PROPFIND", *home, auth, "1", listing_query());
+  if (!listing) return fail(std::move(listing.error()));
+  DavXml doc(*listing);
+  std::vector<Collection> found;
+  for (XmlNode response : split_multistatus(doc)) {
+    if (!is_of_kind(response, kind)) continue;
+    auto href = response_href(response);
+    if (!href) continue;
+    std::string absolute = resolve_href(start, *href);
+    if (!same_dav_origin(start, absolute)) continue;
+    Collection c;
+    // Collections are kept in the settings document: a password typed into the address
+    // must not travel along (the queries carry their own Authorization anyway).
+    c.href = without_userinfo(absolute);
+    auto name = xml_element_text(response, "displayname");
+    c.name = name ? std::move(*name) : last_segment(*href);
+    c.enabled = true;
+    c.color = std::string(utf8_prefix(xml_element_text(response, "calendar-color").value_or(""), kColorChars));
+    found.push_back(std::move(c));
+  }
+  if (found.empty()) return fail(other_error("žiadny " + std::string(kind.word) + " na serveri"));
+  return found;
+}
+
+}  // namespace tarvion

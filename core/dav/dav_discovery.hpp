@@ -1,0 +1,49 @@
+// CardDAV and CalDAV discovery: from a server address, a user name and a password to the
+// user's address books or calendars, by the standard chain of three PROPFIND requests
+// (the current user's principal, its home set, a depth-1 listing of the home set). Only
+// adding a DAV account runs it; nothing is stored here.
+//
+// Every href is resolved against the start URL (the one first asked). The password only
+// goes back to that origin: a principal or home set on another origin ends discovery
+// with kDavOtherOrigin, and a listed collection on another origin is left out, since the
+// later queries could not carry the password there either. Collection hrefs never keep
+// the user and password parts of the address they were found from.
+#pragma once
+
+#include <string_view>
+#include <vector>
+
+#include "base/core_error.hpp"
+#include "profile/profile_dav.hpp"
+
+namespace tarvion {
+
+inline constexpr std::string_view kDavNoPrincipal = "server nevrátil principal (zlá adresa alebo prihlásenie)";
+inline constexpr std::string_view kDavNoHomeSet = "server nevrátil home-set";
+// Followed by the other origin.
+inline constexpr std::string_view kDavOtherOrigin = "DAV server odkazuje na iný server, heslo tam nepošleme: ";
+// The namespace in which CalDAV servers publish calendar-color.
+inline constexpr std::string_view kAppleIcalNamespace = "http://apple.com/ns/ical/";
+
+// What the kind selects: "carddav" the first column, any other kind the second.
+struct DavKind {
+  std::string_view well_known;    // "/.well-known/carddav" | "/.well-known/caldav"
+  std::string_view home_set;      // "addressbook-home-set" | "calendar-home-set"
+  std::string_view resource;      // "addressbook" | "calendar"
+  std::string_view namespace_uri; // "urn:ietf:params:xml:ns:carddav" | "...:caldav"
+  std::string_view word;          // "adresár" | "kalendár", for "žiadny {} na serveri"
+};
+DavKind dav_kind(std::string_view kind);
+
+// The URL discovery starts at: the URL without trailing "/", followed by the kind's
+// well-known path when it names only a server (fewer than three "/") or one of the
+// providers that want it (iCloud, Fastmail).
+std::string dav_start_url(const DavKind& kind, std::string_view url);
+
+// A non-empty list of collections in the order the server listed them, or the error of
+// the failing request, kDavNoPrincipal, kDavNoHomeSet, kDavOtherOrigin or
+// "žiadny {} na serveri".
+Result<std::vector<Collection>> dav_discover(std::string_view kind, std::string_view url, std::string_view user,
+                                             std::string_view password);
+
+}  // namespace tarvion

@@ -1,0 +1,92 @@
+#include "dav/dav_request.hpp"
+
+#include <optional>
+
+#include "base/base64.hpp"
+#include "base/utf8.hpp"
+#include "dav/dav_address.hpp"
+#include "http/http_client.hpp"
+
+namespace tarvion {
+namespace {
+
+CoreError status_error(long status, std::string_view method, std::string_view url, std::string_view body) {
+  if (status == 401) return other_error(std::string(kDavLoginRefused));
+  std::string reason = utf8_lossy(body);
+  return other_error("DAV " + std::to_string(status) + " " + std::string(method) + " " + without_userinfo(url) +
+                     ": " + std::string(utf8_prefix(reason, kDavReasonChars)));
+}
+
+CoreError failure_error(const http::Failure& f, std::string_view method, std::string_view url,
+                        const std::optional<CoreError>& refused) {
+  // An error status whose body could not be read counts as one with an empty body.
+  if (f.status >= 400) return status_error(f.status, method, url, {});
+  switch (f.kind) {
+    case http::FailureKind::Refused:
+      return refused ? *refused : other_error(std::string(kDavUnreachable) + std::string(kDavRedirectRefused));
+    case http::FailureKind::TooManyRedirects:
+      return other_error(std::string(kDavUnreachable) + std::string(kDavTooManyRedirects));
+    case http::FailureKind::TooLong:
+      return other_error(std::string(kDavReplyTooLong));
+    default:
+      break;
+  }
+  // The status line of a good reply came and its body did not: the body is unreadable.
+  if (f.status >= 200 && !http::is_redirect_status(f.status))
+    return other_error(std::string(kDavReplyUnreadable) + f.description);
+  return other_error(std::string(kDavUnreachable) + f.description);
+}
+
+}  // namespace
+
+Result<DavAgent> dav_agent() {
+  auto tls = shared_tls_client_config();
+  if (!tls) return fail(other_error(std::string(kDavUnreachable) + tls.error().text));
+  DavAgent agent;
+  agent.tls = std::move(*tls);
+  return agent;
+}
+
+std::string basic_auth_header(std::string_view user, std::string_view password) {
+  std::string pair(user);
+  pair += ':';
+  pair += password;
+  return "Basic " + base64_encode(pair);
+}
+
+Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
+                                std::string_view depth, std::string_view body) {
+  auto target = check_dav_url(url);
+  if (!target) return fail(std::move(target.error()));
+  auto agent = dav_agent();
+  if (!agent) return fail(std::move(agent.error()));
+
+  http::Request rq;
+  rq.method = std::string(method);
+  rq.url = std::move(*target);
+  rq.headers = {{"Authorization", std::string(authorization)},
+                {"Depth", std::string(depth)},
+                {"Content-Type", "application/xml; charset=utf-8"}};
+  rq.body = std::string(body);
+  rq.tls = &agent->tls;
+  // Every hop is judged like the first; the first refusal's own text is the one shown.
+  std::optional<CoreError> refused;
+  rq.allowed = [&refused](std::string_view hop) {
+    auto checked = check_dav_url(hop);
+    if (!checked && !refused) refused = checked.error();
+    return checked.has_value();
+  };
+  rq.user_agent = agent->user_agent;
+  rq.connect_timeout = agent->connect_timeout;
+  rq.timeout = agent->timeout;
+  rq.max_redirects = agent->max_redirects;
+  rq.reply_limit = agent->reply_limit;
+  rq.auth_on_redirect = http::AuthOnRedirect::DropAcrossOrigins;
+
+  auto reply = http::send(std::move(rq));
+  if (!reply) return fail(failure_error(reply.error(), method, url, refused));
+  if (reply->status >= 400) return fail(status_error(reply->status, method, url, reply->body));
+  return utf8_lossy(reply->body);
+}
+
+}  // namespace tarvion

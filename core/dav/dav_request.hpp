@@ -1,0 +1,60 @@
+// The CardDAV and CalDAV transport: one WebDAV request (PROPFIND, REPORT) at a time over
+// the shared HTTP client, with Basic authentication, a Depth header and an XML body.
+// Nothing is cached or kept; each request has its own client, TLS configuration and
+// connection, so requests may run side by side without locks.
+//
+// Every target, redirects included, passes check_dav_url (dav_address.hpp). Redirects are
+// followed by the shared client, at most three, within one overall deadline, and the
+// Authorization header stays behind as soon as a hop leaves the origin it was given for.
+// A reply is held whole, at most 10 MiB, and read as UTF-8 with malformed bytes replaced.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+#include "tls/tls_config.hpp"
+
+namespace tarvion {
+
+// The error texts of a request (all CoreError Other, shown unchanged).
+inline constexpr std::string_view kDavUnreachable = "DAV server nedostupný: ";
+inline constexpr std::string_view kDavLoginRefused =
+    "server odmietol prihlásenie (iCloud a Fastmail chcú heslo aplikácie)";
+inline constexpr std::string_view kDavReplyTooLong = "odpoveď DAV servera je dlhšia ako 10 MiB";
+inline constexpr std::string_view kDavReplyUnreadable = "odpoveď DAV servera sa nedala prečítať: ";
+inline constexpr std::string_view kDavTooManyRedirects = "príliš veľa presmerovaní";
+inline constexpr std::string_view kDavRedirectRefused = "presmerovanie na nepovolenú adresu";
+// How much of an error status's body the error text quotes (characters).
+inline constexpr size_t kDavReasonChars = 160;
+
+// The settings of the client behind every DAV request.
+struct DavAgent {
+  TlsConfig tls;  // shared_tls_client_config, built anew
+  std::string user_agent = "Tarvion/0.2 DAV";
+  std::chrono::milliseconds connect_timeout{30'000};
+  std::chrono::milliseconds timeout{25'000};  // the whole exchange, every hop, and so the connect too
+  int max_redirects = 3;
+  size_t reply_limit = size_t{10} << 20;  // 10,485,760 bytes
+};
+
+Result<DavAgent> dav_agent();
+
+// "Basic " + Base64 of "user:password" (UTF-8).
+std::string basic_auth_header(std::string_view user, std::string_view password);
+
+// Sends `method` to `url` with the headers Authorization, Depth and Content-Type
+// ("application/xml; charset=utf-8") and the body; gives the reply body of a status below
+// 400, or the error:
+//   401: kDavLoginRefused;
+//   other statuses from 400: "DAV {status} {method} {url}: {first 160 characters of the body}";
+//   transport failures and time-outs: kDavUnreachable + the client's text;
+//   a refused redirect target: that target's refusal by check_dav_url;
+//   a body over 10 MiB: kDavReplyTooLong; a good reply whose body did not arrive in
+//   time: kDavReplyUnreadable + the client's text.
+Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
+                                std::string_view depth, std::string_view body);
+
+}  // namespace tarvion

@@ -1,0 +1,35 @@
+// libFuzzer target: unfolding and cutting any card or calendar text never crashes, and
+// valid UTF-8 in gives valid UTF-8 out, whatever byte a fixed cut falls on.
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+
+#include "base/utf8.hpp"
+#include "dav/content_lines.hpp"
+
+namespace {
+
+void check(bool input_valid, std::string_view text) {
+  if (input_valid && !tarvion::utf8_valid(text)) std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  std::string_view text(reinterpret_cast<const char*>(data), size);
+  bool valid = tarvion::utf8_valid(text);
+  for (const std::string& line : tarvion::unfold_content_lines(text)) {
+    check(valid, line);
+    auto parsed = tarvion::parse_content_line(line);
+    if (!parsed) continue;
+    check(valid, parsed->name);
+    check(valid, parsed->params);
+    check(valid, parsed->value);
+    check(valid, tarvion::unescape_text_value(parsed->value));
+    auto when = tarvion::parse_ical_datetime(parsed->params, parsed->value);
+    check(valid, when.date);
+    if (when.time) check(valid, *when.time);
+    if (when.time && when.all_day) std::abort();
+  }
+  return 0;
+}

@@ -1,0 +1,128 @@
+#include "dav/dav_address.hpp"
+
+#include <gtest/gtest.h>
+
+#include "dav/dav_discovery.hpp"
+#include "dav/dav_request.hpp"
+
+namespace tarvion {
+namespace {
+
+constexpr std::string_view kPlainSuffix = " je cez nešifrované http — heslo by išlo po sieti čitateľne. Použi https://";
+
+TEST(DavAddress, HttpsAnywherePlainHttpOnlyToLoopback) {
+  struct Case {
+    std::string_view url;
+    std::string want;  // the URL to request, or the refusal text
+    bool ok;
+  };
+  const std::string plain = std::string(kPlainSuffix);
+  const Case cases[] = {
+      {"https://dav.example.sk/", "https://dav.example.sk/", true},
+      {"HTTPS://Dav.Example.sk/x", "https://Dav.Example.sk/x", true},
+      {"  https://dav.example.sk  ", "https://dav.example.sk", true},
+      {"http://localhost:5232/", "http://localhost:5232/", true},
+      {"HTTP://LOCALHOST", "http://LOCALHOST", true},
+      {"http://127.0.0.1/", "http://127.0.0.1/", true},
+      {"http://127.255.3.9:80", "http://127.255.3.9:80", true},
+      {"http://[::1]/", "http://[::1]/", true},
+      {"http://[::1]:5232/dav", "http://[::1]:5232/dav", true},
+      {"http://jana:tajne@127.0.0.1:5232/", "http://jana:tajne@127.0.0.1:5232/", true},
+      // Not loopback: the password would cross a network in the clear.
+      {"http://10.0.0.1/", "DAV server 10.0.0.1" + plain, false},
+      {"http://192.168.1.2/", "DAV server 192.168.1.2" + plain, false},
+      {"http://172.16.0.1/", "DAV server 172.16.0.1" + plain, false},
+      {"http://nas.local/", "DAV server nas.local" + plain, false},
+      {"http://Server.LAN:8080/", "DAV server server.lan" + plain, false},
+      {"http://dav.example.sk/", "DAV server dav.example.sk" + plain, false},
+      {"http://[fe80::1]/", "DAV server fe80::1" + plain, false},
+      {"http://127.0.0.1.5/", "DAV server 127.0.0.1.5" + plain, false},
+      {"http://127.0.0.256/", "DAV server 127.0.0.256" + plain, false},
+      // Resolvers read leading zeros as octal: 0127.0.0.1 is 87.0.0.1, 010.0.0.1 is 8.0.0.1.
+      {"http://0127.0.0.1/", "DAV server 0127.0.0.1" + plain, false},
+      {"http://127.0.0.01/", "DAV server 127.0.0.01" + plain, false},
+      {"http://010.0.0.1/", "DAV server 010.0.0.1" + plain, false},
+      {"http://+127.0.0.1/", "DAV server +127.0.0.1" + plain, false},
+      // The host after the last "@" is the one judged, and libcurl must read the same one.
+      {"http://127.0.0.1@evil.example/", "DAV server evil.example" + plain, false},
+      {"http://evil.example\\@127.0.0.1/", "http://evil.example\\@127.0.0.1/", true},  // both read 127.0.0.1
+      {"http://[::1/", "DAV server ::1" + plain, false},
+      // Neither scheme; user and password never reach the text.
+      {"dav.example.sk", "neplatná adresa DAV servera: dav.example.sk", false},
+      {" ftp://jana:tajne@dav.example.sk/x ", "neplatná adresa DAV servera: ftp://dav.example.sk/x", false},
+      {"jana:tajne@dav.example.sk", "neplatná adresa DAV servera: dav.example.sk", false},
+      {"httpš://x", "neplatná adresa DAV servera: httpš://x", false},
+  };
+  for (const auto& c : cases) {
+    auto got = check_dav_url(c.url);
+    ASSERT_EQ(got.has_value(), c.ok) << c.url;
+    EXPECT_EQ(got ? *got : got.error().text, c.want) << c.url;
+  }
+}
+
+TEST(DavAddress, ResolveHrefJoinsPathsToTheOrigin) {
+  EXPECT_EQ(resolve_href("https://dav.example.sk:8443/dav/jana/", "/addressbooks/jana/"),
+            "https://dav.example.sk:8443/addressbooks/jana/");
+  EXPECT_EQ(resolve_href("https://a.example/x", "https://b.example/y/"), "https://b.example/y/");
+  EXPECT_EQ(resolve_href("http://127.0.0.1:5232", "/jana/"), "http://127.0.0.1:5232/jana/");
+  EXPECT_TRUE(same_dav_origin("http://127.0.0.1:5232/a", "HTTP://127.0.0.1:5232/b/"));
+  EXPECT_TRUE(same_dav_origin("https://a.example/x", "https://A.example:443/y"));
+  EXPECT_FALSE(same_dav_origin("http://127.0.0.1:5232/", "http://localhost:5232/"));
+  EXPECT_FALSE(same_dav_origin("https://a.example/", "http://a.example/"));
+  EXPECT_FALSE(same_dav_origin("nie", "nie"));
+}
+
+TEST(DavAddress, WithoutUserinfo) {
+  EXPECT_EQ(without_userinfo("https://jana:tajne@dav.example.sk/a@b"), "https://dav.example.sk/a@b");
+  EXPECT_EQ(without_userinfo("https://dav.example.sk/?x=a@b"), "https://dav.example.sk/?x=a@b");
+  EXPECT_EQ(without_userinfo("https://a:b@c@dav.example.sk"), "https://dav.example.sk");
+  EXPECT_EQ(without_userinfo("https:/jana:tajne@dav.example.sk/x"), "https:/dav.example.sk/x");
+  EXPECT_EQ(without_userinfo("jana:tajne@dav.example.sk/x"), "dav.example.sk/x");
+  EXPECT_EQ(without_userinfo("dav.example.sk/dav/jana@firma.sk/"), "dav.example.sk/dav/jana@firma.sk/");
+}
+
+TEST(DavRequestPieces, BasicAuthAndAgent) {
+  EXPECT_EQ(basic_auth_header("jana", "tajné"), "Basic amFuYTp0YWpuw6k=");
+  EXPECT_EQ(basic_auth_header("", ""), "Basic Og==");
+  auto agent = dav_agent();
+  ASSERT_TRUE(agent) << agent.error().text;
+  EXPECT_TRUE(agent->tls);
+  EXPECT_EQ(agent->user_agent, "Tarvion/0.2 DAV");
+  EXPECT_EQ(agent->timeout.count(), 25'000);
+  EXPECT_EQ(agent->connect_timeout.count(), 30'000);
+  EXPECT_EQ(agent->max_redirects, 3);
+  EXPECT_EQ(agent->reply_limit, 10'485'760u);
+}
+
+TEST(DavRequestPieces, RefusedAddressesMakeNoConnection) {
+  // Port 9 on a non-loopback address would hang or fail differently if it were tried.
+  auto r = dav_request("PROPFIND", "http://192.168.77.1:9/", "Basic x", "0", "");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "DAV server 192.168.77.1" + std::string(kPlainSuffix));
+  r = dav_request("PROPFIND", "https:/jana:tajne@x", "Basic x", "0", "");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "neplatná adresa DAV servera: https:/x");
+}
+
+TEST(DavDiscoveryPieces, StartUrlAndKind) {
+  auto card = dav_kind("carddav");
+  auto cal = dav_kind("caldav");
+  EXPECT_EQ(dav_kind("cokolvek").resource, "calendar");
+  EXPECT_EQ(card.home_set, "addressbook-home-set");
+  EXPECT_EQ(cal.namespace_uri, "urn:ietf:params:xml:ns:caldav");
+  EXPECT_EQ(dav_start_url(card, "https://dav.example.sk/"), "https://dav.example.sk/.well-known/carddav");
+  EXPECT_EQ(dav_start_url(cal, "https://dav.example.sk"), "https://dav.example.sk/.well-known/caldav");
+  EXPECT_EQ(dav_start_url(cal, "https://dav.example.sk/remote.php/dav/"), "https://dav.example.sk/remote.php/dav");
+  EXPECT_EQ(dav_start_url(card, "https://contacts.icloud.com"), "https://contacts.icloud.com/.well-known/carddav");
+  EXPECT_EQ(dav_start_url(card, "https://x/y.fastmail.com"), "https://x/y.fastmail.com/.well-known/carddav");
+  EXPECT_EQ(dav_start_url(card, "dav.example.sk"), "dav.example.sk/.well-known/carddav");
+}
+
+TEST(DavDiscoveryPieces, UrlWithoutSchemeFailsAsAnInvalidAddress) {
+  auto r = dav_discover("carddav", "dav.example.sk", "jana", "tajne");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "neplatná adresa DAV servera: dav.example.sk/.well-known/carddav");
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,221 @@
+// dav_request and discovery against a recording HTTP stub on loopback (the one the HTTP
+// client's tests use): what a request carries, the texts of error statuses, redirects
+// within and across origins, the 10 MiB cap, and discovery over replies written with
+// prefixes, including hrefs that point at another origin.
+#include <gtest/gtest.h>
+
+#include "dav/dav_discovery.hpp"
+#include "dav/dav_request.hpp"
+#include "support/kabrix_stub.hpp"
+
+namespace tarvion {
+namespace {
+
+using tarvion::testing::KabrixStub;
+using tarvion::testing::StubReply;
+
+constexpr std::string_view kAuth = "Basic amFuYTp0YWpuw6k=";
+constexpr std::string_view kBody = R"(<d:propfind xmlns:d="DAV:"><d:prop><d:getetag/></d:prop></d:propfind>)";
+
+StubReply propfind(std::string path, int status, std::string raw, std::map<std::string, std::string> headers = {}) {
+  return {.method = "PROPFIND", .path = std::move(path), .status = status, .raw = std::move(raw),
+          .headers = std::move(headers)};
+}
+
+class DavStubTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(stub_.ok()); }
+  std::string url(const std::string& path) const { return stub_.url() + path; }
+  // The same server under another origin: another name for the loopback address.
+  std::string other(const std::string& path) const { return "http://localhost:" + std::to_string(stub_.port()) + path; }
+  Result<std::string> request(const std::string& target) { return dav_request("PROPFIND", target, kAuth, "1", kBody); }
+  KabrixStub stub_;
+};
+
+TEST_F(DavStubTest, SendsTheHeadersAndBodyAndGivesTheReply) {
+  stub_.reply(propfind("/dav/", 207, "<d:multistatus xmlns:d=\"DAV:\">Žltý</d:multistatus>"));
+  auto r = request(url("/dav/"));
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(*r, "<d:multistatus xmlns:d=\"DAV:\">Žltý</d:multistatus>");
+  auto all = stub_.requests();
+  ASSERT_EQ(all.size(), 1u);
+  EXPECT_EQ(all[0].method, "PROPFIND");
+  EXPECT_EQ(all[0].headers["authorization"], kAuth);
+  EXPECT_EQ(all[0].headers["depth"], "1");
+  EXPECT_EQ(all[0].headers["content-type"], "application/xml; charset=utf-8");
+  EXPECT_EQ(all[0].headers["user-agent"], "Tarvion/0.2 DAV");
+  EXPECT_EQ(all[0].body, kBody);
+}
+
+TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
+  std::string long_reason;
+  for (int i = 0; i < 200; ++i) long_reason += "é";
+  stub_.reply(propfind("/a", 401, "<error>whatever</error>"));
+  stub_.reply(propfind("/b", 403, long_reason));
+  stub_.reply(propfind("/c", 500, std::string((size_t{10} << 20) + 1, 'x')));
+  stub_.reply(propfind("/d", 404, "nie je"));
+  EXPECT_EQ(request(url("/a")).error().text, kDavLoginRefused);
+  EXPECT_EQ(request(url("/b")).error().text,
+            "DAV 403 PROPFIND " + url("/b") + ": " + long_reason.substr(0, 2 * kDavReasonChars));
+  // A body that cannot be read counts as empty.
+  EXPECT_EQ(request(url("/c")).error().text, "DAV 500 PROPFIND " + url("/c") + ": ");
+  // The user and password of a URL stay out of the text.
+  std::string with_user = "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/d";
+  EXPECT_EQ(request(with_user).error().text, "DAV 404 PROPFIND " + url("/d") + ": nie je");
+}
+
+TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
+  const size_t cap = size_t{10} << 20;
+  stub_.reply(propfind("/presne", 207, std::string(cap, 'a')));
+  stub_.reply(propfind("/viac", 207, std::string(cap + 1, 'a')));
+  auto exact = request(url("/presne"));
+  ASSERT_TRUE(exact) << exact.error().text;
+  EXPECT_EQ(exact->size(), cap);
+  auto over = request(url("/viac"));
+  ASSERT_FALSE(over);
+  EXPECT_EQ(over.error().text, kDavReplyTooLong);
+}
+
+TEST_F(DavStubTest, AuthorizationStaysOnItsOrigin) {
+  stub_.reply(propfind("/r1", 301, "", {{"Location", "/r2"}}));
+  stub_.reply(propfind("/r2", 307, "", {{"Location", other("/r3")}}));
+  stub_.reply(propfind("/r3", 308, "", {{"Location", url("/r4")}}));
+  stub_.reply(propfind("/r4", 207, "<ok/>"));
+  auto r = request(url("/r1"));
+  ASSERT_TRUE(r) << r.error().text;
+  EXPECT_EQ(*r, "<ok/>");
+  auto all = stub_.requests();
+  ASSERT_EQ(all.size(), 4u);
+  EXPECT_EQ(all[1].headers["authorization"], kAuth);
+  // Another origin: no password, and none again on the way back.
+  EXPECT_FALSE(all[2].has("authorization"));
+  EXPECT_FALSE(all[3].has("authorization"));
+  for (const auto& rq : all) {
+    EXPECT_EQ(rq.method, "PROPFIND");
+    EXPECT_EQ(rq.body, kBody);
+  }
+}
+
+TEST_F(DavStubTest, RedirectTargetsPassTheAddressRuleAndAreCounted) {
+  stub_.reply(propfind("/von", 302, "", {{"Location", "http://10.20.30.40:" + std::to_string(stub_.port()) + "/x"}}));
+  auto r = request(url("/von"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text,
+            "DAV server 10.20.30.40 je cez nešifrované http — heslo by išlo po sieti čitateľne. Použi https://");
+  EXPECT_EQ(stub_.requests().size(), 1u);
+
+  stub_.reset();
+  for (int i = 0; i < 4; ++i)
+    stub_.reply(propfind("/k" + std::to_string(i), 302, "", {{"Location", "/k" + std::to_string(i + 1)}}));
+  stub_.reply(propfind("/k4", 207, "<ok/>"));
+  r = request(url("/k0"));
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, std::string(kDavUnreachable) + std::string(kDavTooManyRedirects));
+  EXPECT_EQ(stub_.requests().size(), 4u);  // the first request and three redirects
+  EXPECT_TRUE(request(url("/k1")));        // three are allowed
+
+  // A redirect status that names no target is an answer like any other below 400.
+  stub_.reply(propfind("/bez-ciela", 302, "<ok/>"));
+  EXPECT_EQ(request(url("/bez-ciela")), "<ok/>");
+}
+
+TEST_F(DavStubTest, TransportFailure) {
+  // A port that was just free: nothing listens there.
+  auto r = request("http://127.0.0.1:1/");
+  ASSERT_FALSE(r);
+  EXPECT_TRUE(r.error().text.starts_with(kDavUnreachable)) << r.error().text;
+}
+
+// Discovery over replies that use capital prefixes, as many servers write them.
+constexpr std::string_view kPrincipal = R"(<D:multistatus xmlns:D="DAV:"><D:response><D:href>/</D:href>
+<D:propstat><D:prop><D:current-user-principal><D:href>/p/jana/</D:href></D:current-user-principal></D:prop>
+<D:status>HTTP/1.1 200 OK</D:status></D:propstat></D:response></D:multistatus>)";
+
+std::string home_set(const std::string& href) {
+  return R"(<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav"><D:response><D:href>/p/jana/</D:href>
+<D:propstat><D:prop><C:calendar-home-set><D:href>)" + href + R"(</D:href></C:calendar-home-set></D:prop>
+</D:propstat></D:response></D:multistatus>)";
+}
+
+TEST_F(DavStubTest, DiscoveryOverPrefixedReplies) {
+  std::string listing = R"(<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:A="http://apple.com/ns/ical/">
+<D:response><D:href>/cal/jana/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>/cal/jana/praca/</D:href><D:propstat><D:prop><D:displayname>Práca</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype><A:calendar-color>#1A2B3CFF</A:calendar-color></D:prop></D:propstat></D:response>
+<D:response><D:href>/cal/jana/doma%20a%20deti/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat>
+<D:propstat><D:prop><D:displayname/><A:calendar-color/></D:prop><D:status>HTTP/1.1 404 Not Found</D:status></D:propstat></D:response>
+<D:response><D:href>)" + other("/cal/jana/cudzi/") + R"(</D:href><D:propstat><D:prop><D:displayname>Cudzí</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>/cal/jana/adresar/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype></D:prop></D:propstat></D:response>
+</D:multistatus>)";
+  stub_.reply(propfind("/.well-known/caldav", 301, "", {{"Location", "/"}}));
+  stub_.reply(propfind("/", 207, std::string(kPrincipal)));
+  stub_.reply(propfind("/p/jana/", 207, home_set("/cal/jana/")));
+  stub_.reply(propfind("/cal/jana/", 207, listing));
+  auto found = dav_discover("caldav", url("/"), "jana", "tajné");
+  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].href, url("/cal/jana/praca/"));
+  EXPECT_EQ((*found)[0].name, "Práca");
+  EXPECT_EQ((*found)[0].color, "#1A2B3C");
+  EXPECT_TRUE((*found)[0].enabled);
+  EXPECT_EQ((*found)[1].href, url("/cal/jana/doma%20a%20deti/"));
+  EXPECT_EQ((*found)[1].name, "doma%20a%20deti");
+  EXPECT_EQ((*found)[1].color, "");
+
+  auto all = stub_.requests();
+  ASSERT_EQ(all.size(), 4u);  // the well-known path redirected to "/", then the two other queries
+  EXPECT_EQ(all[2].headers["depth"], "0");
+  EXPECT_EQ(all[2].body,
+            R"(<d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-home-set/></d:prop></d:propfind>)");
+  EXPECT_EQ(all[3].headers["depth"], "1");
+  for (auto& rq : all) EXPECT_EQ(rq.headers["authorization"], basic_auth_header("jana", "tajné"));
+}
+
+TEST_F(DavStubTest, DiscoveryFailures) {
+  stub_.reply(propfind("/dav", 207, R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/dav</d:href>
+<d:propstat><d:prop><d:current-user-principal/></d:prop></d:propstat></d:response></d:multistatus>)", {}));
+  EXPECT_EQ(dav_discover("carddav", url("/dav"), "jana", "x").error().text, kDavNoPrincipal);
+
+  stub_.reset();
+  stub_.reply(propfind("/dav", 207, std::string(kPrincipal)));
+  stub_.reply(propfind("/p/jana/", 207, home_set("/cal/jana/")));  // a CalDAV home, no address book home
+  EXPECT_EQ(dav_discover("carddav", url("/dav"), "jana", "x").error().text, kDavNoHomeSet);
+
+  stub_.reset();
+  stub_.reply(propfind("/dav", 207, std::string(kPrincipal)));
+  stub_.reply(propfind("/p/jana/", 207, home_set("/cal/jana/")));
+  stub_.reply(propfind("/cal/jana/", 207, R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/cal/jana/</d:href>
+<d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype></d:prop></d:propstat></d:response></d:multistatus>)"));
+  EXPECT_EQ(dav_discover("caldav", url("/dav"), "jana", "x").error().text, "žiadny kalendár na serveri");
+
+  stub_.reset();
+  stub_.reply(propfind("/dav", 403, "zakázané"));
+  EXPECT_EQ(dav_discover("caldav", url("/dav"), "jana", "x").error().text,
+            "DAV 403 PROPFIND " + url("/dav") + ": zakázané");
+}
+
+TEST_F(DavStubTest, CollectionsKeepNoPasswordFromTheAddress) {
+  stub_.reply(propfind("/dav", 207, std::string(kPrincipal)));
+  stub_.reply(propfind("/p/jana/", 207, home_set("/cal/jana/")));
+  stub_.reply(propfind("/cal/jana/", 207, R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav">
+<d:response><d:href>/cal/jana/a/</d:href><d:propstat><d:prop><d:resourcetype><c:calendar/></d:resourcetype></d:prop>
+</d:propstat></d:response></d:multistatus>)"));
+  auto found = dav_discover("caldav", "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/dav", "jana", "x");
+  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_EQ(found->size(), 1u);
+  EXPECT_EQ((*found)[0].href, url("/cal/jana/a/"));
+  EXPECT_EQ((*found)[0].name, "a");
+}
+
+TEST_F(DavStubTest, DiscoveryDoesNotSendThePasswordToAnotherOrigin) {
+  stub_.reply(propfind("/dav", 207, std::string(kPrincipal)));
+  stub_.reply(propfind("/p/jana/", 207, home_set(other("/cal/jana/"))));
+  auto r = dav_discover("caldav", url("/dav"), "jana", "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, std::string(kDavOtherOrigin) + "http://localhost:" + std::to_string(stub_.port()));
+  EXPECT_EQ(stub_.requests().size(), 2u);
+}
+
+}  // namespace
+}  // namespace tarvion
