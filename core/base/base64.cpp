@@ -1,5 +1,7 @@
 #include "base/base64.hpp"
 
+#include <glib.h>
+
 #include <array>
 #include <cstdint>
 
@@ -51,6 +53,14 @@ std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view in
     out += static_cast<char>(acc >> 10);
     out += static_cast<char>(acc >> 2);
   }
+  return out;
+}
+
+std::string base64_encode(std::string_view bytes) {
+  if (bytes.empty()) return {};
+  gchar* text = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
+  std::string out(text);
+  g_free(text);
   return out;
 }
 

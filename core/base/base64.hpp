@@ -16,4 +16,7 @@ struct Base64Fault {
 // unused low bits of the last symbol are zero).
 std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view text);
 
+// One line, no breaks, the last group padded with "=".
+std::string base64_encode(std::string_view bytes);
+
 }  // namespace tarvion

@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
+#include "mail/imap_attachments.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_sync.hpp"
@@ -31,18 +32,6 @@ bool searchable_id(std::string_view id) {
 }
 
 CoreError bad_folder_name(std::string_view name) { return other_error("neplatný názov priečinka: " + debug_quote(name)); }
-
-void walk_attachments(GMimeObject* part, std::size_t wanted, std::size_t& counter, std::optional<FetchedAttachment>& out) {
-  if (out || !part) return;
-  if (is_attachment_part(part)) {
-    if (counter++ == wanted) out = FetchedAttachment{attachment_file_name(part), mime_type_of(part), decoded_content(part)};
-    return;
-  }
-  if (!GMIME_IS_MULTIPART(part) || !mime_type_of(part).starts_with("multipart/")) return;
-  GMimeMultipart* mp = GMIME_MULTIPART(part);
-  for (int i = 0, n = g_mime_multipart_get_count(mp); i < n && !out; ++i)
-    walk_attachments(g_mime_multipart_get_part(mp, i), wanted, counter, out);
-}
 
 // Connects and selects: the frame of every operation on one folder.
 Result<imap::ImapSession> open_folder(const Account& account, std::string_view folder) {
@@ -76,9 +65,12 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
 }  // namespace
 
 std::optional<FetchedAttachment> extract_attachment(GMimeObject* part, std::size_t wanted) {
-  std::size_t counter = 0;
   std::optional<FetchedAttachment> out;
-  walk_attachments(part, wanted, counter, out);
+  visit_attachment_parts(part, [&](GMimeObject* p, std::size_t index) {
+    if (index != wanted) return true;
+    out = read_attachment_part(p);
+    return false;
+  });
   return out;
 }
 

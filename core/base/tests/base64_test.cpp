@@ -17,5 +17,17 @@ TEST(Base64Strict, DecodesCanonicalAndRefusesTheRest) {
   EXPECT_EQ(base64_decode_strict("aGV*bG8=").error().text, "Invalid symbol 42, offset 3.");
 }
 
+TEST(Base64Encode, PadsTheLastGroupAndRoundTrips) {
+  EXPECT_EQ(base64_encode(""), "");
+  EXPECT_EQ(base64_encode("hell"), "aGVsbA==");
+  EXPECT_EQ(base64_encode("hello"), "aGVsbG8=");
+  EXPECT_EQ(base64_encode(std::string("\0\xff\xfe", 3)), "AP/+");
+  std::string bytes;
+  for (int i = 0; i < 1000; ++i) bytes += static_cast<char>(i * 7);
+  const std::string text = base64_encode(bytes);
+  EXPECT_EQ(text.find('\n'), std::string::npos);
+  EXPECT_EQ(base64_decode_strict(text), bytes);
+}
+
 }  // namespace
 }  // namespace tarvion
