@@ -70,11 +70,7 @@ struct MailboxThroughDispatch : ::testing::Test {
   }
 
   Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
-  Json ok(const std::string& cmd, Json args) {
-    auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
-    return a ? *a : Json();
-  }
+  Json ok(const std::string& cmd, Json args) { return testing::dispatch_ok(app, cmd, std::move(args)); }
 
   Json input(const std::string& password) const {
     return Json{{"name", "Tarvion"},

@@ -145,11 +145,7 @@ struct AttachmentsThroughDispatch : ::testing::Test {
   }
 
   Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
-  Json ok(const std::string& cmd, Json args) {
-    auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
-    return a ? *a : Json();
-  }
+  Json ok(const std::string& cmd, Json args) { return testing::dispatch_ok(app, cmd, std::move(args)); }
   Json message_args(uint32_t uid) const { return Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", uid}}; }
   Json with(Json args, const std::string& key, Json value) const {
     args[key] = std::move(value);

@@ -24,6 +24,13 @@ inline app::Answer dispatch_and_wait(app::App& app, const std::string& cmd, app:
   return *got;
 }
 
+// The answer's value; an error fails the test and gives null.
+inline app::Json dispatch_ok(app::App& app, const std::string& cmd, app::Json args) {
+  auto a = dispatch_and_wait(app, cmd, std::move(args));
+  EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+  return a ? *a : app::Json();
+}
+
 // Fails the test (and answers true) when the message cannot be looked at.
 inline bool seen_on_dovecot(const Peer& dovecot, const std::string& folder, uint32_t uid) {
   auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(dovecot.port("IMAP_PORT")));
