@@ -42,21 +42,36 @@ std::vector<FetchedAttachment> extract_attachments(GMimeObject* part, std::size_
   return out;
 }
 
-Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,
-                                                              uint32_t uid, std::size_t limit) {
+const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, uint32_t uid) {
+  const imap::FetchRecord* found = nullptr;
+  for (const imap::FetchRecord& r : records) {
+    if (r.uid == uid) return &r;
+    if (!found && !r.uid && r.body()) found = &r;
+  }
+  return found;
+}
+
+Status with_fetched_message(const Account& account, std::string_view folder, uint32_t uid,
+                            const std::function<void(GMimeObject*)>& use) {
   auto s = imap_connect(account);
   if (!s) return fail(s.error());
   if (auto box = imap::imap_select(*s, folder); !box) return fail(imap_error_to_core(box.error()));
   auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID BODY.PEEK[])");
   if (!got) return fail(imap_error_to_core(got.error()));
-  const imap::FetchRecord* rec = nullptr;
-  for (const imap::FetchRecord& r : *got)
-    if (r.uid == uid) rec = &r;
+  const imap::FetchRecord* rec = fetched_message_record(*got, uid);
   if (!rec) return fail(imap_error("správa sa nenašla"));
   MimeMessage message = parse_mime_message(rec->body().value_or(""));
   if (!message) return fail(parse_error("chýba blok hlavičiek"));
-  auto found = extract_attachments(g_mime_message_get_mime_part(message.get()), limit);
-  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  use(g_mime_message_get_mime_part(message.get()));
+  return imap_logout(*s);
+}
+
+Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,
+                                                              uint32_t uid, std::size_t limit) {
+  std::vector<FetchedAttachment> found;
+  auto done = with_fetched_message(account, folder, uid,
+                                   [&](GMimeObject* top) { found = extract_attachments(top, limit); });
+  if (!done) return fail(done.error());
   return found;
 }
 

@@ -30,6 +30,17 @@ std::vector<FetchedAttachment> extract_attachments(GMimeObject* part, std::size_
 // Name, type and decoded content of one attachment part.
 FetchedAttachment read_attachment_part(GMimeObject* part);
 
+// The record that answers a UID FETCH of the whole message: the one carrying the UID, else
+// the first without a UID that has a body (a bare flag update of another message, sent
+// along unasked, never passes for it); null when none does.
+const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, uint32_t uid);
+
+// Connects, selects `folder`, fetches the message with BODY.PEEK[], hands its parsed part
+// tree to `use` and logs out. No message for the UID gives Imap "správa sa nenašla"; an
+// unreadable one Parse.
+Status with_fetched_message(const Account& account, std::string_view folder, uint32_t uid,
+                            const std::function<void(GMimeObject*)>& use);
+
 // The first `limit` attachments of the message, fewer when it has fewer. No message with
 // that UID gives Imap "správa sa nenašla"; an unreadable one Parse.
 Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,

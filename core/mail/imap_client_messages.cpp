@@ -1,7 +1,5 @@
 #include "mail/imap_client_messages.hpp"
 
-#include <gmime/gmime.h>
-
 #include <algorithm>
 
 #include "base/ascii.hpp"
@@ -10,7 +8,6 @@
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_sync.hpp"
-#include "analysis/mime_message.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
@@ -204,16 +201,10 @@ Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, st
 
 Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string_view folder, uint32_t uid,
                                              std::size_t attachment_index) {
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "BODY.PEEK[]");
-  if (!got) return fail(imap_error_to_core(got.error()));
-  const imap::FetchRecord* rec = record_for(*got, uid);
-  if (!rec) return fail(imap_error("správa sa nenašla"));
-  MimeMessage message = parse_mime_message(rec->body().value_or(""));
-  if (!message) return fail(parse_error("chýba blok hlavičiek"));
-  auto found = extract_attachment(g_mime_message_get_mime_part(message.get()), attachment_index);
-  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  std::optional<FetchedAttachment> found;
+  auto done = with_fetched_message(account, folder, uid,
+                                   [&](GMimeObject* top) { found = extract_attachment(top, attachment_index); });
+  if (!done) return fail(done.error());
   if (!found) return fail(other_error("príloha sa v správe nenašla"));
   return std::move(*found);
 }

@@ -4,6 +4,7 @@
 #include <gmime/gmime.h>
 
 #include "analysis/mime_message.hpp"
+#include "mail/tests/imap_script.hpp"
 
 namespace tarvion {
 namespace {
@@ -47,6 +48,33 @@ TEST(Attachments, VisitorStopsWhenAsked) {
     return i < 1;
   });
   EXPECT_EQ(seen, (std::vector<size_t>{0, 1}));
+}
+
+TEST(Attachments, TheMessageRecordIsTheOneOfTheUid) {
+  struct Row {
+    const char* replies;
+    std::optional<std::string> body;  // of the chosen record; none: no record chosen
+  } rows[] = {
+      {"* 3 FETCH (UID 9 BODY[] {2}\r\nab)\r\na1 OK\r\n", "ab"},
+      {"* 2 FETCH (FLAGS (\\Seen))\r\n* 3 FETCH (UID 9 BODY[] {2}\r\nab)\r\na1 OK\r\n", "ab"},
+      {"* 2 FETCH (UID 8 BODY[] {2}\r\nxy)\r\n* 3 FETCH (UID 9 BODY[] {2}\r\nab)\r\na1 OK\r\n", "ab"},
+      {"* 3 FETCH (BODY[] {2}\r\nab)\r\na1 OK\r\n", "ab"},
+      {"* 2 FETCH (FLAGS (\\Seen))\r\na1 OK\r\n", std::nullopt},
+      {"* 2 FETCH (UID 8 BODY[] {2}\r\nxy)\r\na1 OK\r\n", std::nullopt},
+      {"a1 OK\r\n", std::nullopt},
+  };
+  for (const Row& r : rows) {
+    auto sc = testing::scripted_session(r.replies);
+    auto got = imap::imap_uid_fetch(sc.session, "9", "(UID BODY.PEEK[])");
+    ASSERT_TRUE(got) << r.replies;
+    const imap::FetchRecord* rec = fetched_message_record(*got, 9);
+    if (!r.body) {
+      EXPECT_EQ(rec, nullptr) << r.replies;
+    } else {
+      ASSERT_NE(rec, nullptr) << r.replies;
+      EXPECT_EQ(rec->body(), *r.body) << r.replies;
+    }
+  }
 }
 
 }  // namespace
