@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,5 +35,29 @@ inline std::map<std::string, std::string> read_env(const std::filesystem::path& 
     if (auto eq = line.find('='); eq != std::string::npos) env[line.substr(0, eq)] = line.substr(eq + 1);
   return env;
 }
+
+// The Dovecot peer in ROOT/peer with the mail of SEED, trusted through SSL_CERT_FILE, stopped
+// when this goes; ok() is false (with a line on stderr) when it did not start.
+class DovecotPeer {
+ public:
+  DovecotPeer(const std::filesystem::path& root, const std::filesystem::path& seed) : dir_(root / "peer") {
+    if (std::system((script() + " start '" + dir_.string() + "' '" + seed.string() + "' >/dev/null").c_str()) != 0) {
+      std::fprintf(stderr, "dovecot did not start\n");
+      return;
+    }
+    env = read_env(dir_ / "env");
+    ::setenv("SSL_CERT_FILE", env["CA_FILE"].c_str(), 1);
+  }
+  ~DovecotPeer() { (void)std::system((script() + " stop '" + dir_.string() + "' >/dev/null").c_str()); }
+  DovecotPeer(const DovecotPeer&) = delete;
+  DovecotPeer& operator=(const DovecotPeer&) = delete;
+
+  bool ok() const { return !env.empty(); }
+  std::map<std::string, std::string> env;
+
+ private:
+  static std::string script() { return std::string(TARVION_SOURCE_DIR) + "/scripts/peers/dovecot"; }
+  std::filesystem::path dir_;
+};
 
 }  // namespace tarvion::bench

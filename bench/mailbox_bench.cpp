@@ -13,6 +13,7 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include <unistd.h>
@@ -59,13 +60,10 @@ int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 10000;
   const fs::path root = fs::temp_directory_path() / ("mailbox-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
-  const std::string script = std::string(TARVION_SOURCE_DIR) + "/scripts/peers/dovecot";
-  if (std::system((script + " start '" + (root / "peer").string() + "' '" + (root / "seed").string() + "' >/dev/null").c_str()) != 0) {
-    std::fprintf(stderr, "dovecot did not start\n");
-    return 1;
-  }
-  auto env = read_env(root / "peer" / "env");
-  ::setenv("SSL_CERT_FILE", env["CA_FILE"].c_str(), 1);
+  std::optional<DovecotPeer> peer;
+  peer.emplace(root, root / "seed");
+  if (!peer->ok()) return 1;
+  auto& env = peer->env;
   vault_use_backend(std::make_shared<MemoryCredentials>());
   auto store = open_store(root / "t.sqlite");
   if (!store) return 1;
@@ -110,7 +108,7 @@ int main(int argc, char** argv) {
     std::printf("get_message of a %zu-byte HTML message: %.1f ms%s\n", d && d->html ? d->html->size() : 0, ms_since(t),
                 d ? "" : " (failed)");
   }
-  (void)std::system((script + " stop '" + (root / "peer").string() + "' >/dev/null").c_str());
+  peer.reset();
   fs::remove_all(root);
   return 0;
 }

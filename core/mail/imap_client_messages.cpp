@@ -1,15 +1,13 @@
 #include "mail/imap_client_messages.hpp"
 
-#include <gmime/gmime.h>
-
 #include <algorithm>
 
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
+#include "mail/imap_attachments.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_sync.hpp"
-#include "analysis/mime_message.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
@@ -31,18 +29,6 @@ bool searchable_id(std::string_view id) {
 }
 
 CoreError bad_folder_name(std::string_view name) { return other_error("neplatný názov priečinka: " + debug_quote(name)); }
-
-void walk_attachments(GMimeObject* part, std::size_t wanted, std::size_t& counter, std::optional<FetchedAttachment>& out) {
-  if (out || !part) return;
-  if (is_attachment_part(part)) {
-    if (counter++ == wanted) out = FetchedAttachment{attachment_file_name(part), mime_type_of(part), decoded_content(part)};
-    return;
-  }
-  if (!GMIME_IS_MULTIPART(part) || !mime_type_of(part).starts_with("multipart/")) return;
-  GMimeMultipart* mp = GMIME_MULTIPART(part);
-  for (int i = 0, n = g_mime_multipart_get_count(mp); i < n && !out; ++i)
-    walk_attachments(g_mime_multipart_get_part(mp, i), wanted, counter, out);
-}
 
 // Connects and selects: the frame of every operation on one folder.
 Result<imap::ImapSession> open_folder(const Account& account, std::string_view folder) {
@@ -76,9 +62,12 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
 }  // namespace
 
 std::optional<FetchedAttachment> extract_attachment(GMimeObject* part, std::size_t wanted) {
-  std::size_t counter = 0;
   std::optional<FetchedAttachment> out;
-  walk_attachments(part, wanted, counter, out);
+  visit_attachment_parts(part, [&](GMimeObject* p, std::size_t index) {
+    if (index != wanted) return true;
+    out = read_attachment_part(p);
+    return false;
+  });
   return out;
 }
 
@@ -212,16 +201,10 @@ Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, st
 
 Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string_view folder, uint32_t uid,
                                              std::size_t attachment_index) {
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "BODY.PEEK[]");
-  if (!got) return fail(imap_error_to_core(got.error()));
-  const imap::FetchRecord* rec = record_for(*got, uid);
-  if (!rec) return fail(imap_error("správa sa nenašla"));
-  MimeMessage message = parse_mime_message(rec->body().value_or(""));
-  if (!message) return fail(parse_error("chýba blok hlavičiek"));
-  auto found = extract_attachment(g_mime_message_get_mime_part(message.get()), attachment_index);
-  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  std::optional<FetchedAttachment> found;
+  auto done = with_fetched_message(account, folder, uid,
+                                   [&](GMimeObject* top) { found = extract_attachment(top, attachment_index); });
+  if (!done) return fail(done.error());
   if (!found) return fail(other_error("príloha sa v správe nenašla"));
   return std::move(*found);
 }

@@ -1,5 +1,6 @@
 #include "mail/imap_mail_server.hpp"
 
+#include "mail/imap_attachments.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
@@ -63,6 +64,16 @@ Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& 
 
 Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {
   return fetch_body_by_uid(a, folder, uid, peek);
+}
+
+Result<FetchedAttachment> ImapMailServer::fetch_attachment(const Account& a, std::string_view folder, uint32_t uid,
+                                                          std::size_t index) {
+  return imap_fetch_message(a, folder, uid, index);
+}
+
+Result<std::vector<FetchedAttachment>> ImapMailServer::fetch_attachments(const Account& a, std::string_view folder,
+                                                                         uint32_t uid, std::size_t limit) {
+  return imap_fetch_attachments(a, folder, uid, limit);
 }
 
 }  // namespace tarvion

@@ -21,6 +21,10 @@ class ImapMailServer final : public MailServer {
   Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                    uint32_t days) override;
   Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) override;
+  Result<FetchedAttachment> fetch_attachment(const Account& a, std::string_view folder, uint32_t uid,
+                                             std::size_t index) override;
+  Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder, uint32_t uid,
+                                                           std::size_t limit) override;
 };
 
 }  // namespace tarvion

@@ -16,6 +16,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "mail/imap_client_folders.hpp"
+#include "mail/imap_client_messages.hpp"
 #include "analysis/overenie.hpp"
 #include "store/message_summary.hpp"
 
@@ -46,6 +47,12 @@ class MailServer {
                                                            uint32_t days) = 0;
   // The whole message; `peek` leaves the seen flag as it was.
   virtual Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) = 0;
+  // Attachment number `index` (0-based, as MessageDetail counts them), peeking.
+  virtual Result<FetchedAttachment> fetch_attachment(const Account& a, std::string_view folder, uint32_t uid,
+                                                     std::size_t index) = 0;
+  // The first `limit` attachments (fewer when the message has fewer), from one download.
+  virtual Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder,
+                                                                   uint32_t uid, std::size_t limit) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

@@ -4,6 +4,7 @@
 
 #include <expected>
 #include <string>
+#include <utility>
 
 #include "app.hpp"
 #include "dispatch.hpp"
@@ -12,5 +13,21 @@
 namespace tarvion::app {
 
 inline std::unexpected<std::string> failed(const CoreError& e) { return std::unexpected(core_error_display(e)); }
+
+// The store and the `accountId` and `folder` arguments, read in that order.
+struct FolderArgs {
+  Store store;
+  std::string id;
+  std::string folder;
+};
+inline std::expected<FolderArgs, std::string> folder_args(Invocation& inv) {
+  auto store = inv.app.store();
+  if (!store) return std::unexpected(store.error());
+  auto id = inv.args.required<std::string>("accountId");
+  if (!id) return std::unexpected(id.error());
+  auto folder = inv.args.required<std::string>("folder");
+  if (!folder) return std::unexpected(folder.error());
+  return FolderArgs{*store, *id, *folder};
+}
 
 }  // namespace tarvion::app

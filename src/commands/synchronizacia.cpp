@@ -129,6 +129,13 @@ std::string joined_attachment_names(const MessageDetail& detail) {
   return names;
 }
 
+Status cache_clean_body(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
+                        const MessageDetail& detail) {
+  std::optional<std::string> html;
+  if (detail.html) html = sanitize_html(*detail.html);
+  return body_put(store, account_id, folder, uid, html, detail.text, joined_attachment_names(detail));
+}
+
 Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,
                        uint32_t window_days) {
   // A window reaching before the first representable day means no prefetch at all.
@@ -145,13 +152,7 @@ Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<cons
     if (!account || !*account) continue;
     auto detail = ops.server.fetch_body(**account, row.folder, row.uid, true);
     if (!detail) continue;
-    std::optional<std::string> html;
-    if (detail->html) html = sanitize_html(*detail->html);
-    if (auto st = body_put(store, row.account_id, row.folder, row.uid, html, detail->text,
-                           joined_attachment_names(*detail));
-        !st) {
-      return st;
-    }
+    if (auto st = cache_clean_body(store, row.account_id, row.folder, row.uid, *detail); !st) return st;
     ++stored;
   }
   return {};

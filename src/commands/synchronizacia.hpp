@@ -49,4 +49,9 @@ Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<cons
 // The attachment names joined by single blanks.
 std::string joined_attachment_names(const MessageDetail& detail);
 
+// Caches a body fetched from the server, its HTML cleaned first (no reader of the body cache
+// ever gets the HTML as received), with its attachment names.
+Status cache_clean_body(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
+                        const MessageDetail& detail);
+
 }  // namespace tarvion::app

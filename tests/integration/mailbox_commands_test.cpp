@@ -13,6 +13,7 @@
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "shell/config.hpp"
+#include "support/dispatch_peers.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "tarvion/imap/client.hpp"
@@ -68,17 +69,8 @@ struct MailboxThroughDispatch : ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  Answer call(const std::string& cmd, Json args) {
-    std::optional<Answer> got;
-    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
-    while (!got) g_main_context_iteration(nullptr, TRUE);
-    return *got;
-  }
-  Json ok(const std::string& cmd, Json args) {
-    auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
-    return a ? *a : Json();
-  }
+  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args) { return testing::dispatch_ok(app, cmd, std::move(args)); }
 
   Json input(const std::string& password) const {
     return Json{{"name", "Tarvion"},
@@ -92,23 +84,7 @@ struct MailboxThroughDispatch : ::testing::Test {
                 {"password", password}};
   }
 
-  bool seen_on_server(uint32_t uid) {
-    auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(dovecot->port("IMAP_PORT")));
-    EXPECT_TRUE(tcp);
-    imap::ImapConnection c(std::move(*tcp));
-    std::string greeting;
-    EXPECT_TRUE(imap::imap_read_line(c, greeting));
-    auto s = imap::session_login(std::move(c), dovecot->get("USER"), dovecot->get("PASSWORD"));
-    EXPECT_TRUE(s);
-    EXPECT_TRUE(imap::imap_select(*s, "INBOX"));
-    auto r = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID FLAGS)");
-    EXPECT_TRUE(r && !r->empty());
-    if (!r || r->empty()) return false;
-    for (const auto& f : (*r)[0].flags) {
-      if (f.kind == imap::ImapFlag::Kind::Seen) return true;
-    }
-    return false;
-  }
+  bool seen_on_server(uint32_t uid) { return testing::seen_on_dovecot(*dovecot, "INBOX", uid); }
 };
 
 TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {

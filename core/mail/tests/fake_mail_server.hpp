@@ -2,6 +2,7 @@
 // out, a failure to answer per operation, and a log of every call in order.
 #pragma once
 
+#include <algorithm>
 #include <map>
 #include <optional>
 #include <string>
@@ -26,6 +27,7 @@ class FakeMailServer : public MailServer {
   std::vector<std::string> sent_blocks;
   std::vector<MessageSummary> headers;  // what sync_headers answers
   MessageDetail body;                   // what fetch_body answers, with the asked UID
+  std::vector<FetchedAttachment> attachments;  // the message's attachments, for both attachment fetches
   // operation name -> error text (Imap); "sync " + e-mail fails one account's sync only
   std::map<std::string, std::string> failures;
   std::vector<std::string> calls;
@@ -89,6 +91,21 @@ class FakeMailServer : public MailServer {
     MessageDetail d = body;
     d.uid = uid;
     return d;
+  }
+
+  Result<FetchedAttachment> fetch_attachment(const Account&, std::string_view folder, uint32_t uid,
+                                             std::size_t index) override {
+    calls.push_back("attachment " + std::string(folder) + " " + std::to_string(uid) + " " + std::to_string(index));
+    if (auto f = failing("attachment")) return fail(*f);
+    if (index >= attachments.size()) return fail(other_error("príloha sa v správe nenašla"));
+    return attachments[index];
+  }
+  Result<std::vector<FetchedAttachment>> fetch_attachments(const Account&, std::string_view folder, uint32_t uid,
+                                                           std::size_t limit) override {
+    calls.push_back("attachments " + std::string(folder) + " " + std::to_string(uid) + " " + std::to_string(limit));
+    if (auto f = failing("attachments")) return fail(*f);
+    return std::vector<FetchedAttachment>(attachments.begin(),
+                                          attachments.begin() + static_cast<std::ptrdiff_t>(std::min(limit, attachments.size())));
   }
 
   size_t count(std::string_view prefix) const {

@@ -1,0 +1,78 @@
+#include "mail/imap_attachments.hpp"
+
+#include <gmime/gmime.h>
+
+#include "analysis/mime_message.hpp"
+#include "mail/imap_client.hpp"
+#include "mail/imap_client_folders.hpp"
+
+namespace tarvion {
+
+namespace {
+
+// False once the visitor asked to stop.
+bool walk(GMimeObject* part, const std::function<bool(GMimeObject*, std::size_t)>& visit, std::size_t& counter) {
+  if (!part) return true;
+  if (is_attachment_part(part)) return visit(part, counter++);
+  if (!GMIME_IS_MULTIPART(part) || !mime_type_of(part).starts_with("multipart/")) return true;
+  GMimeMultipart* mp = GMIME_MULTIPART(part);
+  for (int i = 0, n = g_mime_multipart_get_count(mp); i < n; ++i)
+    if (!walk(g_mime_multipart_get_part(mp, i), visit, counter)) return false;
+  return true;
+}
+
+}  // namespace
+
+void visit_attachment_parts(GMimeObject* part, const std::function<bool(GMimeObject*, std::size_t)>& visit) {
+  std::size_t counter = 0;
+  walk(part, visit, counter);
+}
+
+FetchedAttachment read_attachment_part(GMimeObject* part) {
+  return FetchedAttachment{attachment_file_name(part), mime_type_of(part), decoded_content(part)};
+}
+
+std::vector<FetchedAttachment> extract_attachments(GMimeObject* part, std::size_t limit) {
+  std::vector<FetchedAttachment> out;
+  if (limit == 0) return out;
+  visit_attachment_parts(part, [&](GMimeObject* p, std::size_t) {
+    out.push_back(read_attachment_part(p));
+    return out.size() < limit;
+  });
+  return out;
+}
+
+const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, uint32_t uid) {
+  const imap::FetchRecord* found = nullptr;
+  for (const imap::FetchRecord& r : records) {
+    if (r.uid == uid) return &r;
+    if (!found && !r.uid && r.body()) found = &r;
+  }
+  return found;
+}
+
+Status with_fetched_message(const Account& account, std::string_view folder, uint32_t uid,
+                            const std::function<void(GMimeObject*)>& use) {
+  auto s = imap_connect(account);
+  if (!s) return fail(s.error());
+  if (auto box = imap::imap_select(*s, folder); !box) return fail(imap_error_to_core(box.error()));
+  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID BODY.PEEK[])");
+  if (!got) return fail(imap_error_to_core(got.error()));
+  const imap::FetchRecord* rec = fetched_message_record(*got, uid);
+  if (!rec) return fail(imap_error("správa sa nenašla"));
+  MimeMessage message = parse_mime_message(rec->body().value_or(""));
+  if (!message) return fail(parse_error("chýba blok hlavičiek"));
+  use(g_mime_message_get_mime_part(message.get()));
+  return imap_logout(*s);
+}
+
+Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,
+                                                              uint32_t uid, std::size_t limit) {
+  std::vector<FetchedAttachment> found;
+  auto done = with_fetched_message(account, folder, uid,
+                                   [&](GMimeObject* top) { found = extract_attachments(top, limit); });
+  if (!done) return fail(done.error());
+  return found;
+}
+
+}  // namespace tarvion

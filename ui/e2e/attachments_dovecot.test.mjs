@@ -1,0 +1,92 @@
+// The reader's attachment actions through the real program against Dovecot: "download all"
+// saves every attachment into a sub-folder of the Downloads folder (named by a private XDG
+// configuration) with the bytes of the message, and forwarding puts the attachments into
+// the composer. Needs the program in browser mode (TARVION_BIN).
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { ipc, open_session, start_peer } from './harness.mjs'
+
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+
+const PDF = Buffer.from('%PDF-1.4\n' + 'faktúra '.repeat(40) + '\n', 'utf8')
+const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a, 0, 1, 2, 3])
+
+const wrap = (b) => b.toString('base64').replace(/.{1,76}/g, '$&\n')
+const MESSAGE = [
+  'From: Eva Nová <eva@example.org>',
+  'To: tester@localhost',
+  'Subject: Podklady',
+  'Date: Mon, 14 Dec 2026 09:00:00 +0000',
+  'Message-ID: <podklady-1@example.org>',
+  'MIME-Version: 1.0',
+  'Content-Type: multipart/mixed; boundary="b1"',
+  '',
+  '--b1',
+  'Content-Type: text/plain; charset=utf-8',
+  '',
+  'Posielam podklady.',
+  '--b1',
+  'Content-Type: application/pdf; name="faktura.pdf"',
+  'Content-Disposition: attachment; filename="faktura.pdf"',
+  'Content-Transfer-Encoding: base64',
+  '',
+  wrap(PDF) + '--b1',
+  'Content-Type: image/png; name="obr.png"',
+  'Content-Disposition: attachment; filename="obr.png"',
+  'Content-Transfer-Encoding: base64',
+  '',
+  wrap(PNG) + '--b1--',
+  '',
+].join('\n')
+
+describe('attachments through Dovecot', { skip }, () => {
+  let dovecot, keyring, s, page, home
+  before(async () => {
+    const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
+    writeFileSync(join(seed, '01-podklady'), MESSAGE)
+    dovecot = await start_peer('dovecot', [seed])
+    keyring = await start_peer('gnome-keyring')
+    home = mkdtempSync(join(tmpdir(), 'tarvion-e2e-home-'))
+    mkdirSync(join(home, 'config'))
+    writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${join(home, 'Stiahnute')}"\n`)
+    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, XDG_CONFIG_HOME: join(home, 'config'), ...keyring.env } })
+    page = s.page
+    const added = await ipc(page, 'add_account', {
+      input: {
+        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
+        smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: dovecot.env.USER, password: dovecot.env.PASSWORD, color: '#C4362C',
+      },
+    })
+    assert.ok('ok' in added, JSON.stringify(added))
+    await page.reload()
+    await page.locator('.row').filter({ hasText: 'Podklady' }).first().click({ timeout: 30000 })
+    await page.locator('.reader-subject').filter({ hasText: 'Podklady' }).waitFor()
+  })
+  after(async () => {
+    await s?.stop()
+    dovecot?.stop()
+    keyring?.stop()
+    if (home) rmSync(home, { recursive: true, force: true })
+  })
+
+  it('downloads every attachment into a folder named by the subject', async () => {
+    await page.getByRole('button', { name: 'Stiahnuť všetko (2)' }).click()
+    await page.getByText('Uložené: 2 súborov').waitFor({ timeout: 30000 })
+    const folder = join(home, 'Stiahnute', 'Podklady')
+    assert.ok(existsSync(join(folder, 'faktura.pdf')), 'faktura.pdf saved')
+    assert.deepEqual(readFileSync(join(folder, 'faktura.pdf')), PDF)
+    assert.deepEqual(readFileSync(join(folder, 'obr.png')), PNG)
+  })
+
+  it('sends one attachment on in a new message', async () => {
+    await page.getByRole('button', { name: 'Ďalšie akcie s prílohou' }).last().click()
+    await page.getByRole('button', { name: 'Poslať ako prílohu v novej správe' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Preposlanie' })
+    await dialog.waitFor({ timeout: 30000 })
+    await dialog.locator('.attachment').filter({ hasText: 'obr.png' }).waitFor()
+    assert.equal(await dialog.locator('.attachment').count(), 1)
+  })
+})
