@@ -120,10 +120,13 @@ std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint1
 SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober probe) {
   auto run = [&] { return probe(t.host, t.port, timeouts); };
   switch (t.kind) {
-    case ProbeKind::OwnService: return own_service(t, run());
-    case ProbeKind::OtherServer: return other_server(t, run());
+    case ProbeKind::OwnService:
+      return own_service(t, run());
+    case ProbeKind::OtherServer:
+      return other_server(t, run());
     case ProbeKind::ImapServer:
-    case ProbeKind::SmtpServer: break;
+    case ProbeKind::SmtpServer:
+      break;
   }
   bool imap = t.kind == ProbeKind::ImapServer;
   bool starttls = starttls_port(t.port);
@@ -141,8 +144,8 @@ SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober pro
 }
 
 SecurityRow security_row(const ProbeTarget& t, std::string uroven, std::string popis, std::string detail) {
-  return {t.skupina, t.nazov, t.host + ":" + std::to_string(t.port), std::move(uroven), std::move(popis),
-          std::move(detail)};
+  return {t.skupina,         t.nazov,          t.host + ":" + std::to_string(t.port),
+          std::move(uroven), std::move(popis), std::move(detail)};
 }
 
 SecurityRow probe_thread_main(const ProbeTarget& target) { return tls_verdict(target); }

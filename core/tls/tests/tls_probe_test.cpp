@@ -115,8 +115,8 @@ TEST(TlsVerdict, MailServersTable) {
       {ProbeKind::ImapServer, 993, std::nullopt, kPq, true, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
       {ProbeKind::ImapServer, 993, std::nullopt, kClassic, true, "klasicke", no_pq, "X25519 · TLS 1.3"},
       {ProbeKind::SmtpServer, 465, std::nullopt, kClassic, true, "system", no_pq, "server ponúka X25519 · TLS 1.3"},
-      {ProbeKind::SmtpServer, 465, std::nullopt, std::unexpected("Connection timed out (os error 110)"), true,
-       "chyba", "Nepodarilo sa overiť", "Connection timed out (os error 110)"},
+      {ProbeKind::SmtpServer, 465, std::nullopt, std::unexpected("Connection timed out (os error 110)"), true, "chyba",
+       "Nepodarilo sa overiť", "Connection timed out (os error 110)"},
       // The last connection went through the system library.
       {ProbeKind::ImapServer, 993, system, kPq, false, "system", imap_system, ""},
       {ProbeKind::ImapServer, 143, system, kPq, false, "system", imap_system, ""},
