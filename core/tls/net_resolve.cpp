@@ -49,11 +49,13 @@ Result<AddressList> resolve_addresses(const std::string& host, uint16_t port) {
   return AddressList(list);
 }
 
-Result<std::string> resolve_first_address(const std::string& host, uint16_t port, std::chrono::milliseconds deadline) {
+Result<std::string> resolve_first_address(const std::string& host, uint16_t port, std::chrono::milliseconds deadline,
+                                          AddressLookup resolve) {
+  if (!resolve) resolve = lookup_now;
   auto lookup = std::make_shared<Lookup>();
   try {
-    std::thread([lookup, host, port] {
-      auto answer = lookup_now(host, port);
+    std::thread([lookup, resolve = std::move(resolve), host, port] {
+      auto answer = resolve(host, port);
       std::lock_guard lock(lookup->mutex);
       lookup->answer = std::move(answer);
       lookup->done.notify_all();

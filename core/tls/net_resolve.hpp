@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -30,6 +31,10 @@ inline constexpr std::string_view kNoAddress = "server nemá adresu";
 // The first address the resolver answers for host and port, as a numeric host text
 // ("192.0.2.1", "::1"). Errors (CoreError Tls): the resolver's text, kNoAddress when
 // it answers no address, kResolveTimedOut when the deadline passes first.
-Result<std::string> resolve_first_address(const std::string& host, uint16_t port, std::chrono::milliseconds deadline);
+// `lookup` stands in for the system resolver (tests); it runs on the helper thread and
+// must own what it uses.
+using AddressLookup = std::function<Result<std::string>(const std::string& host, uint16_t port)>;
+Result<std::string> resolve_first_address(const std::string& host, uint16_t port, std::chrono::milliseconds deadline,
+                                          AddressLookup lookup = {});
 
 }  // namespace tarvion

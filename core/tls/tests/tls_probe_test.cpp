@@ -5,6 +5,9 @@
 
 #include <openssl/ssl.h>
 
+#include <thread>
+
+#include "tls/net_resolve.hpp"
 #include "tls/tests/tls_fixture.hpp"
 #include "tls/tls_facts.hpp"
 
@@ -37,6 +40,26 @@ TEST(SplitUrlHostPort, Table) {
       {"https:///path", std::nullopt},
   };
   for (const auto& r : rows) EXPECT_EQ(split_url_host_port(r.address), r.want) << r.address;
+}
+
+TEST(ResolveFirstAddress, AnswersTheFirstAddressOrGivesUpAtTheDeadline) {
+  EXPECT_EQ(resolve_first_address("127.0.0.1", 993, std::chrono::seconds(5)), "127.0.0.1");
+  auto none = resolve_first_address(
+      "x", 1, std::chrono::seconds(5),
+      [](const std::string&, uint16_t) -> Result<std::string> { return fail(io_error(std::string(kNoAddress))); });
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text, "server nemá adresu");
+  // A resolver that hangs: the caller stops waiting, and the late answer harms nothing.
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  auto hung = resolve_first_address("x", 1, std::chrono::milliseconds(20),
+                                    [released](const std::string&, uint16_t) -> Result<std::string> {
+                                      while (!released->load())
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      return std::string("192.0.2.1");
+                                    });
+  ASSERT_FALSE(hung);
+  EXPECT_EQ(hung.error().text, "name resolution timed out");
+  released->store(true);
 }
 
 // A prober that answers a fixed result and counts its calls.
