@@ -110,7 +110,7 @@ std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint1
   auto socket = tcp_connect(*address, port, {timeouts.connect, true});
   if (!socket) return std::unexpected(socket.error().text);
   (void)socket->set_timeouts(timeouts.io, timeouts.io);
-  auto stream = TlsStream::connect(std::move(*socket), *config, host);
+  auto stream = TlsStream::connect(std::move(*socket), *config, host, timeouts.handshake);
   if (!stream) return std::unexpected(stream.error().text);
   ProbeResult result{stream->group(), stream->version()};
   stream->close_notify();

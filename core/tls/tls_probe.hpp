@@ -5,7 +5,8 @@
 // data: it completes the handshake, sends close_notify and closes.
 //
 // Bounds of one probe: name resolution 6 s (the system resolver has none of its own),
-// connecting 6 s, and each read and write of the handshake 8 s.
+// connecting 6 s, each read and write of the handshake 8 s, and the whole handshake
+// 30 s (a server that trickles its answer byte by byte would pass every per-read limit).
 #pragma once
 
 #include <chrono>
@@ -62,6 +63,7 @@ struct ProbeTimeouts {
   std::chrono::milliseconds resolve{6000};
   std::chrono::milliseconds connect{6000};
   std::chrono::milliseconds io{8000};
+  std::chrono::milliseconds handshake{30000};
 };
 
 struct ProbeResult {

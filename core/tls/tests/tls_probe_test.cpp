@@ -226,6 +226,28 @@ TEST_F(TlsProbeTest, Failures) {
   EXPECT_FALSE(unknown.error().empty());
 }
 
+// A server that answers one byte at a time, each well within the per-read limit: the
+// limit on the whole handshake ends the probe.
+TEST_F(TlsProbeTest, TricklingServerMeetsTheHandshakeLimit) {
+  uint16_t port = 0;
+  Socket listener = testing::listen_loopback(port);
+  std::thread server([&] {
+    Socket peer(::accept(listener.fd(), nullptr, nullptr));
+    uint8_t hello[4096];
+    (void)peer.read(hello);
+    // A handshake record header that promises 16 KiB, then its body byte by byte.
+    std::string header("\x16\x03\x03\x40\x00", 5);
+    if (!peer.write_all(header)) return;
+    while (peer.write_all(std::string_view("\x02", 1))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  ProbeTimeouts t{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(8),
+                  std::chrono::milliseconds(400)};
+  auto got = probe_tls("127.0.0.1", port, t);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Connection timed out (os error 110)");
+  server.join();
+}
+
 TEST_F(TlsProbeTest, CertificateOfAnotherNameIsRefused) {
   auto server = start_server(server_options());
   ASSERT_TRUE(server);
