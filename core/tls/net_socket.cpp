@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <memory>
 
+#include "tls/net_resolve.hpp"
+
 namespace tarvion {
 
 namespace {
@@ -108,16 +110,10 @@ Status Socket::write_all(std::string_view text) {
 }
 
 Result<Socket> tcp_connect(const std::string& host, uint16_t port, ConnectOptions options) {
-  addrinfo hints{};
-  hints.ai_family = AF_UNSPEC;
-  hints.ai_socktype = SOCK_STREAM;
-  addrinfo* list = nullptr;
-  std::string service = std::to_string(port);
-  int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-  if (rc != 0) return fail(io_error(rc == EAI_SYSTEM ? os_io_error(errno).text : gai_strerror(rc)));
-  std::unique_ptr<addrinfo, decltype(&freeaddrinfo)> guard(list, freeaddrinfo);
+  auto list = resolve_addresses(host, port);
+  if (!list) return fail(list.error());
   CoreError last = io_error("could not resolve to any addresses");
-  for (const addrinfo* ai = list; ai; ai = ai->ai_next) {
+  for (const addrinfo* ai = list->get(); ai; ai = ai->ai_next) {
     auto fd = connect_one(ai, options.timeout);
     if (fd) return Socket(*fd);
     last = fd.error();

@@ -3,6 +3,10 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <openssl/x509v3.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
 
 #include <cerrno>
 
@@ -34,7 +38,51 @@ CoreError tls_call_error(const SSL* ssl, int ret) {
   return io_error(std::move(text));
 }
 
-Result<TlsStream> TlsStream::connect(Socket socket, const TlsConfig& config, std::string_view server_name) {
+namespace {
+
+// The socket's SO_RCVTIMEO or SO_SNDTIMEO; 0 when none is set.
+std::chrono::milliseconds socket_timeout(int fd, int option) {
+  timeval tv{};
+  socklen_t len = sizeof tv;
+  if (getsockopt(fd, SOL_SOCKET, option, &tv, &len) != 0) return {};
+  return std::chrono::milliseconds(tv.tv_sec * 1000 + tv.tv_usec / 1000);
+}
+
+// SSL_connect on a non-blocking socket, waiting for each step within both limits.
+int connect_within(SSL* ssl, int fd, std::chrono::milliseconds total) {
+  using Clock = std::chrono::steady_clock;
+  const auto end = Clock::now() + total;
+  const int flags = fcntl(fd, F_GETFL);
+  fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  int ret;
+  for (;;) {
+    ERR_clear_error();
+    errno = 0;
+    ret = SSL_connect(ssl);
+    if (ret == 1) break;
+    int kind = SSL_get_error(ssl, ret);
+    if (kind != SSL_ERROR_WANT_READ && kind != SSL_ERROR_WANT_WRITE) break;
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(end - Clock::now());
+    auto step = socket_timeout(fd, kind == SSL_ERROR_WANT_READ ? SO_RCVTIMEO : SO_SNDTIMEO);
+    if (step.count() > 0 && step < left) left = step;
+    pollfd p{fd, static_cast<short>(kind == SSL_ERROR_WANT_READ ? POLLIN : POLLOUT), 0};
+    int n = left.count() > 0 ? ::poll(&p, 1, static_cast<int>(left.count())) : 0;
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      // Read by tls_call_error as a time-out: a wanted step with nothing queued.
+      ERR_clear_error();
+      errno = n == 0 ? EAGAIN : errno;
+      break;
+    }
+  }
+  fcntl(fd, F_SETFL, flags);
+  return ret;
+}
+
+}  // namespace
+
+Result<TlsStream> TlsStream::connect(Socket socket, const TlsConfig& config, std::string_view server_name,
+                                     std::chrono::milliseconds total) {
   if (!config) return fail(io_error("no TLS configuration"));
   bool dns = is_dns_name(server_name);
   if (!dns && !is_ip_literal(server_name)) return fail(io_error("invalid dns name"));
@@ -54,7 +102,7 @@ Result<TlsStream> TlsStream::connect(Socket socket, const TlsConfig& config, std
   }
   ERR_clear_error();
   errno = 0;
-  int ret = SSL_connect(ssl);
+  int ret = total.count() > 0 ? connect_within(ssl, stream.socket_.fd(), total) : SSL_connect(ssl);
   if (ret != 1) return fail(tls_call_error(ssl, ret));
   return stream;
 }

@@ -8,6 +8,7 @@
 
 #include <openssl/types.h>
 
+#include <chrono>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,7 +25,12 @@ class TlsStream {
   // Runs the handshake with `server_name` (a DNS name, sent as SNI, or an IP
   // literal, checked against the certificate's addresses). A name that is neither
   // fails with "invalid dns name" before anything is sent.
-  static Result<TlsStream> connect(Socket socket, const TlsConfig& config, std::string_view server_name);
+  //
+  // `total` > 0 also bounds the whole handshake: each step still waits at most the
+  // socket's own time-out, and no step waits past the total; a peer that trickles its
+  // answer then fails with the system's "Connection timed out" too.
+  static Result<TlsStream> connect(Socket socket, const TlsConfig& config, std::string_view server_name,
+                                   std::chrono::milliseconds total = {});
 
   TlsStream(TlsStream&& other) noexcept;
   TlsStream& operator=(TlsStream&& other) noexcept;

@@ -12,6 +12,7 @@ void register_all_commands(CommandTable& t) {
   register_folder_commands(t);
   register_spam_rules_commands(t);
   register_attachment_commands(t);
+  register_security_commands(t);
 }
 
 }  // namespace tarvion::app

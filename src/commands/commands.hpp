@@ -15,6 +15,7 @@ void register_account_commands(CommandTable& t);      // list_accounts, add_acco
 void register_folder_commands(CommandTable& t);       // list_folders, cached_headers, sync_*, get_message
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
 void register_attachment_commands(CommandTable& t);   // save_attachment, nahlad_prilohy, forward_attachments, …
+void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad
 
 void register_all_commands(CommandTable& t);
 

@@ -27,6 +27,8 @@ AppConfig build_app_config() {
   c.product_name = std::string(kProductName);
   c.version = std::string(kVersion);
   c.identifier = kAppIdentifier;
+  c.sync_server = std::string(kDefaultSyncServer);
+  c.update_host = std::string(kUpdateHost);
   // The window operations of the shell core that the front end uses, then the plugins.
   const char* plain[] = {
       "plugin:window|set_title",

@@ -15,6 +15,9 @@ inline constexpr std::string_view kProductName = "Tarvion";
 inline constexpr std::string_view kVersion = TARVION_VERSION;
 inline constexpr std::string_view kDescription = "Tarvion — e-mailový klient pre všetky zariadenia";
 inline constexpr std::string_view kWebSite = "https://tarvion.sk";
+// Our own services, settings of the build (src/CMakeLists.txt).
+inline constexpr std::string_view kDefaultSyncServer = TARVION_SYNC_SERVER;
+inline constexpr std::string_view kUpdateHost = TARVION_UPDATE_HOST;
 
 struct WindowConfig {
   std::string label = "main";
@@ -40,6 +43,10 @@ struct AppConfig {
   std::string identifier;
   WindowConfig window;
   std::vector<Grant> grants;
+  // Our own services as the security overview probes them; kDefaultSyncServer and
+  // kUpdateHost, which tests replace with local servers.
+  std::string sync_server;
+  std::string update_host;
 };
 
 // The policy for HTML answers; `ipc_origin` is the shell's plain-HTTP IPC origin on

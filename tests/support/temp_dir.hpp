@@ -19,4 +19,7 @@ class TempDir {
   std::filesystem::path path_;
 };
 
+// The whole file as text; empty when it cannot be read.
+std::string read_text_file(const std::filesystem::path& path);
+
 }  // namespace tarvion::testing

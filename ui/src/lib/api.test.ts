@@ -40,6 +40,7 @@ describe('api sends each call under its keys with its defaults', () => {
     ['emptyFolder', () => api.emptyFolder('a', 'Kos', true), 'empty_folder', { accountId: 'a', folder: 'Kos', permanent: true, trash: null }],
     ['snoozeWake', () => api.snoozeWake('j@x', '<m>'), 'snooze_wake', { account: 'j@x', messageId: '<m>' }],
     ['getProfile', () => api.getProfile(), 'get_profile', {}],
+    ['zabezpeceniePrehlad', () => api.zabezpeceniePrehlad(), 'zabezpecenie_prehlad', {}],
     ['bulk', () => api.bulk([{ account_id: 'a', folder: 'INBOX', uid: 1 }], 'seen', {}), 'bulk',
       { refs: [{ account_id: 'a', folder: 'INBOX', uid: 1 }], action: 'seen', targets: {} }],
   ]

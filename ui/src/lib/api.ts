@@ -3,7 +3,7 @@
 
 import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
-import type { Account, AiFilter, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutgoingMessage, Profile, Ref } from './types'
+import type { Account, AiFilter, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutgoingMessage, Profile, Ref, SecurityRow } from './types'
 
 export const api = {
   aiStatus: () => invoke_command('ai_status', {}),
@@ -49,7 +49,7 @@ export const api = {
   cachedAll: (limit: number | null | undefined, flaggedOnly: boolean) => invoke_command<MessageSummary[]>('cached_all', { limit: limit ?? null, flaggedOnly }),
   kabrixSparovat: (url: string, kod: string, zariadenie: string) => invoke_command('kabrix_sparovat', { url, kod, zariadenie }),
   kabrixOdpojit: () => invoke_command('kabrix_odpojit', {}),
-  zabezpeceniePrehlad: () => invoke_command('zabezpecenie_prehlad', {}),
+  zabezpeceniePrehlad: () => invoke_command<SecurityRow[]>('zabezpecenie_prehlad', {}),
   kabrixStav: () => invoke_command('kabrix_stav', {}),
   kabrixImportPodpisy: () => invoke_command('kabrix_import_podpisy', {}),
   kabrixImportKontakty: () => invoke_command('kabrix_import_kontakty', {}),

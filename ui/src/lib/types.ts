@@ -99,6 +99,16 @@ export interface ContactRow {
   companies: string[]
 }
 
+// One server of the security overview; uroven is 'pq', 'klasicke', 'system' or 'chyba'.
+export interface SecurityRow {
+  skupina: string
+  nazov: string
+  adresa: string
+  uroven: 'pq' | 'klasicke' | 'system' | 'chyba'
+  popis: string
+  detail: string
+}
+
 export interface Appearance {
   theme?: string
   density?: string

@@ -15,13 +15,6 @@ namespace {
 
 using testing::Peer;
 
-std::string slurp(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 Result<TlsStream> connect_to(const TlsConfig& config, uint16_t port) {
   auto sock = tcp_connect("127.0.0.1", port, {std::chrono::seconds(6)});
   if (!sock) return fail(sock.error());
@@ -36,7 +29,7 @@ class TlsPeersTest : public ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
   void trust(const Peer& peer) {
-    ASSERT_TRUE(testing::add_builtin_roots_for_tests(slurp(peer.get("CA"))));
+    ASSERT_TRUE(testing::add_builtin_roots_for_tests(testing::read_text_file(peer.get("CA"))));
     ::setenv("SSL_CERT_FILE", peer.get("CA").c_str(), 1);
   }
 };
@@ -88,7 +81,7 @@ TEST_F(TlsPeersTest, ChromiumNegotiatesTheHybridGroupWithOurServer) {
   size_t n;
   while ((n = std::fread(buf, 1, sizeof buf, p)) > 0) dom.append(buf, n);
   int status = ::pclose(p);
-  EXPECT_EQ(status, 0) << slurp((dir / "profile" / "chromium.log").string());
+  EXPECT_EQ(status, 0) << testing::read_text_file((dir / "profile" / "chromium.log").string());
   EXPECT_NE(dom.find("tarvion-pq-ok"), std::string::npos) << dom;
   ASSERT_TRUE((*server)->wait_for_handshakes(1, std::chrono::seconds(5)));
   auto first = (*server)->handshakes().front();

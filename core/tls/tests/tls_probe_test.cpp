@@ -1,0 +1,260 @@
+// The probe of one server: reading an address, the handshake against our own test
+// server (hybrid and classic groups, a closed port, a server that never answers), and
+// the wording of every verdict, with the handshake replaced where only the wording counts.
+#include "tls/tls_probe.hpp"
+
+#include <openssl/ssl.h>
+
+#include <thread>
+
+#include "tls/net_resolve.hpp"
+#include "tls/tests/tls_fixture.hpp"
+#include "tls/tls_facts.hpp"
+
+namespace tarvion {
+namespace {
+
+TEST(SplitUrlHostPort, Table) {
+  struct Row {
+    const char* address;
+    std::optional<HostPort> want;
+  };
+  const Row rows[] = {
+      {"https://dav.example.sk:8443/remote.php/dav", HostPort{"dav.example.sk", 8443}},
+      {"dav.example.sk", HostPort{"dav.example.sk", 443}},
+      {"  https://dav.example.sk/  \n", HostPort{"dav.example.sk", 443}},
+      {"\u00a0dav.example.sk:+993\u2003", HostPort{"dav.example.sk", 993}},
+      {"dav.example.sk:65535", HostPort{"dav.example.sk", 65535}},
+      {"dav.example.sk:65536", HostPort{"dav.example.sk:65536", 443}},
+      {"dav.example.sk:abc", HostPort{"dav.example.sk:abc", 443}},
+      {"dav.example.sk:", HostPort{"dav.example.sk:", 443}},
+      {"dav.example.sk:+", HostPort{"dav.example.sk:+", 443}},
+      {"user@dav.example.sk:0", HostPort{"user@dav.example.sk", 0}},
+      {"a://b://c:7", HostPort{"b:", 443}},  // the first "://" only, then cut at "/"
+      {"[::1]:993", HostPort{"::1", 993}},
+      {"https://[2001:db8::1]/x", HostPort{"2001:db8::1", 443}},
+      {"[::1]x", HostPort{"[::1]x", 443}},
+      {"", std::nullopt},
+      {"   ", std::nullopt},
+      {"https://", std::nullopt},
+      {"https:///path", std::nullopt},
+  };
+  for (const auto& r : rows) EXPECT_EQ(split_url_host_port(r.address), r.want) << r.address;
+}
+
+TEST(ResolveFirstAddress, AnswersTheFirstAddressOrGivesUpAtTheDeadline) {
+  EXPECT_EQ(resolve_first_address("127.0.0.1", 993, std::chrono::seconds(5)), "127.0.0.1");
+  auto none = resolve_first_address(
+      "x", 1, std::chrono::seconds(5),
+      [](const std::string&, uint16_t) -> Result<std::string> { return fail(io_error(std::string(kNoAddress))); });
+  ASSERT_FALSE(none);
+  EXPECT_EQ(none.error().text, "server nemá adresu");
+  // A resolver that hangs: the caller stops waiting, and the late answer harms nothing.
+  auto released = std::make_shared<std::atomic<bool>>(false);
+  auto hung = resolve_first_address("x", 1, std::chrono::milliseconds(20),
+                                    [released](const std::string&, uint16_t) -> Result<std::string> {
+                                      while (!released->load())
+                                        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                                      return std::string("192.0.2.1");
+                                    });
+  ASSERT_FALSE(hung);
+  EXPECT_EQ(hung.error().text, "name resolution timed out");
+  released->store(true);
+}
+
+// A prober that answers a fixed result and counts its calls.
+struct FakeProbe {
+  std::expected<ProbeResult, std::string> answer;
+  int calls = 0;
+  Prober prober() {
+    return [this](const std::string&, uint16_t, ProbeTimeouts) {
+      ++calls;
+      return answer;
+    };
+  }
+};
+
+const ProbeResult kPq{"X25519MLKEM768", "TLSv1_3"};
+const ProbeResult kClassic{"X25519", "TLSv1_3"};
+const ProbeResult kOld{"secp256r1", "TLSv1_2"};
+
+TEST(TlsVerdict, ProbedKindsTable) {
+  struct Row {
+    ProbeKind kind;
+    std::expected<ProbeResult, std::string> probe;
+    const char* uroven;
+    const char* popis;
+    const char* detail;
+  };
+  const Row rows[] = {
+      {ProbeKind::OwnService, std::unexpected("Connection refused (os error 111)"), "chyba", "Nedostupné",
+       "Connection refused (os error 111)"},
+      {ProbeKind::OwnService, kPq, "pq", "Náš server — iné ako post-kvantové spojenie Tarvion nepustí",
+       "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::OwnService, kClassic, "chyba",
+       "Server neponúkol post-kvantové spojenie — Tarvion sa k nemu nepripojí", "X25519 · TLS 1.3"},
+      {ProbeKind::OtherServer, std::unexpected("invalid dns name"), "chyba", "Nepodarilo sa overiť",
+       "invalid dns name"},
+      {ProbeKind::OtherServer, kPq, "pq", "Server to vie a Tarvion to využíva", "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::OtherServer, kOld, "klasicke", "Server post-kvantové zatiaľ nevie", "secp256r1 · TLS 1.2"},
+      {ProbeKind::OtherServer, ProbeResult{"", ""}, "klasicke", "Server post-kvantové zatiaľ nevie", " · "},
+  };
+  for (const auto& r : rows) {
+    FakeProbe fake{r.probe};
+    ProbeTarget t{"Skupina", "Názov", "server.example.test", 8443, r.kind};
+    SecurityRow got = tls_verdict(t, {}, fake.prober());
+    EXPECT_EQ(got, (SecurityRow{"Skupina", "Názov", "server.example.test:8443", r.uroven, r.popis, r.detail}))
+        << r.popis;
+    EXPECT_EQ(fake.calls, 1);
+  }
+}
+
+// Mail servers: the recorded facts first, a probe only where they do not tell enough.
+TEST(TlsVerdict, MailServersTable) {
+  struct Row {
+    ProbeKind kind;
+    uint16_t port;
+    std::optional<TlsFacts> facts;
+    std::expected<ProbeResult, std::string> probe;
+    bool probed;
+    const char* uroven;
+    const char* popis;
+    const char* detail;
+  };
+  const TlsFacts system{"", "", "system"};
+  const TlsFacts own_pq{"TLSv1_3", "X25519MLKEM768", "tarvion"};
+  const TlsFacts own_classic{"TLSv1_2", "X25519", "tarvion"};
+  const TlsFacts own_no_group{"TLSv1_3", "", "tarvion"};
+  const char* starttls = "STARTTLS — presný druh sa ukáže po prvom spojení";
+  const char* imap_system = "Server nevie moderné TLS — ide systémovou knižnicou";
+  const char* smtp_system = "Server post-kvantové nevie — pošta odchádza systémovou knižnicou (klasické TLS)";
+  const char* pq = "Server to vie a Tarvion to využíva";
+  const char* no_pq = "Server post-kvantové zatiaľ nevie";
+  const Row rows[] = {
+      // Nothing recorded yet.
+      {ProbeKind::ImapServer, 143, std::nullopt, kPq, false, "klasicke", starttls, ""},
+      {ProbeKind::SmtpServer, 587, std::nullopt, kPq, false, "klasicke", starttls, ""},
+      {ProbeKind::SmtpServer, 25, std::nullopt, kPq, false, "klasicke", starttls, ""},
+      {ProbeKind::ImapServer, 993, std::nullopt, kPq, true, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 993, std::nullopt, kClassic, true, "klasicke", no_pq, "X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 465, std::nullopt, kClassic, true, "system", no_pq, "server ponúka X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 465, std::nullopt, std::unexpected("Connection timed out (os error 110)"), true, "chyba",
+       "Nepodarilo sa overiť", "Connection timed out (os error 110)"},
+      // The last connection went through the system library.
+      {ProbeKind::ImapServer, 993, system, kPq, false, "system", imap_system, ""},
+      {ProbeKind::ImapServer, 143, system, kPq, false, "system", imap_system, ""},
+      {ProbeKind::SmtpServer, 587, system, kPq, false, "system", smtp_system, ""},
+      {ProbeKind::SmtpServer, 465, system, kClassic, true, "system", smtp_system, "server ponúka X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 465, system, std::unexpected("x"), true, "system", smtp_system, ""},
+      // Our own client connected: its facts stand, also on a STARTTLS port.
+      {ProbeKind::ImapServer, 143, own_pq, kClassic, false, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 993, own_classic, kPq, false, "klasicke", no_pq, "X25519 · TLS 1.2"},
+      {ProbeKind::SmtpServer, 587, own_classic, kPq, false, "system", no_pq, "server ponúka X25519 · TLS 1.2"},
+      // Facts without a group tell nothing.
+      {ProbeKind::ImapServer, 143, own_no_group, kPq, false, "klasicke", starttls, ""},
+      {ProbeKind::ImapServer, 993, own_no_group, kPq, true, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
+  };
+  int n = 0;
+  for (const auto& r : rows) {
+    bool imap = r.kind == ProbeKind::ImapServer;
+    // A host of its own per row: the facts map lives as long as the process.
+    std::string host = "mail-" + std::to_string(++n) + ".verdict.test";
+    if (r.facts) tls_facts_record(tls_facts_key(imap ? "imap" : "smtp", host, r.port), *r.facts);
+    // Facts of the other protocol on the same server never count.
+    tls_facts_record(tls_facts_key(imap ? "smtp" : "imap", host, r.port), own_pq);
+    FakeProbe fake{r.probe};
+    SecurityRow got = tls_verdict({"Pošta", "x", host, r.port, r.kind}, {}, fake.prober());
+    EXPECT_EQ(got.uroven, r.uroven) << "row " << n;
+    EXPECT_EQ(got.popis, r.popis) << "row " << n;
+    EXPECT_EQ(got.detail, r.detail) << "row " << n;
+    EXPECT_EQ(got.adresa, host + ":" + std::to_string(r.port));
+    EXPECT_EQ(fake.calls, r.probed ? 1 : 0) << "row " << n;
+  }
+}
+
+class TlsProbeTest : public testing::TlsFixture {};
+
+TEST_F(TlsProbeTest, HybridAndClassicServers) {
+  auto hybrid = start_server(server_options());
+  auto classic = start_server(server_options("X25519"));
+  auto old = start_server([&] {
+    auto o = server_options("secp256r1");
+    o.max_version = TLS1_2_VERSION;
+    return o;
+  }());
+  ASSERT_TRUE(hybrid && classic && old);
+  struct Row {
+    uint16_t port;
+    const char* group;
+    const char* version;
+  };
+  for (auto r : {Row{hybrid->port(), "X25519MLKEM768", "TLSv1_3"}, Row{classic->port(), "X25519", "TLSv1_3"},
+                 Row{old->port(), "secp256r1", "TLSv1_2"}}) {
+    auto got = probe_tls("127.0.0.1", r.port);
+    ASSERT_TRUE(got) << got.error();
+    EXPECT_EQ(got->group, r.group);
+    EXPECT_EQ(got->version, r.version);
+  }
+  // The probe finished its handshakes and sent nothing else.
+  EXPECT_TRUE(hybrid->wait_for_handshakes(1, std::chrono::seconds(5)));
+  EXPECT_EQ(hybrid->failed_handshakes(), 0);
+}
+
+TEST_F(TlsProbeTest, Failures) {
+  uint16_t silent_port = 0;
+  Socket silent = testing::listen_loopback(silent_port);  // accepts in the kernel, never answers
+  uint16_t closed_port = 0;
+  testing::listen_loopback(closed_port).close();
+  ProbeTimeouts quick{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), std::chrono::milliseconds(300)};
+
+  auto timed_out = probe_tls("127.0.0.1", silent_port, quick);
+  ASSERT_FALSE(timed_out);
+  EXPECT_EQ(timed_out.error(), "Connection timed out (os error 110)");
+
+  auto refused = probe_tls("127.0.0.1", closed_port, quick);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error(), "Connection refused (os error 111)");
+
+  for (const char* bad : {"", "mail.example.sk:abc", "a b", "[::1]"}) {
+    auto invalid = probe_tls(bad, 443, quick);
+    ASSERT_FALSE(invalid) << bad;
+    EXPECT_EQ(invalid.error(), "invalid dns name") << bad;
+  }
+
+  auto unknown = probe_tls("tarvion-no-such-host.invalid", 443, quick);
+  ASSERT_FALSE(unknown);
+  EXPECT_FALSE(unknown.error().empty());
+}
+
+// A server that answers one byte at a time, each well within the per-read limit: the
+// limit on the whole handshake ends the probe.
+TEST_F(TlsProbeTest, TricklingServerMeetsTheHandshakeLimit) {
+  uint16_t port = 0;
+  Socket listener = testing::listen_loopback(port);
+  std::thread server([&] {
+    Socket peer(::accept(listener.fd(), nullptr, nullptr));
+    uint8_t hello[4096];
+    (void)peer.read(hello);
+    // A handshake record header that promises 16 KiB, then its body byte by byte.
+    std::string header("\x16\x03\x03\x40\x00", 5);
+    if (!peer.write_all(header)) return;
+    while (peer.write_all(std::string_view("\x02", 1))) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  });
+  ProbeTimeouts t{std::chrono::seconds(5), std::chrono::seconds(5), std::chrono::seconds(8),
+                  std::chrono::milliseconds(400)};
+  auto got = probe_tls("127.0.0.1", port, t);
+  ASSERT_FALSE(got);
+  EXPECT_EQ(got.error(), "Connection timed out (os error 110)");
+  server.join();
+}
+
+TEST_F(TlsProbeTest, CertificateOfAnotherNameIsRefused) {
+  auto server = start_server(server_options());
+  ASSERT_TRUE(server);
+  // The certificate names localhost and 127.0.0.1, not this address.
+  auto got = probe_tls("127.0.0.2", server->port());
+  ASSERT_FALSE(got);
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,153 @@
+#include "tls/tls_probe.hpp"
+
+#include "base/unicode_text.hpp"
+#include "tls/net_resolve.hpp"
+#include "tls/net_socket.hpp"
+#include "tls/tls_config.hpp"
+#include "tls/tls_facts.hpp"
+#include "tls/tls_stream.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr std::string_view kPqGroup = "X25519MLKEM768";
+
+// Decimal digits with an optional leading "+", at most 65535.
+std::optional<uint16_t> parse_port(std::string_view text) {
+  if (text.starts_with('+')) text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  unsigned value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<unsigned>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+// "TLSv1_3" → "TLS 1.3".
+std::string version_label(std::string_view version) {
+  std::string out(version);
+  if (out.starts_with("TLSv1_")) out.replace(0, 6, "TLS 1.");
+  return out;
+}
+
+std::string group_and_version(const ProbeResult& r) { return r.group + " · " + version_label(r.version); }
+
+bool is_pq(const ProbeResult& r) { return r.group == kPqGroup; }
+
+SecurityRow row(const ProbeTarget& t, std::string uroven, std::string popis, std::string detail = {}) {
+  return security_row(t, std::move(uroven), std::move(popis), std::move(detail));
+}
+
+constexpr const char* kPqOwn = "Náš server — iné ako post-kvantové spojenie Tarvion nepustí";
+constexpr const char* kNoPqOwn = "Server neponúkol post-kvantové spojenie — Tarvion sa k nemu nepripojí";
+constexpr const char* kUnreachable = "Nedostupné";
+constexpr const char* kNotVerified = "Nepodarilo sa overiť";
+constexpr const char* kPqUsed = "Server to vie a Tarvion to využíva";
+constexpr const char* kNoPqYet = "Server post-kvantové zatiaľ nevie";
+constexpr const char* kImapSystem = "Server nevie moderné TLS — ide systémovou knižnicou";
+constexpr const char* kSmtpSystem = "Server post-kvantové nevie — pošta odchádza systémovou knižnicou (klasické TLS)";
+constexpr const char* kStarttls = "STARTTLS — presný druh sa ukáže po prvom spojení";
+
+SecurityRow own_service(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
+  if (!r) return row(t, "chyba", kUnreachable, r.error());
+  if (is_pq(*r)) return row(t, "pq", kPqOwn, group_and_version(*r));
+  return row(t, "chyba", kNoPqOwn, group_and_version(*r));
+}
+
+SecurityRow other_server(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
+  if (!r) return row(t, "chyba", kNotVerified, r.error());
+  if (is_pq(*r)) return row(t, "pq", kPqUsed, group_and_version(*r));
+  return row(t, "klasicke", kNoPqYet, group_and_version(*r));
+}
+
+SecurityRow mail_server(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
+  if (!r) return row(t, "chyba", kNotVerified, r.error());
+  if (is_pq(*r)) return row(t, "pq", kPqUsed, group_and_version(*r));
+  if (t.kind == ProbeKind::ImapServer) return row(t, "klasicke", kNoPqYet, group_and_version(*r));
+  // Our SMTP client offers nothing but the hybrid group, so such a server gets our
+  // mail through the system library.
+  return row(t, "system", kNoPqYet, "server ponúka " + group_and_version(*r));
+}
+
+// Ports where the connection begins in plain text with STARTTLS, which a probe does
+// not speak.
+bool starttls_port(uint16_t port) { return port == 25 || port == 143 || port == 587; }
+
+}  // namespace
+
+std::optional<HostPort> split_url_host_port(std::string_view address) {
+  std::string_view text = trim_white(address);
+  if (auto scheme = text.find("://"); scheme != std::string_view::npos) text.remove_prefix(scheme + 3);
+  if (auto slash = text.find('/'); slash != std::string_view::npos) text = text.substr(0, slash);
+  if (text.empty()) return std::nullopt;
+  // An IPv6 literal carries colons of its own: its port, if any, follows the bracket.
+  if (text.starts_with('[')) {
+    if (auto close = text.find(']'); close != std::string_view::npos && close > 1) {
+      std::string_view rest = text.substr(close + 1);
+      std::string host(text.substr(1, close - 1));
+      if (rest.empty()) return HostPort{std::move(host), 443};
+      if (rest.starts_with(':')) {
+        if (auto port = parse_port(rest.substr(1))) return HostPort{std::move(host), *port};
+      }
+      return HostPort{std::string(text), 443};
+    }
+  }
+  if (auto colon = text.rfind(':'); colon != std::string_view::npos) {
+    if (auto port = parse_port(text.substr(colon + 1))) return HostPort{std::string(text.substr(0, colon)), *port};
+  }
+  return HostPort{std::string(text), 443};
+}
+
+std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts) {
+  if (!is_dns_name(host) && !is_ip_literal(host)) return std::unexpected("invalid dns name");
+  auto config = shared_tls_client_config();
+  if (!config) return std::unexpected(config.error().text);
+  auto address = resolve_first_address(host, port, timeouts.resolve);
+  if (!address) return std::unexpected(address.error().text);
+  auto socket = tcp_connect(*address, port, {timeouts.connect, true});
+  if (!socket) return std::unexpected(socket.error().text);
+  (void)socket->set_timeouts(timeouts.io, timeouts.io);
+  auto stream = TlsStream::connect(std::move(*socket), *config, host, timeouts.handshake);
+  if (!stream) return std::unexpected(stream.error().text);
+  ProbeResult result{stream->group(), stream->version()};
+  stream->close_notify();
+  return result;
+}
+
+SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober probe) {
+  auto run = [&] { return probe(t.host, t.port, timeouts); };
+  switch (t.kind) {
+    case ProbeKind::OwnService:
+      return own_service(t, run());
+    case ProbeKind::OtherServer:
+      return other_server(t, run());
+    case ProbeKind::ImapServer:
+    case ProbeKind::SmtpServer:
+      break;
+  }
+  bool imap = t.kind == ProbeKind::ImapServer;
+  bool starttls = starttls_port(t.port);
+  auto facts = tls_facts_lookup(tls_facts_key(imap ? "imap" : "smtp", t.host, t.port));
+  if (facts && facts->engine == "system") {
+    if (imap) return row(t, "system", kImapSystem);
+    if (starttls) return row(t, "system", kSmtpSystem);
+    auto offered = run();
+    return row(t, "system", kSmtpSystem, offered ? "server ponúka " + group_and_version(*offered) : "");
+  }
+  if (facts && facts->engine == "tarvion" && !facts->group.empty())
+    return mail_server(t, ProbeResult{facts->group, facts->version});
+  if (starttls) return row(t, "klasicke", kStarttls);
+  return mail_server(t, run());
+}
+
+SecurityRow security_row(const ProbeTarget& t, std::string uroven, std::string popis, std::string detail) {
+  return {t.skupina,         t.nazov,          t.host + ":" + std::to_string(t.port),
+          std::move(uroven), std::move(popis), std::move(detail)};
+}
+
+SecurityRow probe_thread_main(const ProbeTarget& target) { return tls_verdict(target); }
+
+}  // namespace tarvion

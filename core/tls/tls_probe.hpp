@@ -1,0 +1,97 @@
+// Judging the TLS of one server for the security overview. A server address becomes
+// host and port; mail servers are judged from the TLS facts their last connection
+// recorded where those tell enough, every other server by one handshake of its own
+// with the shared configuration. A probe never logs in and never sends application
+// data: it completes the handshake, sends close_notify and closes.
+//
+// Bounds of one probe: name resolution 6 s (the system resolver has none of its own),
+// connecting 6 s, each read and write of the handshake 8 s, and the whole handshake
+// 30 s (a server that trickles its answer byte by byte would pass every per-read limit).
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <expected>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/json_read.hpp"
+
+namespace tarvion {
+
+enum class ProbeKind {
+  OwnService,  // a service of our own: only a post-quantum connection is acceptable
+  ImapServer,
+  SmtpServer,
+  OtherServer,  // CardDAV, CalDAV and the like
+};
+
+struct ProbeTarget {
+  std::string skupina;
+  std::string nazov;
+  std::string host;
+  uint16_t port = 0;
+  ProbeKind kind = ProbeKind::OtherServer;
+};
+
+// uroven: "pq", "klasicke", "system" or "chyba".
+struct SecurityRow {
+  std::string skupina;
+  std::string nazov;
+  std::string adresa;
+  std::string uroven;
+  std::string popis;
+  std::string detail;
+  bool operator==(const SecurityRow&) const = default;
+};
+
+struct HostPort {
+  std::string host;
+  uint16_t port = 0;
+  bool operator==(const HostPort&) const = default;
+};
+
+// A URL or a bare host: without white space at the ends, the scheme and everything
+// from the first "/"; a valid port after the last ":" is taken, else the port is 443.
+// A bracketed IPv6 literal ("[::1]:993") gives the address inside the brackets. None
+// when nothing is left.
+std::optional<HostPort> split_url_host_port(std::string_view address);
+
+struct ProbeTimeouts {
+  std::chrono::milliseconds resolve{6000};
+  std::chrono::milliseconds connect{6000};
+  std::chrono::milliseconds io{8000};
+  std::chrono::milliseconds handshake{30000};
+};
+
+struct ProbeResult {
+  std::string group;    // "X25519MLKEM768", "X25519", … or empty
+  std::string version;  // "TLSv1_3", "TLSv1_2" or empty
+};
+
+// One handshake with the shared configuration; the error is the failing step's text.
+std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts = {});
+
+using Prober = std::function<std::expected<ProbeResult, std::string>(const std::string&, uint16_t, ProbeTimeouts)>;
+
+// The target's row; never fails (failures are rows with uroven "chyba").
+SecurityRow tls_verdict(const ProbeTarget& target, ProbeTimeouts timeouts = {}, Prober probe = probe_tls);
+
+// A row of the target with the status, description and detail given.
+SecurityRow security_row(const ProbeTarget& target, std::string uroven, std::string popis, std::string detail = {});
+
+// The body of one worker thread of the overview.
+SecurityRow probe_thread_main(const ProbeTarget& target);
+
+}  // namespace tarvion
+
+template <>
+struct tarvion::json::Record<tarvion::SecurityRow> {
+  using R = tarvion::SecurityRow;
+  static constexpr std::string_view name = "SecurityRow";
+  static constexpr auto members =
+      std::tuple{req("skupina", &R::skupina), req("nazov", &R::nazov), req("adresa", &R::adresa),
+                 req("uroven", &R::uroven),   req("popis", &R::popis), req("detail", &R::detail)};
+};

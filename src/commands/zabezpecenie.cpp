@@ -1,0 +1,20 @@
+// The security overview of every server the program talks to.
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_answer.hpp"
+#include "base/json_write.hpp"
+#include "guard/security_overview.hpp"
+
+namespace tarvion::app {
+
+void register_security_commands(CommandTable& t) {
+  t.add("zabezpecenie_prehlad", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto rows = ::tarvion::zabezpecenie_prehlad(*store, {inv.app.config.sync_server, inv.app.config.update_host});
+    if (!rows) return failed(rows.error());
+    return json::to_value(*rows);
+  });
+}
+
+}  // namespace tarvion::app
