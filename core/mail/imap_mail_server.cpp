@@ -65,4 +65,8 @@ Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_v
   return fetch_body_by_uid(a, folder, uid, peek);
 }
 
+Result<std::optional<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std::string_view message_id) {
+  return imap_find_snoozed(a, message_id);
+}
+
 }  // namespace tarvion

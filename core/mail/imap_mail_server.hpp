@@ -21,6 +21,7 @@ class ImapMailServer final : public MailServer {
   Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                    uint32_t days) override;
   Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) override;
+  Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) override;
 };
 
 }  // namespace tarvion

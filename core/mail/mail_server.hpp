@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -46,6 +47,9 @@ class MailServer {
                                                            uint32_t days) = 0;
   // The whole message; `peek` leaves the seen flag as it was.
   virtual Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) = 0;
+  // The UID of the message with this Message-ID in the snooze folder "Odlozene", none when
+  // it is not there; a missing folder is an error.
+  virtual Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

@@ -14,6 +14,8 @@ void register_send_commands(CommandTable& t);         // send_message
 void register_account_commands(CommandTable& t);      // list_accounts, add_account, …, guess_servers
 void register_folder_commands(CommandTable& t);       // list_folders, cached_headers, sync_*, get_message
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
+void register_snooze_commands(CommandTable& t);       // snooze, snooze_wake
+void register_outbox_commands(CommandTable& t);       // send_later, outbox_list, outbox_cancel, outbox_send_now
 
 void register_all_commands(CommandTable& t);
 

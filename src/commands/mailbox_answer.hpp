@@ -1,5 +1,5 @@
-// Small pieces shared by the mailbox command families: the store of the call and the
-// answer of a core result.
+// Small pieces shared by the mailbox command families: the store of the call with its
+// folder arguments, and the answer of a core result.
 #pragma once
 
 #include <expected>
@@ -8,9 +8,26 @@
 #include "app.hpp"
 #include "dispatch.hpp"
 #include "base/core_error.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 
 inline std::unexpected<std::string> failed(const CoreError& e) { return std::unexpected(core_error_display(e)); }
+
+// The store and the `accountId` and `folder` arguments, read in that order.
+struct FolderArgs {
+  Store store;
+  std::string id;
+  std::string folder;
+};
+inline std::expected<FolderArgs, std::string> folder_args(Invocation& inv) {
+  auto store = inv.app.store();
+  if (!store) return std::unexpected(store.error());
+  auto id = inv.args.required<std::string>("accountId");
+  if (!id) return std::unexpected(id.error());
+  auto folder = inv.args.required<std::string>("folder");
+  if (!folder) return std::unexpected(folder.error());
+  return FolderArgs{*store, *id, *folder};
+}
 
 }  // namespace tarvion::app

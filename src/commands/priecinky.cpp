@@ -35,22 +35,6 @@ Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   return serialize_message_list(*rows);
 }
 
-// The store and the `accountId` and `folder` arguments, read in that order.
-struct FolderArgs {
-  Store store;
-  std::string id;
-  std::string folder;
-};
-std::expected<FolderArgs, std::string> folder_args(Invocation& inv) {
-  auto store = inv.app.store();
-  if (!store) return std::unexpected(store.error());
-  auto id = inv.args.required<std::string>("accountId");
-  if (!id) return std::unexpected(id.error());
-  auto folder = inv.args.required<std::string>("folder");
-  if (!folder) return std::unexpected(folder.error());
-  return FolderArgs{*store, *id, *folder};
-}
-
 }  // namespace
 
 void register_folder_commands(CommandTable& t) {

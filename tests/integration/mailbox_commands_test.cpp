@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app.hpp"
+#include "app_calls.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "shell/config.hpp"
@@ -68,12 +69,7 @@ struct MailboxThroughDispatch : ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  Answer call(const std::string& cmd, Json args) {
-    std::optional<Answer> got;
-    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
-    while (!got) g_main_context_iteration(nullptr, TRUE);
-    return *got;
-  }
+  Answer call(const std::string& cmd, Json args) { return call_command(app, cmd, std::move(args)); }
   Json ok(const std::string& cmd, Json args) {
     auto a = call(cmd, std::move(args));
     EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
@@ -93,12 +89,7 @@ struct MailboxThroughDispatch : ::testing::Test {
   }
 
   bool seen_on_server(uint32_t uid) {
-    auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(dovecot->port("IMAP_PORT")));
-    EXPECT_TRUE(tcp);
-    imap::ImapConnection c(std::move(*tcp));
-    std::string greeting;
-    EXPECT_TRUE(imap::imap_read_line(c, greeting));
-    auto s = imap::session_login(std::move(c), dovecot->get("USER"), dovecot->get("PASSWORD"));
+    auto s = dovecot_login(*dovecot);
     EXPECT_TRUE(s);
     EXPECT_TRUE(imap::imap_select(*s, "INBOX"));
     auto r = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID FLAGS)");
