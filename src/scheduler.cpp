@@ -70,18 +70,20 @@ bool scheduler_pass(const Store& store, const SchedulerHooks& hooks) {
   return active;
 }
 
+void scheduler_loop(const std::function<std::optional<Store>()>& store, const SchedulerHooks& hooks) {
+  if (!hooks.sleep(kFirstPassDelay)) return;
+  for (;;) {
+    if (auto s = store()) scheduler_pass(*s, hooks);
+    if (!hooks.sleep(kPassInterval)) return;
+  }
+}
+
 Status Scheduler::start(std::function<std::optional<Store>()> store, SchedulerHooks hooks) {
   std::lock_guard lock(mutex_);
   if (thread_.joinable()) return {};
   if (!hooks.sleep) hooks.sleep = [this](std::chrono::milliseconds d) { return sleep_for(d); };
   try {
-    thread_ = std::thread([store = std::move(store), hooks = std::move(hooks)] {
-      if (!hooks.sleep(kFirstPassDelay)) return;
-      for (;;) {
-        if (auto s = store()) scheduler_pass(*s, hooks);
-        if (!hooks.sleep(kPassInterval)) return;
-      }
-    });
+    thread_ = std::thread([store = std::move(store), hooks = std::move(hooks)] { scheduler_loop(store, hooks); });
   } catch (const std::system_error& e) {
     return fail(CoreErrorKind::Other, e.what());
   }

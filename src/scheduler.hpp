@@ -48,6 +48,10 @@ struct SchedulerHooks {
 // One pass at hooks.now(); answers whether it attempted or returned anything.
 bool scheduler_pass(const Store& store, const SchedulerHooks& hooks);
 
+// Sleeps 8 s, then runs one pass and sleeps 30 s, until a sleep answers false. `store` is
+// asked at every pass (none: the pass is skipped).
+void scheduler_loop(const std::function<std::optional<Store>()>& store, const SchedulerHooks& hooks);
+
 class Scheduler {
  public:
   Scheduler() = default;
@@ -55,8 +59,8 @@ class Scheduler {
   Scheduler(const Scheduler&) = delete;
   Scheduler& operator=(const Scheduler&) = delete;
 
-  // Starts the thread once; `store` is asked at every pass (none: the pass is skipped).
-  // A hooks.sleep left empty sleeps on this object, woken by stop().
+  // Starts the thread once, running scheduler_loop. A hooks.sleep left empty sleeps on
+  // this object, woken by stop().
   Status start(std::function<std::optional<Store>()> store, SchedulerHooks hooks);
   // Asks the thread to end, wakes it from its sleep and joins it (after a pass in
   // progress has finished). Safe to call more than once.

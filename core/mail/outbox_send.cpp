@@ -26,37 +26,6 @@ Claims& claims() {
   return c;
 }
 
-class ClaimHold {
- public:
-  ClaimHold(int64_t id, OutboxClaim how) : id_(id) {
-    Claims& c = claims();
-    std::unique_lock lock(c.mutex);
-    if (how == OutboxClaim::Skip) {
-      held_ = c.in_flight.insert(id).second;
-      return;
-    }
-    c.released.wait(lock, [&] { return !c.in_flight.contains(id); });
-    c.in_flight.insert(id);
-    held_ = true;
-  }
-  ~ClaimHold() {
-    if (!held_) return;
-    Claims& c = claims();
-    {
-      std::lock_guard lock(c.mutex);
-      c.in_flight.erase(id_);
-    }
-    c.released.notify_all();
-  }
-  ClaimHold(const ClaimHold&) = delete;
-  ClaimHold& operator=(const ClaimHold&) = delete;
-  bool held() const { return held_; }
-
- private:
-  int64_t id_;
-  bool held_ = false;
-};
-
 bool was_delivered(int64_t id) {
   std::lock_guard lock(claims().mutex);
   return claims().delivered.contains(id);
@@ -83,9 +52,31 @@ Result<OutboxOutcome> failed_attempt(const Store& store, int64_t id, const CoreE
 
 }  // namespace
 
+OutboxEntryClaim::OutboxEntryClaim(int64_t id, OutboxClaim how) : id_(id) {
+  Claims& c = claims();
+  std::unique_lock lock(c.mutex);
+  if (how == OutboxClaim::Skip) {
+    held_ = c.in_flight.insert(id).second;
+    return;
+  }
+  c.released.wait(lock, [&] { return !c.in_flight.contains(id); });
+  c.in_flight.insert(id);
+  held_ = true;
+}
+
+OutboxEntryClaim::~OutboxEntryClaim() {
+  if (!held_) return;
+  Claims& c = claims();
+  {
+    std::lock_guard lock(c.mutex);
+    c.in_flight.erase(id_);
+  }
+  c.released.notify_all();
+}
+
 Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim) {
-  ClaimHold hold(id, claim);
+  OutboxEntryClaim hold(id, claim);
   if (!hold.held()) return OutboxOutcome::Busy;
 
   if (was_delivered(id)) {

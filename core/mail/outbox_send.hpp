@@ -37,6 +37,23 @@ enum class OutboxOutcome {
   Busy,  // Skip only: another attempt holds the entry
 };
 
+// The process's hold on one entry, for as long as the object lives. Taking an entry back
+// (cancel) holds it too, so that it never answers a message for editing while that
+// message is on its way to the server.
+class OutboxEntryClaim {
+ public:
+  OutboxEntryClaim(int64_t id, OutboxClaim how);
+  ~OutboxEntryClaim();
+  OutboxEntryClaim(const OutboxEntryClaim&) = delete;
+  OutboxEntryClaim& operator=(const OutboxEntryClaim&) = delete;
+  // false only for Skip when another attempt holds the entry.
+  bool held() const { return held_; }
+
+ private:
+  int64_t id_;
+  bool held_ = false;
+};
+
 // Failures, each also written into the row as a counted attempt ("chyba", error text,
 // pokusy + 1, send_at now + 300 s) unless said otherwise: Other "účet neexistuje"; Other
 // with the JSON reader's message for an unreadable stored message; the delivery's error.

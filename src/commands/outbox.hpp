@@ -33,7 +33,8 @@ Result<int64_t> send_later(const Store& store, std::string_view account_id, cons
                            const std::optional<std::string>& sent_folder, std::string_view send_at);
 Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
 // The entry's message, none when there was no entry or its message does not read; the
-// entry is gone either way.
+// entry is gone either way. An attempt in flight is waited for: a message that left
+// meanwhile is not answered for editing (none).
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
 // Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
 // scheduler's attempt) is waited for and not sent twice.

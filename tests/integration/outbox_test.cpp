@@ -211,5 +211,22 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   EXPECT_EQ(delivered(), 1u);
 }
 
+TEST_F(OutboxAgainstSmtp, CancelWaitsForAnAttemptInFlight) {
+  int64_t id = queue("2030-01-01T00:00:00Z");
+  std::optional<Result<std::optional<Outgoing>>> cancelled;
+  std::thread user;
+  {
+    // An attempt holds the entry and delivers it; the cancel that came meanwhile finds it
+    // gone and hands nothing back for editing.
+    OutboxEntryClaim attempt(id, OutboxClaim::Skip);
+    ASSERT_TRUE(attempt.held());
+    user = std::thread([&] { cancelled = outbox_cancel(store, id); });
+    ASSERT_TRUE(outbox_delete(store, id));
+  }
+  user.join();
+  ASSERT_TRUE(cancelled && *cancelled);
+  EXPECT_FALSE(**cancelled);
+}
+
 }  // namespace
 }  // namespace tarvion::app
