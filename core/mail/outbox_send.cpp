@@ -1,5 +1,7 @@
 #include "mail/outbox_send.hpp"
 
+#include <sqlite3.h>
+
 #include <condition_variable>
 #include <mutex>
 #include <set>
@@ -12,13 +14,21 @@ namespace tarvion {
 
 namespace {
 
+// An entry by its database file and row id (ids are never given out twice in one file).
+using EntryKey = std::pair<std::string, int64_t>;
+
+EntryKey entry_key(const Store& store, int64_t id) {
+  const char* file = sqlite3_db_filename(store.lock()->raw(), "main");
+  return {file ? file : "", id};
+}
+
 // The entries of this process that an attempt holds, and those whose message left but
 // whose row could not be deleted.
 struct Claims {
   std::mutex mutex;
   std::condition_variable released;
-  std::set<int64_t> in_flight;
-  std::set<int64_t> delivered;
+  std::set<EntryKey> in_flight;
+  std::set<EntryKey> delivered;
 };
 
 Claims& claims() {
@@ -26,17 +36,17 @@ Claims& claims() {
   return c;
 }
 
-bool was_delivered(int64_t id) {
+bool was_delivered(const EntryKey& key) {
   std::lock_guard lock(claims().mutex);
-  return claims().delivered.contains(id);
+  return claims().delivered.contains(key);
 }
 
-void set_delivered(int64_t id, bool on) {
+void set_delivered(const EntryKey& key, bool on) {
   std::lock_guard lock(claims().mutex);
   if (on)
-    claims().delivered.insert(id);
+    claims().delivered.insert(key);
   else
-    claims().delivered.erase(id);
+    claims().delivered.erase(key);
 }
 
 // The counted failure; the error of the update, when it fails, is the attempt's answer.
@@ -52,15 +62,15 @@ Result<OutboxOutcome> failed_attempt(const Store& store, int64_t id, const CoreE
 
 }  // namespace
 
-OutboxEntryClaim::OutboxEntryClaim(int64_t id, OutboxClaim how) : id_(id) {
+OutboxEntryClaim::OutboxEntryClaim(const Store& store, int64_t id, OutboxClaim how) : key_(entry_key(store, id)) {
   Claims& c = claims();
   std::unique_lock lock(c.mutex);
   if (how == OutboxClaim::Skip) {
-    held_ = c.in_flight.insert(id).second;
+    held_ = c.in_flight.insert(key_).second;
     return;
   }
-  c.released.wait(lock, [&] { return !c.in_flight.contains(id); });
-  c.in_flight.insert(id);
+  c.released.wait(lock, [&] { return !c.in_flight.contains(key_); });
+  c.in_flight.insert(key_);
   held_ = true;
 }
 
@@ -69,18 +79,18 @@ OutboxEntryClaim::~OutboxEntryClaim() {
   Claims& c = claims();
   {
     std::lock_guard lock(c.mutex);
-    c.in_flight.erase(id_);
+    c.in_flight.erase(key_);
   }
   c.released.notify_all();
 }
 
 Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim) {
-  OutboxEntryClaim hold(id, claim);
+  OutboxEntryClaim hold(store, id, claim);
   if (!hold.held()) return OutboxOutcome::Busy;
 
-  if (was_delivered(id)) {
-    if (outbox_delete(store, id)) set_delivered(id, false);
+  if (was_delivered(hold.key())) {
+    if (outbox_delete(store, id)) set_delivered(hold.key(), false);
     return OutboxOutcome::Gone;
   }
   auto row = outbox_find(store, id);
@@ -99,7 +109,7 @@ Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const Ou
 
   file_sent_copy(**account, entry.sent_folder, *bytes, services.send.sent);
   if (auto removed = outbox_delete(store, id); !removed) {
-    set_delivered(id, true);
+    set_delivered(hold.key(), true);
     return fail(removed.error());
   }
   return OutboxOutcome::Sent;

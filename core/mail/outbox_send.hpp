@@ -11,6 +11,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <utility>
 
 #include "base/core_error.hpp"
 #include "base/time_util.hpp"
@@ -42,15 +44,17 @@ enum class OutboxOutcome {
 // message is on its way to the server.
 class OutboxEntryClaim {
  public:
-  OutboxEntryClaim(int64_t id, OutboxClaim how);
+  OutboxEntryClaim(const Store& store, int64_t id, OutboxClaim how);
   ~OutboxEntryClaim();
   OutboxEntryClaim(const OutboxEntryClaim&) = delete;
   OutboxEntryClaim& operator=(const OutboxEntryClaim&) = delete;
   // false only for Skip when another attempt holds the entry.
   bool held() const { return held_; }
+  // The database file and the row id.
+  const std::pair<std::string, int64_t>& key() const { return key_; }
 
  private:
-  int64_t id_;
+  std::pair<std::string, int64_t> key_;
   bool held_ = false;
 };
 

@@ -57,7 +57,7 @@ Result<std::vector<OutboxListRow>> outbox_list(const Store& store) {
 }
 
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
-  OutboxEntryClaim hold(id, OutboxClaim::Wait);
+  OutboxEntryClaim hold(store, id, OutboxClaim::Wait);
   auto entry = outbox_find(store, id);
   if (!entry) return fail(entry.error());
   if (auto removed = outbox_delete(store, id); !removed) return fail(removed.error());

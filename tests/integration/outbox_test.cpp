@@ -218,7 +218,7 @@ TEST_F(OutboxAgainstSmtp, CancelWaitsForAnAttemptInFlight) {
   {
     // An attempt holds the entry and delivers it; the cancel that came meanwhile finds it
     // gone and hands nothing back for editing.
-    OutboxEntryClaim attempt(id, OutboxClaim::Skip);
+    OutboxEntryClaim attempt(store, id, OutboxClaim::Skip);
     ASSERT_TRUE(attempt.held());
     user = std::thread([&] { cancelled = outbox_cancel(store, id); });
     ASSERT_TRUE(outbox_delete(store, id));
