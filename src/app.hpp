@@ -11,6 +11,7 @@
 #include "dispatch.hpp"
 #include "events.hpp"
 #include "predvoleny_mail.hpp"
+#include "scheduler.hpp"
 #include "shell/config.hpp"
 #include "store/store.hpp"
 
@@ -33,6 +34,7 @@ class App {
   BlockingPool pool;
   CommandTable commands;  // the program's own commands
   CommandTable plugins;   // "plugin:…" commands, reachable only through the grants
+  Scheduler scheduler;    // started by setup, stopped when the event loop has ended
 
   // Registered once by setup; never changed afterwards. Kept for the life of the
   // process (it is never destroyed, so a late worker cannot see it go away).

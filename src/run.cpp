@@ -27,7 +27,9 @@ int run(const Options& options) {
   auto* app = new App(std::move(*config));
   shell::register_plugins(*app);
   register_all_commands(app->commands);
-  return options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app);
+  int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app);
+  app->scheduler.stop();
+  return code;
 }
 
 }  // namespace tarvion::app

@@ -1,29 +1,131 @@
 #include "scheduler.hpp"
 
-#include <chrono>
 #include <system_error>
-#include <thread>
 
 #include "app.hpp"
+#include "commands/mailbox_ops.hpp"
+#include "commands/odlozenie.hpp"
+#include "commands/outbox.hpp"
+#include "mail/outgoing_json.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_outbox.hpp"
+#include "store/store_written_addresses.hpp"
 
 namespace tarvion::app {
 
 namespace {
 
-void scheduler_loop(App& app) {
-  (void)app;  // each pass takes the store from app.state() afresh
-  for (;;) std::this_thread::sleep_for(std::chrono::hours(24));
+constexpr std::chrono::seconds kFirstPassDelay{8};
+constexpr std::chrono::seconds kPassInterval{30};
+
+void emit(const SchedulerHooks& hooks, std::string_view name, const json::Value& payload) {
+  if (hooks.emit) (void)hooks.emit(name, payload);
+}
+
+bool send_due_entries(const Store& store, const SchedulerHooks& hooks, const std::string& now) {
+  auto rows = outbox_rows(store);
+  if (!rows) return false;
+  bool active = false;
+  for (const OutboxItem& entry : *rows) {
+    if (entry.pokusy >= kOutboxMaxAttempts || entry.send_at > now) continue;
+    auto message = outgoing_from_json(entry.message);
+    std::string subject = message ? message->subject : std::string();
+    auto sent = hooks.send_entry(store, entry.id);
+    if (sent && *sent != OutboxOutcome::Sent) continue;  // in flight elsewhere, or already gone
+    json::Value event = json::Value::object();
+    event["ok"] = sent.has_value();
+    event["subject"] = subject;
+    if (sent) {
+      if (message) (void)remember_written_addresses(store, outgoing_recipients(*message), "tarvion");
+    } else {
+      event["error"] = core_error_display(sent.error());
+    }
+    emit(hooks, kEventSentLater, event);
+    active = true;
+  }
+  return active;
+}
+
+bool return_due_snoozes(const Store& store, const SchedulerHooks& hooks, const std::string& now) {
+  auto profile = load_profile(store);
+  if (!profile) return false;
+  bool active = false;
+  for (const Snooze& s : profile->snoozes) {
+    if (s.until > now) continue;
+    auto back = hooks.return_snoozed(store, s.account, s.message_id);
+    if (!back || !*back) continue;
+    emit(hooks, kEventSnoozeReturned, json::Value{{"subject", s.subject}, {"from", s.from}, {"account", s.account}});
+    active = true;
+  }
+  return active;
 }
 
 }  // namespace
 
-Status start_scheduler(App& app) {
+bool scheduler_pass(const Store& store, const SchedulerHooks& hooks) {
+  std::string now = rfc3339(hooks.now()).value_or(rfc3339_now());
+  bool active = send_due_entries(store, hooks, now);
+  active = return_due_snoozes(store, hooks, now) || active;
+  if (active) emit(hooks, kEventScheduler, json::Value(nullptr));
+  return active;
+}
+
+void scheduler_loop(const std::function<std::optional<Store>()>& store, const SchedulerHooks& hooks) {
+  if (!hooks.sleep(kFirstPassDelay)) return;
+  for (;;) {
+    if (auto s = store()) scheduler_pass(*s, hooks);
+    if (!hooks.sleep(kPassInterval)) return;
+  }
+}
+
+Status Scheduler::start(std::function<std::optional<Store>()> store, SchedulerHooks hooks) {
+  std::lock_guard lock(mutex_);
+  if (thread_.joinable()) return {};
+  if (!hooks.sleep) hooks.sleep = [this](std::chrono::milliseconds d) { return sleep_for(d); };
   try {
-    std::thread(scheduler_loop, std::ref(app)).detach();
+    thread_ = std::thread([store = std::move(store), hooks = std::move(hooks)] { scheduler_loop(store, hooks); });
   } catch (const std::system_error& e) {
     return fail(CoreErrorKind::Other, e.what());
   }
   return {};
+}
+
+bool Scheduler::sleep_for(std::chrono::milliseconds d) {
+  std::unique_lock lock(mutex_);
+  return !wake_.wait_for(lock, d, [this] { return stopping_; });
+}
+
+void Scheduler::stop() {
+  std::thread t;
+  {
+    std::lock_guard lock(mutex_);
+    stopping_ = true;
+    t = std::move(thread_);
+  }
+  wake_.notify_all();
+  if (t.joinable() && t.get_id() != std::this_thread::get_id()) t.join();
+  else if (t.joinable()) t.detach();
+}
+
+SchedulerHooks real_scheduler_hooks(App& app) {
+  SchedulerHooks h;
+  h.emit = [&app](std::string_view name, const json::Value& payload) { return app.events.emit(name, payload); };
+  h.send_entry = [](const Store& store, int64_t id) {
+    return send_outbox_entry(store, id, real_outbox_services(), OutboxClaim::Skip);
+  };
+  h.return_snoozed = [](const Store& store, std::string_view account, std::string_view message_id) {
+    return return_snoozed(store, real_mailbox_ops().server, account, message_id);
+  };
+  return h;
+}
+
+Status start_scheduler(App& app) {
+  return app.scheduler.start(
+      [&app]() -> std::optional<Store> {
+        if (const AppState* s = app.state()) return s->store;
+        return std::nullopt;
+      },
+      real_scheduler_hooks(app));
 }
 
 }  // namespace tarvion::app

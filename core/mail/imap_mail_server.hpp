@@ -25,6 +25,7 @@ class ImapMailServer final : public MailServer {
                                              std::size_t index) override;
   Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder, uint32_t uid,
                                                            std::size_t limit) override;
+  Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) override;
 };
 
 }  // namespace tarvion

@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,9 @@ class MailServer {
   // The first `limit` attachments (fewer when the message has fewer), from one download.
   virtual Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder,
                                                                    uint32_t uid, std::size_t limit) = 0;
+  // The UID of the message with this Message-ID in the snooze folder "Odlozene", none when
+  // it is not there; a missing folder is an error.
+  virtual Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

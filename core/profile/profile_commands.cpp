@@ -20,8 +20,13 @@ CommandAnswer set_profile_document(const Store& store, const Profile& p, const S
   {
     // Waits for a running back-end sequence instead of interleaving with it; the
     // front end's copy then replaces the whole document, as a save from it always does.
+    // The snoozes are the back end's: the front end's copy may predate a snooze recorded
+    // or removed since it loaded, so the stored list stays (an unreadable stored
+    // document has none to keep and takes the front end's).
     ProfileLock hold;
-    if (auto saved = save_profile(store, p); !saved) return std::unexpected(core_error_display(saved.error()));
+    Profile merged = p;
+    if (auto stored = load_profile(store)) merged.snoozes = std::move(stored->snoozes);
+    if (auto saved = save_profile(store, merged); !saved) return std::unexpected(core_error_display(saved.error()));
   }
   if (sync) {
     auto cfg = load_sync_config(store);

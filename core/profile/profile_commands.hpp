@@ -22,7 +22,8 @@ CommandAnswer get_profile(const Store& store);
 // "invalid args …" text before anything is stored), then runs set_profile_document.
 CommandAnswer set_profile(const Store& store, const json::Value& args, const SyncRunner& sync = {});
 
-// Saves `p` with a new stamp; when sync is configured and `sync` is given, runs one
+// Saves `p` with a new stamp, keeping the stored `snoozes` (snoozing and waking are
+// back-end commands; the front end's list may be stale); when sync is configured and `sync` is given, runs one
 // exchange (its outcome is dropped: the exchange records it itself); answers the document
 // as stored afterwards.
 CommandAnswer set_profile_document(const Store& store, const Profile& p, const SyncRunner& sync = {});

@@ -4,15 +4,10 @@
 
 #include <algorithm>
 
+#include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
-
-namespace {
-
-char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-}  // namespace
 
 bool rule_active(const Rule& r) {
   if (!r.enabled) return false;
@@ -23,9 +18,13 @@ bool rule_active(const Rule& r) {
 }
 
 bool same_snoozed_message(const Snooze& s, std::string_view account, std::string_view message_id) {
-  return s.message_id == message_id && s.account.size() == account.size() &&
-         std::equal(s.account.begin(), s.account.end(), account.begin(),
-                    [](char a, char b) { return ascii_lower(a) == ascii_lower(b); });
+  return s.message_id == message_id && same_snooze_account(s.account, account);
+}
+
+std::string snooze_account_key(std::string_view email) { return lower_full(email); }
+
+bool same_snooze_account(std::string_view a, std::string_view b) {
+  return a == b || snooze_account_key(a) == snooze_account_key(b);
 }
 
 void record_snooze(std::vector<Snooze>& list, Snooze s) {

@@ -41,8 +41,14 @@ struct Snooze {
   std::string created_at;
 };
 
-// Two entries name the same snoozed message: account equal ignoring ASCII case, Message-ID
-// equal byte for byte.
+// The account text of a snooze: the e-mail address with full Unicode lower-casing. Every
+// comparison of snooze accounts (with each other and with an account's address) folds both
+// sides this one way, so an address with a capital non-ASCII letter ("É") still finds its
+// snoozes and its account.
+std::string snooze_account_key(std::string_view email);
+bool same_snooze_account(std::string_view a, std::string_view b);
+// Two entries name the same snoozed message: the same account as above, Message-ID equal
+// byte for byte.
 bool same_snoozed_message(const Snooze& s, std::string_view account, std::string_view message_id);
 
 // Recording a snooze: every entry of the same message goes, the new one is appended.

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -51,6 +52,9 @@ Status set_seen_local(const Store& store, std::string_view account_id, std::stri
 // One folder, newest first (date text descending, then UID descending).
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit);
+// The one cached row of (account, folder, uid), however old, or none.
+Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
+                                                    std::string_view folder, uint32_t uid);
 // Across all accounts, newest first: the INBOX rows, or with flagged_only the starred
 // rows of every folder. Equal dates come in no fixed order.
 Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,

@@ -13,6 +13,8 @@ void register_all_commands(CommandTable& t) {
   register_spam_rules_commands(t);
   register_attachment_commands(t);
   register_security_commands(t);
+  register_snooze_commands(t);
+  register_outbox_commands(t);
 }
 
 }  // namespace tarvion::app

@@ -16,6 +16,8 @@ void register_folder_commands(CommandTable& t);       // list_folders, cached_he
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
 void register_attachment_commands(CommandTable& t);   // save_attachment, nahlad_prilohy, forward_attachments, …
 void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad
+void register_snooze_commands(CommandTable& t);       // snooze, snooze_wake
+void register_outbox_commands(CommandTable& t);       // send_later, outbox_list, outbox_cancel, outbox_send_now
 
 void register_all_commands(CommandTable& t);
 

@@ -1,5 +1,5 @@
-// Small pieces shared by the mailbox command families: the store of the call and the
-// answer of a core result.
+// Small pieces shared by the mailbox command families: the store of the call with its
+// folder arguments, and the answer of a core result.
 #pragma once
 
 #include <expected>
@@ -9,6 +9,7 @@
 #include "app.hpp"
 #include "dispatch.hpp"
 #include "base/core_error.hpp"
+#include "store/store.hpp"
 
 namespace tarvion::app {
 

@@ -10,6 +10,7 @@
 #include <optional>
 
 #include "app.hpp"
+#include "app_calls.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "shell/config.hpp"

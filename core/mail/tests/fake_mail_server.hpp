@@ -108,6 +108,14 @@ class FakeMailServer : public MailServer {
                                           attachments.begin() + static_cast<std::ptrdiff_t>(std::min(limit, attachments.size())));
   }
 
+  std::map<std::string, uint32_t> snoozed;  // what find_snoozed finds in "Odlozene", by Message-ID
+  Result<std::optional<uint32_t>> find_snoozed(const Account&, std::string_view message_id) override {
+    calls.push_back("find_snoozed " + std::string(message_id));
+    if (auto f = failing("find_snoozed")) return fail(*f);
+    if (auto it = snoozed.find(std::string(message_id)); it != snoozed.end()) return std::optional<uint32_t>(it->second);
+    return std::optional<uint32_t>();
+  }
+
   size_t count(std::string_view prefix) const {
     size_t n = 0;
     for (const auto& c : calls) n += c.starts_with(prefix);

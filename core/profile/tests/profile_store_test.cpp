@@ -180,3 +180,27 @@ TEST_F(ProfileStore, BackEndChangesHoldTheProfileLockSoBothSurvive) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ProfileStore, SetProfileKeepsTheSnoozesTheBackEndRecorded) {
+  // The front end loaded its copy before a snooze was recorded (and after another was
+  // woken): its save neither loses the new one nor revives the old one.
+  Profile stale = tarvion::default_profile();
+  stale.snoozes = {{"a@b.sk", "old@x", "INBOX", "s", "f", "2026-01-01T00:00:00+00:00", ""}};
+  Profile now = tarvion::default_profile();
+  now.snoozes = {{"a@b.sk", "new@x", "INBOX", "s", "f", "2026-02-01T00:00:00+00:00", ""}};
+  ASSERT_TRUE(tarvion::save_profile(store_, now));
+  stale.default_account = "z-fronty";
+  std::string text;
+  tarvion::serialize_profile(stale, text);
+  auto answer = tarvion::set_profile(store_, args_of(text));
+  ASSERT_TRUE(answer) << answer.error();
+  auto p = tarvion::load_profile(store_);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->default_account, "z-fronty");
+  ASSERT_EQ(p->snoozes.size(), 1u);
+  EXPECT_EQ(p->snoozes[0].message_id, "new@x");
+}
+
+}  // namespace

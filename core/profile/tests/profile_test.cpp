@@ -327,6 +327,11 @@ TEST(ProfileSettings, ValueMeanings) {
   tarvion::Snooze s{"ja@firma.sk", "id@x"};
   EXPECT_TRUE(tarvion::same_snoozed_message(s, "JA@Firma.sk", "id@x"));
   EXPECT_FALSE(tarvion::same_snoozed_message(s, "ja@firma.sk", "ID@x"));
+  // The account is folded by full Unicode lower-casing on both sides.
+  tarvion::Snooze u{tarvion::snooze_account_key("ÉVA@Firma.sk"), "id@x"};
+  EXPECT_EQ(u.account, "éva@firma.sk");
+  EXPECT_TRUE(tarvion::same_snoozed_message(u, "Éva@firma.SK", "id@x"));
+  EXPECT_FALSE(tarvion::same_snoozed_message(u, "eva@firma.sk", "id@x"));
 }
 
 TEST(ProfileLists, EditsKeepTheirContracts) {

@@ -3,7 +3,7 @@
 
 import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
-import type { Account, AiFilter, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutgoingMessage, Profile, Ref, SecurityRow } from './types'
+import type { Account, AiFilter, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, Ref, SecurityRow } from './types'
 
 export const api = {
   aiStatus: () => invoke_command('ai_status', {}),
@@ -24,9 +24,9 @@ export const api = {
   saveAttachment: (accountId: string, folder: string, uid: number, index: number, podpriecinok?: string | null) => invoke_command<string>('save_attachment', { accountId, folder, uid, index, podpriecinok: podpriecinok ?? null }),
   forwardAttachments: (accountId: string, folder: string, uid: number, count: number) => invoke_command('forward_attachments', { accountId, folder, uid, count }),
   sendLater: (accountId: string, message: OutgoingMessage, sentFolder: string | null | undefined, sendAt: string) => invoke_command<number>('send_later', { accountId, message, sentFolder: sentFolder ?? null, sendAt }),
-  outboxList: () => invoke_command('outbox_list', {}),
-  outboxCancel: (id: number) => invoke_command('outbox_cancel', { id }),
-  outboxSendNow: (id: number) => invoke_command('outbox_send_now', { id }),
+  outboxList: () => invoke_command<OutboxListRow[]>('outbox_list', {}),
+  outboxCancel: (id: number) => invoke_command<OutgoingMessage | null>('outbox_cancel', { id }),
+  outboxSendNow: (id: number) => invoke_command<null>('outbox_send_now', { id }),
   snooze: (accountId: string, folder: string, uid: number, until: string) => invoke_command<Profile>('snooze', { accountId, folder, uid, until }),
   snoozeWake: (account: string, messageId: string) => invoke_command<Profile>('snooze_wake', { account, messageId }),
   listAccounts: () => invoke_command<Account[]>('list_accounts', {}),

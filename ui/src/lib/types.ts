@@ -147,6 +147,18 @@ export interface Profile {
   [key: string]: unknown
 }
 
+/** One queued message of the outbox, as `outbox_list` answers it. */
+export interface OutboxListRow {
+  id: number
+  account_id: string
+  to: string[]
+  subject: string
+  send_at: string
+  status: 'caka' | 'chyba' | string
+  error: string
+  pokusy: number
+}
+
 export interface OutgoingMessage {
   to?: string[]
   cc?: string[]

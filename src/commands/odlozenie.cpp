@@ -1,0 +1,141 @@
+#include "commands/odlozenie.hpp"
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_answer.hpp"
+#include "commands/mailbox_ops.hpp"
+#include "base/time_parse.hpp"
+#include "mail/imap_client_messages.hpp"
+#include "profile/profile_lists.hpp"
+#include "profile/profile_store.hpp"
+#include "store/accounts.hpp"
+#include "store/store_messages.hpp"
+
+namespace tarvion::app {
+
+std::string_view strip_angle_brackets(std::string_view id) {
+  while (!id.empty() && (id.front() == '<' || id.front() == '>')) id.remove_prefix(1);
+  while (!id.empty() && (id.back() == '<' || id.back() == '>')) id.remove_suffix(1);
+  return id;
+}
+
+Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_view account,
+                            std::string_view message_id) {
+  auto accounts = account_list(store);
+  if (!accounts) return fail(accounts.error());
+  const Account* owner = nullptr;
+  for (const Account& a : *accounts) {
+    if (same_snooze_account(a.email, account)) {
+      owner = &a;
+      break;
+    }
+  }
+  if (!owner) return false;
+
+  std::string target;
+  {
+    auto p = load_profile(store);
+    if (!p) return fail(p.error());
+    const Snooze* record = nullptr;
+    for (const Snooze& s : p->snoozes) {
+      if (same_snoozed_message(s, account, message_id)) {
+        record = &s;
+        break;
+      }
+    }
+    if (!record) return true;
+    target = record->folder.empty() ? "INBOX" : record->folder;
+  }  // the profile copy is not kept across the server work
+
+  auto uid = server.find_snoozed(*owner, message_id);
+  if (!uid) return fail(uid.error());
+  if (*uid) {
+    (void)server.set_seen(*owner, kSnoozeFolder, **uid, false);
+    (void)server.set_flagged(*owner, kSnoozeFolder, **uid, true);
+    if (auto moved = server.move_message(*owner, kSnoozeFolder, **uid, target); !moved) return fail(moved.error());
+  }
+  auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    return remove_snoozes(p.snoozes, account, message_id) > 0;
+  });
+  if (!saved) return fail(saved.error());
+  return true;
+}
+
+Result<Profile> snooze_message(const Store& store, MailServer& server, std::string_view account_id,
+                               std::string_view folder, uint32_t uid, std::string_view until,
+                               const std::function<UtcTime()>& now) {
+  auto account = account_get(store, account_id);
+  if (!account) return fail(account.error());
+  if (!*account) return fail(account_missing_error());
+  auto wake_at = normalized_time_text(until);
+  if (!wake_at) return fail(other_error("čas: " + wake_at.error()));
+  auto row = cached_message(store, account_id, folder, uid);
+  if (!row) return fail(row.error());
+  if (!*row) return fail(other_error("správa nie je v cache, obnov priečinok"));
+
+  std::string message_id = (*row)->message_id;
+  if (message_id.empty()) {
+    auto detail = server.fetch_body(**account, folder, uid, true);
+    if (!detail) return fail(detail.error());
+    message_id = std::string(strip_angle_brackets(detail->message_id));
+    if (message_id.empty()) return fail(other_error("správa nemá Message-ID, nedá sa odložiť"));
+  }
+
+  if (auto made = server.create_folder(**account, kSnoozeFolder); !made) return fail(made.error());
+  if (auto moved = server.move_message(**account, folder, uid, kSnoozeFolder); !moved) return fail(moved.error());
+  if (auto gone = delete_uids(store, account_id, folder, std::span(&uid, 1)); !gone) return fail(gone.error());
+
+  Snooze s;
+  s.account = snooze_account_key((*account)->email);
+  s.message_id = message_id;
+  s.folder = std::string(folder);
+  s.subject = (*row)->subject;
+  s.from = (*row)->from_name.empty() ? (*row)->from_email : (*row)->from_name;
+  s.until = std::move(*wake_at);
+  s.created_at = rfc3339(now()).value_or(rfc3339_now());
+  auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    record_snooze(p.snoozes, std::move(s));
+    return true;
+  });
+  if (!saved) return fail(saved.error());
+  return load_profile(store);
+}
+
+Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string_view account,
+                             std::string_view message_id) {
+  if (auto done = return_snoozed(store, server, account, message_id); !done) return fail(done.error());
+  return load_profile(store);
+}
+
+namespace {
+
+Answer profile_answer(Result<Profile> p) {
+  if (!p) return failed(p.error());
+  return answer_from_text(serialize_profile_response(std::move(*p)));
+}
+
+}  // namespace
+
+void register_snooze_commands(CommandTable& t) {
+  t.add("snooze", Run::Async, [](Invocation& inv) -> Answer {
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
+    auto uid = inv.args.required<uint32_t>("uid");
+    if (!uid) return std::unexpected(uid.error());
+    auto until = inv.args.required<std::string>("until");
+    if (!until) return std::unexpected(until.error());
+    return profile_answer(snooze_message(store, real_mailbox_ops().server, id, folder, *uid, *until));
+  });
+  t.add("snooze_wake", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto account = inv.args.required<std::string>("account");
+    if (!account) return std::unexpected(account.error());
+    auto message_id = inv.args.required<std::string>("messageId");
+    if (!message_id) return std::unexpected(message_id.error());
+    return profile_answer(wake_snoozed(*store, real_mailbox_ops().server, *account, *message_id));
+  });
+}
+
+}  // namespace tarvion::app

@@ -1,0 +1,45 @@
+// Snoozing: a message leaves its folder for the server folder "Odlozene", leaves the local
+// cache, and gets a Snooze in the settings document; returning it (the scheduler when its
+// time has come, or the user at once) marks it unread and starred, moves it back and
+// removes the Snooze. The profile is changed by one locked load-change-save after the
+// server work, never from a copy loaded before it, so a settings change saved while the
+// server was busy stays.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+#include "base/time_util.hpp"
+#include "mail/mail_server.hpp"
+#include "profile/profile.hpp"
+#include "store/store.hpp"
+
+namespace tarvion::app {
+
+// Every leading and trailing "<" and ">" removed.
+std::string_view strip_angle_brackets(std::string_view id);
+
+// true: nothing is left to do (returned, or no Snooze of it); false: no account has this
+// address. The account and the Snoozes are matched by snooze_account_key on both sides.
+// The message is found in "Odlozene" by its Message-ID; when it is not there only the
+// Snoozes go. Errors of marking it unread and starred are dropped; a failed search or
+// move keeps the Snooze for a later try.
+Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_view account,
+                            std::string_view message_id);
+
+// The snooze command's work; answers the profile as stored afterwards. Errors: Other
+// "účet neexistuje", "čas: …", "správa nie je v cache, obnov priečinok", "správa nemá
+// Message-ID, nedá sa odložiť", or the failing operation's error. Nothing local changes
+// before the move on the server succeeded.
+Result<Profile> snooze_message(const Store& store, MailServer& server, std::string_view account_id,
+                               std::string_view folder, uint32_t uid, std::string_view until,
+                               const std::function<UtcTime()>& now = utc_now);
+
+// snooze_wake: return_snoozed, its true or false not looked at, then the profile.
+Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string_view account,
+                             std::string_view message_id);
+
+}  // namespace tarvion::app

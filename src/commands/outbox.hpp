@@ -1,0 +1,46 @@
+// The outbox commands: queue a composed message for a later time, list the queue, take
+// an entry back (its message answered for editing), and send one entry at once.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "base/json_read.hpp"
+#include "mail/outbox_send.hpp"
+#include "mail/outgoing.hpp"
+#include "store/store.hpp"
+
+namespace tarvion::app {
+
+// One row of outbox_list; to and subject empty when the stored message cannot be read.
+struct OutboxListRow {
+  int64_t id = 0;
+  std::string account_id;
+  std::vector<std::string> to;
+  std::string subject;
+  std::string send_at;
+  std::string status;
+  std::string error;
+  int64_t pokusy = 0;
+};
+
+// The new entry's id. "účet neexistuje" before the time is looked at; "čas: …" for a
+// time that does not read; the time stored in the program's time form.
+Result<int64_t> send_later(const Store& store, std::string_view account_id, const Outgoing& message,
+                           const std::optional<std::string>& sent_folder, std::string_view send_at);
+Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
+// The entry's message, none when there was no entry or its message does not read; the
+// entry is gone either way. An attempt in flight is waited for: a message that left
+// meanwhile is not answered for editing (none).
+Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
+// Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
+// scheduler's attempt) is waited for and not sent twice.
+Status outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services);
+
+// The program's senders: the vault or the Google token, the IMAP sent copy.
+OutboxSendServices real_outbox_services();
+
+}  // namespace tarvion::app

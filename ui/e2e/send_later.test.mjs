@@ -1,0 +1,77 @@
+// "Send later" in the composer through the real program: the message is queued in the
+// outbox with its time in the program's form and shows in the "Naplánované" view, where
+// it can be taken back. Needs the program in browser mode (TARVION_BIN).
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { join } from 'node:path'
+import { ARTIFACTS, ipc, open_session, start_peer } from './harness.mjs'
+
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+
+describe('send later', { skip }, () => {
+  let keyring, s, page
+  before(async () => {
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: keyring.env })
+    page = s.page
+    // Servers nobody answers: the message only waits in the outbox.
+    const added = await ipc(page, 'add_account', {
+      input: {
+        name: 'Plánovač', email: 'planovac@example.test', imap_host: '127.0.0.1', imap_port: 1, imap_security: 'tls',
+        smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: 'planovac', password: 'x', color: '#C4362C',
+      },
+    })
+    assert.ok('ok' in added, JSON.stringify(added))
+    await page.reload()
+  })
+  after(async () => {
+    await s?.stop()
+    keyring?.stop()
+  })
+
+  it('queues the composed message and lists it under Naplánované', async () => {
+    await page.locator('.sidebar .compose-btn').click()
+    const dialog = page.getByRole('dialog', { name: 'Nová správa' })
+    await dialog.waitFor()
+    await dialog.locator('.address-input input').first().fill('jan@example.org,')
+    await dialog.locator('#compose-subject').fill('Pripomienka na zajtra')
+    await dialog.locator('.rte-body').click()
+    await page.keyboard.type('Nezabudni na poradu.')
+    await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
+    await dialog.locator('.later-menu button').first().click()
+    await dialog.waitFor({ state: 'detached', timeout: 30000 })
+
+    const listed = await ipc(page, 'outbox_list')
+    assert.equal(listed.ok.length, 1, JSON.stringify(listed))
+    assert.deepEqual(listed.ok[0].to, ['jan@example.org'])
+    assert.equal(listed.ok[0].status, 'caka')
+    assert.match(listed.ok[0].send_at, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00$/)
+
+    await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
+    const row = page.locator('.rows.outbox .row').filter({ hasText: 'Pripomienka na zajtra' })
+    await row.waitFor()
+    assert.match(await row.textContent(), /jan@example\.org/)
+    assert.match(await row.textContent(), /odošle sa/)
+    await page.screenshot({ path: join(ARTIFACTS, 'outbox-list.png') })
+
+    await row.getByRole('button', { name: 'Zrušiť' }).click()
+    await page.getByText('Nič naplánované').waitFor()
+    assert.deepEqual((await ipc(page, 'outbox_list')).ok, [])
+  })
+
+  it("the scheduler's first pass tries a due entry and the window shows what happened", async () => {
+    const account = (await ipc(page, 'list_accounts')).ok[0].id
+    const queued = await ipc(page, 'send_later', {
+      accountId: account, message: { to: ['jan@example.org'], subject: 'Už mala odísť', html: '<p>x</p>' },
+      sentFolder: null, sendAt: new Date(Date.now() - 60000).toISOString(),
+    })
+    assert.ok('ok' in queued, JSON.stringify(queued))
+    // 8 s after start the first pass runs (or, on a slow machine, the next one 30 s later);
+    // nobody listens on the SMTP port, so the attempt fails.
+    await page.locator('.toast').filter({ hasText: 'Odoslanie zlyhalo: ' }).waitFor({ timeout: 50000 })
+    await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).locator('.count.unread').waitFor()
+    const [row] = (await ipc(page, 'outbox_list')).ok
+    assert.equal(row.status, 'chyba')
+    assert.equal(row.pokusy, 1)
+  })
+})
