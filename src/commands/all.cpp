@@ -13,6 +13,7 @@ void register_all_commands(CommandTable& t) {
   register_spam_rules_commands(t);
   register_attachment_commands(t);
   register_security_commands(t);
+  register_ai_runtime_commands(t);
 }
 
 }  // namespace tarvion::app

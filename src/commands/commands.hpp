@@ -16,6 +16,7 @@ void register_folder_commands(CommandTable& t);       // list_folders, cached_he
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
 void register_attachment_commands(CommandTable& t);   // save_attachment, nahlad_prilohy, forward_attachments, …
 void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad
+void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_ram_gb
 
 void register_all_commands(CommandTable& t);
 
