@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -46,18 +47,27 @@ Status start_detached(const std::string& path, const std::vector<std::string>& a
   }
   // The database, sockets and pipes of this program are no business of the runtime's.
   if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&s.actions_, 3);
-  if (rc == 0) rc = ::posix_spawnattr_setflags(&s.attr_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK);
-  sigset_t none;
+  // Nothing of our signal handling carries over: no blocked signals, default actions
+  // (SIGPIPE, say, which a network program ignores).
+  if (rc == 0)
+    rc = ::posix_spawnattr_setflags(&s.attr_, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  sigset_t none, all;
   sigemptyset(&none);
+  sigfillset(&all);
   if (rc == 0) rc = ::posix_spawnattr_setsigmask(&s.attr_, &none);
+  if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&s.attr_, &all);
   pid_t pid = 0;
   if (rc == 0) rc = ::posix_spawn(&pid, path.c_str(), &s.actions_, &s.attr_, argv.data(), environ);
   if (rc != 0) return fail(other_error(os_io_error(rc).text));
-  std::thread([pid] {
-    int status = 0;
-    while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-    }
-  }).detach();
+  try {
+    std::thread([pid] {
+      int status = 0;
+      while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+      }
+    }).detach();
+  } catch (const std::system_error&) {
+    // No thread to spare: the process runs all the same, and is collected when we end.
+  }
   return {};
 }
 
