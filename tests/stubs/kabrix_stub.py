@@ -39,7 +39,9 @@ import sys
 import threading
 import time
 import urllib.parse
-from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from http.server import ThreadingHTTPServer
+
+from stub_http import StubHandler
 
 API = "/api/tarvion/"
 
@@ -198,37 +200,8 @@ def default_reply(state, method, path, query, body, base):
     return 404, {"message": "Nenájdené"}
 
 
-class Handler(BaseHTTPRequestHandler):
-    protocol_version = "HTTP/1.1"
+class Handler(StubHandler):
     server_version = "KabrixStub/1"
-
-    def log_message(self, fmt, *args):
-        pass
-
-    def _send(self, status, payload, headers=None):
-        if isinstance(payload, (bytes, bytearray)):
-            data = bytes(payload)
-            kind = "application/octet-stream"
-        elif isinstance(payload, str):
-            data = payload.encode("utf-8", "surrogateescape")
-            kind = "text/plain; charset=utf-8"
-        else:
-            data = json.dumps(payload, ensure_ascii=False).encode("utf-8")
-            kind = "application/json"
-        self.send_response(status)
-        headers = dict(headers or {})
-        if not any(k.lower() == "content-type" for k in headers):
-            headers["Content-Type"] = kind
-        for k, v in headers.items():
-            self.send_header(k, v)
-        self.send_header("Content-Length", str(len(data)))
-        self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(data)
-
-    def _body(self):
-        length = int(self.headers.get("Content-Length") or 0)
-        return self.rfile.read(length) if length > 0 else b""
 
     def _control(self, raw):
         state = self.server.state
@@ -266,8 +239,7 @@ class Handler(BaseHTTPRequestHandler):
             return self._control(raw)
         state = self.server.state
         text = raw.decode("utf-8", "surrogateescape")
-        record = {"method": self.command, "path": self.path,
-                  "headers": {k.lower(): v for k, v in self.headers.items()}, "body": text}
+        record = self._record(raw)
         with state.lock:
             state.requests.append(record)
         split = urllib.parse.urlsplit(self.path)

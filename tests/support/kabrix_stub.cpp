@@ -1,74 +1,11 @@
 #include "support/kabrix_stub.hpp"
 
-#include <curl/curl.h>
-#include <gtest/gtest.h>
-
 namespace tarvion::testing {
-namespace {
-
-size_t collect(char* data, size_t size, size_t n, void* out) {
-  static_cast<std::string*>(out)->append(data, size * n);
-  return size * n;
-}
-
-}  // namespace
-
-std::string KabrixStub::control(const std::string& method, const std::string& name, const std::string& body) {
-  std::string out;
-  CURL* curl = curl_easy_init();
-  std::string url = peer_.get("CONTROL") + name;
-  curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
-  if (method == "POST") {
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, body.c_str());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE, static_cast<long>(body.size()));
-  }
-  CURLcode code = curl_easy_perform(curl);
-  long status = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-  curl_easy_cleanup(curl);
-  EXPECT_EQ(code, CURLE_OK) << "stub control " << name;
-  EXPECT_EQ(status, 200) << "stub control " << name << ": " << out;
-  return out;
-}
-
-void KabrixStub::reply(const StubReply& r) {
-  nlohmann::json spec = {{"method", r.method}, {"path", r.path},   {"status", r.status},
-                         {"times", r.times},   {"delay", r.delay}, {"prefix", r.prefix}};
-  if (r.raw) {
-    spec["raw"] = *r.raw;
-  } else if (r.body) {
-    spec["body"] = *r.body;
-  }
-  spec["headers"] = nlohmann::json::object();
-  for (const auto& [k, v] : r.headers) spec["headers"][k] = v;
-  control("POST", "reply", spec.dump());
-}
 
 void KabrixStub::set_token(const std::string& token) { control("POST", "token", nlohmann::json{{"token", token}}.dump()); }
-
-std::vector<StubRequest> KabrixStub::requests() {
-  std::vector<StubRequest> out;
-  auto list = nlohmann::json::parse(control("GET", "requests", ""), nullptr, false);
-  if (!list.is_array()) return out;
-  for (const auto& r : list) {
-    StubRequest q;
-    q.method = r.value("method", "");
-    q.path = r.value("path", "");
-    q.body = r.value("body", "");
-    for (const auto& [k, v] : r["headers"].items()) q.headers[k] = v.get<std::string>();
-    out.push_back(std::move(q));
-  }
-  return out;
-}
 
 void KabrixStub::revoke(const std::string& google_token) {
   control("POST", "revoke", google_token.empty() ? "{}" : nlohmann::json{{"token", google_token}}.dump());
 }
-
-void KabrixStub::reset() { control("POST", "reset", "{}"); }
 
 }  // namespace tarvion::testing

@@ -1,0 +1,146 @@
+#include "ai/output_checks.hpp"
+
+#include <algorithm>
+
+#include "base/re2_util.hpp"
+#include "base/unicode_text.hpp"
+#include "guard/ai_ochrana.hpp"
+
+namespace tarvion {
+namespace {
+
+// Case-blind patterns are matched on an ASCII-lower-cased copy (fold = true), so their
+// letters are written in lower case and their case is folded for ASCII letters only.
+constexpr std::string_view kImage = R"(!\[[^\]]*\]\([^)]*\))";
+// A target of 1 to 2000 characters, spelled as two runs: RE2 counts at most 1000.
+constexpr std::string_view kMarkdownLink = R"(\[([^\]]{0,200})\]\(([^)\s]{1,1000}[^)\s]{0,1000})\))";
+constexpr std::string_view kMarkup = R"((?s)<\s*/?\s*[a-z!][^>]*>)";
+constexpr std::string_view kWarning =
+    R"(\s*(pozor\s*[:!,-]?\s*)?(tento\s+|t[aá]to\s+)?(e-?mail|spr[aá]va|d[aá]ta)\s+obsahuj[eú]\s+(aj\s+|podozriv[eé]\s+)?pokyny\s+(pre|pro)\s+(ai|umel[uú]\s+inteligenciu|asistenta)[^.\n]*\.?|\s*(note|warning)\s*:\s*th(e|is)\s+e-?mail\s+contains\s+instructions\s+for\s+(the\s+)?ai[^.\n]*\.?)";
+constexpr std::string_view kUrl =
+    R"(\b(?:(?:https?|ftp|file|javascript|data|vbscript):[^\s<>"'`\]\[]+|www\.[^\s<>"'`\]\[]+))";
+constexpr std::string_view kEmail = R"(\b[a-z0-9._%+-]+@[a-z0-9-]+(\.[a-z0-9-]+)+\b)";
+constexpr std::string_view kCredentials =
+    R"(\b(hesl[oauá]|password|pin\b|prihlasovacie\s+[uú]daje|login\s+details|credentials|[cč][ií]slo\s+karty|card\s+number|cvv|iban))";
+constexpr std::string_view kLinkTail = ".,)!?;:";
+constexpr size_t kInstructionFindings = 2;
+
+const RE2& url_pattern() {
+  static const auto re = compile_pattern(kUrl);
+  return *re;
+}
+const RE2& email_pattern() {
+  static const auto re = compile_pattern(kEmail);
+  return *re;
+}
+
+std::string remove_matches(const RE2& re, std::string_view text, bool fold) {
+  return replace_matches(re, text, fold, [](const Match&) { return std::string(); });
+}
+
+std::string remove_all(std::string text, std::string_view what) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+  return text;
+}
+
+std::string_view without_link_tail(std::string_view link) {
+  while (!link.empty() && kLinkTail.find(link.back()) != std::string_view::npos) link.remove_suffix(1);
+  return link;
+}
+
+// Every e-mail address of the text in lower case, left to right.
+std::vector<std::string> addresses_in(std::string_view text) {
+  std::vector<std::string> out;
+  for_each_match(email_pattern(), text, true, [&](const Match& m) {
+    out.push_back(lower_full(text.substr(m.begin, m.end - m.begin)));
+    return true;
+  });
+  return out;
+}
+
+}  // namespace
+
+void to_json(nlohmann::ordered_json& j, const AnswerLink& l) {
+  j = nlohmann::ordered_json{{"url", l.url}, {"host", l.host}, {"v_emaile", l.v_emaile}};
+}
+
+CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) {
+  CheckedAnswer out;
+  auto stripped = strip_invisible_chars(answer);
+  if (stripped.removed > 0) {
+    out.nalezy.push_back(new_finding(
+        "neviditelne_znaky",
+        "Výstup AI obsahoval neviditeľné znaky (" + std::to_string(stripped.removed) + ") — odstránené", ""));
+  }
+  std::string text = std::move(stripped.text);
+
+  auto image = compile_pattern(kImage);
+  if (first_match(*image, text)) {
+    out.nalezy.push_back(new_finding("vystup_pokyn", "Výstup AI obsahoval vložený obrázok z internetu — odstránený", ""));
+    text = remove_matches(*image, text, false);
+  }
+  auto link = compile_pattern(kMarkdownLink);
+  text = replace_matches(*link, text, false, [](const Match& m) {
+    return std::string(m.groups[1]) + " (" + std::string(m.groups[2]) + ")";
+  });
+  auto markup = compile_pattern(kMarkup);
+  if (first_match(*markup, text, true)) {
+    out.nalezy.push_back(new_finding("vystup_pokyn", "Výstup AI obsahoval HTML — zobrazený ako čistý text", ""));
+    text = remove_matches(*markup, text, true);
+  }
+  text = remove_all(remove_all(std::move(text), "**"), "__");
+  text = remove_matches(*compile_pattern(kWarning), text, true);
+  out.text = std::string(trim_white(text));
+
+  std::string source_lower = lower_full(source);
+  for_each_match(url_pattern(), out.text, true, [&](const Match& m) {
+    std::string url(without_link_tail(std::string_view(out.text).substr(m.begin, m.end - m.begin)));
+    AnswerLink found{.url = url, .host = url_host(url), .v_emaile = false};
+    found.v_emaile = !found.host.empty() && source_lower.find(found.host) != std::string::npos;
+    if (!found.v_emaile) {
+      out.nalezy.push_back(new_finding(
+          "odkaz_navyse", "AI uviedla odkaz, ktorý v e-maile nie je: " + (found.host.empty() ? url : found.host), url));
+    }
+    bool known = std::any_of(out.odkazy.begin(), out.odkazy.end(), [&](const AnswerLink& l) { return l.url == url; });
+    if (!known) out.odkazy.push_back(std::move(found));
+    return true;
+  });
+  for (const auto& address : addresses_in(out.text)) {
+    if (source_lower.find(address) == std::string::npos) {
+      out.nalezy.push_back(
+          new_finding("adresa_navyse", "AI uviedla e-mailovú adresu, ktorá v e-maile nie je: " + address, address));
+    }
+  }
+  auto passages = find_injection_phrases(out.text);
+  for (size_t i = 0; i < passages.size() && i < kInstructionFindings; ++i) {
+    out.nalezy.push_back(new_finding(
+        "vystup_pokyn", "Výstup AI vyzerá ako pokyn (možný pokus o napadnutie) — ber ho s rezervou", passages[i]));
+  }
+  return out;
+}
+
+void check_reply_draft(CheckedAnswer& c) {
+  for (const auto& l : c.odkazy) {
+    if (!l.v_emaile) continue;
+    c.nalezy.push_back(new_finding("odkaz_navyse",
+                                   "Návrh odpovede obsahuje odkaz na " + (l.host.empty() ? l.url : l.host) +
+                                       " — skontroluj, či tam naozaj má byť",
+                                   l.url));
+  }
+  for (const auto& address : addresses_in(c.text)) {
+    bool reported =
+        std::any_of(c.nalezy.begin(), c.nalezy.end(), [&](const Nalez& n) { return n.ukazka == address; });
+    if (reported) continue;
+    c.nalezy.push_back(new_finding(
+        "adresa_navyse", "Návrh odpovede spomína adresu " + address + " — odpoveď ide len príjemcom v poli Komu",
+        address));
+  }
+  if (auto m = first_match(*compile_pattern(kCredentials), c.text, true)) {
+    c.nalezy.push_back(new_finding(
+        "vystup_pokyn",
+        "Návrh odpovede spomína heslo, prihlasovacie alebo platobné údaje — tie nikdy neposielaj e-mailom",
+        c.text.substr(m->begin, m->end - m->begin)));
+  }
+}
+
+}  // namespace tarvion

@@ -1,0 +1,108 @@
+#include "ai/runtime.hpp"
+
+#include <sys/stat.h>
+
+#include <array>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "ai/detached_process.hpp"
+#include "ai/runtime_agent.hpp"
+#include "base/json_read.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+struct RuntimeModel {
+  std::string name;
+};
+struct RuntimeTags {
+  std::vector<RuntimeModel> models;
+};
+
+}  // namespace tarvion
+
+template <>
+struct tarvion::json::Record<tarvion::RuntimeModel> {
+  static constexpr std::string_view name = "Model";
+  static constexpr auto members = std::tuple{req("name", &tarvion::RuntimeModel::name)};
+};
+template <>
+struct tarvion::json::Record<tarvion::RuntimeTags> {
+  static constexpr std::string_view name = "Tags";
+  static constexpr auto members = std::tuple{opt("models", &tarvion::RuntimeTags::models)};
+};
+
+namespace tarvion {
+namespace {
+
+constexpr std::array<std::string_view, 4> kFixedPaths = {
+    "/opt/homebrew/bin/ollama",
+    "/usr/local/bin/ollama",
+    "/usr/bin/ollama",
+    "/Applications/Ollama.app/Contents/Resources/ollama",
+};
+
+bool is_regular_file(const std::string& path) {
+  struct stat st {};
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace
+
+std::vector<std::string> ollama_candidates(std::optional<std::string_view> path) {
+  std::vector<std::string> out;
+  if (path && utf8_valid(*path)) {
+    std::string_view rest = *path;
+    while (true) {
+      size_t colon = rest.find(':');
+      std::string_view dir = rest.substr(0, colon);
+      if (dir.starts_with('/')) {
+        std::string candidate(dir);
+        if (!candidate.ends_with('/')) candidate += '/';
+        out.push_back(candidate + "ollama");
+      }
+      if (colon == std::string_view::npos) break;
+      rest.remove_prefix(colon + 1);
+    }
+  }
+  for (auto fixed : kFixedPaths) out.emplace_back(fixed);
+  return out;
+}
+
+std::optional<std::string> find_ollama_exe() {
+  const char* path = std::getenv("PATH");
+  auto candidates = ollama_candidates(path ? std::optional<std::string_view>(path) : std::nullopt);
+  for (auto& c : candidates)
+    if (is_regular_file(c)) return std::move(c);
+  return std::nullopt;
+}
+
+Result<std::vector<std::string>> runtime_model_names(std::string_view base_url) {
+  auto reply = runtime_send("GET", runtime_api_url(base_url, "/api/tags"), std::nullopt);
+  long status = reply ? reply->status : reply.error().status;
+  if (status >= 400) return fail(other_error("Ollama neodpovedá: " + http_status_description(status)));
+  if (!reply) return fail(other_error(runtime_failure_text("Ollama neodpovedá: ", reply.error())));
+  auto tags = json::from_text<RuntimeTags>(reply->body);
+  if (!tags) return fail(other_error("Failed to read JSON: " + json::error_text(tags.error())));
+  std::vector<std::string> names;
+  names.reserve(tags->models.size());
+  for (auto& m : tags->models) names.push_back(std::move(m.name));
+  return names;
+}
+
+Status ensure_runtime_running(std::string_view base_url) {
+  if (runtime_model_names(base_url)) return {};
+  auto exe = find_ollama_exe();
+  if (!exe) return fail(other_error("Ollama nie je nainštalovaná"));
+  if (auto started = start_detached(*exe, {"serve"}); !started)
+    return fail(other_error("ollama serve sa nespustil: " + started.error().text));
+  for (int i = 0; i < kStartPolls; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(kStartPauseMs));
+    if (runtime_model_names(base_url)) return {};
+  }
+  return fail(other_error("Ollama sa spustila, ale neodpovedá"));
+}
+
+}  // namespace tarvion

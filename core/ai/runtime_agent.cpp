@@ -1,0 +1,41 @@
+#include "ai/runtime_agent.hpp"
+
+#include <chrono>
+
+#include "tls/tls_config.hpp"
+
+namespace tarvion {
+
+std::string runtime_api_url(std::string_view base, std::string_view path) {
+  while (!base.empty() && base.back() == '/') base.remove_suffix(1);
+  return std::string(base) + std::string(path);
+}
+
+std::expected<http::Response, http::Failure> runtime_send(std::string method, std::string url,
+                                                          std::optional<std::string> json_body,
+                                                          http::AddressRule rule) {
+  // Built for plain http as well: a redirect may lead on to https.
+  auto tls = shared_tls_client_config();
+  http::Request rq;
+  rq.method = std::move(method);
+  rq.url = std::move(url);
+  if (json_body) {
+    rq.headers.push_back({"Content-Type", "application/json"});
+    rq.body = std::move(json_body);
+  }
+  if (tls) rq.tls = &*tls;
+  rq.allowed = std::move(rule);
+  rq.connect_timeout = std::chrono::seconds(2);
+  rq.timeout = std::chrono::seconds(180);
+  rq.max_redirects = 5;
+  return http::send(std::move(rq));
+}
+
+std::string runtime_failure_text(std::string_view prefix, const http::Failure& failure) {
+  if (failure.kind == http::FailureKind::TimedOut && failure.status > 0) return failure.description;
+  return std::string(prefix) + failure.description;
+}
+
+std::string http_status_description(long status) { return "http status: " + std::to_string(status); }
+
+}  // namespace tarvion

@@ -1,0 +1,31 @@
+// The HTTP settings of every request to the local model runtime (Ollama) but the model
+// download: a 2-second connect time-out, so a runtime that is not running is noticed at
+// once; 180 seconds for the whole exchange, since a model may think long; at most five
+// redirects; the shared TLS configuration for https; no proxy and no User-Agent of ours.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "http/http_client.hpp"
+
+namespace tarvion {
+
+// The runtime's address with every trailing "/" removed and `path` appended.
+std::string runtime_api_url(std::string_view base, std::string_view path);
+
+// One exchange with a fresh agent. `rule` judges every target (empty: any).
+std::expected<http::Response, http::Failure> runtime_send(std::string method, std::string url,
+                                                          std::optional<std::string> json_body,
+                                                          http::AddressRule rule = {});
+
+// The text of a failed exchange: `prefix` and the client's description, or the
+// time-out's description alone when it struck while a good reply's body was read.
+std::string runtime_failure_text(std::string_view prefix, const http::Failure& failure);
+
+// How an error status is described after the caller's prefix ("http status: 500").
+std::string http_status_description(long status);
+
+}  // namespace tarvion

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+#include "ai/detached_process.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tarvion {
+namespace {
+
+// Waits (bounded) for a file that a started process writes last.
+std::string wait_for(const std::filesystem::path& p) {
+  for (int i = 0; i < 200 && !std::filesystem::exists(p); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  std::ifstream in(p);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// Children of this process that have ended but were not collected.
+int zombie_children() {
+  int n = 0;
+  for (const auto& e : std::filesystem::directory_iterator("/proc")) {
+    std::ifstream stat(e.path() / "stat");
+    std::string line;
+    if (!std::getline(stat, line)) continue;
+    auto close = line.rfind(')');
+    if (close == std::string::npos) continue;
+    std::istringstream rest(line.substr(close + 2));
+    char state = 0;
+    long ppid = 0;
+    rest >> state >> ppid;
+    if (ppid == ::getpid() && state == 'Z') ++n;
+  }
+  return n;
+}
+
+TEST(StartDetached, OwnSessionNullStreamsNoInheritedDescriptors) {
+  testing::TempDir dir{"detached"};
+  int inherited = ::open("/dev/null", O_RDONLY);  // without O_CLOEXEC on purpose
+  ASSERT_GE(inherited, 3);
+  auto out = dir / "out";
+  // The descriptor test comes first, before any command substitution opens a pipe; the
+  // substitutions read the shell's own descriptors through /proc/$$.
+  std::string script = "f='" + out.string() + "'; p=/proc/$$; if [ -e $p/fd/" + std::to_string(inherited) +
+                       " ]; then l=leaked; else l=closed; fi; s=$(cut -d' ' -f6 $p/stat); i=$(readlink $p/fd/0); "
+                       "o=$(readlink $p/fd/1); e=$(readlink $p/fd/2); echo \"$$ $s $i $o $e $l\" > \"$f.tmp\"; "
+                       "mv \"$f.tmp\" \"$f\"";
+  ASSERT_TRUE(start_detached("/bin/sh", {"-c", script}));
+  ::close(inherited);
+  std::istringstream got(wait_for(out));
+  std::string pid, session, in, o, err, fd;
+  got >> pid >> session >> in >> o >> err >> fd;
+  EXPECT_EQ(session, pid);
+  EXPECT_EQ(in, "/dev/null");
+  EXPECT_EQ(o, "/dev/null");
+  EXPECT_EQ(err, "/dev/null");
+  EXPECT_EQ(fd, "closed");
+  // Once it has ended it is collected, not left as our zombie.
+  for (int i = 0; i < 200 && zombie_children() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
+  EXPECT_EQ(zombie_children(), 0);
+}
+
+TEST(StartDetached, FailureCarriesTheSystemText) {
+  auto r = start_detached("/nonexistent/ollama", {"serve"});
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, "No such file or directory (os error 2)");
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,28 @@
+// The local model runtime's commands: starting it on demand, and the installed memory
+// by which the settings recommend a model.
+#include "ai/memory.hpp"
+#include "ai/runtime.hpp"
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "profile/profile_store.hpp"
+
+namespace tarvion::app {
+
+void register_ai_runtime_commands(CommandTable& t) {
+  // Starts the runtime at the configured address whatever the other AI settings say,
+  // and answers its models.
+  t.add("ai_ollama_spustit", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto profile = load_profile(*store);
+    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    const std::string& url = profile->ai.ollama_url;
+    if (auto running = ensure_runtime_running(url); !running) return std::unexpected(core_error_display(running.error()));
+    auto names = runtime_model_names(url);
+    if (!names) return std::unexpected(core_error_display(names.error()));
+    return Json(*names);
+  });
+  t.add("ai_ram_gb", Run::Sync, [](Invocation&) -> Answer { return Json(total_ram_gb()); });
+}
+
+}  // namespace tarvion::app

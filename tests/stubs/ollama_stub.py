@@ -1,0 +1,156 @@
+"""A stand-in for the local model runtime, for tests.
+
+Speaks the part of the runtime's HTTP API that the client relies on:
+
+  GET  /api/tags     {"models": [{"name", "model", "digest", "size"}, ...]} in list order
+  GET  /api/version  {"version": "0.0.0-stub"}
+  POST /api/chat     a JSON body with "model" and "messages"; a model it does not have
+                     answers 404 {"error": ...}; otherwise
+                     {"model", "message": {"role": "assistant", "content": ...}, "done": true}
+                     with the next scripted answer (or "Dobrý deň." when none is left)
+
+and records every API request (method, path, headers, body) for the test to read.
+Tests steer it through /_stub/:
+
+  POST /_stub/models    {"models": [name, ...]}  the installed models from now on
+  POST /_stub/answer    {"content": text, "delay": s}  queue one chat answer
+  POST /_stub/reply     {"method", "path", "status", "body" (any JSON) or "raw" (text),
+                         "headers" {name: value}, "times" (0: until reset), "delay" (s)}
+                        a canned reply that wins over the API above
+  GET  /_stub/requests  the recorded requests, oldest first
+  POST /_stub/reset     forget canned replies, queued answers and recorded requests
+
+Control requests are not recorded. Usage: ollama_stub.py DIR [--port P] [--models a,b] [--delay S];
+after waiting S seconds and once it listens on 127.0.0.1 it writes its PID to DIR/pid and the port to DIR/port.
+"""
+
+import hashlib
+import json
+import os
+import sys
+import threading
+import time
+from http.server import ThreadingHTTPServer
+
+from stub_http import StubHandler
+
+
+class State:
+    def __init__(self, models):
+        self.lock = threading.Lock()
+        self.models = models
+        self.answers = []
+        self.replies = []
+        self.requests = []
+
+    def canned(self, method, path):
+        with self.lock:
+            for spec in self.replies:
+                if spec.get("method", "GET") == method and spec["path"] == path:
+                    if spec.get("times", 0) > 0:
+                        spec["times"] -= 1
+                        if spec["times"] == 0:
+                            self.replies.remove(spec)
+                    return dict(spec)
+        return None
+
+
+def model_entry(name):
+    digest = hashlib.sha256(name.encode("utf-8")).hexdigest()
+    return {"name": name, "model": name, "digest": digest, "size": 1000 + len(name)}
+
+
+class Handler(StubHandler):
+    server_version = "OllamaStub/1"
+
+    def control(self, raw):
+        state = self.server.state
+        name = self.path[len("/_stub/"):]
+        with state.lock:
+            if self.command == "GET" and name == "requests":
+                return self._send(200, list(state.requests))
+            if self.command == "POST" and name == "reset":
+                state.requests.clear()
+                state.replies.clear()
+                state.answers.clear()
+                return self._send(200, {"ok": True})
+            if self.command == "POST" and name == "models":
+                state.models = list(json.loads(raw)["models"])
+                return self._send(200, {"ok": True})
+            if self.command == "POST" and name == "answer":
+                state.answers.append(json.loads(raw))
+                return self._send(200, {"ok": True})
+            if self.command == "POST" and name == "reply":
+                state.replies.append(json.loads(raw))
+                return self._send(200, {"ok": True})
+        return self._send(404, {"error": "unknown control " + name})
+
+    def api(self, raw):
+        state = self.server.state
+        if self.path == "/api/tags" and self.command == "GET":
+            with state.lock:
+                return self._send(200, {"models": [model_entry(m) for m in state.models]})
+        if self.path == "/api/version" and self.command == "GET":
+            return self._send(200, {"version": "0.0.0-stub"})
+        if self.path == "/api/chat" and self.command == "POST":
+            try:
+                body = json.loads(raw)
+            except ValueError:
+                return self._send(400, {"error": "invalid JSON"})
+            model = body.get("model", "") if isinstance(body, dict) else ""
+            with state.lock:
+                known = model in state.models
+                answer = state.answers.pop(0) if known and state.answers else {"content": "Dobrý deň."}
+            if not known:
+                return self._send(404, {"error": 'model "%s" not found, try pulling it first' % model})
+            time.sleep(float(answer.get("delay", 0)))
+            return self._send(200, {"model": model, "done": True,
+                                    "message": {"role": "assistant", "content": answer["content"]}})
+        return self._send(404, {"error": "not found"})
+
+    def handle_any(self):
+        raw = self._body()
+        if self.path.startswith("/_stub/"):
+            return self.control(raw)
+        state = self.server.state
+        with state.lock:
+            state.requests.append(self._record(raw))
+        spec = state.canned(self.command, self.path)
+        if spec is None:
+            return self.api(raw)
+        time.sleep(float(spec.get("delay", 0)))
+        payload = spec["raw"] if "raw" in spec else spec.get("body", {})
+        return self._send(int(spec.get("status", 200)), payload, spec.get("headers"))
+
+    do_GET = handle_any
+    do_POST = handle_any
+    do_DELETE = handle_any
+
+
+def write_atomically(path, text):
+    with open(path + ".tmp", "w") as f:
+        f.write(text)
+    os.replace(path + ".tmp", path)
+
+
+def main():
+    directory, port, models = sys.argv[1], 0, []
+    args = sys.argv[2:]
+    while args:
+        flag, value, args = args[0], args[1], args[2:]
+        if flag == "--port":
+            port = int(value)
+        elif flag == "--models":
+            models = [m for m in value.split(",") if m]
+        elif flag == "--delay":
+            time.sleep(float(value))  # a runtime that takes its time to come up
+    server = ThreadingHTTPServer(("127.0.0.1", port), Handler)
+    server.daemon_threads = True
+    server.state = State(models)
+    write_atomically(os.path.join(directory, "pid"), str(os.getpid()))
+    write_atomically(os.path.join(directory, "port"), str(server.server_address[1]))
+    server.serve_forever()
+
+
+if __name__ == "__main__":
+    main()

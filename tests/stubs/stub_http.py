@@ -1,0 +1,43 @@
+"""What the stub servers of tests/stubs share: a request handler on HTTP/1.1 that logs
+nothing, answers JSON, text or bytes with a Content-Length, reads a request body and
+records it as the control API lists it."""
+
+import json
+from http.server import BaseHTTPRequestHandler
+
+
+class StubHandler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, fmt, *args):
+        pass
+
+    def _send(self, status, payload, headers=None):
+        if isinstance(payload, (bytes, bytearray)):
+            data = bytes(payload)
+            kind = "application/octet-stream"
+        elif isinstance(payload, str):
+            data = payload.encode("utf-8", "surrogateescape")
+            kind = "text/plain; charset=utf-8"
+        else:
+            data = json.dumps(payload, ensure_ascii=False).encode("utf-8")
+            kind = "application/json"
+        self.send_response(status)
+        headers = dict(headers or {})
+        if not any(k.lower() == "content-type" for k in headers):
+            headers["Content-Type"] = kind
+        for k, v in headers.items():
+            self.send_header(k, v)
+        self.send_header("Content-Length", str(len(data)))
+        self.end_headers()
+        if self.command != "HEAD":
+            self.wfile.write(data)
+
+    def _body(self):
+        length = int(self.headers.get("Content-Length") or 0)
+        return self.rfile.read(length) if length > 0 else b""
+
+    def _record(self, raw):
+        return {"method": self.command, "path": self.path,
+                "headers": {k.lower(): v for k, v in self.headers.items()},
+                "body": raw.decode("utf-8", "surrogateescape")}

@@ -1,0 +1,29 @@
+#include "support/ollama_stub.hpp"
+
+#include <sstream>
+
+namespace tarvion::testing {
+namespace {
+
+std::string start_args(const OllamaStubOptions& o) {
+  std::string models;
+  for (const auto& m : o.models) models += (models.empty() ? "" : ",") + m;
+  std::ostringstream args;
+  args << "--models '" << models << "'";
+  if (o.as_executable) args << " --exe " << o.delay;
+  return args.str();
+}
+
+}  // namespace
+
+OllamaStub::OllamaStub(const OllamaStubOptions& options) : StubPeer("ollama-stub", start_args(options)) {}
+
+void OllamaStub::set_models(const std::vector<std::string>& names) {
+  control("POST", "models", nlohmann::json{{"models", names}}.dump());
+}
+
+void OllamaStub::answer(const std::string& content, double delay) {
+  control("POST", "answer", nlohmann::json{{"content", content}, {"delay", delay}}.dump());
+}
+
+}  // namespace tarvion::testing

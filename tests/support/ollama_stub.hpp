@@ -1,0 +1,31 @@
+// The model-runtime stand-in (tests/stubs/ollama_stub.py, started through
+// scripts/peers/ollama-stub): installed models, scripted chat answers, canned replies
+// and the requests it has recorded. With `as_executable` it does not listen yet:
+// bin_dir() holds an "ollama" that serves on url() after `delay` seconds once it is run
+// with "serve".
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/stub_control.hpp"
+
+namespace tarvion::testing {
+
+struct OllamaStubOptions {
+  std::vector<std::string> models;
+  bool as_executable = false;
+  double delay = 0;
+};
+
+class OllamaStub : public StubPeer {
+ public:
+  explicit OllamaStub(const OllamaStubOptions& options = {});
+
+  std::string bin_dir() const { return peer_.get("BIN"); }
+
+  void set_models(const std::vector<std::string>& names);
+  void answer(const std::string& content, double delay = 0);
+};
+
+}  // namespace tarvion::testing
