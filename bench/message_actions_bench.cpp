@@ -255,8 +255,43 @@ int main(int argc, char** argv) {
       if (std::string(action) != "seen") next += static_cast<uint32_t>(n / kSpread);
     }
   }
-  std::printf("\n5,000 refs in one folder, seen: %.1f ms = %.2f x the raw UID STORE (%.1f ms)\n\n", bulk_5000,
+  std::printf("\n5,000 refs in one folder, seen: %.1f ms = %.2f x the raw UID STORE (%.1f ms)\n", bulk_5000,
               bulk_5000 / floor_5000, floor_5000);
+
+  // The same straight to Dovecot's implicit-TLS port, without the counting front, and what
+  // one connection costs on its own (connect, TLS, login, LOGOUT) both ways.
+  {
+    AccountInput d = in;
+    d.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
+    auto direct = account_insert(*store, d);
+    if (!direct) return 1;
+    // Junk now holds the 6,110 messages junked from Jeden above, as UIDs 1 to 6,110.
+    Raw r = raw_session(*direct, env["USER"], env["PASSWORD"]);
+    r.command("SELECT Junk");
+    for (int round = 0; round < 3; ++round) {
+      r.command("UID STORE 1:5000 -FLAGS (\\Seen)");
+      auto ft = Clock::now();
+      r.command("UID STORE 1:5000 +FLAGS (\\Seen)");
+      double floor = ms_since(ft);
+      r.command("UID STORE 1:5000 -FLAGS (\\Seen)");
+      auto bt = Clock::now();
+      auto n = app::bulk(*store, ops, refs_of(*direct, "Junk", 1, 5000), "seen", targets);
+      if (!n) return 1;
+      double ms = ms_since(bt);
+      std::printf("direct: 5,000 refs seen %.1f ms = %.2f x the raw UID STORE (%.1f ms)\n", ms, ms / floor, floor);
+    }
+    r.command("LOGOUT");
+    for (const Account* via : {&a, static_cast<const Account*>(&*direct)}) {
+      auto ct = Clock::now();
+      for (int i = 0; i < 5; ++i) {
+        auto s = imap_connect(*via);
+        if (!s) return 1;
+        (void)imap_logout(*s);
+      }
+      std::printf("one connection alone (%s): %.1f ms\n", via == &a ? "through the front" : "direct", ms_since(ct) / 5);
+    }
+  }
+  std::printf("\n");
 
   uint32_t emptied = 0;
   Figures e = measure(front, [&] {

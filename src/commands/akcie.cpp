@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <tuple>
 
+#include "base/ascii.hpp"
 #include "guard/spam_pass.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "store/accounts.hpp"
@@ -94,8 +95,10 @@ Status bulk_group(const Store& store, const MailboxOps& ops, const Account& a, c
   return delete_uids(store, a.id, g.folder, g.uids);
 }
 
-// The name a folder has on the server, for telling whether two names are one folder.
+// Whether two names reach one folder on the server: the same raw name (a typed name is
+// encoded first), or INBOX, whose name is case-insensitive, in any letter case.
 bool same_folder(std::string_view a, std::string_view b) {
+  if (a.size() == kInbox.size() && equals_ci(a, kInbox) && equals_ci(b, kInbox)) return true;
   return folder_name_for_server(a) == folder_name_for_server(b);
 }
 

@@ -181,6 +181,8 @@ TEST_F(MessageActions, EmptyFolderForGoodOrIntoTrashAndNeverIntoItself) {
             "priečinok „Trash“ sa nedá vyprázdniť do seba samého");
   EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "Ko&AWE-", false, "Koš")),
             "priečinok „Koš“ sa nedá vyprázdniť do seba samého");
+  EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "INBOX", false, "inbox")),
+            "priečinok „INBOX“ sa nedá vyprázdniť do seba samého");
   EXPECT_TRUE(fake.calls.empty());
 
   // A server failure leaves the cache as it was.
