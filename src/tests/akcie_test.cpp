@@ -5,6 +5,8 @@
 #include <memory>
 
 #include "commands/akcie.hpp"
+#include "commands/commands.hpp"
+#include "dispatch.hpp"
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
@@ -191,6 +193,16 @@ TEST_F(MessageActions, EmptyFolderForGoodOrIntoTrashAndNeverIntoItself) {
   EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "INBOX", false, "Kos")), "IMAP: BYE");
   EXPECT_EQ(rows(a.id, "INBOX").size(), 1u);
   EXPECT_EQ(error_of(empty_folder(store, ops, "nikto", "INBOX", true, std::nullopt)), "účet neexistuje");
+}
+
+TEST(MessageCommandTable, NamesTheFrontEndCalls) {
+  CommandTable t;
+  register_all_commands(t);
+  for (const char* name : {"set_seen", "set_flagged", "move_message", "bulk", "empty_folder"}) {
+    const Command* c = t.find(name);
+    ASSERT_NE(c, nullptr) << name;
+    EXPECT_EQ(c->run, Run::Async) << name;
+  }
 }
 
 }  // namespace

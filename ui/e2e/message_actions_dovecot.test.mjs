@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { ipc, open_session, start_peer } from './harness.mjs'
+import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -42,14 +42,7 @@ describe('message actions through Dovecot', { skip }, () => {
     keyring = await start_peer('gnome-keyring')
     s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env } })
     page = s.page
-    const added = await ipc(page, 'add_account', {
-      input: {
-        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
-        smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: dovecot.env.USER, password: dovecot.env.PASSWORD, color: '#C4362C',
-      },
-    })
-    assert.ok('ok' in added, JSON.stringify(added))
-    await page.reload()
+    await add_dovecot_account(page, dovecot)
   })
   after(async () => {
     await s?.stop()
