@@ -218,4 +218,13 @@ Status imap_logout(imap::ImapSession& session) {
   return {};
 }
 
+Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder, imap::MailboxState* state) {
+  auto s = imap_connect(account);
+  if (!s) return fail(s.error());
+  auto box = imap::imap_select(*s, folder);
+  if (!box) return fail(imap_error_to_core(box.error()));
+  if (state) *state = std::move(*box);
+  return std::move(*s);
+}
+
 }  // namespace tarvion

@@ -72,4 +72,9 @@ CoreError imap_error_to_core(const imap::ImapLibError& e);
 // LOGOUT; its failure is an Imap error.
 Status imap_logout(imap::ImapSession& session);
 
+// imap_connect and SELECT of the folder: the frame of every operation on one folder. The
+// folder's state (its EXISTS count) is left in `state` when asked for.
+Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder,
+                                           imap::MailboxState* state = nullptr);
+
 }  // namespace tarvion

@@ -8,6 +8,7 @@
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/uid_set.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
@@ -32,10 +33,7 @@ CoreError bad_folder_name(std::string_view name) { return other_error("neplatný
 
 // Connects and selects: the frame of every operation on one folder.
 Result<imap::ImapSession> open_folder(const Account& account, std::string_view folder) {
-  auto s = imap_connect(account);
-  if (!s) return fail(s.error());
-  if (auto box = imap::imap_select(*s, folder); !box) return fail(imap_error_to_core(box.error()));
-  return std::move(*s);
+  return imap_open_folder(account, folder);
 }
 
 // The record that answers a FETCH of one UID: the one carrying that UID, else the first.
@@ -54,7 +52,7 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
   if (uids.empty()) return {};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  for (const std::string& set : uid_set_chunks(uids))
+  for (const std::string& set : uid_ranges(uids))
     if (auto r = session_uid_store(*s, set, query); !r) return fail(imap_error_to_core(r.error()));
   return imap_logout(*s);
 }
@@ -111,6 +109,11 @@ imap::ImapResult<std::vector<std::string>> session_capabilities(imap::ImapSessio
 }
 
 imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+  return session_expunge_sets(s, uid_ranges(uids));
+}
+
+imap::ImapResult<void> session_expunge_sets(imap::ImapSession& s, std::span<const std::string> uid_sets) {
+  if (uid_sets.empty()) return {};
   auto caps = session_capabilities(s);
   if (!caps) return std::unexpected(caps.error());
   bool uidplus = std::any_of(caps->begin(), caps->end(), [](const std::string& c) { return equals_ci(c, "UIDPLUS"); });
@@ -119,7 +122,7 @@ imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<cons
     if (!r) return std::unexpected(r.error());
     return {};
   }
-  for (const std::string& set : uid_set_chunks(uids)) {
+  for (const std::string& set : uid_sets) {
     auto reply = imap::imap_command(s, "UID EXPUNGE " + set);
     if (!reply) return std::unexpected(reply.error());
     if (auto r = imap::parse_expunge_reply(*reply, s.unsolicited()); !r) return std::unexpected(r.error());
@@ -131,8 +134,7 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
   std::string target = folder_name_for_server(target_name);
   auto quoted = imap::quote_imap_argument(target);
   bool move_works = quoted.has_value();
-  for (std::span<const uint32_t> piece : uid_chunks(uids)) {
-    std::string set = join_uids(piece);
+  for (const std::string& set : uid_ranges(uids)) {
     if (move_works) {
       if (imap::imap_command(s, "UID MOVE " + set + " " + *quoted)) continue;
       move_works = false;  // no MOVE here: the rest goes the long way too
@@ -141,7 +143,7 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
     if (!q) return fail(q.error());
     if (auto r = imap::imap_command(s, "UID COPY " + set + " " + *q); !r) return fail(imap_error_to_core(r.error()));
     if (auto r = session_uid_store(s, set, "+FLAGS (\\Deleted)"); !r) return fail(imap_error_to_core(r.error()));
-    if (auto r = session_expunge_uids(s, piece); !r) return fail(imap_error_to_core(r.error()));
+    if (auto r = session_expunge_sets(s, std::span(&set, 1)); !r) return fail(imap_error_to_core(r.error()));
   }
   return {};
 }

@@ -51,6 +51,8 @@ imap::ImapResult<std::vector<std::string>> session_capabilities(imap::ImapSessio
 // Removes exactly these messages of the selected folder (UID EXPUNGE with UIDPLUS; else
 // EXPUNGE, which takes every message marked \Deleted).
 imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<const uint32_t> uids);
+// The same for UID sets already written (uid_set.hpp); the capabilities are asked once.
+imap::ImapResult<void> session_expunge_sets(imap::ImapSession& s, std::span<const std::string> uid_sets);
 // UID MOVE of the selected folder's messages, with UID COPY, \Deleted and the expunge of
 // those messages when MOVE is refused or fails.
 Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target);

@@ -2,6 +2,8 @@
 
 #include "mail/imap_attachments.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/imap_client_delete.hpp"
+#include "mail/imap_client_empty.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "mail/imap_client_sync.hpp"
@@ -78,6 +80,20 @@ Result<std::vector<FetchedAttachment>> ImapMailServer::fetch_attachments(const A
 
 Result<std::optional<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std::string_view message_id) {
   return imap_find_snoozed(a, message_id);
+}
+
+Status ImapMailServer::store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
+                                  std::string_view flag, bool add) {
+  return imap_uid_store(a, folder, uids, flag, add);
+}
+
+Status ImapMailServer::delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) {
+  return imap_delete_messages(a, folder, uids);
+}
+
+Result<uint32_t> ImapMailServer::empty_folder(const Account& a, std::string_view folder,
+                                              const std::optional<std::string>& trash) {
+  return imap_empty_folder(a, folder, trash);
 }
 
 }  // namespace tarvion

@@ -26,6 +26,11 @@ class ImapMailServer final : public MailServer {
   Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder, uint32_t uid,
                                                            std::size_t limit) override;
   Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) override;
+  Status store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids, std::string_view flag,
+                    bool add) override;
+  Status delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) override;
+  Result<uint32_t> empty_folder(const Account& a, std::string_view folder,
+                                const std::optional<std::string>& trash) override;
 };
 
 }  // namespace tarvion

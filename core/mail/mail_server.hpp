@@ -57,6 +57,16 @@ class MailServer {
   // The UID of the message with this Message-ID in the snooze folder "Odlozene", none when
   // it is not there; a missing folder is an error.
   virtual Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) = 0;
+  // Adds (`add`) or removes one flag (\Seen, \Flagged) on these messages; an empty
+  // list does nothing.
+  virtual Status store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
+                            std::string_view flag, bool add) = 0;
+  // Deletes exactly these messages for good; an empty list does nothing.
+  virtual Status delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) = 0;
+  // Empties the folder, for good when `trash` is none, else into that folder; answers the
+  // number of messages it held when selected.
+  virtual Result<uint32_t> empty_folder(const Account& a, std::string_view folder,
+                                        const std::optional<std::string>& trash) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { ipc, open_session, start_peer } from './harness.mjs'
+import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -54,14 +54,7 @@ describe('attachments through Dovecot', { skip }, () => {
     writeFileSync(join(home, 'config', 'user-dirs.dirs'), `XDG_DOWNLOAD_DIR="${join(home, 'Stiahnute')}"\n`)
     s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, XDG_CONFIG_HOME: join(home, 'config'), ...keyring.env } })
     page = s.page
-    const added = await ipc(page, 'add_account', {
-      input: {
-        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
-        smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: dovecot.env.USER, password: dovecot.env.PASSWORD, color: '#C4362C',
-      },
-    })
-    assert.ok('ok' in added, JSON.stringify(added))
-    await page.reload()
+    await add_dovecot_account(page, dovecot)
     await page.locator('.row').filter({ hasText: 'Podklady' }).first().click({ timeout: 30000 })
     await page.locator('.reader-subject').filter({ hasText: 'Podklady' }).waitFor()
   })

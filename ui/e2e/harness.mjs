@@ -163,3 +163,15 @@ export async function ipc(page, cmd, args = {}) {
     [cmd, args],
   )
 }
+
+/** Adds the Dovecot peer's USER as an account (no SMTP server) and reloads the page. */
+export async function add_dovecot_account(page, dovecot) {
+  const added = await ipc(page, 'add_account', {
+    input: {
+      name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
+      smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: dovecot.env.USER, password: dovecot.env.PASSWORD, color: '#C4362C',
+    },
+  })
+  if (!('ok' in added)) throw new Error(`add_account: ${JSON.stringify(added)}`)
+  await page.reload()
+}

@@ -107,6 +107,23 @@ class FakeMailServer : public MailServer {
     return std::vector<FetchedAttachment>(attachments.begin(),
                                           attachments.begin() + static_cast<std::ptrdiff_t>(std::min(limit, attachments.size())));
   }
+  Status store_flag(const Account&, std::string_view folder, std::span<const uint32_t> uids, std::string_view flag,
+                    bool add) override {
+    calls.push_back("store " + std::string(folder) + " " + join(uids) + (add ? " +" : " -") + std::string(flag));
+    if (auto f = failing("store")) return fail(*f);
+    return {};
+  }
+  Status delete_messages(const Account&, std::string_view folder, std::span<const uint32_t> uids) override {
+    calls.push_back("delete " + std::string(folder) + " " + join(uids));
+    if (auto f = failing("delete")) return fail(*f);
+    return {};
+  }
+  uint32_t exists = 0;  // what empty_folder answers
+  Result<uint32_t> empty_folder(const Account&, std::string_view folder, const std::optional<std::string>& trash) override {
+    calls.push_back("empty " + std::string(folder) + (trash ? " -> " + *trash : std::string(" for good")));
+    if (auto f = failing("empty")) return fail(*f);
+    return exists;
+  }
 
   std::map<std::string, uint32_t> snoozed;  // what find_snoozed finds in "Odlozene", by Message-ID
   Result<std::optional<uint32_t>> find_snoozed(const Account&, std::string_view message_id) override {

@@ -33,6 +33,18 @@ inline std::string seed_message(const std::string& subject, const std::string& e
          extra_headers + "\n" + body;
 }
 
+// A client of the Dovecot peer's USER over its plain port, outside the code under test.
+inline imap::ImapSession plain_session(const Peer& dovecot) {
+  auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(dovecot.port("IMAP_PORT")));
+  EXPECT_TRUE(tcp);
+  imap::ImapConnection c(std::move(*tcp));
+  std::string greeting;
+  EXPECT_TRUE(imap::imap_read_line(c, greeting));
+  auto s = imap::session_login(std::move(c), dovecot.get("USER"), dovecot.get("PASSWORD"));
+  EXPECT_TRUE(s);
+  return std::move(*s);
+}
+
 class DovecotFixture : public ::testing::Test {
  protected:
   void SetUp() override { vault_use_backend(std::make_shared<MemoryCredentials>()); }
@@ -67,16 +79,7 @@ class DovecotFixture : public ::testing::Test {
   }
 
   // A second client over the plain port, outside the code under test.
-  imap::ImapSession observer() const {
-    auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(peer_->port("IMAP_PORT")));
-    EXPECT_TRUE(tcp);
-    imap::ImapConnection c(std::move(*tcp));
-    std::string greeting;
-    EXPECT_TRUE(imap::imap_read_line(c, greeting));
-    auto s = imap::session_login(std::move(c), peer_->get("USER"), peer_->get("PASSWORD"));
-    EXPECT_TRUE(s);
-    return std::move(*s);
-  }
+  imap::ImapSession observer() const { return plain_session(*peer_); }
 
   static constexpr const char* kAccountId = "6f1c2a7e-1b2c-4d3e-8f90-0a1b2c3d4e5f";
 

@@ -1,0 +1,84 @@
+// The bulk bar and the folder menu through the real program against Dovecot: two messages
+// marked read, one archived, and a whole folder moved into the trash, each checked in the
+// server's own Maildir. Needs the program in browser mode (TARVION_BIN).
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
+
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+
+const message = (subject) =>
+  [`From: Eva Nová <eva@example.org>`, 'To: tester@localhost', `Subject: ${subject}`, 'Date: Mon, 14 Dec 2026 09:00:00 +0000',
+    `Message-ID: <${subject.replace(/\W/g, '')}@example.org>`, '', 'Ahoj.', ''].join('\n')
+
+// The files of one Maildir folder ('' is INBOX), as [name, text].
+const mail_files = (maildir, folder) => {
+  const base = folder ? join(maildir, `.${folder}`) : maildir
+  return ['cur', 'new'].flatMap((sub) => {
+    const d = join(base, sub)
+    return existsSync(d) ? readdirSync(d).map((f) => [f, readFileSync(join(d, f), 'utf8')]) : []
+  })
+}
+
+async function until(page, what, check) {
+  for (let i = 0; i < 100; i++) {
+    if (check()) return
+    await page.waitForTimeout(100)
+  }
+  assert.fail(what)
+}
+
+describe('message actions through Dovecot', { skip }, () => {
+  let dovecot, keyring, s, page
+  before(async () => {
+    const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
+    for (const [i, subject] of ['Jedna', 'Dva', 'Tri'].entries()) writeFileSync(join(seed, `0${i}`), message(subject))
+    mkdirSync(join(seed, 'Projekty'))
+    for (const [i, subject] of ['Stary prvy', 'Stary druhy'].entries()) writeFileSync(join(seed, 'Projekty', `0${i}`), message(subject))
+    dovecot = await start_peer('dovecot', [seed])
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env } })
+    page = s.page
+    await add_dovecot_account(page, dovecot)
+  })
+  after(async () => {
+    await s?.stop()
+    dovecot?.stop()
+    keyring?.stop()
+  })
+
+  const row = (subject) => page.locator('.row').filter({ hasText: subject }).first()
+  const flags_of = (subject) => {
+    const hit = mail_files(dovecot.env.MAILDIR, '').find(([, text]) => text.includes(`Subject: ${subject}`))
+    return hit ? (hit[0].split(':2,')[1] ?? '') : null
+  }
+
+  it('marks read and archives from the bulk bar', async () => {
+    await row('Jedna').locator('.pick').click({ timeout: 30000 })
+    await row('Dva').locator('.pick').click()
+    await page.locator('.bulk-bar').getByRole('button', { name: 'Prečítané', exact: true }).click()
+    await until(page, 'both marked \\Seen on the server', () => flags_of('Jedna')?.includes('S') && flags_of('Dva')?.includes('S'))
+    assert.equal(flags_of('Tri')?.includes('S'), false)
+
+    await row('Tri').locator('.pick').click()
+    await page.locator('.bulk-bar').getByRole('button', { name: 'Archivovať', exact: true }).click()
+    await until(page, 'the message is in Archive', () => mail_files(dovecot.env.MAILDIR, 'Archive').some(([, t]) => t.includes('Subject: Tri')))
+    await until(page, 'and no longer in INBOX', () => flags_of('Tri') === null)
+  })
+
+  it('moves a whole folder into the trash from the folder menu', async () => {
+    const folder = page.locator('.side-item.folder').filter({ hasText: 'Projekty' })
+    if (!(await folder.isVisible())) await page.locator('.account-row').first().click()
+    await folder.click()
+    await row('Stary prvy').waitFor({ timeout: 30000 })
+    await page.getByRole('button', { name: '⋯' }).click()
+    await page.getByRole('button', { name: 'Presunúť všetko do koša' }).click()
+    await page.getByRole('button', { name: 'Presunúť do koša', exact: true }).click()
+    await page.locator('.toast').filter({ hasText: 'Hotovo: 2 správ' }).waitFor({ timeout: 30000 })
+    assert.equal(mail_files(dovecot.env.MAILDIR, 'Projekty').length, 0)
+    assert.equal(mail_files(dovecot.env.MAILDIR, 'Trash').length, 2)
+  })
+})
