@@ -114,12 +114,42 @@ std::optional<std::string> response_href(XmlNode response) {
   return xml_element_text(response, "href");
 }
 
-std::vector<std::string> multistatus_values(std::string_view reply, std::string_view name) {
-  DavXml doc(reply);
+namespace {
+
+std::vector<std::string> values_of(const DavXml& doc, std::string_view name) {
   std::vector<std::string> out;
   for (XmlNode response : split_multistatus(doc))
     if (auto text = xml_element_text(response, name)) out.push_back(std::move(*text));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> multistatus_values(std::string_view reply, std::string_view name) {
+  return values_of(DavXml(reply), name);
+}
+
+namespace {
+
+// The text ends with the closing tag of a multistatus (any prefix, any case), so nothing
+// after it was cut off on the way.
+bool ends_with_multistatus_close(std::string_view text) {
+  text = trim_white(text);
+  if (!text.ends_with('>')) return false;
+  size_t open = text.rfind("</");
+  if (open == std::string_view::npos) return false;
+  std::string_view name = trim_white(text.substr(open + 2, text.size() - open - 3));
+  if (size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
+  return equals_ci(name, "multistatus");
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> whole_multistatus_values(std::string_view reply, std::string_view name) {
+  DavXml doc(reply);
+  XmlNode root = doc.root();
+  if (!root || !is_element(root, "multistatus") || !ends_with_multistatus_close(reply)) return std::nullopt;
+  return values_of(doc, name);
 }
 
 }  // namespace tarvion

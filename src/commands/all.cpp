@@ -11,6 +11,8 @@ void register_all_commands(CommandTable& t) {
   register_account_commands(t);
   register_folder_commands(t);
   register_spam_rules_commands(t);
+  register_dav_commands(t);
+  register_contact_commands(t);
 }
 
 }  // namespace tarvion::app
