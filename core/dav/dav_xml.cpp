@@ -131,16 +131,22 @@ std::vector<std::string> multistatus_values(std::string_view reply, std::string_
 
 namespace {
 
-// The text ends with the closing tag of a multistatus (any prefix, any case), so nothing
-// after it was cut off on the way.
+// The text ends with the closing tag of a multistatus (any prefix, any case), or with an
+// empty multistatus element, so nothing after it was cut off on the way.
 bool ends_with_multistatus_close(std::string_view text) {
   text = trim_white(text);
-  if (!text.ends_with('>')) return false;
-  size_t open = text.rfind("</");
-  if (open == std::string_view::npos) return false;
-  std::string_view name = trim_white(text.substr(open + 2, text.size() - open - 3));
-  if (size_t colon = name.rfind(':'); colon != std::string_view::npos) name.remove_prefix(colon + 1);
-  return equals_ci(name, "multistatus");
+  size_t open = text.rfind('<');
+  if (!text.ends_with('>') || open == std::string_view::npos) return false;
+  std::string_view tag = text.substr(open + 1, text.size() - open - 2);
+  if (tag.starts_with('/')) {
+    tag = trim_white(tag.substr(1));
+  } else if (tag.ends_with('/')) {
+    tag = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+  } else {
+    return false;
+  }
+  if (size_t colon = tag.rfind(':'); colon != std::string_view::npos) tag.remove_prefix(colon + 1);
+  return equals_ci(tag, "multistatus");
 }
 
 }  // namespace

@@ -120,9 +120,12 @@ TEST(DavXml, WholeMultistatusOnlyFromACompleteDocument) {
     EXPECT_EQ(*values, Texts{"BEGIN:VCARD"});
   }
   // An empty collection is a whole answer with nothing in it.
-  auto empty = whole_multistatus_values(R"(<d:multistatus xmlns:d="DAV:"></d:multistatus>)", "address-data");
-  ASSERT_TRUE(empty);
-  EXPECT_TRUE(empty->empty());
+  for (std::string_view empty : {R"(<d:multistatus xmlns:d="DAV:"></d:multistatus>)",
+                                 "<?xml version='1.0' encoding='utf-8'?>\n<multistatus xmlns=\"DAV:\" />\n"}) {
+    auto values = whole_multistatus_values(empty, "address-data");
+    ASSERT_TRUE(values) << empty;
+    EXPECT_TRUE(values->empty());
+  }
 
   std::string cut(kPrefixed.substr(0, kPrefixed.rfind("</d:response>")));
   const std::string not_whole[] = {
@@ -132,6 +135,8 @@ TEST(DavXml, WholeMultistatusOnlyFromACompleteDocument) {
       cut,                                   // recovered by the parser, but cut off
       std::string(kPrefixed) + "<d:x/>",     // something after the closing tag
       "BEGIN:VCARD\r\nFN:Ján\r\nEND:VCARD",
+      R"(<d:multistatus xmlns:d="DAV:"><d:response/>)",
+      R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href/>)",
   };
   for (const auto& reply : not_whole) EXPECT_FALSE(whole_multistatus_values(reply, "address-data")) << reply;
   EXPECT_EQ(multistatus_values(cut, "address-data"), Texts{"BEGIN:VCARD"});  // the lenient reader still reads it
