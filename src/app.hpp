@@ -12,6 +12,7 @@
 #include "events.hpp"
 #include "predvoleny_mail.hpp"
 #include "shell/config.hpp"
+#include "store/contact_search_cache.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::app {
@@ -19,6 +20,8 @@ namespace tarvion::app {
 // Holds the only Store of the process.
 struct AppState {
   Store store;
+  // The in-memory copy behind search_contacts (it watches the store's contacts table).
+  std::shared_ptr<ContactSearchCache> contact_search = std::make_shared<ContactSearchCache>();
 };
 
 class App {

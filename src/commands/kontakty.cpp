@@ -11,17 +11,18 @@
 namespace tarvion::app {
 
 void register_contact_commands(CommandTable& t) {
-  // On the main thread at every keystroke: one indexed statement (see contact_search).
+  // On the main thread at every keystroke: answered from the state's in-memory copy.
   t.add("search_contacts", Run::Sync, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
+    const AppState* state = inv.app.state();  // set, as the store is
     auto q = inv.args.required<std::string>("q");
     if (!q) return std::unexpected(q.error());
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
     auto all = inv.args.optional<bool>("vsetky");
     if (!all) return std::unexpected(all.error());
-    auto rows = contact_search(*store, *q, limit->value_or(8), all->value_or(false));
+    auto rows = state->contact_search->search(*store, *q, limit->value_or(8), all->value_or(false));
     if (!rows) return failed(rows.error());
     Json out = Json::array();
     for (const auto& c : *rows) out.push_back(serialize_contact_row(c));
