@@ -134,4 +134,10 @@ Result<std::vector<ContactRow>> ContactSearchCache::search(const Store& store, s
   return out;
 }
 
+Status ContactSearchCache::refresh(const Store& store) {
+  auto none = search(store, "", 0, true);
+  if (!none) return fail(none.error());
+  return {};
+}
+
 }  // namespace tarvion

@@ -28,6 +28,9 @@ class ContactSearchCache {
   // The rows contact_search gives for the same arguments, in the same order (rows of
   // equal names in the table's order).
   Result<std::vector<ContactRow>> search(const Store& store, std::string_view text, uint32_t limit, bool all);
+  // Reads the table again if it changed, so that the next search (on the main thread)
+  // finds the copy current; for the blocking pool, after writing contacts.
+  Status refresh(const Store& store);
 
  private:
   struct Entry {

@@ -178,6 +178,13 @@ Answer with_store(Invocation& inv, F&& work) {
   return work(*store);
 }
 
+// After the contacts changed, the search copy is read again here on the pool rather
+// than at the next keystroke on the main thread.
+Answer refreshing_contacts(Invocation& inv, const Store& store, Answer answer) {
+  if (const AppState* state = inv.app.state()) (void)state->contact_search->refresh(store);
+  return answer;
+}
+
 }  // namespace
 
 void register_dav_commands(CommandTable& t) {
@@ -205,14 +212,14 @@ void register_dav_commands(CommandTable& t) {
     return with_store(inv, [&](const Store& store) -> Answer {
       auto id = inv.args.required<std::string>("id");
       if (!id) return std::unexpected(id.error());
-      return dav_remove(store, *id);
+      return refreshing_contacts(inv, store, dav_remove(store, *id));
     });
   });
   t.add("dav_sync_contacts", Run::Async, [](Invocation& inv) -> Answer {
     return with_store(inv, [&](const Store& store) -> Answer {
       auto id = inv.args.required<std::string>("id");
       if (!id) return std::unexpected(id.error());
-      return dav_sync_contacts(store, *id);
+      return refreshing_contacts(inv, store, dav_sync_contacts(store, *id));
     });
   });
   t.add("dav_events", Run::Async, [](Invocation& inv) -> Answer {

@@ -56,6 +56,7 @@ TEST_F(ContactSearchCacheTest, AnswersWhatTheStatementAnswersAndFollowsEveryChan
   // Every writer is seen: the import, a raw statement, and a rolled-back one is not.
   EXPECT_EQ(cache_.search(store_, "Bohuš", 8, false)->size(), 1u);
   put("dav:1", {});
+  ASSERT_TRUE(cache_.refresh(store_));
   EXPECT_TRUE(cache_.search(store_, "Bohuš", 8, false)->empty());
   {
     auto lk = store_.lock();
