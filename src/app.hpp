@@ -13,6 +13,7 @@
 #include "predvoleny_mail.hpp"
 #include "scheduler.hpp"
 #include "shell/config.hpp"
+#include "store/contact_search_cache.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::app {
@@ -20,6 +21,8 @@ namespace tarvion::app {
 // Holds the only Store of the process.
 struct AppState {
   Store store;
+  // The in-memory copy behind search_contacts (it watches the store's contacts table).
+  std::shared_ptr<ContactSearchCache> contact_search = std::make_shared<ContactSearchCache>();
 };
 
 class App {

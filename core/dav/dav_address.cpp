@@ -2,7 +2,9 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
+#include "analysis/overenie.hpp"
 #include "http/http_client.hpp"
+#include "tls/tls_config.hpp"
 
 namespace tarvion {
 namespace {
@@ -34,6 +36,14 @@ std::string connect_host(std::string_view url) {
   std::string host = origin.substr(scheme_end + 3, port - scheme_end - 3);
   if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
   return host;
+}
+
+// A host name for the organisation rule: a DNS name (tls_config's test), no trailing
+// dot (it would make "com." the organisation of everything), the last label no number.
+bool is_org_host(std::string_view host) {
+  if (host.ends_with('.') || !is_dns_name(host)) return false;
+  std::string_view last = host.substr(host.rfind('.') == std::string_view::npos ? 0 : host.rfind('.') + 1);
+  return last.find_first_not_of("0123456789") != std::string_view::npos;
 }
 
 }  // namespace
@@ -103,6 +113,22 @@ std::string resolve_href(std::string_view base, std::string_view href) {
 bool same_dav_origin(std::string_view a, std::string_view b) {
   std::string left = http::origin_of(a);
   return !left.empty() && left == http::origin_of(b);
+}
+
+bool password_may_follow(std::string_view given, std::string_view target) {
+  if (same_dav_origin(given, target)) return true;
+  if (!http::origin_of(target).starts_with("https://")) return false;
+  // User parts (or backslashes) in the authority are a way to make two parsers disagree
+  // about the host.
+  size_t scheme_end = target.find("://");
+  if (scheme_end == std::string_view::npos) return false;
+  std::string_view rest = target.substr(scheme_end + 3);
+  if (authority_of(rest).find_first_of("@\\") != std::string_view::npos) return false;
+  std::string from = connect_host(given), to = connect_host(target);
+  if (!is_org_host(from) || !is_org_host(to)) return false;
+  std::string shared = organizational_domain(from);
+  // A lone label ("localhost", "com") names no organisation.
+  return shared.find('.') != std::string::npos && shared == organizational_domain(to);
 }
 
 }  // namespace tarvion

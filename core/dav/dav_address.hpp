@@ -41,4 +41,11 @@ std::string resolve_href(std::string_view base, std::string_view href);
 // Scheme, host and port agree (see http::origin_of); false when either cannot be read.
 bool same_dav_origin(std::string_view a, std::string_view b);
 
+// Whether discovery may send the password, given for the address `given`, on to an href
+// at `target`: the same origin, or https to a host name of the same organisation
+// (registrable domain) as the given host name, as providers hand out per-user hosts
+// (caldav.icloud.com answers with a home on p42-caldav.icloud.com). Address literals and
+// one-label names share no organisation with anything.
+bool password_may_follow(std::string_view given, std::string_view target);
+
 }  // namespace tarvion

@@ -35,8 +35,8 @@ std::optional<std::string> property_href(const DavXml& reply, std::string_view p
   return resolve_href(start, *href);
 }
 
-Status same_origin_or_refuse(std::string_view start, std::string_view target) {
-  if (same_dav_origin(start, target)) return {};
+Status may_follow_or_refuse(std::string_view start, std::string_view target) {
+  if (password_may_follow(start, target)) return {};
   std::string origin = http::origin_of(target);
   return fail(other_error(std::string(kDavOtherOrigin) + (origin.empty() ? without_userinfo(target) : origin)));
 }
@@ -83,13 +83,13 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
   if (!principal_reply) return fail(std::move(principal_reply.error()));
   auto principal = property_href(DavXml(*principal_reply), "current-user-principal", start);
   if (!principal) return fail(other_error(std::string(kDavNoPrincipal)));
-  if (auto ok = same_origin_or_refuse(start, *principal); !ok) return fail(std::move(ok.error()));
+  if (auto ok = may_follow_or_refuse(start, *principal); !ok) return fail(std::move(ok.error()));
 
   auto home_reply = dav_request("PROPFIND", *principal, auth, "0", home_set_query(kind));
   if (!home_reply) return fail(std::move(home_reply.error()));
   auto home = property_href(DavXml(*home_reply), kind.home_set, start);
   if (!home) return fail(other_error(std::string(kDavNoHomeSet)));
-  if (auto ok = same_origin_or_refuse(start, *home); !ok) return fail(std::move(ok.error()));
+  if (auto ok = may_follow_or_refuse(start, *home); !ok) return fail(std::move(ok.error()));
 
   auto listing = dav_request("PROPFIND", *home, auth, "1", listing_query());
   if (!listing) return fail(std::move(listing.error()));
@@ -99,8 +99,10 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
     if (!is_of_kind(response, kind)) continue;
     auto href = response_href(response);
     if (!href) continue;
-    std::string absolute = resolve_href(start, *href);
-    if (!same_dav_origin(start, absolute)) continue;
+    // Against the home that listed it: a home on a provider's per-user host lists paths
+    // of that host (the same origin as the start otherwise, so the same result).
+    std::string absolute = resolve_href(*home, *href);
+    if (!password_may_follow(start, absolute)) continue;
     Collection c;
     // Collections are kept in the settings document: a password typed into the address
     // must not travel along (the queries carry their own Authorization anyway).

@@ -3,11 +3,13 @@
 // (the current user's principal, its home set, a depth-1 listing of the home set). Only
 // adding a DAV account runs it; nothing is stored here.
 //
-// Every href is resolved against the start URL (the one first asked). The password only
-// goes back to that origin: a principal or home set on another origin ends discovery
-// with kDavOtherOrigin, and a listed collection on another origin is left out, since the
-// later queries could not carry the password there either. Collection hrefs never keep
-// the user and password parts of the address they were found from.
+// The principal and home-set hrefs are resolved against the start URL (the one first
+// asked), the listed collections against the home that listed them. The password only
+// goes where password_may_follow allows (the start's origin, or https on a host of the
+// same registrable domain): a principal or home set elsewhere ends discovery with
+// kDavOtherOrigin, and a listed collection elsewhere is left out, since the later queries
+// could not carry the password there either. Collection hrefs never keep the user and
+// password parts of the address they were found from.
 #pragma once
 
 #include <string_view>

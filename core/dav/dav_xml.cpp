@@ -114,12 +114,48 @@ std::optional<std::string> response_href(XmlNode response) {
   return xml_element_text(response, "href");
 }
 
-std::vector<std::string> multistatus_values(std::string_view reply, std::string_view name) {
-  DavXml doc(reply);
+namespace {
+
+std::vector<std::string> values_of(const DavXml& doc, std::string_view name) {
   std::vector<std::string> out;
   for (XmlNode response : split_multistatus(doc))
     if (auto text = xml_element_text(response, name)) out.push_back(std::move(*text));
   return out;
+}
+
+}  // namespace
+
+std::vector<std::string> multistatus_values(std::string_view reply, std::string_view name) {
+  return values_of(DavXml(reply), name);
+}
+
+namespace {
+
+// The text ends with the closing tag of a multistatus (any prefix, any case), or with an
+// empty multistatus element, so nothing after it was cut off on the way.
+bool ends_with_multistatus_close(std::string_view text) {
+  text = trim_white(text);
+  size_t open = text.rfind('<');
+  if (!text.ends_with('>') || open == std::string_view::npos) return false;
+  std::string_view tag = text.substr(open + 1, text.size() - open - 2);
+  if (tag.starts_with('/')) {
+    tag = trim_white(tag.substr(1));
+  } else if (tag.ends_with('/')) {
+    tag = tag.substr(0, tag.find_first_of(" \t\r\n/"));
+  } else {
+    return false;
+  }
+  if (size_t colon = tag.rfind(':'); colon != std::string_view::npos) tag.remove_prefix(colon + 1);
+  return equals_ci(tag, "multistatus");
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> whole_multistatus_values(std::string_view reply, std::string_view name) {
+  DavXml doc(reply);
+  XmlNode root = doc.root();
+  if (!root || !is_element(root, "multistatus") || !ends_with_multistatus_close(reply)) return std::nullopt;
+  return values_of(doc, name);
 }
 
 }  // namespace tarvion

@@ -53,5 +53,10 @@ std::optional<std::string> response_href(XmlNode response);
 // For each response of the reply in order, the text of the named element; responses
 // without it add nothing.
 std::vector<std::string> multistatus_values(std::string_view reply, std::string_view name);
+// The same, but nothing unless the reply is one multistatus document that arrived whole
+// (its root is a multistatus and the text ends with that element's closing tag): a caller
+// that replaces what it has by the values must not take an error page or a cut-off reply
+// for an empty collection.
+std::optional<std::vector<std::string>> whole_multistatus_values(std::string_view reply, std::string_view name);
 
 }  // namespace tarvion

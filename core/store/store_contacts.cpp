@@ -105,7 +105,8 @@ Result<std::vector<std::pair<std::string, uint32_t>>> contact_counts_by_source(c
   std::vector<std::pair<std::string, uint32_t>> out;
   for (;;) {
     auto more = st->step();
-    if (!more || !*more) break;
+    if (!more) return fail(more.error());  // a partial count would pass for the whole
+    if (!*more) break;
     if (auto row = source_count_from_row(*st)) out.push_back(std::move(*row));
   }
   return out;

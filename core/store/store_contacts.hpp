@@ -61,8 +61,8 @@ Status replace_contacts(const Store& store, std::string_view source, std::span<c
 Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_view text, uint32_t limit,
                                                bool all);
 Result<uint32_t> contacts_count(const Store& store);
-// Unreadable rows are skipped and a failing step ends the list early; only a statement
-// that cannot be prepared is an error.
+// Unreadable rows are skipped; a statement that cannot be prepared or a failing step is
+// an error (never a shorter list).
 Result<std::vector<std::pair<std::string, uint32_t>>> contact_counts_by_source(const Store& store);
 
 }  // namespace tarvion

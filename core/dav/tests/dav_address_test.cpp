@@ -72,6 +72,37 @@ TEST(DavAddress, ResolveHrefJoinsPathsToTheOrigin) {
   EXPECT_FALSE(same_dav_origin("nie", "nie"));
 }
 
+TEST(DavAddress, PasswordFollowsOnlyWithinTheOrganisationOverHttps) {
+  struct Case {
+    std::string_view given, target;
+    bool follows;
+  };
+  const Case cases[] = {
+      {"https://caldav.icloud.com/.well-known/caldav", "https://p42-caldav.icloud.com:443/123/calendars/", true},
+      {"https://contacts.icloud.com", "https://P07-Contacts.iCloud.com/9/carddavhome/", true},
+      {"https://dav.firma.co.uk/", "https://cal.firma.co.uk/home/", true},
+      {"https://firma.sk/dav", "https://dav.firma.sk:8443/x/", true},  // another port, still https
+      {"http://127.0.0.1:5232/", "http://127.0.0.1:5232/p/", true},    // the same origin always
+      {"https://caldav.icloud.com/", "http://p42-caldav.icloud.com/", false},  // not https
+      {"https://caldav.icloud.com/", "https://icloud.com.evil.example/", false},
+      {"https://caldav.icloud.com/", "https://evilicloud.com/", false},
+      {"https://dav.firma.co.uk/", "https://dav.ina.co.uk/", false},  // co.uk is no organisation
+      {"https://dav.firma.sk/", "https://dav.firma.cz/", false},
+      {"https://10.0.0.5/", "https://99.0.0.5/", false},  // address literals share nothing
+      {"https://[2001:db8::1]/", "https://[2001:db9::1]/", false},
+      {"https://firma.sk/", "https://192.0.2.1/", false},
+      {"https://localhost/", "https://p1.localhost/", false},  // one label is no organisation
+      {"http://localhost:5232/", "https://dav.localhost/", false},
+      {"https://a.evil.com./", "https://b.good.com./", false},  // a trailing dot would make "com." one
+      {"https://dav.firma.sk/", "https://x@dav.evil.sk/", false},
+      {"https://dav.firma.sk/", "https://dav.evil.sk\\@p1.firma.sk/", false},
+      {"https://dav.firma.sk/", "https://dav.evil.sk\\@dav.firma.sk/", true},  // libcurl goes to the given origin
+      {"https://dav.firma.sk/", "", false},
+      {"", "https://dav.firma.sk/", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(password_may_follow(c.given, c.target), c.follows) << c.given << " -> " << c.target;
+}
+
 TEST(DavAddress, WithoutUserinfo) {
   EXPECT_EQ(without_userinfo("https://jana:tajne@dav.example.sk/a@b"), "https://dav.example.sk/a@b");
   EXPECT_EQ(without_userinfo("https://dav.example.sk/?x=a@b"), "https://dav.example.sk/?x=a@b");

@@ -109,3 +109,38 @@ TEST(DavXml, RecoversWhatItCanFromBrokenMarkup) {
 
 }  // namespace
 }  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+TEST(DavXml, WholeMultistatusOnlyFromACompleteDocument) {
+  for (std::string_view reply : {kPrefixed, kCapitalPrefix, kDefaultNamespace}) {
+    auto values = whole_multistatus_values(std::string(reply) + "\r\n", "address-data");
+    ASSERT_TRUE(values) << reply;
+    EXPECT_EQ(*values, Texts{"BEGIN:VCARD"});
+  }
+  // An empty collection is a whole answer with nothing in it.
+  for (std::string_view empty : {R"(<d:multistatus xmlns:d="DAV:"></d:multistatus>)",
+                                 "<?xml version='1.0' encoding='utf-8'?>\n<multistatus xmlns=\"DAV:\" />\n"}) {
+    auto values = whole_multistatus_values(empty, "address-data");
+    ASSERT_TRUE(values) << empty;
+    EXPECT_TRUE(values->empty());
+  }
+
+  std::string cut(kPrefixed.substr(0, kPrefixed.rfind("</d:response>")));
+  const std::string not_whole[] = {
+      "",
+      "<html><body>Prihlásenie</body></html>",
+      R"(<d:propfind xmlns:d="DAV:"><d:prop/></d:propfind>)",
+      cut,                                   // recovered by the parser, but cut off
+      std::string(kPrefixed) + "<d:x/>",     // something after the closing tag
+      "BEGIN:VCARD\r\nFN:Ján\r\nEND:VCARD",
+      R"(<d:multistatus xmlns:d="DAV:"><d:response/>)",
+      R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href/>)",
+  };
+  for (const auto& reply : not_whole) EXPECT_FALSE(whole_multistatus_values(reply, "address-data")) << reply;
+  EXPECT_EQ(multistatus_values(cut, "address-data"), Texts{"BEGIN:VCARD"});  // the lenient reader still reads it
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -219,3 +219,36 @@ TEST_F(DavStubTest, DiscoveryDoesNotSendThePasswordToAnotherOrigin) {
 
 }  // namespace
 }  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+// The organisation rule only widens where the password may go for host names of one
+// registrable domain over https: from an address literal (here the stub), no href on
+// another origin is followed, neither an https one nor one on a provider's domain.
+TEST(DavStubOrganisation, NoOtherOriginFollowedFromAnAddressLiteral) {
+  KabrixStub stub;
+  ASSERT_TRUE(stub.ok());
+  const std::string port = std::to_string(stub.port());
+  for (const std::string& target : {std::string("https://p42-caldav.icloud.com/123/calendars/"), "https://127.0.0.2:" + port + "/cal/",
+                                   "http://localhost:" + port + "/cal/"}) {
+    stub.reset();
+    stub.reply(propfind("/dav", 207, std::string(kPrincipal)));
+    stub.reply(propfind("/p/jana/", 207, home_set(target)));
+    auto r = dav_discover("caldav", stub.url() + "/dav", "jana", "x");
+    ASSERT_FALSE(r) << target;
+    EXPECT_EQ(r.error().text.rfind(kDavOtherOrigin, 0), 0u) << r.error().text;
+    EXPECT_EQ(stub.requests().size(), 2u) << target;  // principal and home set, nothing to the target
+  }
+  // A principal elsewhere ends discovery before its home set is asked.
+  stub.reset();
+  stub.reply(propfind("/dav", 207, R"(<d:multistatus xmlns:d="DAV:"><d:response><d:href>/dav</d:href><d:propstat><d:prop>
+<d:current-user-principal><d:href>https://principal.example/p/</d:href></d:current-user-principal></d:prop></d:propstat></d:response></d:multistatus>)"));
+  auto r = dav_discover("carddav", stub.url() + "/dav", "jana", "x");
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().text, std::string(kDavOtherOrigin) + "https://principal.example:443");
+  EXPECT_EQ(stub.requests().size(), 1u);
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,37 @@
+// From the address-data of a CardDAV addressbook-query to local contact rows. Only the
+// properties a contact row needs are read (UID, FN, N, EMAIL, TEL, ORG, TITLE), by their
+// exact names: a grouped property such as ITEM1.EMAIL is none of them. A preferred e-mail
+// or phone (a "pref" anywhere in the line's parameters) wins over the first one.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "store/store_contacts.hpp"
+
+namespace tarvion {
+
+// The query of every card of an address book, exactly as sent (133 bytes).
+inline constexpr std::string_view kAddressbookQuery =
+    R"(<c:addressbook-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav"><d:prop><c:address-data/></d:prop></c:addressbook-query>)";
+
+struct VCardFields {
+  std::string uid;
+  std::string name;
+  std::string email;
+  std::string phone;
+  std::string company;
+  std::string position;
+  bool email_pref = false;  // the e-mail taken so far came from a preferred line
+};
+
+// The cards of one address-data text that were closed and hold a name or an e-mail, in
+// order. An unclosed card, or one interrupted by another BEGIN, is dropped.
+std::vector<VCardFields> read_vcards(std::string_view text);
+
+// The row of a card of address book `book_href` of DAV account `account_id`: id
+// "dav:{account}:{uid}", or "dav:{account}:{book}:{email}" for a card without a UID.
+ContactEntry contact_from_card(std::string_view account_id, std::string_view book_href, const VCardFields& card);
+
+}  // namespace tarvion

@@ -1,0 +1,236 @@
+// CardDAV and CalDAV commands: adding an account (with discovery of its address books and
+// calendars), switching one collection on or off, removing an account with its password
+// and contacts, filling the contacts table from an account's address books, and the
+// events of every enabled calendar for a span of days.
+//
+// Profile changes are one load-change-save under the profile lock (update_profile);
+// discovery and every server request run before or outside it. The address-book sync
+// replaces the account's contacts only after every enabled address book answered with a
+// whole multistatus, so a failed or unreadable reply leaves the earlier rows in place.
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_answer.hpp"
+#include "dav/dav_account.hpp"
+#include "dav/dav_discovery.hpp"
+#include "dav/dav_request.hpp"
+#include "dav/dav_xml.hpp"
+#include "dav/ical_events.hpp"
+#include "dav/vcard_contacts.hpp"
+#include "profile/profile_commands.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_contacts.hpp"
+#include "vault/vault.hpp"
+
+namespace tarvion::app {
+namespace {
+
+constexpr std::string_view kNoUrl = "zadaj adresu CardDAV alebo CalDAV servera";
+constexpr std::string_view kNoAccount = "účet neexistuje";
+// A reply that is no whole multistatus document (an error page, a cut-off body).
+constexpr std::string_view kNotMultistatus = "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus";
+
+Answer profile_answer(const Store& store) { return answer_from_text(get_profile(store)); }
+
+Answer dav_add(const Store& store, const DavInput& in) {
+  const DavPreset preset = dav_preset(in.provider);
+  DavAccount account;
+  account.carddav_url = dav_url_or_preset(in.carddav_url, preset.carddav_url);
+  account.caldav_url = dav_url_or_preset(in.caldav_url, preset.caldav_url);
+  if (account.carddav_url.empty() && account.caldav_url.empty()) return std::unexpected(std::string(kNoUrl));
+  account.id = dav_account_id(std::chrono::system_clock::now());
+  account.name = in.name;
+  account.provider = in.provider;
+  account.username = in.username;
+  account.color = in.color;
+  const std::string key = dav_key(account.id);
+  if (auto st = vault_set(key, in.password); !st) return failed(st.error());
+
+  std::vector<std::string> errors;
+  auto discover = [&](std::string_view kind, const std::string& url, std::vector<Collection>& into,
+                      std::string_view label) {
+    if (url.empty()) return;
+    auto found = dav_discover(kind, url, in.username, in.password);
+    if (found) into = std::move(*found);
+    else errors.push_back(std::string(label) + core_error_display(found.error()));
+  };
+  discover("carddav", account.carddav_url, account.addressbooks, "kontakty: ");
+  discover("caldav", account.caldav_url, account.calendars, "kalendár: ");
+  if (account.addressbooks.empty() && account.calendars.empty()) {
+    (void)vault_remove(key);
+    std::string joined;
+    for (const auto& e : errors) joined += (joined.empty() ? "" : " · ") + e;
+    return std::unexpected(joined);
+  }
+  auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    p.dav.push_back(account);
+    return true;
+  });
+  if (!saved) return failed(saved.error());
+  return profile_answer(store);
+}
+
+Answer dav_toggle(const Store& store, const std::string& id, const std::string& kind, const std::string& href,
+                  bool enabled) {
+  auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    for (auto& account : p.dav) {
+      if (account.id != id) continue;
+      auto& list = kind == "carddav" ? account.addressbooks : account.calendars;
+      for (auto& c : list)
+        if (c.href == href) {
+          c.enabled = enabled;
+          break;
+        }
+      break;
+    }
+    return true;  // saved also when nothing matched
+  });
+  if (!saved) return failed(saved.error());
+  return profile_answer(store);
+}
+
+Answer dav_remove(const Store& store, const std::string& id) {
+  (void)vault_remove(dav_key(id));
+  (void)replace_contacts(store, dav_key(id), {});
+  auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    std::erase_if(p.dav, [&](const DavAccount& a) { return a.id == id; });
+    return true;
+  });
+  if (!saved) return failed(saved.error());
+  return profile_answer(store);
+}
+
+// The REPORT of one collection with the account's password, read anew for each.
+Result<std::string> report(const DavAccount& account, const Collection& c, std::string_view body) {
+  auto password = vault_get(dav_key(account.id));
+  if (!password) return fail(std::move(password.error()));
+  return dav_request("REPORT", c.href, basic_auth_header(account.username, *password), "1", body);
+}
+
+Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name) {
+  if (!reply) return fail(reply.error());
+  auto values = whole_multistatus_values(*reply, name);
+  if (!values) return fail(other_error(std::string(kNotMultistatus)));
+  return std::move(*values);
+}
+
+Answer dav_sync_contacts(const Store& store, const std::string& id) {
+  auto profile = load_profile(store);
+  if (!profile) return failed(profile.error());
+  auto account = std::find_if(profile->dav.begin(), profile->dav.end(), [&](const DavAccount& a) { return a.id == id; });
+  if (account == profile->dav.end()) return std::unexpected(std::string(kNoAccount));
+  std::vector<ContactEntry> rows;
+  for (const auto& book : account->addressbooks) {
+    if (!book.enabled) continue;
+    auto cards = whole_values(report(*account, book, kAddressbookQuery), "address-data");
+    if (!cards) return failed(cards.error());  // nothing replaced: the earlier rows stay
+    for (const auto& text : *cards)
+      for (const auto& card : read_vcards(text)) rows.push_back(contact_from_card(account->id, book.href, card));
+  }
+  if (auto st = replace_contacts(store, dav_key(account->id), rows); !st) return failed(st.error());
+  return Json(rows.size());
+}
+
+Json event_json(const CalendarEvent& e) {
+  auto maybe = [](const std::optional<std::string>& v) { return v ? Json(*v) : Json(nullptr); };
+  Json j = Json::object();
+  j["uid"] = e.uid;
+  j["title"] = e.title;
+  j["date"] = e.date;
+  j["date_to"] = maybe(e.date_to);
+  j["time"] = maybe(e.time);
+  j["time_to"] = maybe(e.time_to);
+  j["all_day"] = e.all_day;
+  j["location"] = e.location;
+  j["calendar"] = e.calendar;
+  j["color"] = e.color;
+  return j;
+}
+
+Answer dav_events(const Store& store, const std::string& from, const std::string& to) {
+  // The days go into the query's XML: only YYYY-MM-DD passes.
+  auto body = calendar_query(from, to);
+  if (!body) return failed(body.error());
+  auto profile = load_profile(store);
+  if (!profile) return failed(profile.error());
+  Json events = Json::array(), errors = Json::array();
+  for (const auto& account : profile->dav)
+    for (const auto& calendar : account.calendars) {
+      if (!calendar.enabled) continue;
+      auto texts = whole_values(report(account, calendar, *body), "calendar-data");
+      if (!texts) {
+        errors.push_back(account.name + " / " + calendar.name + ": " + core_error_display(texts.error()));
+        continue;
+      }
+      for (const auto& text : *texts)
+        for (const auto& e : read_vevents(text, calendar.name, calendar.color)) events.push_back(event_json(e));
+    }
+  return Json::array({std::move(events), std::move(errors)});
+}
+
+template <class F>
+Answer with_store(Invocation& inv, F&& work) {
+  auto store = inv.app.store();
+  if (!store) return std::unexpected(store.error());
+  return work(*store);
+}
+
+// After the contacts changed, the search copy is read again here on the pool rather
+// than at the next keystroke on the main thread.
+Answer refreshing_contacts(Invocation& inv, const Store& store, Answer answer) {
+  if (const AppState* state = inv.app.state()) (void)state->contact_search->refresh(store);
+  return answer;
+}
+
+}  // namespace
+
+void register_dav_commands(CommandTable& t) {
+  t.add("dav_add", Run::Async, [](Invocation& inv) -> Answer {
+    return with_store(inv, [&](const Store& store) -> Answer {
+      auto input = inv.args.required<DavInput>("input");
+      if (!input) return std::unexpected(input.error());
+      return dav_add(store, *input);
+    });
+  });
+  t.add("dav_toggle", Run::Async, [](Invocation& inv) -> Answer {
+    return with_store(inv, [&](const Store& store) -> Answer {
+      auto id = inv.args.required<std::string>("id");
+      if (!id) return std::unexpected(id.error());
+      auto kind = inv.args.required<std::string>("kind");
+      if (!kind) return std::unexpected(kind.error());
+      auto href = inv.args.required<std::string>("href");
+      if (!href) return std::unexpected(href.error());
+      auto enabled = inv.args.required<bool>("enabled");
+      if (!enabled) return std::unexpected(enabled.error());
+      return dav_toggle(store, *id, *kind, *href, *enabled);
+    });
+  });
+  t.add("dav_remove", Run::Async, [](Invocation& inv) -> Answer {
+    return with_store(inv, [&](const Store& store) -> Answer {
+      auto id = inv.args.required<std::string>("id");
+      if (!id) return std::unexpected(id.error());
+      return refreshing_contacts(inv, store, dav_remove(store, *id));
+    });
+  });
+  t.add("dav_sync_contacts", Run::Async, [](Invocation& inv) -> Answer {
+    return with_store(inv, [&](const Store& store) -> Answer {
+      auto id = inv.args.required<std::string>("id");
+      if (!id) return std::unexpected(id.error());
+      return refreshing_contacts(inv, store, dav_sync_contacts(store, *id));
+    });
+  });
+  t.add("dav_events", Run::Async, [](Invocation& inv) -> Answer {
+    return with_store(inv, [&](const Store& store) -> Answer {
+      auto from = inv.args.required<std::string>("from");
+      if (!from) return std::unexpected(from.error());
+      auto to = inv.args.required<std::string>("to");
+      if (!to) return std::unexpected(to.error());
+      return dav_events(store, *from, *to);
+    });
+  });
+}
+
+}  // namespace tarvion::app

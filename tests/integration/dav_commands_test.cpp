@@ -1,0 +1,288 @@
+// The DAV and contact commands through the dispatch: an account added against a real
+// Radicale (scripts/peers/radicale) seeded with address books and a calendar, its cards
+// synced into the contacts table, searched and counted, its events answered for a month,
+// a collection switched off, and the account removed with its password and contacts. A
+// recording stub stands in for a server whose REPORT fails or cannot be read.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <algorithm>
+#include <optional>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "dav/dav_request.hpp"
+#include "dispatch.hpp"
+#include "http/http_client.hpp"
+#include "profile/profile_store.hpp"
+#include "shell/config.hpp"
+#include "support/kabrix_stub.hpp"
+#include "support/peers.hpp"
+#include "support/temp_dir.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
+
+namespace tarvion::app {
+namespace {
+
+using testing::KabrixStub;
+using testing::StubReply;
+
+std::string vcard(std::string_view lines) {
+  return "BEGIN:VCARD\r\nVERSION:3.0\r\n" + std::string(lines) + "END:VCARD\r\n";
+}
+std::string vevent(std::string_view uid, std::string_view lines) {
+  return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//Tarvion//Test//SK\r\nBEGIN:VEVENT\r\nUID:" + std::string(uid) +
+         "\r\nDTSTAMP:20240301T000000Z\r\n" + std::string(lines) + "END:VEVENT\r\nEND:VCALENDAR\r\n";
+}
+
+struct DavThroughDispatch : ::testing::Test {
+  testing::TempDir data{"dav-data"};
+  testing::Peer radicale{"radicale"};
+  App app{shell::build_app_config()};
+  std::optional<Store> store;
+
+  void SetUp() override {
+    ASSERT_TRUE(radicale.ok());
+    vault_use_backend(std::make_shared<MemoryCredentials>());
+    auto opened = open_store(data.path() / "tarvion.sqlite");
+    ASSERT_TRUE(opened);
+    store = *opened;
+    app.manage(AppState{*opened});
+    register_all_commands(app.commands);
+  }
+
+  Answer call(const std::string& cmd, Json args) {
+    std::optional<Answer> got;
+    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
+    while (!got) g_main_context_iteration(nullptr, TRUE);
+    return *got;
+  }
+  Json ok(const std::string& cmd, Json args) {
+    auto a = call(cmd, std::move(args));
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    return a ? *a : Json();
+  }
+
+  std::string url(const std::string& path = "") const { return radicale.get("URL") + path; }
+  std::string home() const { return "/" + radicale.get("USER") + "/"; }
+  // One request of the seeding client, as the user; gives the status.
+  long seed(const std::string& method, const std::string& path, const std::string& type, const std::string& body) {
+    http::Request rq;
+    rq.method = method;
+    rq.url = url(path);
+    rq.headers = {{"Authorization", basic_auth_header(radicale.get("USER"), radicale.get("PASSWORD"))},
+                  {"Content-Type", type}};
+    rq.body = body;
+    auto r = http::send(std::move(rq));
+    EXPECT_TRUE(r) << method << " " << path << ": " << (r ? "" : r.error().description);
+    return r ? r->status : 0;
+  }
+  void seed_server() {
+    const std::string xml = "application/xml; charset=utf-8";
+    ASSERT_EQ(seed("PROPFIND", home(), xml, R"(<d:propfind xmlns:d="DAV:"><d:prop><d:resourcetype/></d:prop></d:propfind>)"),
+              207);
+    for (auto [path, name] : {std::pair{"kontakty/", "Kontakty"}, std::pair{"firma/", "Firma"}})
+      ASSERT_EQ(seed("MKCOL", home() + path, xml,
+                     R"(<D:mkcol xmlns:D="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav"><D:set><D:prop>)"
+                     R"(<D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype><D:displayname>)" +
+                         std::string(name) + "</D:displayname></D:prop></D:set></D:mkcol>"),
+                201);
+    ASSERT_EQ(seed("MKCALENDAR", home() + "kalendar/", xml,
+                   R"(<C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav" xmlns:I="http://apple.com/ns/ical/">)"
+                   R"(<D:set><D:prop><D:displayname>Rodina</D:displayname><I:calendar-color>#43A047FF</I:calendar-color>)"
+                   R"(</D:prop></D:set></C:mkcalendar>)"),
+              201);
+    const std::string card = "text/vcard; charset=utf-8";
+    const std::pair<std::string, std::string> cards[] = {
+        {"kontakty/jan.vcf",
+         vcard("UID:u-jan\r\nN:Novák;Ján;;;\r\nFN:Ján Novák\r\nEMAIL;TYPE=work:jan@firma.sk\r\n"
+               "EMAIL;TYPE=home,pref:jan@domov.sk\r\nTEL;TYPE=work:+421 2 111\r\nTEL;TYPE=cell,pref:+421 900 222\r\n"
+               "ORG:Firma s.r.o.;Predaj\r\nTITLE:Obchodník\r\n")},
+        {"kontakty/skupina.vcf", vcard("UID:u-skup\r\nFN:Skupinová Zuzana\r\nitem1.EMAIL:zuzana@x.sk\r\nitem1.X-ABLABEL:iné\r\n")},
+        {"kontakty/spolocny.vcf", vcard("UID:u-spol\r\nFN:Prvá kópia\r\nEMAIL:prva@x.sk\r\n")},
+        {"kontakty/len-telefon.vcf", vcard("UID:u-tel\r\nFN:\r\nTEL:123\r\n")},
+        {"firma/spolocny.vcf", vcard("UID:u-spol\r\nFN:Druhá kópia\r\nEMAIL:druha@x.sk\r\n")},
+    };
+    for (const auto& [path, text] : cards) ASSERT_EQ(seed("PUT", home() + path, card, text), 201) << path;
+    const std::string cal = "text/calendar; charset=utf-8";
+    const std::pair<std::string, std::string> events[] = {
+        {"cely-den", "SUMMARY:Celý deň\r\nDTSTART;VALUE=DATE:20240315\r\nDTEND;VALUE=DATE:20240316\r\n"},
+        {"porada", "SUMMARY:Porada\\, tím\r\nLOCATION:Sála 2\r\nDTSTART:20240320T093000Z\r\nDTEND:20240320T103000Z\r\n"
+                   "BEGIN:VALARM\r\nACTION:DISPLAY\r\nDESCRIPTION:Pripomienka\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"},
+        {"dovolenka", "SUMMARY:Dovolenka\r\nDTSTART;VALUE=DATE:20240325\r\nDTEND;VALUE=DATE:20240328\r\n"},
+        {"april", "SUMMARY:Apríl\r\nDTSTART:20240415T100000Z\r\nDTEND:20240415T110000Z\r\n"},
+    };
+    for (const auto& [uid, lines] : events)
+      ASSERT_EQ(seed("PUT", home() + "kalendar/" + uid + ".ics", cal, vevent(uid, lines)), 201) << uid;
+  }
+
+  Json input() const {
+    return Json{{"name", "Radicale"},        {"provider", "vlastny"},
+                {"username", radicale.get("USER")}, {"password", radicale.get("PASSWORD")},
+                {"carddav_url", "  " + url("/") + " "}, {"caldav_url", url()},
+                {"color", "#123456"}};
+  }
+  Json counts() { return ok("contacts_counts", Json::object())["zdroje"]; }
+  // Points the account's first address book somewhere else, as if the server had moved.
+  void move_first_addressbook(const std::string& href) {
+    ASSERT_TRUE(update_profile(*store, [&](Profile& p) -> Result<bool> {
+      p.dav.at(0).addressbooks.at(0).href = href;
+      return true;
+    }));
+  }
+};
+
+Json by_key(const Json& list, const std::string& key, const std::string& value) {
+  for (const auto& e : list)
+    if (e[key] == value) return e;
+  return Json();
+}
+
+TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
+  seed_server();
+  const Json profile = ok("dav_add", Json{{"input", input()}});
+  ASSERT_EQ(profile["dav"].size(), 1u);
+  const Json account = profile["dav"][0];
+  const std::string id = account["id"], source = "dav:" + id;
+  EXPECT_EQ(id.rfind("dav-", 0), 0u);
+  EXPECT_EQ(account["carddav_url"], url("/"));  // trimmed
+  EXPECT_EQ(account["color"], "#123456");
+  ASSERT_EQ(account["addressbooks"].size(), 2u);
+  ASSERT_EQ(account["calendars"].size(), 1u);
+  EXPECT_EQ(account["calendars"][0].dump(),
+            Json({{"href", url(home() + "kalendar/")}, {"name", "Rodina"}, {"enabled", true}, {"color", "#43A047"}})
+                .dump());
+  EXPECT_EQ(profile.dump().find(radicale.get("PASSWORD")), std::string::npos);
+  EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
+
+  // Five cards handed over, the one with only a phone dropped; the shared UID leaves one row,
+  // that of the later address book.
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+  EXPECT_EQ(counts(), Json({{source, 3}}));
+  const std::string later = account["addressbooks"][1]["href"] == url(home() + "firma/") ? "Druhá kópia" : "Prvá kópia";
+  const Json all = ok("search_contacts", Json{{"q", " "}, {"limit", 50}, {"vsetky", true}});
+  ASSERT_EQ(all.size(), 3u);
+  EXPECT_EQ(by_key(all, "id", source + ":u-spol")["name"], later);
+  EXPECT_EQ(by_key(all, "id", source + ":u-skup")["email"], "");  // item1.EMAIL is not an EMAIL
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Novák"}}).dump(),
+            Json::array({Json{{"id", source + ":u-jan"},
+                              {"source", source},
+                              {"name", "Ján Novák"},
+                              {"email", "jan@domov.sk"},
+                              {"phone", "+421 900 222"},
+                              {"company", "Firma s.r.o."},
+                              {"position", "Obchodník"},
+                              {"companies", Json::array({"Firma s.r.o."})}}})
+                .dump());
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "novak"}}), Json::array());  // no accent folding
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Zuzana"}}), Json::array());  // no e-mail, so not offered
+  EXPECT_EQ(ok("contacts_counts", Json::object())["google_dovod"], "");
+
+  // The month's events, by the date_to rule; April's stays out.
+  const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
+  ASSERT_EQ(answer.size(), 2u);
+  EXPECT_EQ(answer[1], Json::array());
+  const Json events = answer[0];
+  ASSERT_EQ(events.size(), 3u) << events.dump();
+  EXPECT_EQ(by_key(events, "uid", "cely-den").dump(),
+            R"({"uid":"cely-den","title":"Celý deň","date":"2024-03-15","date_to":"2024-03-16","time":null,)"
+            R"("time_to":null,"all_day":true,"location":"","calendar":"Rodina","color":"#43A047"})");
+  EXPECT_EQ(by_key(events, "uid", "porada").dump(),
+            R"({"uid":"porada","title":"Porada, tím","date":"2024-03-20","date_to":null,"time":"09:30",)"
+            R"("time_to":"10:30","all_day":false,"location":"Sála 2","calendar":"Rodina","color":"#43A047"})");
+  EXPECT_EQ(by_key(events, "uid", "dovolenka")["date_to"], "2024-03-28");
+  EXPECT_EQ(call("dav_events", Json{{"from", "2024-03-01\"/>"}, {"to", "2024-03-31"}}).error(),
+            "neplatný dátum: 2024-03-01\"/> (má byť RRRR-MM-DD)");
+
+  // A calendar switched off is not asked.
+  const std::string calendar = account["calendars"][0]["href"];
+  Json off = ok("dav_toggle", Json{{"id", id}, {"kind", "caldav"}, {"href", calendar}, {"enabled", false}});
+  EXPECT_EQ(off["dav"][0]["calendars"][0]["enabled"], false);
+  EXPECT_EQ(ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}}), Json::array({Json::array(), Json::array()}));
+  // An href of the wrong kind changes nothing.
+  Json same = ok("dav_toggle", Json{{"id", id}, {"kind", "carddav"}, {"href", calendar}, {"enabled", true}});
+  EXPECT_EQ(same["dav"], off["dav"]);
+
+  // dav_remove: vault entry, rows and profile record.
+  const Json removed = ok("dav_remove", Json{{"id", id}});
+  EXPECT_EQ(removed["dav"], Json::array());
+  EXPECT_FALSE(vault_get(source));
+  EXPECT_EQ(counts(), Json::object());
+  EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error(), "účet neexistuje");
+}
+
+TEST_F(DavThroughDispatch, AFailingOrUnreadableReplyLeavesTheRows) {
+  seed_server();
+  const Json account = ok("dav_add", Json{{"input", input()}})["dav"][0];
+  const std::string id = account["id"], source = "dav:" + id;
+  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+
+  KabrixStub stub;
+  ASSERT_TRUE(stub.ok());
+  move_first_addressbook(stub.url() + "/ab/");
+  const std::string whole = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav"><d:response>)"
+                            R"(<d:href>/ab/1.vcf</d:href><d:propstat><d:prop><c:address-data>BEGIN:VCARD&#13;
+UID:n1&#13;
+FN:Nový&#13;
+END:VCARD&#13;
+</c:address-data></d:prop></d:propstat></d:response></d:multistatus>)";
+  struct Case {
+    int status;
+    std::string body, error;
+  } cases[] = {
+      {500, "chyba servera", "DAV 500 REPORT " + stub.url() + "/ab/: chyba servera"},
+      {401, "", std::string(kDavLoginRefused)},
+      {200, "<html><body>Údržba</body></html>", "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
+      {207, whole.substr(0, whole.size() - 40), "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
+  };
+  for (const auto& c : cases) {
+    stub.reset();
+    stub.reply({.method = "REPORT", .path = "/ab/", .status = c.status, .raw = c.body});
+    EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error(), c.error) << c.body;
+    EXPECT_EQ(counts(), Json({{source, 3}})) << c.body;
+  }
+  // The stub's whole reply replaces the first book's cards; what it was sent is the query.
+  stub.reset();
+  stub.reply({.method = "REPORT", .path = "/ab/", .status = 207, .raw = whole});
+  const bool first_was_firma = account["addressbooks"][0]["href"] == url(home() + "firma/");
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(first_was_firma ? 4 : 2));
+  auto sent = stub.requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].headers["depth"], "1");
+  EXPECT_EQ(sent[0].body.size(), 133u);
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Nový"}, {"vsetky", true}})[0]["id"], source + ":n1");
+
+  // A failing calendar gives its error line; the command still answers.
+  stub.reset();
+  stub.reply({.method = "REPORT", .path = "/cal/", .status = 403, .raw = "zakázané"});
+  ASSERT_TRUE(update_profile(*store, [&](Profile& p) -> Result<bool> {
+    p.dav.at(0).calendars.push_back({stub.url() + "/cal/", "Cudzí", true, ""});
+    return true;
+  }));
+  const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
+  EXPECT_EQ(answer[0].size(), 3u);
+  EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV 403 REPORT " + stub.url() + "/cal/: zakázané"}));
+}
+
+TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
+  auto no_url = Json{{"name", "X"}, {"provider", "iCloud"}, {"username", "u"}, {"password", "p"}};
+  EXPECT_EQ(call("dav_add", Json{{"input", no_url}}).error(), "zadaj adresu CardDAV alebo CalDAV servera");
+  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u", "p"})}}).error(),
+            "zadaj adresu CardDAV alebo CalDAV servera");
+  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u"})}}).error().rfind(
+                "invalid args `input` for command `dav_add`: ", 0),
+            0u);
+
+  Json wrong = input();
+  wrong["password"] = "zle";
+  const std::string refused(kDavLoginRefused);
+  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error(), "kontakty: " + refused + " · kalendár: " + refused);
+  wrong.erase("carddav_url");
+  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error(), "kalendár: " + refused);
+  EXPECT_TRUE(vault_load()->empty());
+  EXPECT_EQ(ok("get_profile", Json::object())["dav"], Json::array());
+}
+
+}  // namespace
+}  // namespace tarvion::app
