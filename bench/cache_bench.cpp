@@ -282,6 +282,42 @@ void BM_AllInboxes200(benchmark::State& state) {
   }
 }
 
+void BM_AllStarred200(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = inbox_or_flagged_messages(g->store, 200, true);
+    if (!rows) state.SkipWithError(rows.error().text.c_str());
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+// The known-UID set of an INBOX sync: the UIDs alone, beside reading the same newest
+// rows whole as the set once did.
+void BM_KnownUids(benchmark::State& state) {
+  for (auto _ : state) {
+    auto uids = newest_uids(g->store, kAccounts[0], "INBOX", 100'000);
+    if (!uids) state.SkipWithError(uids.error().text.c_str());
+    benchmark::DoNotOptimize(uids);
+  }
+}
+void BM_KnownUidsAsWholeRows(benchmark::State& state) {
+  for (auto _ : state) {
+    auto rows = folder_messages(g->store, kAccounts[0], "INBOX", 100'000);
+    if (!rows) state.SkipWithError(rows.error().text.c_str());
+    benchmark::DoNotOptimize(rows);
+  }
+}
+
+// The spam verdict's sender: one cached row by its key.
+void BM_CachedRowByKey(benchmark::State& state) {
+  auto newest = folder_messages(g->store, kAccounts[0], "INBOX", 1);
+  const uint32_t uid = newest && !newest->empty() ? newest->front().uid : 1;
+  for (auto _ : state) {
+    auto row = cached_message(g->store, kAccounts[0], "INBOX", uid);
+    if (!row || !*row) state.SkipWithError("no cached row");
+    benchmark::DoNotOptimize(row);
+  }
+}
+
 void run_search(benchmark::State& state, const MessageSearch& q) {
   for (auto _ : state) {
     auto rows = search_messages(g->store, q);
@@ -326,6 +362,10 @@ BENCHMARK(BM_UpsertNewBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_UpsertResyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FolderList100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllInboxes200)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_AllStarred200)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_KnownUids)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_KnownUidsAsWholeRows)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_CachedRowByKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchNothingWithSender)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchNothingWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LockWaitDuringSearchWithSender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();

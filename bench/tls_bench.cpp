@@ -146,16 +146,25 @@ void BM_MlKem768_Decaps(benchmark::State& state) {
   }
 }
 
-// Every connection builds its configuration anew, root set included.
+// A configuration built anew, root set included, beside what a connection pays now: the
+// process's configuration, checked against its trust inputs.
 void BM_BuildSharedConfig(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(shared_tls_client_config());
+  for (auto _ : state) benchmark::DoNotOptimize(build_tls_config(TlsConfigKind::Shared));
 }
 void BM_BuildImapConfig(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(build_tls_config(TlsConfigKind::Imap));
+}
+void BM_CachedSharedConfig(benchmark::State& state) {
+  for (auto _ : state) benchmark::DoNotOptimize(shared_tls_client_config());
+}
+void BM_CachedImapConfig(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(imap_tls_client_config());
 }
 
 BENCHMARK(BM_BuildSharedConfig)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BuildImapConfig)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CachedSharedConfig)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CachedImapConfig)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Handshake_X25519MLKEM768)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Handshake_X25519)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MlKem768_KeyGen)->Unit(benchmark::kMicrosecond);

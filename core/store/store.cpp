@@ -55,6 +55,9 @@ CREATE TABLE IF NOT EXISTS messages (
   PRIMARY KEY (account_id, folder, uid)
 );
 CREATE INDEX IF NOT EXISTS idx_messages_date ON messages(account_id, folder, date DESC);
+-- The lists across accounts (INBOX rows, starred rows), newest first.
+CREATE INDEX IF NOT EXISTS idx_messages_inbox_date ON messages(date DESC) WHERE folder='INBOX';
+CREATE INDEX IF NOT EXISTS idx_messages_flagged_date ON messages(date DESC) WHERE flagged=1;
 CREATE TABLE IF NOT EXISTS bodies (
   account_id TEXT NOT NULL,
   folder TEXT NOT NULL,

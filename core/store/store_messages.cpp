@@ -161,6 +161,29 @@ Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::str
       folder, limit);
 }
 
+Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
+                                          uint32_t limit) {
+  auto lk = store.lock();
+  auto count = lk->prepare("SELECT count(*) FROM messages WHERE account_id=?1 AND folder=?2");
+  if (!count) return fail(count.error());
+  if (auto b = count->bind_all(account_id, folder); !b) return fail(b.error());
+  if (auto more = count->step(); !more) return fail(more.error());
+  // A folder within the limit is read from the primary key alone, with no sort; only a
+  // larger one needs the date order to know which rows are the newest.
+  const bool all = count->int64(0) <= int64_t{limit};
+  auto st = lk->prepare(all ? "SELECT uid FROM messages WHERE account_id=?1 AND folder=?2"
+                            : "SELECT uid FROM messages WHERE account_id=?1 AND folder=?2 "
+                              "ORDER BY date DESC, uid DESC LIMIT ?3");
+  if (!st) return fail(st.error());
+  if (auto b = all ? st->bind_all(account_id, folder) : st->bind_all(account_id, folder, limit); !b)
+    return fail(b.error());
+  return db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
+    db::RowReader r(row);
+    uint32_t uid = r.u32(0);
+    return r.finish(uid);
+  });
+}
+
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t uid) {
   auto rows = query_summaries(
@@ -176,9 +199,14 @@ Result<std::optional<MessageSummary>> cached_message(const Store& store, std::st
 
 Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,
                                                               bool flagged_only) {
-  std::string sql = std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE " +
-                    (flagged_only ? "flagged=1" : "folder='INBOX'") + " ORDER BY date DESC LIMIT ?1";
-  return query_summaries(store, sql, message_summary_from_row, limit);
+  return query_summaries(store, inbox_or_flagged_statement(flagged_only), message_summary_from_row, limit);
+}
+
+std::string inbox_or_flagged_statement(bool flagged_only) {
+  // The WHERE terms are written exactly as the partial indexes idx_messages_inbox_date
+  // and idx_messages_flagged_date state theirs, so SQLite can serve the list from them.
+  return std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE " +
+         (flagged_only ? "flagged=1" : "folder='INBOX'") + " ORDER BY date DESC LIMIT ?1";
 }
 
 }  // namespace tarvion

@@ -53,11 +53,17 @@ Status set_seen_local(const Store& store, std::string_view account_id, std::stri
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit);
 // The one cached row of (account, folder, uid), however old, or none.
+// The UIDs of a folder's `limit` newest rows (as folder_messages orders them), in no
+// particular order; reads no other column.
+Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
+                                          uint32_t limit);
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t uid);
 // Across all accounts, newest first: the INBOX rows, or with flagged_only the starred
 // rows of every folder. Equal dates come in no fixed order.
 Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,
                                                               bool flagged_only);
+// Its statement (the limit as ?1), for checking the plan SQLite makes of it.
+std::string inbox_or_flagged_statement(bool flagged_only);
 
 }  // namespace tarvion

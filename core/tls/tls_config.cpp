@@ -11,6 +11,7 @@
 
 #include "tls/pq/provider.hpp"
 #include "tls/tls_roots.hpp"
+#include "tls/tls_trust_inputs.hpp"
 
 namespace tarvion {
 
@@ -171,11 +172,35 @@ Result<TlsConfig> build_tls_config(TlsConfigKind kind) {
   return config;
 }
 
-Result<TlsConfig> shared_tls_client_config() { return build_tls_config(TlsConfigKind::Shared); }
-Result<TlsConfig> strict_pq_client_config() { return build_tls_config(TlsConfigKind::StrictPq); }
-Result<TlsConfig> imap_tls_client_config() { return build_tls_config(TlsConfigKind::Imap); }
-Result<TlsConfig> default_tls_client_config() { return build_tls_config(TlsConfigKind::ProcessDefault); }
-Result<TlsConfig> system_tls_client_config() { return build_tls_config(TlsConfigKind::System); }
+namespace {
+
+// Reading the system trust store costs tens of milliseconds, once per connection when
+// every connection built its own configuration. A configuration is immutable, so one
+// per kind serves the whole process until what its trust was read from changes.
+Result<TlsConfig> cached_tls_config(TlsConfigKind kind) {
+  struct Entry {
+    std::string inputs;
+    TlsConfig config;
+  };
+  static std::mutex mutex;
+  static Entry entries[5];
+  std::string inputs = trust_inputs_fingerprint(recipe(kind).trust);
+  std::lock_guard lock(mutex);
+  Entry& e = entries[static_cast<int>(kind)];
+  if (e.config && e.inputs == inputs) return e.config;
+  auto built = build_tls_config(kind);
+  if (!built) return built;  // a failure is not kept: the next call tries again
+  e = {std::move(inputs), *built};
+  return built;
+}
+
+}  // namespace
+
+Result<TlsConfig> shared_tls_client_config() { return cached_tls_config(TlsConfigKind::Shared); }
+Result<TlsConfig> strict_pq_client_config() { return cached_tls_config(TlsConfigKind::StrictPq); }
+Result<TlsConfig> imap_tls_client_config() { return cached_tls_config(TlsConfigKind::Imap); }
+Result<TlsConfig> default_tls_client_config() { return cached_tls_config(TlsConfigKind::ProcessDefault); }
+Result<TlsConfig> system_tls_client_config() { return cached_tls_config(TlsConfigKind::System); }
 
 std::string tls_version_name(const SSL* ssl) {
   switch (SSL_version(ssl)) {

@@ -1,6 +1,9 @@
 // The client configurations of the program's own TLS client. Every TLS connection the
-// program opens itself uses one of them; each is built anew by its function, is
-// immutable afterwards and may be shared between threads (copies share one context).
+// program opens itself uses one of them; each is immutable once built and may be
+// shared between threads (copies share one context). The named functions answer one
+// configuration per kind for the whole process, built again only when the files its
+// trust was read from (or the roots tests added) have changed; build_tls_config always
+// builds a new one.
 //
 //   configuration   versions      groups                                    trust
 //   shared          1.3, 1.2      X25519MLKEM768 X25519 secp256r1 secp384r1  built-in roots

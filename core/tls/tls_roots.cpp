@@ -15,6 +15,7 @@ namespace tarvion::tls_roots {
 namespace {
 
 std::mutex g_test_mutex;
+uint64_t g_test_generation = 0;  // under g_test_mutex
 std::vector<std::string>& test_roots() {
   static std::vector<std::string> roots;
   return roots;
@@ -74,6 +75,11 @@ Result<X509_STORE*> new_builtin_store() {
   return store;
 }
 
+uint64_t test_roots_generation() {
+  std::lock_guard lock(g_test_mutex);
+  return g_test_generation;
+}
+
 }  // namespace tarvion::tls_roots
 
 namespace tarvion::testing {
@@ -85,12 +91,14 @@ Status add_builtin_roots_for_tests(const std::string& pem) {
   if (n == 0) return fail(CoreErrorKind::Tls, "no certificate in the test roots");
   std::lock_guard lock(tls_roots::g_test_mutex);
   tls_roots::test_roots().push_back(pem);
+  ++tls_roots::g_test_generation;
   return {};
 }
 
 void clear_builtin_roots_for_tests() {
   std::lock_guard lock(tls_roots::g_test_mutex);
   tls_roots::test_roots().clear();
+  ++tls_roots::g_test_generation;
 }
 
 }  // namespace tarvion::testing

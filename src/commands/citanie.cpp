@@ -17,11 +17,7 @@ bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' |
 // The cached sender address of the message, or the one in its From text.
 std::string verdict_sender(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                            const MessageDetail& detail) {
-  if (auto rows = folder_messages(store, account_id, folder, kKnownUidRows)) {
-    for (const auto& r : *rows) {
-      if (r.uid == uid) return r.from_email;
-    }
-  }
+  if (auto row = cached_message(store, account_id, folder, uid); row && *row) return (*row)->from_email;
   return sender_address_from_text(detail.from);
 }
 

@@ -48,11 +48,9 @@ uint32_t all_inboxes_rows(uint32_t page) {
 }
 
 Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view account_id) {
-  auto rows = folder_messages(store, account_id, "INBOX", kKnownUidRows);
-  if (!rows) return std::unexpected(rows.error());
-  std::set<uint32_t> uids;
-  for (const auto& r : *rows) uids.insert(r.uid);
-  return uids;
+  auto uids = newest_uids(store, account_id, "INBOX", kKnownUidRows);
+  if (!uids) return std::unexpected(uids.error());
+  return std::set<uint32_t>(uids->begin(), uids->end());
 }
 
 Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,

@@ -166,6 +166,10 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
   }
   auto* s = new Server(app, hex(raw, sizeof raw));  // lives as long as the process
   s->http.new_task_queue = [] { return new httplib::ThreadPool(64); };
+  // The page sends each command as one small request on a kept-alive connection; with
+  // Nagle's algorithm on, the answer's second write waits for the browser's delayed ACK
+  // (some 40 ms on loopback) every other request.
+  s->http.set_tcp_nodelay(true);
   s->http.set_pre_routing_handler([s](const httplib::Request& req, httplib::Response& res) {
     std::string token = req.get_header_value("X-Tarvion-Token");
     if (token.empty() && req.path == "/events") token = req.get_param_value("token");

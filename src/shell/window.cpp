@@ -13,6 +13,7 @@
 #include "setup.hpp"
 #include "shell/assets.hpp"
 #include "shell/plugins.hpp"
+#include "shell/render_node.hpp"
 #include "shell/user_scripts.hpp"
 #include "shell/web_window.hpp"
 
@@ -220,6 +221,11 @@ int run_window(app::App& app) {
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  // Without a GPU, compositing would run on software GL: it roughly doubles the web
+  // process (some 100 MB) for nothing a mail page needs.
+  if (!has_render_node())
+    webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
+                                                     WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, wc.label.c_str());

@@ -2,6 +2,7 @@
 // what is asked of the server, what reaches the cache, and what is answered.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "commands/citanie.hpp"
@@ -13,6 +14,7 @@
 #include "profile/profile_store.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
+#include "store/store_written_addresses.hpp"
 #include "base/time_util.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
@@ -221,6 +223,73 @@ TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
   ASSERT_FALSE(gone);
   EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
   EXPECT_FALSE(*body_get(store, a.id, "INBOX", 8));
+}
+
+// The spam answer of get_message: null when the verdict has neither points nor reasons,
+// an object of skore, prah, dovody (in that order) otherwise, even at zero points.
+TEST_F(MailboxCommands, GetMessageSpamAnswerIsNullOnlyWithoutPointsAndReasons) {
+  auto a = add();
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{header(7, "2024-01-01T00:00:00+00:00")}));
+  ASSERT_TRUE(remember_written_addresses(store, std::vector<std::string>{"znamy@example.test"}, "tarvion"));
+  struct Case {
+    const char* what;
+    std::string subject;
+    std::string from_email;  // of the cached row
+    const char* spam;        // the answer's "spam", as JSON text
+  };
+  const Case cases[] = {
+      {"nothing fires", "Podklady", "jana@example.test", "null"},
+      {"one rule fires", "Podklady!!!", "jana@example.test",
+       R"({"skore":1,"prah":5,"dovody":["Veľa výkričníkov v predmete"]})"},
+      {"a known sender cancels the points but the reasons stay", "Podklady!!!", "znamy@example.test",
+       R"({"skore":0,"prah":5,"dovody":["Veľa výkričníkov v predmete",)"
+       R"("Známy odosielateľ (písali ste mu alebo je v kontaktoch) −4"]})"},
+  };
+  for (const auto& c : cases) {
+    auto row = header(7, "2024-01-01T00:00:00+00:00");
+    row.from_email = c.from_email;
+    ASSERT_TRUE(reconcile_folder(store, a.id, "INBOX", {}, true));
+    ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{row}));
+    fake.detail.subject = c.subject;
+    fake.detail.from = "Jana <jana@example.test>";
+    fake.detail.text = "Dobrý deň.";
+    auto d = get_message(store, fake.ops(), a.id, "INBOX", 7);
+    ASSERT_TRUE(d) << c.what;
+    EXPECT_EQ(nlohmann::ordered_json(*d)["spam"].dump(), c.spam) << c.what;
+  }
+}
+
+// The sender the verdict looks up is the cached row's address, not the one the From
+// text shows (which the sender writes as he likes); the From text counts only for a
+// message without a cached row.
+TEST_F(MailboxCommands, GetMessageJudgesTheCachedSenderNotTheFromText) {
+  auto a = add();
+  ASSERT_TRUE(remember_written_addresses(store, std::vector<std::string>{"znamy@example.test"}, "tarvion"));
+  auto cached = header(7, "2024-01-01T00:00:00+00:00");
+  cached.from_email = "cudzi@example.test";
+  auto known = header(8, "2024-01-02T00:00:00+00:00");
+  known.from_email = "Znamy@Example.test";
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{cached, known}));
+  fake.detail.subject = "Podklady!!!";
+  const std::string known_reason = "Známy odosielateľ (písali ste mu alebo je v kontaktoch) −4";
+  struct Case {
+    const char* what;
+    uint32_t uid;
+    std::string from_text;
+    bool known;
+  };
+  const Case cases[] = {
+      {"From text shows a known address, the row does not", 7, "Znamy <znamy@example.test>", false},
+      {"the row holds a known address, the From text does not", 8, "Cudzi <cudzi@example.test>", true},
+      {"no cached row: the From text", 9, "Znamy <znamy@example.test>", true},
+  };
+  for (const auto& c : cases) {
+    fake.detail.from = c.from_text;
+    auto d = get_message(store, fake.ops(), a.id, "INBOX", c.uid);
+    ASSERT_TRUE(d && d->spam) << c.what;
+    const auto& reasons = d->spam->dovody;
+    EXPECT_EQ(std::find(reasons.begin(), reasons.end(), known_reason) != reasons.end(), c.known) << c.what;
+  }
 }
 
 TEST(SenderAddress, FromText) {

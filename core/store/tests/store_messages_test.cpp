@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "store/tests/cache_fixture.hpp"
@@ -22,6 +24,20 @@ class MessagesTest : public testing::CacheTest {
   }
   void seed_bodies(const std::string& folder, const Uids& uids) {
     for (uint32_t uid : uids) ASSERT_TRUE(body_put(store_, "acc-1", folder, uid, "<p>x</p>", "x", ""));
+  }
+  // The detail lines of EXPLAIN QUERY PLAN for a statement.
+  std::vector<std::string> explain_plan(const std::string& sql) {
+    std::vector<std::string> out;
+    auto lk = store_.lock();
+    auto st = lk->prepare("EXPLAIN QUERY PLAN " + sql);
+    EXPECT_TRUE(st) << (st ? "" : st.error().text);
+    if (!st) return out;
+    while (true) {
+      auto more = st->step();
+      if (!more || !*more) break;
+      out.push_back(st->text(3));
+    }
+    return out;
   }
   Uids cached(const std::string& folder, const std::string& table = "messages") {
     Uids out;
@@ -156,6 +172,24 @@ TEST_F(MessagesTest, FolderListIsNewestFirstWithEmptyDatesLast) {
   EXPECT_EQ(uids_of(*folder_messages(store_, "nikto", "INBOX", 10)), Uids{});
 }
 
+// The UIDs alone of the same newest rows as the folder list, within the limit and past
+// it (ties on the date broken the same way).
+TEST_F(MessagesTest, NewestUidsAreThoseOfTheFolderList) {
+  seed("acc-1", "INBOX",
+       {header(1, ""), header(2, "2024-03-01T08:00:00+00:00"), header(3, "2024-03-01T08:00:00+00:00"),
+        header(4, "2023-12-31T23:59:59+00:00"), header(5, "2024-04-01T00:00:00+00:00")});
+  seed("acc-2", "INBOX", {header(6, "2030-01-01T00:00:00+00:00")});
+  for (uint32_t limit : {100u, 5u, 4u, 2u, 0u}) {
+    auto uids = newest_uids(store_, "acc-1", "INBOX", limit);
+    ASSERT_TRUE(uids) << limit;
+    auto expected = uids_of(*folder_messages(store_, "acc-1", "INBOX", limit));
+    std::sort(uids->begin(), uids->end());
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(*uids, expected) << limit;
+  }
+  EXPECT_EQ(*newest_uids(store_, "nikto", "INBOX", 10), Uids{});
+}
+
 TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
   auto starred = header(30, "2024-06-01T00:00:00+00:00");
   starred.flagged = true;
@@ -175,6 +209,18 @@ TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
   ASSERT_EQ(uids_of(*flagged), Uids{30});
   EXPECT_EQ((*flagged)[0].folder, "Projekty");
   EXPECT_EQ(inbox_or_flagged_messages(store_, 1, false)->size(), 1u);
+}
+
+// Both lists across accounts walk an index newest first and stop at the limit: no scan
+// of the whole table and no sort of it.
+TEST_F(MessagesTest, CrossAccountListsAreServedByAnIndex) {
+  for (bool flagged : {false, true}) {
+    std::string plan;
+    for (const auto& line : explain_plan(inbox_or_flagged_statement(flagged))) plan += line + "\n";
+    const std::string index = flagged ? "idx_messages_flagged_date" : "idx_messages_inbox_date";
+    EXPECT_NE(plan.find("USING INDEX " + index), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
 }
 
 TEST_F(MessagesTest, UnreadableRowFailsTheWholeList) {

@@ -49,7 +49,7 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
                                                 "error", "pokusy", "created_at"}));
   EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
                          "AND name LIKE 'idx_%' ORDER BY name)"),
-            "idx_contacts_email,idx_messages_date");
+            "idx_contacts_email,idx_messages_date,idx_messages_flagged_date,idx_messages_inbox_date");
   EXPECT_EQ(one_text(*s, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(one_text(*s, "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(one_text(*s, "PRAGMA busy_timeout"), "5000");

@@ -180,11 +180,9 @@ TEST_F(TlsConfigTest, SilentServerTimesOut) {
   EXPECT_EQ(classify_tls_failure(stream.error()), TlsFailureKind::Io);
 }
 
-TEST(TlsConfig, EachCallBuildsItsOwnConfiguration) {
+TEST(TlsConfig, NamedConfigurationsHaveTheirListsAndTrust) {
   auto a = shared_tls_client_config();
-  auto b = shared_tls_client_config();
-  ASSERT_TRUE(a && b);
-  EXPECT_NE(a->ssl_ctx(), b->ssl_ctx());
+  ASSERT_TRUE(a);
   EXPECT_EQ(a->groups(), (std::vector<std::string>{"X25519MLKEM768", "X25519", "secp256r1", "secp384r1"}));
   EXPECT_EQ(strict_pq_client_config()->groups(), std::vector<std::string>{"X25519MLKEM768"});
   EXPECT_EQ(default_tls_client_config()->groups(), std::vector<std::string>{"X25519MLKEM768"});
@@ -192,6 +190,40 @@ TEST(TlsConfig, EachCallBuildsItsOwnConfiguration) {
   EXPECT_EQ(imap_tls_client_config()->trust(), TlsTrust::SystemStore);
   EXPECT_EQ(system_tls_client_config()->engine(), "system");
   EXPECT_TRUE(install_default_tls_provider());
+}
+
+// One configuration per kind serves the process while its trust inputs stay as they
+// were; a change of any of them (a test root, the CA file's path or its contents)
+// gives a newly built one, and build_tls_config always builds anew.
+TEST_F(TlsConfigTest, NamedConfigurationsAreBuiltOnceUntilTheirTrustChanges) {
+  for (const auto& [name, build] : kOwnConfigs) {
+    auto a = build(), b = build();
+    ASSERT_TRUE(a && b) << name;
+    EXPECT_EQ(a->ssl_ctx(), b->ssl_ctx()) << name;
+  }
+  auto fresh = build_tls_config(TlsConfigKind::Shared);
+  ASSERT_TRUE(fresh);
+  EXPECT_NE(fresh->ssl_ctx(), shared_tls_client_config()->ssl_ctx());
+
+  std::stringstream pem;
+  pem << std::ifstream(dir_ / "ca.pem").rdbuf();
+  auto builtin = shared_tls_client_config();
+  ASSERT_TRUE(testing::add_builtin_roots_for_tests(pem.str()));
+  EXPECT_NE(shared_tls_client_config()->ssl_ctx(), builtin->ssl_ctx());
+
+  const std::string ca_file = (dir_ / "ca-copy.pem").string();
+  { std::ofstream(ca_file) << pem.str(); }
+  ::setenv("SSL_CERT_FILE", ca_file.c_str(), 1);
+  auto system = imap_tls_client_config();
+  ASSERT_TRUE(system);
+  EXPECT_EQ(imap_tls_client_config()->ssl_ctx(), system->ssl_ctx());
+  // Rewritten in place with other contents: same path, other size.
+  { std::ofstream(ca_file) << pem.str() << pem.str(); }
+  auto rewritten = imap_tls_client_config();
+  ASSERT_TRUE(rewritten);
+  EXPECT_NE(rewritten->ssl_ctx(), system->ssl_ctx());
+  ::unsetenv("SSL_CERT_FILE");
+  EXPECT_NE(imap_tls_client_config()->ssl_ctx(), rewritten->ssl_ctx());
 }
 
 // A context that refuses the lists (one made in a library context without our
