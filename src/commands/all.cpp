@@ -16,6 +16,10 @@ void register_all_commands(CommandTable& t) {
   register_snooze_commands(t);
   register_outbox_commands(t);
   register_ai_runtime_commands(t);
+  register_kabrix_pairing_commands(t);
+  register_kabrix_device_commands(t);
+  register_kabrix_signature_commands(t);
+  register_kabrix_account_commands(t);
 }
 
 }  // namespace tarvion::app

@@ -19,6 +19,10 @@ void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad
 void register_snooze_commands(CommandTable& t);       // snooze, snooze_wake
 void register_outbox_commands(CommandTable& t);       // send_later, outbox_list, outbox_cancel, outbox_send_now
 void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_ram_gb
+void register_kabrix_pairing_commands(CommandTable& t);    // kabrix_sparovat, kabrix_odpojit, kabrix_pouzivam, kabrix_stav
+void register_kabrix_device_commands(CommandTable& t);     // kabrix_zariadenia, kabrix_zariadenie_zrusit
+void register_kabrix_signature_commands(CommandTable& t);  // kabrix_import_podpisy
+void register_kabrix_account_commands(CommandTable& t);    // kabrix_import_ucty, kabrix_export_ucty, kabrix_ucty_prehlad
 
 void register_all_commands(CommandTable& t);
 
