@@ -17,6 +17,7 @@
 #include "shell/config.hpp"
 #include "store/accounts.hpp"
 #include "store/device_settings.hpp"
+#include "store/store_contacts.hpp"
 #include "support/kabrix_stub.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
@@ -134,6 +135,37 @@ TEST_F(KabrixThroughDispatch, UnpairingRemovesTheTokenAlsoWhenTheInstanceNamedAn
   EXPECT_EQ(after["kabrix"]["url"], "");
   EXPECT_FALSE(vault_has_prefix("kabrix:"));
   EXPECT_TRUE(vault_get("kabrix_url"));  // kept on purpose: only pairing writes it
+}
+
+TEST_F(KabrixThroughDispatch, RepairingKeepsChoicesAndSwitchingOffEndsThePairing) {
+  const Json on = ok("kabrix_pouzivam", Json{{"zapnut", true}});
+  EXPECT_EQ(on["kabrix"].dump(), R"({"url":"","nazov":"","pouzivatel":"","sparovane_at":"","firmy":[],"posta":false,)"
+                                 R"("posta_ucty":[],"google_kontakty":false,"pouzivam":true})");
+  pair();
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  p->kabrix.firmy = {3, 17};
+  p->kabrix.posta = true;
+  p->kabrix.google_kontakty = false;
+  p->kabrix.pouzivam = false;
+  ASSERT_TRUE(save_profile(*store, *p));
+  const Json again = ok("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "d"}});
+  EXPECT_EQ(again["kabrix"]["firmy"], (Json{3, 17}));
+  EXPECT_EQ(again["kabrix"]["posta"], true);
+  EXPECT_EQ(again["kabrix"]["google_kontakty"], false);
+  EXPECT_EQ(again["kabrix"]["pouzivam"], true);
+
+  const ContactEntry k{.id = "mk5", .name = "Peter", .email = "p@b.test"};
+  const ContactEntry g{.id = "people/c1", .name = "Eva", .email = "e@g.test"};
+  ASSERT_TRUE(replace_contacts(*store, "kabrix", std::span(&k, 1)));
+  ASSERT_TRUE(replace_contacts(*store, "google", std::span(&g, 1)));
+  stub.reset();
+  const Json off = ok("kabrix_pouzivam", Json{{"zapnut", false}});
+  EXPECT_EQ(off["kabrix"]["url"], "");
+  EXPECT_EQ(off["kabrix"]["pouzivam"], false);
+  EXPECT_FALSE(vault_has_prefix("kabrix:"));
+  EXPECT_EQ(contacts_count(*store).value_or(0), 1u);  // the Google ones stay
+  EXPECT_TRUE(stub.requests().empty());               // switching off asks the platform nothing
 }
 
 TEST_F(KabrixThroughDispatch, SignatureImportKeepsOwnSignaturesAndNamesWithTheFirm) {
