@@ -6,6 +6,7 @@
 
 #include "base/json_write.hpp"
 #include "kabrix/kabrix.hpp"
+#include "kabrix/kabrix_path.hpp"
 #include "vault/vault.hpp"
 
 namespace tarvion {
@@ -15,21 +16,11 @@ json::Read<gtok::Cache> read_token_cache(std::string_view text) { return json::f
 std::string write_token_cache(const gtok::Cache& cache) { return json::to_text(cache); }
 
 std::string percent_encode_unreserved(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(text.size());
-  for (unsigned char c : text) {
+  return percent_encode_bytes(text, [](unsigned char c) {
     bool keep = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '-' || c == '.' ||
                 c == '_' || c == '~';
-    if (keep) {
-      out += static_cast<char>(c);
-    } else {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    }
-  }
-  return out;
+    return !keep;
+  });
 }
 
 Result<std::string> google_token_via_kabrix_at(std::string_view email, int64_t now) {

@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "http/http_client.hpp"
+#include "kabrix/kabrix_path.hpp"
 #include "tls/tls_config.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -36,22 +37,26 @@ bool address_allowed(std::string_view url) {
 // the path also encodes "`", "{" and "}", the query the apostrophe. Everything else,
 // "%" included, is left for the platform to read as sent.
 std::string encode_request_target(std::string_view target) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
-  std::string out;
-  out.reserve(target.size());
   bool query = false;
-  for (unsigned char c : target) {
+  return percent_encode_bytes(target, [&query](unsigned char c) {
     if (c == '?') query = true;
-    bool encode = c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' ||
-                  (query ? c == '\'' : (c == '`' || c == '{' || c == '}'));
-    if (encode) {
-      out += '%';
-      out += kHex[c >> 4];
-      out += kHex[c & 15];
-    } else {
-      out += static_cast<char>(c);
-    }
+    return c <= 0x20 || c >= 0x7F || c == '"' || c == '<' || c == '>' ||
+           (query ? c == '\'' : (c == '`' || c == '{' || c == '}'));
+  });
+}
+
+// Every object of a body, nested ones included, goes out with its keys in byte order.
+json::Value sorted_members(const json::Value& v) {
+  if (v.is_array()) {
+    json::Value out = json::Value::array();
+    for (const auto& item : v) out.push_back(sorted_members(item));
+    return out;
   }
+  if (!v.is_object()) return v;
+  std::map<std::string, const json::Value*> order;
+  for (auto it = v.begin(); it != v.end(); ++it) order[it.key()] = &it.value();
+  json::Value out = json::Value::object();
+  for (const auto& [key, value] : order) out[key] = sorted_members(*value);
   return out;
 }
 
@@ -111,7 +116,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   std::optional<std::string> body;
   if (method == KabrixMethod::Post) {
     json::Value object = json::Value::object();
-    for (const auto& [key, value] : options.body.value_or(KabrixBody{})) object[key] = value;
+    for (const auto& [key, value] : options.body.value_or(KabrixBody{})) object[key] = sorted_members(value);
     body = object.dump(-1, ' ', false, json::Value::error_handler_t::replace);
   }
 

@@ -19,6 +19,10 @@ void register_all_commands(CommandTable& t) {
   register_message_commands(t);
   register_dav_commands(t);
   register_contact_commands(t);
+  register_kabrix_pairing_commands(t);
+  register_kabrix_device_commands(t);
+  register_kabrix_signature_commands(t);
+  register_kabrix_account_commands(t);
 }
 
 }  // namespace tarvion::app

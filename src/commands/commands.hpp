@@ -22,6 +22,10 @@ void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_r
 void register_message_commands(CommandTable& t);      // set_seen, set_flagged, move_message, bulk, empty_folder
 void register_dav_commands(CommandTable& t);          // dav_add, dav_toggle, dav_remove, dav_sync_contacts, dav_events
 void register_contact_commands(CommandTable& t);      // search_contacts, contacts_counts
+void register_kabrix_pairing_commands(CommandTable& t);    // kabrix_sparovat, kabrix_odpojit, kabrix_pouzivam, kabrix_stav
+void register_kabrix_device_commands(CommandTable& t);     // kabrix_zariadenia, kabrix_zariadenie_zrusit
+void register_kabrix_signature_commands(CommandTable& t);  // kabrix_import_podpisy
+void register_kabrix_account_commands(CommandTable& t);    // kabrix_import_ucty, kabrix_export_ucty, kabrix_ucty_prehlad
 
 void register_all_commands(CommandTable& t);
 

@@ -196,7 +196,8 @@ def default_reply(state, method, path, query, body, base):
         return 200, [{"id": 1, "nazov": "Tento počítač", "sparovane_at": "2026-01-01T08:00:00Z",
                       "posledne_at": None, "toto": True}]
     if method == "DELETE" and name.startswith("moje-zariadenia/"):
-        return 200, {"ok": True}
+        # Device 1 is the one the listing marks as the caller.
+        return 200, {"ok": True, "toto": name == "moje-zariadenia/1"}
     return 404, {"message": "Nenájdené"}
 
 

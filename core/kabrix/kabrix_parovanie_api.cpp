@@ -1,0 +1,30 @@
+#include "kabrix/kabrix_parovanie_api.hpp"
+
+#include <string>
+
+#include "kabrix/kabrix.hpp"
+#include "kabrix/kabrix_path.hpp"
+
+namespace tarvion {
+
+CoreError without_reply_prefix(CoreError e) {
+  static constexpr std::string_view kPrefix = "odpoveď Kabrixa: ";
+  if (e.kind == CoreErrorKind::Other && e.text.starts_with(kPrefix)) e.text.erase(0, kPrefix.size());
+  return e;
+}
+
+Result<KabrixSparovanie> kabrix_pair(std::string_view base, std::string_view kod, std::string_view zariadenie) {
+  KabrixOptions options{.bearer = KabrixBearer::None,
+                        .body = KabrixBody{{"kod", std::string(kod)}, {"zariadenie", std::string(zariadenie)}}};
+  auto reply = kabrix_request(KabrixMethod::Post, base, kabrix_api_path("parovanie"), options);
+  if (!reply) return fail(without_reply_prefix(std::move(reply.error())));
+  auto record = json::from_text<KabrixSparovanie>(reply->body);
+  if (!record) return fail(other_error(kabrix_read_error_text(record.error())));
+  return std::move(*record);
+}
+
+Result<KabrixJa> kabrix_identity(std::string_view base) {
+  return kabrix_request_json<KabrixJa>(KabrixMethod::Get, base, kabrix_api_path("ja"));
+}
+
+}  // namespace tarvion

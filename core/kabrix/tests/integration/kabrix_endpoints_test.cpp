@@ -1,0 +1,108 @@
+// The endpoint requests of pairing, accounts, signatures and devices against the stub
+// platform: their paths, bodies, and the not-paired text of each.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+
+#include "kabrix/kabrix_parovanie_api.hpp"
+#include "kabrix/kabrix_podpisy_api.hpp"
+#include "kabrix/kabrix_ucty_api.hpp"
+#include "kabrix/kabrix_zariadenia_api.hpp"
+#include "support/kabrix_stub.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
+
+namespace tarvion {
+namespace {
+
+using testing::KabrixStub;
+using testing::StubReply;
+
+template <class T>
+std::string shown(const Result<T>& r) {
+  return r ? std::string("ok") : core_error_display(r.error());
+}
+
+class KabrixEndpoints : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_TRUE(stub_.ok());
+    old_ = vault_use_backend(std::make_shared<MemoryCredentials>());
+  }
+  void TearDown() override { vault_use_backend(old_); }
+  void paired() { ASSERT_TRUE(vault_set("kabrix:" + stub_.url(), stub_.token())); }
+  std::string only_path() {
+    auto all = stub_.requests();
+    EXPECT_EQ(all.size(), 1u);
+    return all.empty() ? "" : all.front().method + " " + all.front().path;
+  }
+
+  KabrixStub stub_;
+  std::shared_ptr<CredentialBackend> old_;
+};
+
+TEST_F(KabrixEndpoints, WithoutATokenReadsAndChangesSayDifferentThings) {
+  const std::string b = stub_.url();
+  struct Case {
+    const char* name;
+    std::function<std::string()> run;
+    const char* text;
+  } cases[] = {
+      {"ja", [&] { return shown(kabrix_identity(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"ucty", [&] { return shown(kabrix_accounts(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"prehlad", [&] { return shown(kabrix_accounts_overview(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"skupiny", [&] { return shown(kabrix_groups(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"podpisy", [&] { return shown(kabrix_signatures(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"zariadenia", [&] { return shown(kabrix_devices(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"nahrat", [&] { return shown(kabrix_upload_accounts(b, {}, {})); }, "Kabrix nie je spárované"},
+      {"stav", [&] { return shown(kabrix_account_status(b, 1, "ok", "")); }, "Kabrix nie je spárované"},
+      {"zrusit", [&] { return shown(kabrix_device_remove(b, 1)); }, "Kabrix nie je spárované"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.run(), c.text) << c.name;
+  EXPECT_TRUE(stub_.requests().empty());
+}
+
+TEST_F(KabrixEndpoints, PathsAndBodies) {
+  paired();
+  auto overview = kabrix_accounts_overview(stub_.url());
+  ASSERT_TRUE(overview) << shown(overview);
+  EXPECT_EQ(only_path(), "GET /api/tarvion/ucty?prehlad=1");
+  stub_.reset();
+
+  auto up = kabrix_upload_accounts(stub_.url(), {}, {});
+  ASSERT_TRUE(up) << shown(up);
+  auto sent = stub_.requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body, R"({"skupiny":[],"ucty":[]})");
+  stub_.reset();
+
+  ASSERT_TRUE(kabrix_account_status(stub_.url(), 7, "ok", ""));
+  sent = stub_.requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body, R"({"id":7,"poznamka":"","stav":"ok"})");
+  stub_.reset();
+
+  auto mine = kabrix_device_remove(stub_.url(), -5);
+  ASSERT_TRUE(mine) << shown(mine);
+  EXPECT_FALSE(*mine);
+  EXPECT_EQ(only_path(), "DELETE /api/tarvion/moje-zariadenia/-5");
+  stub_.reset();
+  auto self = kabrix_device_remove(stub_.url(), 1);
+  ASSERT_TRUE(self) << shown(self);
+  EXPECT_TRUE(*self);
+}
+
+TEST_F(KabrixEndpoints, UnreadableRepliesKeepOrLoseThePrefix) {
+  paired();
+  stub_.reply({.method = "POST", .path = "/api/tarvion/ucty-nahrat", .body = nlohmann::json{{"nove", -1}}});
+  auto up = kabrix_upload_accounts(stub_.url(), {}, {});
+  EXPECT_EQ(shown(up).rfind("odpoveď Kabrixa: Failed to read JSON: ", 0), 0u) << shown(up);
+  stub_.reply({.method = "POST", .path = "/api/tarvion/parovanie", .raw = "\"token\""});
+  auto pair = kabrix_pair(stub_.url(), "k", "d");
+  EXPECT_EQ(shown(pair).rfind("Failed to read JSON: ", 0), 0u) << shown(pair);
+  EXPECT_NE(shown(pair).find("struct KabrixSparovanie"), std::string::npos) << "[" << shown(pair) << "]";
+}
+
+}  // namespace
+}  // namespace tarvion

@@ -1,0 +1,365 @@
+// The companion platform's pairing, status, device, signature and account commands
+// through the dispatch against the stub platform (and Dovecot for the login tests of
+// imported accounts).
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+#include "app.hpp"
+#include "app_calls.hpp"
+#include "commands/commands.hpp"
+#include "commands/kabrix_ucty.hpp"
+#include "dispatch.hpp"
+#include "kabrix/google_token.hpp"
+#include "profile/profile_store.hpp"
+#include "shell/config.hpp"
+#include "store/accounts.hpp"
+#include "store/device_settings.hpp"
+#include "store/store_contacts.hpp"
+#include "support/kabrix_stub.hpp"
+#include "support/peers.hpp"
+#include "support/temp_dir.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
+
+namespace tarvion::app {
+namespace {
+
+using testing::KabrixStub;
+using testing::StubReply;
+using testing::StubRequest;
+
+struct KabrixThroughDispatch : ::testing::Test {
+  testing::TempDir data{"kabrix-data"};
+  KabrixStub stub;
+  App app{shell::build_app_config()};
+  std::optional<Store> store;
+  std::shared_ptr<CredentialBackend> old;
+
+  void SetUp() override {
+    ASSERT_TRUE(stub.ok());
+    old = vault_use_backend(std::make_shared<MemoryCredentials>());
+    auto opened = open_store(data.path() / "tarvion.sqlite");
+    ASSERT_TRUE(opened);
+    store = *opened;
+    app.manage(AppState{*opened});
+    register_all_commands(app.commands);
+  }
+  void TearDown() override { vault_use_backend(old); }
+
+  Answer call(const std::string& cmd, Json args = Json::object()) { return call_command(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args = Json::object()) {
+    auto a = call(cmd, std::move(args));
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    return a ? *a : Json();
+  }
+  void pair() {
+    ok("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "Notebook"}});
+    stub.reset();
+  }
+  std::vector<StubRequest> requests_to(const std::string& path) {
+    std::vector<StubRequest> out;
+    for (auto& r : stub.requests())
+      if (r.path == path) out.push_back(r);
+    return out;
+  }
+  bool vault_has_prefix(const std::string& prefix) {
+    auto all = vault_load();
+    EXPECT_TRUE(all);
+    for (const auto& [key, value] : *all)
+      if (key.starts_with(prefix)) return true;
+    return false;
+  }
+  Account local_account(const std::string& email, const std::string& imap_host, const std::string& password) {
+    AccountInput in{.name = "Lokálny", .email = email, .imap_host = imap_host, .imap_port = 993,
+                    .smtp_host = imap_host, .smtp_port = 465, .username = email, .password = password};
+    auto a = account_insert(*store, in);
+    EXPECT_TRUE(a);
+    return a ? *a : Account{};
+  }
+};
+
+TEST_F(KabrixThroughDispatch, PairingPostsToTheNormalisedAddressAndFilesTheToken) {
+  const std::string typed = " " + stub.url() + "// ";
+  const Json p = ok("kabrix_sparovat", Json{{"url", typed}, {"kod", stub.code()}, {"zariadenie", " Môj PC "}});
+  auto posts = requests_to("/api/tarvion/parovanie");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].method, "POST");
+  EXPECT_FALSE(posts[0].has("authorization"));
+  EXPECT_EQ(posts[0].body, R"({"kod":")" + stub.code() + R"(","zariadenie":" Môj PC "})");
+  EXPECT_EQ(vault_get("kabrix:" + stub.url()).value_or(""), stub.token());
+  EXPECT_EQ(vault_get("kabrix_url").value_or(""), stub.url());
+  EXPECT_EQ(p["kabrix"]["url"], stub.url());
+  EXPECT_EQ(p["kabrix"]["pouzivatel"], "jana@firma.test");
+  EXPECT_EQ(p["kabrix"]["google_kontakty"], true);
+  EXPECT_EQ(p["kabrix"]["pouzivam"], true);
+  EXPECT_FALSE(p["kabrix"]["sparovane_at"].get<std::string>().empty());
+
+  // A refused code stores nothing; an unreadable reply shows the reader's text alone.
+  auto refused = call("kabrix_sparovat", Json{{"url", "http://127.0.0.2"}, {"kod", "x"}, {"zariadenie", "y"}});
+  EXPECT_EQ(refused.error(), "adresa Kabrixa musí začínať https://");
+  auto wrong = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "zly"}, {"zariadenie", "y"}});
+  EXPECT_EQ(wrong.error(), "Kabrix 400: Neplatný alebo použitý kód");
+  stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .body = Json{{"token", "t"}}});
+  auto broken = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "y"}});
+  EXPECT_EQ(broken.error().rfind("Failed to read JSON: missing field `instancia`", 0), 0u) << broken.error();
+}
+
+TEST_F(KabrixThroughDispatch, StatusTurnsBareFirmIdsIntoNames) {
+  EXPECT_EQ(call("kabrix_stav").error(), "adresa Kabrixa musí začínať https://");
+  pair();
+  stub.reply({.path = "/api/tarvion/ja",
+              .body = Json{{"pouzivatel", {{"id", 1}, {"meno", "Jana"}, {"email", "j@f.test"}}},
+                           {"instancia", {{"url", stub.url()}, {"nazov", "K"}, {"verzia", "2"}}},
+                           {"firmy", {7}},
+                           {"navyse", true}}});
+  EXPECT_EQ(ok("kabrix_stav").dump(),
+            R"({"pouzivatel":{"id":1,"meno":"Jana","email":"j@f.test"},"instancia":{"url":")" + stub.url() +
+                R"(","nazov":"K","verzia":"2"},"firmy":[{"id":7,"nazov":"Firma #7"}]})");
+}
+
+TEST_F(KabrixThroughDispatch, UnpairingRemovesTheTokenAlsoWhenTheInstanceNamedAnotherAddress) {
+  // The instance names localhost; the token is filed under the typed 127.0.0.1.
+  const std::string other = "http://localhost:" + std::to_string(stub.port()) + "/";
+  stub.reply({.method = "POST", .path = "/api/tarvion/parovanie",
+              .body = Json{{"token", "tok-1"},
+                           {"instancia", {{"url", other}, {"nazov", "K"}, {"verzia", "2"}}},
+                           {"pouzivatel", {{"id", 1}, {"meno", "J"}, {"email", "j@f.test"}}}}});
+  const Json p = ok("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
+  EXPECT_EQ(p["kabrix"]["url"], "http://localhost:" + std::to_string(stub.port()));
+  EXPECT_EQ(call("kabrix_stav").error(), "Kabrix nie je spárované na tomto zariadení");
+  EXPECT_TRUE(vault_has_prefix("kabrix:"));
+  const Json after = ok("kabrix_odpojit");
+  EXPECT_EQ(after["kabrix"]["url"], "");
+  EXPECT_FALSE(vault_has_prefix("kabrix:"));
+  EXPECT_TRUE(vault_get("kabrix_url"));  // kept on purpose: only pairing writes it
+}
+
+TEST_F(KabrixThroughDispatch, RepairingKeepsChoicesAndSwitchingOffEndsThePairing) {
+  const Json on = ok("kabrix_pouzivam", Json{{"zapnut", true}});
+  EXPECT_EQ(on["kabrix"].dump(), R"({"url":"","nazov":"","pouzivatel":"","sparovane_at":"","firmy":[],"posta":false,)"
+                                 R"("posta_ucty":[],"google_kontakty":false,"pouzivam":true})");
+  pair();
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  p->kabrix.firmy = {3, 17};
+  p->kabrix.posta = true;
+  p->kabrix.google_kontakty = false;
+  p->kabrix.pouzivam = false;
+  ASSERT_TRUE(save_profile(*store, *p));
+  const Json again = ok("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "d"}});
+  EXPECT_EQ(again["kabrix"]["firmy"], (Json{3, 17}));
+  EXPECT_EQ(again["kabrix"]["posta"], true);
+  EXPECT_EQ(again["kabrix"]["google_kontakty"], false);
+  EXPECT_EQ(again["kabrix"]["pouzivam"], true);
+
+  const ContactEntry k{.id = "mk5", .name = "Peter", .email = "p@b.test"};
+  const ContactEntry g{.id = "people/c1", .name = "Eva", .email = "e@g.test"};
+  ASSERT_TRUE(replace_contacts(*store, "kabrix", std::span(&k, 1)));
+  ASSERT_TRUE(replace_contacts(*store, "google", std::span(&g, 1)));
+  stub.reset();
+  const Json off = ok("kabrix_pouzivam", Json{{"zapnut", false}});
+  EXPECT_EQ(off["kabrix"]["url"], "");
+  EXPECT_EQ(off["kabrix"]["pouzivam"], false);
+  EXPECT_FALSE(vault_has_prefix("kabrix:"));
+  EXPECT_EQ(contacts_count(*store).value_or(0), 1u);  // the Google ones stay
+  EXPECT_TRUE(stub.requests().empty());               // switching off asks the platform nothing
+}
+
+TEST_F(KabrixThroughDispatch, SignatureImportKeepsOwnSignaturesAndNamesWithTheFirm) {
+  pair();
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  p->signatures.push_back({.id = "1", .name = "Moja", .source = "", .html = "<p>ja</p>"});
+  p->signatures.push_back({.id = "2", .name = "Stará", .source = "kabrix:99", .html = "x"});
+  ASSERT_TRUE(save_profile(*store, *p));
+  stub.reply({.path = "/api/tarvion/podpisy",
+              .body = Json::array({{{"id", 1}, {"slug", "a"}, {"sablona", "s"}, {"nazov", "Jana"}, {"firma", "Beta"},
+                                    {"html", "<p onclick=\"x()\">A</p>"}, {"url", "u"}},
+                                   {{"id", 2}, {"slug", "b"}, {"sablona", "s"}, {"nazov", "Druhý"},
+                                    {"html", "<p>B</p>"}, {"url", "u"}}})});
+  const Json got = ok("kabrix_import_podpisy");
+  const auto& s = got["signatures"];
+  ASSERT_EQ(s.size(), 3u);
+  EXPECT_EQ(s[0]["name"], "Moja");
+  EXPECT_EQ(s[1]["name"], "Jana — Beta");
+  EXPECT_EQ(s[1]["source"], "kabrix:1");
+  EXPECT_EQ(s[1]["html"].get<std::string>().find("onclick"), std::string::npos);
+  EXPECT_EQ(s[2]["name"], "Druhý");
+  EXPECT_NE(s[1]["id"], s[2]["id"]);
+  // The same reply again changes nothing, so nothing is saved.
+  const Json again = ok("kabrix_import_podpisy");
+  EXPECT_EQ(again["updated_at"], got["updated_at"]);
+  // Unpairing drops the platform's signatures only.
+  const Json off = ok("kabrix_odpojit");
+  ASSERT_EQ(off["signatures"].size(), 1u);
+  EXPECT_EQ(off["signatures"][0]["name"], "Moja");
+}
+
+TEST_F(KabrixThroughDispatch, ExportSendsSortedBodyAndSummarisesTheReply) {
+  pair();
+  EXPECT_EQ(call("kabrix_export_ucty").error(), "na tomto zariadení nie sú žiadne účty");
+  local_account("Jana@Firma.test", "imap.firma.test", "heslo1");
+  local_account("bez@firma.test", "imap.firma.test", "");
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  p->groups.push_back({.id = "praca", .name = "Práca", .color = "#111111"});
+  p->account_groups["jana@firma.test"] = "praca";
+  ASSERT_TRUE(save_profile(*store, *p));
+  stub.reply({.method = "POST", .path = "/api/tarvion/ucty-nahrat",
+              .body = Json{{"nove", 1}, {"upravene", 0}, {"preskocene", 1}}});
+  EXPECT_EQ(ok("kabrix_export_ucty"),
+            Json("Do Kabrixa uložené: 1 nových, 0 upravených, 1 preskočených · bez hesla v trezore "
+                 "(Kabrix si nechá staré): bez@firma.test"));
+  auto posts = requests_to("/api/tarvion/ucty-nahrat");
+  ASSERT_EQ(posts.size(), 1u);
+  EXPECT_EQ(posts[0].headers["authorization"], "Bearer " + stub.token());
+  EXPECT_EQ(posts[0].body,
+            R"({"skupiny":[{"farba":"#111111","kluc":"praca","nazov":"Práca","poradie":0}],"ucty":[)"
+            R"({"email":"Jana@Firma.test","farba":"#C4362C","heslo":"heslo1","imap_host":"imap.firma.test",)"
+            R"("imap_port":993,"imap_security":"tls","nazov":"Lokálny","skupina":"praca","smtp_host":"imap.firma.test",)"
+            R"("smtp_port":465,"smtp_security":"starttls","username":"Jana@Firma.test"},)"
+            R"({"email":"bez@firma.test","farba":"#C4362C","heslo":"","imap_host":"imap.firma.test",)"
+            R"("imap_port":993,"imap_security":"tls","nazov":"Lokálny","skupina":null,"smtp_host":"imap.firma.test",)"
+            R"("smtp_port":465,"smtp_security":"starttls","username":"bez@firma.test"}]})");
+}
+
+TEST_F(KabrixThroughDispatch, OverviewPlansEachPlatformAccount) {
+  pair();
+  local_account("JANA@firma.test", "imap.firma.test", "h");
+  const Json got = ok("kabrix_ucty_prehlad");
+  EXPECT_EQ(got["kabrix_url"], stub.url());
+  ASSERT_EQ(got["plan"].size(), 1u);
+  // Same hosts, another name: an update.
+  EXPECT_EQ(got["plan"][0].dump(),
+            R"({"id":11,"nazov":"Práca","email":"jana@firma.test","imap_host":"imap.firma.test",)"
+            R"("smtp_host":"smtp.firma.test","stav":"ok","poznamka":null,"akcia":"aktualizuje"})");
+  EXPECT_EQ(got["lokalne"].size(), 1u);
+}
+
+TEST_F(KabrixThroughDispatch, RevokingThisDeviceWithItsAccountsLeavesNoTokens) {
+  pair();
+  const Account plain = local_account("a@firma.test", "imap.firma.test", "h");
+  const Account google = local_account("g@gmail.test", "imap.gmail.test", "");
+  ASSERT_TRUE(vault_set(google_token_key(google.email), write_token_cache({.url = stub.url(), .token = "ya29", .exp = 9})));
+  ASSERT_TRUE(vault_set("sync:jana@firma.test", "tajne"));
+  ASSERT_TRUE(device_setting_set(*store, "sync", R"({"url":"https://s.test","email":"Jana@Firma.test"})"));
+
+  // Another device: nothing local changes.
+  stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/5", .body = Json{{"toto", "true"}}});
+  ok("kabrix_zariadenie_zrusit", Json{{"id", 5}, {"vymazatUcty", true}});
+  EXPECT_EQ(account_list(*store)->size(), 2u);
+
+  EXPECT_EQ(ok("kabrix_zariadenia").dump(),
+            R"([{"id":1,"nazov":"Tento počítač","sparovane_at":"2026-01-01T08:00:00Z","posledne_at":null,"toto":true}])");
+  stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/-1", .body = Json{{"toto", true}}});
+  const Json p = ok("kabrix_zariadenie_zrusit", Json{{"id", -1}, {"vymazatUcty", true}});
+  EXPECT_EQ(requests_to("/api/tarvion/moje-zariadenia/-1").size(), 1u);
+  EXPECT_EQ(p["kabrix"]["url"], "");
+  EXPECT_TRUE(account_list(*store)->empty());
+  EXPECT_FALSE(vault_has_prefix("kabrix:"));
+  EXPECT_FALSE(vault_has_prefix("gtok:"));
+  EXPECT_FALSE(vault_has_prefix("sync:"));
+  EXPECT_FALSE(vault_get(plain.id));
+  EXPECT_EQ(device_setting_get(*store, "sync")->value_or("x"), "");
+  EXPECT_EQ(call("kabrix_zariadenia").error(), "adresa Kabrixa musí začínať https://");
+}
+
+TEST_F(KabrixThroughDispatch, NonJsonRevocationReplyIsTheReadersTextAlone) {
+  pair();
+  stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/3", .raw = ""});
+  auto got = call("kabrix_zariadenie_zrusit", Json{{"id", 3}});
+  EXPECT_EQ(got.error().rfind("Failed to read JSON: ", 0), 0u) << got.error();
+  EXPECT_TRUE(vault_has_prefix("kabrix:"));
+}
+
+TEST_F(KabrixThroughDispatch, LongImportKeepsSettingsSavedMeanwhile) {
+  pair();
+  int tests = 0;
+  auto lines = import_kabrix_accounts(*store, {}, [&](const Account&) -> Status {
+    if (tests++ == 0) {
+      auto p = load_profile(*store);
+      EXPECT_TRUE(p);
+      p->groups.push_back({.id = "vlastna", .name = "Vlastná", .color = "#000000"});
+      p->appearance.theme = "tmava";
+      EXPECT_TRUE(save_profile(*store, *p));
+    }
+    return fail(other_error("skúška"));
+  });
+  ASSERT_TRUE(lines) << core_error_display(lines.error());
+  EXPECT_EQ(*lines, (std::vector<std::string>{"jana@firma.test: skúška", "jana@gmail.test: skúška"}));
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  ASSERT_EQ(p->groups.size(), 2u);
+  EXPECT_EQ(p->groups[0].id, "vlastna");
+  EXPECT_EQ(p->groups[1].id, "praca");
+  EXPECT_EQ(p->appearance.theme, "tmava");
+  EXPECT_EQ(p->account_groups.at("jana@firma.test"), "praca");
+  // The Google account's token cache now names this platform.
+  auto cache = vault_get(google_token_key("jana@gmail.test"));
+  ASSERT_TRUE(cache);
+  EXPECT_EQ(read_token_cache(*cache)->url, stub.url());
+  auto status = requests_to("/api/tarvion/ucty-stav");
+  ASSERT_EQ(status.size(), 2u);
+  EXPECT_EQ(status[1].body, R"({"id":12,"poznamka":"skúška","stav":"chyba"})");
+}
+
+struct KabrixImportWithDovecot : KabrixThroughDispatch {
+  std::unique_ptr<testing::Peer> dovecot;
+  void SetUp() override {
+    KabrixThroughDispatch::SetUp();
+    dovecot = std::make_unique<testing::Peer>("dovecot");
+    ASSERT_TRUE(dovecot->ok());
+    ::setenv("SSL_CERT_FILE", dovecot->get("CA_FILE").c_str(), 1);
+  }
+  void TearDown() override {
+    dovecot.reset();
+    ::unsetenv("SSL_CERT_FILE");
+    KabrixThroughDispatch::TearDown();
+  }
+  Json platform_account(int64_t id, const std::string& email, const std::string& host, const std::string& heslo) {
+    return Json{{"id", id}, {"nazov", "Dovecot"}, {"email", email}, {"username", dovecot->get("USER")},
+                {"heslo", heslo}, {"imap_host", host}, {"imap_port", dovecot->port("IMAPS_PORT")},
+                {"imap_security", "tls"}, {"smtp_host", host}, {"smtp_port", 1}, {"smtp_security", "tls"},
+                {"skupina", "praca"}};
+  }
+};
+
+TEST_F(KabrixImportWithDovecot, ImportsTestsAndReportsEachAccount) {
+  pair();
+  // A local account of the second platform account on another server, with a password
+  // that must not follow it to the new one.
+  const Account moved = local_account("presun@firma.test", "old.firma.test", "stare-heslo");
+  stub.reply({.path = "/api/tarvion/ucty",
+              .body = Json::array({platform_account(31, "tarvion@example.test", "127.0.0.1", dovecot->get("PASSWORD")),
+                                   platform_account(32, "Presun@firma.test", "127.0.0.1", ""),
+                                   platform_account(33, "iny@firma.test", "127.0.0.1", "x")})});
+  const Json lines = ok("kabrix_import_ucty", Json{{"iba", {31, 32}}});
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "tarvion@example.test: overené");
+  EXPECT_EQ(lines[1], "Presun@firma.test: prihlásenie nepreskúšané, Kabrix neposlal heslo pre zmenený server");
+
+  auto status = requests_to("/api/tarvion/ucty-stav");
+  ASSERT_EQ(status.size(), 1u);
+  EXPECT_EQ(status[0].body, R"({"id":31,"poznamka":"","stav":"ok"})");
+
+  auto accounts = account_list(*store);
+  ASSERT_TRUE(accounts);
+  ASSERT_EQ(accounts->size(), 2u);
+  EXPECT_EQ((*accounts)[0].id, moved.id);
+  EXPECT_EQ((*accounts)[0].email, "Presun@firma.test");
+  EXPECT_EQ((*accounts)[0].imap_host, "127.0.0.1");
+  EXPECT_EQ(vault_get(moved.id).value_or("?"), "");
+
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->account_groups.at("tarvion@example.test"), "praca");
+  EXPECT_EQ(p->account_groups.at("presun@firma.test"), "praca");
+  ASSERT_EQ(p->groups.size(), 1u);
+  EXPECT_EQ(p->groups[0].id, "praca");
+}
+
+}  // namespace
+}  // namespace tarvion::app
