@@ -65,4 +65,8 @@ Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_v
   return fetch_body_by_uid(a, folder, uid, peek);
 }
 
+Result<std::vector<MessageSummary>> ImapMailServer::search_account(const Account& a, const SearchCriteria& c) {
+  return imap_search_account(a, c);
+}
+
 }  // namespace tarvion

@@ -21,6 +21,7 @@ class ImapMailServer final : public MailServer {
   Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                    uint32_t days) override;
   Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) override;
+  Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) override;
 };
 
 }  // namespace tarvion

@@ -16,6 +16,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "mail/imap_client_folders.hpp"
+#include "mail/imap_server_search.hpp"
 #include "analysis/overenie.hpp"
 #include "store/message_summary.hpp"
 
@@ -46,6 +47,9 @@ class MailServer {
                                                            uint32_t days) = 0;
   // The whole message; `peek` leaves the seen flag as it was.
   virtual Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) = 0;
+  // Every folder of the account searched with the criteria over one login (see
+  // mail/imap_server_search.hpp); fails only when the folders cannot be listed.
+  virtual Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

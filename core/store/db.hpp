@@ -77,6 +77,8 @@ class Connection {
 
   // Opens read-write-create with URI names, multi-thread mode and extended result codes.
   static Result<Connection> open(const std::string& path);
+  // Opens an existing database read-only (URI names, multi-thread mode, extended codes).
+  static Result<Connection> open_read_only(const std::string& path);
 
   // Exactly one statement; trailing SQL after it is refused.
   Result<Statement> prepare(std::string_view sql);

@@ -10,10 +10,13 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "store/bezdia.hpp"
+#include "store/search_index.hpp"
 #include "base/time_util.hpp"
 
 namespace tarvion {
@@ -98,9 +101,46 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE messages ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE messages ADD COLUMN thread_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE bodies ADD COLUMN att_names TEXT NOT NULL DEFAULT ''",
+    // The folded header texts of the search (store/search_index.hpp); NULL until filled.
+    "ALTER TABLE messages ADD COLUMN hladat TEXT",
 };
 
+// The searches' own connection; none for a database that a second connection cannot
+// reach (in memory), or when it cannot be opened: the searches then share the one.
+std::optional<db::Connection> open_search_reader(const std::filesystem::path& path) {
+  std::string name = path.string();
+  if (name.empty() || name == ":memory:" || name.starts_with("file::memory:")) return std::nullopt;
+  auto c = db::Connection::open_read_only(name);
+  if (!c) return std::nullopt;
+  sqlite3_busy_timeout(c->raw(), 5000);
+  if (!register_bezdia(c->raw()) || !register_search_fold(c->raw())) return std::nullopt;
+  return std::move(*c);
+}
+
 }  // namespace
+
+// Indexes an older cache in small batches, each under the store's lock, with a pause
+// between them so that waiting operations get the lock first. An error stops it: the
+// search then keeps working without the index, and the next start tries again.
+void Store::start_filler(const std::shared_ptr<Inner>& inner) {
+  inner->filler = std::jthread([weak = std::weak_ptr<Inner>(inner)](std::stop_token stop) {
+    while (!stop.stop_requested()) {
+      Result<bool> done = false;
+      {
+        Store s;
+        s.inner_ = weak.lock();
+        if (!s.inner_) return;
+        done = search_index_fill_step(s);
+      }
+      if (!done) {
+        std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
+        return;
+      }
+      if (*done) return;
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+  });
+}
 
 Result<Store> open_store(const std::filesystem::path& path) {
   if (path.has_parent_path()) {
@@ -122,11 +162,28 @@ Result<Store> open_store(const std::filesystem::path& path) {
     }
   }
   if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
+  if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
+  if (auto r = setup_search_index(*conn); !r) return fail(r.error());
+  auto ready = search_index_ready(*conn);
+  if (!ready) return fail(ready.error());
 
   Store s;
   s.inner_ = std::make_shared<Store::Inner>();
   s.inner_->conn = std::move(*conn);
+  if (auto reader = open_search_reader(path)) s.inner_->reader = std::move(*reader);
+  if (!*ready) Store::start_filler(s.inner_);
   return s;
+}
+
+Store::Inner::~Inner() {
+  filler.request_stop();
+  if (!filler.joinable()) return;
+  // The filler may itself drop the last handle; a thread cannot wait for itself.
+  if (filler.get_id() == std::this_thread::get_id()) {
+    filler.detach();
+  } else {
+    filler.join();
+  }
 }
 
 void prune_bodies(const Store& store, int64_t days) {

@@ -4,6 +4,7 @@
 
 #include "store/bezdia.hpp"
 #include "store/db_row.hpp"
+#include "store/search_index.hpp"
 #include "store/store_messages.hpp"
 #include "base/unicode_text.hpp"
 
@@ -50,11 +51,38 @@ class Builder {
 
 std::string contains_pattern(std::string_view trimmed) { return "%" + bezdia_fold(trimmed) + "%"; }
 
+// The prefilter of one word (with_bodies) or of the sender: the message's folded header
+// copy holds the pattern (or is not filled in yet), or, for a word, its body's document
+// holds every trigram of the pattern. A word without such a trigram gets no prefilter.
+void candidates(Builder& b, const std::string& pattern, bool with_bodies) {
+  std::optional<std::string> query;
+  if (with_bodies) {
+    query = trigram_query(std::string_view(pattern).substr(1, pattern.size() - 2));
+    if (!query) return;
+  }
+  b.sql(" AND (m.hladat IS NULL OR m.hladat LIKE ").param(pattern);
+  if (query) {
+    b.sql(" OR m.rowid IN (SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
+          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM hladanie_tela WHERE "
+          "hladanie_tela MATCH ")
+        .param(*query)
+        .sql("))");
+  }
+  b.sql(")");
+}
+
 }  // namespace
 
-SearchStatement build_search_statement(const MessageSearch& q) {
+SearchStatement build_search_statement(const MessageSearch& q, bool indexed) {
   Builder b;
   b.sql(kBase);
+  if (indexed) {
+    if (q.sender && !trim_white(*q.sender).empty()) candidates(b, contains_pattern(trim_white(*q.sender)), false);
+    for (const auto& w : q.words) {
+      auto word = trim_white(w);
+      if (!word.empty()) candidates(b, contains_pattern(word), true);
+    }
+  }
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
@@ -76,9 +104,10 @@ SearchStatement build_search_statement(const MessageSearch& q) {
 }
 
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q) {
-  // Built and folded before the lock is taken: it needs no database.
-  SearchStatement s = build_search_statement(q);
-  auto lk = store.lock();
+  auto lk = store.read_lock();
+  auto ready = search_index_ready(lk.conn());
+  if (!ready) return fail(ready.error());
+  SearchStatement s = build_search_statement(q, *ready);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

@@ -11,6 +11,7 @@ void register_all_commands(CommandTable& t) {
   register_account_commands(t);
   register_folder_commands(t);
   register_spam_rules_commands(t);
+  register_search_commands(t);
 }
 
 }  // namespace tarvion::app

@@ -14,6 +14,7 @@ void register_send_commands(CommandTable& t);         // send_message
 void register_account_commands(CommandTable& t);      // list_accounts, add_account, …, guess_servers
 void register_folder_commands(CommandTable& t);       // list_folders, cached_headers, sync_*, get_message
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
+void register_search_commands(CommandTable& t);       // hladaj_filtrom, hladaj_na_serveri
 
 void register_all_commands(CommandTable& t);
 

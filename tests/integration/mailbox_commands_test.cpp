@@ -13,6 +13,7 @@
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "shell/config.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "tarvion/imap/client.hpp"
@@ -68,17 +69,8 @@ struct MailboxThroughDispatch : ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  Answer call(const std::string& cmd, Json args) {
-    std::optional<Answer> got;
-    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
-    while (!got) g_main_context_iteration(nullptr, TRUE);
-    return *got;
-  }
-  Json ok(const std::string& cmd, Json args) {
-    auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
-    return a ? *a : Json();
-  }
+  Answer call(const std::string& cmd, Json args) { return testing::call_command(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args) { return testing::call_ok(app, cmd, std::move(args)); }
 
   Json input(const std::string& password) const {
     return Json{{"name", "Tarvion"},

@@ -26,6 +26,7 @@ class FakeMailServer : public MailServer {
   std::vector<std::string> sent_blocks;
   std::vector<MessageSummary> headers;  // what sync_headers answers
   MessageDetail body;                   // what fetch_body answers, with the asked UID
+  std::map<std::string, std::vector<MessageSummary>> search_rows;  // what search_account answers, by account id
   // operation name -> error text (Imap); "sync " + e-mail fails one account's sync only
   std::map<std::string, std::string> failures;
   std::vector<std::string> calls;
@@ -89,6 +90,12 @@ class FakeMailServer : public MailServer {
     MessageDetail d = body;
     d.uid = uid;
     return d;
+  }
+
+  Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) override {
+    calls.push_back("search " + a.email + " " + criteria_text(c));
+    if (auto f = failing("search " + a.email)) return fail(*f);
+    return search_rows[a.id];
   }
 
   size_t count(std::string_view prefix) const {
