@@ -292,7 +292,7 @@ void BM_AllInboxes200(benchmark::State& state) {
 
 // The plain statement, without the index, on the writing connection.
 Result<size_t> plain_search(const Store& store, const MessageSearch& q) {
-  auto s = build_search_statement(q, false);
+  auto s = build_search_statement(q);
   auto lk = store.lock();
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
@@ -391,8 +391,8 @@ void print_index_size(const Store& store) {
   int64_t bodies = blob_bytes(store, "SELECT sum(length(CAST(html AS BLOB))) + sum(length(CAST(COALESCE(text,'') AS BLOB)))"
                                      " + sum(length(CAST(att_names AS BLOB))) FROM bodies");
   int64_t body_index = blob_bytes(store, "SELECT sum(length(block)) FROM hladanie_tela_data");
-  int64_t header_index = blob_bytes(store, "SELECT sum(length(CAST(hladat AS BLOB))) FROM messages");
-  std::printf("search index: bodies %.0f MB of text, their index %.0f MB (%.0f%%); folded header copies %.1f MB\n",
+  int64_t header_index = blob_bytes(store, "SELECT sum(length(block)) FROM hladanie_hlavicky_data");
+  std::printf("search index: bodies %.0f MB of text, their index %.0f MB (%.0f%%); header index %.1f MB\n",
               bodies / 1048576.0, body_index / 1048576.0, 100.0 * body_index / std::max<int64_t>(bodies, 1),
               header_index / 1048576.0);
 }
@@ -404,8 +404,8 @@ void measure_fill(const std::filesystem::path& file) {
     auto s = open_store(file);
     if (!s) return;
     auto lk = s->lock();
-    (void)lk->exec_batch("DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; DROP TRIGGER hladanie_messages_ai; "
-                         "DROP TRIGGER hladanie_messages_au; UPDATE messages SET hladat=NULL");
+    (void)lk->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
+                         "DROP INDEX hladanie_messages_date");
   }
   auto t0 = Clock::now();
   auto s = open_store(file);
@@ -467,7 +467,8 @@ int main(int argc, char** argv) {
   print_plan(f.store, "the folder list",
              "SELECT uid FROM messages WHERE account_id='x' AND folder='INBOX' ORDER BY date DESC, uid DESC LIMIT 100");
   print_plan(f.store, "the search", build_search_statement(kNoMatchWithSender).sql);
-  print_plan(f.store, "the indexed search", build_search_statement(kNoMatchWithSender, true).sql);
+  print_plan(f.store, "the search by candidates", build_search_statement(kNoMatchWithSender, SearchPlan::Candidates).sql);
+  print_plan(f.store, "the search newest first", build_search_statement(kNoMatchWithSender, SearchPlan::Newest).sql);
   print_breakdown(f.store);
   print_index_size(f.store);
   benchmark::RunSpecifiedBenchmarks();

@@ -1,38 +1,38 @@
 // The search index: what lets the local search skip the messages that cannot match.
 //
-// What it holds. The column `messages.hladat` (added by migration): the row's subject,
-// snippet, sender name and sender address folded by bezdia (the folding the search
-// compares with) and joined by line feeds, about the size of those texts again, which is
-// small. The bodies are too large for a second copy, so `hladanie_tela`, a contentless
-// FTS5 table with the trigram tokenizer and detail=none, has one document per row of
-// `bodies` (rowid = the row's rowid): its folded plain text, HTML and attachment names.
-// Contentless and detail=none keep only which document holds which trigram, no text and
-// no positions, so it stays far below the size of the bodies. (Headers are not in the
-// FTS table: indexing every synced header there made a sync several times slower.)
+// What it holds. Two contentless FTS5 tables with the trigram tokenizer and detail=none:
+// `hladanie_hlavicky` has one document per row of `messages` (rowid = the row's rowid):
+// the folded subject, snippet, sender name and sender address joined by line feeds;
+// `hladanie_tela` has one document per row of `bodies`: the folded plain text, HTML and
+// attachment names. "Folded" is bezdia, the folding the search compares with.
+// Contentless and detail=none keep only which document holds which trigram: no copy of
+// any text and no positions, so the index stays far below the size of the bodies. (A
+// folded copy of the header texts scanned with LIKE was tried first: every search then
+// cost a pass over all headers, several times the goal.) Beside them, an index of the
+// messages by date alone, newest first.
 //
-// Why it is only a prefilter. A folded header copy holding the pattern, or a body whose
-// document holds every trigram of the pattern's parts (necessary for a substring, not
-// sufficient, and nothing at all for parts shorter than three characters), makes a row a
-// candidate. The search keeps its statement unchanged and only adds "the row is a
-// candidate" in front of it; the statement still decides every row, so the rows found
-// are exactly those of the statement alone.
+// Why it is only a prefilter. Such an index answers "does this document hold every one
+// of these trigrams", which is necessary for a substring but not sufficient (and says
+// nothing for parts shorter than three characters). So the search keeps its statement
+// unchanged and only adds "the row is among the candidates" in front of it; the
+// statement still decides every row, and the rows found stay exactly those of the
+// statement alone.
 //
-// How it stays current. Triggers on `messages` write `hladat` with every insert and every
-// change of the four texts. Triggers on `bodies` add, replace and remove the documents;
-// a contentless table removes a document only when given the same text again, which the
-// triggers recompute from the old row (the folding is deterministic; a change of it bumps
-// kSearchIndexVersion, which forgets the index and fills it again). REPLACE removes rows
-// without delete triggers unless recursive triggers are on, so every writing connection
-// turns them on. A connection that writes these tables needs `hladanie_fold`.
+// How it stays current. Triggers on `messages` and `bodies` add, replace and remove the
+// documents with every write; a contentless table removes a document only when given the
+// same text again, which the triggers recompute from the old row (the folding is
+// deterministic; a change of it bumps kSearchIndexVersion, which empties the index and
+// fills it again). REPLACE removes rows without delete triggers unless recursive
+// triggers are on, so every writing connection turns them on. A connection that writes
+// these tables needs `hladanie_fold`.
 //
-// Caches written before the index existed. When the index is created (or forgotten), the
+// Caches written before the index existed. When the index is created (or emptied), the
 // highest rowid of each table is written down as its `hranica` in `hladanie_stav`, and
-// `hotovo` starts at 0. Body rows above `hranica` are new and indexed by the triggers;
-// rows up to `hotovo` have been indexed by the filler, which works upwards in small
-// batches in the background. The body triggers touch exactly the rows with rowid <= hotovo
-// or > hranica, so every body is indexed once and removed only when it was indexed. A
-// message row whose `hladat` is still NULL counts as a candidate. Until hotovo reaches
-// hranica for both tables, the search runs without the prefilter.
+// `hotovo` starts at 0. Rows above `hranica` are new and indexed by the triggers; rows up
+// to `hotovo` have been indexed by the filler, which works upwards in small batches in
+// the background. The triggers touch exactly the rows with rowid <= hotovo or > hranica,
+// so every row is indexed exactly once and removed only when it was indexed. Until hotovo
+// reaches hranica for both tables, the search runs without the index.
 //
 // Never VACUUM this file: it renumbers the rowids the documents are keyed by.
 #pragma once

@@ -101,8 +101,6 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE messages ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE messages ADD COLUMN thread_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE bodies ADD COLUMN att_names TEXT NOT NULL DEFAULT ''",
-    // The folded header texts of the search (store/search_index.hpp); NULL until filled.
-    "ALTER TABLE messages ADD COLUMN hladat TEXT",
 };
 
 // The searches' own connection; none for a database that a second connection cannot

@@ -36,8 +36,14 @@ struct SearchStatement {
   std::vector<std::string> values;  // all bound as texts, the limit last
 };
 
-// The statement alone (indexed false), or with the prefilter of the search index.
-SearchStatement build_search_statement(const MessageSearch& q, bool indexed = false);
+// Plain: the statement alone. Candidates: with the prefilter of the search index, the
+// few candidates looked up by rowid. Newest: with the prefilter, walking the messages
+// newest first (for many candidates: it stops at the limit).
+enum class SearchPlan { Plain, Candidates, Newest };
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain);
+// The number of candidates, counted up to the limit plus one; none when the search has
+// no criterion the index can narrow.
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q);
 
 // Matching messages, newest first (date text descending), at most q.limit.
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q);

@@ -24,9 +24,9 @@ Keys keys_of(const std::vector<MessageSummary>& rows) {
   return out;
 }
 
-// The statement alone, on the writing connection.
-Keys reference(const Store& store, const MessageSearch& q) {
-  auto s = build_search_statement(q, false);
+// The statement alone (or with the prefilter of another plan), on the writing connection.
+Keys reference(const Store& store, const MessageSearch& q, SearchPlan plan = SearchPlan::Plain) {
+  auto s = build_search_statement(q, plan);
   auto lk = store.lock();
   auto st = lk->prepare(s.sql);
   EXPECT_TRUE(st);
@@ -100,7 +100,13 @@ class SearchIndexTest : public testing::CacheTest {
 
   void expect_same(const char* when) {
     ASSERT_TRUE(ready(store_)) << when;
-    for (const auto& [what, q] : kCases) EXPECT_EQ(searched(store_, q), reference(store_, q)) << when << ": " << what;
+    for (const auto& [what, q] : kCases) {
+      auto want = reference(store_, q);
+      EXPECT_EQ(searched(store_, q), want) << when << ": " << what;
+      // Both ways of running the prefilter, whichever the search picked.
+      EXPECT_EQ(reference(store_, q, SearchPlan::Candidates), want) << when << ": " << what;
+      EXPECT_EQ(reference(store_, q, SearchPlan::Newest), want) << when << ": " << what;
+    }
   }
 };
 
@@ -128,7 +134,9 @@ TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
   exec("DELETE FROM messages WHERE account_id='acc-2'");
   expect_same("after deletions");
   // Nothing stale is left behind in either table.
-  EXPECT_EQ(column("SELECT hladat FROM messages ORDER BY uid"), Keys{"podklady\ndobry den\njan novak\njan.novak@example.sk"});
+  EXPECT_EQ(column("SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH '\"fak\"'"), Keys{});
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH '\"pod\" AND \"kla\"'"),
+            Keys{"1"});
   EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"zml\"'"), Keys{"0"});
   EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"vyk\"'"), Keys{"1"});
   // Inserted again under the same keys, so with rowids that were used before.
@@ -145,8 +153,8 @@ TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
     seed(*s);
     // Make it a cache of the program before the index: no index, no triggers, no state.
     auto lk = s->lock();
-    ASSERT_TRUE(lk->exec_batch("DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; UPDATE messages SET hladat=NULL; "
-                               "DROP TRIGGER hladanie_messages_ai; DROP TRIGGER hladanie_messages_au"));
+    ASSERT_TRUE(lk->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
+                               "DROP INDEX hladanie_messages_date"));
   }
   auto s = open_store(path);
   ASSERT_TRUE(s);

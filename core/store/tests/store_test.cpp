@@ -39,7 +39,7 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
                    "smtp_security", "username", "color", "created_at", "auth"}));
   EXPECT_EQ(column_names(*s, "messages"),
             (Names{"account_id", "folder", "uid", "subject", "from_name", "from_email", "date", "seen", "flagged",
-                   "snippet", "size", "has_attachments", "message_id", "thread_id", "hladat"}));
+                   "snippet", "size", "has_attachments", "message_id", "thread_id"}));
   EXPECT_EQ(column_names(*s, "bodies"),
             (Names{"account_id", "folder", "uid", "html", "text", "att_names", "fetched_at"}));
   EXPECT_EQ(column_names(*s, "profile"), (Names{"id", "json"}));
