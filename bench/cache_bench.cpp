@@ -264,6 +264,28 @@ void BM_UpsertNewBatch(benchmark::State& state) {
   }
 }
 
+// The same new batch into two empty stores, one of them without the index's triggers:
+// what keeping the index current costs a sync (the second figure is the floor).
+void upsert_into_fresh(benchmark::State& state, bool without_index) {
+  std::mt19937 rng(7);
+  std::vector<MessageSummary> batch;
+  for (uint32_t uid = 1; uid <= kBatch; ++uid) batch.push_back(random_header(rng, uid));
+  auto s = open_store(g->dir / (without_index ? "floor.sqlite" : "fresh.sqlite"));
+  if (!s) return state.SkipWithError("store");
+  if (without_index) {
+    auto lk = s->lock();
+    (void)lk->exec_batch("DROP TRIGGER hladanie_hlavicky_ai; DROP TRIGGER hladanie_hlavicky_ad; "
+                         "DROP TRIGGER hladanie_hlavicky_au; DROP INDEX hladanie_messages_date");
+  }
+  int run = 0;
+  for (auto _ : state) {
+    auto r = upsert_headers(*s, kAccounts[1], "Priečinok " + std::to_string(run++), batch);
+    if (!r) state.SkipWithError(r.error().text.c_str());
+  }
+}
+void BM_UpsertNewBatchFreshStore(benchmark::State& state) { upsert_into_fresh(state, false); }
+void BM_UpsertNewBatchFreshStoreWithoutIndex(benchmark::State& state) { upsert_into_fresh(state, true); }
+
 void BM_UpsertResyncBatch(benchmark::State& state) {
   auto batch = g->inbox_batch;
   for (auto _ : state) {
@@ -437,6 +459,8 @@ void measure_fill(const std::filesystem::path& file) {
 
 BENCHMARK(BM_UpsertNewBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_UpsertResyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpsertNewBatchFreshStore)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpsertNewBatchFreshStoreWithoutIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FolderList100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllInboxes200)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_SearchNothingWithSender)->Unit(benchmark::kMillisecond)->Iterations(20);

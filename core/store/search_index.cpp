@@ -39,8 +39,8 @@ struct Indexed {
   int64_t batch;        // rows per batch: a few milliseconds of folding under the lock
 };
 constexpr Indexed kIndexed[] = {
-    {"messages", "hladanie_hlavicky", "subject,snippet,from_name,from_email", 1000},
-    {"bodies", "hladanie_tela", "text,html,att_names", 8},
+    {"messages", "hladanie_hlavicky", "subject,snippet,from_name,from_email", 250},
+    {"bodies", "hladanie_tela", "text,html,att_names", 4},
 };
 
 // hladanie_fold(P.a,P.b,…) of the row P (new, old, or the table itself).
