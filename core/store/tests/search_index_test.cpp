@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <chrono>
+#include <future>
+
 #include "store/accounts.hpp"
 #include "store/db_row.hpp"
 #include "store/store_bodies.hpp"
@@ -180,6 +183,30 @@ TEST(TrigramQuery, PartsBetweenWildcards) {
   EXPECT_FALSE(trigram_query("ab"));
   EXPECT_FALSE(trigram_query("ab_cd%ef"));
   EXPECT_FALSE(trigram_query(""));
+}
+
+}  // namespace
+}  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+// A search in progress holds only the searches' own lock: the other operations go on, and
+// the search's connection sees what they commit.
+TEST(SearchConnection, OtherOperationsDoNotWaitForASearch) {
+  testing::TempDir dir("search-reader");
+  auto s = open_store(dir.path() / "tarvion.sqlite");
+  ASSERT_TRUE(s);
+  auto searching = s->read_lock();
+  auto other = std::async(std::launch::async, [&] {
+    return upsert_headers(*s, "acc", "INBOX", std::vector{testing::header(1, "2024-01-01T00:00:00+00:00")});
+  });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_TRUE(other.get());
+  auto st = searching->prepare("SELECT count(*) FROM messages");
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(*st->step());
+  EXPECT_EQ(st->int64(0), 1);
 }
 
 }  // namespace
