@@ -264,8 +264,9 @@ void BM_UpsertNewBatch(benchmark::State& state) {
   }
 }
 
-// The same new batch into two empty stores, one of them without the index's triggers:
-// what keeping the index current costs a sync (the second figure is the floor).
+// The same new batch into two empty stores, one of them without the index (no triggers,
+// nothing for the filler): what keeping the index current costs a sync, whose new headers
+// the filler indexes in the background meanwhile (the second figure is the floor).
 void upsert_into_fresh(benchmark::State& state, bool without_index) {
   std::mt19937 rng(7);
   std::vector<MessageSummary> batch;
@@ -275,7 +276,9 @@ void upsert_into_fresh(benchmark::State& state, bool without_index) {
   if (without_index) {
     auto lk = s->lock();
     (void)lk->exec_batch("DROP TRIGGER hladanie_hlavicky_ai; DROP TRIGGER hladanie_hlavicky_ad; "
-                         "DROP TRIGGER hladanie_hlavicky_au; DROP INDEX hladanie_messages_date");
+                         "DROP TRIGGER hladanie_hlavicky_au; DROP INDEX hladanie_messages_date; "
+                         "DROP TRIGGER hladanie_tela_ai; DROP TRIGGER hladanie_tela_ad; DROP TRIGGER hladanie_tela_au; "
+                         "UPDATE hladanie_stav SET hotovo=9223372036854775807");  // the filler finds nothing
   }
   int run = 0;
   for (auto _ : state) {
@@ -328,7 +331,16 @@ Result<size_t> plain_search(const Store& store, const MessageSearch& q) {
   }
 }
 
+// Waits (untimed) until the background filler has indexed everything written so far.
+void wait_filled() {
+  for (;;) {
+    auto done = search_index_fill_step(g->store);
+    if (!done || *done) return;
+  }
+}
+
 void run_search(benchmark::State& state, const MessageSearch& q) {
+  wait_filled();
   for (auto _ : state) {
     auto rows = search_messages(g->store, q);
     if (!rows) state.SkipWithError(rows.error().text.c_str());
@@ -355,6 +367,7 @@ void BM_PlainStatementOneWord(benchmark::State& state) { run_plain(state, kNoMat
 
 // A hit: a word of the corpus, in many bodies, newest 300 of them.
 void BM_SearchCommonWord(benchmark::State& state) {
+  wait_filled();
   for (auto _ : state) {
     auto rows = search_messages(g->store, {.words = {"uzávierka"}, .limit = 300});
     if (!rows || rows->size() != 300) state.SkipWithError("expected 300 rows");
@@ -365,6 +378,7 @@ void BM_SearchCommonWord(benchmark::State& state) {
 void BM_FilterSearchWorstCase(benchmark::State& state) {
   AiFilter f{.od = "Ignác Neexistujúci", .slova = {"xylofónový", "kvadrilión", "zebrovitý"},
              .od_datumu = "2024-01-01", .do_datumu = "2024-12-31"};
+  wait_filled();
   for (auto _ : state) {
     auto r = app::search_with_filter(g->store, f);
     if (!r) state.SkipWithError(r.error().text.c_str());
@@ -375,6 +389,7 @@ void BM_FilterSearchWorstCase(benchmark::State& state) {
 // A folder list (what cached_headers runs) asked for 5 ms into a search: how long it
 // waits for the lock, that is its latency minus its time on an idle store.
 void lock_wait(benchmark::State& state, const MessageSearch& q) {
+  wait_filled();
   auto t_idle = Clock::now();
   (void)folder_messages(g->store, kAccounts[0], "INBOX", 100);
   double idle_ms = ms_since(t_idle);
@@ -443,7 +458,8 @@ void measure_fill(const std::filesystem::path& file) {
     {
       auto lk = s->read_lock();
       auto r = search_index_ready(lk.conn());
-      ready = r && *r;
+      auto upto = headers_indexed_upto(lk.conn());
+      ready = r && *r && upto && *upto >= kHeaders;
     }
     if (ready) break;
     auto t2 = Clock::now();

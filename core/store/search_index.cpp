@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -32,16 +33,20 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 }
 
 // One indexed table: its FTS table, the texts of its documents, the batch of the filler.
+// A deferred table's new rows are left to the filler (its `hranica` is the largest
+// rowid there can be, so the triggers touch only rows up to `hotovo`).
 struct Indexed {
   const char* table;
   const char* fts;
   const char* columns;  // the texts, in document order
   int64_t batch;        // rows per batch: a few milliseconds of folding under the lock
+  bool deferred;
 };
 constexpr Indexed kIndexed[] = {
-    {"messages", "hladanie_hlavicky", "subject,snippet,from_name,from_email", 250},
-    {"bodies", "hladanie_tela", "text,html,att_names", 4},
+    {"messages", "hladanie_hlavicky", "subject,snippet,from_name,from_email", 250, true},
+    {"bodies", "hladanie_tela", "text,html,att_names", 4, false},
 };
+constexpr int64_t kNoBoundary = INT64_MAX;
 
 // hladanie_fold(P.a,P.b,…) of the row P (new, old, or the table itself).
 std::string doc_of(const Indexed& t, std::string_view row) {
@@ -82,8 +87,8 @@ Status start_over_if_needed(db::Connection& c, const Indexed& t) {
     if (auto r = c.exec_batch("INSERT INTO " + fts + "(" + fts + ") VALUES ('delete-all')"); !r) return r;
   }
   auto r = c.execute(std::string("INSERT OR REPLACE INTO hladanie_stav (tabulka,hranica,hotovo,verzia) SELECT ?1,"
-                                 "COALESCE(MAX(rowid),0),0,?2 FROM ") + t.table,
-                     t.table, kSearchIndexVersion);
+                                 "CASE WHEN ?3 THEN ?4 ELSE COALESCE(MAX(rowid),0) END,0,?2 FROM ") + t.table,
+                     t.table, kSearchIndexVersion, t.deferred, kNoBoundary);
   if (!r) return fail(r.error());
   return {};
 }
@@ -138,11 +143,18 @@ Status setup_search_index(db::Connection& c) {
 
 Result<bool> search_index_ready(db::Connection& c) {
   for (const auto& t : kIndexed) {
+    if (t.deferred) continue;
     auto p = progress_of(c, t);
     if (!p) return fail(p.error());
     if (p->hotovo < p->hranica) return false;
   }
   return true;
+}
+
+Result<int64_t> headers_indexed_upto(db::Connection& c) {
+  auto p = progress_of(c, kIndexed[0]);
+  if (!p) return fail(p.error());
+  return p->hotovo;
 }
 
 Result<bool> search_index_fill_step(const Store& store) {
@@ -152,8 +164,16 @@ Result<bool> search_index_fill_step(const Store& store) {
     if (!tx) return fail(tx.error());
     auto p = progress_of(lk.conn(), t);
     if (!p) return fail(p.error());
-    if (p->hotovo >= p->hranica) continue;
-    int64_t upto = std::min(p->hranica, p->hotovo + t.batch);
+    int64_t end = p->hranica;
+    if (t.deferred) {
+      auto st = lk->prepare(std::string("SELECT COALESCE(MAX(rowid),0) FROM ") + t.table);
+      if (!st) return fail(st.error());
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      end = st->int64(0);
+    }
+    if (p->hotovo >= end) continue;
+    int64_t upto = std::min(end, p->hotovo + t.batch);
     std::string fts = t.fts;
     auto r = lk->execute("INSERT INTO " + fts + "(rowid,doc) SELECT rowid," + doc_of(t, t.table) + " FROM " +
                              t.table + " WHERE rowid > ?1 AND rowid <= ?2",
@@ -162,7 +182,7 @@ Result<bool> search_index_fill_step(const Store& store) {
     r = lk->execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.table, upto);
     if (!r) return fail(r.error());
     if (auto c = tx->commit(); !c) return fail(c.error());
-    return search_index_ready(lk.conn());
+    return false;
   }
   return true;
 }

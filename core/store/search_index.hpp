@@ -18,21 +18,25 @@
 // statement still decides every row, and the rows found stay exactly those of the
 // statement alone.
 //
-// How it stays current. Triggers on `messages` and `bodies` add, replace and remove the
-// documents with every write; a contentless table removes a document only when given the
-// same text again, which the triggers recompute from the old row (the folding is
-// deterministic; a change of it bumps kSearchIndexVersion, which empties the index and
-// fills it again). REPLACE removes rows without delete triggers unless recursive
-// triggers are on, so every writing connection turns them on. A connection that writes
-// these tables needs `hladanie_fold`.
+// How it stays current. Triggers on `bodies` add, replace and remove the documents with
+// every write; a contentless table removes a document only when given the same text
+// again, which the triggers recompute from the old row (the folding is deterministic; a
+// change of it bumps kSearchIndexVersion, which empties the index and fills it again).
+// REPLACE removes rows without delete triggers unless recursive triggers are on, so every
+// writing connection turns them on. A connection that writes these tables needs
+// `hladanie_fold`. New header rows are not indexed by their writer: tokenizing every
+// header of a sync made it four times slower. The filler indexes them shortly after, and
+// until then they are candidates of every search (the statement decides them, as always).
 //
-// Caches written before the index existed. When the index is created (or emptied), the
-// highest rowid of each table is written down as its `hranica` in `hladanie_stav`, and
-// `hotovo` starts at 0. Rows above `hranica` are new and indexed by the triggers; rows up
-// to `hotovo` have been indexed by the filler, which works upwards in small batches in
-// the background. The triggers touch exactly the rows with rowid <= hotovo or > hranica,
-// so every row is indexed exactly once and removed only when it was indexed. Until hotovo
-// reaches hranica for both tables, the search runs without the index.
+// What the filler covers. `hladanie_stav` holds per table `hotovo` (rows up to it are in
+// the index) and `hranica`. For `bodies`, `hranica` is the highest rowid when the index
+// was created (or emptied): bodies above it are new and indexed by the triggers, bodies up
+// to it are left to the filler, which works upwards in small batches in the background;
+// the search uses the index once hotovo reaches hranica. For `messages`, `hranica` is the
+// largest rowid there is: every row above `hotovo` is left to the filler, which keeps
+// following the table. The triggers touch exactly the rows with rowid <= hotovo or >
+// hranica, so every row is indexed once and removed only when it was indexed (a new row
+// that reuses a rowid up to `hotovo` is indexed by its trigger).
 //
 // Never VACUUM this file: it renumbers the rowids the documents are keyed by.
 #pragma once
@@ -60,11 +64,13 @@ Status register_search_fold(sqlite3* db);
 // stale index. Cheap: it never reads the cached texts.
 Status setup_search_index(db::Connection& c);
 
-// True when every cached row is in the index.
+// True when every cached body is in the index (the prefilter can be used).
 Result<bool> search_index_ready(db::Connection& c);
+// The message rows up to this rowid are in the index; those above it are not yet.
+Result<int64_t> headers_indexed_upto(db::Connection& c);
 
-// Indexes the next batch of older rows (under the store's lock for that batch only);
-// true when nothing is left.
+// Indexes the next batch of rows the index does not hold yet (under the store's lock for
+// that batch only); true when nothing is left.
 Result<bool> search_index_fill_step(const Store& store);
 
 // The FTS5 query that every text matching the LIKE pattern "%{folded}%" passes: each

@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <optional>
 #include <system_error>
@@ -117,11 +118,15 @@ std::optional<db::Connection> open_search_reader(const std::filesystem::path& pa
 
 }  // namespace
 
-// Indexes an older cache in small batches, each under the store's lock, with a pause
-// between them so that waiting operations get the lock first. An error stops it: the
-// search then keeps working without the index, and the next start tries again.
+// Indexes what the index does not hold yet (an older cache, newly synced headers) in
+// small batches, each under the store's lock, with a pause between them so that waiting
+// operations get the lock first, and looks again a quarter of a second after it found
+// nothing left. An error stops it: the search then keeps working with more candidates
+// (or without the index), and the next start tries again.
 void Store::start_filler(const std::shared_ptr<Inner>& inner) {
   inner->filler = std::jthread([weak = std::weak_ptr<Inner>(inner)](std::stop_token stop) {
+    std::mutex m;
+    std::condition_variable_any idle;
     while (!stop.stop_requested()) {
       Result<bool> done = false;
       {
@@ -134,8 +139,8 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
         std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
         return;
       }
-      if (*done) return;
-      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+      std::unique_lock lk(m);
+      idle.wait_for(lk, stop, std::chrono::milliseconds(*done ? 250 : 2), [] { return false; });
     }
   });
 }
@@ -162,14 +167,12 @@ Result<Store> open_store(const std::filesystem::path& path) {
   if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
   if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
   if (auto r = setup_search_index(*conn); !r) return fail(r.error());
-  auto ready = search_index_ready(*conn);
-  if (!ready) return fail(ready.error());
 
   Store s;
   s.inner_ = std::make_shared<Store::Inner>();
   s.inner_->conn = std::move(*conn);
   if (auto reader = open_search_reader(path)) s.inner_->reader = std::move(*reader);
-  if (!*ready) Store::start_filler(s.inner_);
+  Store::start_filler(s.inner_);
   return s;
 }
 

@@ -53,11 +53,13 @@ class Builder {
 std::string contains_pattern(std::string_view trimmed) { return "%" + bezdia_fold(trimmed) + "%"; }
 
 // " AND m.rowid IN (…)": the messages whose header document, or (for a word) whose body's
-// document, holds every trigram of the folded text; nothing when it has no trigram.
-void candidates(Builder& b, std::string_view folded, bool with_bodies) {
+// document, holds every trigram of the folded text, and those not indexed yet (rowid
+// above `indexed`); nothing when the text has no trigram.
+void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t indexed) {
   auto query = trigram_query(folded);
   if (!query) return;
-  b.sql(" AND m.rowid IN (SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH ").param(*query);
+  b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed));
+  b.sql(" UNION ALL SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH ").param(*query);
   if (with_bodies) {
     b.sql(" UNION ALL SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
           "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM hladanie_tela WHERE "
@@ -68,11 +70,12 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies) {
   b.sql(")");
 }
 
-void prefilter(Builder& b, const MessageSearch& q) {
-  if (q.sender && !trim_white(*q.sender).empty()) candidates(b, bezdia_fold(trim_white(*q.sender)), false);
+void prefilter(Builder& b, const MessageSearch& q, int64_t indexed) {
+  if (q.sender && !trim_white(*q.sender).empty())
+    candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed);
   for (const auto& w : q.words) {
     auto word = trim_white(w);
-    if (!word.empty()) candidates(b, bezdia_fold(word), true);
+    if (!word.empty()) candidates(b, bezdia_fold(word), true, indexed);
   }
 }
 
@@ -88,7 +91,7 @@ Result<int64_t> count_of(db::Connection& c, const SearchStatement& s) {
 
 }  // namespace
 
-SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan) {
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, int64_t indexed) {
   Builder b;
   if (plan == SearchPlan::Newest) {
     std::string base = kBase;
@@ -97,7 +100,7 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan) 
   } else {
     b.sql(kBase);
   }
-  if (plan != SearchPlan::Plain) prefilter(b, q);
+  if (plan != SearchPlan::Plain) prefilter(b, q, indexed);
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
@@ -118,11 +121,11 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan) 
   return b.take();
 }
 
-std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q) {
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed) {
   Builder b;
   b.sql("SELECT count(*) FROM (SELECT 1 FROM messages m WHERE 1=1");
   size_t bare = b.peek().sql.size();
-  prefilter(b, q);
+  prefilter(b, q, indexed);
   if (b.peek().sql.size() == bare) return std::nullopt;
   b.sql(" LIMIT ").param(std::to_string(static_cast<uint32_t>(q.limit) + 1)).sql(")");
   return b.take();
@@ -132,15 +135,17 @@ Result<std::vector<MessageSummary>> search_messages(const Store& store, const Me
   auto lk = store.read_lock();
   auto ready = search_index_ready(lk.conn());
   if (!ready) return fail(ready.error());
+  auto indexed = headers_indexed_upto(lk.conn());
+  if (!indexed) return fail(indexed.error());
   SearchPlan plan = SearchPlan::Plain;
-  if (auto count = candidate_count_statement(q); *ready && count) {
+  if (auto count = candidate_count_statement(q, *indexed); *ready && count) {
     // Up to a limit's worth of candidates are checked one by one; more are met walking
     // the messages newest first, which stops at the limit.
     auto n = count_of(lk.conn(), *count);
     if (!n) return fail(n.error());
     plan = *n > q.limit ? SearchPlan::Newest : SearchPlan::Candidates;
   }
-  SearchStatement s = build_search_statement(q, plan);
+  SearchStatement s = build_search_statement(q, plan, *indexed);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

@@ -39,11 +39,13 @@ struct SearchStatement {
 // Plain: the statement alone. Candidates: with the prefilter of the search index, the
 // few candidates looked up by rowid. Newest: with the prefilter, walking the messages
 // newest first (for many candidates: it stops at the limit).
+// `indexed`: the message rows above it are not in the index yet and count as candidates.
 enum class SearchPlan { Plain, Candidates, Newest };
-SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain);
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
+                                       int64_t indexed = 0);
 // The number of candidates, counted up to the limit plus one; none when the search has
 // no criterion the index can narrow.
-std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q);
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed);
 
 // Matching messages, newest first (date text descending), at most q.limit.
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q);

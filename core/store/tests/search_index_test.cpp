@@ -28,8 +28,9 @@ Keys keys_of(const std::vector<MessageSummary>& rows) {
 }
 
 // The statement alone (or with the prefilter of another plan), on the writing connection.
-Keys reference(const Store& store, const MessageSearch& q, SearchPlan plan = SearchPlan::Plain) {
-  auto s = build_search_statement(q, plan);
+Keys reference(const Store& store, const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
+               int64_t indexed = 0) {
+  auto s = build_search_statement(q, plan, indexed);
   auto lk = store.lock();
   auto st = lk->prepare(s.sql);
   EXPECT_TRUE(st);
@@ -49,6 +50,21 @@ bool ready(const Store& store) {
   auto lk = store.lock();
   auto r = search_index_ready(lk.conn());
   return r && *r;
+}
+
+int64_t indexed_upto(const Store& store) {
+  auto lk = store.lock();
+  return headers_indexed_upto(lk.conn()).value_or(-1);
+}
+
+// Whatever the background filler has not done yet.
+void fill(const Store& store) {
+  for (int i = 0; i < 1000; ++i) {
+    auto done = search_index_fill_step(store);
+    ASSERT_TRUE(done);
+    if (*done) return;
+  }
+  FAIL() << "the filler does not finish";
 }
 
 // Every case of the table, each with a description; dates of the seeded rows are distinct,
@@ -101,14 +117,24 @@ class SearchIndexTest : public testing::CacheTest {
     seed(store_);
   }
 
+  // Right after the writes (new headers may wait for the filler) and once it is done; the
+  // search as it runs, and both ways of running the prefilter with no header indexed yet
+  // and with everything indexed.
   void expect_same(const char* when) {
     ASSERT_TRUE(ready(store_)) << when;
-    for (const auto& [what, q] : kCases) {
-      auto want = reference(store_, q);
-      EXPECT_EQ(searched(store_, q), want) << when << ": " << what;
-      // Both ways of running the prefilter, whichever the search picked.
-      EXPECT_EQ(reference(store_, q, SearchPlan::Candidates), want) << when << ": " << what;
-      EXPECT_EQ(reference(store_, q, SearchPlan::Newest), want) << when << ": " << what;
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) fill(store_);
+      int64_t all = indexed_upto(store_);
+      for (const auto& [what, q] : kCases) {
+        auto want = reference(store_, q);
+        EXPECT_EQ(searched(store_, q), want) << when << ": " << what;
+        for (auto plan : {SearchPlan::Candidates, SearchPlan::Newest}) {
+          EXPECT_EQ(reference(store_, q, plan, 0), want) << when << ": " << what;
+          if (round == 1) {
+            EXPECT_EQ(reference(store_, q, plan, all), want) << when << ": " << what;
+          }
+        }
+      }
     }
   }
 };
@@ -136,6 +162,7 @@ TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
   ASSERT_TRUE(reconcile_folder(store_, "acc-1", "INBOX", kept, true));
   exec("DELETE FROM messages WHERE account_id='acc-2'");
   expect_same("after deletions");
+  fill(store_);
   // Nothing stale is left behind in either table.
   EXPECT_EQ(column("SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH '\"fak\"'"), Keys{});
   EXPECT_EQ(column("SELECT count(*) FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH '\"pod\" AND \"kla\"'"),
@@ -168,9 +195,12 @@ TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
   // Writes during the fill: above the boundary (new rows) and below it (old rows).
   ASSERT_TRUE(upsert_headers(*s, "acc-2", "Nový", std::vector{header(7, "2024-08-01T00:00:00+00:00", "zľava")}));
   ASSERT_TRUE(body_put(*s, "acc-1", "INBOX", 3, "<i>prepísaný</i>", std::nullopt, ""));
-  for (int i = 0; i < 100 && !ready(*s); ++i) ASSERT_TRUE(search_index_fill_step(*s));
+  fill(*s);
   ASSERT_TRUE(ready(*s));
-  for (const auto& [what, q] : kCases) EXPECT_EQ(searched(*s, q), reference(*s, q)) << what;
+  for (const auto& [what, q] : kCases) {
+    EXPECT_EQ(searched(*s, q), reference(*s, q)) << what;
+    EXPECT_EQ(reference(*s, q, SearchPlan::Candidates, indexed_upto(*s)), reference(*s, q)) << what;
+  }
   EXPECT_EQ(searched(*s, {.words = {"zľava"}}), (Keys{"acc-2/Nový/7", "acc-1/INBOX/2"}));
   EXPECT_EQ(searched(*s, {.words = {"prepísaný"}}), Keys{"acc-1/INBOX/3"});
 }
