@@ -252,16 +252,31 @@ const MessageSearch kNoMatchWithSender{.sender = "Ignác Neexistujúci",
                                        .limit = 300};
 const MessageSearch kNoMatchWordsOnly{.words = {"xylofónový", "kvadrilión", "zebrovitý"}, .limit = 300};
 
+// Indexes (untimed) whatever the background filler has not done yet; answers its time.
+double index_the_rest(const Store& store) {
+  auto t0 = Clock::now();
+  for (;;) {
+    auto done = search_index_fill_step(store);
+    if (!done || *done) return ms_since(t0);
+  }
+}
+
 void BM_UpsertNewBatch(benchmark::State& state) {
   std::mt19937 rng(7);
   std::vector<MessageSummary> batch;
   for (uint32_t uid = 1; uid <= kBatch; ++uid) batch.push_back(random_header(rng, uid));
   int run = 0;
+  double indexing = 0;
   for (auto _ : state) {
-    // A folder seen for the first time: every header is new.
+    // A folder seen for the first time: every header is new. The sync's own cost; the
+    // filler's indexing of the batch afterwards is counted apart.
     auto r = upsert_headers(g->store, kAccounts[1], "Nový priečinok " + std::to_string(run++), batch);
     if (!r) state.SkipWithError(r.error().text.c_str());
+    state.PauseTiming();
+    indexing += index_the_rest(g->store);
+    state.ResumeTiming();
   }
+  state.counters["index_ms"] = indexing / static_cast<double>(state.iterations());
 }
 
 // The same new batch into two empty stores, one of them without the index (no triggers,
@@ -281,10 +296,15 @@ void upsert_into_fresh(benchmark::State& state, bool without_index) {
                          "UPDATE hladanie_stav SET hotovo=9223372036854775807");  // the filler finds nothing
   }
   int run = 0;
+  double indexing = 0;
   for (auto _ : state) {
     auto r = upsert_headers(*s, kAccounts[1], "Priečinok " + std::to_string(run++), batch);
     if (!r) state.SkipWithError(r.error().text.c_str());
+    state.PauseTiming();
+    indexing += index_the_rest(*s);
+    state.ResumeTiming();
   }
+  state.counters["index_ms"] = indexing / static_cast<double>(state.iterations());
 }
 void BM_UpsertNewBatchFreshStore(benchmark::State& state) { upsert_into_fresh(state, false); }
 void BM_UpsertNewBatchFreshStoreWithoutIndex(benchmark::State& state) { upsert_into_fresh(state, true); }
@@ -332,12 +352,7 @@ Result<size_t> plain_search(const Store& store, const MessageSearch& q) {
 }
 
 // Waits (untimed) until the background filler has indexed everything written so far.
-void wait_filled() {
-  for (;;) {
-    auto done = search_index_fill_step(g->store);
-    if (!done || *done) return;
-  }
-}
+void wait_filled() { (void)index_the_rest(g->store); }
 
 void run_search(benchmark::State& state, const MessageSearch& q) {
   wait_filled();
@@ -438,11 +453,11 @@ void print_index_size(const Store& store) {
 // index; the filler fills it in the background while the folder list keeps answering.
 void measure_fill(const std::filesystem::path& file) {
   {
-    auto s = open_store(file);
-    if (!s) return;
-    auto lk = s->lock();
-    (void)lk->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
-                         "DROP INDEX hladanie_messages_date");
+    // A bare connection: no store, so no filler looking at the tables meanwhile.
+    auto c = db::Connection::open(file.string());
+    if (!c) return;
+    (void)c->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
+                        "DROP INDEX hladanie_messages_date");
   }
   auto t0 = Clock::now();
   auto s = open_store(file);

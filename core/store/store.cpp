@@ -124,17 +124,16 @@ std::optional<db::Connection> open_search_reader(const std::filesystem::path& pa
 // nothing left. An error stops it: the search then keeps working with more candidates
 // (or without the index), and the next start tries again.
 void Store::start_filler(const std::shared_ptr<Inner>& inner) {
-  inner->filler = std::jthread([weak = std::weak_ptr<Inner>(inner)](std::stop_token stop) {
+  // The thread holds no share of the store: the store's end stops it and waits for it, so
+  // nothing touches the file after the last handle is gone.
+  Inner* raw = inner.get();
+  inner->filler = std::jthread([raw](std::stop_token stop) {
+    Store s;
+    s.inner_ = std::shared_ptr<Inner>(std::shared_ptr<Inner>(), raw);
     std::mutex m;
     std::condition_variable_any idle;
     while (!stop.stop_requested()) {
-      Result<bool> done = false;
-      {
-        Store s;
-        s.inner_ = weak.lock();
-        if (!s.inner_) return;
-        done = search_index_fill_step(s);
-      }
+      auto done = search_index_fill_step(s);
       if (!done) {
         std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
         return;
@@ -178,13 +177,7 @@ Result<Store> open_store(const std::filesystem::path& path) {
 
 Store::Inner::~Inner() {
   filler.request_stop();
-  if (!filler.joinable()) return;
-  // The filler may itself drop the last handle; a thread cannot wait for itself.
-  if (filler.get_id() == std::this_thread::get_id()) {
-    filler.detach();
-  } else {
-    filler.join();
-  }
+  if (filler.joinable()) filler.join();
 }
 
 void prune_bodies(const Store& store, int64_t days) {
