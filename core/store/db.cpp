@@ -128,6 +128,11 @@ Result<Transaction> Transaction::begin(Connection& c) {
   return Transaction(&c);
 }
 
+Result<Transaction> Transaction::begin_immediate(Connection& c) {
+  if (auto r = c.exec_batch("BEGIN IMMEDIATE"); !r) return fail(r.error());
+  return Transaction(&c);
+}
+
 Transaction::~Transaction() {
   if (conn_) sqlite3_exec(conn_->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
 }

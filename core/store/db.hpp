@@ -106,6 +106,9 @@ class Connection {
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& c);
+  // Takes the write lock at once, so that a writer on another connection in between
+  // cannot make the later write fail (the busy timeout applies to this one step).
+  static Result<Transaction> begin_immediate(Connection& c);
   Transaction(Transaction&& o) noexcept : conn_(std::exchange(o.conn_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

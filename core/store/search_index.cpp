@@ -160,7 +160,7 @@ Result<int64_t> headers_indexed_upto(db::Connection& c) {
 Result<bool> search_index_fill_step(const Store& store) {
   auto lk = store.lock();
   for (const auto& t : kIndexed) {
-    auto tx = db::Transaction::begin(lk.conn());
+    auto tx = db::Transaction::begin_immediate(lk.conn());
     if (!tx) return fail(tx.error());
     auto p = progress_of(lk.conn(), t);
     if (!p) return fail(p.error());

@@ -121,8 +121,9 @@ std::optional<db::Connection> open_search_reader(const std::filesystem::path& pa
 // Indexes what the index does not hold yet (an older cache, newly synced headers) in
 // small batches, each under the store's lock, with a pause between them so that waiting
 // operations get the lock first, and looks again a quarter of a second after it found
-// nothing left. An error stops it: the search then keeps working with more candidates
-// (or without the index), and the next start tries again.
+// nothing left. An error is written to standard error and tried again after a few
+// seconds; the third one in a row stops it: the search then keeps working with more
+// candidates (or without the index), and the next start tries again.
 void Store::start_filler(const std::shared_ptr<Inner>& inner) {
   // The thread holds no share of the store: the store's end stops it and waits for it, so
   // nothing touches the file after the last handle is gone.
@@ -132,14 +133,18 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     s.inner_ = std::shared_ptr<Inner>(std::shared_ptr<Inner>(), raw);
     std::mutex m;
     std::condition_variable_any idle;
+    int failures = 0;
     while (!stop.stop_requested()) {
       auto done = search_index_fill_step(s);
       if (!done) {
         std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
-        return;
+        if (++failures == 3) return;
+      } else {
+        failures = 0;
       }
+      auto pause = !done ? 5000 : *done ? 250 : 2;
       std::unique_lock lk(m);
-      idle.wait_for(lk, stop, std::chrono::milliseconds(*done ? 250 : 2), [] { return false; });
+      idle.wait_for(lk, stop, std::chrono::milliseconds(pause), [] { return false; });
     }
   });
 }
