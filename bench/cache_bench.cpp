@@ -3,6 +3,12 @@
 // newest-first folder list, the worst local searches (nothing matches, so every row is
 // read and folded), and how long a folder list waits for the store lock meanwhile.
 //
+// The searches run twice: through the search index (search_messages as the program runs
+// it) and as the plain statement alone (the floor and the figure before the index), on
+// the same cache in the same run. Then the filter search's worst case, the size of the
+// index, and how long an older cache without the index takes to be filled in the
+// background while a folder list is asked for.
+//
 //   cmake --build build --target bench && build/bench/cache_bench
 //
 // The cache is built in a temporary folder at start (its figures are printed first)
@@ -27,7 +33,9 @@
 #include "store/db.hpp"
 #include "store/store.hpp"
 #include "store/store_messages.hpp"
+#include "store/search_index.hpp"
 #include "store/store_search.hpp"
+#include "commands/hladanie.hpp"
 
 namespace {
 
@@ -244,17 +252,62 @@ const MessageSearch kNoMatchWithSender{.sender = "Ignác Neexistujúci",
                                        .limit = 300};
 const MessageSearch kNoMatchWordsOnly{.words = {"xylofónový", "kvadrilión", "zebrovitý"}, .limit = 300};
 
+// Indexes (untimed) whatever the background filler has not done yet; answers its time.
+double index_the_rest(const Store& store) {
+  auto t0 = Clock::now();
+  for (;;) {
+    auto done = search_index_fill_step(store);
+    if (!done || *done) return ms_since(t0);
+  }
+}
+
 void BM_UpsertNewBatch(benchmark::State& state) {
   std::mt19937 rng(7);
   std::vector<MessageSummary> batch;
   for (uint32_t uid = 1; uid <= kBatch; ++uid) batch.push_back(random_header(rng, uid));
   int run = 0;
+  double indexing = 0;
   for (auto _ : state) {
-    // A folder seen for the first time: every header is new.
+    // A folder seen for the first time: every header is new. The sync's own cost; the
+    // filler's indexing of the batch afterwards is counted apart.
     auto r = upsert_headers(g->store, kAccounts[1], "Nový priečinok " + std::to_string(run++), batch);
     if (!r) state.SkipWithError(r.error().text.c_str());
+    state.PauseTiming();
+    indexing += index_the_rest(g->store);
+    state.ResumeTiming();
   }
+  state.counters["index_ms"] = indexing / static_cast<double>(state.iterations());
 }
+
+// The same new batch into two empty stores, one of them without the index (no triggers,
+// nothing for the filler): what keeping the index current costs a sync, whose new headers
+// the filler indexes in the background meanwhile (the second figure is the floor).
+void upsert_into_fresh(benchmark::State& state, bool without_index) {
+  std::mt19937 rng(7);
+  std::vector<MessageSummary> batch;
+  for (uint32_t uid = 1; uid <= kBatch; ++uid) batch.push_back(random_header(rng, uid));
+  auto s = open_store(g->dir / (without_index ? "floor.sqlite" : "fresh.sqlite"));
+  if (!s) return state.SkipWithError("store");
+  if (without_index) {
+    auto lk = s->lock();
+    (void)lk->exec_batch("DROP TRIGGER hladanie_hlavicky_ai; DROP TRIGGER hladanie_hlavicky_ad; "
+                         "DROP TRIGGER hladanie_hlavicky_au; DROP INDEX hladanie_messages_date; "
+                         "DROP TRIGGER hladanie_tela_ai; DROP TRIGGER hladanie_tela_ad; DROP TRIGGER hladanie_tela_au; "
+                         "UPDATE hladanie_stav SET hotovo=9223372036854775807");  // the filler finds nothing
+  }
+  int run = 0;
+  double indexing = 0;
+  for (auto _ : state) {
+    auto r = upsert_headers(*s, kAccounts[1], "Priečinok " + std::to_string(run++), batch);
+    if (!r) state.SkipWithError(r.error().text.c_str());
+    state.PauseTiming();
+    indexing += index_the_rest(*s);
+    state.ResumeTiming();
+  }
+  state.counters["index_ms"] = indexing / static_cast<double>(state.iterations());
+}
+void BM_UpsertNewBatchFreshStore(benchmark::State& state) { upsert_into_fresh(state, false); }
+void BM_UpsertNewBatchFreshStoreWithoutIndex(benchmark::State& state) { upsert_into_fresh(state, true); }
 
 void BM_UpsertResyncBatch(benchmark::State& state) {
   auto batch = g->inbox_batch;
@@ -318,7 +371,27 @@ void BM_CachedRowByKey(benchmark::State& state) {
   }
 }
 
+// The plain statement, without the index, on the writing connection.
+Result<size_t> plain_search(const Store& store, const MessageSearch& q) {
+  auto s = build_search_statement(q);
+  auto lk = store.lock();
+  auto st = lk->prepare(s.sql);
+  if (!st) return fail(st.error());
+  for (size_t i = 0; i < s.values.size(); ++i) (void)st->bind(static_cast<int>(i + 1), s.values[i]);
+  size_t n = 0;
+  for (;;) {
+    auto more = st->step();
+    if (!more) return fail(more.error());
+    if (!*more) return n;
+    ++n;
+  }
+}
+
+// Waits (untimed) until the background filler has indexed everything written so far.
+void wait_filled() { (void)index_the_rest(g->store); }
+
 void run_search(benchmark::State& state, const MessageSearch& q) {
+  wait_filled();
   for (auto _ : state) {
     auto rows = search_messages(g->store, q);
     if (!rows) state.SkipWithError(rows.error().text.c_str());
@@ -326,12 +399,48 @@ void run_search(benchmark::State& state, const MessageSearch& q) {
   }
 }
 
+void run_plain(benchmark::State& state, const MessageSearch& q) {
+  for (auto _ : state) {
+    auto rows = plain_search(g->store, q);
+    if (!rows) state.SkipWithError(rows.error().text.c_str());
+    else if (*rows) state.SkipWithError("the search was meant to find nothing");
+  }
+}
+
+const MessageSearch kNoMatchOneWord{.words = {"xylofónový"}, .limit = 300};
+
 void BM_SearchNothingWithSender(benchmark::State& state) { run_search(state, kNoMatchWithSender); }
 void BM_SearchNothingWordsOnly(benchmark::State& state) { run_search(state, kNoMatchWordsOnly); }
+void BM_SearchNothingOneWord(benchmark::State& state) { run_search(state, kNoMatchOneWord); }
+void BM_PlainStatementWithSender(benchmark::State& state) { run_plain(state, kNoMatchWithSender); }
+void BM_PlainStatementWordsOnly(benchmark::State& state) { run_plain(state, kNoMatchWordsOnly); }
+void BM_PlainStatementOneWord(benchmark::State& state) { run_plain(state, kNoMatchOneWord); }
+
+// A hit: a word of the corpus, in many bodies, newest 300 of them.
+void BM_SearchCommonWord(benchmark::State& state) {
+  wait_filled();
+  for (auto _ : state) {
+    auto rows = search_messages(g->store, {.words = {"uzávierka"}, .limit = 300});
+    if (!rows || rows->size() != 300) state.SkipWithError("expected 300 rows");
+  }
+}
+
+// Every relaxation step runs: three words and a sender that match nothing.
+void BM_FilterSearchWorstCase(benchmark::State& state) {
+  AiFilter f{.od = "Ignác Neexistujúci", .slova = {"xylofónový", "kvadrilión", "zebrovitý"},
+             .od_datumu = "2024-01-01", .do_datumu = "2024-12-31"};
+  wait_filled();
+  for (auto _ : state) {
+    auto r = app::search_with_filter(g->store, f);
+    if (!r) state.SkipWithError(r.error().text.c_str());
+    else if (!r->rows.empty()) state.SkipWithError("the search was meant to find nothing");
+  }
+}
 
 // A folder list (what cached_headers runs) asked for 5 ms into a search: how long it
 // waits for the lock, that is its latency minus its time on an idle store.
 void lock_wait(benchmark::State& state, const MessageSearch& q) {
+  wait_filled();
   auto t_idle = Clock::now();
   (void)folder_messages(g->store, kAccounts[0], "INBOX", 100);
   double idle_ms = ms_since(t_idle);
@@ -358,8 +467,67 @@ void lock_wait(benchmark::State& state, const MessageSearch& q) {
 void BM_LockWaitDuringSearchWithSender(benchmark::State& state) { lock_wait(state, kNoMatchWithSender); }
 void BM_LockWaitDuringSearchWordsOnly(benchmark::State& state) { lock_wait(state, kNoMatchWordsOnly); }
 
+int64_t blob_bytes(const Store& store, const std::string& sql) {
+  auto lk = store.lock();
+  auto st = lk->prepare(sql);
+  if (!st || !*st->step()) return -1;
+  return st->int64(0);
+}
+
+// What the index adds to the file, against the bodies it covers.
+void print_index_size(const Store& store) {
+  int64_t bodies = blob_bytes(store, "SELECT sum(length(CAST(html AS BLOB))) + sum(length(CAST(COALESCE(text,'') AS BLOB)))"
+                                     " + sum(length(CAST(att_names AS BLOB))) FROM bodies");
+  int64_t body_index = blob_bytes(store, "SELECT sum(length(block)) FROM hladanie_tela_data");
+  int64_t header_index = blob_bytes(store, "SELECT sum(length(block)) FROM hladanie_hlavicky_data");
+  std::printf("search index: bodies %.0f MB of text, their index %.0f MB (%.0f%%); header index %.1f MB\n",
+              bodies / 1048576.0, body_index / 1048576.0, 100.0 * body_index / std::max<int64_t>(bodies, 1),
+              header_index / 1048576.0);
+}
+
+// An older cache: the same file without the index. Opening it must not wait for the
+// index; the filler fills it in the background while the folder list keeps answering.
+void measure_fill(const std::filesystem::path& file) {
+  {
+    // A bare connection: no store, so no filler looking at the tables meanwhile.
+    auto c = db::Connection::open(file.string());
+    if (!c) return;
+    (void)c->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
+                        "DROP INDEX hladanie_messages_date");
+  }
+  auto t0 = Clock::now();
+  auto s = open_store(file);
+  if (!s) return;
+  double open_ms = ms_since(t0);
+  auto t1 = Clock::now();
+  (void)folder_messages(*s, kAccounts[0], "INBOX", 100);
+  double first_list_ms = ms_since(t1);
+  double worst_list_ms = 0;
+  int lists = 0;
+  for (;;) {
+    bool ready = false;
+    {
+      auto lk = s->read_lock();
+      auto r = search_index_ready(lk.conn());
+      auto upto = headers_indexed_upto(lk.conn());
+      ready = r && *r && upto && *upto >= kHeaders;
+    }
+    if (ready) break;
+    auto t2 = Clock::now();
+    (void)folder_messages(*s, kAccounts[0], "INBOX", 100);
+    worst_list_ms = std::max(worst_list_ms, ms_since(t2));
+    ++lists;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  std::printf("older cache: opened in %.0f ms, first folder list %.1f ms; index filled in the background in "
+              "%.1f s, %d folder lists meanwhile, the slowest %.1f ms\n",
+              open_ms, first_list_ms, ms_since(t0) / 1000.0, lists, worst_list_ms);
+}
+
 BENCHMARK(BM_UpsertNewBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_UpsertResyncBatch)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpsertNewBatchFreshStore)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_UpsertNewBatchFreshStoreWithoutIndex)->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_FolderList100)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AllInboxes200)->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_AllStarred200)->Unit(benchmark::kMillisecond)->Iterations(20);
@@ -368,6 +536,15 @@ BENCHMARK(BM_KnownUidsAsWholeRows)->Unit(benchmark::kMillisecond)->Iterations(10
 BENCHMARK(BM_CachedRowByKey)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_SearchNothingWithSender)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_SearchNothingWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+BENCHMARK(BM_SearchNothingWithSender)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchNothingWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchNothingOneWord)->Unit(benchmark::kMillisecond)->Iterations(20);
+BENCHMARK(BM_SearchCommonWord)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_FilterSearchWorstCase)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_PlainStatementWithSender)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainStatementWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_PlainStatementOneWord)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(BM_LockWaitDuringSearchWithSender)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_LockWaitDuringSearchWordsOnly)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -388,10 +565,14 @@ int main(int argc, char** argv) {
   print_plan(f.store, "the folder list",
              "SELECT uid FROM messages WHERE account_id='x' AND folder='INBOX' ORDER BY date DESC, uid DESC LIMIT 100");
   print_plan(f.store, "the search", build_search_statement(kNoMatchWithSender).sql);
+  print_plan(f.store, "the search by candidates", build_search_statement(kNoMatchWithSender, SearchPlan::Candidates).sql);
+  print_plan(f.store, "the search newest first", build_search_statement(kNoMatchWithSender, SearchPlan::Newest).sql);
   print_breakdown(f.store);
+  print_index_size(f.store);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   f.store = Store();
+  measure_fill(f.dir / "tarvion.sqlite");
   std::error_code ec;
   std::filesystem::remove_all(f.dir, ec);
   return 0;

@@ -249,6 +249,10 @@ ImapResult<std::string> imap_command(ImapConnection& c, std::string_view command
 }
 
 ImapResult<std::string> imap_command_parts(ImapConnection& c, std::initializer_list<CommandPart> parts) {
+  return imap_command_parts(c, std::span<const CommandPart>(parts.begin(), parts.size()));
+}
+
+ImapResult<std::string> imap_command_parts(ImapConnection& c, std::span<const CommandPart> parts) {
   for (const CommandPart& p : parts)
     if (auto ok = check_no_line_break(p.text); !ok) return std::unexpected(ok.error());
 
@@ -359,6 +363,14 @@ ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::stri
 
 ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query) {
   return session_uid_search(s, query);
+}
+
+ImapResult<std::set<std::uint32_t>> session_uid_search_parts(ImapSession& s, std::span<const CommandPart> criteria) {
+  std::vector<CommandPart> parts{CommandPart::raw("UID SEARCH ")};
+  parts.insert(parts.end(), criteria.begin(), criteria.end());
+  auto reply = imap_command_parts(s, parts);
+  if (!reply) return std::unexpected(reply.error());
+  return parse_search_ids(*reply, s.unsolicited());
 }
 
 ImapResult<std::vector<ListEntry>> parse_list_reply(ImapSession& s, std::optional<std::string_view> pattern) {

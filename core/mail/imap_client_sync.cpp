@@ -25,17 +25,6 @@ std::optional<unsigned> small_number(std::string_view s) {
   return v;
 }
 
-std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
-  for (const imap::FetchItem& i : r.attributes) {
-    if (!i.data) continue;
-    if (i.kind == imap::ItemKind::Rfc822Header) return i.data;
-    if (i.kind == imap::ItemKind::BodySection && i.section && i.section->parts.empty() &&
-        i.section->part == imap::SectionPart::Header)
-      return i.data;
-  }
-  return std::nullopt;
-}
-
 bool has_flag(const imap::FetchRecord& r, imap::ImapFlag::Kind k) {
   return std::any_of(r.flags.begin(), r.flags.end(), [k](const imap::ImapFlag& f) { return f.kind == k; });
 }
@@ -168,6 +157,17 @@ std::string bare_message_id(std::string_view value) {
   while (!value.empty() && (value.front() == '<' || value.front() == '>')) value.remove_prefix(1);
   while (!value.empty() && (value.back() == '<' || value.back() == '>')) value.remove_suffix(1);
   return std::string(value);
+}
+
+std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
+  for (const imap::FetchItem& i : r.attributes) {
+    if (!i.data) continue;
+    if (i.kind == imap::ItemKind::Rfc822Header) return i.data;
+    if (i.kind == imap::ItemKind::BodySection && i.section && i.section->parts.empty() &&
+        i.section->part == imap::SectionPart::Header)
+      return i.data;
+  }
+  return std::nullopt;
 }
 
 MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view account_id, std::string_view folder) {

@@ -47,6 +47,8 @@ std::optional<std::string> thread_root_id(std::string_view value);
 // Trimmed, then every leading and trailing "<" and ">" removed.
 std::string bare_message_id(std::string_view value);
 
+// The returned header section (RFC822.HEADER or BODY[HEADER…]) of a FETCH record.
+std::optional<std::string_view> header_section(const imap::FetchRecord& record);
 // One record of a header FETCH reply as a summary; never fails.
 MessageSummary summary_from_fetch(const imap::FetchRecord& record, std::string_view account_id, std::string_view folder);
 // Newest date first (text order), then higher UID; empty dates last.

@@ -18,6 +18,7 @@
 #include "base/core_error.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
+#include "mail/imap_server_search.hpp"
 #include "analysis/overenie.hpp"
 #include "store/message_summary.hpp"
 
@@ -67,6 +68,9 @@ class MailServer {
   // number of messages it held when selected.
   virtual Result<uint32_t> empty_folder(const Account& a, std::string_view folder,
                                         const std::optional<std::string>& trash) = 0;
+  // Every folder of the account searched with the criteria over one login (see
+  // mail/imap_server_search.hpp); fails only when the folders cannot be listed.
+  virtual Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

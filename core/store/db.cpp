@@ -77,17 +77,24 @@ Connection::~Connection() {
   if (db_) sqlite3_close_v2(db_);
 }
 
-Result<Connection> Connection::open(const std::string& path) {
+static Result<Connection> open_with(const std::string& path, int flags) {
   if (path.find('\0') != std::string::npos) {
     return fail(db_error("path contains a NUL character", SQLITE_MISUSE));
   }
   sqlite3* d = nullptr;
-  int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX;
   int rc = sqlite3_open_v2(path.c_str(), &d, flags, nullptr);
   Connection c(d);  // closes a half-opened handle on every path
   if (rc != SQLITE_OK) return fail(error_of(d, rc));
   sqlite3_extended_result_codes(d, 1);
   return c;
+}
+
+Result<Connection> Connection::open(const std::string& path) {
+  return open_with(path, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
+}
+
+Result<Connection> Connection::open_read_only(const std::string& path) {
+  return open_with(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
 Result<Statement> Connection::prepare(std::string_view sql) {
@@ -118,6 +125,11 @@ CoreError Connection::last_error() const { return error_of(db_, sqlite3_errcode(
 
 Result<Transaction> Transaction::begin(Connection& c) {
   if (auto r = c.exec_batch("BEGIN DEFERRED"); !r) return fail(r.error());
+  return Transaction(&c);
+}
+
+Result<Transaction> Transaction::begin_immediate(Connection& c) {
+  if (auto r = c.exec_batch("BEGIN IMMEDIATE"); !r) return fail(r.error());
   return Transaction(&c);
 }
 

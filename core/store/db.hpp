@@ -77,6 +77,8 @@ class Connection {
 
   // Opens read-write-create with URI names, multi-thread mode and extended result codes.
   static Result<Connection> open(const std::string& path);
+  // Opens an existing database read-only (URI names, multi-thread mode, extended codes).
+  static Result<Connection> open_read_only(const std::string& path);
 
   // Exactly one statement; trailing SQL after it is refused.
   Result<Statement> prepare(std::string_view sql);
@@ -104,6 +106,9 @@ class Connection {
 class Transaction {
  public:
   static Result<Transaction> begin(Connection& c);
+  // Takes the write lock at once, so that a writer on another connection in between
+  // cannot make the later write fail (the busy timeout applies to this one step).
+  static Result<Transaction> begin_immediate(Connection& c);
   Transaction(Transaction&& o) noexcept : conn_(std::exchange(o.conn_, nullptr)) {}
   Transaction& operator=(Transaction&&) = delete;
   Transaction(const Transaction&) = delete;

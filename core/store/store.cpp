@@ -10,10 +10,14 @@
 
 #include <sqlite3.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <optional>
 #include <system_error>
 
 #include "store/bezdia.hpp"
+#include "store/search_index.hpp"
 #include "base/time_util.hpp"
 
 namespace tarvion {
@@ -103,7 +107,50 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE bodies ADD COLUMN att_names TEXT NOT NULL DEFAULT ''",
 };
 
+// The searches' own connection; none for a database that a second connection cannot
+// reach (in memory), or when it cannot be opened: the searches then share the one.
+std::optional<db::Connection> open_search_reader(const std::filesystem::path& path) {
+  std::string name = path.string();
+  if (name.empty() || name == ":memory:" || name.starts_with("file::memory:")) return std::nullopt;
+  auto c = db::Connection::open_read_only(name);
+  if (!c) return std::nullopt;
+  sqlite3_busy_timeout(c->raw(), 5000);
+  if (!register_bezdia(c->raw()) || !register_search_fold(c->raw())) return std::nullopt;
+  return std::move(*c);
+}
+
 }  // namespace
+
+// Indexes what the index does not hold yet (an older cache, newly synced headers) in
+// small batches, each under the store's lock, with a pause between them so that waiting
+// operations get the lock first, and looks again a quarter of a second after it found
+// nothing left. An error is written to standard error and tried again after a few
+// seconds; the third one in a row stops it: the search then keeps working with more
+// candidates (or without the index), and the next start tries again.
+void Store::start_filler(const std::shared_ptr<Inner>& inner) {
+  // The thread holds no share of the store: the store's end stops it and waits for it, so
+  // nothing touches the file after the last handle is gone.
+  Inner* raw = inner.get();
+  inner->filler = std::jthread([raw](std::stop_token stop) {
+    Store s;
+    s.inner_ = std::shared_ptr<Inner>(std::shared_ptr<Inner>(), raw);
+    std::mutex m;
+    std::condition_variable_any idle;
+    int failures = 0;
+    while (!stop.stop_requested()) {
+      auto done = search_index_fill_step(s);
+      if (!done) {
+        std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
+        if (++failures == 3) return;
+      } else {
+        failures = 0;
+      }
+      auto pause = !done ? 5000 : *done ? 250 : 2;
+      std::unique_lock lk(m);
+      idle.wait_for(lk, stop, std::chrono::milliseconds(pause), [] { return false; });
+    }
+  });
+}
 
 Result<Store> open_store(const std::filesystem::path& path) {
   if (path.has_parent_path()) {
@@ -125,11 +172,20 @@ Result<Store> open_store(const std::filesystem::path& path) {
     }
   }
   if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
+  if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
+  if (auto r = setup_search_index(*conn); !r) return fail(r.error());
 
   Store s;
   s.inner_ = std::make_shared<Store::Inner>();
   s.inner_->conn = std::move(*conn);
+  if (auto reader = open_search_reader(path)) s.inner_->reader = std::move(*reader);
+  Store::start_filler(s.inner_);
   return s;
+}
+
+Store::Inner::~Inner() {
+  filler.request_stop();
+  if (filler.joinable()) filler.join();
 }
 
 void prune_bodies(const Store& store, int64_t days) {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/core_error.hpp"
 #include "store/db.hpp"
@@ -32,13 +33,25 @@ class Store {
   Store() = default;  // an empty handle; only open_store makes a usable one
   explicit operator bool() const { return inner_ != nullptr; }
   Lock lock() const { return Lock(inner_->mutex, inner_->conn); }
+  // The read-only connection of the searches, with its own lock: a long search never
+  // holds up the other operations (WAL readers and the writer do not wait for each
+  // other). Without a second connection (an in-memory database), the one connection.
+  Lock read_lock() const {
+    if (!inner_->reader.raw()) return lock();
+    return Lock(inner_->read_mutex, inner_->reader);
+  }
 
  private:
   friend Result<Store> open_store(const std::filesystem::path& path);
   struct Inner {
     std::mutex mutex;
     db::Connection conn;
+    std::mutex read_mutex;
+    db::Connection reader;
+    std::jthread filler;  // fills the search index of an older cache, then ends
+    ~Inner();
   };
+  static void start_filler(const std::shared_ptr<Inner>& inner);
   std::shared_ptr<Inner> inner_;
 };
 

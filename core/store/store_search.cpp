@@ -4,6 +4,7 @@
 
 #include "store/bezdia.hpp"
 #include "store/db_row.hpp"
+#include "store/search_index.hpp"
 #include "store/store_messages.hpp"
 #include "base/unicode_text.hpp"
 
@@ -43,6 +44,7 @@ class Builder {
     sql(")");
   }
   SearchStatement take() { return std::move(out_); }
+  const SearchStatement& peek() const { return out_; }
 
  private:
   SearchStatement out_;
@@ -50,11 +52,55 @@ class Builder {
 
 std::string contains_pattern(std::string_view trimmed) { return "%" + bezdia_fold(trimmed) + "%"; }
 
+// " AND m.rowid IN (…)": the messages whose header document, or (for a word) whose body's
+// document, holds every trigram of the folded text, and those not indexed yet (rowid
+// above `indexed`); nothing when the text has no trigram.
+void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t indexed) {
+  auto query = trigram_query(folded);
+  if (!query) return;
+  b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed));
+  b.sql(" UNION ALL SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH ").param(*query);
+  if (with_bodies) {
+    b.sql(" UNION ALL SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
+          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM hladanie_tela WHERE "
+          "hladanie_tela MATCH ")
+        .param(*query)
+        .sql(")");
+  }
+  b.sql(")");
+}
+
+void prefilter(Builder& b, const MessageSearch& q, int64_t indexed) {
+  if (q.sender && !trim_white(*q.sender).empty())
+    candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed);
+  for (const auto& w : q.words) {
+    auto word = trim_white(w);
+    if (!word.empty()) candidates(b, bezdia_fold(word), true, indexed);
+  }
+}
+
+Result<int64_t> count_of(db::Connection& c, const SearchStatement& s) {
+  auto st = c.prepare(s.sql);
+  if (!st) return fail(st.error());
+  for (size_t i = 0; i < s.values.size(); ++i)
+    if (auto r = st->bind(static_cast<int>(i + 1), s.values[i]); !r) return fail(r.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  return *row ? st->int64(0) : 0;
+}
+
 }  // namespace
 
-SearchStatement build_search_statement(const MessageSearch& q) {
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, int64_t indexed) {
   Builder b;
-  b.sql(kBase);
+  if (plan == SearchPlan::Newest) {
+    std::string base = kBase;
+    base.replace(base.find("messages m "), 11, "messages m INDEXED BY hladanie_messages_date ");
+    b.sql(base);
+  } else {
+    b.sql(kBase);
+  }
+  if (plan != SearchPlan::Plain) prefilter(b, q, indexed);
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
@@ -75,10 +121,31 @@ SearchStatement build_search_statement(const MessageSearch& q) {
   return b.take();
 }
 
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed) {
+  Builder b;
+  b.sql("SELECT count(*) FROM (SELECT 1 FROM messages m WHERE 1=1");
+  size_t bare = b.peek().sql.size();
+  prefilter(b, q, indexed);
+  if (b.peek().sql.size() == bare) return std::nullopt;
+  b.sql(" LIMIT ").param(std::to_string(static_cast<uint32_t>(q.limit) + 1)).sql(")");
+  return b.take();
+}
+
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q) {
-  // Built and folded before the lock is taken: it needs no database.
-  SearchStatement s = build_search_statement(q);
-  auto lk = store.lock();
+  auto lk = store.read_lock();
+  auto ready = search_index_ready(lk.conn());
+  if (!ready) return fail(ready.error());
+  auto indexed = headers_indexed_upto(lk.conn());
+  if (!indexed) return fail(indexed.error());
+  SearchPlan plan = SearchPlan::Plain;
+  if (auto count = candidate_count_statement(q, *indexed); *ready && count) {
+    // Up to a limit's worth of candidates are checked one by one; more are met walking
+    // the messages newest first, which stops at the limit.
+    auto n = count_of(lk.conn(), *count);
+    if (!n) return fail(n.error());
+    plan = *n > q.limit ? SearchPlan::Newest : SearchPlan::Candidates;
+  }
+  SearchStatement s = build_search_statement(q, plan, *indexed);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

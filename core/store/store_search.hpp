@@ -1,6 +1,13 @@
 // Local search over the cached headers, bodies and attachment names of every account
 // and folder, ignoring case and the accents bezdia removes. The statement is put
 // together from fixed pieces; every user value is a bound parameter.
+//
+// Speed: the statement folds every cached text of every row it reads, which over a
+// large cache takes seconds. When the search index is complete (store/search_index.hpp)
+// the same statement gets a prefilter in front: for the sender and for every word whose
+// parts have three characters or more, the row must be among the index's candidates.
+// The prefilter only drops rows the statement would refuse, so the rows found are the
+// same. Searches run on the store's read-only connection and never hold up the others.
 #pragma once
 
 #include <cstdint>
@@ -29,7 +36,16 @@ struct SearchStatement {
   std::vector<std::string> values;  // all bound as texts, the limit last
 };
 
-SearchStatement build_search_statement(const MessageSearch& q);
+// Plain: the statement alone. Candidates: with the prefilter of the search index, the
+// few candidates looked up by rowid. Newest: with the prefilter, walking the messages
+// newest first (for many candidates: it stops at the limit).
+// `indexed`: the message rows above it are not in the index yet and count as candidates.
+enum class SearchPlan { Plain, Candidates, Newest };
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
+                                       int64_t indexed = 0);
+// The number of candidates, counted up to the limit plus one; none when the search has
+// no criterion the index can narrow.
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed);
 
 // Matching messages, newest first (date text descending), at most q.limit.
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q);

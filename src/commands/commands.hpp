@@ -26,6 +26,7 @@ void register_kabrix_pairing_commands(CommandTable& t);    // kabrix_sparovat, k
 void register_kabrix_device_commands(CommandTable& t);     // kabrix_zariadenia, kabrix_zariadenie_zrusit
 void register_kabrix_signature_commands(CommandTable& t);  // kabrix_import_podpisy
 void register_kabrix_account_commands(CommandTable& t);    // kabrix_import_ucty, kabrix_export_ucty, kabrix_ucty_prehlad
+void register_search_commands(CommandTable& t);       // hladaj_filtrom, hladaj_na_serveri
 
 void register_all_commands(CommandTable& t);
 

@@ -70,8 +70,8 @@ struct MailboxThroughDispatch : ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
-  Json ok(const std::string& cmd, Json args) { return testing::dispatch_ok(app, cmd, std::move(args)); }
+  Answer call(const std::string& cmd, Json args) { return testing::call_command(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args) { return testing::call_ok(app, cmd, std::move(args)); }
 
   Json input(const std::string& password) const {
     return Json{{"name", "Tarvion"},

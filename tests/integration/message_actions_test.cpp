@@ -83,8 +83,8 @@ struct MessageActionsThroughDispatch : testing::TlsFixture {
     return ok("add_account", Json{{"input", input}})["id"];
   }
 
-  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
-  Json ok(const std::string& cmd, Json args) { return testing::dispatch_ok(app, cmd, std::move(args)); }
+  Answer call(const std::string& cmd, Json args) { return testing::call_command(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args) { return testing::call_ok(app, cmd, std::move(args)); }
   Json refs(const std::string& folder, std::vector<uint32_t> uids, const std::string& account = "") {
     Json out = Json::array();
     for (uint32_t u : uids) out.push_back(Json{{"account_id", account.empty() ? id : account}, {"folder", folder}, {"uid", u}});

@@ -144,8 +144,8 @@ struct AttachmentsThroughDispatch : ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
 
-  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
-  Json ok(const std::string& cmd, Json args) { return testing::dispatch_ok(app, cmd, std::move(args)); }
+  Answer call(const std::string& cmd, Json args) { return testing::call_command(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args) { return testing::call_ok(app, cmd, std::move(args)); }
   Json message_args(uint32_t uid) const { return Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", uid}}; }
   Json with(Json args, const std::string& key, Json value) const {
     args[key] = std::move(value);

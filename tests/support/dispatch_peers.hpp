@@ -1,6 +1,6 @@
-// For the integration tests that drive commands through the dispatch against Dovecot:
-// one call answered (the main loop runs until it is), and a look at a message's \Seen flag
-// over a login of the test's own.
+// For the integration tests that drive commands through the dispatch against Dovecot
+// (calls through support/dispatch_call.hpp): a look at a message's \Seen flag over a
+// login of the test's own.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -10,26 +10,11 @@
 #include <optional>
 #include <string>
 
-#include "app.hpp"
-#include "dispatch.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/peers.hpp"
 #include "tarvion/imap/client.hpp"
 
 namespace tarvion::testing {
-
-inline app::Answer dispatch_and_wait(app::App& app, const std::string& cmd, app::Json args) {
-  std::optional<app::Answer> got;
-  app::dispatch(app, app::Call{cmd, std::move(args), nullptr, [&](const app::Answer& a) { got = a; }});
-  while (!got) g_main_context_iteration(nullptr, TRUE);
-  return *got;
-}
-
-// The answer's value; an error fails the test and gives null.
-inline app::Json dispatch_ok(app::App& app, const std::string& cmd, app::Json args) {
-  auto a = dispatch_and_wait(app, cmd, std::move(args));
-  EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
-  return a ? *a : app::Json();
-}
 
 // Fails the test (and answers true) when the message cannot be looked at.
 inline bool seen_on_dovecot(const Peer& dovecot, const std::string& folder, uint32_t uid) {

@@ -28,6 +28,7 @@ class FakeMailServer : public MailServer {
   std::vector<MessageSummary> headers;  // what sync_headers answers
   MessageDetail body;                   // what fetch_body answers, with the asked UID
   std::vector<FetchedAttachment> attachments;  // the message's attachments, for both attachment fetches
+  std::map<std::string, std::vector<MessageSummary>> search_rows;  // what search_account answers, by account id
   // operation name -> error text (Imap); "sync " + e-mail fails one account's sync only
   std::map<std::string, std::string> failures;
   std::vector<std::string> calls;
@@ -131,6 +132,12 @@ class FakeMailServer : public MailServer {
     if (auto f = failing("find_snoozed")) return fail(*f);
     if (auto it = snoozed.find(std::string(message_id)); it != snoozed.end()) return std::optional<uint32_t>(it->second);
     return std::optional<uint32_t>();
+  }
+
+  Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) override {
+    calls.push_back("search " + a.email + " " + criteria_text(c));
+    if (auto f = failing("search " + a.email)) return fail(*f);
+    return search_rows[a.id];
   }
 
   size_t count(std::string_view prefix) const {

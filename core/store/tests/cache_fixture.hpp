@@ -10,6 +10,8 @@
 
 #include "support/temp_dir.hpp"
 #include "store/message_summary.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::testing {
@@ -61,6 +63,24 @@ inline MessageSummary header(uint32_t uid, std::string date, std::string subject
   m.snippet = "Dobrý deň";
   m.size = 1000 + uid;
   return m;
+}
+
+// The sample of the search tests: five headers of two accounts (one undated, one with
+// attachments, one read), a body with HTML and text, and one with attachment names only.
+inline void seed_search_sample(const Store& store) {
+  auto invoice = header(1, "2024-05-31T23:30:00+00:00", "FAKTURA č. 5");
+  auto plain = header(2, "2024-05-01T00:00:00+00:00", "Pozvánka");
+  plain.from_name = "Mária Veselá";
+  plain.from_email = "maria@firma.sk";
+  plain.seen = true;
+  auto attached = header(3, "2024-04-30T12:00:00+00:00", "Podklady");
+  attached.has_attachments = true;
+  auto undated = header(4, "", "Bez dátumu");
+  auto other = header(5, "2024-06-15T08:00:00+00:00", "Správa 2024_06");
+  ASSERT_TRUE(upsert_headers(store, "acc-1", "INBOX", std::vector{invoice, plain, attached, undated}));
+  ASSERT_TRUE(upsert_headers(store, "acc-2", "Archív", std::vector{other}));
+  ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 2, "<p class=\"zľava\">Ahoj</p>", "poslali sme faktura", ""));
+  ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 3, std::nullopt, std::nullopt, "Výkaz_Máj.xlsx"));
 }
 
 inline std::vector<uint32_t> uids_of(const std::vector<MessageSummary>& list) {

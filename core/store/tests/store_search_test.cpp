@@ -48,19 +48,7 @@ class SearchTest : public testing::CacheTest {
  protected:
   void SetUp() override {
     CacheTest::SetUp();
-    auto invoice = header(1, "2024-05-31T23:30:00+00:00", "FAKTURA č. 5");
-    auto plain = header(2, "2024-05-01T00:00:00+00:00", "Pozvánka");
-    plain.from_name = "Mária Veselá";
-    plain.from_email = "maria@firma.sk";
-    plain.seen = true;
-    auto attached = header(3, "2024-04-30T12:00:00+00:00", "Podklady");
-    attached.has_attachments = true;
-    auto undated = header(4, "", "Bez dátumu");
-    auto other = header(5, "2024-06-15T08:00:00+00:00", "Správa 2024_06");
-    ASSERT_TRUE(upsert_headers(store_, "acc-1", "INBOX", std::vector{invoice, plain, attached, undated}));
-    ASSERT_TRUE(upsert_headers(store_, "acc-2", "Archív", std::vector{other}));
-    ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 2, "<p class=\"zľava\">Ahoj</p>", "poslali sme faktura", ""));
-    ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 3, std::nullopt, std::nullopt, "Výkaz_Máj.xlsx"));
+    testing::seed_search_sample(store_);
   }
 
   Uids found(const MessageSearch& q) {

@@ -23,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -125,6 +126,7 @@ struct CommandPart {
 // imap_command for a command made of parts; a literal waits for the server's continuation
 // request before its bytes are sent. Every part is checked before anything is written.
 ImapResult<std::string> imap_command_parts(ImapConnection& c, std::initializer_list<CommandPart> parts);
+ImapResult<std::string> imap_command_parts(ImapConnection& c, std::span<const CommandPart> parts);
 
 // Turns a challenge (possibly empty) into the response; both are the decoded bytes.
 using Authenticator = std::function<std::string(std::string_view challenge)>;
@@ -146,6 +148,8 @@ ImapResult<FetchList> session_fetch(ImapSession& s, std::string_view sequence_se
 // "UID SEARCH {query}" with the query as given.
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query);
 ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query);
+// "UID SEARCH " followed by the parts: criteria whose strings go quoted or as literals.
+ImapResult<std::set<std::uint32_t>> session_uid_search_parts(ImapSession& s, std::span<const CommandPart> criteria);
 // "LIST "" {pattern}" with the pattern as given ("" when none).
 ImapResult<std::vector<ListEntry>> parse_list_reply(ImapSession& s, std::optional<std::string_view> pattern);
 

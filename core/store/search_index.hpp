@@ -1,0 +1,81 @@
+// The search index: what lets the local search skip the messages that cannot match.
+//
+// What it holds. Two contentless FTS5 tables with the trigram tokenizer and detail=none:
+// `hladanie_hlavicky` has one document per row of `messages` (rowid = the row's rowid):
+// the folded subject, snippet, sender name and sender address joined by line feeds;
+// `hladanie_tela` has one document per row of `bodies`: the folded plain text, HTML and
+// attachment names. "Folded" is bezdia, the folding the search compares with.
+// Contentless and detail=none keep only which document holds which trigram: no copy of
+// any text and no positions, so the index stays far below the size of the bodies. (A
+// folded copy of the header texts scanned with LIKE was tried first: every search then
+// cost a pass over all headers, several times the goal.) Beside them, an index of the
+// messages by date alone, newest first.
+//
+// Why it is only a prefilter. Such an index answers "does this document hold every one
+// of these trigrams", which is necessary for a substring but not sufficient (and says
+// nothing for parts shorter than three characters). So the search keeps its statement
+// unchanged and only adds "the row is among the candidates" in front of it; the
+// statement still decides every row, and the rows found stay exactly those of the
+// statement alone.
+//
+// How it stays current. Triggers on `bodies` add, replace and remove the documents with
+// every write; a contentless table removes a document only when given the same text
+// again, which the triggers recompute from the old row (the folding is deterministic; a
+// change of it bumps kSearchIndexVersion, which empties the index and fills it again).
+// REPLACE removes rows without delete triggers unless recursive triggers are on, so every
+// writing connection turns them on. A connection that writes these tables needs
+// `hladanie_fold`. New header rows are not indexed by their writer: tokenizing every
+// header of a sync made it four times slower. The filler indexes them shortly after, and
+// until then they are candidates of every search (the statement decides them, as always).
+//
+// What the filler covers. `hladanie_stav` holds per table `hotovo` (rows up to it are in
+// the index) and `hranica`. For `bodies`, `hranica` is the highest rowid when the index
+// was created (or emptied): bodies above it are new and indexed by the triggers, bodies up
+// to it are left to the filler, which works upwards in small batches in the background;
+// the search uses the index once hotovo reaches hranica. For `messages`, `hranica` is the
+// largest rowid there is: every row above `hotovo` is left to the filler, which keeps
+// following the table. The triggers touch exactly the rows with rowid <= hotovo or >
+// hranica, so every row is indexed once and removed only when it was indexed (a new row
+// that reuses a rowid up to `hotovo` is indexed by its trigger).
+//
+// Never VACUUM this file: it renumbers the rowids the documents are keyed by.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+#include "store/db.hpp"
+
+struct sqlite3;
+
+namespace tarvion {
+
+class Store;
+
+inline constexpr int kSearchIndexVersion = 1;
+
+// Registers `hladanie_fold(a, b, …)`: the arguments folded by bezdia (NULL as empty,
+// malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.
+Status register_search_fold(sqlite3* db);
+
+// Creates the tables and triggers and the filler's state, in one transaction; empties a
+// stale index. Cheap: it never reads the cached texts.
+Status setup_search_index(db::Connection& c);
+
+// True when every cached body is in the index (the prefilter can be used).
+Result<bool> search_index_ready(db::Connection& c);
+// The message rows up to this rowid are in the index; those above it are not yet.
+Result<int64_t> headers_indexed_upto(db::Connection& c);
+
+// Indexes the next batch of rows the index does not hold yet (under the store's lock for
+// that batch only); true when nothing is left.
+Result<bool> search_index_fill_step(const Store& store);
+
+// The FTS5 query that every text matching the LIKE pattern "%{folded}%" passes: each
+// trigram of each part between the wildcards % and _, as "abc" AND "bcd" …; none when no
+// part has three characters.
+std::optional<std::string> trigram_query(std::string_view folded);
+
+}  // namespace tarvion

@@ -1,0 +1,243 @@
+// The indexed search against the plain statement: same rows, same order, on a seeded
+// cache, after every kind of write, and on a cache written before the index existed.
+#include "store/search_index.hpp"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <future>
+
+#include "store/accounts.hpp"
+#include "store/db_row.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
+#include "store/store_search.hpp"
+#include "store/tests/cache_fixture.hpp"
+
+namespace tarvion {
+namespace {
+
+using testing::header;
+using Keys = std::vector<std::string>;
+
+Keys keys_of(const std::vector<MessageSummary>& rows) {
+  Keys out;
+  for (const auto& m : rows) out.push_back(m.account_id + "/" + m.folder + "/" + std::to_string(m.uid));
+  return out;
+}
+
+// The statement alone (or with the prefilter of another plan), on the writing connection.
+Keys reference(const Store& store, const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
+               int64_t indexed = 0) {
+  auto s = build_search_statement(q, plan, indexed);
+  auto lk = store.lock();
+  auto st = lk->prepare(s.sql);
+  EXPECT_TRUE(st);
+  for (size_t i = 0; i < s.values.size(); ++i) EXPECT_TRUE(st->bind(static_cast<int>(i + 1), s.values[i]));
+  auto rows = db::collect_rows<MessageSummary>(*st, message_summary_from_row);
+  EXPECT_TRUE(rows) << (rows ? "" : rows.error().text);
+  return rows ? keys_of(*rows) : Keys{"error"};
+}
+
+Keys searched(const Store& store, const MessageSearch& q) {
+  auto rows = search_messages(store, q);
+  EXPECT_TRUE(rows) << (rows ? "" : rows.error().text);
+  return rows ? keys_of(*rows) : Keys{"error"};
+}
+
+bool ready(const Store& store) {
+  auto lk = store.lock();
+  auto r = search_index_ready(lk.conn());
+  return r && *r;
+}
+
+int64_t indexed_upto(const Store& store) {
+  auto lk = store.lock();
+  return headers_indexed_upto(lk.conn()).value_or(-1);
+}
+
+// Whatever the background filler has not done yet.
+void fill(const Store& store) {
+  for (int i = 0; i < 1000; ++i) {
+    auto done = search_index_fill_step(store);
+    ASSERT_TRUE(done);
+    if (*done) return;
+  }
+  FAIL() << "the filler does not finish";
+}
+
+// Every case of the table, each with a description; dates of the seeded rows are distinct,
+// so the order of the rows is fixed.
+const std::vector<std::pair<const char*, MessageSearch>> kCases = {
+    {"no criteria", {}},
+    {"accents and case", {.words = {"Faktúra"}}},
+    {"upper case word", {.words = {"FAKTURA"}}},
+    {"only inside HTML markup", {.words = {"zľava"}}},
+    {"markup attribute name", {.words = {"class="}}},
+    {"only in an attachment name", {.words = {"výkaz_máj"}}},
+    {"percent wildcard", {.words = {"fak%ra"}}},
+    {"underscore wildcard", {.words = {"2024_06"}}},
+    {"underscore matching any character", {.words = {"fak_ura"}}},
+    {"percent only", {.words = {"%"}}},
+    {"two letters (no trigram)", {.words = {"ah"}}},
+    {"one accented letter", {.words = {"č"}}},
+    {"two words, both needed", {.words = {"faktura", "poslali"}}},
+    {"two words never together", {.words = {"pozvánka", "výkaz"}}},
+    {"subject of a message without a body", {.words = {"dátumu"}}},
+    {"body text of a message without a body row", {.words = {"neuložené"}}},
+    {"sender by name", {.sender = " Ján "}},
+    {"sender by address", {.sender = "maria@"}},
+    {"sender and word", {.sender = "mária", .words = {"faktura"}}},
+    {"sender that matches nothing", {.sender = "Ignác", .words = {"faktura"}}},
+    {"word that matches nothing", {.words = {"xylofónový"}}},
+    {"first day edge", {.words = {"e"}, .date_from = "2024-05-31"}},
+    {"last day edge", {.date_to = "2024-05-01"}},
+    {"both days", {.words = {"dobrý"}, .date_from = "2024-05-01", .date_to = "2024-05-31"}},
+    {"blank date is bound", {.date_from = " "}},
+    {"unread and attachments", {.words = {"dobry"}, .unread = true}},
+    {"attachments only", {.with_attachments = true}},
+    {"quote in word", {.words = {"\"citát\""}}},
+    {"limit", {.words = {"dobrý"}, .limit = 2}},
+};
+
+// The search tests' sample, a row whose subject holds a quoted word and near misses of
+// "faktura", and a body without its header row (never a result, indexed all the same).
+void seed(const Store& store) {
+  testing::seed_search_sample(store);
+  auto later = header(6, "2024-07-01T08:00:00+00:00", "Fakxura a fak ura \"citát\"");
+  ASSERT_TRUE(upsert_headers(store, "acc-2", "Archív", std::vector{later}));
+  ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 99, "neuložené", std::nullopt, ""));
+}
+
+class SearchIndexTest : public testing::CacheTest {
+ protected:
+  void SetUp() override {
+    CacheTest::SetUp();
+    seed(store_);
+  }
+
+  // Right after the writes (new headers may wait for the filler) and once it is done; the
+  // search as it runs, and both ways of running the prefilter with no header indexed yet
+  // and with everything indexed.
+  void expect_same(const char* when) {
+    ASSERT_TRUE(ready(store_)) << when;
+    for (int round = 0; round < 2; ++round) {
+      if (round == 1) fill(store_);
+      int64_t all = indexed_upto(store_);
+      for (const auto& [what, q] : kCases) {
+        auto want = reference(store_, q);
+        EXPECT_EQ(searched(store_, q), want) << when << ": " << what;
+        for (auto plan : {SearchPlan::Candidates, SearchPlan::Newest}) {
+          EXPECT_EQ(reference(store_, q, plan, 0), want) << when << ": " << what;
+          if (round == 1) {
+            EXPECT_EQ(reference(store_, q, plan, all), want) << when << ": " << what;
+          }
+        }
+      }
+    }
+  }
+};
+
+TEST_F(SearchIndexTest, SameRowsAsTheStatement) {
+  expect_same("seeded");
+  // The table finds something in most cases, or it would prove little.
+  EXPECT_EQ(searched(store_, {.words = {"zľava"}}), Keys{"acc-1/INBOX/2"});
+  EXPECT_EQ(searched(store_, {.words = {"výkaz_máj"}}), Keys{"acc-1/INBOX/3"});
+  EXPECT_EQ(searched(store_, {.words = {"fak_ura"}}), (Keys{"acc-2/Archív/6", "acc-1/INBOX/1", "acc-1/INBOX/2"}));
+}
+
+TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
+  // Replaced body (INSERT OR REPLACE), changed header texts, flags, deletions of every kind.
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 2, "<b>nový obsah</b>", std::nullopt, "zmluva.pdf"));
+  exec("UPDATE messages SET subject='Dodatok k zmluve', snippet='' WHERE uid=1");
+  ASSERT_TRUE(upsert_headers(store_, "acc-1", "INBOX", std::vector{header(1, "2024-05-31T23:30:00+00:00", "x")}));
+  expect_same("after updates");
+  EXPECT_EQ(searched(store_, {.words = {"zľava"}}), Keys{});
+  EXPECT_EQ(searched(store_, {.words = {"zmluv"}}), (Keys{"acc-1/INBOX/1", "acc-1/INBOX/2"}));
+
+  const uint32_t gone[] = {2};
+  ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", gone));
+  const uint32_t kept[] = {3};
+  ASSERT_TRUE(reconcile_folder(store_, "acc-1", "INBOX", kept, true));
+  exec("DELETE FROM messages WHERE account_id='acc-2'");
+  expect_same("after deletions");
+  fill(store_);
+  // Nothing stale is left behind in either table.
+  EXPECT_EQ(column("SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH '\"fak\"'"), Keys{});
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH '\"pod\" AND \"kla\"'"),
+            Keys{"1"});
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"zml\"'"), Keys{"0"});
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"vyk\"'"), Keys{"1"});
+  // Inserted again under the same keys, so with rowids that were used before.
+  seed(store_);
+  expect_same("after re-seeding");
+}
+
+TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
+  testing::TempDir dir("search-fill");
+  auto path = dir.path() / "tarvion.sqlite";
+  {
+    auto s = open_store(path);
+    ASSERT_TRUE(s);
+    seed(*s);
+    // Make it a cache of the program before the index: no index, no triggers, no state.
+    auto lk = s->lock();
+    ASSERT_TRUE(lk->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
+                               "DROP INDEX hladanie_messages_date"));
+  }
+  auto s = open_store(path);
+  ASSERT_TRUE(s);
+  // Until the filler is done the search still answers, without the index.
+  auto early = search_messages(*s, {.words = {"zľava"}});
+  ASSERT_TRUE(early);
+  EXPECT_EQ(keys_of(*early), Keys{"acc-1/INBOX/2"});
+  // Writes during the fill: above the boundary (new rows) and below it (old rows).
+  ASSERT_TRUE(upsert_headers(*s, "acc-2", "Nový", std::vector{header(7, "2024-08-01T00:00:00+00:00", "zľava")}));
+  ASSERT_TRUE(body_put(*s, "acc-1", "INBOX", 3, "<i>prepísaný</i>", std::nullopt, ""));
+  fill(*s);
+  ASSERT_TRUE(ready(*s));
+  for (const auto& [what, q] : kCases) {
+    EXPECT_EQ(searched(*s, q), reference(*s, q)) << what;
+    EXPECT_EQ(reference(*s, q, SearchPlan::Candidates, indexed_upto(*s)), reference(*s, q)) << what;
+  }
+  EXPECT_EQ(searched(*s, {.words = {"zľava"}}), (Keys{"acc-2/Nový/7", "acc-1/INBOX/2"}));
+  EXPECT_EQ(searched(*s, {.words = {"prepísaný"}}), Keys{"acc-1/INBOX/3"});
+}
+
+TEST(TrigramQuery, PartsBetweenWildcards) {
+  EXPECT_EQ(trigram_query("faktura"), "\"fak\" AND \"akt\" AND \"ktu\" AND \"tur\" AND \"ura\"");
+  EXPECT_EQ(trigram_query("ab%cde_fg"), "\"cde\"");
+  EXPECT_EQ(trigram_query("účet"), "\"úče\" AND \"čet\"");
+  EXPECT_EQ(trigram_query("a\"bc"), "\"a\"\"b\" AND \"\"\"bc\"");
+  EXPECT_FALSE(trigram_query("ab"));
+  EXPECT_FALSE(trigram_query("ab_cd%ef"));
+  EXPECT_FALSE(trigram_query(""));
+}
+
+}  // namespace
+}  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+// A search in progress holds only the searches' own lock: the other operations go on, and
+// the search's connection sees what they commit.
+TEST(SearchConnection, OtherOperationsDoNotWaitForASearch) {
+  testing::TempDir dir("search-reader");
+  auto s = open_store(dir.path() / "tarvion.sqlite");
+  ASSERT_TRUE(s);
+  auto searching = s->read_lock();
+  auto other = std::async(std::launch::async, [&] {
+    return upsert_headers(*s, "acc", "INBOX", std::vector{testing::header(1, "2024-01-01T00:00:00+00:00")});
+  });
+  ASSERT_EQ(other.wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  ASSERT_TRUE(other.get());
+  auto st = searching->prepare("SELECT count(*) FROM messages");
+  ASSERT_TRUE(st);
+  ASSERT_TRUE(*st->step());
+  EXPECT_EQ(st->int64(0), 1);
+}
+
+}  // namespace
+}  // namespace tarvion

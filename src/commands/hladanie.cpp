@@ -1,0 +1,155 @@
+// The search commands hladaj_filtrom (the cache) and hladaj_na_serveri (the servers).
+#include "commands/hladanie.hpp"
+
+#include <algorithm>
+#include <set>
+#include <tuple>
+
+#include "app.hpp"
+#include "base/unicode_text.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_answer.hpp"
+#include "commands/mailbox_ops.hpp"
+#include "store/accounts.hpp"
+#include "store/store_search.hpp"
+
+namespace tarvion::app {
+
+namespace {
+
+using Rows = std::vector<MessageSummary>;
+
+constexpr uint16_t kStepRows = 300;
+constexpr uint16_t kWordRows = 100;
+
+// Appends the rows whose message is not there yet.
+void add_new(Rows& into, const Rows& rows) {
+  std::set<std::tuple<std::string, std::string, uint32_t>> have;
+  for (const auto& m : into) have.emplace(m.account_id, m.folder, m.uid);
+  for (const auto& m : rows)
+    if (have.emplace(m.account_id, m.folder, m.uid).second) into.push_back(m);
+}
+
+void newest_first(Rows& rows) {
+  std::stable_sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return a.date > b.date; });
+}
+
+bool present_and_not_blank(const std::optional<std::string>& s) { return s && !trim_white(*s).empty(); }
+
+}  // namespace
+
+Result<SearchAnswer> search_with_filter(const Store& store, const AiFilter& f) {
+  const auto words = local_query_words(f.slova);
+  auto search = [&](MessageSearch q) { return search_messages(store, q); };
+  auto answer = [](Rows rows, const char* text) { return SearchAnswer{std::move(rows), text}; };
+
+  MessageSearch strict{.sender = f.od, .words = words, .date_from = f.od_datumu, .date_to = f.do_datumu,
+                       .unread = f.neprecitane, .with_attachments = f.s_prilohou, .limit = kStepRows};
+  auto rows = search(strict);
+  if (!rows) return fail(rows.error());
+  if (!rows->empty()) return answer(std::move(*rows), "");
+
+  rows = search({.sender = f.od, .words = words, .unread = f.neprecitane, .with_attachments = f.s_prilohou,
+                 .limit = kStepRows});
+  if (!rows) return fail(rows.error());
+  if (!rows->empty()) return answer(std::move(*rows), "bez obmedzenia dátumu");
+
+  if (words.size() >= 2) {
+    Rows any;
+    for (const auto& w : words) {
+      auto one = search({.sender = f.od, .words = {w}, .limit = kWordRows});
+      if (!one) return fail(one.error());
+      add_new(any, *one);
+    }
+    if (!any.empty()) {
+      newest_first(any);
+      return answer(std::move(any), "stačilo jedno slovo");
+    }
+  }
+
+  auto prefixes = word_prefixes(words);
+  if (!prefixes.empty() && prefixes != words) {
+    rows = search({.sender = f.od, .words = prefixes, .with_attachments = f.s_prilohou, .limit = kStepRows});
+    if (!rows) return fail(rows.error());
+    if (!rows->empty()) return answer(std::move(*rows), "podľa začiatku slov");
+  }
+
+  if (f.od) {
+    rows = search({.sender = f.od, .unread = f.neprecitane, .with_attachments = f.s_prilohou, .limit = kStepRows});
+    if (!rows) return fail(rows.error());
+    if (!rows->empty()) return answer(std::move(*rows), "len podľa odosielateľa");
+  }
+  return answer({}, "nič sa nenašlo v stiahnutých správach");
+}
+
+Result<SearchAnswer> search_on_servers(const Store& store, MailServer& server, const AiFilter& f,
+                                       const std::optional<std::string>& ucet) {
+  const auto words = server_query_words(f.slova);
+  if (words.empty() && !present_and_not_blank(f.od) && !f.neprecitane)
+    return SearchAnswer{{}, "na server treba aspoň slovo alebo odosielateľa"};
+  auto criteria = server_search_criteria(f.neprecitane, f.od, words, f.od_datumu, f.do_datumu);
+  if (criteria_have_line_break(criteria))
+    return SearchAnswer{{}, "hľadaný text nesmie obsahovať zalomenie riadka"};
+
+  auto accounts = account_list(store);
+  if (!accounts) return fail(accounts.error());
+  if (present_and_not_blank(ucet)) {
+    std::string_view id = trim_white(*ucet);
+    std::erase_if(*accounts, [&](const Account& a) { return a.id != id; });
+  }
+  if (accounts->empty()) return SearchAnswer{{}, "žiadny poštový účet"};
+
+  Rows all;
+  size_t failed = 0;
+  for (const auto& a : *accounts) {
+    auto rows = server.search_account(a, criteria);
+    if (!rows) {
+      ++failed;
+      continue;
+    }
+    newest_first(*rows);
+    add_new(all, *rows);
+  }
+  newest_first(all);
+  if (f.s_prilohou) std::erase_if(all, [](const MessageSummary& m) { return !m.has_attachments; });
+
+  if (!all.empty()) {
+    std::string text = "z archívu na serveri · " + std::to_string(all.size()) + " správ";
+    return SearchAnswer{std::move(all), std::move(text)};
+  }
+  if (failed == accounts->size()) return SearchAnswer{{}, "na server sa nepodarilo pripojiť"};
+  return SearchAnswer{{}, "v archíve na serveri sa nič nenašlo"};
+}
+
+namespace {
+
+Answer search_answer(const Result<SearchAnswer>& r) {
+  if (!r) return failed(r.error());
+  Json out = Json::array();
+  out.push_back(serialize_message_list(r->rows));
+  out.push_back(r->explanation);
+  return out;
+}
+
+}  // namespace
+
+void register_search_commands(CommandTable& t) {
+  t.add("hladaj_filtrom", Run::Async, [](Invocation& inv) -> Answer {
+    auto filter = inv.args.required<AiFilter>("filter");
+    if (!filter) return std::unexpected(filter.error());
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    return search_answer(search_with_filter(*store, *filter));
+  });
+  t.add("hladaj_na_serveri", Run::Async, [](Invocation& inv) -> Answer {
+    auto filter = inv.args.required<AiFilter>("filter");
+    if (!filter) return std::unexpected(filter.error());
+    auto ucet = inv.args.optional<std::string>("ucet");
+    if (!ucet) return std::unexpected(ucet.error());
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    return search_answer(search_on_servers(*store, real_mailbox_ops().server, *filter, *ucet));
+  });
+}
+
+}  // namespace tarvion::app
