@@ -1,27 +1,21 @@
-// What the integration tests of whole commands share: one call through the dispatch,
-// answered on this thread's main loop, and a plain login to the Dovecot peer for looking
+// What the integration tests of whole commands share: calls through the dispatch
+// (support/dispatch_call.hpp), and a plain login to the Dovecot peer for looking
 // at the server's side of things.
 #pragma once
 
 #include <gtest/gtest.h>
 #include <glib.h>
 
-#include <optional>
 #include <string>
 
-#include "app.hpp"
-#include "dispatch.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/peers.hpp"
 #include "tarvion/imap/client.hpp"
 
 namespace tarvion::app {
 
-inline Answer call_command(App& app, const std::string& cmd, Json args) {
-  std::optional<Answer> got;
-  dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
-  while (!got) g_main_context_iteration(nullptr, TRUE);
-  return *got;
-}
+using testing::call_command;
+using testing::call_ok;
 
 // Logged in as the peer's USER over its plain port.
 inline std::expected<imap::ImapSession, imap::LoginFailure> dovecot_login(const testing::Peer& dovecot) {
