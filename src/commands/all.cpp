@@ -19,6 +19,7 @@ void register_all_commands(CommandTable& t) {
   register_message_commands(t);
   register_dav_commands(t);
   register_contact_commands(t);
+  register_sync_commands(t);
 }
 
 }  // namespace tarvion::app

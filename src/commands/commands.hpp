@@ -22,6 +22,7 @@ void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_r
 void register_message_commands(CommandTable& t);      // set_seen, set_flagged, move_message, bulk, empty_folder
 void register_dav_commands(CommandTable& t);          // dav_add, dav_toggle, dav_remove, dav_sync_contacts, dav_events
 void register_contact_commands(CommandTable& t);      // search_contacts, contacts_counts
+void register_sync_commands(CommandTable& t);         // sync_status, sync_setup, sync_now, sync_off, sync_delete
 
 void register_all_commands(CommandTable& t);
 
