@@ -58,6 +58,13 @@ std::string_view default_sync_url() { return TARVION_DEFAULT_SYNC_URL; }
 
 Result<std::string> run_profile_sync(const Store& store, SyncConfig config) {
   SyncLock hold;
+  // The caller read the configuration before it had the lock: a sync switched off or
+  // set up anew meanwhile must not be switched back on with the old one.
+  auto stored = load_sync_config(store);
+  if (!stored) return fail(std::move(stored.error()));
+  const SyncConfig* now = *stored ? &**stored : nullptr;
+  if (!now || now->url != config.url || now->email != config.email || now->device != config.device)
+    return fail(other_error(std::string(kSyncOff)));
   return run_held(store, std::move(config));
 }
 

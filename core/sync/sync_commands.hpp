@@ -33,7 +33,9 @@ std::string_view default_sync_url();
 
 // One synchronisation, its time and outcome recorded in the setting "sync"
 // ("stiahnuté zo servera", "odoslané na server", "rovnaké" or "chyba: " + the error).
-// Answers the status text or the synchronisation's error; takes the SyncLock.
+// Answers the status text or the synchronisation's error; takes the SyncLock. A
+// configuration that is no longer the stored one (switched off or set up anew since the
+// caller read it) runs nothing and answers kSyncOff.
 Result<std::string> run_profile_sync(const Store& store, SyncConfig config);
 
 // Removes the vault key "sync:" + the trimmed, lower-cased e-mail.

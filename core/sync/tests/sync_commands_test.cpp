@@ -118,6 +118,17 @@ TEST_F(SyncCommands, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDo
   EXPECT_TRUE(after["last_result"].get<std::string>().starts_with("chyba: sync server nedostupný: "));
 }
 
+TEST_F(SyncCommands, ARunWithAConfigurationNoLongerStoredDoesNothing) {
+  configure_unreachable();
+  SyncConfig read_before = load_sync_config(store_).value().value();
+  ASSERT_EQ(shown(sync_off(store_)), "null");
+  auto r = run_profile_sync(store_, read_before);
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_display(r.error()), kSyncOff);
+  EXPECT_EQ(setting("sync"), "");  // still off
+  EXPECT_FALSE(setting("device_id"));
+}
+
 TEST_F(SyncCommands, MissingPasswordEndsTheRunBeforeTheServer) {
   ASSERT_TRUE(device_setting_set(store_, "sync", R"({"url":"http://127.0.0.1:1","email":"ja@x.sk"})"));
   EXPECT_EQ(shown(sync_now(store_)), "error: " + std::string(kSyncNoPassword));

@@ -249,10 +249,13 @@ TEST_F(SyncWithServer, AWrongPasswordOnASecondDeviceIsTheProbesErrorAndLeavesSyn
 TEST_F(SyncWithServer, ALocalSaveDuringTheExchangeIsNotOverwritten) {
   Device a;
   ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
-  // The GET is held back a second; a back-end change is saved meanwhile.
+  // The GET is held back a second; a back-end change is saved once it has arrived.
+  const size_t before = stub_.requests().size();
   stub_.reply({.method = "GET", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1, .delay = 1.0});
   std::thread later([&] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    for (int i = 0; i < 500 && stub_.requests().size() == before; ++i)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_EQ(stub_.requests().size(), before + 1);
     ASSERT_TRUE(update_profile(a.store, [](Profile& p) -> Result<bool> {
       p.groups.push_back({"g1", "Rodina", "#ff0000"});
       return true;
