@@ -10,13 +10,13 @@
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "shell/config.hpp"
+#include "support/memory_vault.hpp"
 #include "support/sync_stub.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/sync_blob.hpp"
 #include "sync/sync_keys.hpp"
 #include "sync/sync_seal.hpp"
 #include "vault/vault.hpp"
-#include "vault/vault_backend.hpp"
 
 namespace tarvion::app {
 namespace {
@@ -24,18 +24,16 @@ namespace {
 struct SyncThroughDispatch : ::testing::Test {
   testing::TempDir data{"sync-data"};
   testing::SyncStub stub;
+  testing::MemoryVault vault;
   App app{shell::build_app_config()};
-  std::shared_ptr<CredentialBackend> old;
 
   void SetUp() override {
     ASSERT_TRUE(stub.ok());
-    old = vault_use_backend(std::make_shared<MemoryCredentials>());
     auto opened = open_store(data.path() / "tarvion.sqlite");
     ASSERT_TRUE(opened);
     app.manage(AppState{*opened});
     register_all_commands(app.commands);
   }
-  void TearDown() override { vault_use_backend(old); }
 
   Answer call(const std::string& cmd, Json args) {
     std::optional<Answer> got;

@@ -9,11 +9,11 @@
 
 #include "profile/profile_store.hpp"
 #include "store/device_settings.hpp"
+#include "support/memory_vault.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/profile_pull.hpp"
 #include "sync/sync_server.hpp"
 #include "vault/vault.hpp"
-#include "vault/vault_backend.hpp"
 
 namespace tarvion {
 namespace {
@@ -23,12 +23,10 @@ std::string shown(const CommandAnswer& a) { return a ? *a : "error: " + a.error(
 class SyncCommands : public ::testing::Test {
  protected:
   void SetUp() override {
-    old_ = vault_use_backend(vault_);
     auto s = open_store(dir_ / "tarvion.sqlite");
     ASSERT_TRUE(s);
     store_ = std::move(*s);
   }
-  void TearDown() override { vault_use_backend(old_); }
 
   std::optional<std::string> setting(const std::string& key) { return device_setting_get(store_, key).value(); }
   json::Value setup_args(const std::string& email, const std::string& password, json::Value url = nullptr) {
@@ -40,10 +38,9 @@ class SyncCommands : public ::testing::Test {
     ASSERT_TRUE(vault_set("sync:ja@x.sk", "hlavné heslo"));
   }
 
+  testing::MemoryVault vault_;
   testing::TempDir dir_;
   Store store_;
-  std::shared_ptr<MemoryCredentials> vault_ = std::make_shared<MemoryCredentials>();
-  std::shared_ptr<CredentialBackend> old_;
 };
 
 TEST_F(SyncCommands, SetupRefusesBeforeStoringOrSendingAnything) {

@@ -12,7 +12,9 @@
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
 #include "store/device_settings.hpp"
+#include "support/memory_vault.hpp"
 #include "support/sync_stub.hpp"
+#include "tls/tests/tls_fixture.hpp"
 #include "support/temp_dir.hpp"
 #include "sync/profile_pull.hpp"
 #include "sync/sync_blob.hpp"
@@ -20,7 +22,6 @@
 #include "sync/sync_keys.hpp"
 #include "sync/sync_seal.hpp"
 #include "vault/vault.hpp"
-#include "vault/vault_backend.hpp"
 
 namespace tarvion {
 namespace {
@@ -51,11 +52,7 @@ Account account(const std::string& id, const std::string& email) {
 
 class SyncWithServer : public ::testing::Test {
  protected:
-  void SetUp() override {
-    ASSERT_TRUE(stub_.ok());
-    old_ = vault_use_backend(std::make_shared<MemoryCredentials>());
-  }
-  void TearDown() override { vault_use_backend(old_); }
+  void SetUp() override { ASSERT_TRUE(stub_.ok()); }
 
   std::string setup(Device& d, const std::string& name, const std::string& email = kEmail) {
     Json args = {{"email", email}, {"password", kPassword}, {"url", "  " + stub_.url() + "/// "}, {"device", name}};
@@ -68,8 +65,8 @@ class SyncWithServer : public ::testing::Test {
     return read_sync_blob(plain).value();
   }
 
+  testing::MemoryVault vault_;
   SyncStub stub_;
-  std::shared_ptr<CredentialBackend> old_;
 };
 
 TEST_F(SyncWithServer, TwoDevicesConvergeAndAccountsArriveOnceWithoutPasswords) {
@@ -305,6 +302,40 @@ TEST_F(SyncWithServer, DownloadsKeepTheServersStampOrRenewItForThisDevice) {
   EXPECT_EQ(stub_.requests().back().method, "PUT");
   // The next run finds the local copy newer and uploads it.
   EXPECT_EQ(shown(sync_now(b.store)), "\"odoslané na server\"");
+}
+
+// ---- TLS ------------------------------------------------------------------------------
+
+class SyncOverTls : public testing::TlsFixture {
+ protected:
+  void SetUp() override {
+    TlsFixture::SetUp();
+    ASSERT_TRUE(stub_.ok());
+  }
+  std::pair<std::unique_ptr<testing::TlsTestServer>, std::string> front(const std::string& groups) {
+    return https_front(stub_.port(), groups);
+  }
+  testing::MemoryVault vault_;
+  SyncStub stub_;
+};
+
+TEST_F(SyncOverTls, OnlyTls13WithThePostQuantumGroup) {
+  Device a;
+  auto [pq, pq_base] = front("X25519MLKEM768");
+  ASSERT_TRUE(pq);
+  Json args = {{"email", kEmail}, {"password", kPassword}, {"url", pq_base}, {"device", "pc"}};
+  EXPECT_EQ(shown(sync_setup(a.store, args)), "\"odoslané na server\"");
+  ASSERT_TRUE(pq->wait_for_handshakes(1, std::chrono::seconds(5)));
+  EXPECT_EQ(pq->handshakes()[0].group_id, 0x11ECu);
+  EXPECT_EQ(pq->handshakes()[0].version, "TLSv1_3");
+
+  auto [classic, classic_base] = front("X25519");
+  ASSERT_TRUE(classic);
+  const size_t before = stub_.requests().size();
+  args["url"] = classic_base;
+  auto refused = shown(sync_setup(a.store, args));
+  EXPECT_TRUE(refused.starts_with("error: sync server nedostupný: ")) << refused;
+  EXPECT_EQ(stub_.requests().size(), before);
 }
 
 }  // namespace
