@@ -25,7 +25,6 @@ Usage: sync_stub.py DIR; the port is written to DIR/port once it listens on 127.
 import json
 import os
 import sys
-import time
 from http.server import ThreadingHTTPServer
 
 from stub_http import StubHandler
@@ -71,13 +70,8 @@ class SyncHandler(StubHandler):
         if self.path.startswith("/_stub/"):
             return self._control(raw)
         state = self.server.state
-        with state.lock:
-            state.requests.append(self._record(raw))
-        spec = state.take_reply(self.command, self.path)
-        if spec is not None:
-            time.sleep(float(spec.get("delay", 0)))
-            payload = spec["raw"] if "raw" in spec else spec.get("body", {})
-            return self._send(int(spec.get("status", 200)), payload, spec.get("headers"))
+        if self._recorded_or_canned(raw, state, state.take_reply):
+            return
         if self.path != PATH:
             return self._send(404, {"message": "nenájdené"})
         auth = self.headers.get("Authorization", "")
