@@ -2,14 +2,11 @@
 // with sync_setup, a profile saved with set_profile reaches the server in the same call,
 // and sync_status reports the outcome.
 #include <gtest/gtest.h>
-#include <glib.h>
-
-#include <optional>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
-#include "dispatch.hpp"
 #include "shell/config.hpp"
+#include "support/dispatch_peers.hpp"
 #include "support/memory_vault.hpp"
 #include "support/sync_stub.hpp"
 #include "support/temp_dir.hpp"
@@ -35,12 +32,7 @@ struct SyncThroughDispatch : ::testing::Test {
     register_all_commands(app.commands);
   }
 
-  Answer call(const std::string& cmd, Json args) {
-    std::optional<Answer> got;
-    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
-    while (!got) g_main_context_iteration(nullptr, TRUE);
-    return *got;
-  }
+  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
 };
 
 TEST_F(SyncThroughDispatch, SetProfileRunsOneSyncWhenSyncIsOn) {
