@@ -1,5 +1,6 @@
-// Standard Base64 (RFC 4648 alphabet, "=" padding) for the bytes the composer sends and
-// the credentials of Basic authentication.
+// Base64 (RFC 4648): the standard alphabet with "=" padding for the bytes the composer
+// sends, the credentials of Basic authentication and the sealed settings copy, and the
+// URL-safe alphabet without padding for tokens.
 #pragma once
 
 #include <string>
@@ -19,5 +20,7 @@ std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view te
 
 // Padded, on one line.
 std::string base64_encode(std::string_view bytes);
+// "-" and "_" in place of "+" and "/", no padding.
+std::string base64url_encode_nopad(std::string_view bytes);
 
 }  // namespace tarvion

@@ -198,6 +198,21 @@ bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool https_or_loopback(std::string_view url) {
+  for (std::string_view loopback : {"http://localhost", "http://127.0.0.1", "http://[::1]"}) {
+    if (url.starts_with(loopback)) {
+      auto rest = url.substr(loopback.size());
+      // A port is digits only: "http://localhost:1@host.test" names host.test.
+      if (!rest.empty() && rest.front() == ':') {
+        rest.remove_prefix(1);
+        while (!rest.empty() && rest.front() >= '0' && rest.front() <= '9') rest.remove_prefix(1);
+      }
+      if (rest.empty() || rest.front() == '/') return true;
+    }
+  }
+  return url.starts_with("https://");
+}
+
 const Header* find_header(std::span<const Header> headers, std::string_view name) {
   for (const auto& h : headers)
     if (equals_ci(h.name, name)) return &h;

@@ -97,6 +97,11 @@ std::string origin_of(std::string_view url);
 
 bool is_redirect_status(long status);
 
+// The rule for addresses that carry the program's own credentials (companion platform,
+// sync server): https anywhere, plain http only to "localhost", "127.0.0.1" or "[::1]"
+// (alone, or followed by a port or a path).
+bool https_or_loopback(std::string_view url);
+
 // The first header of that name (ASCII case-insensitive), or null.
 const Header* find_header(std::span<const Header> headers, std::string_view name);
 

@@ -21,17 +21,6 @@ std::string_view without_trailing_slashes(std::string_view s) {
   return s;
 }
 
-// https anywhere, plain http only to the loopback names (a port or a path may follow).
-bool address_allowed(std::string_view url) {
-  for (std::string_view loopback : {"http://localhost", "http://127.0.0.1", "http://[::1]"}) {
-    if (url.starts_with(loopback)) {
-      auto rest = url.substr(loopback.size());
-      if (rest.empty() || rest.front() == ':' || rest.front() == '/') return true;
-    }
-  }
-  return url.starts_with("https://");
-}
-
 // What a URL parser does to the characters a request line cannot carry as they are:
 // control characters, blanks, quotes, angle brackets and every non-ASCII byte become %XX;
 // the path also encodes "`", "{" and "}", the query the apostrophe. Everything else,
@@ -64,7 +53,7 @@ json::Value sorted_members(const json::Value& v) {
 
 Result<std::string> check_kabrix_url(std::string_view text) {
   auto base = without_trailing_slashes(trim_white(text));
-  if (!address_allowed(base)) return fail(other_error(std::string(kKabrixBadUrl)));
+  if (!http::https_or_loopback(base)) return fail(other_error(std::string(kKabrixBadUrl)));
   return std::string(base);
 }
 
@@ -132,7 +121,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   auto tls = strict_pq_client_config();
   if (!tls) return fail(other_error("Kabrix nedostupné: " + tls.error().text));
   rq.tls = &*tls;
-  rq.allowed = [](std::string_view url) { return address_allowed(url); };
+  rq.allowed = [](std::string_view url) { return http::https_or_loopback(url); };
   rq.user_agent = std::string(kKabrixUserAgent);
   rq.connect_timeout = kConnectTimeout;
   rq.timeout = kOverallTimeout;

@@ -18,11 +18,13 @@ CommandAnswer set_profile(const Store& store, const json::Value& args, const Syn
 
 CommandAnswer set_profile_document(const Store& store, const Profile& p, const SyncRunner& sync) {
   {
-    // Waits for a running back-end sequence instead of interleaving with it; the
-    // front end's copy then replaces the whole document, as a save from it always does.
+    // Waits for a running back-end sequence or exchange with the sync server instead of
+    // interleaving with it; the front end's copy then replaces the whole document, as a
+    // save from it always does.
     // The snoozes are the back end's: the front end's copy may predate a snooze recorded
     // or removed since it loaded, so the stored list stays (an unreadable stored
     // document has none to keep and takes the front end's).
+    SyncLock exchange;
     ProfileLock hold;
     Profile merged = p;
     if (auto stored = load_profile(store)) merged.snoozes = std::move(stored->snoozes);

@@ -24,6 +24,7 @@ void register_all_commands(CommandTable& t) {
   register_kabrix_signature_commands(t);
   register_kabrix_account_commands(t);
   register_search_commands(t);
+  register_sync_commands(t);
 }
 
 }  // namespace tarvion::app

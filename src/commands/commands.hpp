@@ -27,6 +27,7 @@ void register_kabrix_device_commands(CommandTable& t);     // kabrix_zariadenia,
 void register_kabrix_signature_commands(CommandTable& t);  // kabrix_import_podpisy
 void register_kabrix_account_commands(CommandTable& t);    // kabrix_import_ucty, kabrix_export_ucty, kabrix_ucty_prehlad
 void register_search_commands(CommandTable& t);       // hladaj_filtrom, hladaj_na_serveri
+void register_sync_commands(CommandTable& t);         // sync_status, sync_setup, sync_now, sync_off, sync_delete
 
 void register_all_commands(CommandTable& t);
 

@@ -2,6 +2,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "profile/profile_commands.hpp"
+#include "sync/sync_commands.hpp"
 
 namespace tarvion::app {
 
@@ -14,7 +15,8 @@ void register_profile_commands(CommandTable& t) {
   t.add("set_profile", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
-    return answer_from_text(::tarvion::set_profile(*store, inv.args.object()));
+    // A configured sync runs once after the save; its outcome shows only in sync_status.
+    return answer_from_text(::tarvion::set_profile(*store, inv.args.object(), ::tarvion::run_profile_sync));
   });
 }
 

@@ -254,5 +254,31 @@ TEST_F(DispatchTest, ProfileCommands) {
   EXPECT_EQ((*call(app, "get_profile", "{}"))["default_account"], "ucet-1");
 }
 
+TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
+  testing::TempDir tmp("sync");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  EXPECT_EQ(app.commands.find("sync_status")->run, Run::Sync);
+  for (const char* name : {"sync_setup", "sync_now", "sync_off", "sync_delete"})
+    EXPECT_EQ(app.commands.find(name)->run, Run::Async) << name;
+  struct Row {
+    const char* cmd;
+    const char* args;
+    const char* answer;
+  };
+  const Row rows[] = {
+      {"sync_status", "{}", R"({"ok":null})"},
+      {"sync_now", "{}", R"({"error":"synchronizácia nie je zapnutá"})"},
+      {"sync_setup", R"({"email":"bez zavináča","password":"dlhé heslo","url":null,"device":null})",
+       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá"})"},
+      {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
+       R"({"error":"adresa sync servera musí začínať https://"})"},
+      {"sync_setup", R"({"email":"ja@x.sk"})",
+       R"({"error":"invalid args `password` for command `sync_setup`: command sync_setup missing required key password"})"},
+      {"sync_off", "{}", R"({"ok":null})"},
+      {"sync_delete", "{}", R"({"ok":null})"},
+  };
+  for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
+}
+
 }  // namespace
 }  // namespace tarvion::app

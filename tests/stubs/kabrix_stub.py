@@ -37,7 +37,6 @@ import json
 import os
 import sys
 import threading
-import time
 import urllib.parse
 from http.server import ThreadingHTTPServer
 
@@ -240,17 +239,10 @@ class Handler(StubHandler):
             return self._control(raw)
         state = self.server.state
         text = raw.decode("utf-8", "surrogateescape")
-        record = self._record(raw)
-        with state.lock:
-            state.requests.append(record)
+        if self._recorded_or_canned(raw, state, state.take_reply):
+            return
         split = urllib.parse.urlsplit(self.path)
         path = split.path
-        spec = state.take_reply(self.command, self.path)
-        if spec is not None:
-            if spec.get("delay"):
-                time.sleep(spec["delay"])
-            payload = spec["raw"] if "raw" in spec else spec.get("body", {})
-            return self._send(spec.get("status", 200), payload, spec.get("headers"))
         if path in ("/oauth2/tokeninfo", "/oauth2/introspect"):
             return self._send(200, self._introspect(split.query, text))
         if not path.startswith(API):

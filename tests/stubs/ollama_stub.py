@@ -113,14 +113,8 @@ class Handler(StubHandler):
         if self.path.startswith("/_stub/"):
             return self.control(raw)
         state = self.server.state
-        with state.lock:
-            state.requests.append(self._record(raw))
-        spec = state.canned(self.command, self.path)
-        if spec is None:
+        if not self._recorded_or_canned(raw, state, state.canned):
             return self.api(raw)
-        time.sleep(float(spec.get("delay", 0)))
-        payload = spec["raw"] if "raw" in spec else spec.get("body", {})
-        return self._send(int(spec.get("status", 200)), payload, spec.get("headers"))
 
     do_GET = handle_any
     do_POST = handle_any

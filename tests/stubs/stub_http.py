@@ -1,8 +1,9 @@
 """What the stub servers of tests/stubs share: a request handler on HTTP/1.1 that logs
-nothing, answers JSON, text or bytes with a Content-Length, reads a request body and
-records it as the control API lists it."""
+nothing, answers JSON, text or bytes with a Content-Length, reads a request body,
+records it as the control API lists it and answers a canned reply."""
 
 import json
+import time
 from http.server import BaseHTTPRequestHandler
 
 
@@ -41,3 +42,16 @@ class StubHandler(BaseHTTPRequestHandler):
         return {"method": self.command, "path": self.path,
                 "headers": {k.lower(): v for k, v in self.headers.items()},
                 "body": raw.decode("utf-8", "surrogateescape")}
+
+    def _recorded_or_canned(self, raw, state, lookup):
+        """Records the request in state.requests; answers it with the canned reply that
+        lookup(method, path) finds, if any (then True)."""
+        with state.lock:
+            state.requests.append(self._record(raw))
+        spec = lookup(self.command, self.path)
+        if spec is None:
+            return False
+        time.sleep(float(spec.get("delay", 0)))
+        payload = spec["raw"] if "raw" in spec else spec.get("body", {})
+        self._send(int(spec.get("status", 200)), payload, spec.get("headers"))
+        return True

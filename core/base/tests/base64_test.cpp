@@ -28,5 +28,12 @@ TEST(Base64Encode, PadsAndRoundTrips) {
   EXPECT_EQ(base64_decode_strict(base64_encode(all)), all);
 }
 
+TEST(Base64Encode, UrlSafeWithoutPadding) {
+  EXPECT_EQ(base64_encode(std::string("\xfb\xff\xbf", 3)), "+/+/");
+  EXPECT_EQ(base64url_encode_nopad(std::string("\xfb\xff\xbf", 3)), "-_-_");
+  EXPECT_EQ(base64url_encode_nopad("hell"), "aGVsbA");
+  EXPECT_EQ(base64url_encode_nopad(""), "");
+}
+
 }  // namespace
 }  // namespace tarvion

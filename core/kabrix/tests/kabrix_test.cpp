@@ -27,6 +27,8 @@ TEST(KabrixUrl, BaseAddressRule) {
       {"http://[::1]", "ok: http://[::1]"},
       {"http://[::1]:9000", "ok: http://[::1]:9000"},
       {"http://localhost.evil.test", bad},
+      {"http://localhost:8080@evil.test/", bad},
+      {"http://127.0.0.1:@evil.test", bad},
       {"http://127.0.0.10", bad},
       {"http://192.168.1.5", bad},
       {"HTTPS://kabrix.example.sk", bad},

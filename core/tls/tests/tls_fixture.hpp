@@ -62,6 +62,16 @@ class TlsFixture : public ::testing::Test {
     return s ? std::move(*s) : nullptr;
   }
 
+  // https://localhost:PORT in front of a plain-http server on loopback `port`, offering
+  // only `groups`; the address is empty when the front did not start.
+  std::pair<std::unique_ptr<TlsTestServer>, std::string> https_front(int port, const std::string& groups) {
+    auto options = server_options(groups);
+    options.handler = forward_handler(static_cast<uint16_t>(port));
+    auto server = start_server(options);
+    std::string base = server ? "https://localhost:" + std::to_string(server->port()) : "";
+    return {std::move(server), base};
+  }
+
   TempDir dir_{"tls"};
 };
 

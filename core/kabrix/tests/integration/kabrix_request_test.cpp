@@ -278,12 +278,9 @@ class KabrixTlsTest : public testing::TlsFixture {
   }
   // https://localhost:PORT in front of the stub, offering only `groups`.
   std::pair<std::unique_ptr<testing::TlsTestServer>, std::string> front(const std::string& groups) {
-    auto options = server_options(groups);
-    options.handler = testing::forward_handler(static_cast<uint16_t>(stub_.port()));
-    auto server = start_server(options);
-    std::string base = server ? "https://localhost:" + std::to_string(server->port()) : "";
-    EXPECT_TRUE(vault_set("kabrix:" + base, stub_.token()));
-    return {std::move(server), base};
+    auto front = https_front(stub_.port(), groups);
+    EXPECT_TRUE(vault_set("kabrix:" + front.second, stub_.token()));
+    return front;
   }
   KabrixStub stub_;
   std::shared_ptr<CredentialBackend> old_;

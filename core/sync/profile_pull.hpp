@@ -1,0 +1,41 @@
+// One synchronisation of the settings document with the sync server.
+//
+//   1. this device's id (device setting "device_id", 16 hex digits, made once)
+//   2. the master password from the vault, 3. the keys (derived once for both requests)
+//   4. the local document, 5. GET the server's record (404: none)
+//   6. compare the server's stamp with the local one, byte for byte:
+//      newer   -> open the copy; refuse it unless its inner stamp is newer than the local
+//                 one (anti-rollback); store it, import accounts whose e-mail is new; when
+//                 this device's entry changed, stamp, seal and PUT it (a failed PUT is
+//                 dropped)                                                       -> Downloaded
+//      older / none -> refresh this device's entry, store, seal and PUT           -> Uploaded
+//      equal   -> refresh the entry; changed: stamp, seal, PUT -> Uploaded; else  -> Same
+//
+// The decision and every local write happen under the profile lock on a document loaded
+// again under that lock, so a change saved locally while the GET was under way is never
+// overwritten by the copy loaded before it. The caller holds the SyncLock.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "base/core_error.hpp"
+#include "profile/profile_sync.hpp"
+#include "store/store.hpp"
+
+namespace tarvion {
+
+enum class PullOutcome { Downloaded = 0, Uploaded = 1, Same = 2 };
+
+inline constexpr std::string_view kSyncNoPassword = "chýba hlavné heslo v trezore — zapni synchronizáciu znova";
+inline constexpr std::string_view kSyncRollback =
+    "profil na serveri je starší, než server tvrdí — nestiahol som ho (možné vrátenie starej verzie)";
+
+// `version` is recorded as this device's app_version (the program's version, or empty for
+// the probe of sync_setup).
+Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, std::string_view version);
+
+// The device id, made from 8 random bytes and stored when missing or empty.
+Result<std::string> sync_device_id(const Store& store);
+
+}  // namespace tarvion

@@ -1,0 +1,27 @@
+// The sync-server stand-in (tests/stubs/sync_stub.py, started through scripts/peers/sync-stub):
+// one record per e-mail, canned replies, the recorded requests, and the records themselves.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "support/stub_control.hpp"
+
+namespace tarvion::testing {
+
+struct SyncRecord {
+  std::string token;
+  std::string updated_at;
+  std::string blob;
+  std::string device;
+};
+
+class SyncStub : public StubPeer {
+ public:
+  SyncStub() : StubPeer("sync-stub") {}
+
+  std::map<std::string, SyncRecord> records();  // by e-mail
+  void plant(const std::string& email, const SyncRecord& r);
+};
+
+}  // namespace tarvion::testing
