@@ -62,7 +62,8 @@ describe('composer', () => {
     assert.equal(m.inline_images[0].data, PNG)
     assert.ok(m.html.includes(`src="cid:${m.inline_images[0].cid}"`))
     assert.ok(!m.html.includes('data:'), 'no data URL left in the body')
-    await page.locator('.send-flight').click()
+    // The fresh skin has no flight: it says so in words.
+    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
   })
 
   it('Backspace and ArrowLeft at the start of the recipient field select and remove chips', async () => {
