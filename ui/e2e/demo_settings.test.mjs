@@ -23,3 +23,17 @@ describe('demonstration and the settings', () => {
     assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'set_profile'), [])
   })
 })
+
+describe('demonstration scene "citanie"', () => {
+  let s
+  before(async () => {
+    s = await open_session({ stubOnly: true, ukazka: true, scena: 'citanie' })
+  })
+  after(async () => s?.stop())
+
+  it('opens the first row after the first load', async () => {
+    const first = await s.page.locator('.row .subject').first().textContent({ timeout: 10000 })
+    await s.page.locator('.reader-subject').waitFor({ timeout: 5000 })
+    assert.equal((await s.page.locator('.reader-subject').textContent()).trim(), first.trim())
+  })
+})
