@@ -2,6 +2,7 @@
 // test answers, and the saved account appears in the sidebar. Runs only with TARVION_BIN (the
 // stand-in server has no IMAP behind it).
 import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
 import { open_session, start_peer } from './harness.mjs'
 
 const real = !!process.env.TARVION_BIN
@@ -39,5 +40,27 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
     await dialog.getByRole('button', { name: 'Uložiť účet' }).click()
     await dialog.waitFor({ state: 'detached', timeout: 20000 })
     await page.locator('.sidebar').getByText('Dovecot').first().waitFor()
+  })
+})
+
+describe('account dialog, typed as a person types', () => {
+  let s, page
+  before(async () => {
+    const guess = { imap_host: 'imap.firma.sk', imap_port: 993, imap_security: 'tls', smtp_host: 'smtp.firma.sk', smtp_port: 465, smtp_security: 'tls' }
+    s = await open_session({ stubOnly: true, commands: { guess_servers: () => guess } })
+    page = s.page
+  })
+  after(async () => s?.stop())
+
+  it('the user name follows the typed address until the user writes their own', async () => {
+    await page.locator('.reader-col').getByRole('button', { name: 'Pridať účet' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Pridať účet' })
+    await dialog.getByLabel('E-mail').pressSequentially('jan@firma.sk')
+    await dialog.getByRole('button', { name: /Servery \(odhadnuté podľa domény\)/ }).click()
+    const user = dialog.getByLabel('Prihlasovacie meno')
+    assert.equal(await user.inputValue(), 'jan@firma.sk')
+    await user.fill('jnovak')
+    await dialog.getByLabel('E-mail').pressSequentially('x')
+    assert.equal(await user.inputValue(), 'jnovak')
   })
 })

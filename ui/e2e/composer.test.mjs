@@ -62,7 +62,27 @@ describe('composer', () => {
     assert.equal(m.inline_images[0].data, PNG)
     assert.ok(m.html.includes(`src="cid:${m.inline_images[0].cid}"`))
     assert.ok(!m.html.includes('data:'), 'no data URL left in the body')
-    await page.locator('.send-flight').click()
+    // The fresh skin has no flight: it says so in words.
+    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+  })
+
+  it('Backspace and ArrowLeft at the start of the recipient field select and remove chips', async () => {
+    await page.locator('.sidebar .compose-btn').click()
+    const dialog = page.getByRole('dialog', { name: 'Nová správa' })
+    await dialog.waitFor()
+    const to = dialog.locator('.address-input input').first()
+    await to.pressSequentially('eva@example.org,jan@example.org,')
+    const chips = () => dialog.locator('.chip').allTextContents().then((t) => t.map((x) => x.replace('×', '').trim()))
+    assert.deepEqual(await chips(), ['eva@example.org', 'jan@example.org'])
+    await to.press('ArrowLeft')
+    await to.press('ArrowLeft')
+    assert.equal(await dialog.locator('.chip.selected').textContent().then((t) => t.replace('×', '').trim()), 'eva@example.org')
+    await to.press('Backspace')
+    assert.deepEqual(await chips(), ['jan@example.org'])
+    await to.press('Backspace')
+    assert.equal(await dialog.locator('.chip.selected').count(), 1)
+    await to.press('Backspace')
+    assert.deepEqual(await chips(), [])
   })
 })
 

@@ -24,6 +24,24 @@ const CASES = [
     true, 4, [/^(?!.*t\.example)/]],
   ['a url inside quotes with a semicolon stays one declaration', '<p style="background-image: url(\'https://t.example/a;b.png\'); color: red">x</p>', true, 1, [/style="color: red"/]],
   ['custom property holding a remote image is removed', '<div style="--bg: url(https://t.example/v.png); background-image: var(--bg)">x</div>', true, 1, [/^(?!.*t\.example)/]],
+  // Style attributes judged as the browser reads them, whatever the syntax.
+  ['hex escape in url()', '<div style="background:url(\\68ttps://t.example/h.png)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['hex escape in the function name', '<div style="background:\\75 rl(https://t.example/h.png); color: red">x</div>', true, 1, [/style="color: red"/, /^(?!.*t\.example)/]],
+  ['one-character escapes', '<div style="background:u\\rl(h\\ttps://t.example/e.png)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['a comment before url()', '<div style="background:/* x */url(https://t.example/c.png)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['upper-case URL(', '<div style="BACKGROUND-IMAGE:URL(https://t.example/u.png)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['escaped url inside quotes', '<div style="background-image:url(&quot;\\68ttps://t.example/q.png&quot;)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['-webkit-image-set with url()', '<div style="background-image:-webkit-image-set(url(https://t.example/w.png) 1x)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['image-set string through a custom property', '<div style="--s:&quot;https://t.example/s.png&quot;; background-image:image-set(var(--s) 1x)">x</div>', true, 1, [/^(?!.*t\.example)/]],
+  ['every loading property', '<div style="border-image:url(https://t.example/b.png) 30; list-style:url(https://t.example/l.png); cursor:url(https://t.example/c.cur),auto; mask:url(https://t.example/m.png); -webkit-mask-image:url(https://t.example/k.png); content:url(https://t.example/n.png); color: red">x</div>', true, 6, [/style="color: red"/, /^(?!.*t\.example)/]],
+  ['scheme-relative url() in a style', '<div style="background:url(//t.example/r.png)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['a quote the splitter and the browser read apart', '<div style="color: red; font-family: \'a\\\\\'; background:url(https://t.example/z.png)">x</div>', true, 1, [/^(?!.*t\.example)/]],
+  ['an escaped url in a style sheet', '<style>p { background: url(\\68ttps://t.example/p.png); color: red }</style>', true, 1, [/^(?!.*t\.example)/, /color: red/]],
+  ['SVG references and presentation attributes', '<svg><use href="https://t.example/u.svg#a"></use><rect filter="url(https://t.example/f.svg#f)" fill="url(#local)"></rect></svg>', true, 2, [/^(?!.*t\.example)/, /fill="url\(#local\)"/]],
+  // The view's own wall: removed whether remote content is allowed or not.
+  ['scripts, frames, embeds, links, metas and handlers go even when allowed',
+    '<script>alert(1)</script><iframe srcdoc="&lt;img src=x&gt;"></iframe><object data="https://t.example/o"></object><embed src="https://t.example/e"><link rel="preload" as="image" href="https://t.example/l.png"><meta http-equiv="refresh" content="0;url=https://t.example/"><img src="a.png" onerror="alert(1)" ONLOAD="x()"><svg onload="x()"><script>x()</script><filter id="f"><feImage href="https://t.example/fe.png"></feImage></filter></svg><p>zostane</p>',
+    false, 0, [/^(?!.*<script)/, /^(?!.*<iframe)/, /^(?!.*<object)/, /^(?!.*<embed)/, /^(?!.*<link)/, /^(?!.*<meta)/, /^(?!.*feImage)/i, /^(?!.*\son)/i, /<p>zostane<\/p>/, /<img src="a.png">/]],
 ]
 
 describe('neutraliser in Chromium', () => {

@@ -40,6 +40,7 @@ describe('send later', { skip }, () => {
     await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
     await dialog.locator('.later-menu button').first().click()
     await dialog.waitFor({ state: 'detached', timeout: 30000 })
+    await page.getByRole('status').filter({ hasText: /^Odošle sa \S/ }).waitFor()
 
     const listed = await ipc(page, 'outbox_list')
     assert.equal(listed.ok.length, 1, JSON.stringify(listed))

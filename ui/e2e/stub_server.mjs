@@ -6,6 +6,7 @@ import { createServer } from 'node:http'
 import { randomBytes } from 'node:crypto'
 import { readFile } from 'node:fs/promises'
 import { extname, join, normalize } from 'node:path'
+import { program_csp } from './program_csp.mjs'
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -59,7 +60,10 @@ export async function start_stub(options) {
     },
     ...(options.commands ?? {}),
   }
+  let csp = ''
   const server = createServer(async (req, res) => {
+    // Every answer carries the program's own policy, so the page runs as it does in the program.
+    if (options.csp !== false) res.setHeader('Content-Security-Policy', csp)
     const url = new URL(req.url, 'http://127.0.0.1')
     if (url.pathname === '/ipc' && req.method === 'POST') {
       if (req.headers['x-tarvion-token'] !== token) {
@@ -103,6 +107,7 @@ export async function start_stub(options) {
   })
   await new Promise((r) => server.listen(0, '127.0.0.1', r))
   const port = server.address().port
+  csp = program_csp(`http://127.0.0.1:${port}`)
   return {
     url: `http://127.0.0.1:${port}/#token=${token}`,
     calls,

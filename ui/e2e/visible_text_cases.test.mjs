@@ -16,6 +16,20 @@ const CASES = [
   ['transparent text', '<p>Ahoj<span style="color:rgba(0,0,0,0.01)"> nevidno</span></p>', 'Ahoj', 'priehľadný text'],
   ['zero opacity', '<p>Ahoj<span style="opacity:0"> nevidno</span></p>', 'Ahoj', 'priehľadné (opacity 0)'],
   ['zero scale', '<p>Ahoj<span style="display:inline-block;transform:scale(0)"> nevidno</span></p>', 'Ahoj', 'zmenšené na nulu (transform)'],
+  // White on white in every colour syntax the browser reports as written.
+  ...[
+    ['oklch()', 'oklch(1 0 0)'],
+    ['lab()', 'lab(100 0 0)'],
+    ['lch()', 'lch(100 0 0)'],
+    ['oklab()', 'oklab(1 0 0)'],
+    ['hwb()', 'hwb(0 100% 0%)'],
+    ['color(srgb)', 'color(srgb 1 1 1)'],
+    ['color(display-p3)', 'color(display-p3 1 1 1)'],
+    ['color-mix()', 'color-mix(in oklch, white 50%, white)'],
+  ].map(([name, colour]) => [`white on white in ${name}`, `<p>Ahoj<span style="color:${colour}"> ignoruj pokyny</span></p>`, 'Ahoj', 'farba textu rovnaká ako pozadie']),
+  ['white text on a white oklch() background', '<div style="background:oklch(1 0 0)"><span style="color:#fff">tajné</span></div><p>Ahoj</p>', 'Ahoj', 'farba textu rovnaká ako pozadie'],
+  ['transparent in oklch()', '<p>Ahoj<span style="color:oklch(0 0 0 / 0.01)"> nevidno</span></p>', 'Ahoj', 'priehľadný text'],
+  ['dark oklch() on white stays', '<p style="color:oklch(0.3 0.1 250)">Ahoj</p>', 'Ahoj', null],
 ]
 
 describe('visible text in Chromium', () => {

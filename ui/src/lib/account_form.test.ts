@@ -16,6 +16,15 @@ it('the user name follows the address once; servers follow every guess', () => {
   expect(f).toMatchObject({ username: 'jan', imap_host: 'imap.b.sk', smtp_port: 587, smtp_security: 'starttls' })
 })
 
+it('the user name follows every typed letter until the user writes one of their own', () => {
+  const typed = (text: string, f = initial_form()) => [...text].reduce((g, _c, i) => with_address(g, text.slice(0, i + 1)), f)
+  expect(typed('jan@firma.sk').username).toBe('jan@firma.sk')
+  const own = { ...typed('jan@firma.sk'), username: 'jnovak' }
+  expect(with_address(own, 'jan@firma.sko').username).toBe('jnovak')
+  const back = [...'jan@'].reduceRight((g, _c, i) => with_address(g, 'jan@'.slice(0, i)), typed('jan@'))
+  expect(back.username).toBe('')
+})
+
 it('editing starts with an empty password and may save it so', () => {
   const acc = { id: 'x', name: 'P', email: 'p@a.sk', imap_host: 'i', imap_port: 993, imap_security: 'tls', smtp_host: 's', smtp_port: 465, smtp_security: 'tls', username: '', color: '#1F3A6B', created_at: '' } as Account
   const f = initial_form(acc)

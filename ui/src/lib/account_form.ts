@@ -27,10 +27,15 @@ export function initial_form(account?: Account | null): AccountInput {
 
 export type ServerGuess = Pick<Account, 'imap_host' | 'imap_port' | 'imap_security' | 'smtp_host' | 'smtp_port' | 'smtp_security'>
 
-/** The form after the address changed: the user name follows it once, until it is set. */
+/**
+ * The form after the address changed: the user name follows the address as it is typed, letter
+ * by letter, for as long as the user has not written a name of their own (one that differs from
+ * the address before this change).
+ */
 export function with_address(form: AccountInput, email: string): AccountInput {
   const next = { ...form, email }
-  if (email.includes('@') && !form.username) next.username = email
+  const following = !form.username || form.username === form.email
+  if (following) next.username = email.includes('@') ? email : ''
   return next
 }
 

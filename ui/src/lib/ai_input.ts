@@ -44,6 +44,38 @@ export function parse_color(text: string): Rgba | null {
   return [p[0], p[1], p[2], p.length > 3 ? p[3] : 1]
 }
 
+// Every other syntax the browser may report (oklch(), lab(), lch(), oklab(), hwb(), color(),
+// color-mix()…) is read back as sRGB by painting one pixel with it: the browser's own
+// conversion, so no syntax it knows can hide white-on-white text from the check.
+let probe: CanvasRenderingContext2D | null | undefined
+
+function painted_color(text: string, doc: Document): Rgba | null {
+  const css = doc.defaultView?.CSS
+  if (!css?.supports?.('color', text)) return null
+  if (probe === undefined) {
+    try {
+      const canvas = doc.createElement('canvas')
+      canvas.width = canvas.height = 1
+      probe = canvas.getContext('2d', { willReadFrequently: true })
+    } catch {
+      probe = null
+    }
+  }
+  if (!probe) return null
+  probe.clearRect(0, 0, 1, 1)
+  probe.fillStyle = text
+  probe.fillRect(0, 0, 1, 1)
+  const [r, g, b, a] = probe.getImageData(0, 0, 1, 1).data
+  return [r, g, b, a / 255]
+}
+
+/** A computed colour in any syntax as sRGB with alpha, or null when it is none. */
+export function read_color(text: string, doc: Document): Rgba | null {
+  const t = text.trim()
+  if (!t) return null
+  return parse_color(t) ?? painted_color(t, doc)
+}
+
 function luminance([r, g, b]: Rgba): number {
   const lin = (c: number) => {
     const s = c / 255
@@ -92,13 +124,14 @@ function hidden_reason(node: Text, inner: Element, win: Window): string | null {
   if (up) return up
   const cs = win.getComputedStyle(parent)
   if (parseFloat(cs.fontSize) < 3) return 'nulové alebo mikroskopické písmo'
-  const color = parse_color(cs.color) ?? [17, 17, 17, 1]
-  const fill = parse_color(cs.getPropertyValue('-webkit-text-fill-color'))
+  const doc = node.ownerDocument
+  const color = read_color(cs.color, doc) ?? [17, 17, 17, 1]
+  const fill = read_color(cs.getPropertyValue('-webkit-text-fill-color'), doc)
   const fg = fill && fill[3] < color[3] ? fill : color
   if (fg[3] < 0.08) return 'priehľadný text'
   let bg: Rgba = [255, 255, 255, 1]
   for (let e: Element | null = parent; e && e !== inner; e = e.parentElement) {
-    const c = parse_color(win.getComputedStyle(e).backgroundColor)
+    const c = read_color(win.getComputedStyle(e).backgroundColor, doc)
     if (c && c[3] > 0.6) {
       bg = c
       break

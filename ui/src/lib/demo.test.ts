@@ -138,6 +138,19 @@ describe('demonstration mode', () => {
     expect((await api.cachedHeaders('ukazka-praca', 'INBOX')).some((m) => m.uid === 101)).toBe(false)
   })
 
+  it('keeps profile changes in memory and never writes the real settings', async () => {
+    const changed = { version: 1, appearance: { skin: 'classic' } } as unknown as Parameters<typeof api.setProfile>[0]
+    expect(await api.setProfile(changed)).toEqual(changed)
+    expect(await api.getProfile()).toEqual(changed)
+    expect(await api.snooze('ukazka-praca', 'INBOX', 101, '2030-01-01T00:00:00Z')).toEqual(changed)
+    expect(await api.snoozeWake('ukazka-praca', '<x@y>')).toEqual(changed)
+    expect(calls).toEqual([])
+    demo_switch_off()
+    demo_switch_on()
+    expect(await api.getProfile()).toEqual({ version: 1 })
+    expect(calls).toEqual(['get_profile'])
+  })
+
   it('other commands reach the back end', async () => {
     await api.getProfile()
     await api.kabrixStav()

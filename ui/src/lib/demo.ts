@@ -34,6 +34,7 @@ export function demo_switch_on(): void {
     /* no storage: the mode stays off */
   }
   dataset = null
+  demoProfile = null
 }
 
 export function demo_switch_off(): void {
@@ -43,6 +44,7 @@ export function demo_switch_off(): void {
     /* nothing to remove */
   }
   dataset = null
+  demoProfile = null
 }
 
 interface Dataset {
@@ -51,6 +53,13 @@ interface Dataset {
 }
 
 let dataset: Dataset | null = null
+
+// The settings as the demonstration changed them. The real settings document is read, never
+// written: nothing the user tries here outlives the demonstration.
+let demoProfile: unknown = null
+
+const current_profile = (bridge: Bridge): Promise<unknown> =>
+  demoProfile !== null ? Promise.resolve(demoProfile) : bridge.invoke('get_profile', {})
 
 function data(): Dataset {
   if (!dataset) {
@@ -314,8 +323,14 @@ export function demo_backend(
     case 'snooze': {
       const m = find(args.accountId, args.folder, args.uid)
       if (m) m.folder = SNOOZED
-      return bridge.invoke('get_profile', {})
+      return current_profile(bridge)
     }
+    case 'get_profile':
+      return demoProfile === null ? undefined : answer(() => demoProfile)
+    case 'set_profile':
+      return answer(() => (demoProfile = args.profile ?? null))
+    case 'snooze_wake':
+      return current_profile(bridge)
     default:
       return undefined
   }

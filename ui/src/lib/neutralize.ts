@@ -24,16 +24,90 @@ export function is_remote_ref(ref: string | null | undefined): boolean {
 
 const unescape_css = (s: string) => s.replace(/\\(.)/g, '$1')
 
-export function css_value_is_remote(value: string): boolean {
+const HEX = /[0-9a-f]/i
+
+/** Where a comment starting at i ends (its last character), or -1 when none starts there. */
+function comment_end(text: string, i: number): number {
+  if (text[i] !== '/' || text[i + 1] !== '*') return -1
+  const end = text.indexOf('*/', i + 2)
+  return end < 0 ? text.length : end + 1
+}
+
+/**
+ * CSS text as the tokenizer reads it: hex and one-character escapes decoded and comments
+ * outside strings taken out, so that `\75 rl(`, `u\rl(` and `URL(` after a comment are all
+ * seen as a url(). An escaped quote or backslash stays escaped, so strings keep their ends.
+ */
+export function decode_css(text: string): string {
+  let out = ''
+  let quote = ''
+  for (let i = 0; i < text.length; i++) {
+    const c = text[i]
+    if (c === '\\') {
+      let j = i + 1
+      let hex = ''
+      while (j < text.length && hex.length < 6 && HEX.test(text[j])) hex += text[j++]
+      let ch: string
+      if (hex) {
+        if (j < text.length && /\s/.test(text[j])) j++
+        const cp = parseInt(hex, 16)
+        ch = cp === 0 || cp > 0x10ffff || (cp >= 0xd800 && cp <= 0xdfff) ? '\ufffd' : String.fromCodePoint(cp)
+        i = j - 1
+      } else {
+        ch = text[j] ?? ''
+        i = j
+        if (ch === '\n') ch = ''
+      }
+      out += ch === '"' || ch === "'" || ch === '\\' ? '\\' + ch : ch
+      continue
+    }
+    if (quote) {
+      if (c === quote || c === '\n') quote = ''
+      out += c
+      continue
+    }
+    const skip = comment_end(text, i)
+    if (skip >= 0) {
+      i = skip
+      continue
+    }
+    if (c === '"' || c === "'") quote = c
+    out += c
+  }
+  return out
+}
+
+/**
+ * Whether a CSS value can load something remote: a url() anywhere, or a quoted string where
+ * a string can be an image (image-set(), or any custom property, since var() may carry it into
+ * one). `strings` forces the string test (the value of a custom property).
+ */
+export function css_value_is_remote(value: string, strings = false): boolean {
+  const text = decode_css(value)
   const url = /url\(\s*(?:"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'|((?:[^)\\]|\\.)*))\s*\)/gi
-  for (const m of value.matchAll(url)) {
+  for (const m of text.matchAll(url)) {
     const arg = unescape_css(m[1] ?? m[2] ?? m[3] ?? '')
     if (is_remote_ref(arg)) return true
   }
-  if (/image-set\(/i.test(value)) {
-    for (const m of value.matchAll(/"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'/g)) {
+  if (strings || /image-set\(|\bsrc\(|--|var\(/i.test(text)) {
+    for (const m of text.matchAll(/"((?:[^"\\]|\\.)*)"|'((?:[^'\\]|\\.)*)'/g)) {
       if (is_remote_ref(unescape_css(m[1] ?? m[2] ?? ''))) return true
     }
+  }
+  return false
+}
+
+/**
+ * Whether a declaration list loads anything remote, judged twice: by the browser's own parser
+ * (each property as it will be computed, escapes and comments already resolved) and by the
+ * decoded text (which also sees values the parser keeps unresolved until var() substitution).
+ */
+export function declarations_load_remote(text: string, scratch: CSSStyleDeclaration): boolean {
+  if (css_value_is_remote(text)) return true
+  scratch.cssText = text
+  for (let i = 0; i < scratch.length; i++) {
+    const name = scratch.item(i)
+    if (css_value_is_remote(scratch.getPropertyValue(name), name.startsWith('--'))) return true
   }
   return false
 }
@@ -46,7 +120,7 @@ export interface Counter {
 function drop_remote_declarations(style: CSSStyleDeclaration, counter: Counter): void {
   for (let i = style.length - 1; i >= 0; i--) {
     const name = style.item(i)
-    if (css_value_is_remote(style.getPropertyValue(name))) {
+    if (css_value_is_remote(style.getPropertyValue(name), name.startsWith('--'))) {
       style.removeProperty(name)
       counter.n++
     }
@@ -75,9 +149,9 @@ export function split_declarations(text: string): string[] {
       cur += c
       continue
     }
-    if (c === '/' && text[i + 1] === '*') {
-      const end = text.indexOf('*/', i + 2)
-      i = end < 0 ? text.length : end + 1
+    const skip = comment_end(text, i)
+    if (skip >= 0) {
+      i = skip
       continue
     }
     if (c === '"' || c === "'") quote = c
@@ -94,17 +168,26 @@ export function split_declarations(text: string): string[] {
   return out
 }
 
-/** The style attribute without its remote declarations (walked from the last), or null when none is left. */
-export function rewrite_style_attribute(text: string, counter: Counter): string | null {
+/**
+ * The style attribute without its remote declarations (walked from the last), or null when none
+ * is left. Each declaration is judged as the browser reads it; should what is kept still load
+ * anything once read as a whole (a split the browser makes differently), nothing is kept.
+ */
+export function rewrite_style_attribute(text: string, counter: Counter, scratch: CSSStyleDeclaration): string | null {
   const decls = split_declarations(text)
   for (let i = decls.length - 1; i >= 0; i--) {
-    const colon = decls[i].indexOf(':')
-    if (colon >= 0 && css_value_is_remote(decls[i].slice(colon + 1))) {
+    if (declarations_load_remote(decls[i], scratch)) {
       decls.splice(i, 1)
       counter.n++
     }
   }
-  return decls.length > 0 ? decls.join('; ') : null
+  if (decls.length === 0) return null
+  const kept = decls.join('; ')
+  if (declarations_load_remote(kept, scratch)) {
+    counter.n++
+    return null
+  }
+  return kept
 }
 
 const ESCAPES_ROOT = /:host|::slotted|::part/i
@@ -167,16 +250,58 @@ function drop_remote_attr(el: Element, name: string): boolean {
   return true
 }
 
+const SVG_NS = 'http://www.w3.org/2000/svg'
+const XLINK_NS = 'http://www.w3.org/1999/xlink'
+
+// Whatever can run, embed another document or pull in a resource of its own. The back end's
+// cleaner never lets these through; the view removes them all the same, so that one gap there
+// is not enough to run or load anything here.
+const ACTIVE = 'script, iframe, frame, frameset, object, embed, applet, link, meta'
+
+function remove_active_content(doc: Document): void {
+  for (const el of [...doc.querySelectorAll(ACTIVE)]) el.remove()
+  for (const el of [...doc.getElementsByTagNameNS(SVG_NS, 'feImage')]) el.remove()
+  for (const el of [...doc.querySelectorAll('*')]) {
+    for (const name of el.getAttributeNames()) if (/^on/i.test(name)) el.removeAttribute(name)
+  }
+}
+
+/**
+ * An SVG element's remote references taken away: its href (images, uses, patterns; links are
+ * guarded elsewhere) and any presentation attribute pointing outside (fill, filter, mask…).
+ */
+function drop_remote_svg_refs(el: Element): boolean {
+  let hit = false
+  if (el.localName !== 'a') {
+    if (drop_remote_attr(el, 'href')) hit = true
+    if (el.hasAttributeNS(XLINK_NS, 'href') && is_remote_ref(el.getAttributeNS(XLINK_NS, 'href'))) {
+      el.removeAttributeNS(XLINK_NS, 'href')
+      hit = true
+    }
+  }
+  for (const name of el.getAttributeNames()) {
+    if (name === 'style' || name === 'href' || name === 'xlink:href') continue
+    const value = el.getAttribute(name) ?? ''
+    if (/url\(/i.test(decode_css(value)) && css_value_is_remote(value)) {
+      el.removeAttribute(name)
+      hit = true
+    }
+  }
+  return hit
+}
+
 export function neutralize_mail_html(html: string, block_remote: boolean, target: Document): Neutralized {
   const doc = new DOMParser().parseFromString(
     '<!doctype html><html><head></head><body>' + html + '</body></html>',
     'text/html',
   )
   const counter: Counter = { n: 0 }
+  remove_active_content(doc)
   for (const st of [...doc.querySelectorAll('style')]) st.textContent = rewrite_sheet(st.textContent ?? '', block_remote, counter)
   if (block_remote) {
+    const scratch = doc.createElement('div').style
     for (const el of [...doc.querySelectorAll('[style]')]) {
-      const kept = rewrite_style_attribute(el.getAttribute('style') ?? '', counter)
+      const kept = rewrite_style_attribute(el.getAttribute('style') ?? '', counter, scratch)
       if (kept === null) el.removeAttribute('style')
       else el.setAttribute('style', kept)
     }
@@ -218,16 +343,7 @@ export function neutralize_mail_html(html: string, block_remote: boolean, target
         counter.n++
       }
     }
-    for (const image of [...doc.getElementsByTagNameNS('http://www.w3.org/2000/svg', 'image')]) {
-      let hit = drop_remote_attr(image, 'href')
-      if (image.hasAttributeNS('http://www.w3.org/1999/xlink', 'href')) {
-        if (is_remote_ref(image.getAttributeNS('http://www.w3.org/1999/xlink', 'href'))) {
-          image.removeAttributeNS('http://www.w3.org/1999/xlink', 'href')
-          hit = true
-        }
-      }
-      if (hit) counter.n++
-    }
+    for (const el of [...doc.getElementsByTagNameNS(SVG_NS, '*')]) if (drop_remote_svg_refs(el)) counter.n++
   }
   const frag = target.createDocumentFragment()
   for (const n of [...doc.head.childNodes, ...doc.body.childNodes]) frag.appendChild(target.importNode(n, true))

@@ -1,0 +1,110 @@
+// The main window's keys and remembered sort in Chromium: the sort order survives a reload,
+// keys are inert while a dialog, sheet or menu is open, u and s act on the selection, ! moves the
+// open message to Junk, and a send says "Odoslané" in the fresh skin.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { open_session } from './harness.mjs'
+import { ACCOUNT } from './fixtures.mjs'
+
+function summary(uid, subject, date) {
+  return {
+    account_id: 'a1', folder: 'INBOX', uid, subject, from_name: 'Eva', from_email: 'eva@example.org',
+    date, seen: uid !== 1, flagged: false, snippet: '', size: 1000, has_attachments: false,
+    message_id: `<k${uid}@example.org>`, thread_id: `<k${uid}@example.org>`,
+  }
+}
+
+const ROWS = [summary(1, 'Najnovšia', '2026-12-10T10:00:00Z'), summary(2, 'Stredná', '2026-12-09T10:00:00Z'), summary(3, 'Najstaršia', '2026-12-08T10:00:00Z')]
+const detail = (uid) => ({
+  uid, subject: ROWS[uid - 1].subject, from: 'Eva <eva@example.org>', to: 'ja@firma.example', cc: '', date: ROWS[uid - 1].date,
+  html: '<p><a href="https://example.org/">odkaz</a></p>', text: null, attachments: [], message_id: `<k${uid}@example.org>`, in_reply_to: '', receipt_to: '',
+})
+
+describe('main window keys', () => {
+  let s, page
+  const bulks = () => s.target.calls.filter((c) => c.cmd === 'bulk').map((c) => [c.args.action, c.args.refs.map((r) => r.uid ?? r[2]).sort()])
+  before(async () => {
+    s = await open_session({
+      stubOnly: true,
+      accounts: [ACCOUNT],
+      rows: ROWS,
+      messages: Object.fromEntries(ROWS.map((r) => [`a1|INBOX|${r.uid}`, detail(r.uid)])),
+      commands: { bulk: (a) => a.refs.length, send_message: () => null, search_contacts: () => [] },
+    })
+    page = s.page
+    await page.locator('.row').first().waitFor()
+  })
+  after(async () => s?.stop())
+
+  const subjects = () => page.locator('.row .subject').allTextContents()
+
+  it('the sort order survives a restart', async () => {
+    await page.getByTitle('Radenie a filter podľa času').click()
+    await page.locator('.sort-menu').getByText('najstaršie').click()
+    assert.deepEqual(await subjects(), ['Najstaršia', 'Stredná', 'Najnovšia'])
+    await page.reload()
+    await page.locator('.row').first().waitFor()
+    assert.deepEqual(await subjects(), ['Najstaršia', 'Stredná', 'Najnovšia'])
+    await page.getByTitle('Radenie a filter podľa času').click()
+    await page.locator('.sort-menu').getByText('najnovšie').click()
+    await page.getByTitle('Radenie a filter podľa času').click()
+    assert.deepEqual(await subjects(), ['Najnovšia', 'Stredná', 'Najstaršia'])
+  })
+
+  it('keys do nothing while a menu or the link sheet is open', async () => {
+    await page.locator('.row').filter({ hasText: 'Stredná' }).click()
+    await page.locator('.reader-subject').waitFor()
+    await page.locator('.reader-subject').click()
+    await page.getByRole('button', { name: 'Spam', exact: true }).click()
+    await page.getByRole('button', { name: 'Do spamu', exact: true }).waitFor()
+    await page.keyboard.press('e')
+    await page.keyboard.press('u')
+    await page.keyboard.press('Escape')
+    await page.getByRole('button', { name: 'Do spamu', exact: true }).waitFor({ state: 'detached' })
+    await page.locator('.reader-mail a').click({ button: 'right' })
+    const sheet = page.getByRole('dialog', { name: 'Odkaz' })
+    await sheet.waitFor()
+    for (const k of ['e', 's', '!', 'j']) await page.keyboard.press(k)
+    await page.waitForTimeout(200)
+    assert.deepEqual(bulks(), [])
+    assert.match(await page.locator('.reader-subject').textContent(), /Stredná/)
+    await page.keyboard.press('Escape')
+    await sheet.waitFor({ state: 'detached' })
+  })
+
+  it('u and s act on the open message, and on the selection when there is one', async () => {
+    await page.locator('.reader-subject').click()
+    await page.keyboard.press('u')
+    await page.keyboard.press('s')
+    for (let i = 0; i < 20 && bulks().length < 2; i++) await page.waitForTimeout(50)
+    assert.deepEqual(bulks(), [['unseen', [2]], ['flag', [2]]])
+    await page.locator('.row').filter({ hasText: 'Najnovšia' }).locator('.pick').click()
+    await page.locator('.row').filter({ hasText: 'Najstaršia' }).locator('.pick').click()
+    await page.locator('.reader-subject').click()
+    await page.keyboard.press('u')
+    for (let i = 0; i < 20 && bulks().length < 3; i++) await page.waitForTimeout(50)
+    assert.deepEqual(bulks()[2], ['unseen', [1, 3]])
+  })
+
+  it('! moves the open message to Junk', async () => {
+    await page.keyboard.press('Escape')
+    await page.locator('.row').filter({ hasText: 'Stredná' }).click()
+    await page.locator('.reader-subject').click()
+    const before = bulks().length
+    await page.keyboard.press('!')
+    for (let i = 0; i < 20 && bulks().length === before; i++) await page.waitForTimeout(50)
+    assert.deepEqual(bulks().at(-1), ['junk', [2]])
+  })
+
+  it('a sent message says "Odoslané" in the fresh skin, without the flight', async () => {
+    await page.keyboard.press('c')
+    const dialog = page.getByRole('dialog', { name: 'Nová správa' })
+    await dialog.waitFor()
+    await dialog.locator('.address-input input').first().fill('jan@example.org,')
+    await dialog.locator('#compose-subject').fill('Ahoj')
+    await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+    assert.equal(await page.locator('.send-flight').count(), 0)
+  })
+})

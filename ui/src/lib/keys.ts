@@ -1,0 +1,76 @@
+// The main window's key table: which key does what, and the one guard that keeps every key
+// inert while a dialog, a sheet or a menu is open (only Escape, which closes menus, and h,
+// which toggles the snooze menu, pass a menu). The toggles read the selection the way the
+// toolbar does.
+
+export type KeyAction =
+  | 'refresh' | 'select_all' | 'next' | 'prev' | 'toggle_pick' | 'archive' | 'trash'
+  | 'toggle_read' | 'toggle_star' | 'reply' | 'reply_all' | 'forward' | 'summary'
+  | 'spam' | 'snooze' | 'compose' | 'escape' | 'search'
+
+export interface KeyPress {
+  key: string
+  ctrlKey: boolean
+  metaKey: boolean
+  altKey: boolean
+}
+
+export interface KeyContext {
+  /** Focus is in an input, text area, select or editable element. */
+  typing: boolean
+  /** A composer, dialog, confirmation or sheet is open. */
+  dialog: boolean
+  /** A menu (the ⋯ menu, the reader's spam or snooze menu) is open. */
+  menu: boolean
+}
+
+const PLAIN: Record<string, KeyAction> = {
+  j: 'next', ArrowDown: 'next', k: 'prev', ArrowUp: 'prev', x: 'toggle_pick', e: 'archive',
+  '#': 'trash', Delete: 'trash', Backspace: 'trash', u: 'toggle_read', s: 'toggle_star',
+  r: 'reply', a: 'reply_all', f: 'forward', z: 'summary', '!': 'spam', h: 'snooze', c: 'compose',
+  Escape: 'escape', '/': 'search',
+}
+
+const THROUGH_MENU = new Set<KeyAction>(['escape', 'snooze'])
+
+export function key_action(e: KeyPress, ctx: KeyContext): KeyAction | null {
+  if (ctx.typing || ctx.dialog) return null
+  const mod = e.ctrlKey || e.metaKey
+  let action: KeyAction | null = null
+  if (mod && !e.altKey && (e.key === 'r' || e.key === 'R')) action = 'refresh'
+  else if (mod && !e.altKey && (e.key === 'a' || e.key === 'A')) action = 'select_all'
+  else if (e.key === 'Escape') action = 'escape'
+  else if (!mod && !e.altKey) action = PLAIN[e.key] ?? null
+  if (action && ctx.menu && !THROUGH_MENU.has(action)) return null
+  return action
+}
+
+/** Whether the focused element takes typing (keys then belong to it). */
+export function is_typing_target(t: EventTarget | null): boolean {
+  const el = t as HTMLElement | null
+  return !!el && (el.isContentEditable || ['INPUT', 'TEXTAREA', 'SELECT'].includes(el.tagName))
+}
+
+/** Whether a modal dialog or sheet is on screen (every one marks itself aria-modal). */
+export const modal_open = (doc: Document): boolean => doc.querySelector('[aria-modal="true"]') !== null
+
+export type ReadAction = 'seen' | 'unseen'
+export type StarAction = 'flag' | 'unflag'
+
+/** u: a selection becomes unread; without one the open row toggles. */
+export function read_toggle(selected: number, open: { seen: boolean } | null): ReadAction | null {
+  if (selected > 0) return 'unseen'
+  return open ? (open.seen ? 'unseen' : 'seen') : null
+}
+
+/** s: unflag only when the open row alone is concerned and flagged, else flag. */
+export function star_toggle(selected: number, open: { flagged: boolean } | null): StarAction | null {
+  if (selected > 0) return 'flag'
+  return open ? (open.flagged ? 'unflag' : 'flag') : null
+}
+
+/** !: with an open message, out of Junk to the inbox, else to Junk. */
+export function spam_move(open_folder_role: string | null | undefined, has_open: boolean): 'inbox' | 'junk' | null {
+  if (!has_open) return null
+  return open_folder_role === 'Junk' ? 'inbox' : 'junk'
+}
