@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   addSpamRule, appliedText, canApplyRules, changedSections, checkSpamValue, chooseAction, compareVersions, isDirty, isLocalAddress,
-  mergeSection, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, withMembers,
+  mergeSection, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, savedWith, pick,
   SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule,
 } from './settings'
 import type { Profile } from './types'
@@ -55,7 +55,8 @@ describe('dirty tracking', () => {
     const work = JSON.parse(baseline) as Profile
     ;(work.signatures as { html: string }[])[0].html = 'upravené'
     work.ai = { enabled: false }
-    const out = withMembers(baseline, work, ['ai'])
+    const out = savedWith(baseline, pick(work, ['ai', 'rules']))
+    expect('rules' in out).toBe(false)
     expect(out.ai).toEqual({ enabled: false })
     expect((out.signatures as { html: string }[])[0].html).toBe('x')
   })

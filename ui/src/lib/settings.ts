@@ -112,14 +112,18 @@ export function mergeSection(work: Profile, baseline: string, answered: Profile,
   return JSON.stringify(base)
 }
 
-/** The saved profile with just the given members taken from the working copy: what a section saves on its own. */
-export function withMembers(baseline: string, work: Profile, members: string[]): Profile {
+/** The saved profile with just the patched members changed: what a section saves on its own. */
+export function savedWith(baseline: string, patch: Record<string, unknown>): Profile {
   const base = JSON.parse(baseline) as Profile
-  for (const k of members) {
-    if (k in work) base[k] = deepCopy(work[k])
-    else delete base[k]
+  for (const [k, v] of Object.entries(patch)) {
+    if (v === undefined) delete base[k]
+    else base[k] = deepCopy(v)
   }
   return base
+}
+
+export function pick(p: Profile, members: string[]): Record<string, unknown> {
+  return Object.fromEntries(members.map((k) => [k, p[k]]))
 }
 
 // ---- spam rules -------------------------------------------------------------------------
@@ -309,4 +313,70 @@ export function securityLabel(uroven: string): string {
   if (uroven === 'pq') return '🛡 Post-kvantové'
   if (uroven === 'klasicke' || uroven === 'system') return '🔒 Šifrované klasicky'
   return '⚠ Pozor'
+}
+
+/** How the local runtime is updated, by the kind of its installation. */
+export function updateHint(kind: string): string {
+  switch (kind) {
+    case '':
+      return 'Ollama nie je nainštalovaná; stiahni ju zo stránky jej autorov.'
+    case 'app':
+      return 'Aplikácia Ollama sa aktualizuje sama po reštarte, alebo ju stiahni znova.'
+    case 'brew':
+      return 'Aktualizuješ ju príkazom brew upgrade ollama.'
+    case 'windows':
+      return 'Ollama vo Windows sa aktualizuje sama cez ikonu v systémovej lište, alebo ju stiahni znova.'
+    case 'linux':
+      return 'V Linuxe spusti znova inštalačný skript zo stránky Ollamy.'
+    default:
+      return 'Stiahni novú verziu zo stránky Ollamy.'
+  }
+}
+
+// ---- accounts section -------------------------------------------------------------------
+
+const GROUP_PALETTE = ['#1E3A6E', '#A8842F', '#2E7D5B', '#B3261E', '#7C3AED', '#0E7490']
+
+export function groupColor(existing: number): string {
+  return GROUP_PALETTE[existing % GROUP_PALETTE.length]
+}
+
+export interface SyncChoice {
+  label: string
+  member: string
+  values: [number | string, string][]
+  parse: (v: string) => number | string
+}
+
+export const SYNC_CHOICES: SyncChoice[] = [
+  { label: 'Správy za obdobie', member: 'days', parse: Number, values: [[0, 'všetko (predvolené — 1000 najnovších na priečinok, staršie tlačidlom „Načítať staršie“)'], [30, '30 dní'], [90, '90 dní'], [365, '1 rok'], [1095, '3 roky']] },
+  { label: 'Cache tiel správ mazať po', member: 'cache_dni', parse: Number, values: [[0, 'nikdy (predvolené — správy ostávajú v zariadení, kým ich nezmažeš)'], [30, '30 dňoch'], [90, '90 dňoch'], [180, '180 dňoch'], [365, 'roku']] },
+  { label: 'Prílohy', member: 'prilohy', parse: String, values: [['pri_otvoreni', 'sťahovať až pri otvorení správy'], ['automaticky', 'sťahovať automaticky (len nové)']] },
+  { label: 'Automaticky len za posledných', member: 'prilohy_dni', parse: Number, values: [[7, '7 dní'], [30, '30 dní'], [90, '90 dní']] },
+]
+
+// ---- signatures section -----------------------------------------------------------------
+
+export interface Signature {
+  id: string
+  name: string
+  source: string
+  html: string
+  mobile_html: string
+  default_for: string[]
+}
+
+/** Gives a target to one signature or takes it back; a target is the main one of one signature only. */
+export function toggleTarget(sigs: Signature[], sig: Signature, target: string): void {
+  if (sig.default_for.includes(target)) {
+    sig.default_for = sig.default_for.filter((t) => t !== target)
+    return
+  }
+  for (const s of sigs) if (s !== sig) s.default_for = (s.default_for ?? []).filter((t) => t !== target)
+  sig.default_for = [...(sig.default_for ?? []), target]
+}
+
+export function signatureSnippet(html: string): string {
+  const t = html.replace(/<[^>]*>/g, ' ').replace(/\s+/g, ' ').trim().slice(0, 90)
+  return t || 'prázdny podpis'
 }
