@@ -34,11 +34,20 @@ describe('dirty tracking', () => {
     expect(isDirty(work, baseline)).toBe(false)
     ;(work.groups as { color: string }[])[0].color = '#f00'
     expect(changedSections(work, baseline)).toEqual(['accounts'])
-    work.rules = []
+    work.rules = [{ id: 'r1' }]
     expect(changedSections(work, baseline)).toEqual(['accounts', 'rules'])
     revertTo(work, baseline)
     expect(isDirty(work, baseline)).toBe(false)
     expect('rules' in work).toBe(false)
+  })
+  it('key order and empty members created by a section are not edits', () => {
+    const work = JSON.parse(baseline) as Profile
+    work.sync = {}
+    work.account_groups = {}
+    const reordered = { updated_at: 't0', signatures: work.signatures, groups: work.groups, sync: {} }
+    expect(isDirty(work, baseline)).toBe(false)
+    expect(isDirty(reordered, baseline)).toBe(false)
+    expect(changedSections(work, baseline)).toEqual([])
   })
   it('a section answer merges only its own members and keeps other unsaved edits', () => {
     const work = JSON.parse(baseline) as Profile

@@ -67,8 +67,27 @@ export function deepCopy<T>(v: T): T {
   return v === undefined ? v : (JSON.parse(JSON.stringify(v)) as T)
 }
 
+/** JSON text with object keys sorted, so that key order never counts as an edit. */
+export function canonicalJson(v: unknown): string {
+  return JSON.stringify(v ?? null, (_k, x) =>
+    x && typeof x === 'object' && !Array.isArray(x) ? Object.fromEntries(Object.keys(x).sort().map((k) => [k, (x as Record<string, unknown>)[k]])) : x,
+  )
+}
+
+// A member that is absent reads as its empty default, so a section that creates an empty list
+// or map to edit does not mark the dialog unsaved by merely opening.
+function isEmpty(v: unknown): boolean {
+  if (v === undefined || v === null) return true
+  if (Array.isArray(v)) return v.length === 0
+  return typeof v === 'object' && Object.keys(v as object).length === 0
+}
+
 function memberJson(p: Record<string, unknown>, key: string): string {
-  return JSON.stringify(p[key] ?? null)
+  return isEmpty(p[key]) ? 'null' : canonicalJson(p[key])
+}
+
+function profileJson(p: Record<string, unknown>): string {
+  return canonicalJson(Object.fromEntries(Object.keys(p).filter((k) => !isEmpty(p[k])).map((k) => [k, p[k]])))
 }
 
 /** Ids of the watched sections whose members differ between the working copy and the baseline. */
@@ -78,7 +97,7 @@ export function changedSections(work: Profile, baseline: string): string[] {
 }
 
 export function isDirty(work: Profile, baseline: string): boolean {
-  return JSON.stringify(work) !== baseline
+  return profileJson(work) !== profileJson(JSON.parse(baseline) as Profile)
 }
 
 /** Restores the working copy in place from the baseline, dropping members the baseline lacks. */
