@@ -31,6 +31,7 @@ describe('settings window (stand-in)', () => {
       commands: {
         get_profile: () => stored,
         set_profile: (a) => (stored = a.profile),
+        rules_apply_now: () => 3,
         dav_add: (a) => {
           stored = { ...stored, dav: [{ id: 'd1', name: a.input.name, provider: a.input.provider, username: a.input.username, color: a.input.color, addressbooks: [], calendars: [] }] }
           return stored
@@ -83,6 +84,29 @@ describe('settings window (stand-in)', () => {
     await page.waitForTimeout(300)
     assert.equal(await page.evaluate(() => window.__sig ?? null), null)
     assert.equal(await page.evaluate(() => document.querySelectorAll('.sig-preview b, .sig-preview img').length), 0, 'signature HTML stays out of the page DOM')
+  })
+
+  it('rules: the spam value check, and "Uplatniť" saves the rules without other sections', async () => {
+    const d = page.getByRole('dialog', { name: 'Nastavenia' })
+    await d.locator('[data-section="rules"]').click()
+    await d.locator('.spam-druh').selectOption('slovo')
+    await d.locator('.spam-value').fill('a')
+    await d.locator('.spam-value').press('Enter')
+    await d.getByText('Slovo musí mať aspoň 2 znaky.').waitFor()
+    await d.locator('.spam-druh').selectOption('blok')
+    await d.locator('.spam-value').fill('Firma.SK')
+    await d.locator('.spam-value').press('Enter')
+    await d.locator('.spam-rules b', { hasText: '@firma.sk' }).waitFor()
+    await d.getByRole('button', { name: 'Pridať pravidlo' }).click()
+    const apply = d.getByRole('button', { name: 'Uplatniť teraz na neprečítané' })
+    assert.equal(await apply.isDisabled(), true)
+    await d.locator('.rule-contains').fill('newsletter')
+    await apply.click()
+    await d.getByText('Uplatnené na 3 správy.').waitFor()
+    assert.equal(stored.rules[0].contains, 'newsletter')
+    assert.equal(stored.spam.pravidla[0].hodnota, '@firma.sk')
+    assert.equal(stored.signatures[0].html, '<b>Ján</b>', 'the unsaved signature edit was not saved by the rules section')
+    await d.locator('.settings-status').getByText('Neuložené zmeny: Podpisy').waitFor()
   })
 })
 
