@@ -147,3 +147,21 @@ describe('AI', () => {
     expect(pullText({ status: 'success', hotovo_mb: 0, spolu_mb: 0 })).toBe('Hotovo')
   })
 })
+
+describe('signatures', () => {
+  it('a target is the main one of one signature only, and choosing it again takes it back', async () => {
+    const { toggleTarget } = await import('./settings')
+    const a = { id: 'a', name: '', source: '', html: '', mobile_html: '', default_for: ['grp:g1', 'acc1'] }
+    const b = { id: 'b', name: '', source: '', html: '', mobile_html: '', default_for: [] as string[] }
+    toggleTarget([a, b], b, 'grp:g1')
+    expect(a.default_for).toEqual(['acc1'])
+    expect(b.default_for).toEqual(['grp:g1'])
+    toggleTarget([a, b], b, 'grp:g1')
+    expect(b.default_for).toEqual([])
+  })
+  it('preview text of a signature', async () => {
+    const { signatureSnippet } = await import('./settings')
+    expect(signatureSnippet('<b>Ján</b><br>  pozícia ')).toBe('Ján pozícia')
+    expect(signatureSnippet('<br>')).toBe('prázdny podpis')
+  })
+})
