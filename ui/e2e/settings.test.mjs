@@ -137,9 +137,25 @@ describe('settings window against real peers', { skip: !real && 'needs TARVION_B
     await d.getByText(/\d+ z \d+ spojení je post-kvantových/).waitFor()
   })
 
+  // A fresh Radicale holds nothing to discover: one address book and one calendar, made
+  // the way a DAV client makes them.
+  async function seedRadicale() {
+    const auth = 'Basic ' + Buffer.from(`${radicale.env.USER}:${radicale.env.PASSWORD}`).toString('base64')
+    const home = `${radicale.env.URL}/${radicale.env.USER}/`
+    const make = async (method, path, body) => {
+      const r = await fetch(home + path, { method, headers: { Authorization: auth, 'Content-Type': 'application/xml; charset=utf-8' }, body })
+      assert.equal(r.status, 201, `${method} ${path}: ${await r.text()}`)
+    }
+    await make('MKCOL', 'kontakty/', '<?xml version="1.0" encoding="utf-8"?><D:mkcol xmlns:D="DAV:" xmlns:CR="urn:ietf:params:xml:ns:carddav">' +
+      '<D:set><D:prop><D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype><D:displayname>Kontakty</D:displayname></D:prop></D:set></D:mkcol>')
+    await make('MKCALENDAR', 'kalendar/', '<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">' +
+      '<D:set><D:prop><D:displayname>Kalendár</D:displayname></D:prop></D:set></C:mkcalendar>')
+  }
+
   it('adds a DAV account against Radicale while a signature edit is unsaved', async (t) => {
     const probe = await ipc(page, 'dav_remove', { id: 'nič' })
     if (JSON.stringify(probe).includes('not found')) return t.skip('this build has no DAV commands yet')
+    await seedRadicale()
     const d = page.getByRole('dialog', { name: 'Nastavenia' })
     await d.locator('[data-section="signatures"]').click()
     await d.getByRole('button', { name: '＋ Nový podpis' }).click()
