@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "analysis/html_bound.hpp"
 #include "base/ascii.hpp"
 
 namespace tarvion {
@@ -214,8 +215,9 @@ struct Frame {
   std::string close;  // end tag to write when the children are done; empty when unwrapped
 };
 
-std::string clean_pass(std::string_view html, const Config& cfg) {
-  if (html.empty()) return {};
+std::string clean_pass(std::string_view input, const Config& cfg) {
+  if (input.empty()) return {};
+  const std::string html = bound_html(input);
   GumboOptions options = kGumboDefaultOptions;
   options.fragment_context = GUMBO_TAG_BODY;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
