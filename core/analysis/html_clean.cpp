@@ -6,6 +6,7 @@
 #include <array>
 #include <vector>
 
+#include "analysis/html_bound.hpp"
 #include "base/ascii.hpp"
 
 namespace tarvion {
@@ -15,6 +16,7 @@ namespace {
 struct Config {
   bool keep_style;
   bool allow_tel;
+  bool text_only = false;  // every element unwrapped: only the text is written
 };
 
 constexpr std::array<std::string_view, 77> kKeptElements = {
@@ -213,8 +215,9 @@ struct Frame {
   std::string close;  // end tag to write when the children are done; empty when unwrapped
 };
 
-std::string clean(std::string_view html, const Config& cfg) {
-  if (html.empty()) return {};
+std::string clean_pass(std::string_view input, const Config& cfg) {
+  if (input.empty()) return {};
+  const std::string html = bound_html(input);
   GumboOptions options = kGumboDefaultOptions;
   options.fragment_context = GUMBO_TAG_BODY;
   options.fragment_namespace = GUMBO_NAMESPACE_HTML;
@@ -243,8 +246,8 @@ std::string clean(std::string_view html, const Config& cfg) {
         const GumboElement& el = node->v.element;
         if (el.tag_namespace != GUMBO_NAMESPACE_HTML) break;  // SVG, MathML: dropped whole
         std::string name = element_name(el);
-        if (name == "script" || (name == "style" && !cfg.keep_style)) break;
-        if (!contains(kKeptElements, name)) {
+        if (name == "script" || (name == "style" && (!cfg.keep_style || cfg.text_only))) break;
+        if (cfg.text_only || !contains(kKeptElements, name)) {
           stack.push_back({&el.children, 0, {}});
           break;
         }
@@ -270,6 +273,28 @@ std::string clean(std::string_view html, const Config& cfg) {
   }
   gumbo_destroy_output(&options, output);
   return out;
+}
+
+// One pass writes the tree gumbo built, but a tree with unwrapped elements can hold nesting
+// that a parser restructures when it reads the output back (a heading inside a heading, a
+// table inside a paragraph, text inside a table row, ...), so what the browser shows would
+// not be what was cleaned. The result is therefore a fixed point: passes repeat over their
+// own output until one writes back exactly what it read, which then parses into the very
+// tree it was written from. Restructuring only ever moves toward nesting the parser keeps,
+// so this settles within a pass or two; should it not, only the text is kept, which
+// always reads back as itself.
+constexpr int kMaxPasses = 4;
+
+std::string clean(std::string_view html, const Config& cfg) {
+  std::string out = clean_pass(html, cfg);
+  for (int pass = 1; pass < kMaxPasses; ++pass) {
+    std::string again = clean_pass(out, cfg);
+    if (again == out) return out;
+    out = std::move(again);
+  }
+  Config text = cfg;
+  text.text_only = true;
+  return clean_pass(out, text);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 // entry and so is never treated as a legacy entry.
 #include "vault/vault.hpp"
 
+#include <cstdio>
 #include <mutex>
 #include <optional>
 
@@ -67,6 +68,13 @@ Result<std::string> migrate_legacy(std::string_view key) {
   return *secret;
 }
 
+// Why a stored text is not a vault, without any of its content: the reader's message up
+// to its first ": " (what follows may quote a value) and the position.
+std::string unreadable_cause(json::Error e) {
+  if (auto cut = e.message.find(": "); cut != std::string::npos) e.message.resize(cut);
+  return json::error_text(e);
+}
+
 }  // namespace
 
 Result<std::string> vault_to_json(const Vault& map) {
@@ -90,8 +98,18 @@ Result<Vault> vault_load() {
   Vault map;
   auto text = entry->read();
   if (text) {
-    // An unreadable text is an empty vault; the next save replaces it.
-    map = vault_from_json(*text).value_or(Vault{});
+    // A text that is not a vault (a newer program's form, a damaged byte) may still hold
+    // every secret: it is never replaced by an empty map, and nothing is cached, so every
+    // call fails until the entry is readable again. Only an empty text holds nothing.
+    if (text->find_first_not_of(" \t\r\n") != std::string::npos) {
+      auto read = json::from_text<json::TextMap>(*text);
+      if (!read) {
+        auto cause = unreadable_cause(read.error());
+        std::fprintf(stderr, "trezor hesiel: uložený trezor sa nedá prečítať (%s)\n", cause.c_str());
+        return fail(keyring_error("uložený trezor sa nedá prečítať (" + cause + ")"));
+      }
+      map = std::move(*read);
+    }
   } else if (text.error().fault != CredentialFault::NoEntry) {
     return fail(keyring_error(text.error()));
   }

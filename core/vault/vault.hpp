@@ -28,8 +28,8 @@ Status vault_set(std::string_view key, std::string_view secret);
 // Removing an absent key succeeds; a legacy entry of the key is deleted as well.
 Status vault_remove(std::string_view key);
 
-// The whole map (from the cache once loaded). A missing entry or an unreadable text is
-// an empty vault, not an error.
+// The whole map (from the cache once loaded). A missing entry or an empty text is an
+// empty vault; a text that is not a vault is a Keyring error (and is never overwritten).
 Result<Vault> vault_load();
 // Writes the whole map as the entry's secret and, on success, makes it the cached copy.
 Status vault_save(const Vault& map);

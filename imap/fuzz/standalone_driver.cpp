@@ -1,10 +1,11 @@
 // A small stand-in for libFuzzer where the compiler has none (g++): runs every seed file
 // given on the command line, then random mutations of them for TARVION_FUZZ_SECONDS
 // (default 10). Run it under the address and undefined-behaviour sanitizers; an input that
-// makes them fire is written to ./crash-input first.
+// makes them fire (or that fails the target's own check with abort()) is written to ./crash-input first.
 #include <sanitizer/common_interface_defs.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -64,6 +65,11 @@ std::string mutate(std::string s, const std::vector<std::string>& seeds, std::mt
 
 int main(int argc, char** argv) {
   __sanitizer_set_death_callback(dump_current);
+  // A target's own invariant check ends with abort(), which the sanitizers do not see.
+  std::signal(SIGABRT, +[](int) {
+    dump_current();
+    std::_Exit(134);
+  });
   std::vector<std::string> seeds;
   for (int i = 1; i < argc; ++i) {
     std::filesystem::path p(argv[i]);

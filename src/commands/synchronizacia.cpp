@@ -5,6 +5,7 @@
 
 #include "store/accounts.hpp"
 #include "analysis/html_clean.hpp"
+#include "commands/inbox_sync_lock.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
@@ -60,12 +61,14 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   if (!*account) return std::unexpected(account_missing_error());
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
+  // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
+  const bool inbox = folder == "INBOX";
+  std::unique_lock<std::mutex> one_at_a_time;
+  if (inbox) one_at_a_time = lock_inbox_sync(account_id);
 
   auto headers = ops.server.sync_headers(**account, folder, folder_header_cap(limit, days), days);
   if (!headers) return std::unexpected(headers.error());
 
-  // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
-  const bool inbox = folder == "INBOX";
   std::set<uint32_t> known;
   if (inbox) {
     auto set = collect_uid_set(store, account_id);
@@ -74,6 +77,7 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   }
   if (auto st = store_batch(store, account_id, folder, *headers, page); !st) return std::unexpected(st.error());
   if (inbox) ops.filter_new_mail(store, **account, *headers, known);
+  if (one_at_a_time) one_at_a_time.unlock();
   return folder_messages(store, account_id, folder, page);
 }
 
@@ -87,6 +91,7 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
   if (!accounts) return std::unexpected(accounts.error());
   std::vector<std::string> failures;
   for (const auto& account : *accounts) {
+    auto one_at_a_time = lock_inbox_sync(account.id);
     auto headers = ops.server.sync_headers(account, "INBOX", cap, days);
     if (!headers) {
       failures.push_back(account.email + ": " + core_error_display(headers.error()));

@@ -14,6 +14,7 @@
 #include "shell/assets.hpp"
 #include "shell/plugins.hpp"
 #include "shell/render_node.hpp"
+#include "shell/session_bus.hpp"
 #include "shell/user_scripts.hpp"
 #include "shell/web_window.hpp"
 
@@ -207,6 +208,7 @@ WebKitUserContentManager* make_content_manager(Shell* shell) {
 }  // namespace
 
 int run_window(app::App& app) {
+  forget_dead_session_bus();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "Tarvion sa nespustil: displej sa nedá otvoriť\n");
     return 101;

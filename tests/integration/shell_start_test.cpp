@@ -59,6 +59,29 @@ TEST(Start, NativeWindowShowsThePageAndEndsWithZeroWhenClosed) {
   EXPECT_TRUE(fs::is_directory(tmp / "data" / "sk.tarvion.mail" / "webview"));
 }
 
+// Without a usable Secret Service the window still comes up and closes normally: no bus
+// at all, a stale bus address whose socket is gone, and a bus with no keyring daemon.
+TEST(Start, WindowStartsWithoutASecretService) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+  struct Case {
+    const char* name;
+    std::string prefix;
+  };
+  for (const auto& c : std::initializer_list<Case>{
+           {"nobus", "env -u DBUS_SESSION_BUS_ADDRESS "},
+           {"deadbus", "env DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/tarvion-bus "},
+           {"nokeyring", have("dbus-run-session") ? "dbus-run-session -- " : ""}}) {
+    if (c.prefix.empty()) continue;
+    SCOPED_TRACE(c.name);
+    TempDir tmp(c.name);
+    std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' XDG_CACHE_HOME='" +
+                      (tmp / "cache").string() + "' TARVION_TEST_CLOSE_AFTER_COMMAND='*' ";
+    Outcome o = run("timeout 90 " + c.prefix + xvfb() + env + "'" + kProgram + "'", tmp.path());
+    EXPECT_EQ(o.exit_code, 0) << o.err;
+    EXPECT_TRUE(fs::exists(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite"));
+  }
+}
+
 TEST(Start, DirectoryInPlaceOfTheDatabaseEndsWith101) {
   TempDir tmp("nodb");
   fs::create_directories(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite");

@@ -92,6 +92,29 @@ TEST(SanitizeHtml, KnownAttacks) {
   for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
 }
 
+// Unwrapping an element can leave nesting a parser restructures when it reads the output
+// back; the output is what the parser makes of it, so cleaning it again changes nothing.
+TEST(SanitizeHtml, OutputReadsBackAsTheCleanedTree) {
+  Case cases[] = {
+      {"<h1>a<noscript><h1>b</h1></noscript>c</h1>", "<h1>a</h1><h1>b</h1>c"},
+      {"<li>a<noscript><li>b</li></noscript></li>", "<li>a</li><li>b</li>"},
+      {"<p>a<noscript><div>x</div></noscript>b</p>", "<p>a</p><div>x</div>b<p></p>"},
+      {"<p><noscript><table><tr><td>x</td></tr></table></noscript>y</p>",
+       "<p></p><table><tbody><tr><td>x</td></tr></tbody></table>y<p></p>"},
+      {"<div><p>a<b><ul><li>x</ul><table>4<tr><td>c</table><pre>\n\nq</pr></table></noscript>y</p>e><no<table>"
+       "<tr><td>x</td></tr></table></noscript>s<h1>t{/h1></noscript><pre>\n\nq</pre><noscript><h1/div>",
+       nullptr},
+  };
+  for (const auto& c : cases) {
+    std::string once = sanitize_html(c.in);
+    if (c.want) {
+      EXPECT_EQ(once, c.want) << c.in;
+    }
+    EXPECT_EQ(sanitize_html(once), once) << c.in;
+    EXPECT_EQ(sanitize_imported_html(sanitize_imported_html(c.in)), sanitize_imported_html(c.in)) << c.in;
+  }
+}
+
 TEST(SanitizeHtml, DeepNestingDoesNotExhaustTheStack) {
   std::string deep;
   for (int i = 0; i < 20000; ++i) deep += "<div>";

@@ -34,8 +34,8 @@ TEST_F(VaultTest, FirstRunHasNothingThenSetCreatesTheEntry) {
   EXPECT_EQ(display(vault_get("acc")), "ok: heslo1");
 }
 
-TEST_F(VaultTest, UnreadableStoredTextLoadsAsEmptyAndIsReplacedOnSave) {
-  for (const char* text : {"", "not json", "[]", R"({"a":1})", R"({"a":"b"} x)", R"({"a":"b",})", R"("a")"}) {
+TEST_F(VaultTest, EmptyStoredTextIsAnEmptyVaultAndIsReplacedOnSave) {
+  for (const char* text : {"", " \n"}) {
     SCOPED_TRACE(text);
     vault_use_backend(mem_ = std::make_shared<MemoryCredentials>());
     mem_->put("vault", text);
@@ -44,6 +44,39 @@ TEST_F(VaultTest, UnreadableStoredTextLoadsAsEmptyAndIsReplacedOnSave) {
     ASSERT_EQ(display(vault_set("n", "v")), "ok");
     EXPECT_EQ(stored(), R"({"n":"v"})");
   }
+}
+
+// A text that is not a vault may hold every secret: every call fails with the cause (and
+// no secret), the text stays as it was, and once it is readable again all works.
+TEST_F(VaultTest, UnreadableStoredTextIsAnErrorAndIsNeverOverwritten) {
+  const std::string prefix = "trezor hesiel: uložený trezor sa nedá prečítať (";
+  struct Case {
+    const char* text;
+    const char* cause;
+  };
+  for (auto [text, cause] : std::initializer_list<Case>{
+           {"not json", "expected ident at line 1 column 2"},
+           {"[]", "invalid type at line 1 column 0"},
+           {R"({"a":1,"b":"tajne"})", "invalid type at line 1 column 6"},
+           {R"({"a":"tajne"} x)", "trailing characters at line 1 column 15"},
+           {R"({"a":"tajne",})", "trailing comma at line 1 column 14"},
+           {R"({"a":"taj)", "EOF while parsing a string at line 1 column 9"},
+           {R"("tajne")", "invalid type at line 1 column 7"}}) {
+    SCOPED_TRACE(text);
+    vault_use_backend(mem_ = std::make_shared<MemoryCredentials>());
+    mem_->put("vault", text);
+    mem_->put("legacy", "stare");
+    const std::string want = prefix + cause + ")";
+    EXPECT_EQ(display(vault_get("a")), want);
+    EXPECT_EQ(display(vault_get("legacy")), want);
+    EXPECT_EQ(display(vault_set("n", "v")), want);
+    EXPECT_EQ(display(vault_remove("a")), want);
+    EXPECT_FALSE(vault_load());
+    EXPECT_EQ(stored(), text);
+    EXPECT_EQ(mem_->peek("legacy").value_or("<none>"), "stare");
+  }
+  mem_->put("vault", R"({"a":"b"})");
+  EXPECT_EQ(display(vault_get("a")), "ok: b");
 }
 
 TEST_F(VaultTest, BlanksAroundTokensAreAccepted) {

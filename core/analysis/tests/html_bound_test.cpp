@@ -1,0 +1,54 @@
+#include "analysis/html_bound.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "analysis/html_clean.hpp"
+
+namespace tarvion {
+namespace {
+
+std::string times(std::string_view s, size_t n) {
+  std::string out;
+  for (size_t i = 0; i < n; ++i) out += s;
+  return out;
+}
+
+TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
+  const size_t d = kMaxHtmlDepth;
+  EXPECT_EQ(bound_html(times("<div>", d + 88) + "x" + times("</div>", d + 88) + "y"),
+            times("<div>", d) + "x" + times("</div>", d) + "y");
+  // Closings a parser implies do not count as depth.
+  const std::string flat = times("<p>a", 2000) + times("<li>b", 2000) + times("<tr><td>c<td>d", 2000);
+  EXPECT_EQ(bound_html(flat), flat);
+  // Formatting elements closed by an outer end tag come back: that nesting grows.
+  std::string reopened = times("<div><b>t</div>", d + 10);
+  EXPECT_LT(bound_html(reopened).size(), reopened.size());
+  // Raw text beyond the limit goes whole; markup-looking raw text never counts.
+  EXPECT_EQ(bound_html(times("<i>", d) + "<script>alert(1)</script><style>p{}</style>z"), times("<i>", d) + "z");
+  const std::string raw = "<textarea>" + times("<div>", d + 5) + "</textarea><b>k</b>";
+  EXPECT_EQ(bound_html(raw), raw);
+  // Comments, doctype and a lone '<' pass as they are.
+  const std::string other = "<!DOCTYPE html><!-- <div> --><!--> a < b <?x?>";
+  EXPECT_EQ(bound_html(other), other);
+}
+
+TEST(BoundHtml, OnlyTheFirstAttributesOfATagAreKept) {
+  std::string tag = "<p", want = "<p";
+  for (size_t i = 0; i < kMaxHtmlAttributes + 40; ++i) {
+    std::string a = " a" + std::to_string(i) + (i % 2 ? "=\"v >\"" : "=v");
+    tag += a;
+    if (i < kMaxHtmlAttributes) want += a;
+  }
+  EXPECT_EQ(bound_html(tag + ">x</p>"), want + ">x</p>");
+}
+
+TEST(SanitizeHtml, DeepContentIsFlattenedAndItsTextKept) {
+  std::string out = sanitize_html(times("<div><span>", 100000) + "koniec");
+  EXPECT_EQ(out.find("koniec") + 6 + (kMaxHtmlDepth / 2) * (7 + 6), out.size());
+  EXPECT_EQ(sanitize_html(out), out);
+}
+
+}  // namespace
+}  // namespace tarvion
