@@ -1,8 +1,9 @@
 // The AI tasks the front end runs: a task on a mail or a draft, and a question turned
-// into a search filter. Both load the settings anew for every call.
+// into a search filter, and what the settings show of the assistant. All load the settings anew for every call.
 #include <chrono>
 
 #include "ai/ai_search.hpp"
+#include "ai/ai_status.hpp"
 #include "ai/ai_task.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -38,6 +39,13 @@ void register_ai_task_commands(CommandTable& t) {
     auto got = run_ai_search(profile->ai, *dopyt, std::chrono::system_clock::now());
     if (!got) return std::unexpected(core_error_display(got.error()));
     return Json(ai_filter_to_value(*got));
+  });
+  t.add("ai_status", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto profile = load_profile(*store);
+    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    return Json(ai_status(profile->ai));
   });
 }
 

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <filesystem>
 #include <optional>
 
+#include "ai/runtime.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
@@ -163,6 +165,32 @@ TEST_F(AiTasksThroughDispatch, SearchRefusesWhatIsNotOneFilterObject) {
     ASSERT_FALSE(got) << c.answer;
     EXPECT_EQ(got.error().rfind(c.error_start, 0), 0u) << got.error();
   }
+}
+
+TEST_F(AiTasksThroughDispatch, StatusListsBothRuntimesAndTheActiveChoice) {
+  for (const auto& f : ollama_candidates(std::nullopt))
+    if (std::filesystem::exists(f)) GTEST_SKIP() << "a runtime is installed at " << f;
+  std::string old = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", data.path().c_str(), 1);  // no executable: the runtime answers anyway
+  auto on = call("ai_status", Json::object());
+  configure([](AiNastavenie& ai) { ai.enabled = false; });
+  auto off = call("ai_status", Json::object());
+  runtime.set_models({});
+  configure([](AiNastavenie& ai) { ai.enabled = true; });
+  auto empty = call("ai_status", Json::object());
+  ::setenv("PATH", old.c_str(), 1);
+  ASSERT_TRUE(on && off && empty);
+  Json apple = {{"id", "apple"}, {"nazov", "Apple Intelligence"}, {"ok", false},
+                {"dovod", "len na Macu s čipom M, iPhone a iPade"}, {"modely", Json::array()}, {"nainstalovana", false}};
+  Json ollama = {{"id", "ollama"}, {"nazov", "Ollama"}, {"ok", true}, {"dovod", ""}, {"modely", {"gemma3:4b"}},
+                 {"nainstalovana", false}};
+  EXPECT_EQ(*on, (Json{{"enabled", true}, {"aktivny", "ollama"}, {"model", "gemma3:4b"},
+                       {"poskytovatelia", {apple, ollama}}, {"mimo_zariadenia", false}}));
+  EXPECT_EQ(*off, (Json{{"enabled", false}, {"aktivny", ""}, {"model", ""},
+                        {"poskytovatelia", {apple, ollama}}, {"mimo_zariadenia", false}}));
+  ollama["modely"] = Json::array();
+  EXPECT_EQ(*empty, (Json{{"enabled", true}, {"aktivny", ""}, {"model", ""},
+                          {"poskytovatelia", {apple, ollama}}, {"mimo_zariadenia", false}}));
 }
 
 }  // namespace
