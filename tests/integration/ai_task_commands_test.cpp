@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include <filesystem>
+#include <mutex>
 #include <optional>
 
 #include "ai/runtime.hpp"
@@ -191,6 +192,67 @@ TEST_F(AiTasksThroughDispatch, StatusListsBothRuntimesAndTheActiveChoice) {
   ollama["modely"] = Json::array();
   EXPECT_EQ(*empty, (Json{{"enabled", true}, {"aktivny", ""}, {"model", ""},
                           {"poskytovatelia", {apple, ollama}}, {"mimo_zariadenia", false}}));
+}
+
+// Events are handed over from the worker; the test reads them on the main thread.
+struct PullEvents {
+  std::mutex mutex;
+  std::vector<Json> got;
+  std::vector<Json> take() {
+    std::lock_guard lock(mutex);
+    return got;
+  }
+};
+
+TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
+  PullEvents ev;
+  int sink = app.events.add_sink([&](const std::string& name, const std::string& payload) {
+    std::lock_guard lock(ev.mutex);
+    if (name == "tarvion://ai-pull") ev.got.push_back(Json::parse(payload));
+  });
+  // The first line always goes out, whatever the throttle says.
+  runtime.pull({{"{\"status\":\"pulling a1\",\"completed\":1,"},
+                {"\"total\":3}\nnot json\n", 0.05},
+                {"{\"status\":\"success\"}\n", 0.05}},
+               false, "qwen3:8b");
+  auto ok = call("ai_ollama_stiahnut", Json{{"model", "qwen3:8b"}});
+  ASSERT_TRUE(ok) << ok.error();
+  EXPECT_EQ(*ok, (Json{"gemma3:4b", "qwen3:8b"}));
+  auto events = ev.take();
+  ASSERT_GE(events.size(), 2u);
+  EXPECT_EQ(events.front().dump(),
+            R"({"hotovo_mb":0.0,"model":"qwen3:8b","percent":33.3,"spolu_mb":0.0,"status":"pulling a1"})");
+  EXPECT_EQ(events.back().dump(), R"({"chyba":null,"model":"qwen3:8b","percent":100.0,"status":"hotovo"})");
+  for (const auto& r : runtime.requests())
+    if (r.path == "/api/pull") {
+      EXPECT_EQ(nlohmann::json::parse(r.body), (nlohmann::json{{"model", "qwen3:8b"}, {"stream", true}}));
+      EXPECT_EQ(r.headers.at("content-type"), "application/json");
+    }
+
+  struct Case {
+    std::vector<testing::OllamaStub::Chunk> chunks;
+    bool drop;
+    std::string error_start;
+  } failures[] = {
+      {{{"{\"status\":\"pulling\",\"error\":\"file does not exist\"}\n"}}, false, "Ollama: file does not exist"},
+      {{{"{\"status\":\"pulling a1\",\"completed\":1,\"total\":3}\n"}}, true, "sťahovanie prerušené: "},
+  };
+  for (const auto& f : failures) {
+    { std::lock_guard lock(ev.mutex); ev.got.clear(); }
+    runtime.pull(f.chunks, f.drop);
+    auto failed = call("ai_ollama_stiahnut", Json{{"model", "x:1b"}});
+    ASSERT_FALSE(failed);
+    EXPECT_EQ(failed.error().rfind(f.error_start, 0), 0u) << failed.error();
+    auto last = ev.take();
+    ASSERT_FALSE(last.empty());
+    EXPECT_EQ(last.back()["status"], "chyba");
+    EXPECT_EQ(last.back()["percent"], 100.0);
+    EXPECT_EQ(last.back()["chyba"], failed.error());
+  }
+  runtime.reply({.method = "POST", .path = "/api/pull", .status = 500, .body = nlohmann::json{{"error", "x"}}, .times = 1});
+  auto refused = call("ai_ollama_stiahnut", Json{{"model", "x:1b"}});
+  EXPECT_EQ(refused, Answer(std::unexpected(std::string("Ollama: http status: 500"))));
+  app.events.remove_sink(sink);
 }
 
 }  // namespace
