@@ -16,6 +16,8 @@ void register_all_commands(CommandTable& t) {
   register_snooze_commands(t);
   register_outbox_commands(t);
   register_ai_runtime_commands(t);
+  register_ai_task_commands(t);
+  register_ai_model_commands(t);
   register_message_commands(t);
   register_dav_commands(t);
   register_contact_commands(t);

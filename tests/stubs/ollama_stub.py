@@ -14,6 +14,10 @@ Tests steer it through /_stub/:
 
   POST /_stub/models    {"models": [name, ...]}  the installed models from now on
   POST /_stub/answer    {"content": text, "delay": s}  queue one chat answer
+  POST /_stub/pull     {"chunks": [{"text", "delay" (s)}], "drop": bool, "model": name}
+                        how the next POST /api/pull streams: the chunks as they are, each
+                        after its delay; with "drop" the connection is cut before the
+                        promised length; otherwise "model" is installed at the end
   POST /_stub/reply     {"method", "path", "status", "body" (any JSON) or "raw" (text),
                          "headers" {name: value}, "times" (0: until reset), "delay" (s)}
                         a canned reply that wins over the API above
@@ -40,6 +44,7 @@ class State:
         self.lock = threading.Lock()
         self.models = models
         self.answers = []
+        self.pulls = []
         self.replies = []
         self.requests = []
 
@@ -73,12 +78,16 @@ class Handler(StubHandler):
                 state.requests.clear()
                 state.replies.clear()
                 state.answers.clear()
+                state.pulls.clear()
                 return self._send(200, {"ok": True})
             if self.command == "POST" and name == "models":
                 state.models = list(json.loads(raw)["models"])
                 return self._send(200, {"ok": True})
             if self.command == "POST" and name == "answer":
                 state.answers.append(json.loads(raw))
+                return self._send(200, {"ok": True})
+            if self.command == "POST" and name == "pull":
+                state.pulls.append(json.loads(raw))
                 return self._send(200, {"ok": True})
             if self.command == "POST" and name == "reply":
                 state.replies.append(json.loads(raw))
@@ -106,7 +115,30 @@ class Handler(StubHandler):
             time.sleep(float(answer.get("delay", 0)))
             return self._send(200, {"model": model, "done": True,
                                     "message": {"role": "assistant", "content": answer["content"]}})
+        if self.path == "/api/pull" and self.command == "POST":
+            with state.lock:
+                plan = state.pulls.pop(0) if state.pulls else {"chunks": []}
+            return self.stream_pull(plan)
         return self._send(404, {"error": "not found"})
+
+    def stream_pull(self, plan):
+        data = [c["text"].encode("utf-8") for c in plan.get("chunks", [])]
+        self.send_response(200)
+        self.send_header("Content-Type", "application/x-ndjson")
+        if plan.get("drop"):
+            self.send_header("Content-Length", str(sum(len(d) for d in data) + 4096))
+        self.send_header("Connection", "close")
+        self.end_headers()
+        self.wfile.flush()
+        for chunk, d in zip(plan.get("chunks", []), data):
+            time.sleep(float(chunk.get("delay", 0)))
+            self.wfile.write(d)
+            self.wfile.flush()
+        self.close_connection = True
+        if not plan.get("drop") and plan.get("model"):
+            with self.server.state.lock:
+                if plan["model"] not in self.server.state.models:
+                    self.server.state.models.append(plan["model"])
 
     def handle_any(self):
         raw = self._body()

@@ -26,4 +26,10 @@ void OllamaStub::answer(const std::string& content, double delay) {
   control("POST", "answer", nlohmann::json{{"content", content}, {"delay", delay}}.dump());
 }
 
+void OllamaStub::pull(const std::vector<Chunk>& chunks, bool drop, const std::string& model) {
+  nlohmann::json spec{{"chunks", nlohmann::json::array()}, {"drop", drop}, {"model", model}};
+  for (const auto& c : chunks) spec["chunks"].push_back({{"text", c.text}, {"delay", c.delay}});
+  control("POST", "pull", spec.dump());
+}
+
 }  // namespace tarvion::testing

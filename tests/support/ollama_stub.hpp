@@ -26,6 +26,12 @@ class OllamaStub : public StubPeer {
 
   void set_models(const std::vector<std::string>& names);
   void answer(const std::string& content, double delay = 0);
+  struct Chunk {
+    std::string text;
+    double delay = 0;
+  };
+  // How the next model download streams; `model` is installed when it ends unless `drop`.
+  void pull(const std::vector<Chunk>& chunks, bool drop = false, const std::string& model = "");
 };
 
 }  // namespace tarvion::testing

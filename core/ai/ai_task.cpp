@@ -1,0 +1,121 @@
+#include "ai/ai_task.hpp"
+
+#include "ai/ollama_chat.hpp"
+#include "ai/prompts.hpp"
+#include "ai/provider.hpp"
+#include "base/utf8.hpp"
+#include "guard/ai_ochrana.hpp"
+
+namespace tarvion {
+
+void to_json(nlohmann::ordered_json& j, const AiVysledok& v) {
+  j = nlohmann::ordered_json::object();
+  j["text"] = v.text;
+  j["odkazy"] = v.odkazy;
+  j["nalezy"] = v.nalezy;
+  j["poskytovatel"] = v.poskytovatel;
+  j["model"] = v.model;
+  j["mimo_zariadenia"] = v.mimo_zariadenia;
+  j["styl_ukazok"] = v.styl_ukazok;
+}
+
+namespace {
+
+bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool ascii_alnum(char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); }
+
+// A tag name must end at a word boundary: the name takes every letter and digit, so the
+// next character may only fail to be an underscore.
+bool tag_opens_at(std::string_view t, size_t i) {
+  size_t j = i + 1;
+  if (t.substr(j, 3) == "!--") return true;
+  if (j < t.size() && t[j] == '/') ++j;
+  if (j >= t.size() || !ascii_letter(t[j])) return false;
+  while (j < t.size() && ascii_alnum(t[j])) ++j;
+  return j >= t.size() || t[j] != '_';
+}
+
+// The ASCII text spelled by Unicode tag characters, in order.
+std::string hidden_tag_text(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = utf8_next(text, i);
+    if (c >= 0xE0020 && c <= 0xE007E) out.push_back(static_cast<char>(c - 0xE0000));
+  }
+  return out;
+}
+
+bool only_white(std::string_view s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
+
+}  // namespace
+
+bool looks_like_html(std::string_view text) {
+  if (text.find('<') == std::string_view::npos || text.find('>') == std::string_view::npos) return false;
+  for (size_t i = text.find('<'); i != std::string_view::npos; i = text.find('<', i + 1))
+    if (tag_opens_at(text, i)) return true;
+  return false;
+}
+
+GuardedInput guard_ai_input(std::string_view input) {
+  GuardedInput g;
+  std::string visible;
+  if (looks_like_html(input)) {
+    SafeText safe = html_to_safe_text(input);
+    visible = std::move(safe.text);
+    g.nalezy = std::move(safe.nalezy);
+  } else {
+    visible = utf8_lossy(input);
+  }
+  std::string hidden = hidden_tag_text(visible);
+  StrippedText clean = strip_invisible_chars(visible);
+  if (clean.removed > 0) {
+    std::string n = std::to_string(clean.removed);
+    if (!only_white(hidden))
+      g.nalezy.push_back(new_finding("neviditelne_znaky",
+                                     "Neviditeľný text ukrytý v Unicode znakoch (" + n + ") — odstránený", hidden));
+    else
+      g.nalezy.push_back(new_finding("neviditelne_znaky", "Neviditeľné znaky v texte (" + n + ") — odstránené", ""));
+  }
+  auto passages = find_injection_phrases(clean.text);
+  for (size_t i = 0; i < passages.size() && i < 3; ++i)
+    g.nalezy.push_back(new_finding("pokyn_pre_ai",
+                                   "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho nevykoná",
+                                   passages[i]));
+  std::string_view head = utf8_prefix(clean.text, kAiInputLimit);
+  if (head.size() < clean.text.size()) {
+    g.model_text = std::string(head) + std::string(kAiCutMarker);
+    g.nalezy.push_back(new_finding(
+        "orezane", "E-mail je dlhý — AI dostala len prvých " + std::to_string(kAiInputLimit) + " znakov", ""));
+  } else {
+    g.model_text = std::move(clean.text);
+  }
+  return g;
+}
+
+Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
+                               const std::vector<std::string>& samples) {
+  if (!ai.enabled) return std::unexpected(other_error(std::string(kAiOff)));
+  ProviderChoice choice = resolve_ai_provider(ai);
+  if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
+  GuardedInput in = guard_ai_input(req.text);
+  const bool styled = req.task == "odpoved" && !samples.empty();
+  Result<PromptPair> prompt = styled ? Result<PromptPair>(build_styled_reply_prompt(req.extra, req.lang, in.model_text, samples))
+                                     : build_guarded_prompt(req.task, req.extra, req.lang, in.model_text);
+  if (!prompt) return std::unexpected(prompt.error());
+  auto answer = ollama_chat(ai.ollama_url, choice.model, prompt->system, prompt->user);
+  if (!answer) return std::unexpected(answer.error());
+  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), in.model_text + "\n" + req.extra);
+  if (req.task == "odpoved") check_reply_draft(checked);
+  AiVysledok v;
+  v.text = std::move(checked.text);
+  v.odkazy = std::move(checked.odkazy);
+  v.nalezy = std::move(in.nalezy);
+  v.nalezy.insert(v.nalezy.end(), checked.nalezy.begin(), checked.nalezy.end());
+  v.poskytovatel = choice.provider;
+  v.model = choice.model;
+  v.mimo_zariadenia = is_remote_url(ai.ollama_url);
+  v.styl_ukazok = styled ? samples.size() : 0;
+  return v;
+}
+
+}  // namespace tarvion

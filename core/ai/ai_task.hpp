@@ -1,0 +1,57 @@
+// One AI task on a mail or a draft, from the user's settings to the checked answer.
+// The input guard runs first (visible text of HTML, hidden and invisible characters,
+// instruction-like passages, the length cut); the model gets only the cleaned text,
+// wrapped under the security rules; its answer is checked before anyone sees it. Every
+// warning travels with the answer, none of them stops the task.
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "ai/output_checks.hpp"
+#include "base/core_error.hpp"
+#include "guard/safe_text.hpp"
+#include "profile/profile.hpp"
+
+namespace tarvion {
+
+inline constexpr size_t kAiInputLimit = 12000;  // Unicode scalar values
+inline constexpr std::string_view kAiCutMarker = "\n[… text skrátený …]";
+inline constexpr std::string_view kAiOff = "AI je vypnutá (Nastavenia → AI)";
+
+struct AiTaskRequest {
+  std::string task;
+  std::string text;
+  std::string extra;
+  std::string lang;
+};
+
+struct AiVysledok {
+  std::string text;
+  std::vector<AnswerLink> odkazy;
+  std::vector<Nalez> nalezy;
+  std::string poskytovatel;
+  std::string model;
+  bool mimo_zariadenia = false;
+  uint64_t styl_ukazok = 0;
+};
+void to_json(nlohmann::ordered_json& j, const AiVysledok& v);
+
+// A "<" followed by a letter, "/" and a letter, or "!--", in a text that also holds a ">".
+bool looks_like_html(std::string_view text);
+
+struct GuardedInput {
+  std::string model_text;     // at most the limit plus the cut marker
+  std::vector<Nalez> nalezy;  // in the order the guard found them
+};
+GuardedInput guard_ai_input(std::string_view text);
+
+// The task with the given settings. `samples` are the user's own sent texts for a reply
+// draft in the user's style (empty: the ordinary prompt).
+Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
+                               const std::vector<std::string>& samples);
+
+}  // namespace tarvion
