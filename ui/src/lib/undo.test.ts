@@ -39,6 +39,21 @@ describe('make_undo', () => {
 })
 
 describe('flush_on_leave', () => {
+  it('gives the shell a hook that resolves once the pending action has been answered', async () => {
+    const log: string[] = []
+    const undo = make_undo(() => {})
+    const win = new EventTarget() as Window & { __tarvionFlush?: () => Promise<void> }
+    const off = flush_on_leave(undo, new EventTarget() as Document, win)
+    let answer = () => {}
+    undo.push({ text: 'a', run: () => new Promise<void>((r) => (answer = () => (log.push('answered'), r()))), restore: () => {} })
+    const done = win.__tarvionFlush!().then(() => log.push('flushed'))
+    answer()
+    await done
+    expect(log).toEqual(['answered', 'flushed'])
+    off()
+    expect(win.__tarvionFlush).toBeUndefined()
+  })
+
   it('sends the pending action when the page hides or goes', () => {
     for (const ev of ['visibilitychange', 'pagehide', 'beforeunload']) {
       const s = setup()

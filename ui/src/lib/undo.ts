@@ -22,7 +22,7 @@ export interface Undo {
   /** "Späť": cancel the pending action; false when there was none. */
   cancel: () => boolean
   /** Send the pending action now (timer, a newer action, the page hiding or unloading). */
-  flush: () => void
+  flush: () => Promise<void>
 }
 
 export function make_undo(on_change: (text: string) => void, timers: UndoTimers = {
@@ -39,14 +39,14 @@ export function make_undo(on_change: (text: string) => void, timers: UndoTimers 
     if (p) on_change('')
     return p
   }
-  const flush = () => {
+  const flush = async () => {
     const p = take()
-    if (p) void p.run()
+    if (p) await p.run()
   }
   return {
     text: () => pending?.text ?? '',
     push(p) {
-      flush()
+      void flush()
       pending = p
       timer = timers.set(flush, UNDO_MS)
       on_change(p.text)
@@ -60,12 +60,19 @@ export function make_undo(on_change: (text: string) => void, timers: UndoTimers 
   }
 }
 
-/** Sends the pending action when the page is hidden or about to go; answers the unhook. */
+type FlushHook = { __tarvionFlush?: () => Promise<void> }
+
+/**
+ * Sends the pending action when the page is hidden or about to go, and gives the native shell
+ * a hook to call (and await) before it closes the window; answers the unhook.
+ */
 export function flush_on_leave(undo: Undo, doc: Document = document, win: Window = window): () => void {
   const hidden = () => {
-    if (doc.visibilityState === 'hidden') undo.flush()
+    if (doc.visibilityState === 'hidden') void undo.flush()
   }
-  const leave = () => undo.flush()
+  const leave = () => void undo.flush()
+  const hook = win as unknown as FlushHook
+  hook.__tarvionFlush = () => undo.flush()
   doc.addEventListener('visibilitychange', hidden)
   win.addEventListener('pagehide', leave)
   win.addEventListener('beforeunload', leave)
@@ -73,5 +80,6 @@ export function flush_on_leave(undo: Undo, doc: Document = document, win: Window
     doc.removeEventListener('visibilitychange', hidden)
     win.removeEventListener('pagehide', leave)
     win.removeEventListener('beforeunload', leave)
+    delete hook.__tarvionFlush
   }
 }
