@@ -32,7 +32,7 @@ struct SyncThroughDispatch : ::testing::Test {
     register_all_commands(app.commands);
   }
 
-  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
+  Answer call(const std::string& cmd, Json args) { return testing::call_command(app, cmd, std::move(args)); }
 };
 
 TEST_F(SyncThroughDispatch, SetProfileRunsOneSyncWhenSyncIsOn) {
