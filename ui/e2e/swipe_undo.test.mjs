@@ -23,7 +23,13 @@ describe('swipe and undo', () => {
   const bulks = () => s.target.calls.filter((c) => c.cmd === 'bulk')
 
   before(async () => {
-    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], rows: ROWS, commands: { get_profile: () => PROFILE } })
+    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], rows: ROWS, commands: {
+      get_profile: () => PROFILE,
+      list_folders: () => [
+        { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
+        { name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 },
+      ],
+    } })
     page = s.page
     cdp = await page.context().newCDPSession(page)
     await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 })
@@ -90,5 +96,21 @@ describe('swipe and undo', () => {
     for (let i = 0; i < 20 && bulks().length === 0; i++) await page.waitForTimeout(100)
     assert.equal(bulks().length, 1)
     assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [3])
+  })
+
+  it('the action sheet moves a row after the undo time; its move mode leaves out the own folder', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Druhá' })
+    await row.click({ button: 'right' })
+    const sheet = page.getByRole('dialog', { name: 'Akcie: Druhá' })
+    await sheet.getByRole('button', { name: 'Presunúť do priečinka…' }).click()
+    const items = await sheet.locator('.sheet-item').allTextContents()
+    assert.deepEqual(items.map((t) => t.trim()), ['Projekty', 'Zrušiť'])
+    await sheet.getByRole('button', { name: 'Projekty' }).click()
+    await page.getByRole('status').filter({ hasText: 'Presunuté do „Projekty“' }).waitFor()
+    await row.waitFor({ state: 'detached' })
+    const moves = () => s.target.calls.filter((c) => c.cmd === 'move_message')
+    assert.deepEqual(moves(), [])
+    for (let i = 0; i < 80 && moves().length === 0; i++) await page.waitForTimeout(100)
+    assert.deepEqual(moves().map((c) => [c.args.uid, c.args.target]), [[2, 'Projekty']])
   })
 })
