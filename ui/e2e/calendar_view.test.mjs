@@ -55,4 +55,18 @@ describe('calendar view', () => {
     assert.deepEqual(box, ['576px', '22px'])
     assert.match(await page.locator('.cal-title').textContent(), new RegExp(`^10\\. – 10\\. `))
   })
+
+  it('lists the events in the agenda and opens the event card', async () => {
+    await page.locator('.cal-views button', { hasText: 'Mesiac' }).click()
+    await page.locator('.agenda .agenda-event', { hasText: 'Dovolenka' }).waitFor()
+    assert.match(await page.locator('.agenda .agenda-event', { hasText: 'Dovolenka' }).textContent(), /celý deň.*Domov/)
+    await page.locator(`.cal-cell[data-day="${day(4)}"] .cal-entry`, { hasText: 'Dovolenka' }).click()
+    const card = page.getByRole('dialog', { name: 'Dovolenka' })
+    await card.waitFor()
+    const text = await card.textContent()
+    assert.match(text, /Kedy:.* – .* · celý deň/)
+    assert.match(text, /Zdroj: Domov/)
+    await page.mouse.click(5, 5)
+    await card.waitFor({ state: 'detached' })
+  })
 })
