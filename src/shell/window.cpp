@@ -12,6 +12,7 @@
 #include "main_thread.hpp"
 #include "setup.hpp"
 #include "shell/assets.hpp"
+#include "shell/close_flush.hpp"
 #include "shell/plugins.hpp"
 #include "shell/render_node.hpp"
 #include "shell/session_bus.hpp"
@@ -241,6 +242,7 @@ int run_window(app::App& app) {
   gulong on_destroy =
       g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   shell->window = std::make_shared<NativeWindow>(window, view);
+  install_close_flush(window, view);
   gtk_widget_show_all(window);
 
   app.quit = [shell](int code) {

@@ -26,6 +26,7 @@ export interface ComposePreset {
   quote?: string
   inReplyTo?: string
   attachments?: OutAttachment[]
+  readReceipt?: boolean
   noSig?: boolean
   kabrix?: { ucetId: number; vlaknoId: number; email: string }
   zAi?: unknown

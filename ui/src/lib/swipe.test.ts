@@ -13,6 +13,8 @@ describe('parse_swipe_setting', () => {
     ['ponuka:kos,nic,archiv,presunut,odlozit|nic', SWIPE_LEFT_DEFAULT,
       { rezim: 'ponuka', akcie: ['kos', 'archiv', 'presunut'], plne: 'nic' }],
     ['ponuka:nic|prva', SWIPE_LEFT_DEFAULT, SWIPE_LEFT_DEFAULT],
+    ['ponuka:archiv,kos|nic|prva', SWIPE_LEFT_DEFAULT, { rezim: 'ponuka', akcie: ['archiv', 'kos'], plne: 'nic' }],
+    ['ponuka:archiv|prva|nic', SWIPE_LEFT_DEFAULT, { rezim: 'ponuka', akcie: ['archiv'], plne: 'prva' }],
     ['ponuka:archiv', SWIPE_LEFT_DEFAULT, { rezim: 'ponuka', akcie: ['archiv'], plne: 'prva' }],
     ['ponuka:hviezdicka,zle|prva', SWIPE_LEFT_DEFAULT, { rezim: 'ponuka', akcie: ['hviezdicka'], plne: 'prva' }],
     ['archiv', SWIPE_RIGHT_DEFAULT, { rezim: 'akcia', akcie: ['archiv'], plne: 'prva' }],

@@ -47,9 +47,8 @@ export function parse_swipe_setting(text: string, fallback: SwipeSetting): Swipe
   if (!text) return copy(fallback)
   if (text.startsWith('ponuka:')) {
     const rest = text.slice('ponuka:'.length)
-    const bar = rest.indexOf('|')
-    const list = bar < 0 ? rest : rest.slice(0, bar)
-    const full = bar < 0 ? '' : rest.slice(bar + 1)
+    // The full-swipe code is the second "|" piece; anything after a further bar is not part of it.
+    const [list, full = ''] = rest.split('|')
     const akcie = list
       .split(',')
       .filter(known)

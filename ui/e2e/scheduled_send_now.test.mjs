@@ -1,0 +1,66 @@
+// A message scheduled for tomorrow, through the real program against Dovecot and the SMTP test
+// server: it is listed under "Naplánované", and "Odoslať teraz" delivers it at once and empties
+// the list. Needs the program in browser mode (TARVION_BIN) and the SMTP peer script.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { UI_ROOT, ipc, open_session, start_peer } from './harness.mjs'
+
+const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
+const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
+
+describe('scheduled message sent now', { skip }, () => {
+  let dovecot, smtp, keyring, s, page
+  before(async () => {
+    dovecot = await start_peer('dovecot', [mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))])
+    smtp = await start_peer('smtp', [`--user=${dovecot.env.USER}`, `--password=${dovecot.env.PASSWORD}`])
+    const bundle = join(dovecot.dir, 'trust.pem')
+    writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: { SSL_CERT_FILE: bundle, ...keyring.env } })
+    page = s.page
+    const added = await ipc(page, 'add_account', {
+      input: {
+        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
+        smtp_host: '127.0.0.1', smtp_port: Number(smtp.env.TLS_PORT), smtp_security: 'tls', username: dovecot.env.USER,
+        password: dovecot.env.PASSWORD, color: '#C4362C',
+      },
+    })
+    assert.ok('ok' in added, JSON.stringify(added))
+    await page.reload()
+  })
+  after(async () => {
+    await s?.stop()
+    smtp?.stop()
+    dovecot?.stop()
+    keyring?.stop()
+  })
+
+  it('is listed under Naplánované and "Odoslať teraz" delivers it', async () => {
+    const accounts = await ipc(page, 'list_accounts')
+    const id = accounts.ok[0].id
+    const tomorrow = new Date(Date.now() + 24 * 3600 * 1000).toISOString().replace(/\.\d+Z$/, '+00:00')
+    const queued = await ipc(page, 'send_later', {
+      accountId: id, sentFolder: null, sendAt: tomorrow,
+      message: { to: ['jan@example.org'], cc: [], bcc: [], read_receipt: false, subject: 'Zajtra porada', html: '<p>Ahoj</p>', text: 'Ahoj', in_reply_to: '', inline_images: [], attachments: [] },
+    })
+    assert.ok('ok' in queued, JSON.stringify(queued))
+    await page.reload()
+    await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
+    const row = page.locator('.rows.outbox .row').filter({ hasText: 'Zajtra porada' })
+    await row.waitFor()
+    await row.getByRole('button', { name: 'Odoslať teraz' }).click()
+    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor({ timeout: 30000 })
+    await page.getByText('Nič naplánované').waitFor()
+    let eml = null
+    for (let i = 0; i < 100 && !eml; i++) {
+      eml = files_under(smtp.env.MAIL_DIR).find((f) => f.endsWith('.eml')) ?? null
+      if (!eml) await page.waitForTimeout(100)
+    }
+    assert.ok(eml, 'the SMTP server received the message')
+    assert.match(readFileSync(eml, 'utf8'), /^Subject: Zajtra porada\r?$/m)
+  })
+})

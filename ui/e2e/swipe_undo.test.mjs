@@ -1,0 +1,116 @@
+// Swiping message rows in Chromium with touch and touchpad emulation: a full swipe archives
+// after the undo time, "Späť" brings the row back and sends nothing, and hiding the page sends
+// the pending action at once.
+import { after, before, beforeEach, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { join } from 'node:path'
+import { ARTIFACTS, open_session } from './harness.mjs'
+import { ACCOUNT } from './fixtures.mjs'
+import { default_profile } from './stub_server.mjs'
+
+const summary = (uid, subject) => ({
+  account_id: 'a1', folder: 'INBOX', uid, subject, from_name: 'Eva', from_email: 'eva@firma.example',
+  date: new Date().toISOString(), seen: true, flagged: false, snippet: '', size: 1000, has_attachments: false,
+  message_id: `<s${uid}@firma.example>`, thread_id: `<s${uid}@firma.example>`,
+})
+const ROWS = [summary(1, 'Prvá'), summary(2, 'Druhá'), summary(3, 'Tretia')]
+// The left push is a menu whose first button, and full swipe, archives.
+const PROFILE = default_profile()
+PROFILE.appearance = { ...(PROFILE.appearance ?? {}), swipe_left: 'ponuka:archiv,kos|prva' }
+
+describe('swipe and undo', () => {
+  let s, page, cdp
+  const bulks = () => s.target.calls.filter((c) => c.cmd === 'bulk')
+
+  before(async () => {
+    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], rows: ROWS, commands: {
+      get_profile: () => PROFILE,
+      list_folders: () => [
+        { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
+        { name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 },
+      ],
+    } })
+    page = s.page
+    cdp = await page.context().newCDPSession(page)
+    await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 })
+  })
+  after(async () => s?.stop())
+  beforeEach(async () => {
+    s.target.calls.length = 0
+    await page.reload()
+    await page.locator('.row').nth(2).waitFor()
+  })
+
+  async function touch_swipe(row, dx) {
+    const box = await row.boundingBox()
+    const y = box.y + box.height / 2
+    const x0 = box.x + box.width / 2
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchStart', touchPoints: [{ x: x0, y }] })
+    for (let i = 1; i <= 10; i++)
+      await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x0 + (dx * i) / 10, y }] })
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] })
+  }
+
+  it('a full touch swipe to the left archives the row after five seconds', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Druhá' })
+    const box = await row.boundingBox()
+    await touch_swipe(row, -box.width * 0.7)
+    await page.getByRole('status').filter({ hasText: 'Archivované' }).waitFor()
+    await row.waitFor({ state: 'detached' })
+    assert.deepEqual(bulks(), [])
+    await page.screenshot({ path: join(ARTIFACTS, 'swipe-undo.png') })
+    await page.getByRole('status').filter({ hasText: 'Archivované' }).waitFor({ state: 'detached', timeout: 8000 })
+    assert.equal(bulks().length, 1)
+    assert.equal(bulks()[0].args.action, 'archive')
+    assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [2])
+  })
+
+  it('"Späť" restores the row and sends nothing', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Prvá' })
+    const box = await row.boundingBox()
+    await touch_swipe(row, -box.width * 0.7)
+    const toast = page.getByRole('status').filter({ hasText: 'Archivované' })
+    await toast.getByRole('button', { name: 'Späť' }).click()
+    await row.waitFor()
+    await page.waitForTimeout(5500)
+    assert.deepEqual(bulks(), [])
+    assert.deepEqual(await page.locator('.row .subject').allTextContents(), ['Prvá', 'Druhá', 'Tretia'])
+  })
+
+  it('a touchpad swipe opens the buttons; a full one followed by hiding the page sends at once', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Tretia' })
+    const box = await row.boundingBox()
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+    await page.mouse.wheel(100, 0)
+    await page.locator('.swipe-btn[data-action="archiv"]').waitFor()
+    assert.equal(await page.locator('.swipe-btn').count(), 3)
+    await page.waitForTimeout(400)
+    for (let i = 0; i < 6; i++) await page.mouse.wheel(60, 0)
+    await page.getByRole('status').filter({ hasText: 'Archivované' }).waitFor()
+    assert.deepEqual(bulks(), [])
+    await page.evaluate(() => {
+      Object.defineProperty(document, 'visibilityState', { configurable: true, get: () => 'hidden' })
+      document.dispatchEvent(new Event('visibilitychange'))
+    })
+    await page.waitForFunction(() => true)
+    for (let i = 0; i < 20 && bulks().length === 0; i++) await page.waitForTimeout(100)
+    assert.equal(bulks().length, 1)
+    assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [3])
+  })
+
+  it('the action sheet moves a row after the undo time; its move mode leaves out the own folder', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Druhá' })
+    await row.click({ button: 'right' })
+    const sheet = page.getByRole('dialog', { name: 'Akcie: Druhá' })
+    await sheet.getByRole('button', { name: 'Presunúť do priečinka…' }).click()
+    const items = await sheet.locator('.sheet-item').allTextContents()
+    assert.deepEqual(items.map((t) => t.trim()), ['Projekty', 'Zrušiť'])
+    await sheet.getByRole('button', { name: 'Projekty' }).click()
+    await page.getByRole('status').filter({ hasText: 'Presunuté do „Projekty“' }).waitFor()
+    await row.waitFor({ state: 'detached' })
+    const moves = () => s.target.calls.filter((c) => c.cmd === 'move_message')
+    assert.deepEqual(moves(), [])
+    for (let i = 0; i < 80 && moves().length === 0; i++) await page.waitForTimeout(100)
+    assert.deepEqual(moves().map((c) => [c.args.uid, c.args.target]), [[2, 'Projekty']])
+  })
+})
