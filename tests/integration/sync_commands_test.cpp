@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "shell/config.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/dispatch_peers.hpp"
 #include "support/memory_vault.hpp"
 #include "support/sync_stub.hpp"
@@ -32,7 +33,7 @@ struct SyncThroughDispatch : ::testing::Test {
     register_all_commands(app.commands);
   }
 
-  Answer call(const std::string& cmd, Json args) { return testing::dispatch_and_wait(app, cmd, std::move(args)); }
+  Answer call(const std::string& cmd, Json args) { return testing::call_command(app, cmd, std::move(args)); }
 };
 
 TEST_F(SyncThroughDispatch, SetProfileRunsOneSyncWhenSyncIsOn) {
