@@ -52,9 +52,13 @@ describe('update section', { skip }, () => {
   })
 
   it('goes from checking to ready and replaces the program file', async () => {
-    await page.getByRole('button', { name: 'Nastavenia' }).click()
+    // The window's own check, 4 s after the first load, shows the notice and the footer button.
+    const notice = page.locator('.update-notice')
+    await notice.getByText('Nová verzia Tarvionu 0.99.0 je pripravená.').waitFor({ timeout: 20000 })
+    await page.getByRole('button', { name: 'aktualizácia 0.99.0 – klikni' }).waitFor()
+    await notice.getByRole('button', { name: 'Otvoriť Aktualizácie' }).click()
     const d = page.getByRole('dialog', { name: 'Nastavenia' })
-    await d.locator('.settings-nav-item', { hasText: 'Aktualizácie' }).click()
+    await d.locator('.settings-head h2', { hasText: 'Aktualizácie' }).waitFor()
     await d.getByText('Nová verzia').waitFor()
     assert.match(await d.locator('.update-status').textContent(), /Nová verzia 0\.99\.0 je pripravená · 1\. 12\. 2026\./)
     assert.equal(await d.locator('.update-notes').textContent(), 'Opravy <b>chýb</b>')

@@ -1,6 +1,6 @@
-import { afterEach, describe, expect, it } from 'vitest'
+import { afterEach, describe, expect, it, vi } from 'vitest'
 import { set_bridge, type Bridge, type EventHandler } from './bridge'
-import { apply_download_event, check_update, download_update, forget_updates_allowed, new_update_state, update_status_line, updates_allowed } from './updater'
+import { apply_download_event, check_update, DAILY_MS, download_update, schedule_update_checks, forget_updates_allowed, new_update_state, update_status_line, updates_allowed } from './updater'
 
 function fakeBridge(answers: Record<string, (args: Record<string, unknown>, emit: (p: unknown) => void) => unknown>): Bridge & { calls: string[] } {
   const handlers: EventHandler[] = []
@@ -90,4 +90,35 @@ it('check, download with events, ready; a refused package is an error', async ()
   refuse = true
   await download_update(s)
   expect([s.state, s.error]).toEqual(['error', 'Podpis balíka nesedí — balík sa nenainštaluje.'])
+})
+
+describe('schedule_update_checks', () => {
+  afterEach(() => vi.useRealTimers())
+  it('checks 4 s after the first load and then once a day', async () => {
+    vi.useFakeTimers()
+    let answer: unknown = null
+    const b = fakeBridge({ aktualizacie_z_aplikacie: () => true, 'plugin:updater|check': () => answer })
+    set_bridge(b)
+    const got: string[] = []
+    const stop = schedule_update_checks((v) => got.push(v), () => got.push('najnovsia'))
+    await vi.advanceTimersByTimeAsync(3999)
+    expect(b.calls).toEqual([])
+    await vi.advanceTimersByTimeAsync(1)
+    expect(got).toEqual(['najnovsia'])
+    answer = { rid: 1, version: '0.21.0' }
+    await vi.advanceTimersByTimeAsync(DAILY_MS)
+    expect(got).toEqual(['najnovsia', '0.21.0'])
+    stop()
+    await vi.advanceTimersByTimeAsync(DAILY_MS)
+    expect(got.length).toBe(2)
+  })
+  it('never checks where in-app updates are not offered', async () => {
+    vi.useFakeTimers()
+    const b = fakeBridge({ aktualizacie_z_aplikacie: () => false })
+    set_bridge(b)
+    const stop = schedule_update_checks(() => {}, () => {})
+    await vi.advanceTimersByTimeAsync(2 * DAILY_MS)
+    expect(b.calls).toEqual(['aktualizacie_z_aplikacie'])
+    stop()
+  })
 })

@@ -103,3 +103,40 @@ export function update_status_line(s: UpdateState): string {
       return 'Kontrola prebieha pri štarte a raz za deň.'
   }
 }
+
+export const FIRST_CHECK_MS = 4000
+export const DAILY_MS = 24 * 60 * 60 * 1000
+
+/**
+ * The main window's update check: 4 s after the first load, then once a day while the page
+ * lives (the update section promises "raz za deň"). Nothing runs unless in-app updates are
+ * offered. A failed check leaves the state as it was. Returns the stop function.
+ */
+export function schedule_update_checks(found: (version: string) => void, none: () => void): () => void {
+  let stopped = false
+  let running = false
+  const once = async () => {
+    if (stopped || running || !(await updates_allowed())) return
+    running = true
+    try {
+      const u = (await get_bridge().invoke('plugin:updater|check', { timeout: 15000 })) as UpdateFound | null
+      if (stopped) return
+      if (u) found(u.version)
+      else none()
+    } catch {
+      // the next day's check tries again
+    } finally {
+      running = false
+    }
+  }
+  let daily: ReturnType<typeof setInterval> | undefined
+  const first = setTimeout(() => {
+    void once()
+    daily = setInterval(() => void once(), DAILY_MS)
+  }, FIRST_CHECK_MS)
+  return () => {
+    stopped = true
+    clearTimeout(first)
+    if (daily !== undefined) clearInterval(daily)
+  }
+}
