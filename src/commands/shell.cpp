@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "main_thread.hpp"
+#include "shell/updater.hpp"
 #include "shell/web_window.hpp"
 #include "base/utf8.hpp"
 
@@ -41,7 +42,9 @@ Answer reload_fresh(Invocation& inv) {
 
 void register_shell_commands(CommandTable& t) {
   t.add("app_version", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.config.version; });
-  t.add("aktualizacie_z_aplikacie", Run::Sync, [](Invocation&) -> Answer { return true; });
+  t.add("aktualizacie_z_aplikacie", Run::Sync, [](Invocation&) -> Answer {
+    return shell::self_update_possible(shell::own_program());
+  });
   t.add("ukazka_spustenie", Run::Sync, [](Invocation&) { return ukazka_spustenie(); });
   t.add("mailto_cakajuce", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.mailto.take_all(); });
   t.add("reload_fresh", Run::Async, reload_fresh);

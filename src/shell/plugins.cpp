@@ -4,6 +4,7 @@
 #include <glib.h>
 
 #include "app.hpp"
+#include "shell/updater.hpp"
 
 namespace tarvion::shell {
 
@@ -11,6 +12,7 @@ void register_plugins(app::App& app) {
   register_opener(app.plugins);
   register_process(app.plugins);
   register_notification(app.plugins);
+  register_updater(app.plugins);
   register_window_commands(app.plugins);
 }
 

@@ -1,6 +1,6 @@
 // The shell's plugins, registered in this order: opener (links and files with their
 // default programs), process (exit, restart), notification (desktop notifications),
-// and the window operations the front end uses. Each is reachable only through the
+// updater (signed packages, shell/updater.hpp) and the window operations the front end uses. Each is reachable only through the
 // grants of the application configuration.
 //
 // Commands and their arguments:

@@ -12,6 +12,7 @@
 #include "app.hpp"
 #include "main_thread.hpp"
 #include "shell/plugins.hpp"
+#include "shell/updater.hpp"
 
 extern char** environ;
 
@@ -64,10 +65,9 @@ Answer exit_process(Invocation& inv) {
 }
 
 Answer restart(Invocation& inv) {
-  char buf[4096];
-  ssize_t n = ::readlink("/proc/self/exe", buf, sizeof buf - 1);
-  if (n <= 0) return std::unexpected(std::string(std::strerror(errno)));
-  std::string exe(buf, static_cast<size_t>(n));
+  // After an update the running file has been replaced: start the one now at the path.
+  std::string exe = own_program().string();
+  if (exe.empty()) return std::unexpected(std::string(std::strerror(errno)));
   if (auto st = spawn_detached(exe, own_arguments()); !st) return std::unexpected(st.error().text);
   end_process(inv.app, 0);
   return Json(nullptr);

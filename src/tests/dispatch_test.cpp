@@ -157,8 +157,9 @@ TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
   EXPECT_EQ(call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})").error(),
             "Not allowed to open path /etc/passwd");
   EXPECT_EQ(answer_text(call(app, "plugin:notification|is_permission_granted", "{}")), R"({"ok":true})");
-  // Granted, but the updater is not part of this program yet.
-  EXPECT_EQ(call(app, "plugin:updater|check", "{}").error(), "Command plugin:updater|check not found");
+  // Granted and registered; a download needs a check first.
+  EXPECT_EQ(call(app, "plugin:updater|download_and_install", R"({"rid":99})").error(),
+            "Aktualizácia sa nenašla — skontroluj znova.");
 }
 
 TEST(Envelope, ReadsCommandAndArguments) {

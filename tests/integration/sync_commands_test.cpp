@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "shell/config.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/dispatch_peers.hpp"
 #include "support/memory_vault.hpp"
 #include "support/sync_stub.hpp"

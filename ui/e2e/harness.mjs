@@ -51,13 +51,13 @@ async function start_program(bin, env) {
 /**
  * The program under test. options.ukazka / options.scena set the demonstration variables;
  * options.stubOnly forces the stand-in (for data the real program cannot be given here);
- * options.env adds variables for the real program.
+ * options.env adds variables for the real program; options.bin runs another copy of it.
  */
 export async function start_target(options = {}) {
   const env = { ...(options.env ?? {}) }
   if (options.ukazka) env.TARVION_UKAZKA = '1'
   if (options.scena) env.TARVION_SCENA = options.scena
-  if (!options.stubOnly && process.env.TARVION_BIN) return start_program(process.env.TARVION_BIN, env)
+  if (!options.stubOnly && process.env.TARVION_BIN) return start_program(options.bin ?? process.env.TARVION_BIN, env)
   if (!options.stubOnly && process.env.TARVION_URL && !options.ukazka && !options.scena)
     return { url: process.env.TARVION_URL, real: true, stop: async () => {} }
   const stub = await start_stub({ root: DIST, ...options })

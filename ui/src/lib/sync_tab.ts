@@ -1,0 +1,14 @@
+/** What `sync_status` answers while sync is on. */
+export interface SyncStatus {
+  url: string
+  email: string
+  device: string
+  last_sync: string
+  last_result: string
+}
+
+const PLATFORMS: Record<string, string> = { macos: 'Mac', windows: 'Windows', ios: 'iPhone / iPad', android: 'Android', linux: 'Linux' }
+
+export const platform_name = (p: string): string => PLATFORMS[p] ?? p
+
+export const sync_device_default = (platform: string): string => (platform.includes('Mac') ? 'Mac' : 'Zariadenie')
