@@ -306,6 +306,102 @@ TEST_F(KabrixThroughDispatch, LongImportKeepsSettingsSavedMeanwhile) {
   EXPECT_EQ(status[1].body, R"({"id":12,"poznamka":"skúška","stav":"chyba"})");
 }
 
+TEST_F(KabrixThroughDispatch, NotificationsMarkAboveTheWatermarkAndAlwaysAskSinceZero) {
+  EXPECT_EQ(ok("kabrix_notifikacie"), Json::array());  // not paired: nothing asked, nothing stored
+  EXPECT_FALSE(device_setting_get(*store, "kabrix_notif_since").value_or("x"));
+  pair();
+  const auto note = [](int64_t id) { return Json{{"id", id}, {"nova", true}, {"nazov", "N" + std::to_string(id)}}; };
+  const std::string path = "/api/tarvion/notifikacie?since=0";
+  struct Round {
+    int64_t max_id;
+    std::vector<int64_t> ids;
+    std::vector<bool> nova;
+    std::string stored;
+  };
+  const std::vector<Round> rounds{{9, {5, 9}, {false, false}, "9"},
+                                  {12, {9, 10, 12}, {false, true, true}, "12"},
+                                  {7, {3}, {false}, "12"},
+                                  {13, {15}, {true}, "15"}};
+  for (const auto& r : rounds) {
+    Json list = Json::array();
+    for (auto id : r.ids) list.push_back(note(id));
+    stub.reply({.path = path, .body = Json{{"max_id", r.max_id}, {"notifikacie", list}}, .times = 1});
+    const Json got = ok("kabrix_notifikacie");
+    ASSERT_EQ(got.size(), r.ids.size());
+    for (size_t i = 0; i < r.ids.size(); ++i) EXPECT_EQ(got[i]["nova"], r.nova[i]) << r.max_id << " " << i;
+    EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), r.stored);
+  }
+  // Every key written, a none as null, in the record's order.
+  stub.reply({.path = path, .body = Json{{"max_id", 1}, {"notifikacie", {note(16)}}}, .times = 1});
+  EXPECT_EQ(ok("kabrix_notifikacie").dump(),
+            R"([{"id":16,"nova":true,"zdroj":null,"cudzi":false,"partner_id":null,"typ":null,"nazov":"N16",)"
+            R"("text":null,"odkaz":null,"ikona":null,"cas":null}])");
+  for (const auto& r : requests_to(path)) EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(requests_to(path).size(), rounds.size() + 1);
+
+  // An unreadable reply leaves the watermark alone.
+  stub.reply({.path = path, .body = Json{{"notifikacie", Json::array()}}, .times = 1});
+  auto bad = call("kabrix_notifikacie");
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("odpoveď Kabrixa: Failed to read JSON: ")) << bad.error();
+  EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
+
+  // Pairing with another instance starts its numbering afresh; re-pairing the same keeps it.
+  pair();
+  EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
+  ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
+    q.kabrix.url = "http://127.0.0.1:1";
+    return true;
+  }));
+  pair();
+  EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or("x"), "");
+}
+
+TEST_F(KabrixThroughDispatch, CalendarAndWorkItemsAskWithTheFirmFilterAndPartner) {
+  EXPECT_EQ(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_polozka", Json{{"typ", "task"}, {"id", 1}}).error(), "Kabrix nie je nastavené");
+  EXPECT_TRUE(stub.requests().empty());
+  pair();
+  const Json cal = ok("kabrix_kalendar", Json{{"od", "2025-01-01"}, {"do", "2025-03-02"}});
+  EXPECT_EQ(cal["od"], "2025-01-01");
+  EXPECT_EQ(cal["udalosti"][0].dump(),
+            R"({"id":"e1","zdroj":"Kabrix","nazov":"Porada","datum":"2025-01-01","datum_do":null,"cas":"09:00",)"
+            R"("cas_do":"10:00","cely_den":false,"farba":"","poznamka":null,"miesto":"Zasadačka","odkaz":null})");
+  ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
+    q.kabrix.firmy = {3, 5};
+    return true;
+  }));
+  // Tasks left out answer as an empty list; the range is the platform's.
+  stub.reply({.path = "/api/tarvion/kalendar?od=a%20b&do=c&ws=3,5",
+              .body = Json{{"od", "x"}, {"do", "y"}, {"udalosti", Json::array()}}, .times = 1});
+  EXPECT_EQ(ok("kabrix_kalendar", Json{{"od", "a b"}, {"do", "c"}}).dump(),
+            R"({"od":"x","do":"y","udalosti":[],"ulohy":[]})");
+  stub.reply({.path = "/api/tarvion/kalendar?od=a&do=b&ws=3,5", .body = Json{{"od", "x"}, {"do", "y"}}, .times = 1});
+  EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error().starts_with(
+      "odpoveď Kabrixa: Failed to read JSON: "));
+
+  const std::vector<std::pair<Json, std::string>> items{
+      {Json{{"typ", "task"}, {"id", 42}}, "/api/tarvion/polozka?typ=task&id=42"},
+      {Json{{"typ", "task"}, {"id", 42}, {"partner", nullptr}}, "/api/tarvion/polozka?typ=task&id=42"},
+      {Json{{"typ", "task"}, {"id", 42}, {"partner", -1}}, "/api/tarvion/polozka?typ=task&id=42"},
+      {Json{{"typ", "ticket"}, {"id", -3}, {"partner", 7}}, "/api/tarvion/polozka?typ=ticket&id=-3&partner=7"},
+  };
+  for (const auto& [args, path] : items) {
+    stub.reset();
+    const Json item = ok("kabrix_polozka", args);
+    EXPECT_EQ(item["spravy"][0]["interna"], false);
+    ASSERT_EQ(stub.requests().size(), 1u);
+    EXPECT_EQ(stub.requests()[0].path, path);
+  }
+  stub.reply({.path = "/api/tarvion/polozka?typ=task&id=1", .body = Json{{"typ", "task"}, {"id", 1}, {"nazov", "N"}},
+              .times = 1});
+  EXPECT_EQ(ok("kabrix_polozka", Json{{"typ", "task"}, {"id", 1}, {"partner", 0}}).dump(),
+            R"({"typ":"task","id":1,"nazov":"N","popis":null,"stav":null,"priorita":null,"termin":null,)"
+            R"("riesitel":null,"projekt":null,"firma":null,"osoba":null,"email":null,"vytvorene":null,)"
+            R"("zmenene":null,"odkaz":"","spravy":[],"suvisiace":[]})");
+  EXPECT_FALSE(call("kabrix_polozka", Json{{"typ", "task"}, {"id", 12.5}}));
+}
+
 struct KabrixImportWithDovecot : KabrixThroughDispatch {
   std::unique_ptr<testing::Peer> dovecot;
   void SetUp() override {
