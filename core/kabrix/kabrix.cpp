@@ -121,7 +121,9 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   auto tls = strict_pq_client_config();
   if (!tls) return fail(other_error("Kabrix nedostupné: " + tls.error().text));
   rq.tls = &*tls;
-  rq.allowed = [](std::string_view url) { return http::https_or_loopback(url); };
+  rq.allowed = [extra = options.allowed](std::string_view url) {
+    return http::https_or_loopback(url) && (!extra || extra(url));
+  };
   rq.user_agent = std::string(kKabrixUserAgent);
   rq.connect_timeout = kConnectTimeout;
   rq.timeout = kOverallTimeout;

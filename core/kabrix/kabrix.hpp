@@ -22,6 +22,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <optional>
 #include <string>
@@ -60,6 +61,8 @@ struct KabrixOptions {
   // `reply_limit` bytes (downloads that keep what fits).
   size_t reply_limit = kKabrixMaxReply;
   bool cut_at_limit = false;
+  // A further rule every address of the exchange (each redirect hop) must pass.
+  std::function<bool(std::string_view)> allowed;
 };
 
 // A successful exchange (status below 400): the final status and the body bytes.

@@ -25,6 +25,10 @@ void register_all_commands(CommandTable& t) {
   register_kabrix_device_commands(t);
   register_kabrix_signature_commands(t);
   register_kabrix_account_commands(t);
+  register_kabrix_notification_commands(t);
+  register_kabrix_calendar_commands(t);
+  register_kabrix_mail_commands(t);
+  register_kabrix_contact_commands(t);
   register_search_commands(t);
   register_sync_commands(t);
 }

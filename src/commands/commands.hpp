@@ -28,6 +28,10 @@ void register_kabrix_pairing_commands(CommandTable& t);    // kabrix_sparovat, k
 void register_kabrix_device_commands(CommandTable& t);     // kabrix_zariadenia, kabrix_zariadenie_zrusit
 void register_kabrix_signature_commands(CommandTable& t);  // kabrix_import_podpisy
 void register_kabrix_account_commands(CommandTable& t);    // kabrix_import_ucty, kabrix_export_ucty, kabrix_ucty_prehlad
+void register_kabrix_notification_commands(CommandTable& t);  // kabrix_notifikacie
+void register_kabrix_calendar_commands(CommandTable& t);  // kabrix_kalendar, kabrix_polozka
+void register_kabrix_mail_commands(CommandTable& t);  // kabrix_posta_ucty, kabrix_posta, kabrix_posta_vlakno, kabrix_posta_zapnut, kabrix_posta_ucty_set, kabrix_posta_odoslat, kabrix_priloha
+void register_kabrix_contact_commands(CommandTable& t);  // kabrix_import_kontakty, kabrix_set_firmy, kabrix_google_kontakty_set, kabrix_uprav_kontakt, kabrix_novy_kontakt
 void register_search_commands(CommandTable& t);       // hladaj_filtrom, hladaj_na_serveri
 void register_sync_commands(CommandTable& t);         // sync_status, sync_setup, sync_now, sync_off, sync_delete
 

@@ -6,6 +6,7 @@
 #include "app.hpp"
 #include "base/time_util.hpp"
 #include "commands/commands.hpp"
+#include "commands/kabrix_notifikacie.hpp"
 #include "commands/kabrix_lokalne.hpp"
 #include "base/json_write.hpp"
 #include "commands/mailbox_answer.hpp"
@@ -31,8 +32,10 @@ Answer pair(const Store& store, const std::string& url, const std::string& kod, 
   // Remembered so that unpairing finds the token also when the instance names another address.
   (void)device_setting_set(store, kKabrixTokenUrlSetting, *base);
 
+  bool other_instance = false;
   auto st = update_profile(store, [&](Profile& p) -> Result<bool> {
     const bool paired_before = !p.kabrix.url.empty();
+    other_instance = p.kabrix.url != instance;
     KabrixNastavenie k;
     k.url = instance;
     k.nazov = reply->instancia.nazov;
@@ -47,6 +50,10 @@ Answer pair(const Store& store, const std::string& url, const std::string& kod, 
     return true;
   });
   if (!st) return failed(st.error());
+  // Another instance numbers its notifications anew: an old watermark would hide them.
+  if (other_instance) {
+    if (auto reset = device_setting_set(store, kKabrixNotifSetting, ""); !reset) return failed(reset.error());
+  }
   return stored_profile_answer(store);
 }
 

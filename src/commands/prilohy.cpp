@@ -41,6 +41,8 @@ fs::path target_folder(const fs::path& downloads, const std::optional<std::strin
   return downloads / sanitize_attachment_name(*podpriecinok);
 }
 
+}  // namespace
+
 // Created exclusively under the first free name; a name another save took meanwhile
 // sends it on to the next one.
 Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, std::string_view bytes) {
@@ -53,8 +55,6 @@ Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, s
   }
   return fail(other_error("uloženie: " + std::string(name) + ": názov je stále obsadený"));
 }
-
-}  // namespace
 
 Result<fs::path> downloads_folder() {
   fs::path p = shell::downloads_directory();

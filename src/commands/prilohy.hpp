@@ -32,6 +32,11 @@ inline constexpr uint32_t kAttachmentNamesDefaultLimit = 60;
 // when it names none.
 Result<std::filesystem::path> downloads_folder();
 
+// Creates folder/name exclusively, or the next free "stem (n).ext", writes the bytes and
+// marks the file as downloaded; a name another save took meanwhile moves on to the next.
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, std::string_view name,
+                                             std::string_view bytes);
+
 // The full path of the saved file.
 Result<std::filesystem::path> save_attachment(const Store& store, const MailboxOps& ops,
                                               const std::filesystem::path& downloads, std::string_view account_id,

@@ -3,7 +3,12 @@
 // imported accounts).
 #include <gtest/gtest.h>
 
+#include <sys/xattr.h>
+
+#include <cerrno>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 
@@ -18,6 +23,7 @@
 #include "store/accounts.hpp"
 #include "store/device_settings.hpp"
 #include "store/store_contacts.hpp"
+#include "support/downloads_dir.hpp"
 #include "support/kabrix_stub.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
@@ -304,6 +310,309 @@ TEST_F(KabrixThroughDispatch, LongImportKeepsSettingsSavedMeanwhile) {
   auto status = requests_to("/api/tarvion/ucty-stav");
   ASSERT_EQ(status.size(), 2u);
   EXPECT_EQ(status[1].body, R"({"id":12,"poznamka":"skúška","stav":"chyba"})");
+}
+
+TEST_F(KabrixThroughDispatch, NotificationsMarkAboveTheWatermarkAndAlwaysAskSinceZero) {
+  EXPECT_EQ(ok("kabrix_notifikacie"), Json::array());  // not paired: nothing asked, nothing stored
+  EXPECT_FALSE(device_setting_get(*store, "kabrix_notif_since").value_or("x"));
+  pair();
+  const auto note = [](int64_t id) { return Json{{"id", id}, {"nova", true}, {"nazov", "N" + std::to_string(id)}}; };
+  const std::string path = "/api/tarvion/notifikacie?since=0";
+  struct Round {
+    int64_t max_id;
+    std::vector<int64_t> ids;
+    std::vector<bool> nova;
+    std::string stored;
+  };
+  const std::vector<Round> rounds{{9, {5, 9}, {false, false}, "9"},
+                                  {12, {9, 10, 12}, {false, true, true}, "12"},
+                                  {7, {3}, {false}, "12"},
+                                  {13, {15}, {true}, "15"}};
+  for (const auto& r : rounds) {
+    Json list = Json::array();
+    for (auto id : r.ids) list.push_back(note(id));
+    stub.reply({.path = path, .body = Json{{"max_id", r.max_id}, {"notifikacie", list}}, .times = 1});
+    const Json got = ok("kabrix_notifikacie");
+    ASSERT_EQ(got.size(), r.ids.size());
+    for (size_t i = 0; i < r.ids.size(); ++i) EXPECT_EQ(got[i]["nova"], r.nova[i]) << r.max_id << " " << i;
+    EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), r.stored);
+  }
+  // Every key written, a none as null, in the record's order.
+  stub.reply({.path = path, .body = Json{{"max_id", 1}, {"notifikacie", {note(16)}}}, .times = 1});
+  EXPECT_EQ(ok("kabrix_notifikacie").dump(),
+            R"([{"id":16,"nova":true,"zdroj":null,"cudzi":false,"partner_id":null,"typ":null,"nazov":"N16",)"
+            R"("text":null,"odkaz":null,"ikona":null,"cas":null}])");
+  for (const auto& r : requests_to(path)) EXPECT_EQ(r.method, "GET");
+  EXPECT_EQ(requests_to(path).size(), rounds.size() + 1);
+
+  // An unreadable reply leaves the watermark alone.
+  stub.reply({.path = path, .body = Json{{"notifikacie", Json::array()}}, .times = 1});
+  auto bad = call("kabrix_notifikacie");
+  ASSERT_FALSE(bad);
+  EXPECT_TRUE(bad.error().starts_with("odpoveď Kabrixa: Failed to read JSON: ")) << bad.error();
+  EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
+
+  // Pairing with another instance starts its numbering afresh; re-pairing the same keeps it.
+  pair();
+  EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
+  ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
+    q.kabrix.url = "http://127.0.0.1:1";
+    return true;
+  }));
+  pair();
+  EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or("x"), "");
+}
+
+TEST_F(KabrixThroughDispatch, CalendarAndWorkItemsAskWithTheFirmFilterAndPartner) {
+  EXPECT_EQ(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_polozka", Json{{"typ", "task"}, {"id", 1}}).error(), "Kabrix nie je nastavené");
+  EXPECT_TRUE(stub.requests().empty());
+  pair();
+  const Json cal = ok("kabrix_kalendar", Json{{"od", "2025-01-01"}, {"do", "2025-03-02"}});
+  EXPECT_EQ(cal["od"], "2025-01-01");
+  EXPECT_EQ(cal["udalosti"][0].dump(),
+            R"({"id":"e1","zdroj":"Kabrix","nazov":"Porada","datum":"2025-01-01","datum_do":null,"cas":"09:00",)"
+            R"("cas_do":"10:00","cely_den":false,"farba":"","poznamka":null,"miesto":"Zasadačka","odkaz":null})");
+  ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
+    q.kabrix.firmy = {3, 5};
+    return true;
+  }));
+  // Tasks left out answer as an empty list; the range is the platform's.
+  stub.reply({.path = "/api/tarvion/kalendar?od=a%20b&do=c&ws=3,5",
+              .body = Json{{"od", "x"}, {"do", "y"}, {"udalosti", Json::array()}}, .times = 1});
+  EXPECT_EQ(ok("kabrix_kalendar", Json{{"od", "a b"}, {"do", "c"}}).dump(),
+            R"({"od":"x","do":"y","udalosti":[],"ulohy":[]})");
+  stub.reply({.path = "/api/tarvion/kalendar?od=a&do=b&ws=3,5", .body = Json{{"od", "x"}, {"do", "y"}}, .times = 1});
+  EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error().starts_with(
+      "odpoveď Kabrixa: Failed to read JSON: "));
+
+  const std::vector<std::pair<Json, std::string>> items{
+      {Json{{"typ", "task"}, {"id", 42}}, "/api/tarvion/polozka?typ=task&id=42"},
+      {Json{{"typ", "task"}, {"id", 42}, {"partner", nullptr}}, "/api/tarvion/polozka?typ=task&id=42"},
+      {Json{{"typ", "task"}, {"id", 42}, {"partner", -1}}, "/api/tarvion/polozka?typ=task&id=42"},
+      {Json{{"typ", "ticket"}, {"id", -3}, {"partner", 7}}, "/api/tarvion/polozka?typ=ticket&id=-3&partner=7"},
+  };
+  for (const auto& [args, path] : items) {
+    stub.reset();
+    const Json item = ok("kabrix_polozka", args);
+    EXPECT_EQ(item["spravy"][0]["interna"], false);
+    ASSERT_EQ(stub.requests().size(), 1u);
+    EXPECT_EQ(stub.requests()[0].path, path);
+  }
+  stub.reply({.path = "/api/tarvion/polozka?typ=task&id=1", .body = Json{{"typ", "task"}, {"id", 1}, {"nazov", "N"}},
+              .times = 1});
+  EXPECT_EQ(ok("kabrix_polozka", Json{{"typ", "task"}, {"id", 1}, {"partner", 0}}).dump(),
+            R"({"typ":"task","id":1,"nazov":"N","popis":null,"stav":null,"priorita":null,"termin":null,)"
+            R"("riesitel":null,"projekt":null,"firma":null,"osoba":null,"email":null,"vytvorene":null,)"
+            R"("zmenene":null,"odkaz":"","spravy":[],"suvisiace":[]})");
+  EXPECT_FALSE(call("kabrix_polozka", Json{{"typ", "task"}, {"id", 12.5}}));
+}
+
+std::vector<ContactRow> all_contacts(const Store& store) {
+  auto rows = contact_search(store, "", 1000, true);
+  EXPECT_TRUE(rows);
+  return rows ? *rows : std::vector<ContactRow>{};
+}
+
+const ContactRow* find_contact(const std::vector<ContactRow>& rows, const std::string& id) {
+  for (const auto& r : rows)
+    if (r.id == id) return &r;
+  return nullptr;
+}
+
+TEST_F(KabrixThroughDispatch, ContactsImportMapsPersonsFirmsAndRelayedGoogleContacts) {
+  EXPECT_EQ(call("kabrix_import_kontakty").error(), "adresa Kabrixa musí začínať https://");
+  pair();
+  stub.reply({.path = "/api/tarvion/kontakty?x=1",
+              .body = Json{{"kontakty",
+                            {{{"id", 7}, {"meno", "Eva"}, {"email", "eva@a.test"}, {"firma", "X"},
+                              {"firmy", {{{"id", 1}, {"nazov", "Alfa"}}, {{"id", 2}, {"nazov", "Beta"}}}}},
+                             {{"id", -8}, {"meno", "Ján"}, {"firma", "Gama"}},
+                             {{"id", 9}, {"meno", "Bez firmy"}}}},
+                           {"firmy", {{{"id", 7}, {"nazov", "Alfa"}, {"mesto", "Nitra"}}, {{"id", 3}, {"nazov", "Beta"}}}}}});
+  // A relayed id that looks like a platform row must not take it over.
+  stub.reply({.path = "/api/tarvion/google-kontakty",
+              .body = Json{{"kontakty", {{{"id", "mk7"}, {"meno", "Google Eva"}},
+                                         {{"id", "people/2"}, {"telefon", "1"}}}},
+                           {"dovod", "obmedzené"}},
+              .times = 1});
+  EXPECT_EQ(ok("kabrix_import_kontakty"), Json(6));
+  auto rows = all_contacts(*store);
+  struct Want {
+    std::string id, source, name, company, position;
+    std::vector<std::string> companies;
+  };
+  const std::vector<Want> table{{"mk7", "kabrix", "Eva", "Alfa", "", {"Alfa", "Beta"}},
+                                {"mk-8", "kabrix", "Ján", "Gama", "", {"Gama"}},
+                                {"mk9", "kabrix", "Bez firmy", "", "", {}},
+                                {"mf7", "kabrix", "Alfa", "", "firma · Nitra", {}},
+                                {"mf3", "kabrix", "Beta", "", "firma", {}},
+                                {"google:mk7", "google", "Google Eva", "", "", {}}};
+  for (const auto& w : table) {
+    const ContactRow* r = find_contact(rows, w.id);
+    ASSERT_TRUE(r) << w.id;
+    EXPECT_EQ(r->source, w.source) << w.id;
+    EXPECT_EQ(r->name, w.name) << w.id;
+    EXPECT_EQ(r->company, w.company) << w.id;
+    EXPECT_EQ(r->position, w.position) << w.id;
+    EXPECT_EQ(r->companies, w.companies) << w.id;
+  }
+  EXPECT_EQ(device_setting_get(*store, "google_kontakty_dovod").value_or(std::nullopt).value_or(""), "obmedzené");
+
+  // A failing relay keeps the Google rows it gave and records why.
+  stub.reply({.path = "/api/tarvion/google-kontakty", .status = 502, .body = Json{{"message", "Google mlčí"}}});
+  EXPECT_EQ(ok("kabrix_import_kontakty"), Json(6));
+  EXPECT_TRUE(find_contact(all_contacts(*store), "google:mk7"));
+  EXPECT_EQ(device_setting_get(*store, "google_kontakty_dovod").value_or(std::nullopt).value_or(""),
+            "Kabrix 502: Google mlčí");
+
+  // Switching Google off removes its rows at once.
+  const Json p = ok("kabrix_google_kontakty_set", Json{{"zapnut", false}});
+  EXPECT_EQ(p["kabrix"]["google_kontakty"], false);
+  EXPECT_FALSE(find_contact(all_contacts(*store), "google:mk7"));
+}
+
+TEST_F(KabrixThroughDispatch, FirmChoiceSaysWhenTheContactsDidNotFollow) {
+  pair();
+  const Json p = ok("kabrix_set_firmy", Json{{"firmy", {17, 3}}});
+  EXPECT_EQ(p["kabrix"]["firmy"], Json({17, 3}));
+  EXPECT_EQ(requests_to("/api/tarvion/kontakty?x=1&ws=17,3").size(), 1u);
+  EXPECT_TRUE(find_contact(all_contacts(*store), "mk5"));
+
+  stub.reply({.path = "/api/tarvion/kontakty?x=1&ws=4", .status = 503, .body = Json{{"message", "údržba"}}});
+  auto failed_refresh = call("kabrix_set_firmy", Json{{"firmy", {4}}});
+  ASSERT_FALSE(failed_refresh);
+  EXPECT_EQ(failed_refresh.error(), "výber firiem je uložený, ale kontakty sa neobnovili: Kabrix 503: údržba");
+  EXPECT_EQ(load_profile(*store)->kabrix.firmy, std::vector<int64_t>{4});
+  EXPECT_TRUE(find_contact(all_contacts(*store), "mk5"));  // the old rows stay
+}
+
+TEST_F(KabrixThroughDispatch, EditingAndCreatingAContactSendEveryMemberInKeyOrder) {
+  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 7}}}}).error(), "adresa Kabrixa musí začínať https://");
+  pair();
+  stub.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .raw = "hotovo", .times = 1});
+  EXPECT_EQ(ok("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 17}, {"firma", true}, {"nazov", "Beta"},
+                                                         {"email", "b@b.test"}, {"telefon", "1"}, {"navyse", 1}}}}),
+            Json(2));
+  auto edits = requests_to("/api/tarvion/kontakty-upravit");
+  ASSERT_EQ(edits.size(), 1u);
+  EXPECT_EQ(edits[0].body, R"({"email":"b@b.test","firma":true,"firma_nazov":null,"id":17,"meno":"",)"
+                           R"("nazov":"Beta","pozicia":"","priezvisko":"","telefon":"1"})");
+  EXPECT_FALSE(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 1.5}}}}));
+  EXPECT_FALSE(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 1}, {"meno", nullptr}}}}));
+  stub.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .status = 422,
+              .body = Json{{"message", "zlý e-mail"}}, .times = 1});
+  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 5}}}}).error(), "Kabrix 422: zlý e-mail");
+
+  ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
+    q.kabrix.firmy = {7, 3};
+    return true;
+  }));
+  // The refresh failing afterwards does not hide the contact the platform made.
+  stub.reply({.path = "/api/tarvion/kontakty?x=1&ws=7,3", .status = 500, .body = Json{{"message", "x"}}});
+  const Json made =
+      ok("kabrix_novy_kontakt", Json{{"kontakt", {{"meno", "Ana"}, {"priezvisko", "Nová"}, {"email", "a@n.test"}}}});
+  EXPECT_EQ(made.dump(), R"({"id":41,"existuje":false,"meno":"Ana Nová","firma_id":null})");
+  auto news = requests_to("/api/tarvion/kontakty-novy");
+  ASSERT_EQ(news.size(), 1u);
+  EXPECT_EQ(news[0].body, R"({"email":"a@n.test","firma_id":null,"firma_nazov":"","meno":"Ana","pozicia":"",)"
+                          R"("poznamka":"","priezvisko":"Nová","telefon":"","ws":7})");
+  EXPECT_FALSE(call("kabrix_novy_kontakt", Json{{"kontakt", {{"meno", "A"}, {"priezvisko", "B"}}}}));
+}
+
+TEST_F(KabrixThroughDispatch, PlatformMailListsThreadsAndCleansThreadHtml) {
+  EXPECT_EQ(call("kabrix_posta_ucty").error(), "adresa Kabrixa musí začínať https://");
+  pair();
+  EXPECT_EQ(ok("kabrix_posta_ucty")[0]["neprecitane"], 2);
+  ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
+    q.kabrix.firmy = {5, 12};
+    return true;
+  }));
+  EXPECT_EQ(ok("kabrix_posta", Json{{"ucet", 21}, {"label", "inbox"}, {"q", "a&b #c?"}}).size(), 1u);
+  EXPECT_EQ(ok("kabrix_posta", Json{{"ucet", 21}, {"label", "inbox"}, {"q", ""}, {"limit", 0}}).size(), 1u);
+  EXPECT_FALSE(call("kabrix_posta", Json{{"ucet", 21}, {"label", "inbox"}, {"q", ""}, {"limit", -1}}));
+  EXPECT_EQ(requests_to("/api/tarvion/posta?ucet=21&label=inbox&limit=60&q=ab%20c&ws=5,12").size(), 1u);
+  EXPECT_EQ(requests_to("/api/tarvion/posta?ucet=21&label=inbox&limit=0&q=&ws=5,12").size(), 1u);
+
+  const std::string text = "Dobrý deň,\n  <b>ponuka</b> & cena\n";
+  stub.reply({.path = "/api/tarvion/posta/8?x=1&ws=5,12",
+              .body = Json{{"id", 8}, {"predmet", "P"}, {"hviezdicka", false},
+                           {"spravy", {{{"id", 1}, {"html", "<p onclick=\"x()\">Ahoj</p><script>alert(1)</script>"},
+                                        {"text", text}},
+                                       {{"id", 2}, {"text", "bez html"}}}}}});
+  const Json thread = ok("kabrix_posta_vlakno", Json{{"id", 8}});
+  const std::string html = thread["spravy"][0]["html"];
+  EXPECT_EQ(html.find("script"), std::string::npos) << html;
+  EXPECT_EQ(html.find("onclick"), std::string::npos) << html;
+  EXPECT_NE(html.find("Ahoj"), std::string::npos) << html;
+  EXPECT_EQ(thread["spravy"][0]["text"], text);
+  EXPECT_EQ(thread["spravy"][1]["html"], "");
+  EXPECT_EQ(thread["spravy"][1]["prilohy"], Json::array());
+
+  const Json on = ok("kabrix_posta_zapnut", Json{{"zapnut", true}});
+  EXPECT_EQ(on["kabrix"]["posta"], true);
+  EXPECT_EQ(ok("kabrix_posta_ucty_set", Json{{"ids", {7, 7, 3}}})["kabrix"]["posta_ucty"], Json({7, 7, 3}));
+}
+
+TEST_F(KabrixThroughDispatch, SendingPostsTheEightMembersInByteOrder) {
+  pair();
+  const Json sprava{{"to", {"k@x.test"}}, {"cc", Json::array()}, {"bcc", Json::array()}, {"subject", "Re: P"},
+                    {"html", "<p>Ahoj</p>"}, {"in_reply_to", ""}, {"ucet_id", 21}, {"navyse", true}};
+  stub.reply({.method = "POST", .path = "/api/tarvion/posta-odoslat", .body = Json{{"ok", false}}, .times = 1});
+  EXPECT_EQ(ok("kabrix_posta_odoslat", Json{{"sprava", sprava}}).dump(),
+            R"({"ok":false,"message_id":null,"thread_id":null})");
+  auto sent = requests_to("/api/tarvion/posta-odoslat");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].body, R"({"bcc":[],"cc":[],"html":"<p>Ahoj</p>","in_reply_to":"","subject":"Re: P",)"
+                          R"("to":["k@x.test"],"ucet_id":21,"vlakno_id":null})");
+  Json without = sprava;
+  without.erase("in_reply_to");
+  EXPECT_FALSE(call("kabrix_posta_odoslat", Json{{"sprava", without}}));
+}
+
+TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedInstance) {
+  namespace fs = std::filesystem;
+  const fs::path dl = testing::downloads_dir();
+  pair();
+  const std::string url = stub.url() + "/api/tarvion/priloha/401-1";
+  const Json first = ok("kabrix_priloha", Json{{"url", url}, {"nazov", "x.pdf"}});
+  const Json second = ok("kabrix_priloha", Json{{"url", url}, {"nazov", "x.pdf"}});
+  EXPECT_EQ(first, (dl / "x.pdf").string());
+  EXPECT_EQ(second, (dl / "x (2).pdf").string());
+  std::ifstream in(second.get<std::string>(), std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), {}), "%PDF-1\n");
+  char marker[64];
+  ssize_t n = getxattr(first.get<std::string>().c_str(), "user.Zone.Identifier", marker, sizeof marker);
+  if (n < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) {
+    ADD_FAILURE() << "no user extended attributes in " << dl;
+  } else {
+    ASSERT_GT(n, 0);
+    EXPECT_EQ(std::string(marker, static_cast<size_t>(n)), "[ZoneTransfer]\r\nZoneId=3\r\n");
+  }
+  for (const auto& r : requests_to("/api/tarvion/priloha/401-1")) EXPECT_EQ(r.headers.at("authorization"), "Bearer " + stub.token());
+
+  // Addresses outside the instance never see the token.
+  stub.reset();
+  const std::string port = std::to_string(stub.port());
+  for (const std::string& foreign : std::vector<std::string>{"http://127.0.0.1:" + port + "0/a", "http://localhost:" + port + "/a",
+                                     "http://127.0.0.1:" + port, "https://example.test/a"}) {
+    EXPECT_EQ(call("kabrix_priloha", Json{{"url", foreign}, {"nazov", "y.pdf"}}).error(),
+              "príloha nie je z tvojej inštancie Kabrixa") << foreign;
+  }
+  // A redirect may not lead outside it either.
+  stub.reply({.path = "/api/tarvion/priloha/inam", .status = 302,
+              .headers = {{"Location", "http://localhost:" + port + "/api/tarvion/priloha/401-1"}}, .prefix = true});
+  EXPECT_FALSE(call("kabrix_priloha", Json{{"url", stub.url() + "/api/tarvion/priloha/inam"}, {"nazov", "z.pdf"}}));
+  EXPECT_TRUE(stub.requests().size() <= 1u);
+
+  // More than 50 MiB is refused whole; nothing is saved.
+  stub.reply({.path = "/api/tarvion/priloha/velka", .raw = std::string(60u << 20, 'a')});
+  EXPECT_EQ(call("kabrix_priloha", Json{{"url", stub.url() + "/api/tarvion/priloha/velka"}, {"nazov", "velka.bin"}})
+                .error(),
+            "príloha je väčšia ako 50 MiB, nestiahla sa");
+  EXPECT_FALSE(fs::exists(dl / "velka.bin"));
+  EXPECT_FALSE(fs::exists(dl / "y.pdf"));
+  EXPECT_FALSE(fs::exists(dl / "z.pdf"));
 }
 
 struct KabrixImportWithDovecot : KabrixThroughDispatch {

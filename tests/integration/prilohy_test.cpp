@@ -26,6 +26,7 @@
 #include "shell/config.hpp"
 #include "store/store_bodies.hpp"
 #include "support/dispatch_peers.hpp"
+#include "support/downloads_dir.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "tarvion/imap/client.hpp"
@@ -74,20 +75,7 @@ std::string read_file(const fs::path& p) {
   return std::string((std::istreambuf_iterator<char>(in)), {});
 }
 
-// GLib reads the user's folders once per process, so the Downloads folder of these tests
-// is set up once, before anything asks for it.
-const fs::path& downloads_dir() {
-  static testing::TempDir* home = [] {
-    auto* d = new testing::TempDir("prilohy-home");
-    fs::create_directories(d->path() / "config");
-    std::ofstream(d->path() / "config" / "user-dirs.dirs")
-        << "XDG_DOWNLOAD_DIR=\"" << (d->path() / "Stiahnute").string() << "\"\n";
-    ::setenv("XDG_CONFIG_HOME", (d->path() / "config").c_str(), 1);
-    return d;
-  }();
-  static const fs::path dir = home->path() / "Stiahnute";
-  return dir;
-}
+using testing::downloads_dir;
 
 const std::vector<Part>& three_parts() {
   static const std::vector<Part> parts = {{"x.pdf", "application/pdf", pattern_bytes(3000, 1)},

@@ -2,8 +2,10 @@
 // values, the reading of a revocation's reply, and the reader's text without the prefix.
 #include <gtest/gtest.h>
 
+#include "kabrix/kabrix_kalendar_api.hpp"
 #include "kabrix/kabrix_parovanie_api.hpp"
 #include "kabrix/kabrix_path.hpp"
+#include "kabrix/kabrix_posta_api.hpp"
 #include "kabrix/kabrix_zariadenia_api.hpp"
 
 namespace tarvion {
@@ -48,6 +50,29 @@ TEST(KabrixDevices, OnlyTotoTrueNamesThisDevice) {
 TEST(KabrixDevices, ReaderTextLosesOnlyTheReplyPrefix) {
   EXPECT_EQ(without_reply_prefix(other_error("odpoveď Kabrixa: Failed to read JSON: x")).text, "Failed to read JSON: x");
   EXPECT_EQ(without_reply_prefix(other_error("Kabrix 500: odpoveď Kabrixa: x")).text, "Kabrix 500: odpoveď Kabrixa: x");
+}
+
+TEST(KabrixPaths, ThreadsItemsAndAttachmentOwnership) {
+  EXPECT_EQ(kabrix_threads_path({}, 12, "inbox", "", 60), "/api/tarvion/posta?ucet=12&label=inbox&limit=60&q=");
+  EXPECT_EQ(kabrix_threads_path({3, 17}, 12, "inbox", "", 60),
+            "/api/tarvion/posta?ucet=12&label=inbox&limit=60&q=&ws=3,17");
+  EXPECT_EQ(kabrix_threads_path({}, -1, "in&x=1", "a&b #c?+%", 0),
+            "/api/tarvion/posta?ucet=-1&label=in%26x=1&limit=0&q=ab%20c%2B%25");
+  EXPECT_EQ(kabrix_threads_path({}, 1, "i", "#&?", 1), "/api/tarvion/posta?ucet=1&label=i&limit=1&q=");
+
+  EXPECT_EQ(kabrix_item_path("task", 42, 0), "/api/tarvion/polozka?typ=task&id=42");
+  EXPECT_EQ(kabrix_item_path("task", 42, 7), "/api/tarvion/polozka?typ=task&id=42&partner=7");
+  EXPECT_EQ(kabrix_item_path("task", 42, -1), "/api/tarvion/polozka?typ=task&id=42");
+  EXPECT_EQ(kabrix_item_path("ticket", -3, 0), "/api/tarvion/polozka?typ=ticket&id=-3");
+
+  const std::string b = "https://k.test";
+  struct Case {
+    std::string url;
+    bool under;
+  } cases[] = {{b + "/", true},          {b + "/p/1.pdf", true},   {b, false},
+               {b + "x/p", false},       {b + ":8443/p", false},   {"https://K.test/p", false},
+               {"http://k.test/p", false}, {" " + b + "/p", false}};
+  for (const auto& c : cases) EXPECT_EQ(kabrix_url_under_base(b, c.url), c.under) << c.url;
 }
 
 }  // namespace

@@ -5,7 +5,11 @@
 #include <functional>
 #include <memory>
 
+#include "kabrix/kabrix_kalendar_api.hpp"
+#include "kabrix/kabrix_kontakty_api.hpp"
+#include "kabrix/kabrix_notifikacie_api.hpp"
 #include "kabrix/kabrix_parovanie_api.hpp"
+#include "kabrix/kabrix_posta_api.hpp"
 #include "kabrix/kabrix_podpisy_api.hpp"
 #include "kabrix/kabrix_ucty_api.hpp"
 #include "kabrix/kabrix_zariadenia_api.hpp"
@@ -58,6 +62,20 @@ TEST_F(KabrixEndpoints, WithoutATokenReadsAndChangesSayDifferentThings) {
       {"nahrat", [&] { return shown(kabrix_upload_accounts(b, {}, {})); }, "Kabrix nie je spárované"},
       {"stav", [&] { return shown(kabrix_account_status(b, 1, "ok", "")); }, "Kabrix nie je spárované"},
       {"zrusit", [&] { return shown(kabrix_device_remove(b, 1)); }, "Kabrix nie je spárované"},
+      {"notifikacie", [&] { return shown(kabrix_notifications(b, 0)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"kalendar", [&] { return shown(kabrix_calendar(b, "a", "b", {})); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"polozka", [&] { return shown(kabrix_item(b, kabrix_item_path("task", 1, 0))); },
+       "Kabrix nie je spárované na tomto zariadení"},
+      {"kontakty", [&] { return shown(kabrix_contacts(b, {})); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"google", [&] { return shown(kabrix_google_contacts(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"posta-ucty", [&] { return shown(kabrix_mail_accounts(b, {})); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"posta", [&] { return shown(kabrix_threads(b, {}, 1, "inbox", "", 60)); },
+       "Kabrix nie je spárované na tomto zariadení"},
+      {"vlakno", [&] { return shown(kabrix_thread_detail(b, {}, 1)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"novy", [&] { return shown(kabrix_new_contact(b, {}, {})); }, "Kabrix nie je spárované"},
+      {"upravit", [&] { return shown(kabrix_update_contact(b, {})); }, "Kabrix nie je spárované"},
+      {"odoslat", [&] { return shown(kabrix_send_mail(b, {})); }, "Kabrix nie je spárované"},
+      {"priloha", [&] { return shown(kabrix_attachment(b, b + "/a")); }, "Kabrix nie je spárované"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.run(), c.text) << c.name;
   EXPECT_TRUE(stub_.requests().empty());
