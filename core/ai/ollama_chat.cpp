@@ -76,7 +76,7 @@ Result<std::string> ollama_chat(std::string_view base_url, std::string_view mode
   if (status >= 400) return fail(other_error("Ollama: " + http_status_description(status)));
   if (!reply) return fail(other_error(runtime_failure_text("Ollama: ", reply.error())));
   auto resp = json::from_text<ChatResp>(reply->body);
-  if (!resp) return fail(other_error("Failed to read JSON: " + json::error_text(resp.error())));
+  if (!resp) return fail(other_error(json::reply_read_error_text(resp.error())));
   if (resp->error) return fail(other_error("Ollama: " + *resp->error));
   std::string content = resp->message ? std::move(resp->message->content) : std::string();
   // A reasoning model thinks aloud first; only what follows its first closing tag counts.

@@ -85,7 +85,7 @@ Result<std::vector<std::string>> runtime_model_names(std::string_view base_url) 
   if (status >= 400) return fail(other_error("Ollama neodpovedá: " + http_status_description(status)));
   if (!reply) return fail(other_error(runtime_failure_text("Ollama neodpovedá: ", reply.error())));
   auto tags = json::from_text<RuntimeTags>(reply->body);
-  if (!tags) return fail(other_error("Failed to read JSON: " + json::error_text(tags.error())));
+  if (!tags) return fail(other_error(json::reply_read_error_text(tags.error())));
   std::vector<std::string> names;
   names.reserve(tags->models.size());
   for (auto& m : tags->models) names.push_back(std::move(m.name));

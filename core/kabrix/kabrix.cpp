@@ -83,9 +83,7 @@ CoreError kabrix_http_error(const KabrixFailure& failure) {
   return other_error("Kabrix " + std::to_string(failure.status) + ": " + std::string(utf8_prefix(reason, kReasonChars)));
 }
 
-std::string kabrix_read_error_text(const json::Error& e) { return "Failed to read JSON: " + json::error_text(e); }
-
-CoreError kabrix_reply_error(const json::Error& e) { return other_error("odpoveď Kabrixa: " + kabrix_read_error_text(e)); }
+CoreError kabrix_reply_error(const json::Error& e) { return other_error("odpoveď Kabrixa: " + json::reply_read_error_text(e)); }
 
 Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_text, std::string_view path,
                                    const KabrixOptions& options) {

@@ -102,8 +102,6 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base, s
 
 // "odpoveď Kabrixa: " + the reader's text, for a reply that is not the expected record.
 CoreError kabrix_reply_error(const json::Error& e);
-// The HTTP client's reading-error text alone: "Failed to read JSON: " + the reader's message.
-std::string kabrix_read_error_text(const json::Error& e);
 
 // A request whose reply is the JSON record (or list of records) T.
 template <class T>

@@ -2,7 +2,7 @@
 // TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's
 // Chromium driven by playwright-core with a fresh profile.
 import { spawn, execFileSync } from 'node:child_process'
-import { mkdtempSync, rmSync, mkdirSync, readFileSync } from 'node:fs'
+import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -165,13 +165,38 @@ export async function ipc(page, cmd, args = {}) {
 }
 
 /** Adds the Dovecot peer's USER as an account (no SMTP server) and reloads the page. */
-export async function add_dovecot_account(page, dovecot) {
+// The Dovecot peer's user as an account; with `smtp`, that SMTP peer is its sending server
+// (without one, a port nothing listens on).
+export async function add_dovecot_account(page, dovecot, smtp = null) {
   const added = await ipc(page, 'add_account', {
     input: {
       name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
-      smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: dovecot.env.USER, password: dovecot.env.PASSWORD, color: '#C4362C',
+      smtp_host: '127.0.0.1', smtp_port: smtp ? Number(smtp.env.TLS_PORT) : 1, smtp_security: 'tls', username: dovecot.env.USER,
+      password: dovecot.env.PASSWORD, color: '#C4362C',
     },
   })
   if (!('ok' in added)) throw new Error(`add_account: ${JSON.stringify(added)}`)
   await page.reload()
+}
+
+// The real program with one mailbox that reads and sends: Dovecot seeded from `seed`, the
+// SMTP peer taking the mailbox's own login (as a real mailbox does), both CAs trusted, and a
+// private Secret Service for the password. stop() ends everything.
+export async function open_mail_session(seed) {
+  const dovecot = await start_peer('dovecot', [seed])
+  const smtp = await start_peer('smtp', [`--user=${dovecot.env.USER}`, `--password=${dovecot.env.PASSWORD}`])
+  const bundle = join(dovecot.dir, 'trust.pem')
+  writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
+  const keyring = await start_peer('gnome-keyring')
+  const s = await open_session({ env: { SSL_CERT_FILE: bundle, ...keyring.env } })
+  await add_dovecot_account(s.page, dovecot, smtp)
+  return {
+    dovecot, smtp, page: s.page,
+    async stop() {
+      await s.stop()
+      smtp.stop()
+      dovecot.stop()
+      keyring.stop()
+    },
+  }
 }

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { UI_ROOT, ipc, open_session, start_peer } from './harness.mjs'
+import { UI_ROOT, ipc, open_mail_session } from './harness.mjs'
 
 const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
@@ -27,34 +27,15 @@ const ORIGINAL = [
 const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
 
 describe('reply through Dovecot and SMTP', { skip }, () => {
-  let dovecot, smtp, keyring, s, page
+  let mail, dovecot, smtp, page
   before(async () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
     writeFileSync(join(seed, '01-stretnutie'), ORIGINAL)
-    dovecot = await start_peer('dovecot', [seed])
-    // One account logs in to both servers with one password, as a real mailbox does.
-    smtp = await start_peer('smtp', [`--user=${dovecot.env.USER}`, `--password=${dovecot.env.PASSWORD}`])
-    const bundle = join(dovecot.dir, 'trust.pem')
-    writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
-    // The program keeps the password in the Secret Service: a private one for the test.
-    keyring = await start_peer('gnome-keyring')
-    s = await open_session({ env: { SSL_CERT_FILE: bundle, ...keyring.env } })
-    page = s.page
-    const added = await ipc(page, 'add_account', {
-      input: {
-        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
-        smtp_host: '127.0.0.1', smtp_port: Number(smtp.env.TLS_PORT), smtp_security: 'tls', username: dovecot.env.USER,
-        password: dovecot.env.PASSWORD, color: '#C4362C',
-      },
-    })
-    assert.ok('ok' in added, JSON.stringify(added))
-    await page.reload()
+    mail = await open_mail_session(seed)
+    ;({ dovecot, smtp, page } = mail)
   })
   after(async () => {
-    await s?.stop()
-    smtp?.stop()
-    dovecot?.stop()
-    keyring?.stop()
+    await mail?.stop()
   })
 
   it('arrives with In-Reply-To and is kept in Sent', async () => {

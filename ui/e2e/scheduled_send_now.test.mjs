@@ -3,40 +3,23 @@
 // the list. Needs the program in browser mode (TARVION_BIN) and the SMTP peer script.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { UI_ROOT, ipc, open_session, start_peer } from './harness.mjs'
+import { UI_ROOT, ipc, open_mail_session } from './harness.mjs'
 
 const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
 const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
 
 describe('scheduled message sent now', { skip }, () => {
-  let dovecot, smtp, keyring, s, page
+  let mail, smtp, page
   before(async () => {
-    dovecot = await start_peer('dovecot', [mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))])
-    smtp = await start_peer('smtp', [`--user=${dovecot.env.USER}`, `--password=${dovecot.env.PASSWORD}`])
-    const bundle = join(dovecot.dir, 'trust.pem')
-    writeFileSync(bundle, readFileSync(dovecot.env.CA_FILE, 'utf8') + readFileSync(smtp.env.CA, 'utf8'))
-    keyring = await start_peer('gnome-keyring')
-    s = await open_session({ env: { SSL_CERT_FILE: bundle, ...keyring.env } })
-    page = s.page
-    const added = await ipc(page, 'add_account', {
-      input: {
-        name: 'Dovecot', email: `${dovecot.env.USER}@localhost`, imap_host: '127.0.0.1', imap_port: Number(dovecot.env.IMAPS_PORT), imap_security: 'tls',
-        smtp_host: '127.0.0.1', smtp_port: Number(smtp.env.TLS_PORT), smtp_security: 'tls', username: dovecot.env.USER,
-        password: dovecot.env.PASSWORD, color: '#C4362C',
-      },
-    })
-    assert.ok('ok' in added, JSON.stringify(added))
-    await page.reload()
+    mail = await open_mail_session(mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-')))
+    ;({ smtp, page } = mail)
   })
   after(async () => {
-    await s?.stop()
-    smtp?.stop()
-    dovecot?.stop()
-    keyring?.stop()
+    await mail?.stop()
   })
 
   it('is listed under Naplánované and "Odoslať teraz" delivers it', async () => {
