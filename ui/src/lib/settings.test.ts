@@ -2,9 +2,9 @@ import { describe, expect, it } from 'vitest'
 import {
   addSpamRule, appliedText, canApplyRules, changedSections, checkSpamValue, chooseAction, compareVersions, isDirty, isLocalAddress,
   mergeSection, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, savedWith, pick,
-  SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule,
+  SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule, accountCountText, appleAdvice, groupMembers, servedAccounts,
 } from './settings'
-import type { Profile } from './types'
+import type { Account, Profile } from './types'
 
 describe('section search', () => {
   it.each([
@@ -163,5 +163,37 @@ describe('signatures', () => {
     const { signatureSnippet } = await import('./settings')
     expect(signatureSnippet('<b>Ján</b><br>  pozícia ')).toBe('Ján pozícia')
     expect(signatureSnippet('<br>')).toBe('prázdny podpis')
+  })
+})
+
+describe('accounts and signatures helpers', () => {
+  const acc = (id: string, email: string) => ({ id, name: id.toUpperCase(), email }) as unknown as Account
+  const accounts = [acc('a1', 'Jan@Firma.sk'), acc('a2', 'eva@firma.sk'), acc('a3', 'doma@posta.sk')]
+  const map = { 'jan@firma.sk': 'g1', 'eva@firma.sk': 'g1' }
+  it('a group holds the accounts whose lower-cased address points to it', () => {
+    expect(groupMembers(accounts, map, 'g1').map((a) => a.id)).toEqual(['a1', 'a2'])
+    expect(groupMembers(accounts, undefined, 'g1')).toEqual([])
+  })
+  it.each([[1, '1 účet'], [2, '2 účty'], [4, '4 účty'], [5, '5 účtov'], [0, '0 účtov']])('%i accounts', (n, t) => {
+    expect(accountCountText(n)).toBe(t)
+  })
+  it('a group signature serves the group accounts without a signature of their own', () => {
+    const sig = (id: string, default_for: string[]) => ({ id, name: id, source: '', html: '', mobile_html: '', default_for })
+    const group = sig('g', ['grp:g1', 'a3'])
+    const own = sig('o', ['a2'])
+    expect(servedAccounts([group, own], group, accounts, map).map((a) => a.id)).toEqual(['a1', 'a3'])
+    expect(servedAccounts([group, own], own, accounts, map).map((a) => a.id)).toEqual(['a2'])
+    expect(servedAccounts([group], group, accounts, map).map((a) => a.id)).toEqual(['a1', 'a2', 'a3'])
+  })
+  it.each([
+    [null, null],
+    [{ stav: 'ina_platforma' }, null],
+    [{ stav: 'ok' }, null],
+  ])('no advice for %j', (info, want) => {
+    expect(appleAdvice(info)).toBe(want)
+  })
+  it('advice where the system AI is there but not ready, with the language when unsupported', () => {
+    expect(appleAdvice({ stav: 'nezapnuta', jazyk: 'sk', jazyk_podporovany: true })).toMatch(/^Zapni Apple Intelligence/)
+    expect(appleAdvice({ stav: 'nezapnuta', jazyk: 'sk', jazyk_podporovany: false, podporovane: ['en', 'de'] })).toMatch(/Jazyk zariadenia \(sk\) .*podporované: en, de\.$/)
   })
 })

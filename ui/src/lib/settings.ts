@@ -2,11 +2,12 @@
 // copy's dirty tracking against a JSON baseline, merging a profile answered by a section that
 // saved on its own, and the checks of the rules, spam and AI sections.
 
-import type { Profile } from './types'
+import type { Account, Profile } from './types'
 
 export interface SettingsSection {
   id: string
   name: string
+  icon: string
   short: string
   description: string
   keywords: string[]
@@ -15,16 +16,16 @@ export interface SettingsSection {
 const kw = (s: string) => s.split(', ')
 
 export const SECTIONS: SettingsSection[] = [
-  { id: 'signatures', name: 'Podpisy', short: 'pre účty a skupiny', description: 'Podpisy pod správy — pre účet alebo celú skupinu, na všetkých zariadeniach.', keywords: kw('podpis, HTML podpisu, predvolený podpis, podpis pre skupinu, nový podpis') },
-  { id: 'appearance', name: 'Vzhľad', short: 'štýl, téma, hustota, písmo', description: 'Štýl, téma, hustota zoznamu a veľkosť písma.', keywords: kw('štýl, Svieži, Tarvion, téma, svetlá, tmavá, tmavý režim, podľa systému, hustota, kompaktná, pohodlná, písmo, veľkosť písma, vlákna, potiahnutie, swipe, gesto, farby') },
-  { id: 'accounts', name: 'Účty', short: 'účty, skupiny, sťahovanie pošty', description: 'Poštové účty, predvolený odosielateľ, skupiny účtov a koľko pošty sa sťahuje.', keywords: kw('účet, pridať účet, IMAP, SMTP, heslo, predvolený odosielateľ, skupiny účtov, predvolená e-mailová aplikácia, mailto, hĺbka synchronizácie, cache, prílohy, staršie správy, odstrániť účet') },
-  { id: 'rules', name: 'Pravidlá', short: 'nová pošta a spam', description: 'Čo sa má stať s novou poštou a ochrana pred spamom.', keywords: kw('pravidlo, filter, spam, blokovať, povoliť, presunúť do priečinka, archív, newsletter, skóre spamu') },
-  { id: 'kabrix', name: 'Kabrix', short: 'spárovanie a pošta z Kabrixa', description: 'Spárovanie s Kabrixom: účty, podpisy, kontakty, kalendár a pošta z Kabrixa.', keywords: kw('Kabrix, spárovať, párovací kód, pošta z Kabrixa, kontakty z Kabrixa, Google kalendár, zariadenia, odpárovať') },
-  { id: 'dav', name: 'Kontakty a kalendáre', short: 'Kabrix, Google, CardDAV', description: 'Kontakty a kalendáre z Kabrixa, Googlu alebo CardDAV / CalDAV.', keywords: kw('kontakty, kalendár, CardDAV, CalDAV, iCloud, Fastmail, Nextcloud, Google, heslo aplikácie') },
-  { id: 'sync', name: 'Profil všade', short: 'synchronizácia, šifrovanie', description: 'Jeden profil na všetkých zariadeniach, šifrovaný v zariadení.', keywords: kw('synchronizácia profilu, hlavné heslo, zariadenia, šifrovanie, ďalšie zariadenie, zmazať profil zo servera') },
-  { id: 'ai', name: 'AI', short: 'zhrnutia, návrhy, ochrana', description: 'AI v zariadení: zhrnutia, návrhy odpovedí a ochrana pred napadnutím cez e-mail.', keywords: kw('umelá inteligencia, Apple Intelligence, Ollama, model, zhrnutie, návrh odpovede, môj štýl, ochrana pred napadnutím') },
-  { id: 'bezpecnost', name: 'Zabezpečenie', short: 'spojenia a obrázky', description: 'Kam sa Tarvion pripája, ako sú spojenia šifrované a obrázky v e-mailoch.', keywords: kw('obrázky v e-mailoch, sledovanie, spojenia, súkromie, šifrovanie, post-kvantové, http') },
-  { id: 'update', name: 'Aktualizácie', short: 'nové verzie Tarvionu', description: 'Nové verzie Tarvionu.', keywords: kw('aktualizácia, verzia, nová verzia, reštart') },
+  { id: 'signatures', icon: 'signature', name: 'Podpisy', short: 'pre účty a skupiny', description: 'Podpisy pod správy — pre účet alebo celú skupinu, na všetkých zariadeniach.', keywords: kw('podpis, HTML podpisu, predvolený podpis, podpis pre skupinu, nový podpis') },
+  { id: 'appearance', icon: 'palette', name: 'Vzhľad', short: 'štýl, téma, hustota, písmo', description: 'Štýl, téma, hustota zoznamu a veľkosť písma.', keywords: kw('štýl, Svieži, Tarvion, téma, svetlá, tmavá, tmavý režim, podľa systému, hustota, kompaktná, pohodlná, písmo, veľkosť písma, vlákna, potiahnutie, swipe, gesto, farby') },
+  { id: 'accounts', icon: 'user', name: 'Účty', short: 'účty, skupiny, sťahovanie pošty', description: 'Poštové účty, predvolený odosielateľ, skupiny účtov a koľko pošty sa sťahuje.', keywords: kw('účet, pridať účet, IMAP, SMTP, heslo, predvolený odosielateľ, skupiny účtov, predvolená e-mailová aplikácia, mailto, hĺbka synchronizácie, cache, prílohy, staršie správy, odstrániť účet') },
+  { id: 'rules', icon: 'filter', name: 'Pravidlá', short: 'nová pošta a spam', description: 'Čo sa má stať s novou poštou a ochrana pred spamom.', keywords: kw('pravidlo, filter, spam, blokovať, povoliť, presunúť do priečinka, archív, newsletter, skóre spamu') },
+  { id: 'kabrix', icon: 'link', name: 'Kabrix', short: 'spárovanie a pošta z Kabrixa', description: 'Spárovanie s Kabrixom: účty, podpisy, kontakty, kalendár a pošta z Kabrixa.', keywords: kw('Kabrix, spárovať, párovací kód, pošta z Kabrixa, kontakty z Kabrixa, Google kalendár, zariadenia, odpárovať') },
+  { id: 'dav', icon: 'calendar', name: 'Kontakty a kalendáre', short: 'Kabrix, Google, CardDAV', description: 'Kontakty a kalendáre z Kabrixa, Googlu alebo CardDAV / CalDAV.', keywords: kw('kontakty, kalendár, CardDAV, CalDAV, iCloud, Fastmail, Nextcloud, Google, heslo aplikácie') },
+  { id: 'sync', icon: 'cloud', name: 'Profil všade', short: 'synchronizácia, šifrovanie', description: 'Jeden profil na všetkých zariadeniach, šifrovaný v zariadení.', keywords: kw('synchronizácia profilu, hlavné heslo, zariadenia, šifrovanie, ďalšie zariadenie, zmazať profil zo servera') },
+  { id: 'ai', icon: 'sparkle', name: 'AI', short: 'zhrnutia, návrhy, ochrana', description: 'AI v zariadení: zhrnutia, návrhy odpovedí a ochrana pred napadnutím cez e-mail.', keywords: kw('umelá inteligencia, Apple Intelligence, Ollama, model, zhrnutie, návrh odpovede, môj štýl, ochrana pred napadnutím') },
+  { id: 'bezpecnost', icon: 'shield', name: 'Zabezpečenie', short: 'spojenia a obrázky', description: 'Kam sa Tarvion pripája, ako sú spojenia šifrované a obrázky v e-mailoch.', keywords: kw('obrázky v e-mailoch, sledovanie, spojenia, súkromie, šifrovanie, post-kvantové, http') },
+  { id: 'update', icon: 'download', name: 'Aktualizácie', short: 'nové verzie Tarvionu', description: 'Nové verzie Tarvionu.', keywords: kw('aktualizácia, verzia, nová verzia, reštart') },
 ]
 
 /** The profile members whose change marks a section unsaved. */
@@ -334,6 +335,28 @@ export function securityLabel(uroven: string): string {
   return '⚠ Pozor'
 }
 
+export interface AppleInfo {
+  stav?: string
+  jazyk?: string
+  jazyk_podporovany?: boolean
+  podporovane?: string[]
+}
+
+/**
+ * Setup advice for the system's own AI where the system has it but it is not ready; null where
+ * it is ready or the platform has none (the provider's reason is shown then).
+ */
+export function appleAdvice(info: AppleInfo | null | undefined): string | null {
+  const stav = info?.stav ?? ''
+  if (!info || stav === '' || stav === 'ok' || stav === 'ina_platforma') return null
+  let t = 'Zapni Apple Intelligence v Nastaveniach systému (Apple Intelligence a Siri) a počkaj, kým systém model stiahne.'
+  if (info.jazyk && info.jazyk_podporovany === false) {
+    t += ` Jazyk zariadenia (${info.jazyk}) Apple Intelligence zatiaľ nepodporuje`
+    t += info.podporovane && info.podporovane.length ? `; podporované: ${info.podporovane.join(', ')}.` : '.'
+  }
+  return t
+}
+
 /** How the local runtime is updated, by the kind of its installation. */
 export function updateHint(kind: string): string {
   switch (kind) {
@@ -358,6 +381,15 @@ const GROUP_PALETTE = ['#1E3A6E', '#A8842F', '#2E7D5B', '#B3261E', '#7C3AED', '#
 
 export function groupColor(existing: number): string {
   return GROUP_PALETTE[existing % GROUP_PALETTE.length]
+}
+
+/** The accounts whose lower-cased e-mail points to the group. */
+export function groupMembers(accounts: Account[], accountGroups: Record<string, string> | undefined, groupId: string): Account[] {
+  return accounts.filter((a) => (accountGroups ?? {})[a.email.toLowerCase()] === groupId)
+}
+
+export function accountCountText(n: number): string {
+  return `${n} ${n === 1 ? 'účet' : n > 1 && n < 5 ? 'účty' : 'účtov'}`
 }
 
 export interface SyncChoice {
@@ -393,6 +425,20 @@ export function toggleTarget(sigs: Signature[], sig: Signature, target: string):
   }
   for (const s of sigs) if (s !== sig) s.default_for = (s.default_for ?? []).filter((t) => t !== target)
   sig.default_for = [...(sig.default_for ?? []), target]
+}
+
+/**
+ * The accounts a signature is the main one for: those it lists itself, and those of its groups
+ * that no other signature lists by themselves (an account's own signature wins over a group's).
+ */
+export function servedAccounts(sigs: Signature[], sig: Signature, accounts: Account[], accountGroups: Record<string, string> | undefined): Account[] {
+  const ownElsewhere = (a: Account) => sigs.some((s) => s !== sig && (s.default_for ?? []).includes(a.id))
+  const targets = sig.default_for ?? []
+  return accounts.filter((a) => {
+    if (targets.includes(a.id)) return true
+    const g = (accountGroups ?? {})[a.email.toLowerCase()]
+    return !!g && targets.includes('grp:' + g) && !ownElsewhere(a)
+  })
 }
 
 export function signatureSnippet(html: string): string {
