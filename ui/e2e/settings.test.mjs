@@ -5,16 +5,9 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { add_dovecot_account, ipc, open_session, start_peer } from './harness.mjs'
 import { default_profile } from './stub_server.mjs'
-import { ACCOUNT } from './fixtures.mjs'
+import { openSettings, profile_session } from './settings_support.mjs'
 
 const real = !!process.env.TARVION_BIN
-
-async function openSettings(page) {
-  await page.getByRole('button', { name: 'Nastavenia' }).click()
-  const dialog = page.getByRole('dialog', { name: 'Nastavenia' })
-  await dialog.waitFor()
-  return dialog
-}
 
 describe('settings window (stand-in)', () => {
   let s, page
@@ -23,22 +16,17 @@ describe('settings window (stand-in)', () => {
     groups: [{ id: 'g1', name: 'Práca', color: '#1e3a6e' }],
     signatures: [{ id: 's1', name: 'Hlavný', source: '', html: '<b>Ján</b>', mobile_html: '', default_for: [] }],
   }
-  let stored = structuredClone(saved)
+  let state
   before(async () => {
-    s = await open_session({
-      stubOnly: true,
-      accounts: [ACCOUNT],
-      commands: {
-        get_profile: () => stored,
-        set_profile: (a) => (stored = a.profile),
-        rules_apply_now: () => 3,
-        dav_add: (a) => {
-          stored = { ...stored, dav: [{ id: 'd1', name: a.input.name, provider: a.input.provider, username: a.input.username, color: a.input.color, addressbooks: [], calendars: [] }] }
-          return stored
-        },
+    s = await profile_session(saved, (st) => ({
+      rules_apply_now: () => 3,
+      dav_add: (a) => {
+        st.profile = { ...st.profile, dav: [{ id: 'd1', name: a.input.name, provider: a.input.provider, username: a.input.username, color: a.input.color, addressbooks: [], calendars: [] }] }
+        return st.profile
       },
-    })
+    }))
     page = s.page
+    state = s.state
   })
   after(async () => s?.stop())
 
@@ -73,7 +61,7 @@ describe('settings window (stand-in)', () => {
     await d.locator('.dav-account', { hasText: 'iCloud' }).waitFor()
     await d.locator('.settings-status').getByText('Neuložené zmeny: Podpisy').waitFor()
     // The back end got no signature edit from the DAV section.
-    assert.equal(stored.signatures[0].html, '<b>Ján</b>')
+    assert.equal(state.profile.signatures[0].html, '<b>Ján</b>')
     await d.locator('[data-section="signatures"]').click()
     assert.equal(await d.locator('.sig-html').inputValue(), '<b>Ján Upravený</b>')
   })
@@ -103,9 +91,9 @@ describe('settings window (stand-in)', () => {
     await d.locator('.rule-contains').fill('newsletter')
     await apply.click()
     await d.getByText('Uplatnené na 3 správy.').waitFor()
-    assert.equal(stored.rules[0].contains, 'newsletter')
-    assert.equal(stored.spam.pravidla[0].hodnota, '@firma.sk')
-    assert.equal(stored.signatures[0].html, '<b>Ján</b>', 'the unsaved signature edit was not saved by the rules section')
+    assert.equal(state.profile.rules[0].contains, 'newsletter')
+    assert.equal(state.profile.spam.pravidla[0].hodnota, '@firma.sk')
+    assert.equal(state.profile.signatures[0].html, '<b>Ján</b>', 'the unsaved signature edit was not saved by the rules section')
     await d.locator('.settings-status').getByText('Neuložené zmeny: Podpisy').waitFor()
   })
 })
