@@ -126,6 +126,18 @@ describe('demonstration mode', () => {
     expect(calls).toEqual([])
   })
 
+  it('the settings window: the rule passes find nothing, the other settings commands reach the back end', async () => {
+    expect(await api.rulesApplyNow()).toBe(0)
+    expect(await api.spamUplatnitTeraz()).toBe(0)
+    expect(await api.syncStatus()).toBeNull()
+    expect(calls).toEqual([])
+    await api.predvolenyMailStav()
+    await api.zabezpeceniePrehlad()
+    await api.aiStatus()
+    await api.davAdd({})
+    expect(calls).toEqual(['predvoleny_mail_stav', 'zabezpecenie_prehlad', 'ai_status', 'dav_add'])
+  })
+
   it('search_contacts filters and limits', async () => {
     expect((await api.searchContacts('')).length).toBe(5)
     expect((await api.searchContacts('ŠIM')).map((c) => c.id)).toEqual(['ukazka-k1'])
