@@ -19,6 +19,7 @@ function fakeApi(over: Partial<Record<keyof BackgroundApi, (...a: never[]) => Pr
     doplnitNazvyPriloh: vi.fn(async () => 0),
     syncAllInboxes: vi.fn(async () => [] as MessageSummary[]),
     kabrixNotifikacie: vi.fn(async () => []),
+    mailtoCakajuce: vi.fn(async () => [] as string[]),
   }
   return Object.assign(base, over) as typeof base
 }
@@ -37,6 +38,8 @@ function setup(api = fakeApi(), profile: Profile | null = { kabrix: { url: 'http
   const target = new EventTarget()
   const notes: DesktopNote[][] = []
   const toasts: string[] = []
+  const opened: string[] = []
+  const events = new Map<string, () => void>()
   const deps: BackgroundDeps = {
     api: api as unknown as BackgroundApi,
     session,
@@ -50,9 +53,14 @@ function setup(api = fakeApi(), profile: Profile | null = { kabrix: { url: 'http
     toast: (t) => toasts.push(t),
     notify: async (n) => (notes.push(n), true),
     notifView: new_notif_view(),
+    mailto: (m) => opened.push(m.to),
+    listen: (event, handler) => {
+      events.set(event, handler)
+      return () => events.delete(event)
+    },
   }
   const bg = start_background(deps)
-  return { api, bg, deps, target, notes, toasts, session }
+  return { api, bg, deps, target, notes, toasts, session, opened, events }
 }
 
 const flush = () => vi.advanceTimersByTimeAsync(0)
@@ -253,5 +261,24 @@ describe('settings sync and companion data', () => {
     await flush()
     expect(api.kabrixNotifikacie.mock.calls.length).toBe(calls)
     expect(api.doplnitNazvyPriloh).toHaveBeenCalledTimes(1)
+  })
+})
+
+describe('waiting mail links', () => {
+  it('the event takes them only once the first load is done; the first load takes them itself', async () => {
+    const waiting = [['mailto:jan@x.sk?subject=Ahoj'], ['mailto:eva@x.sk'], ['mailto:ivo@x.sk']]
+    const api = fakeApi({ mailtoCakajuce: vi.fn(async () => waiting.shift() ?? []) })
+    const { bg, opened, events } = setup(api)
+    events.get('tarvion://mailto')!()
+    await flush()
+    expect(api.mailtoCakajuce).not.toHaveBeenCalled()
+    bg.firstLoadDone()
+    await flush()
+    expect(opened).toEqual(['jan@x.sk'])
+    events.get('tarvion://mailto')!()
+    await flush()
+    expect(opened).toEqual(['jan@x.sk', 'eva@x.sk'])
+    bg.stop()
+    expect(events.has('tarvion://mailto')).toBe(false)
   })
 })

@@ -2,10 +2,13 @@
 // the settings sync every 5 minutes, the companion contacts and signatures every 30, the inbox
 // check 8 s after mount and every 3 minutes, the attachment-name fill once after 20 s, the
 // companion notifications after 2 s, every minute and on window focus; and the window badge.
-// The first load of the window adds a silent settings sync and a companion refresh.
+// The first load of the window adds a silent settings sync, a companion refresh and the
+// waiting mail links.
 import { onBeforeUnmount, onMounted, reactive, watch } from 'vue'
 import { api, type Api } from '../lib/api'
-import { companion_refresh, fresh_reload_check, inbox_unread_total, make_inbox_check, settings_sync, type InboxCheckDeps } from '../lib/background'
+import { companion_refresh, fresh_reload_check, inbox_unread_total, make_inbox_check, settings_sync, take_waiting_mailto, type InboxCheckDeps } from '../lib/background'
+import { listen } from '../lib/bridge'
+import type { MailtoRecord } from '../lib/links'
 import { invoke_command } from '../lib/invoke'
 import { make_notif_loader, new_notif_view, type NotifTrigger, type NotifView } from '../lib/kabrix_notif'
 import { show_desktop_notes, type DesktopNote } from '../lib/new_mail'
@@ -22,7 +25,7 @@ export const NOTIF_MS = 60000
 
 export type BackgroundApi = Pick<
   Api,
-  'appVersion' | 'reloadFresh' | 'syncStatus' | 'syncNow' | 'kabrixImportKontakty' | 'kabrixImportPodpisy' | 'doplnitNazvyPriloh' | 'syncAllInboxes' | 'kabrixNotifikacie'
+  'appVersion' | 'reloadFresh' | 'syncStatus' | 'syncNow' | 'kabrixImportKontakty' | 'kabrixImportPodpisy' | 'doplnitNazvyPriloh' | 'syncAllInboxes' | 'kabrixNotifikacie' | 'mailtoCakajuce'
 >
 
 export interface BackgroundDeps extends Omit<InboxCheckDeps, 'api' | 'notify'> {
@@ -37,6 +40,9 @@ export interface BackgroundDeps extends Omit<InboxCheckDeps, 'api' | 'notify'> {
   /** Shows desktop notes; answers whether notifications are permitted. */
   notify: (notes: DesktopNote[]) => Promise<boolean>
   notifView: NotifView
+  /** Opens the composer for a mail link. */
+  mailto: (m: MailtoRecord) => void
+  listen: (event: string, handler: () => void) => () => void
 }
 
 export interface Background {
@@ -53,6 +59,10 @@ export function start_background(d: BackgroundDeps): Background {
   const sync = (silent: boolean) => settings_sync(d.api, silent, d.reload, d.toast)
   const companion = () => companion_refresh(d.api, d.profile, d.setProfile)
   const onFocus = () => void loadNotifications('focus')
+  // Mail links wait until the window has its profile; the first load takes them itself.
+  let loaded = false
+  const mailto = () => void take_waiting_mailto(d.api, d.mailto)
+  const unlisten = d.listen('tarvion://mailto', () => loaded && mailto())
 
   void fresh_reload_check(d.api, d.session)
   const intervals = [
@@ -70,6 +80,8 @@ export function start_background(d: BackgroundDeps): Background {
 
   return {
     firstLoadDone: () => {
+      loaded = true
+      mailto()
       void sync(true)
       void companion()
     },
@@ -78,6 +90,7 @@ export function start_background(d: BackgroundDeps): Background {
       for (const t of intervals) clearInterval(t)
       for (const t of once) clearTimeout(t)
       d.target.removeEventListener('focus', onFocus)
+      unlisten()
     },
   }
 }
@@ -90,7 +103,7 @@ export function set_badge(count: number): Promise<void> {
   )
 }
 
-export type BackgroundOptions = Omit<BackgroundDeps, 'api' | 'session' | 'target' | 'notify' | 'notifView'> & {
+export type BackgroundOptions = Omit<BackgroundDeps, 'api' | 'session' | 'target' | 'notify' | 'notifView' | 'listen'> & {
   folders: Record<string, FolderInfo[]>
 }
 
@@ -99,7 +112,7 @@ export function useBackgroundTimers(o: BackgroundOptions) {
   const notifView = reactive<NotifView>(new_notif_view())
   let running: Background | null = null
   onMounted(() => {
-    running = start_background({ ...o, api, session: session_storage(), target: window, notify: show_desktop_notes, notifView })
+    running = start_background({ ...o, api, session: session_storage(), target: window, notify: show_desktop_notes, notifView, listen })
   })
   onBeforeUnmount(() => {
     running?.stop()

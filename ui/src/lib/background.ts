@@ -4,6 +4,7 @@
 import type { Api } from './api'
 import { FRONT_VERSION } from './build_info'
 import { NewMailMemory, new_mail_notes, type DesktopNote } from './new_mail'
+import { parse_mailto, type MailtoRecord } from './links'
 import type { FolderInfo, MessageSummary, Profile } from './types'
 
 export const RELOAD_KEY = 'reload-fresh'
@@ -104,4 +105,15 @@ export function inbox_unread_total(folders: Record<string, FolderInfo[] | undefi
   let n = 0
   for (const list of Object.values(folders)) for (const f of list ?? []) if (f.role === 'INBOX') n += f.unread || 0
   return n
+}
+
+/** The mail links the shell holds for the window (from the command line or a second start). */
+export async function take_waiting_mailto(api: Pick<Api, 'mailtoCakajuce'>, open: (m: MailtoRecord) => void): Promise<void> {
+  let links: string[]
+  try {
+    links = await api.mailtoCakajuce()
+  } catch {
+    return
+  }
+  for (const l of Array.isArray(links) ? links : []) open(parse_mailto(l))
 }
