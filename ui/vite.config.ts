@@ -1,11 +1,19 @@
 import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
+import { readFileSync } from 'node:fs'
+
+const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }
 
 // Relative base: the same files are served under tarvion:// by the native window and under
 // http://127.0.0.1:PORT/ by the browser mode.
 export default defineConfig({
   base: './',
   plugins: [vue()],
+  // The front end's own version and the moment it was built, fixed into the bundle.
+  define: {
+    __TARVION_VERSION__: JSON.stringify(pkg.version),
+    __TARVION_BUILD_TIME__: JSON.stringify(new Date().toISOString()),
+  },
   build: {
     outDir: 'dist',
     emptyOutDir: true,

@@ -4,3 +4,5 @@ declare module '*.vue' {
   const component: DefineComponent<object, object, unknown>
   export default component
 }
+declare const __TARVION_VERSION__: string
+declare const __TARVION_BUILD_TIME__: string

@@ -33,30 +33,46 @@ export class NewMailMemory {
   }
 }
 
-/** One notification per message up to three, one summary beyond; bodies escaped (titles are plain text to the daemons). */
+/** A note for the daemon: the body escaped, the title plain text (the daemons show titles as they are). */
+export const desktop_note = (title: string, body: string): DesktopNote => ({ title, body: escape_markup(body) })
+
+/** One notification per message up to three, one summary beyond. */
 export function new_mail_notes(fresh: MessageSummary[]): DesktopNote[] {
   const subject = (m: MessageSummary) => m.subject || '(bez predmetu)'
-  let notes: DesktopNote[]
-  if (fresh.length <= 3) notes = fresh.map((m) => ({ title: sender(m), body: subject(m) }))
-  else
-    notes = [
-      {
-        title: `Tarvion: ${fresh.length} nových správ`,
-        body: fresh.slice(0, 3).map((m) => `${sender(m)}: ${m.subject}`).join(' · '),
-      },
-    ]
-  return notes.map((n) => ({ title: n.title, body: escape_markup(n.body) }))
+  if (fresh.length <= 3) return fresh.map((m) => desktop_note(sender(m), subject(m)))
+  return [desktop_note(`Tarvion: ${fresh.length} nových správ`, fresh.slice(0, 3).map((m) => `${sender(m)}: ${m.subject}`).join(' · '))]
 }
 
-/** Shows the notes when permission is (or becomes) granted; gives up silently otherwise. */
-export async function show_desktop_notes(notes: DesktopNote[]): Promise<void> {
-  if (notes.length === 0) return
+/** The page's own notification permission, when the engine has one: "granted", "denied" or "default". */
+function web_permission(): string | null {
   try {
-    let granted = (await invoke_command('plugin:notification|is_permission_granted', {})) === true
-    if (!granted) granted = (await invoke_command('plugin:notification|request_permission', {})) === 'granted'
-    if (!granted) return
+    return typeof Notification === 'undefined' ? null : Notification.permission
+  } catch {
+    return null
+  }
+}
+
+/**
+ * Whether notifications may be shown: a decided web permission decides; while it is undecided
+ * the shell is asked, and asked to permit when it has not.
+ */
+export async function notification_permitted(): Promise<boolean> {
+  const web = web_permission()
+  if (web === 'granted') return true
+  if (web === 'denied') return false
+  if ((await invoke_command('plugin:notification|is_permission_granted', {})) === true) return true
+  return (await invoke_command('plugin:notification|request_permission', {})) === 'granted'
+}
+
+/** Shows the notes when permission is (or becomes) granted; gives up silently otherwise. Answers whether permitted. */
+export async function show_desktop_notes(notes: DesktopNote[]): Promise<boolean> {
+  if (notes.length === 0) return false
+  try {
+    if (!(await notification_permitted())) return false
     for (const n of notes) await invoke_command('plugin:notification|notify', { options: n })
+    return true
   } catch {
     // no notification service: the page goes on
+    return false
   }
 }

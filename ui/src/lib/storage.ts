@@ -6,3 +6,12 @@ export function local_storage(): Storage | null {
     return null
   }
 }
+
+// Session storage on the same terms: it lives as long as the window's page.
+export function session_storage(): Storage | null {
+  try {
+    return typeof sessionStorage === 'undefined' ? null : sessionStorage
+  } catch {
+    return null
+  }
+}

@@ -1,0 +1,100 @@
+// The companion platform section through the real program against the stub platform: the
+// pairing code is typed in lower case and sent upper case, a 7-character code keeps pairing
+// off, the status and the devices come after pairing, the last firm cannot be turned off, and
+// this device is unpaired through the armed second click. Needs TARVION_BIN.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { spawn } from 'node:child_process'
+import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { ARTIFACTS, UI_ROOT, open_session, start_peer } from './harness.mjs'
+
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+const CODE = 'ABCD1234'
+
+async function start_platform() {
+  const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-kabrix-'))
+  const child = spawn('python3', [join(UI_ROOT, '..', 'tests', 'stubs', 'kabrix_stub.py'), dir, 'stub-token', CODE], { stdio: 'ignore' })
+  const port = await new Promise((resolve, reject) => {
+    const started = Date.now()
+    const poll = setInterval(() => {
+      if (existsSync(join(dir, 'port'))) {
+        clearInterval(poll)
+        resolve(Number(readFileSync(join(dir, 'port'), 'utf8')))
+      } else if (Date.now() - started > 10000 || child.exitCode !== null) {
+        clearInterval(poll)
+        reject(new Error('the stub platform did not start'))
+      }
+    }, 50)
+  })
+  const url = `http://127.0.0.1:${port}`
+  return {
+    url,
+    requests: async () => (await fetch(`${url}/_stub/requests`)).json(),
+    stop: () => {
+      child.kill('SIGTERM')
+      rmSync(dir, { recursive: true, force: true })
+    },
+  }
+}
+
+describe('companion platform section', { skip }, () => {
+  let platform, keyring, s, page
+  before(async () => {
+    platform = await start_platform()
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: keyring.env })
+    page = s.page
+  })
+  after(async () => {
+    await s?.stop()
+    keyring?.stop()
+    platform?.stop()
+  })
+
+  it('pairs, shows the connection and devices, and unpairs this device on the second click', async () => {
+    await page.getByRole('button', { name: 'Nastavenia' }).click()
+    const d = page.getByRole('dialog', { name: 'Nastavenia' })
+    await d.locator('[data-section="kabrix"]').click()
+    await d.locator('.settings-head h2', { hasText: 'Kabrix' }).waitFor()
+
+    // An app host of a domain turns into its api host when the field is left.
+    await d.locator('.kabrix-url').fill('https://app.firma.test/prihlasenie')
+    await d.locator('.kabrix-code').click()
+    assert.equal(await d.locator('.kabrix-url').inputValue(), 'https://api.firma.test')
+
+    await d.locator('.kabrix-url').fill(platform.url)
+    await d.locator('.kabrix-code').pressSequentially('abcd123')
+    assert.equal(await d.locator('.kabrix-pair-btn').isDisabled(), true)
+    await d.locator('.kabrix-code').pressSequentially('4')
+    assert.equal(await d.locator('.kabrix-code').inputValue(), CODE)
+    await d.locator('.kabrix-device').fill('Notebook')
+    await d.locator('.kabrix-code').press('Enter')
+
+    await d.locator('.kabrix-ok', { hasText: 'Spárované. Token je v Kľúčenke tohto zariadenia.' }).waitFor({ timeout: 20000 })
+    await d.locator('.kabrix-connection', { hasText: 'Spojenie funguje (Jana Testová)' }).waitFor()
+    assert.equal(await d.locator('.kabrix-pair').count(), 0)
+    const row = d.locator('.kabrix-device-row', { hasText: 'Tento počítač' })
+    await row.getByText('toto zariadenie').waitFor()
+    const pairing = (await platform.requests()).find((r) => r.path === '/api/tarvion/parovanie')
+    assert.deepEqual(JSON.parse(pairing.body), { kod: CODE, zariadenie: 'Notebook' })
+
+    // Both firms are on while the list is empty; the last one on cannot be turned off.
+    await d.getByRole('button', { name: 'Beta s.r.o.' }).click()
+    await d.locator('.kabrix-ok', { hasText: 'Výber firiem uložený, kontakty obnovené.' }).waitFor()
+    const before = (await platform.requests()).length
+    await d.getByRole('button', { name: 'Firma #3' }).click()
+    await d.locator('.kabrix-err', { hasText: 'Aspoň jedna firma musí ostať zapnutá.' }).waitFor()
+    assert.equal((await platform.requests()).length, before)
+
+    await row.getByRole('button', { name: 'Odpárovať' }).click()
+    await row.getByRole('button', { name: 'Naozaj odpárovať a vyčistiť' }).waitFor()
+    await row.getByRole('checkbox').uncheck()
+    await page.screenshot({ path: join(ARTIFACTS, 'kabrix-armed.png') })
+    await row.getByRole('button', { name: 'Naozaj odpárovať (účty nechať)' }).click()
+    await d.locator('.kabrix-ok', { hasText: 'Toto zariadenie je odpárované. Účty a správy ostali.' }).waitFor()
+    await d.locator('.kabrix-pair').waitFor()
+    assert.ok((await platform.requests()).some((r) => r.method === 'DELETE' && r.path === '/api/tarvion/moje-zariadenia/1'))
+  })
+})
