@@ -83,10 +83,13 @@ describe('companion platform section', { skip }, () => {
     // Both firms are on while the list is empty; the last one on cannot be turned off.
     await d.getByRole('button', { name: 'Beta s.r.o.' }).click()
     await d.locator('.kabrix-ok', { hasText: 'Výber firiem uložený, kontakty obnovené.' }).waitFor()
-    const before = (await platform.requests()).length
+    // The window's own timers poll the platform meanwhile; what matters is that the refused
+    // choice reloads no contacts.
+    const contactLoads = async () => (await platform.requests()).filter((r) => /\/kontakty(\?|$)/.test(r.path)).length
+    const before = await contactLoads()
     await d.getByRole('button', { name: 'Firma #3' }).click()
     await d.locator('.kabrix-err', { hasText: 'Aspoň jedna firma musí ostať zapnutá.' }).waitFor()
-    assert.equal((await platform.requests()).length, before)
+    assert.equal(await contactLoads(), before)
 
     await row.getByRole('button', { name: 'Odpárovať' }).click()
     await row.getByRole('button', { name: 'Naozaj odpárovať a vyčistiť' }).waitFor()
