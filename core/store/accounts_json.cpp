@@ -68,7 +68,10 @@ Step Codec<Security>::read(const Value& v, Security& out) {
   }
   if (!v.is_object()) return fault(invalid_type(found_text(v), "string or map"));
   if (v.size() != 1) return fault(invalid_length(v.size(), kSingleKey));
-  const auto& [key, value] = *v.items().begin();
+  // A named iterator: the proxy `items().begin()` yields dies with its full expression.
+  const auto only = v.begin();
+  const std::string& key = only.key();
+  const Value& value = only.value();
   Security got = Security::ImplicitTls;
   if (auto st = pick(key, got); !st) return st;
   if (!value.is_null()) return fault(invalid_type(found_text(value), "null"));

@@ -343,13 +343,22 @@ std::string openssl_error_text(const char* what) {
   return text;
 }
 
-Status load_once() {
+// The providers stay loaded for the life of the process; their handles are kept so that
+// this is a hold, not a leak.
+struct LoadedProviders {
+  OSSL_PROVIDER* fallback = nullptr;
+  OSSL_PROVIDER* pq = nullptr;
+};
+
+Status load_once(LoadedProviders& held) {
   if (OSSL_PROVIDER_add_builtin(nullptr, kProviderName, provider_init) != 1)
     return fail(CoreErrorKind::Tls, openssl_error_text("cannot register the post-quantum provider"));
   // Loading any provider explicitly turns off the automatic default one, so both go in.
-  if (!OSSL_PROVIDER_load(nullptr, "default"))
+  held.fallback = OSSL_PROVIDER_load(nullptr, "default");
+  if (!held.fallback)
     return fail(CoreErrorKind::Tls, openssl_error_text("cannot load the default provider"));
-  if (!OSSL_PROVIDER_load(nullptr, kProviderName))
+  held.pq = OSSL_PROVIDER_load(nullptr, kProviderName);
+  if (!held.pq)
     return fail(CoreErrorKind::Tls, openssl_error_text("cannot load the post-quantum provider"));
   EVP_KEM* kem = EVP_KEM_fetch(nullptr, kHybridGroupName, nullptr);
   EVP_KEYMGMT* km = EVP_KEYMGMT_fetch(nullptr, kHybridGroupName, nullptr);
@@ -365,7 +374,8 @@ Status load_once() {
 Status load_pq_provider() {
   static std::once_flag once;
   static Status result;
-  std::call_once(once, [] { result = load_once(); });
+  static LoadedProviders held;
+  std::call_once(once, [] { result = load_once(held); });
   return result;
 }
 
