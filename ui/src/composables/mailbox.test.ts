@@ -72,11 +72,17 @@ describe('mailbox loading', () => {
     expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].folder)).toEqual(['Nove'])
   })
 
-  it.each([STAR, SNOOZE, CAL])('view %s is never synced with the server', async (folder) => {
-    const mb = mailbox()
+  it.each([
+    [STAR, []],
+    [SNOOZE, []],
+    [CAL, [CAL]],
+  ])('view %s is never synced with the server; a view of its own reloads itself', async (folder, own) => {
+    const reloaded: string[] = []
+    const mb = useMailbox({ toast: (t) => toasts.push(t), storage: null, refreshOwn: (f) => reloaded.push(f) })
     await mb.openView({ account: '*', folder })
     await mb.refresh()
     expect(fake.names().filter((n) => n.startsWith('sync'))).toEqual([])
+    expect(reloaded).toEqual(own)
   })
 
   it('a failed sync is toasted, keeps the cached rows and ends the spinner', async () => {

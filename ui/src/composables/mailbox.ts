@@ -21,10 +21,12 @@ export interface MailboxHost {
   storage: Storage | null
   /** Runs when a view starts opening, before its rows arrive. */
   opening?: (v: View) => void
+  /** Refreshing a view that is not a message list (calendar, contacts…) reloads its own content. */
+  refreshOwn?: (folder: string) => void
 }
 
-/** Views whose rows come from elsewhere; the mail server is never synced for them. */
-const NOT_SYNCED = [STAR, SNOOZE, CAL, CON, MPOSTA, NOTIF, OUTBOX]
+/** Views that are not message lists: they load their own content. */
+const OWN_VIEWS = [CAL, CON, MPOSTA, NOTIF, OUTBOX]
 
 export function useMailbox(host: MailboxHost) {
   const accounts = shallowRef<Account[]>([])
@@ -165,7 +167,8 @@ export function useMailbox(host: MailboxHost) {
 
   async function refresh() {
     const v = view.value
-    if (syncing.value || !v || NOT_SYNCED.includes(v.folder)) return
+    if (syncing.value || !v || v.folder === STAR || v.folder === SNOOZE) return
+    if (OWN_VIEWS.includes(v.folder)) return host.refreshOwn?.(v.folder)
     syncing.value = true
     const seq = viewSeq
     try {
