@@ -26,20 +26,24 @@ export function native_window_missing() {
 const probe_path = () => process.env.TARVION_WEBKIT_PROBE || join(dirname(process.env.TARVION_BIN ?? ''), 'tarvion-webkit-probe')
 
 /**
- * The page script: the stand-in's answers for `data` in place of the back end, then
- * `driver(tools, helpers)`; its promise's end closes the window with exit code 0, or 3 after a
- * failure (reported to `report`, an image host, as /report/failed). `driver` and the functions
- * of `helpers` cross into the page as their source text (the page's policy forbids eval), so
- * they use nothing from outside themselves.
+ * The page script: the stand-in's answers for `data` in place of the back end (the commands of
+ * `passthrough` still reach the program's own), then `driver(tools, helpers)`; its promise's
+ * end closes the window with exit code 0, or 3 after a failure (reported to `report`, an image
+ * host, as /report/failed). `tools.calls` lists every command the front end called. `driver`
+ * and the functions of `helpers` cross into the page as their source text (the page's policy
+ * forbids eval), so they use nothing from outside themselves.
  */
-export function native_page_script(data, report, driver, helpers = {}) {
-  const prelude = (data, make_commands, report) => {
+export function native_page_script(data, report, driver, helpers = {}, passthrough = []) {
+  const prelude = (data, make_commands, report, passthrough) => {
     const commands = make_commands(data)
+    const calls = []
     const handler = window.webkit.messageHandlers.tarvion
     const proto = Object.getPrototypeOf(handler)
     const real = proto.postMessage
     proto.postMessage = function (text) {
       const { cmd, args } = JSON.parse(text)
+      calls.push(cmd)
+      if (passthrough.includes(cmd)) return real.call(handler, text)
       const fn = commands[cmd]
       try {
         const ok = fn ? fn(args ?? {}) : undefined
@@ -50,6 +54,7 @@ export function native_page_script(data, report, driver, helpers = {}) {
     }
     const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
     const tools = {
+      calls,
       sleep,
       /** Waits for find() to give something, up to ms. */
       until: async (find, ms = 20000) => {
@@ -73,7 +78,7 @@ export function native_page_script(data, report, driver, helpers = {}) {
     return tools
   }
   return `(() => {
-  const tools = (${prelude})(${JSON.stringify(data)}, ${stand_in_commands}, ${JSON.stringify(report)});
+  const tools = (${prelude})(${JSON.stringify(data)}, ${stand_in_commands}, ${JSON.stringify(report)}, ${JSON.stringify(passthrough)});
   const helpers = {${Object.entries(helpers).map(([k, f]) => `${JSON.stringify(k)}: ${f}`).join(', ')}};
   const driver = ${driver};
   window.addEventListener('DOMContentLoaded', () => {
