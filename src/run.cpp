@@ -27,7 +27,7 @@ int run(const Options& options) {
   auto* app = new App(std::move(*config));
   shell::register_plugins(*app);
   register_all_commands(app->commands);
-  int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app);
+  int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app, {options.page_script});
   app->scheduler.stop();
   return code;
 }

@@ -5,11 +5,16 @@
 // start-up failed.
 #pragma once
 
+#include <string>
+
 namespace tarvion::app {
 
 struct Options {
   bool serve = false;  // browser mode instead of the native window
   int port = 0;        // browser mode: 0 picks a free port
+  // Native window: a script its page runs before the front end. Only test tools set it;
+  // the program itself has no way to.
+  std::string page_script;
 };
 
 int run(const Options& options);

@@ -193,10 +193,16 @@ WebKitWebContext* make_context(const std::filesystem::path& data_dir) {
   return ctx;
 }
 
-WebKitUserContentManager* make_content_manager(Shell* shell) {
+WebKitUserContentManager* make_content_manager(Shell* shell, const std::string& page_script) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   for (const char* src : {kOpenerScript, kNotificationScript}) {
     WebKitUserScript* s = webkit_user_script_new(src, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(ucm, s);
+    webkit_user_script_unref(s);
+  }
+  if (!page_script.empty()) {
+    WebKitUserScript* s = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, s);
     webkit_user_script_unref(s);
@@ -208,7 +214,7 @@ WebKitUserContentManager* make_content_manager(Shell* shell) {
 
 }  // namespace
 
-int run_window(app::App& app) {
+int run_window(app::App& app, const WindowOptions& options) {
   forget_dead_session_bus();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "Tarvion sa nespustil: displej sa nedá otvoriť\n");
@@ -220,7 +226,7 @@ int run_window(app::App& app) {
 
   const auto& wc = app.config.window;
   WebKitWebContext* ctx = make_context(data_dir);
-  WebKitUserContentManager* ucm = make_content_manager(shell);
+  WebKitUserContentManager* ucm = make_content_manager(shell, options.page_script);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);

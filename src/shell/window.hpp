@@ -4,6 +4,8 @@
 // in the view on the main thread.
 #pragma once
 
+#include <string>
+
 namespace tarvion::app {
 class App;
 }
@@ -13,8 +15,13 @@ namespace tarvion::shell {
 inline constexpr const char* kScheme = "tarvion";
 inline constexpr const char* kStartUri = "tarvion://localhost/";
 
+struct WindowOptions {
+  // Run in the top frame at document start, before the front end (test tools only).
+  std::string page_script;
+};
+
 // Runs setup once the window exists, then the event loop until the window closes.
 // Returns the process's exit code (0, or 101 when start-up failed).
-int run_window(app::App& app);
+int run_window(app::App& app, const WindowOptions& options = {});
 
 }  // namespace tarvion::shell

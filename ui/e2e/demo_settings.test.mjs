@@ -37,3 +37,39 @@ describe('demonstration scene "citanie"', () => {
     assert.equal((await s.page.locator('.reader-subject').textContent()).trim(), first.trim())
   })
 })
+
+/** The buttons a row shows open and the direction its face moved (-1 left, 1 right). */
+async function open_row(page, n) {
+  const row = page.locator('.row').nth(n)
+  await row.locator('.swipe-strip .swipe-btn').first().waitFor({ timeout: 10000 })
+  const actions = await row.locator('.swipe-btn').evaluateAll((bs) => bs.map((b) => b.dataset.action))
+  const moved = await row.locator('.row-face').evaluate((f) => Math.sign(new DOMMatrix(getComputedStyle(f).transform).m41))
+  return { actions, moved, others: await page.locator('.swipe-strip').count() }
+}
+
+// The staged states of the remaining scenes, each in its own window (the default swipe settings:
+// left a menu of Kôš and Hviezdička, right one action, mark read).
+const SCENES = [
+  ['potiahnutie', async (page) => assert.deepEqual(await open_row(page, 1), { actions: ['kos', 'hviezdicka', 'viac'], moved: -1, others: 1 })],
+  ['potiahnutie-vpravo', async (page) => assert.deepEqual(await open_row(page, 0), { actions: ['prepnut_citanie'], moved: 1, others: 1 })],
+  ['nastavenia', async (page) => page.getByRole('dialog', { name: 'Nastavenia' }).waitFor({ timeout: 10000 })],
+  ['akcie', async (page) => {
+    const first = (await page.locator('.row .subject').first().textContent({ timeout: 10000 })).trim()
+    await page.getByRole('dialog', { name: `Akcie: ${first}` }).waitFor({ timeout: 10000 })
+  }],
+  ['priecinky', async (page) => page.locator('.layout.drawer-open').waitFor({ timeout: 10000 })],
+]
+
+for (const [scene, check] of SCENES) {
+  describe(`demonstration scene "${scene}"`, () => {
+    let s
+    before(async () => {
+      s = await open_session({ stubOnly: true, ukazka: true, scena: scene })
+    })
+    after(async () => s?.stop())
+
+    it('stages its state after the first load', async () => {
+      await check(s.page)
+    })
+  })
+}

@@ -7,6 +7,7 @@ import { randomBytes } from 'node:crypto'
 import { readFile } from 'node:fs/promises'
 import { extname, join, normalize } from 'node:path'
 import { program_csp } from './program_csp.mjs'
+import { stand_in_commands } from './stand_in_commands.mjs'
 
 const TYPES = {
   '.html': 'text/html; charset=utf-8',
@@ -35,29 +36,9 @@ export function default_profile() {
  */
 export async function start_stub(options) {
   const token = randomBytes(32).toString('hex')
-  let profile = default_profile()
-  const accounts = options.accounts ?? []
-  const rows = options.rows ?? []
-  const messages = options.messages ?? {}
   const calls = []
   const commands = {
-    ukazka_spustenie: () => [options.ukazka === true, options.scena ?? ''],
-    app_version: () => '0.20.7',
-    get_profile: () => profile,
-    set_profile: (a) => (profile = a.profile),
-    list_accounts: () => accounts,
-    accounts_missing_password: () => [],
-    list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: rows.length }],
-    cached_all: () => rows,
-    cached_headers: () => rows,
-    sync_all_inboxes: () => rows,
-    sync_folder: () => rows,
-    mailto_cakajuce: () => [],
-    get_message: (a) => {
-      const m = messages[`${a.accountId}|${a.folder}|${a.uid}`]
-      if (!m) throw 'Správa sa nenašla.'
-      return m
-    },
+    ...stand_in_commands({ ...options, profile: default_profile() }),
     ...(options.commands ?? {}),
   }
   let csp = ''

@@ -1,26 +1,15 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ref } from 'vue'
-import { set_bridge } from '../lib/bridge'
 import type { View } from '../lib/mail_list'
 import type { MessageSummary } from '../lib/types'
 import { useAiSearch } from './ai_search'
+import { install_fake_bridge, type FakeBridge } from './fake_bridge'
 
 const ROW = { uid: 1, subject: 'Faktúra' } as unknown as MessageSummary
-let answers: Record<string, unknown>
-let calls: string[]
+let fake: FakeBridge
 
 beforeEach(() => {
-  calls = []
-  answers = { ai_hladanie: { vysvetlenie: 'faktúry' }, hladaj_filtrom: [[ROW], 'z 1 účtu'], hladaj_na_serveri: [[ROW, ROW], 'archív'] }
-  set_bridge({
-    invoke: async (cmd) => {
-      calls.push(cmd)
-      const a = answers[cmd]
-      if (a instanceof Error) throw a.message
-      return a
-    },
-    listen: () => () => {},
-  })
+  fake = install_fake_bridge({ ai_hladanie: { vysvetlenie: 'faktúry' }, hladaj_filtrom: [[ROW], 'z 1 účtu'], hladaj_na_serveri: [[ROW, ROW], 'archív'] })
 })
 
 function host(start: View | null = { account: 'a1', folder: 'INBOX' } as View) {
@@ -42,28 +31,28 @@ describe('AI search', () => {
     s.cancelAi()
     expect(s.ai.value).toBeNull()
     expect(h.reopened).toEqual([h.view.value])
-    expect(calls).toEqual(['ai_hladanie', 'hladaj_filtrom', 'hladaj_na_serveri'])
+    expect(fake.names()).toEqual(['ai_hladanie', 'hladaj_filtrom', 'hladaj_na_serveri'])
   })
 
   it('blank text asks nothing; a failure is toasted with its text and keeps the list', async () => {
     const { h, s } = host()
     h.search.value = '  '
     await s.aiSearch()
-    expect(calls).toEqual([])
+    expect(fake.names()).toEqual([])
     h.search.value = 'x'
-    answers.ai_hladanie = new Error('Model nebeží.')
+    fake.answers.ai_hladanie = new Error('Model nebeží.')
     await s.aiSearch()
     expect(h.toasts).toEqual(['AI hľadanie: Model nebeží.'])
     expect(h.shown).toEqual([])
     expect(h.search.value).toBe('x')
     await s.serverSearch()
-    expect(calls).toEqual(['ai_hladanie'])
+    expect(fake.names()).toEqual(['ai_hladanie'])
   })
 
   it('an empty archive answer keeps the list shown', async () => {
     const { h, s } = host()
     await s.aiSearch()
-    answers.hladaj_na_serveri = [[], 'nič']
+    fake.answers.hladaj_na_serveri = [[], 'nič']
     await s.serverSearch()
     expect(h.shown).toHaveLength(1)
     expect(s.ai.value?.note).toBe('nič')

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { browser_token, http_bridge, read_reply, webkit_bridge } from './bridge'
+import { memory_storage } from '../composables/fake_bridge'
 
 describe('read_reply', () => {
   it.each([
@@ -23,22 +24,8 @@ describe('read_reply', () => {
   })
 })
 
-function memoryStorage(): Storage {
-  const m = new Map<string, string>()
-  return {
-    getItem: (k) => m.get(k) ?? null,
-    setItem: (k, v) => void m.set(k, v),
-    removeItem: (k) => void m.delete(k),
-    clear: () => m.clear(),
-    key: () => null,
-    get length() {
-      return m.size
-    },
-  }
-}
-
 it('browser_token reads the fragment and keeps it for a reload without one', () => {
-  const s = memoryStorage()
+  const s = memory_storage()
   expect(browser_token({ hash: '#token=ab12' } as Location, s)).toBe('ab12')
   expect(browser_token({ hash: '' } as Location, s)).toBe('ab12')
   expect(browser_token({ hash: '' } as Location, null)).toBe('')

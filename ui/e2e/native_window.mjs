@@ -1,0 +1,109 @@
+// The native window in the browser tests: the program's own GTK window and WebKitGTK view under
+// a virtual X server, opened by tarvion-webkit-probe (built beside tarvion), which runs one
+// script in the page before the front end. The script answers the front end's commands from
+// the stand-in table in the page itself, drives the page, and ends the program through the
+// real command "plugin:process|exit"; the exit code is its verdict. Everything else (the
+// tarvion:// scheme, the program's content security policy, the navigation policy) is the
+// window as users get it.
+import { spawn, execFileSync } from 'node:child_process'
+import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { dirname, join } from 'node:path'
+import { stand_in_commands } from './stand_in_commands.mjs'
+
+/** Why the native window cannot be driven here, or '' when it can. */
+export function native_window_missing() {
+  if (!process.env.TARVION_BIN) return 'needs TARVION_BIN (the built program)'
+  if (!existsSync(probe_path())) return 'tarvion-webkit-probe is not built'
+  try {
+    execFileSync('sh', ['-c', 'command -v xvfb-run'], { stdio: 'ignore' })
+  } catch {
+    return 'xvfb-run is missing'
+  }
+  return ''
+}
+
+const probe_path = () => process.env.TARVION_WEBKIT_PROBE || join(dirname(process.env.TARVION_BIN ?? ''), 'tarvion-webkit-probe')
+
+/**
+ * The page script: the stand-in's answers for `data` in place of the back end (the commands of
+ * `passthrough` still reach the program's own), then `driver(tools, helpers)`; its promise's
+ * end closes the window with exit code 0, or 3 after a failure (reported to `report`, an image
+ * host, as /report/failed). `tools.calls` lists every command the front end called. `driver`
+ * and the functions of `helpers` cross into the page as their source text (the page's policy
+ * forbids eval), so they use nothing from outside themselves.
+ */
+export function native_page_script(data, report, driver, helpers = {}, passthrough = []) {
+  const prelude = (data, make_commands, report, passthrough) => {
+    const commands = make_commands(data)
+    const calls = []
+    const handler = window.webkit.messageHandlers.tarvion
+    const proto = Object.getPrototypeOf(handler)
+    const real = proto.postMessage
+    proto.postMessage = function (text) {
+      const { cmd, args } = JSON.parse(text)
+      calls.push(cmd)
+      if (passthrough.includes(cmd)) return real.call(handler, text)
+      const fn = commands[cmd]
+      try {
+        const ok = fn ? fn(args ?? {}) : undefined
+        return Promise.resolve(JSON.stringify(fn ? { ok: ok ?? null } : { error: `Command ${cmd} not found` }))
+      } catch (e) {
+        return Promise.resolve(JSON.stringify({ error: String(e) }))
+      }
+    }
+    const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+    const tools = {
+      calls,
+      sleep,
+      /** Waits for find() to give something, up to ms. */
+      until: async (find, ms = 20000) => {
+        for (let t = 0; t < ms; t += 100) {
+          const x = find()
+          if (x) return x
+          await sleep(100)
+        }
+        throw new Error('nenašlo sa: ' + find)
+      },
+      button: (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(text)),
+      /** Sends d to the image host as /report/NAME?d=JSON. */
+      beacon: (name, d) =>
+        new Promise((done) => {
+          const img = new Image()
+          img.onload = img.onerror = done
+          img.src = `${report}/report/${name}?d=${encodeURIComponent(JSON.stringify(d))}`
+        }),
+      exit: (code) => real.call(handler, JSON.stringify({ cmd: 'plugin:process|exit', args: { code } })),
+    }
+    return tools
+  }
+  return `(() => {
+  const tools = (${prelude})(${JSON.stringify(data)}, ${stand_in_commands}, ${JSON.stringify(report)}, ${JSON.stringify(passthrough)});
+  const helpers = {${Object.entries(helpers).map(([k, f]) => `${JSON.stringify(k)}: ${f}`).join(', ')}};
+  const driver = ${driver};
+  window.addEventListener('DOMContentLoaded', () => {
+    Promise.resolve(driver(tools, helpers)).then(
+      () => tools.exit(0),
+      (e) => tools.beacon('failed', String(e && e.stack || e)).then(() => tools.exit(3)),
+    );
+  });
+})();`
+}
+
+/** Runs the probe with `script` in a fresh data folder; resolves to its exit code and stderr. */
+export async function run_in_native_window(script, timeout_s = 90) {
+  const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-native-'))
+  const file = join(dir, 'page.js')
+  writeFileSync(file, script)
+  // xvfb-run -a counts up from -n; a start number of its own keeps parallel runs apart.
+  const display = String(100 + (process.pid % 800))
+  const child = spawn('timeout', [String(timeout_s), 'xvfb-run', '-a', '-n', display, probe_path(), file], {
+    env: { ...process.env, XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache') },
+    stdio: ['ignore', 'ignore', 'pipe'],
+  })
+  let stderr = ''
+  child.stderr.on('data', (c) => (stderr += c))
+  const code = await new Promise((r) => child.on('exit', (c) => r(c)))
+  rmSync(dir, { recursive: true, force: true })
+  return { code, stderr }
+}

@@ -1,0 +1,32 @@
+// The stand-in's answers to the commands the browser tests need. The function uses nothing
+// from outside itself, so the same table can also run inside a page (the native window's
+// probe serialises it into its page script).
+
+/**
+ * data: ukazka (bool), scena (text), profile, accounts (list), rows (summaries answered for
+ * every message list), messages (details by "account|folder|uid"). The table changes
+ * data.profile on set_profile.
+ */
+export function stand_in_commands(data) {
+  const rows = data.rows ?? []
+  const messages = data.messages ?? {}
+  return {
+    ukazka_spustenie: () => [data.ukazka === true, data.scena ?? ''],
+    app_version: () => '0.20.7',
+    get_profile: () => data.profile,
+    set_profile: (a) => (data.profile = a.profile),
+    list_accounts: () => data.accounts ?? [],
+    accounts_missing_password: () => [],
+    list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: rows.length }],
+    cached_all: () => rows,
+    cached_headers: () => rows,
+    sync_all_inboxes: () => rows,
+    sync_folder: () => rows,
+    mailto_cakajuce: () => [],
+    get_message: (a) => {
+      const m = messages[`${a.accountId}|${a.folder}|${a.uid}`]
+      if (!m) throw 'Správa sa nenašla.'
+      return m
+    },
+  }
+}

@@ -1,0 +1,64 @@
+// A bridge for composable tests: answers each command from a table and records the calls.
+// An answer may be a value, an Error (the call fails with its text, as the back end's do), or
+// a function of the arguments (to answer late or by argument).
+
+import { set_bridge } from '../lib/bridge'
+import type { MessageSummary } from '../lib/types'
+
+type Args = Record<string, unknown>
+export type Answer = ((args: Args) => unknown) | Error | object | string | number | boolean | null
+
+export interface FakeBridge {
+  answers: Record<string, Answer>
+  calls: [string, Args][]
+  /** The command names called, in order. */
+  names: () => string[]
+}
+
+export function install_fake_bridge(answers: Record<string, Answer> = {}): FakeBridge {
+  const fake: FakeBridge = { answers, calls: [], names: () => fake.calls.map((c) => c[0]) }
+  set_bridge({
+    invoke: async (cmd, args) => {
+      fake.calls.push([cmd, args])
+      const a = fake.answers[cmd]
+      if (a instanceof Error) throw a.message
+      return typeof a === 'function' ? await (a as (args: Args) => unknown)(args) : a
+    },
+    listen: () => () => {},
+  })
+  return fake
+}
+
+/** A promise settled from outside, for answers that must arrive in a chosen order. */
+export function deferred<T>() {
+  let resolve!: (v: T) => void
+  const promise = new Promise<T>((r) => (resolve = r))
+  return { promise, resolve }
+}
+
+/** Lets every pending promise callback run. */
+export const settle = () => new Promise<void>((r) => setTimeout(r, 0))
+
+/** A message summary of account a1's INBOX, newer for a higher uid. */
+export function summary(uid: number, over: Partial<MessageSummary> = {}): MessageSummary {
+  return {
+    account_id: 'a1', folder: 'INBOX', uid, subject: `Správa ${uid}`, from_name: '', from_email: `o${uid}@x.sk`,
+    date: new Date(Date.UTC(2026, 0, uid)).toISOString(), seen: false, flagged: false, snippet: '', size: 1,
+    has_attachments: false, message_id: `<${uid}@x>`, thread_id: '', ...over,
+  }
+}
+
+/** Browser storage in memory. */
+export function memory_storage(): Storage {
+  const m = new Map<string, string>()
+  return {
+    getItem: (k) => m.get(k) ?? null,
+    setItem: (k, v) => void m.set(k, v),
+    removeItem: (k) => void m.delete(k),
+    clear: () => m.clear(),
+    key: () => null,
+    get length() {
+      return m.size
+    },
+  }
+}

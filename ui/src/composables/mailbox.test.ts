@@ -1,0 +1,190 @@
+import { beforeEach, describe, expect, it } from 'vitest'
+import { nextTick } from 'vue'
+import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list'
+import { deferred, install_fake_bridge, memory_storage, settle, summary, type FakeBridge } from './fake_bridge'
+import { useMailbox } from './mailbox'
+
+const INBOX = { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 0 }
+const ACCOUNTS = [{ id: 'a1', email: 'ja@firma.sk', name: 'Ja' }, { id: 'a2', email: 'ja@doma.sk', name: '' }]
+
+let fake: FakeBridge
+let toasts: string[]
+let opened: View[]
+
+beforeEach(() => {
+  toasts = []
+  opened = []
+  fake = install_fake_bridge({
+    list_accounts: ACCOUNTS,
+    get_profile: { default_account: 'ja@firma.sk' },
+    accounts_missing_password: ['a2'],
+    list_folders: [INBOX],
+    cached_all: [summary(1)],
+    sync_all_inboxes: [summary(2), summary(1)],
+    cached_headers: [summary(5)],
+    sync_folder: [summary(5), summary(6)],
+  })
+})
+
+function mailbox(storage: Storage | null = null) {
+  return useMailbox({ toast: (t) => toasts.push(t), storage, opening: (v) => opened.push(v) })
+}
+
+describe('mailbox loading', () => {
+  it('loads accounts, profile and missing passwords, then every folder list and the first view, synced', async () => {
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    expect(mb.accounts.value.map((a) => a.id)).toEqual(['a1', 'a2'])
+    expect(mb.missing.value).toEqual(['a2'])
+    expect(Object.keys(mb.folders).sort()).toEqual(['a1', 'a2'])
+    expect(mb.view.value).toEqual({ account: '*', folder: ALL })
+    expect(opened).toEqual([{ account: '*', folder: ALL }])
+    // The cached rows first, then the synced ones replace them.
+    expect(fake.names().filter((n) => n.startsWith('cached') || n.startsWith('sync'))).toEqual(['cached_all', 'sync_all_inboxes'])
+    expect(mb.shown.value.map((r) => r.uid)).toEqual([2, 1])
+  })
+
+  it('a failing account list is toasted and leaves no accounts; a failing password check none missing', async () => {
+    fake.answers.list_accounts = new Error('Databáza je zamknutá.')
+    fake.answers.accounts_missing_password = new Error('x')
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    expect(mb.accounts.value).toEqual([])
+    expect(mb.missing.value).toEqual([])
+    expect(toasts).toEqual(['Databáza je zamknutá.'])
+    expect(mb.view.value).toBeNull()
+  })
+
+  it('rows of a view opened earlier never replace those of the view opened after it', async () => {
+    const slow = deferred<unknown>()
+    fake.answers.cached_headers = (args) => (args.folder === 'Stare' ? slow.promise : [summary(9, { folder: 'Nove' })])
+    fake.answers.sync_folder = (args) => (args.folder === 'Stare' ? [summary(8, { folder: 'Stare' })] : [summary(9, { folder: 'Nove' })])
+    const mb = mailbox()
+    const first = mb.openView({ account: 'a1', folder: 'Stare' })
+    await mb.openView({ account: 'a1', folder: 'Nove' })
+    slow.resolve([summary(7, { folder: 'Stare' })])
+    await first
+    expect(mb.view.value?.folder).toBe('Nove')
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([9])
+    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].folder)).toEqual(['Nove'])
+  })
+
+  it.each([
+    [STAR, []],
+    [SNOOZE, []],
+    [CAL, [CAL]],
+  ])('view %s is never synced with the server; a view of its own reloads itself', async (folder, own) => {
+    const reloaded: string[] = []
+    const mb = useMailbox({ toast: (t) => toasts.push(t), storage: null, refreshOwn: (f) => reloaded.push(f) })
+    await mb.openView({ account: '*', folder })
+    await mb.refresh()
+    expect(fake.names().filter((n) => n.startsWith('sync'))).toEqual([])
+    expect(reloaded).toEqual(own)
+  })
+
+  it('a failed sync is toasted, keeps the cached rows and ends the spinner', async () => {
+    fake.answers.sync_folder = new Error('Server neodpovedá.')
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    expect(toasts).toEqual(['Synchronizácia: Server neodpovedá.'])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([5])
+    expect(mb.syncing.value).toBe(false)
+  })
+
+  it('older messages ask for 200 more; a new view starts at 100 again', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    mb.loadOlder()
+    await settle()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 300, 100])
+  })
+
+  it('clearAll forgets the view, rows, open message, selection and folders', async () => {
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    mb.openMessage(mb.shown.value[0])
+    mb.onPick(mb.openKey.value!, false)
+    mb.clearAll()
+    expect([mb.view.value, mb.rows.value, mb.openKey.value, mb.selection.value.size, Object.keys(mb.folders)]).toEqual([null, [], null, 0, []])
+  })
+})
+
+describe('mailbox list state', () => {
+  async function opened_inbox() {
+    // The back end answers newest first.
+    fake.answers.sync_folder = [4, 3, 2, 1].map((u) => summary(u))
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    return mb
+  }
+
+  it('the sort order is written with the codec and read back by the next window', async () => {
+    const storage = memory_storage()
+    const mb = mailbox(storage)
+    mb.sortBy.value = 'subject'
+    await nextTick()
+    expect(storage.getItem('sortBy')).toBe('subject')
+    expect(mailbox(storage).sortBy.value).toBe('subject')
+    expect(mailbox(null).sortBy.value).toBe('date_desc')
+  })
+
+  it('steps stay within the list and the position follows', async () => {
+    const mb = await opened_inbox()
+    mb.step(1)
+    expect(mb.position.value).toMatchObject({ i: 0, text: '1/4' })
+    mb.step(-1)
+    expect(mb.position.value.i).toBe(0)
+    mb.step(5)
+    expect(mb.position.value).toMatchObject({ i: 3, text: '4/4' })
+    expect(mb.openRow.value?.uid).toBe(1)
+  })
+
+  it('removing the open message opens its neighbour; removing another keeps the open one', async () => {
+    const mb = await opened_inbox()
+    mb.openMessage(mb.shown.value[1])
+    const open = mb.openKey.value!
+    mb.removeRows(new Set([message_key(summary(4))]), true)
+    expect(mb.openKey.value).toBe(open)
+    mb.removeRows(new Set([open]), true)
+    expect(mb.openRow.value?.uid).toBe(2)
+    mb.onSnoozed(mb.openRow.value!)
+    expect(mb.openRow.value?.uid).toBe(1)
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([1])
+  })
+
+  it('picking, shift-picking and clearing the selection; marking one message seen only locally', async () => {
+    const mb = await opened_inbox()
+    const keys = mb.shown.value.map(message_key)
+    mb.onPick(keys[0], false)
+    mb.onPick(keys[2], true)
+    expect([...mb.selection.value]).toEqual(keys.slice(0, 3))
+    mb.clearSelection()
+    expect(mb.selection.value.size).toBe(0)
+    mb.markSeenLocally(mb.shown.value[0])
+    expect(mb.rows.value.filter((r) => r.seen).map((r) => r.uid)).toEqual([4])
+    expect(fake.names()).not.toContain('set_seen')
+  })
+
+  it('the empty text follows the state, and the open folder role is read from its folder list', async () => {
+    const mb = mailbox()
+    expect(mb.emptyText.value).toBe('')
+    await mb.load()
+    expect(mb.emptyText.value).toBe('Vyber priečinok.')
+    fake.answers.list_folders = [INBOX, { ...INBOX, name: 'Kos', role: 'Trash' }]
+    fake.answers.sync_folder = [summary(3, { folder: 'Kos' })]
+    await mb.openView({ account: 'a1', folder: 'Kos' })
+    await settle()
+    expect(mb.inBin.value).toBe(true)
+    mb.openMessage(mb.shown.value[0])
+    expect(mb.openFolderRole()).toBe('Trash')
+    fake.answers.sync_folder = []
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    expect(mb.emptyText.value).toBe('Priečinok je prázdny.')
+  })
+})

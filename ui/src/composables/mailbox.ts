@@ -1,0 +1,264 @@
+// The main window's mailbox: the accounts and their folders, the open view and its rows, the
+// list as shown (search, time filter, sort), the open message and the selection. Loading and
+// syncing go through the api; the window hands in how to report a failure, where the sort
+// order is kept, and what else opens with a view (the outbox, the calendar, closing menus).
+
+import { computed, reactive, ref, shallowRef, watch } from 'vue'
+import { api } from '../lib/api'
+import { error_text } from '../lib/invoke'
+import {
+  ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
+  message_key, pick, select_all, shown_list,
+  type SortKey, type TimeFilter, type View,
+} from '../lib/mail_list'
+import { open_after_removal } from '../lib/open_next'
+import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
+import type { Account, FolderInfo, ListRow, MessageSummary, Profile } from '../lib/types'
+
+export interface MailboxHost {
+  toast: (text: string) => void
+  /** Where the sort order survives a restart (the window's local storage, or none). */
+  storage: Storage | null
+  /** Runs when a view starts opening, before its rows arrive. */
+  opening?: (v: View) => void
+  /** Refreshing a view that is not a message list (calendar, contacts…) reloads its own content. */
+  refreshOwn?: (folder: string) => void
+}
+
+/** Views that are not message lists: they load their own content. */
+const OWN_VIEWS = [CAL, CON, MPOSTA, NOTIF, OUTBOX]
+
+export function useMailbox(host: MailboxHost) {
+  const accounts = shallowRef<Account[]>([])
+  const profile = shallowRef<Profile | null>(null)
+  const folders = reactive<Record<string, FolderInfo[]>>({})
+  const missing = shallowRef<string[]>([])
+  const view = shallowRef<View | null>(null)
+  const rows = shallowRef<MessageSummary[]>([])
+  const pageSize = ref(100)
+  const syncing = ref(false)
+  const openKey = ref<string | null>(null)
+  const selection = shallowRef<Set<string>>(new Set())
+  const anchor = ref<string | null>(null)
+  const search = ref('')
+  const sortBy = ref<SortKey>(read_pref(host.storage, SORT_PREF))
+  const timeFilter = ref<TimeFilter>('all')
+  const timeFrom = ref('')
+  const timeTo = ref('')
+
+  watch(sortBy, (v) => write_pref(host.storage, SORT_PREF, v))
+
+  // ---- derived ---------------------------------------------------------------------------
+  const shown = computed<ListRow[]>(() =>
+    shown_list({
+      rows: rows.value,
+      view: view.value,
+      search: search.value,
+      accounts: accounts.value,
+      profile: profile.value,
+      time: timeFilter.value,
+      from: timeFrom.value,
+      to: timeTo.value,
+      sort: sortBy.value,
+    }),
+  )
+  const viewKey = computed(() => (view.value ? `${view.value.account}|${view.value.folder}` : ''))
+  const openRow = computed(() => shown.value.find((r) => message_key(r) === openKey.value) ?? null)
+  const currentFolder = computed(() => {
+    const v = view.value
+    return v ? (folders[v.account] ?? []).find((f) => f.name === v.folder) : undefined
+  })
+  const inBin = computed(() => currentFolder.value?.role === 'Trash' || currentFolder.value?.role === 'Junk')
+  const showMore = computed(
+    () => !search.value && view.value?.folder !== STAR && view.value !== null && rows.value.length >= pageSize.value,
+  )
+  const emptyText = computed(() => {
+    if (accounts.value.length === 0) return ''
+    if (!view.value) return 'Vyber priečinok.'
+    if (syncing.value) return 'Sťahujem správy…'
+    if (view.value.folder === STAR) return 'Žiadna správa s hviezdičkou.'
+    return 'Priečinok je prázdny.'
+  })
+  const position = computed(() => {
+    const list = shown.value
+    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    return { i, n: list.length, text: i >= 0 ? `${i + 1}/${list.length}` : '' }
+  })
+
+  // ---- loading ---------------------------------------------------------------------------
+  async function loadFolders(a: Account): Promise<void> {
+    try {
+      folders[a.id] = await api.listFolders(a.id)
+    } catch (e) {
+      host.toast(`Priečinky (${a.email}): ${error_text(e)}`)
+    }
+  }
+
+  async function load() {
+    try {
+      accounts.value = await api.listAccounts()
+    } catch (e) {
+      accounts.value = []
+      host.toast(error_text(e))
+    }
+    try {
+      profile.value = await api.getProfile()
+    } catch (e) {
+      host.toast(error_text(e))
+    }
+    try {
+      missing.value = await api.accountsMissingPassword()
+    } catch {
+      missing.value = []
+    }
+  }
+
+  /** After load(): every account's folders, and the first view when none is open. */
+  function start() {
+    for (const a of accounts.value) void loadFolders(a)
+    if (!view.value && accounts.value.length > 0) void openView({ account: '*', folder: ALL })
+  }
+
+  function clearAll() {
+    view.value = null
+    rows.value = []
+    openKey.value = null
+    selection.value = new Set()
+    for (const k of Object.keys(folders)) delete folders[k]
+  }
+
+  let viewSeq = 0
+  async function fill(v: View): Promise<MessageSummary[]> {
+    try {
+      switch (v.folder) {
+        case STAR:
+          return await api.cachedAll(300, true)
+        case CAL:
+        case CON:
+        case MPOSTA:
+        case OUTBOX:
+        case SNOOZE:
+        case NOTIF:
+          return []
+        case ALL:
+        case GROUP:
+          return await api.cachedAll(pageSize.value, false)
+        default:
+          return await api.cachedHeaders(v.account, v.folder, pageSize.value)
+      }
+    } catch {
+      return []
+    }
+  }
+
+  async function openView(v: View) {
+    pageSize.value = 100
+    view.value = v
+    openKey.value = null
+    selection.value = new Set()
+    anchor.value = null
+    const seq = ++viewSeq
+    host.opening?.(v)
+    const got = await fill(v)
+    if (seq !== viewSeq) return
+    rows.value = got
+    if (v.folder === ALL || v.folder === GROUP || !v.folder.startsWith('__')) await refresh()
+  }
+
+  async function refresh() {
+    const v = view.value
+    if (syncing.value || !v || v.folder === STAR || v.folder === SNOOZE) return
+    if (OWN_VIEWS.includes(v.folder)) return host.refreshOwn?.(v.folder)
+    syncing.value = true
+    const seq = viewSeq
+    try {
+      if (v.folder === ALL || v.folder === GROUP) {
+        const got = await api.syncAllInboxes(pageSize.value)
+        if (seq === viewSeq) rows.value = got
+        for (const a of accounts.value) void loadFolders(a)
+      } else {
+        const got = await api.syncFolder(v.account, v.folder, pageSize.value)
+        if (seq === viewSeq) rows.value = got
+        const a = accounts.value.find((x) => x.id === v.account)
+        if (a) void loadFolders(a)
+      }
+    } catch (e) {
+      host.toast(`Synchronizácia: ${error_text(e)}`)
+    } finally {
+      syncing.value = false
+    }
+  }
+
+  function loadOlder() {
+    pageSize.value += 200
+    void refresh()
+  }
+
+  // ---- selection and the open message ----------------------------------------------------
+  function onPick(key: string, shift: boolean) {
+    const r = pick(selection.value, anchor.value, shown.value, key, shift)
+    selection.value = r.selection
+    anchor.value = r.anchor
+  }
+  function selectAll() {
+    selection.value = select_all(selection.value, shown.value)
+  }
+  function clearSelection() {
+    selection.value = new Set()
+    anchor.value = null
+  }
+
+  function openMessage(r: ListRow) {
+    openKey.value = message_key(r)
+  }
+
+  function step(delta: number) {
+    const list = shown.value
+    if (list.length === 0) return
+    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    const next = list[Math.max(0, Math.min(list.length - 1, i < 0 ? 0 : i + delta))]
+    openMessage(next)
+  }
+
+  /** The folder role of the open message's folder, when its account's folders are loaded. */
+  function openFolderRole(): string | null {
+    const r = openRow.value
+    return r ? folders[r.account_id]?.find((f) => f.name === r.folder)?.role ?? null : null
+  }
+
+  function markSeenLocally(r: ListRow) {
+    const key = message_key(r)
+    if (!rows.value.some((m) => message_key(m) === key && !m.seen)) return
+    rows.value = rows.value.map((m) => (message_key(m) === key ? { ...m, seen: true } : m))
+  }
+
+  /**
+   * Drops the messages of `keys` from the list; when `open` (the open message) went, its
+   * neighbour opens in its place.
+   */
+  function removeRows(keys: Set<string>, single: boolean, open = openKey.value) {
+    const before = shown.value.map(message_key)
+    rows.value = rows.value.filter((m) => !keys.has(message_key(m)))
+    openKey.value = open_after_removal(before, shown.value.map(message_key), open, keys, single)
+  }
+
+  /** A snoozed message leaves the list as if it were the open one. */
+  function onSnoozed(r: ListRow) {
+    const key = message_key(r)
+    removeRows(new Set([key]), true, key)
+  }
+
+  function accountOf(id: string): Account | undefined {
+    return accounts.value.find((x) => x.id === id)
+  }
+
+  return {
+    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor,
+    search, sortBy, timeFilter, timeFrom, timeTo,
+    shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
+    loadFolders, load, start, clearAll, openView, refresh, loadOlder,
+    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, onSnoozed, accountOf,
+  }
+}
+
+export type Mailbox = ReturnType<typeof useMailbox>
