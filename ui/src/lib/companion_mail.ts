@@ -135,3 +135,6 @@ export function shown_mailboxes(all: KabrixPostaUcet[], chosen: unknown): Kabrix
   const ids = Array.isArray(chosen) ? (chosen as number[]) : []
   return ids.length > 0 ? all.filter((b) => ids.includes(b.id)) : all
 }
+
+export const thread_blocked_notice = (n: number) =>
+  `Obrázky zo siete sú zablokované (${n}). Odosielateľ by z nich videl, že a kedy si správu otvoril.`
