@@ -10,6 +10,10 @@
 #include <iterator>
 #include <string>
 
+#include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
+
+#include "shell/close_flush.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion::testing {
@@ -119,6 +123,90 @@ TEST(Start, BrowserModePrintsItsAddress) {
   auto token = o.out.find("/#token=");
   ASSERT_NE(token, std::string::npos);
   EXPECT_EQ(o.out.size() - token - 8, 65u);  // 64 hex digits and the line end
+}
+
+// ---- closing the window lets the page send what it holds --------------------------------
+
+// What one window close saw: the page's command answered, and the window gone.
+struct CloseRun {
+  bool page_sent = false;
+  bool sent_before_destroy = false;
+  bool destroyed = false;
+};
+
+// A page whose flush hook sends one command through a script-message handler and resolves
+// only when that command has been answered, as the front end's pending undo does; `hook`
+// false gives a page without one, `answer` false a hook that never resolves.
+void close_window_with_page(CloseRun& run, bool hook, bool answer) {
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_signal_connect(ucm, "script-message-with-reply-received::t",
+                   G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
+                                  gpointer d) -> gboolean {
+                     static_cast<CloseRun*>(d)->page_sent = true;
+                     JSCValue* v = jsc_value_new_boolean(jsc_value_get_context(value), TRUE);
+                     webkit_script_message_reply_return_value(reply, v);
+                     g_object_unref(v);
+                     return TRUE;
+                   }),
+                   &run);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "t", nullptr);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
+                     auto* r = static_cast<CloseRun*>(d);
+                     r->destroyed = true;
+                     r->sent_before_destroy = r->page_sent;
+                     gtk_main_quit();
+                   }),
+                   &run);
+  shell::install_close_flush(window, view);
+  gtk_widget_show_all(window);
+  std::string script = !hook ? "" : answer
+      ? "window.__tarvionFlush = async () => { await new Promise((r) => setTimeout(r, 300));"
+        " try { await window.webkit.messageHandlers.t.postMessage('archive') } catch (e) {} };"
+      : "window.__tarvionFlush = () => new Promise(() => {});";
+  std::string html = "<!doctype html><title>t</title><script>" + script + "</script>";
+  g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer w) {
+                     if (e == WEBKIT_LOAD_FINISHED) gtk_window_close(GTK_WINDOW(w));
+                   }),
+                   window);
+  webkit_web_view_load_html(view, html.c_str(), "about:blank");
+  guint guard = g_timeout_add_seconds(30, +[](gpointer) -> gboolean {
+    gtk_main_quit();
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  gtk_main();
+  if (run.destroyed) g_source_remove(guard);
+  g_object_unref(ucm);
+}
+
+// The native part runs in a child of this test binary under a virtual X server.
+TEST(Start, ClosingTheWindowWaitsForThePageToSendWhatItHolds) {
+  if (!std::getenv("TARVION_CLOSE_FLUSH_CHILD")) {
+    if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+    TempDir tmp("closeflush");
+    std::string self = fs::read_symlink("/proc/self/exe").string();
+    Outcome o = run("timeout 90 " + xvfb() + "env TARVION_CLOSE_FLUSH_CHILD=1 XDG_CACHE_HOME='" + (tmp / "cache").string() +
+                        "' XDG_DATA_HOME='" + (tmp / "data").string() + "' '" + self +
+                        "' --gtest_filter=Start.ClosingTheWindowWaitsForThePageToSendWhatItHolds",
+                    tmp.path());
+    EXPECT_EQ(o.exit_code, 0) << o.out << o.err;
+    return;
+  }
+  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  struct Case {
+    const char* name;
+    bool hook, answer, sent;
+  };
+  for (const Case& c : {Case{"hook answered", true, true, true}, Case{"no hook", false, false, false},
+                        Case{"hook never answers", true, false, false}}) {
+    SCOPED_TRACE(c.name);
+    CloseRun r;
+    close_window_with_page(r, c.hook, c.answer);
+    EXPECT_TRUE(r.destroyed);
+    EXPECT_EQ(r.sent_before_destroy, c.sent);
+  }
 }
 
 }  // namespace

@@ -69,4 +69,21 @@ describe('calendar view', () => {
     await page.mouse.click(5, 5)
     await card.waitFor({ state: 'detached' })
   })
+
+  it('on a narrow screen the agenda fills the window and its button opens the full calendar', async () => {
+    await page.locator('.sidebar .side-item').filter({ hasText: 'Kalendár' }).click()
+    await page.setViewportSize({ width: 600, height: 860 })
+    try {
+      const cal = page.getByRole('region', { name: 'Kalendár' })
+      await page.locator('.agenda .agenda-event', { hasText: 'Dovolenka' }).waitFor()
+      await cal.waitFor({ state: 'hidden' })
+      await page.getByRole('button', { name: 'Otvoriť kalendár (mesiac, týždeň, deň)' }).click()
+      await cal.waitFor({ state: 'visible' })
+      await page.screenshot({ path: join(ARTIFACTS, 'calendar-narrow.png') })
+      await page.locator('.reader-col').getByRole('button', { name: 'Späť' }).first().click()
+      await cal.waitFor({ state: 'hidden' })
+    } finally {
+      await page.setViewportSize({ width: 1400, height: 860 })
+    }
+  })
 })

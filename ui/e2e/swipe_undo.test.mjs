@@ -98,6 +98,51 @@ describe('swipe and undo', () => {
     assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [3])
   })
 
+  it('leaving the page (pagehide) sends the pending archive before the page goes', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Druhá' })
+    const box = await row.boundingBox()
+    await touch_swipe(row, -box.width * 0.7)
+    await page.getByRole('status').filter({ hasText: 'Archivované' }).waitFor()
+    assert.deepEqual(bulks(), [])
+    // A real unload: the page navigates away, as when the tab or the browser window closes.
+    await page.goto('about:blank')
+    for (let i = 0; i < 30 && bulks().length === 0; i++) await new Promise((r) => setTimeout(r, 100))
+    assert.equal(bulks().length, 1)
+    assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [2])
+    await page.goBack()
+  })
+
+  it('the context menu closes an open swipe before the sheet opens', async () => {
+    const row = page.locator('.row').filter({ hasText: 'Prvá' })
+    const box = await row.boundingBox()
+    await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+    await page.mouse.wheel(100, 0)
+    await page.locator('.swipe-btn[data-action="archiv"]').waitFor()
+    await page.waitForTimeout(300)
+    await row.click({ button: 'right' })
+    await page.getByRole('dialog', { name: 'Akcie: Prvá' }).waitFor()
+    await page.locator('.swipe-strip').waitFor({ state: 'detached' })
+    assert.equal(await row.locator('.row-face').evaluate((el) => el.style.transform || 'none'), 'none')
+  })
+
+  it('with reduced motion the row moves without its transition', async () => {
+    await page.emulateMedia({ reducedMotion: 'reduce' })
+    try {
+      const row = page.locator('.row').filter({ hasText: 'Tretia' })
+      const box = await row.boundingBox()
+      await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
+      await page.mouse.wheel(100, 0)
+      await page.locator('.swipe-btn[data-action="archiv"]').waitFor()
+      await page.waitForTimeout(300)
+      const face = row.locator('.row-face')
+      assert.match(await face.evaluate((el) => el.style.transform), /translateX\(-/)
+      assert.equal(await face.evaluate((el) => el.style.transition), '')
+      assert.equal(await face.evaluate((el) => getComputedStyle(el).transitionDuration), '0s')
+    } finally {
+      await page.emulateMedia({ reducedMotion: 'no-preference' })
+    }
+  })
+
   it('the action sheet moves a row after the undo time; its move mode leaves out the own folder', async () => {
     const row = page.locator('.row').filter({ hasText: 'Druhá' })
     await row.click({ button: 'right' })

@@ -28,7 +28,7 @@ export interface ComposePreset {
   attachments?: OutAttachment[]
   readReceipt?: boolean
   noSig?: boolean
-  kabrix?: { ucetId: number; vlaknoId: number; email: string }
+  kabrix?: { ucetId: number; vlaknoId: number | null; email: string }
   zAi?: unknown
   odpovedInam?: { from: string; replyTo: string }
 }
