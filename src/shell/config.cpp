@@ -29,6 +29,7 @@ AppConfig build_app_config() {
   c.identifier = kAppIdentifier;
   c.sync_server = std::string(kDefaultSyncServer);
   c.update_host = std::string(kUpdateHost);
+  c.ai_update_sources = {std::string(kOllamaReleaseFeed), std::string(kOllamaRegistry), std::string(kOllamaSiteHost)};
   // The window operations of the shell core that the front end uses, then the plugins.
   const char* plain[] = {
       "plugin:window|set_title",

@@ -5,6 +5,9 @@
 // with "serve".
 #pragma once
 
+#include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -25,6 +28,16 @@ class OllamaStub : public StubPeer {
   std::string bin_dir() const { return peer_.get("BIN"); }
 
   void set_models(const std::vector<std::string>& names);
+  struct Model {
+    std::string name;
+    std::string digest;
+    uint64_t size = 0;
+  };
+  // Installed models with the digest and size the runtime lists.
+  void set_model_entries(const std::vector<Model>& models);
+  // What it serves as the runtime's release feed (no release: 404) and model registry
+  // ("library/gemma3:4b" -> manifest text).
+  void set_registry(const std::optional<std::string>& release, const std::map<std::string, std::string>& manifests);
   void answer(const std::string& content, double delay = 0);
   struct Chunk {
     std::string text;
