@@ -1,6 +1,7 @@
 // The model-runtime stand-in (tests/stubs/ollama_stub.py, started through
 // scripts/peers/ollama-stub): installed models, scripted chat answers, canned replies
-// and the requests it has recorded. With `as_executable` it does not listen yet:
+// and the requests it has recorded; it also serves as the runtime's release feed and
+// public model registry. With `as_executable` it does not listen yet:
 // bin_dir() holds an "ollama" that serves on url() after `delay` seconds once it is run
 // with "serve".
 #pragma once
