@@ -1,7 +1,9 @@
 // Everything ai_run does around the model call must stay under 20 ms for a 12,000-
 // character mail: the input guard (visible text of the HTML, invisible characters,
 // instruction-like passages, the cut), the guarded prompt and the check of an answer of
-// similar length. Measured on an HTML mail and on the same text as plain text. The floor
+// similar length. Measured on an HTML mail and on the same text as plain text, and for a
+// reply draft in the user's style, where twelve sent replies are also cut to samples
+// (what a cache miss adds before the model is asked, the store's reads aside). The floor
 // is one copy of the mail and one byte search through it, the least any pass costs.
 #include <benchmark/benchmark.h>
 
@@ -10,6 +12,7 @@
 #include "ai/ai_task.hpp"
 #include "ai/output_checks.hpp"
 #include "ai/prompts.hpp"
+#include "ai/style_samples.hpp"
 
 namespace {
 
@@ -40,6 +43,25 @@ void around_the_chat(benchmark::State& state, const std::string& mail) {
 }
 
 void BM_AiRunOverheadHtml(benchmark::State& state) { around_the_chat(state, html_mail()); }
+
+void BM_AiRunOverheadStyledReply(benchmark::State& state) {
+  const std::string mail = html_mail();
+  const std::string answer = plain_mail().substr(0, 2'000);
+  const std::string sent = plain_mail().substr(0, 1'500) + "\n-- \nJán Novák\n\nOn Mon, 3 Mar 2025, Jana wrote:\n" +
+                           std::string(4'000, '>');
+  const std::vector<std::string> signatures = {"S pozdravom\nJán Novák, Firma s.r.o.\n+421 900 000 000"};
+  for (auto _ : state) {
+    auto in = tarvion::guard_ai_input(mail);
+    std::vector<std::string> samples;
+    for (int i = 0; i < 12; ++i)
+      if (auto s = tarvion::style_sample_of(sent, signatures); s && samples.size() < 4) samples.push_back(*s);
+    auto prompt = tarvion::build_styled_reply_prompt("", "sk", in.model_text, samples);
+    auto checked = tarvion::check_ai_output(answer, in.model_text + "\n");
+    tarvion::check_reply_draft(checked);
+    benchmark::DoNotOptimize(prompt);
+    benchmark::DoNotOptimize(checked);
+  }
+}
 void BM_AiRunOverheadPlain(benchmark::State& state) { around_the_chat(state, plain_mail()); }
 
 void BM_Floor(benchmark::State& state) {
@@ -52,6 +74,7 @@ void BM_Floor(benchmark::State& state) {
 
 BENCHMARK(BM_AiRunOverheadHtml)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AiRunOverheadPlain)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AiRunOverheadStyledReply)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Floor)->Unit(benchmark::kMillisecond);
 
 }  // namespace

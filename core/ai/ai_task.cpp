@@ -92,12 +92,19 @@ GuardedInput guard_ai_input(std::string_view input) {
   return g;
 }
 
-Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
-                               const std::vector<std::string>& samples) {
+std::vector<std::string> signature_texts(const std::vector<Signature>& signatures) {
+  std::vector<std::string> out;
+  for (const Signature& s : signatures) out.push_back(html_to_safe_text(s.html).text);
+  return out;
+}
+
+Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req, const StyleSamples& style) {
   if (!ai.enabled) return std::unexpected(other_error(std::string(kAiOff)));
   ProviderChoice choice = resolve_ai_provider(ai);
   if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
   GuardedInput in = guard_ai_input(req.text);
+  std::vector<std::string> samples;
+  if (req.task == "odpoved" && style && ai.styl_z_odoslanych) samples = style();
   const bool styled = req.task == "odpoved" && !samples.empty();
   Result<PromptPair> prompt = styled ? Result<PromptPair>(build_styled_reply_prompt(req.extra, req.lang, in.model_text, samples))
                                      : build_guarded_prompt(req.task, req.extra, req.lang, in.model_text);

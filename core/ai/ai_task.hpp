@@ -5,6 +5,7 @@
 // warning travels with the answer, none of them stops the task.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,9 +50,15 @@ struct GuardedInput {
 };
 GuardedInput guard_ai_input(std::string_view text);
 
-// The task with the given settings. `samples` are the user's own sent texts for a reply
-// draft in the user's style (empty: the ordinary prompt).
-Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
-                               const std::vector<std::string>& samples);
+// The user's own sent texts for a reply draft in the user's style. Asked only for a reply
+// draft when the settings allow it, after the input guard; empty when no style source
+// was given.
+using StyleSamples = std::function<std::vector<std::string>()>;
+
+// The task with the given settings.
+Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req, const StyleSamples& samples);
+
+// The visible text of each signature's HTML, in order.
+std::vector<std::string> signature_texts(const std::vector<Signature>& signatures);
 
 }  // namespace tarvion

@@ -1,7 +1,8 @@
-// The local model runtime's commands: starting it on demand, and the installed memory
-// by which the settings recommend a model.
+// The local model runtime's commands: starting it on demand, the installed memory by
+// which the settings recommend a model, and the report of runtime and model updates.
 #include "ai/memory.hpp"
 #include "ai/runtime.hpp"
+#include "ai/runtime_updates.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "profile/profile_store.hpp"
@@ -23,6 +24,18 @@ void register_ai_runtime_commands(CommandTable& t) {
     return Json(*names);
   });
   t.add("ai_ram_gb", Run::Sync, [](Invocation&) -> Answer { return Json(total_ram_gb()); });
+  // Answers even when every check fails; only unreadable settings are an error.
+  t.add("ai_aktualizacie", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto profile = load_profile(*store);
+    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    uint64_t ram = total_ram_gb();
+    Json report = runtime_update_info(profile->ai.ollama_url, ram, inv.app.config.ai_update_sources);
+    report["ram_gb"] = ram;
+    report["apple"] = apple_platform_info();
+    return report;
+  });
 }
 
 }  // namespace tarvion::app

@@ -5,8 +5,10 @@
 #include "ai/ai_search.hpp"
 #include "ai/ai_status.hpp"
 #include "ai/ai_task.hpp"
+#include "ai/style_samples.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "commands/mailbox_ops.hpp"
 #include "profile/profile_store.hpp"
 
 namespace tarvion::app {
@@ -19,13 +21,18 @@ void register_ai_task_commands(CommandTable& t) {
       if (!v) return std::unexpected(v.error());
       *out = std::move(*v);
     }
+    auto styl = inv.args.optional<StylZdroj>("styl");
+    if (!styl) return std::unexpected(styl.error());
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto profile = load_profile(*store);
     if (!profile) return std::unexpected(core_error_display(profile.error()));
-    // Samples of the user's sent mail are not collected yet: every reply draft takes
-    // the ordinary guarded prompt.
-    auto got = run_ai_task(profile->ai, req, {});
+    StyleSamples samples;
+    if (*styl)
+      samples = [&] {
+        return collect_style_samples(*store, **styl, signature_texts(profile->signatures), real_mailbox_ops().server);
+      };
+    auto got = run_ai_task(profile->ai, req, samples);
     if (!got) return std::unexpected(core_error_display(got.error()));
     return Json(*got);
   });

@@ -18,7 +18,7 @@ void register_attachment_commands(CommandTable& t);   // save_attachment, nahlad
 void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad
 void register_snooze_commands(CommandTable& t);       // snooze, snooze_wake
 void register_outbox_commands(CommandTable& t);       // send_later, outbox_list, outbox_cancel, outbox_send_now
-void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_ram_gb
+void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_ram_gb, ai_aktualizacie
 void register_ai_task_commands(CommandTable& t);      // ai_run, ai_hladanie, ai_status
 void register_ai_model_commands(CommandTable& t);     // ai_ollama_stiahnut
 void register_message_commands(CommandTable& t);      // set_seen, set_flagged, move_message, bulk, empty_folder

@@ -1,4 +1,5 @@
 // The commands answered by the dispatch itself.
+#include "ai/runtime_updates.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
@@ -25,14 +26,7 @@ void register_dispatch_commands(CommandTable& t) {
     if (!rows) return std::unexpected(core_error_display(rows.error()));
     return serialize_message_list(*rows);
   });
-  t.add("ai_apple_info", Run::Sync, [](Invocation&) -> Answer {
-    Json j;
-    j["stav"] = "ina_platforma";
-    j["jazyk"] = "";
-    j["jazyk_podporovany"] = false;
-    j["podporovane"] = Json::array();
-    return j;
-  });
+  t.add("ai_apple_info", Run::Sync, [](Invocation&) -> Answer { return apple_platform_info(); });
 }
 
 }  // namespace tarvion::app

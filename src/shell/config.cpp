@@ -2,6 +2,7 @@
 
 #include <pthread.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <optional>
@@ -29,6 +30,10 @@ AppConfig build_app_config() {
   c.identifier = kAppIdentifier;
   c.sync_server = std::string(kDefaultSyncServer);
   c.update_host = std::string(kUpdateHost);
+  c.ai_update_sources = {std::string(kOllamaReleaseFeed), std::string(kOllamaRegistry), std::string(kOllamaSiteHost)};
+  // The browser tests point the update report at a stand-in, as the updater's endpoint.
+  if (const char* e = std::getenv("TARVION_OLLAMA_RELEASE_FEED"); e && *e) c.ai_update_sources.release_feed = e;
+  if (const char* e = std::getenv("TARVION_OLLAMA_REGISTRY"); e && *e) c.ai_update_sources.registry = e;
   // The window operations of the shell core that the front end uses, then the plugins.
   const char* plain[] = {
       "plugin:window|set_title",

@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/model_registry.hpp"
 #include "base/core_error.hpp"
 
 namespace tarvion::shell {
@@ -18,6 +19,10 @@ inline constexpr std::string_view kWebSite = "https://tarvion.sk";
 // Our own services, settings of the build (src/CMakeLists.txt).
 inline constexpr std::string_view kDefaultSyncServer = TARVION_SYNC_SERVER;
 inline constexpr std::string_view kUpdateHost = TARVION_UPDATE_HOST;
+// The model runtime's release feed, model registry and web site, settings of the build.
+inline constexpr std::string_view kOllamaReleaseFeed = TARVION_OLLAMA_RELEASE_FEED;
+inline constexpr std::string_view kOllamaRegistry = TARVION_OLLAMA_REGISTRY;
+inline constexpr std::string_view kOllamaSiteHost = TARVION_OLLAMA_SITE_HOST;
 
 struct WindowConfig {
   std::string label = "main";
@@ -47,6 +52,8 @@ struct AppConfig {
   // kUpdateHost, which tests replace with local servers.
   std::string sync_server;
   std::string update_host;
+  // Where the AI update report looks (the three build settings above; tests use stubs).
+  RuntimeUpdateSources ai_update_sources;
 };
 
 // The policy for HTML answers; `ipc_origin` is the shell's plain-HTTP IPC origin on

@@ -12,6 +12,9 @@
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "profile/profile_store.hpp"
+#include "store/accounts.hpp"
+#include "store/store_bodies.hpp"
+#include "store/store_messages.hpp"
 #include "shell/config.hpp"
 #include "support/ollama_stub.hpp"
 #include "support/temp_dir.hpp"
@@ -131,6 +134,74 @@ TEST_F(AiTasksThroughDispatch, RefusalsComeBeforeOrInsteadOfTheModel) {
   configure([](AiNastavenie& ai) { ai.enabled = false; });
   EXPECT_EQ(run("zhrnutie", "Ahoj"), Answer(std::unexpected(std::string("AI je vypnutá (Nastavenia → AI)"))));
   EXPECT_EQ(chats(), 0u);
+}
+
+// Four cached sent replies (so no server is asked) and the user's signature.
+void seed_sent_mail(const Store& store, const std::string& account_id) {
+  Account a;
+  a.id = account_id;
+  a.name = "Ja";
+  a.email = "ja@example.sk";
+  a.imap_host = "127.0.0.1";
+  a.imap_port = 1;
+  a.smtp_host = "127.0.0.1";
+  a.smtp_port = 1;
+  a.username = "ja";
+  ASSERT_TRUE(accounts_import(store, a));
+  for (uint32_t uid = 1; uid <= 4; ++uid) {
+    MessageSummary h;
+    h.uid = uid;
+    h.subject = "Re: porada";
+    h.date = "2025-03-0" + std::to_string(uid) + "T10:00:00+00:00";
+    ASSERT_TRUE(upsert_headers(store, account_id, "Odoslané", std::vector{h}));
+    ASSERT_TRUE(body_put(store, account_id, "Odoslané", uid, std::nullopt,
+                         "Čau Miro, v piatok to stihneme, pošlem ti to ráno. Vzorka " + std::to_string(uid) +
+                             "\nJán Novák, Firma s.r.o.\n\nOn Mon, 3 Mar 2025, Miro wrote:\n> tajné staré",
+                         ""));
+  }
+}
+
+TEST_F(AiTasksThroughDispatch, ReplyDraftInTheUsersStyleFromSentMail) {
+  seed_sent_mail(*store, "acc-styl");
+  auto p = load_profile(*store);
+  ASSERT_TRUE(p);
+  p->signatures.push_back(Signature{.id = "s1", .name = "Môj", .html = "<p>S pozdravom<br>Ján Novák, Firma s.r.o.</p>"});
+  ASSERT_TRUE(save_profile(*store, *p));
+  auto reply = [&](const std::string& task, Json styl) {
+    return call("ai_run", Json{{"task", task}, {"text", "Stihnete to do piatku?"}, {"extra", ""}, {"lang", "sk"},
+                               {"styl", std::move(styl)}});
+  };
+  const Json styl{{"account_id", "acc-styl"}, {"folder", "Odoslané"}};
+
+  auto styled = reply("odpoved", styl);
+  ASSERT_TRUE(styled) << styled.error();
+  EXPECT_EQ((*styled)["styl_ukazok"], 4);
+  std::string sent = sent_to_model();
+  EXPECT_NE(sent.find("UKAZKY_STYLU"), std::string::npos);
+  EXPECT_NE(sent.find("Vzorka 4\n---\nČau Miro"), std::string::npos) << sent;  // newest first
+  EXPECT_EQ(sent.find("Firma s.r.o."), std::string::npos);
+  EXPECT_EQ(sent.find("tajné staré"), std::string::npos);
+
+  auto summary = reply("zhrnutie", styl);
+  ASSERT_TRUE(summary) << summary.error();
+  EXPECT_EQ((*summary)["styl_ukazok"], 0);
+  EXPECT_EQ(sent_to_model().find("UKAZKY_STYLU"), std::string::npos);
+
+  auto pair = reply("odpoved", Json::array({"acc-styl", "Odoslané"}));
+  ASSERT_TRUE(pair) << pair.error();
+  EXPECT_EQ((*pair)["styl_ukazok"], 4);
+
+  configure([](AiNastavenie& ai) { ai.styl_z_odoslanych = false; });
+  auto off = reply("odpoved", styl);
+  ASSERT_TRUE(off) << off.error();
+  EXPECT_EQ((*off)["styl_ukazok"], 0);
+  EXPECT_EQ(sent_to_model().find("UKAZKY_STYLU"), std::string::npos);
+
+  size_t before = chats();
+  auto bad = reply("odpoved", Json{{"account_id", "acc-styl"}});
+  ASSERT_FALSE(bad);
+  EXPECT_NE(bad.error().find("styl"), std::string::npos) << bad.error();
+  EXPECT_EQ(chats(), before);
 }
 
 TEST_F(AiTasksThroughDispatch, SearchTurnsTheModelsObjectIntoAFilter) {

@@ -9,10 +9,18 @@ Speaks the part of the runtime's HTTP API that the client relies on:
                      {"model", "message": {"role": "assistant", "content": ...}, "done": true}
                      with the next scripted answer (or "Dobrý deň." when none is left)
 
+as the release feed and the model registry (set through /_stub/registry):
+
+  GET  /repos/ollama/ollama/releases/latest   {"tag_name": tag, "name": tag}; 404 without one
+  GET  /v2/REPO/manifests/TAG                 the manifest text as given; 404 for another
+
 and records every API request (method, path, headers, body) for the test to read.
 Tests steer it through /_stub/:
 
-  POST /_stub/models    {"models": [name, ...]}  the installed models from now on
+  POST /_stub/models    {"models": [name or {"name", "digest", "size"}, ...]}  the installed
+                        models from now on (a name alone gets a digest of its own and a size)
+  POST /_stub/registry  {"release": tag or null, "manifests": {"repo:tag": text}}  what it
+                        serves as the release feed and the model registry
   POST /_stub/answer    {"content": text, "delay": s}  queue one chat answer
   POST /_stub/pull     {"chunks": [{"text", "delay" (s)}], "drop": bool, "model": name}
                         how the next POST /api/pull streams: the chunks as they are, each
@@ -43,6 +51,9 @@ class State:
     def __init__(self, models):
         self.lock = threading.Lock()
         self.models = models
+        self.model_info = {}
+        self.release = None
+        self.manifests = {}
         self.answers = []
         self.pulls = []
         self.replies = []
@@ -60,9 +71,11 @@ class State:
         return None
 
 
-def model_entry(name):
-    digest = hashlib.sha256(name.encode("utf-8")).hexdigest()
-    return {"name": name, "model": name, "digest": digest, "size": 1000 + len(name)}
+def model_entry(name, info):
+    entry = {"name": name, "model": name,
+             "digest": hashlib.sha256(name.encode("utf-8")).hexdigest(), "size": 1000 + len(name)}
+    entry.update(info.get(name, {}))
+    return entry
 
 
 class Handler(StubHandler):
@@ -81,7 +94,15 @@ class Handler(StubHandler):
                 state.pulls.clear()
                 return self._send(200, {"ok": True})
             if self.command == "POST" and name == "models":
-                state.models = list(json.loads(raw)["models"])
+                given = json.loads(raw)["models"]
+                state.models = [m["name"] if isinstance(m, dict) else m for m in given]
+                state.model_info = {m["name"]: {k: v for k, v in m.items() if k != "name"}
+                                    for m in given if isinstance(m, dict)}
+                return self._send(200, {"ok": True})
+            if self.command == "POST" and name == "registry":
+                spec = json.loads(raw)
+                state.release = spec.get("release")
+                state.manifests = dict(spec.get("manifests", {}))
                 return self._send(200, {"ok": True})
             if self.command == "POST" and name == "answer":
                 state.answers.append(json.loads(raw))
@@ -98,7 +119,7 @@ class Handler(StubHandler):
         state = self.server.state
         if self.path == "/api/tags" and self.command == "GET":
             with state.lock:
-                return self._send(200, {"models": [model_entry(m) for m in state.models]})
+                return self._send(200, {"models": [model_entry(m, state.model_info) for m in state.models]})
         if self.path == "/api/version" and self.command == "GET":
             return self._send(200, {"version": "0.0.0-stub"})
         if self.path == "/api/chat" and self.command == "POST":
@@ -115,6 +136,19 @@ class Handler(StubHandler):
             time.sleep(float(answer.get("delay", 0)))
             return self._send(200, {"model": model, "done": True,
                                     "message": {"role": "assistant", "content": answer["content"]}})
+        if self.path == "/repos/ollama/ollama/releases/latest" and self.command == "GET":
+            with state.lock:
+                release = state.release
+            if release is None:
+                return self._send(404, {"message": "Not Found"})
+            return self._send(200, {"tag_name": release, "name": release})
+        if self.path.startswith("/v2/") and "/manifests/" in self.path and self.command == "GET":
+            repo, _, tag = self.path[len("/v2/"):].rpartition("/manifests/")
+            with state.lock:
+                manifest = state.manifests.get(repo + ":" + tag)
+            if manifest is None:
+                return self._send(404, {"errors": [{"code": "MANIFEST_UNKNOWN", "message": "manifest unknown"}]})
+            return self._send(200, manifest, {"Content-Type": "application/vnd.docker.distribution.manifest.v2+json"})
         if self.path == "/api/pull" and self.command == "POST":
             with state.lock:
                 plan = state.pulls.pop(0) if state.pulls else {"chunks": []}

@@ -22,6 +22,18 @@ void OllamaStub::set_models(const std::vector<std::string>& names) {
   control("POST", "models", nlohmann::json{{"models", names}}.dump());
 }
 
+void OllamaStub::set_model_entries(const std::vector<Model>& models) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& m : models) list.push_back({{"name", m.name}, {"digest", m.digest}, {"size", m.size}});
+  control("POST", "models", nlohmann::json{{"models", list}}.dump());
+}
+
+void OllamaStub::set_registry(const std::optional<std::string>& release,
+                              const std::map<std::string, std::string>& manifests) {
+  nlohmann::json spec{{"release", release ? nlohmann::json(*release) : nlohmann::json()}, {"manifests", manifests}};
+  control("POST", "registry", spec.dump());
+}
+
 void OllamaStub::answer(const std::string& content, double delay) {
   control("POST", "answer", nlohmann::json{{"content", content}, {"delay", delay}}.dump());
 }

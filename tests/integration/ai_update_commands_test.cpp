@@ -1,0 +1,110 @@
+// The update report of the AI settings through the dispatch: the runtime stand-in for
+// the installed runtime, and a second one as the release feed and the model registry.
+#include <gtest/gtest.h>
+
+#include <optional>
+
+#include "ai/memory.hpp"
+#include "ai/model_registry.hpp"
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "profile/profile_store.hpp"
+#include "shell/config.hpp"
+#include "support/dispatch_call.hpp"
+#include "support/ollama_stub.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tarvion::app {
+namespace {
+
+using testing::OllamaStub;
+
+shell::AppConfig config_with(const OllamaStub& web) {
+  auto c = shell::build_app_config();
+  c.ai_update_sources = {web.url(), web.url(), "ollama.test"};
+  return c;
+}
+
+struct AiUpdatesThroughDispatch : ::testing::Test {
+  testing::TempDir data{"ai-update-data"};
+  OllamaStub runtime;
+  OllamaStub web;  // the release feed and the model registry
+  App app{config_with(web)};
+  std::optional<Store> store;
+
+  const std::string current = R"({"config":{"size":10},"layers":[{"size":1000}]})";
+  const std::string newer = R"({"config":{"size":20},"layers":[{"size":2000},{"size":3000}]})";
+
+  void SetUp() override {
+    ASSERT_TRUE(runtime.ok() && web.ok());
+    auto opened = open_store(data.path() / "tarvion.sqlite");
+    ASSERT_TRUE(opened);
+    store = *opened;
+    app.manage(AppState{*opened});
+    register_all_commands(app.commands);
+    auto p = load_profile(*store);
+    ASSERT_TRUE(p);
+    p->ai.ollama_url = runtime.url() + "/";
+    ASSERT_TRUE(save_profile(*store, *p));
+  }
+};
+
+TEST_F(AiUpdatesThroughDispatch, ReportsVersionsNewerBuildsAndPresets) {
+  const std::string current_digest = registry_build_of(current)->digest;
+  runtime.set_model_entries({{"gemma3:4b", current_digest, 3338},
+                             {"qwen3:8b", "sha-old", 5000},
+                             {"gemma3:12b", "", 8000},
+                             {"hf.co/jan/model:q4", "abc", 1},
+                             {"nikde:1b", "abc", 2}});
+  web.set_registry("v0.12.3", {{"library/gemma3:4b", current},
+                               {"library/qwen3:8b", newer},
+                               {"library/gemma3:12b", newer},
+                               {"library/gemma3:27b", newer}});
+  Json got = testing::call_ok(app, "ai_aktualizacie", Json::object());
+
+  std::vector<std::string> keys;
+  for (auto it = got.begin(); it != got.end(); ++it) keys.push_back(it.key());
+  EXPECT_EQ(keys, (std::vector<std::string>{"ollama_bezi", "ollama_verzia", "ollama_najnovsia", "ollama_instalacia",
+                                            "modely", "odporucane", "ram_gb", "apple"}));
+  EXPECT_EQ(got["ollama_bezi"], true);
+  EXPECT_EQ(got["ollama_verzia"], "0.0.0-stub");
+  EXPECT_EQ(got["ollama_najnovsia"], "0.12.3");
+  EXPECT_EQ(got["ram_gb"], total_ram_gb());
+  EXPECT_EQ(got["apple"]["stav"], "ina_platforma");
+
+  const std::string newer_digest = registry_build_of(newer)->digest;
+  Json expected = Json::array();
+  expected.push_back({{"nazov", "gemma3:4b"}, {"lokalny_digest", current_digest}, {"vzdialeny_digest", current_digest},
+                      {"velkost", 3338}, {"velkost_nova", 1010}, {"novsia", false}, {"chyba", ""}});
+  expected.push_back({{"nazov", "qwen3:8b"}, {"lokalny_digest", "sha-old"}, {"vzdialeny_digest", newer_digest},
+                      {"velkost", 5000}, {"velkost_nova", 5020}, {"novsia", true}, {"chyba", ""}});
+  expected.push_back({{"nazov", "gemma3:12b"}, {"lokalny_digest", ""}, {"vzdialeny_digest", newer_digest},
+                      {"velkost", 8000}, {"velkost_nova", 5020}, {"novsia", false}, {"chyba", ""}});
+  expected.push_back({{"nazov", "hf.co/jan/model:q4"}, {"lokalny_digest", "abc"}, {"vzdialeny_digest", ""},
+                      {"velkost", 1}, {"velkost_nova", 0}, {"novsia", false},
+                      {"chyba", "model nie je z registra ollama.test"}});
+  expected.push_back({{"nazov", "nikde:1b"}, {"lokalny_digest", "abc"}, {"vzdialeny_digest", ""}, {"velkost", 2},
+                      {"velkost_nova", 0}, {"novsia", false}, {"chyba", "register: http status: 404"}});
+  EXPECT_EQ(got["modely"], expected);
+
+  // The presets depend on this machine's memory; each listed one carries its registry size.
+  for (const auto& p : got["odporucane"]) {
+    const std::string name = p["nazov"];
+    EXPECT_EQ(p["velkost"], name == "gemma3:4b" ? 1010 : 5020)
+        << name;
+    EXPECT_EQ(p["stiahnuty"], name != "gemma3:27b") << name;
+  }
+}
+
+TEST_F(AiUpdatesThroughDispatch, UnreadableSettingsAreTheOnlyError) {
+  {
+    auto lk = store->lock();
+    ASSERT_TRUE(lk->exec_batch("UPDATE profile SET json = '{' WHERE id = 1"));
+  }
+  auto got = testing::call_command(app, "ai_aktualizacie", Json::object());
+  ASSERT_FALSE(got);
+  EXPECT_TRUE(got.error().starts_with("JSON: ")) << got.error();
+}
+
+}  // namespace
+}  // namespace tarvion::app
