@@ -76,6 +76,22 @@ TEST(MlKem768, EveryTamperedPositionIsRejectedImplicitly) {
   }
 }
 
+// A wrong coefficient anywhere in the arithmetic would make decapsulation's re-encryption
+// differ and answer the rejection secret, so agreement over many random keys covers
+// values the eight known answers do not reach.
+TEST(MlKem768, RandomKeysAgree) {
+  for (int i = 0; i < 200; ++i) {
+    MlkemEk ek;
+    MlkemDk dk;
+    ASSERT_TRUE(mlkem768_keygen(ek, dk));
+    MlkemSs ss, back;
+    MlkemCt ct;
+    ASSERT_TRUE(mlkem768_encaps(ek, ss, ct));
+    ASSERT_TRUE(mlkem768_decaps(dk, ct, back));
+    ASSERT_EQ(back, ss) << i;
+  }
+}
+
 TEST(MlKem768, RefusesMalformedInputs) {
   MlkemEk ek;
   MlkemDk dk;
@@ -131,6 +147,15 @@ TEST(Keccak, MatchesOpenSsl) {
     std::vector<uint8_t> o256(300);
     shake256(msg, o256);
     EXPECT_EQ(o256, ossl("SHAKE256", 300)) << len;
+    // So must absorbing in pieces that cut lanes.
+    Shake256 pieces;
+    size_t cut1 = std::min<size_t>(3, len), cut2 = std::min<size_t>(cut1 + 13, len);
+    pieces.absorb(std::span(msg).first(cut1));
+    pieces.absorb(std::span(msg).subspan(cut1, cut2 - cut1));
+    pieces.absorb(std::span(msg).subspan(cut2));
+    std::vector<uint8_t> p256(300);
+    pieces.squeeze(p256);
+    EXPECT_EQ(p256, o256) << len;
   }
 }
 
