@@ -109,60 +109,73 @@ int take_uniform(const uint8_t* buf, size_t len, Poly& a, int n) {
   return n;
 }
 
-// Uniform sampling from SHAKE128(rho || x || y): three blocks are nearly always enough.
-void sample_uniform(const uint8_t rho[32], uint8_t x, uint8_t y, Poly& a) {
-  Shake128 xof;
-  uint8_t seed[34];
-  std::memcpy(seed, rho, 32);
-  seed[32] = x;
-  seed[33] = y;
-  xof.absorb(seed);
-  uint8_t buf[3 * 168];
-  xof.squeeze(buf);
-  int n = take_uniform(buf, sizeof buf, a, 0);
-  while (n < kN) {
-    xof.squeeze(std::span(buf).first(168));
-    n = take_uniform(buf, 168, a, n);
+// Uniform sampling of two polynomials from SHAKE128(rho || x || y), the two streams
+// stepped together; three blocks are nearly always enough.
+void sample_uniform_pair(const uint8_t rho[32], const uint8_t index[2][2], Poly* out[2]) {
+  uint8_t seeds[2][34];
+  for (int k = 0; k < 2; ++k) {
+    std::memcpy(seeds[k], rho, 32);
+    seeds[k][32] = index[k][0];
+    seeds[k][33] = index[k][1];
+  }
+  SpongePair xof(168, 0x1F, seeds[0], seeds[1]);
+  uint8_t buf[2][3 * 168];
+  for (int b = 0; b < 3; ++b) xof.squeeze_block(std::span(buf[0]).subspan(168 * b, 168), std::span(buf[1]).subspan(168 * b, 168));
+  int n[2] = {take_uniform(buf[0], sizeof buf[0], *out[0], 0), take_uniform(buf[1], sizeof buf[1], *out[1], 0)};
+  while (n[0] < kN || n[1] < kN) {
+    xof.squeeze_block(std::span(buf[0]).first(168), std::span(buf[1]).first(168));
+    for (int k = 0; k < 2; ++k) n[k] = take_uniform(buf[k], 168, *out[k], n[k]);
   }
 }
 
 // A[i][j] = SampleNTT(rho || j || i); the transposed matrix, which encryption uses, is
-// sampled with the two indices swapped rather than copied.
+// sampled with the two indices swapped rather than copied. The nine entries go in pairs,
+// the last one paired with a copy of itself.
 void expand_matrix(const uint8_t rho[32], bool transposed, Matrix& a) {
-  for (int i = 0; i < kK; ++i)
-    for (int j = 0; j < kK; ++j) {
-      auto row = static_cast<uint8_t>(i), col = static_cast<uint8_t>(j);
-      if (transposed)
-        sample_uniform(rho, row, col, a[i][j]);
-      else
-        sample_uniform(rho, col, row, a[i][j]);
+  constexpr int kEntries = kK * kK;
+  Poly spare;
+  for (int e = 0; e < kEntries; e += 2) {
+    uint8_t index[2][2];
+    Poly* out[2];
+    for (int k = 0; k < 2; ++k) {
+      int entry = std::min(e + k, kEntries - 1);
+      auto row = static_cast<uint8_t>(entry / kK), col = static_cast<uint8_t>(entry % kK);
+      index[k][0] = transposed ? row : col;
+      index[k][1] = transposed ? col : row;
+      out[k] = e + k < kEntries ? &a[row][col] : &spare;
     }
+    sample_uniform_pair(rho, index, out);
+  }
 }
 
-// Centred binomial sample with eta = 2 from PRF(s, nonce) = SHAKE256(s || nonce). Each
-// coefficient is (b0 + b1) - (b2 + b3) of four bits; the pair sums of 32 bits come from
-// one masked add.
-void sample_cbd2(const uint8_t s[32], uint8_t nonce, Poly& f) {
-  uint8_t in[33];
-  std::memcpy(in, s, 32);
-  in[32] = nonce;
-  uint8_t buf[128];
-  shake256(in, buf);
-  for (int w = 0; w < kN / 8; ++w) {
-    uint32_t t = uint32_t{buf[4 * w]} | uint32_t{buf[4 * w + 1]} << 8 | uint32_t{buf[4 * w + 2]} << 16 |
-                 uint32_t{buf[4 * w + 3]} << 24;
-    uint32_t d = (t & 0x55555555) + ((t >> 1) & 0x55555555);
-    for (int j = 0; j < 8; ++j) {
-      int x = static_cast<int>((d >> (4 * j)) & 3), y = static_cast<int>((d >> (4 * j + 2)) & 3);
-      f[8 * w + j] = static_cast<int16_t>(x - y);
+// Centred binomial samples with eta = 2 from PRF(s, nonce) = SHAKE256(s || nonce), for
+// nonces first, first + 1, ..., two streams at a time. Each coefficient is
+// (b0 + b1) - (b2 + b3) of four bits; the pair sums of 32 bits come from one masked add.
+void sample_cbd2(const uint8_t s[32], uint8_t first_nonce, std::span<Poly* const> out) {
+  uint8_t in[2][33];
+  uint8_t buf[2][128];
+  for (size_t p = 0; p < out.size(); p += 2) {
+    for (int k = 0; k < 2; ++k) {
+      std::memcpy(in[k], s, 32);
+      in[k][32] = static_cast<uint8_t>(first_nonce + std::min(p + k, out.size() - 1));
+    }
+    SpongePair prf(136, 0x1F, in[0], in[1]);
+    prf.squeeze_block(buf[0], buf[1]);
+    for (size_t k = 0; k < 2 && p + k < out.size(); ++k) {
+      Poly& f = *out[p + k];
+      for (int w = 0; w < kN / 8; ++w) {
+        const uint8_t* b = buf[k] + 4 * w;
+        uint32_t t = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        uint32_t d = (t & 0x55555555) + ((t >> 1) & 0x55555555);
+        for (int j = 0; j < 8; ++j) {
+          int x = static_cast<int>((d >> (4 * j)) & 3), y = static_cast<int>((d >> (4 * j + 2)) & 3);
+          f[8 * w + j] = static_cast<int16_t>(x - y);
+        }
+      }
     }
   }
   OPENSSL_cleanse(buf, sizeof buf);
   OPENSSL_cleanse(in, sizeof in);
-}
-
-void sample_cbd2_vec(const uint8_t s[32], uint8_t first_nonce, PolyVec& v) {
-  for (int i = 0; i < kK; ++i) sample_cbd2(s, static_cast<uint8_t>(first_nonce + i), v[i]);
 }
 
 void ntt_vec(PolyVec& v, CacheVec* cache) {
@@ -193,9 +206,8 @@ void pke_encrypt(const PolyVec& t_hat, const uint8_t rho[32], const uint8_t m[32
   EncryptSecrets sec;
   Matrix a_t;
   expand_matrix(rho, true, a_t);
-  sample_cbd2_vec(r, 0, sec.y);
-  sample_cbd2_vec(r, kK, sec.e1);
-  sample_cbd2(r, 2 * kK, sec.e2);
+  Poly* noise[] = {&sec.y[0], &sec.y[1], &sec.y[2], &sec.e1[0], &sec.e1[1], &sec.e1[2], &sec.e2};
+  sample_cbd2(r, 0, noise);
   ntt_vec(sec.y, &sec.y_cache);
   for (int i = 0; i < kK; ++i) {
     Poly& u = sec.work;
@@ -286,8 +298,8 @@ void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& e
   const uint8_t* sigma = sec.g_out + 32;
   Matrix a;
   expand_matrix(rho, false, a);
-  sample_cbd2_vec(sigma, 0, sec.s);
-  sample_cbd2_vec(sigma, kK, sec.e);
+  Poly* noise[] = {&sec.s[0], &sec.s[1], &sec.s[2], &sec.e[0], &sec.e[1], &sec.e[2]};
+  sample_cbd2(sigma, 0, noise);
   ntt_vec(sec.s, &sec.s_cache);
   ntt_vec(sec.e, nullptr);
   for (int i = 0; i < kK; ++i) {

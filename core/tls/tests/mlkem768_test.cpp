@@ -159,5 +159,28 @@ TEST(Keccak, MatchesOpenSsl) {
   }
 }
 
+// The paired sponge must give each input's own stream, block after block.
+TEST(Keccak, SpongePairGivesEachStreamOfItsOwn) {
+  for (auto [rate, len] : {std::pair<size_t, size_t>{168, 34}, {136, 33}, {168, 0}, {136, 135}}) {
+    std::vector<uint8_t> in0(len), in1(len);
+    for (size_t i = 0; i < len; ++i) {
+      in0[i] = static_cast<uint8_t>(i * 5 + 1);
+      in1[i] = static_cast<uint8_t>(i * 11 + 2);
+    }
+    SpongePair pair(rate, 0x1F, in0, in1);
+    Sponge one0(rate, 0x1F), one1(rate, 0x1F);
+    one0.absorb(in0);
+    one1.absorb(in1);
+    for (int block = 0; block < 3; ++block) {
+      std::vector<uint8_t> p0(rate), p1(rate), o0(rate), o1(rate);
+      pair.squeeze_block(p0, p1);
+      one0.squeeze(o0);
+      one1.squeeze(o1);
+      EXPECT_EQ(p0, o0) << rate << " " << len << " " << block;
+      EXPECT_EQ(p1, o1) << rate << " " << len << " " << block;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvion::pq
