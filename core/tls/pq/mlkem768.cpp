@@ -201,11 +201,9 @@ struct EncryptSecrets {
   ~EncryptSecrets() { OPENSSL_cleanse(this, sizeof *this); }
 };
 
-// t_hat in [0, q); rho the matrix seed.
-void pke_encrypt(const PolyVec& t_hat, const uint8_t rho[32], const uint8_t m[32], const uint8_t r[32], uint8_t* ct) {
+// t_hat in [0, q); a_t the transposed matrix.
+void pke_encrypt(const PolyVec& t_hat, const Matrix& a_t, const uint8_t m[32], const uint8_t r[32], uint8_t* ct) {
   EncryptSecrets sec;
-  Matrix a_t;
-  expand_matrix(rho, true, a_t);
   Poly* noise[] = {&sec.y[0], &sec.y[1], &sec.y[2], &sec.e1[0], &sec.e1[1], &sec.e1[2], &sec.e2};
   sample_cbd2(r, 0, noise);
   ntt_vec(sec.y, &sec.y_cache);
@@ -230,34 +228,23 @@ void pke_encrypt(const PolyVec& t_hat, const uint8_t rho[32], const uint8_t m[32
   pack<kDv>(v, ct + kC1Bytes);
 }
 
-struct DecryptSecrets {
-  PolyVec s_hat{};
-  CacheVec s_cache{};
-  Poly w{};
-  ~DecryptSecrets() { OPENSSL_cleanse(this, sizeof *this); }
-};
-
-void pke_decrypt(const uint8_t* dk_pke, const uint8_t* ct, uint8_t m[32]) {
-  DecryptSecrets sec;
-  for (int i = 0; i < kK; ++i) {
-    decode12(dk_pke + kPolyBytes * i, sec.s_hat[i]);
-    poly_mul_cache(sec.s_hat[i], sec.s_cache[i]);
-  }
+void pke_decrypt(const PolyVec& s_hat, const CacheVec& s_cache, const uint8_t* ct, uint8_t m[32]) {
   PolyVec u;
   for (int i = 0; i < kK; ++i) {
     unpack<kDu>(ct + 32 * kDu * i, u[i]);
     decompress<kDu>(u[i]);
     poly_ntt(u[i]);
   }
-  poly_dot(sec.w, u, sec.s_hat, sec.s_cache);
-  poly_inv_ntt(sec.w);
-  Poly v;
+  Poly w, v;
+  poly_dot(w, u, s_hat, s_cache);
+  poly_inv_ntt(w);
   unpack<kDv>(ct + kC1Bytes, v);
   decompress<kDv>(v);
-  poly_sub(v, sec.w);  // m' = v - s^T u, kept in v
+  poly_sub(v, w);  // m' = v - s^T u, kept in v
   poly_canonical(v);
   compress<1>(v);
   pack<1>(v, m);
+  OPENSSL_cleanse(w.data(), sizeof w);
   OPENSSL_cleanse(v.data(), sizeof v);
 }
 
@@ -273,8 +260,7 @@ bool decode_ek_vector(const uint8_t* ek, PolyVec& t_hat) {
 }
 
 struct KeygenSecrets {
-  PolyVec s{}, e{};
-  CacheVec s_cache{};
+  PolyVec e{};
   Poly t{};
   uint8_t g_in[33]{};
   uint8_t g_out[64]{};
@@ -287,9 +273,16 @@ struct KemSecrets {
   ~KemSecrets() { OPENSSL_cleanse(this, sizeof *this); }
 };
 
+// dk = dk_pke || ek || H(ek) || z
+constexpr size_t kDkEkOffset = kPolyBytes * kK;
+constexpr size_t kDkHashOffset = kDkEkOffset + kPkeEkBytes;
+constexpr size_t kDkZOffset = kDkHashOffset + 32;
+
 }  // namespace
 
-void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDk& dk) {
+MlkemDecapsKey::~MlkemDecapsKey() { OPENSSL_cleanse(this, sizeof *this); }
+
+void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDecapsKey& key) {
   KeygenSecrets sec;
   std::memcpy(sec.g_in, d.data(), 32);
   sec.g_in[32] = kK;
@@ -298,55 +291,73 @@ void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& e
   const uint8_t* sigma = sec.g_out + 32;
   Matrix a;
   expand_matrix(rho, false, a);
-  Poly* noise[] = {&sec.s[0], &sec.s[1], &sec.s[2], &sec.e[0], &sec.e[1], &sec.e[2]};
+  Poly* noise[] = {&key.s_hat[0], &key.s_hat[1], &key.s_hat[2], &sec.e[0], &sec.e[1], &sec.e[2]};
   sample_cbd2(sigma, 0, noise);
-  ntt_vec(sec.s, &sec.s_cache);
+  ntt_vec(key.s_hat, &key.s_cache);
   ntt_vec(sec.e, nullptr);
   for (int i = 0; i < kK; ++i) {
-    poly_dot(sec.t, a[i], sec.s, sec.s_cache);
-    poly_to_mont(sec.t);
-    poly_add(sec.t, sec.e[i]);
-    poly_canonical(sec.t);
-    pack<12>(sec.t, ek.data() + kPolyBytes * i);
+    Poly& t = key.t_hat[i];
+    poly_dot(t, a[i], key.s_hat, key.s_cache);
+    poly_to_mont(t);
+    poly_add(t, sec.e[i]);
+    poly_canonical(t);
+    pack<12>(t, ek.data() + kPolyBytes * i);
   }
   std::memcpy(ek.data() + kPolyBytes * kK, rho, 32);
+  for (int i = 0; i < kK; ++i)
+    for (int j = 0; j < kK; ++j) key.a_t[i][j] = a[j][i];
   for (int i = 0; i < kK; ++i) {
-    poly_canonical(sec.s[i]);
-    pack<12>(sec.s[i], dk.data() + kPolyBytes * i);
+    poly_canonical(key.s_hat[i]);
+    pack<12>(key.s_hat[i], key.dk.data() + kPolyBytes * i);
   }
-  uint8_t* p = dk.data() + kPolyBytes * kK;
-  std::memcpy(p, ek.data(), kMlkemEkBytes);
-  p += kMlkemEkBytes;
-  h_hash(ek, p);
-  p += 32;
-  std::memcpy(p, z.data(), 32);
+  std::memcpy(key.dk.data() + kDkEkOffset, ek.data(), kMlkemEkBytes);
+  h_hash(ek, key.dk.data() + kDkHashOffset);
+  std::memcpy(key.dk.data() + kDkZOffset, z.data(), 32);
+}
+
+void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDk& dk) {
+  MlkemDecapsKey key;
+  mlkem768_keygen_internal(d, z, ek, key);
+  dk = key.dk;
 }
 
 bool mlkem768_encaps_internal(std::span<const uint8_t> ek, const MlkemSeed& m, MlkemSs& ss, MlkemCt& ct) {
   if (ek.size() != kMlkemEkBytes) return false;
   PolyVec t_hat;
   if (!decode_ek_vector(ek.data(), t_hat)) return false;
+  Matrix a_t;
+  expand_matrix(ek.data() + kPolyBytes * kK, true, a_t);
   KemSecrets sec;
   std::memcpy(sec.g_in, m.data(), 32);
   h_hash(ek, sec.g_in + 32);
   g_hash(sec.g_in, 64, sec.g_out);
-  pke_encrypt(t_hat, ek.data() + kPolyBytes * kK, m.data(), sec.g_out + 32, ct.data());
+  pke_encrypt(t_hat, a_t, m.data(), sec.g_out + 32, ct.data());
   std::memcpy(ss.data(), sec.g_out, 32);
   return true;
 }
 
-bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, MlkemSs& ss) {
-  if (dk.size() != kMlkemDkBytes || ct.size() != kMlkemCtBytes) return false;
-  const uint8_t* dk_pke = dk.data();
-  const uint8_t* ek = dk.data() + kPolyBytes * kK;
-  const uint8_t* h = ek + kPkeEkBytes;
-  const uint8_t* z = h + 32;
+bool mlkem768_expand_decaps_key(std::span<const uint8_t> dk, MlkemDecapsKey& key) {
+  if (dk.size() != kMlkemDkBytes) return false;
+  const uint8_t* ek = dk.data() + kDkEkOffset;
   uint8_t check[32];
   h_hash(std::span<const uint8_t>(ek, kPkeEkBytes), check);
-  if (CRYPTO_memcmp(check, h, 32) != 0) return false;
+  if (CRYPTO_memcmp(check, dk.data() + kDkHashOffset, 32) != 0) return false;
+  std::memcpy(key.dk.data(), dk.data(), kMlkemDkBytes);
+  for (int i = 0; i < kK; ++i) {
+    decode12(dk.data() + kPolyBytes * i, key.s_hat[i]);
+    poly_mul_cache(key.s_hat[i], key.s_cache[i]);
+    // The key inside dk is taken mod q as it stands, as decapsulation's re-encryption does.
+    decode12(ek + kPolyBytes * i, key.t_hat[i]);
+  }
+  expand_matrix(ek + kPolyBytes * kK, true, key.a_t);
+  return true;
+}
 
+void mlkem768_decaps(const MlkemDecapsKey& key, std::span<const uint8_t, kMlkemCtBytes> ct, MlkemSs& ss) {
+  const uint8_t* h = key.dk.data() + kDkHashOffset;
+  const uint8_t* z = key.dk.data() + kDkZOffset;
   KemSecrets sec;
-  pke_decrypt(dk_pke, ct.data(), sec.g_in);
+  pke_decrypt(key.s_hat, key.s_cache, ct.data(), sec.g_in);
   std::memcpy(sec.g_in + 32, h, 32);
   g_hash(sec.g_in, 64, sec.g_out);  // K' || r'
 
@@ -356,26 +367,34 @@ bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, M
   j.absorb(ct);
   j.squeeze(reject);
 
-  // The key inside dk is taken mod q as it stands, as decapsulation's re-encryption does.
-  PolyVec t_hat;
-  for (int i = 0; i < kK; ++i) decode12(ek + kPolyBytes * i, t_hat[i]);
   MlkemCt again;
-  pke_encrypt(t_hat, ek + kPolyBytes * kK, sec.g_in, sec.g_out + 32, again.data());
+  pke_encrypt(key.t_hat, key.a_t, sec.g_in, sec.g_out + 32, again.data());
   // mask is all ones when the ciphertexts match.
   uint8_t mask = static_cast<uint8_t>((static_cast<unsigned>(CRYPTO_memcmp(again.data(), ct.data(), kMlkemCtBytes) != 0) - 1u));
   for (int i = 0; i < 32; ++i) ss[i] = static_cast<uint8_t>((sec.g_out[i] & mask) | (reject[i] & ~mask));
   OPENSSL_cleanse(reject, sizeof reject);
   OPENSSL_cleanse(again.data(), again.size());
+}
+
+bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, MlkemSs& ss) {
+  if (ct.size() != kMlkemCtBytes) return false;
+  MlkemDecapsKey key;
+  if (!mlkem768_expand_decaps_key(dk, key)) return false;
+  mlkem768_decaps(key, ct.first<kMlkemCtBytes>(), ss);
   return true;
 }
 
-Status mlkem768_keygen(MlkemEk& ek, MlkemDk& dk) {
+template <class Key>
+Status keygen_from_random(MlkemEk& ek, Key& key) {
   MlkemSeed seeds[2];
   if (auto r = random_bytes(seeds, sizeof seeds); !r) return r;
-  mlkem768_keygen_internal(seeds[0], seeds[1], ek, dk);
+  mlkem768_keygen_internal(seeds[0], seeds[1], ek, key);
   OPENSSL_cleanse(seeds, sizeof seeds);
   return {};
 }
+
+Status mlkem768_keygen(MlkemEk& ek, MlkemDk& dk) { return keygen_from_random(ek, dk); }
+Status mlkem768_keygen(MlkemEk& ek, MlkemDecapsKey& key) { return keygen_from_random(ek, key); }
 
 Status mlkem768_encaps(std::span<const uint8_t> ek, MlkemSs& ss, MlkemCt& ct) {
   MlkemSeed m;

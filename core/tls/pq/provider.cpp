@@ -67,9 +67,10 @@ struct HybridKey {
   bool has_public = false;
   bool has_private = false;
   std::array<uint8_t, kClientShareBytes> pub{};  // ek || X25519 public
-  MlkemDk dk{};
-  Pkey x_key;  // our X25519 key pair; OpenSSL cleanses it when freed
-  ~HybridKey() { OPENSSL_cleanse(dk.data(), dk.size()); }
+  // Kept expanded: the client decapsulates once, and the expansion's matrix and hash
+  // check would otherwise be done again there for a key made a moment before.
+  MlkemDecapsKey mlkem;  // cleanses itself
+  Pkey x_key;            // our X25519 key pair; OpenSSL cleanses it when freed
 };
 
 struct GenCtx {
@@ -110,7 +111,7 @@ void* km_gen(void* genctx, OSSL_CALLBACK*, void*) {
   // makes a key without material.
   if ((g->selection & OSSL_KEYMGMT_SELECT_KEYPAIR) == 0) return key.release();
   MlkemEk ek;
-  if (!mlkem768_keygen(ek, key->dk)) return nullptr;
+  if (!mlkem768_keygen(ek, key->mlkem)) return nullptr;
   std::memcpy(key->pub.data(), ek.data(), ek.size());
   key->x_key = x25519_generate(key->pub.data() + kMlkemEkBytes);
   if (!key->x_key) return nullptr;
@@ -245,8 +246,8 @@ int kem_decaps(void* vctx, unsigned char* out, size_t* outlen, const unsigned ch
   if (!outlen || *outlen < kSecretBytes || !in || inlen != kServerShareBytes) return 0;
   MlkemSs ss;
   uint8_t x_ss[kX25519Bytes];
-  bool ok = mlkem768_decaps(ctx->key->dk, std::span<const uint8_t>(in, kMlkemCtBytes), ss) &&
-            x25519_shared(ctx->key->x_key.get(), in + kMlkemCtBytes, x_ss);
+  mlkem768_decaps(ctx->key->mlkem, std::span<const uint8_t, kMlkemCtBytes>(in, kMlkemCtBytes), ss);
+  bool ok = x25519_shared(ctx->key->x_key.get(), in + kMlkemCtBytes, x_ss);
   if (ok) {
     std::memcpy(out, ss.data(), kMlkemSsBytes);
     std::memcpy(out + kMlkemSsBytes, x_ss, kX25519Bytes);

@@ -60,6 +60,34 @@ TEST(MlKem768, KnownAnswers) {
   }
 }
 
+// The TLS client keeps its key expanded; the known answers hold through that road too,
+// for a key made by key generation and for one expanded from its bytes.
+TEST(MlKem768, ExpandedKeysGiveTheKnownAnswers) {
+  for (const auto& c : cases()) {
+    MlkemEk ek;
+    MlkemDecapsKey made;
+    mlkem768_keygen_internal(arr<32>(c["d"]), arr<32>(c["z"]), ek, made);
+    EXPECT_EQ(ek, arr<kMlkemEkBytes>(c["ek"]));
+    EXPECT_EQ(made.dk, arr<kMlkemDkBytes>(c["dk"]));
+    MlkemDecapsKey expanded;
+    ASSERT_TRUE(mlkem768_expand_decaps_key(arr<kMlkemDkBytes>(c["dk"]), expanded));
+    for (const MlkemDecapsKey* key : {&made, &expanded}) {
+      MlkemSs ss, rejected;
+      mlkem768_decaps(*key, arr<kMlkemCtBytes>(c["ct"]), ss);
+      EXPECT_EQ(ss, arr<kMlkemSsBytes>(c["ss"]));
+      mlkem768_decaps(*key, arr<kMlkemCtBytes>(c["ct_modified"]), rejected);
+      EXPECT_EQ(rejected, arr<kMlkemSsBytes>(c["ss_implicit_rejection"]));
+    }
+  }
+  MlkemEk ek;
+  MlkemDk dk;
+  ASSERT_TRUE(mlkem768_keygen(ek, dk));
+  MlkemDecapsKey key;
+  EXPECT_FALSE(mlkem768_expand_decaps_key(std::span(dk).first(kMlkemDkBytes - 1), key));
+  dk[kMlkemDkBytes - 40] ^= 1;  // inside the embedded hash of ek
+  EXPECT_FALSE(mlkem768_expand_decaps_key(dk, key));
+}
+
 TEST(MlKem768, EveryTamperedPositionIsRejectedImplicitly) {
   MlkemEk ek;
   MlkemDk dk;
