@@ -69,8 +69,11 @@ inline int16_t mont_reduce(int32_t a) {
   return static_cast<int16_t>((a - int32_t{t} * kQ) >> 16);
 }
 
+// t = round(a * v / 2^26) from the high half of a 16-bit product, which the vectoriser
+// keeps in 16-bit lanes: ((a*v >> 16) + 2^9) >> 10 equals (a*v + 2^25) >> 26.
 inline int16_t barrett(int16_t a) {
-  int16_t t = static_cast<int16_t>((kBarrettV * a + (1 << 25)) >> 26);
+  auto high = static_cast<int16_t>((int32_t{a} * kBarrettV) >> 16);
+  auto t = static_cast<int16_t>((high + (1 << 9)) >> 10);
   return static_cast<int16_t>(a - t * kRingQ);
 }
 
@@ -92,8 +95,9 @@ inline void ntt_layer(Poly& f) {
 }
 
 // One layer of Gentleman-Sande butterflies, the inverse of ntt_layer<Len> up to a factor
-// 2. The sums are reduced at once; the differences leave mont_mul below q.
-template <int Len>
+// 2. The differences leave mont_mul below q; the sums double their bound, so from |f| < q
+// three layers stay below 8q < 2^15, and every third layer reduces its sums.
+template <int Len, bool ReduceSums>
 inline void inv_ntt_layer(Poly& f) {
   constexpr int kLastZeta = 256 / Len - 1;
   for (int block = 0; block < kRingN / (2 * Len); ++block) {
@@ -102,7 +106,8 @@ inline void inv_ntt_layer(Poly& f) {
     int16_t* hi = lo + Len;
     for (int j = 0; j < Len; ++j) {
       int16_t t = lo[j];
-      lo[j] = barrett(static_cast<int16_t>(t + hi[j]));
+      auto sum = static_cast<int16_t>(t + hi[j]);
+      lo[j] = ReduceSums ? barrett(sum) : sum;
       hi[j] = mont_mul(zeta, static_cast<int16_t>(hi[j] - t));
     }
   }
@@ -125,13 +130,13 @@ void poly_ntt(Poly& f) {
 }
 
 void poly_inv_ntt(Poly& f) {
-  inv_ntt_layer<2>(f);
-  inv_ntt_layer<4>(f);
-  inv_ntt_layer<8>(f);
-  inv_ntt_layer<16>(f);
-  inv_ntt_layer<32>(f);
-  inv_ntt_layer<64>(f);
-  inv_ntt_layer<128>(f);
+  inv_ntt_layer<2, false>(f);
+  inv_ntt_layer<4, false>(f);
+  inv_ntt_layer<8, true>(f);
+  inv_ntt_layer<16, false>(f);
+  inv_ntt_layer<32, false>(f);
+  inv_ntt_layer<64, true>(f);
+  inv_ntt_layer<128, false>(f);  // sums below 2q, which the final product takes
   for (auto& c : f) c = mont_mul(c, kInvNttScale);
 }
 
