@@ -213,8 +213,11 @@ SpongePair::SpongePair(size_t rate, uint8_t pad, std::span<const uint8_t> in0, s
   std::span<const uint8_t> inputs[2] = {in0, in1};
   for (int k = 0; k < 2; ++k) {
     auto& st = *states[k];
-    for (size_t i = 0; i < inputs[k].size(); ++i) xor_byte(st, i, inputs[k][i]);
-    xor_byte(st, inputs[k].size(), pad);
+    const auto& in = inputs[k];
+    size_t i = 0;
+    for (; i + 8 <= in.size(); i += 8) st[i / 8] ^= load_lane(in.data() + i);
+    for (; i < in.size(); ++i) xor_byte(st, i, in[i]);
+    xor_byte(st, in.size(), pad);
     xor_byte(st, rate_ - 1, 0x80);
   }
 }
