@@ -261,7 +261,6 @@ bool decode_ek_vector(const uint8_t* ek, PolyVec& t_hat) {
 
 struct KeygenSecrets {
   PolyVec e{};
-  Poly t{};
   uint8_t g_in[33]{};
   uint8_t g_out[64]{};
   ~KeygenSecrets() { OPENSSL_cleanse(this, sizeof *this); }

@@ -1,5 +1,7 @@
 #include "tls/pq/mlkem_poly.hpp"
 
+#include <openssl/crypto.h>
+
 namespace tarvion::pq {
 
 namespace {
@@ -161,6 +163,7 @@ void poly_dot(Poly& r, std::span<const Poly, kDotTerms> a, std::span<const Poly,
     }
   }
   for (int i = 0; i < kRingN; ++i) r[i] = mont_reduce(acc[i]);
+  OPENSSL_cleanse(acc.data(), sizeof acc);  // sums of products with a secret operand
 }
 
 void poly_to_mont(Poly& f) {
