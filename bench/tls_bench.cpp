@@ -1,7 +1,7 @@
 // Handshakes per second with X25519MLKEM768 against X25519 alone (client and server of
 // our own in one thread over a memory BIO pair, so each figure is the CPU of both
-// sides together), the cost of the ML-KEM-768 operations on their own, and of
-// building a configuration.
+// sides together), the two interleaved with their ratio printed, the cost of the
+// ML-KEM-768 operations on their own, and of building a configuration.
 #include <benchmark/benchmark.h>
 #include <openssl/err.h>
 #include <openssl/evp.h>
@@ -11,6 +11,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
+#include <memory>
 #include <string>
 
 #include "tls/pq/mlkem768.hpp"
@@ -112,6 +114,45 @@ void run_handshakes(benchmark::State& state, const char* group) {
 void BM_Handshake_X25519MLKEM768(benchmark::State& state) { run_handshakes(state, "X25519MLKEM768"); }
 void BM_Handshake_X25519(benchmark::State& state) { run_handshakes(state, "X25519"); }
 
+double thread_cpu_us() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+}
+
+// The hybrid handshake beside its floor, X25519 alone, one of each per iteration so that
+// both see the same load; the thread's CPU time of each, and their ratio.
+void BM_Handshake_HybridBesideX25519(benchmark::State& state) {
+  identity();
+  auto config = shared_tls_client_config();
+  if (!config) {
+    state.SkipWithError(config.error().text.c_str());
+    return;
+  }
+  SSL_CTX* hybrid_srv = server_ctx("X25519MLKEM768");
+  SSL_CTX* floor_srv = server_ctx("X25519");
+  double hybrid_us = 0, floor_us = 0;
+  for (auto _ : state) {
+    double t0 = thread_cpu_us();
+    bool ok = handshake(config->ssl_ctx(), hybrid_srv, "X25519MLKEM768");
+    double t1 = thread_cpu_us();
+    ok = handshake(config->ssl_ctx(), floor_srv, "X25519") && ok;
+    double t2 = thread_cpu_us();
+    if (!ok) {
+      state.SkipWithError("handshake failed");
+      break;
+    }
+    hybrid_us += t1 - t0;
+    floor_us += t2 - t1;
+  }
+  auto n = static_cast<double>(state.iterations());
+  state.counters["hybrid_us"] = hybrid_us / n;
+  state.counters["x25519_us"] = floor_us / n;
+  state.counters["ratio"] = floor_us > 0 ? hybrid_us / floor_us : 0;
+  SSL_CTX_free(hybrid_srv);
+  SSL_CTX_free(floor_srv);
+}
+
 void BM_MlKem768_KeyGen(benchmark::State& state) {
   pq::MlkemEk ek;
   pq::MlkemDk dk;
@@ -130,6 +171,29 @@ void BM_MlKem768_Encaps(benchmark::State& state) {
   for (auto _ : state) {
     (void)pq::mlkem768_encaps(ek, ss, ct);
     benchmark::DoNotOptimize(ct);
+  }
+}
+
+// What the TLS client does: decapsulation with the key kept expanded since its generation.
+void BM_MlKem768_KeyGenExpanded(benchmark::State& state) {
+  pq::MlkemEk ek;
+  auto key = std::make_unique<pq::MlkemDecapsKey>();
+  for (auto _ : state) {
+    (void)pq::mlkem768_keygen(ek, *key);
+    benchmark::DoNotOptimize(ek);
+  }
+}
+
+void BM_MlKem768_DecapsExpanded(benchmark::State& state) {
+  pq::MlkemEk ek;
+  auto key = std::make_unique<pq::MlkemDecapsKey>();
+  (void)pq::mlkem768_keygen(ek, *key);
+  pq::MlkemSs ss, out;
+  pq::MlkemCt ct;
+  (void)pq::mlkem768_encaps(ek, ss, ct);
+  for (auto _ : state) {
+    pq::mlkem768_decaps(*key, ct, out);
+    benchmark::DoNotOptimize(out);
   }
 }
 
@@ -167,9 +231,12 @@ BENCHMARK(BM_CachedSharedConfig)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CachedImapConfig)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Handshake_X25519MLKEM768)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_Handshake_X25519)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Handshake_HybridBesideX25519)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MlKem768_KeyGen)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MlKem768_Encaps)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_MlKem768_Decaps)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MlKem768_KeyGenExpanded)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MlKem768_DecapsExpanded)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -32,7 +32,28 @@ class Sponge {
   bool squeezing_ = false;
 };
 
+// Two sponges of one rate and padding stepped together through a two-way permutation,
+// for ML-KEM's many short independent inputs: each input (shorter than the rate) is taken
+// whole, and the outputs come a block at a time.
+class SpongePair {
+ public:
+  SpongePair(size_t rate, uint8_t pad, std::span<const uint8_t> in0, std::span<const uint8_t> in1);
+  ~SpongePair();
+  SpongePair(const SpongePair&) = delete;
+  SpongePair& operator=(const SpongePair&) = delete;
+
+  // The next block of each stream, cut to the spans' sizes (at most the rate).
+  void squeeze_block(std::span<uint8_t> out0, std::span<uint8_t> out1);
+
+ private:
+  std::array<uint64_t, 25> s0_{}, s1_{};
+  size_t rate_;
+};
+
 void keccak_f1600(std::array<uint64_t, 25>& a);
+// The same permutation on two states at once, faster than two calls where the compiler
+// vectorises it.
+void keccak_f1600_x2(std::array<uint64_t, 25>& a, std::array<uint64_t, 25>& b);
 
 struct Shake128 : Sponge { Shake128() : Sponge(168, 0x1F) {} };
 struct Shake256 : Sponge { Shake256() : Sponge(136, 0x1F) {} };

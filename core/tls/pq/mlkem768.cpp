@@ -3,338 +3,360 @@
 #include <openssl/crypto.h>
 
 #include <cstring>
+#include <numeric>
 
-#include "tls/pq/keccak.hpp"
 #include "base/ids.hpp"
+#include "tls/pq/keccak.hpp"
+#include "tls/pq/mlkem_poly.hpp"
 
 namespace tarvion::pq {
 
 namespace {
 
-constexpr int kN = 256;
-constexpr int kK = 3;
-constexpr uint32_t kQ = 3329;
+constexpr int kK = static_cast<int>(kDotTerms);
+constexpr int kN = kRingN;
+constexpr int16_t kQ = kRingQ;
 constexpr int kDu = 10;
 constexpr int kDv = 4;
 constexpr size_t kPolyBytes = 384;  // twelve bits per coefficient
 constexpr size_t kPkeEkBytes = kPolyBytes * kK + 32;
 constexpr size_t kC1Bytes = 32 * kDu * kK;
 
-using Poly = std::array<uint16_t, kN>;  // coefficients always in [0, q)
 using PolyVec = std::array<Poly, kK>;
+using Matrix = std::array<PolyVec, kK>;
+using CacheVec = std::array<PolyMulCache, kK>;
+
+// ---- byte encodings ----
+
+// D-bit values, little-endian bit order: G coefficients fill B whole bytes (at most 64
+// bits), so each group goes through one 64-bit word.
+template <int D>
+struct Packing {
+  static constexpr int kGroup = 8 / std::gcd(D, 8);
+  static constexpr int kBytes = kGroup * D / 8;
+};
+
+template <int D>
+void pack(const Poly& f, uint8_t* out) {
+  using P = Packing<D>;
+  for (int g = 0; g < kN / P::kGroup; ++g) {
+    uint64_t word = 0;
+    for (int j = 0; j < P::kGroup; ++j) word |= uint64_t{static_cast<uint16_t>(f[P::kGroup * g + j])} << (D * j);
+    for (int b = 0; b < P::kBytes; ++b) out[P::kBytes * g + b] = static_cast<uint8_t>(word >> (8 * b));
+  }
+}
+
+template <int D>
+void unpack(const uint8_t* in, Poly& f) {
+  using P = Packing<D>;
+  for (int g = 0; g < kN / P::kGroup; ++g) {
+    uint64_t word = 0;
+    for (int b = 0; b < P::kBytes; ++b) word |= uint64_t{in[P::kBytes * g + b]} << (8 * b);
+    for (int j = 0; j < P::kGroup; ++j)
+      f[P::kGroup * g + j] = static_cast<int16_t>((word >> (D * j)) & ((1u << D) - 1));
+  }
+}
+
+// Twelve-bit values taken mod q: a value of q or more loses q (one subtraction covers
+// 4095), chosen by the sign mask rather than a branch.
+void decode12(const uint8_t* in, Poly& f) {
+  unpack<12>(in, f);
+  for (auto& c : f) {
+    int16_t r = static_cast<int16_t>(c - kQ);
+    c = static_cast<int16_t>(r + ((r >> 15) & kQ));
+  }
+}
 
 // Floor division by q for x < 2^24 by multiply and shift: with m = ceil(2^36 / q) the
 // error m*q - 2^36 = 1655 keeps 1655 * x below 2^36, so the quotient is exact and no
 // division instruction with data-dependent timing is emitted.
 constexpr uint32_t div_q(uint32_t x) { return static_cast<uint32_t>((uint64_t{x} * 20642679) >> 36); }
-constexpr uint16_t reduce(uint32_t x) { return static_cast<uint16_t>(x - div_q(x) * kQ); }  // x < 2^24
-constexpr uint16_t mulq(uint16_t a, uint16_t b) {
-  uint32_t p = uint32_t{a} * b;  // < 2^24
-  return reduce(p);
-}
-constexpr uint16_t addq(uint16_t a, uint16_t b) { return reduce(uint32_t{a} + b); }
-constexpr uint16_t subq(uint16_t a, uint16_t b) { return reduce(uint32_t{a} + kQ - b); }
 
-constexpr uint16_t powq(uint32_t base, unsigned e) {
-  uint32_t r = 1;
-  for (unsigned i = 0; i < e; ++i) r = (r * base) % kQ;
-  return static_cast<uint16_t>(r);
-}
-constexpr unsigned bitrev7(unsigned v) {
-  unsigned r = 0;
-  for (int i = 0; i < 7; ++i) r |= ((v >> i) & 1) << (6 - i);
-  return r;
-}
-constexpr std::array<uint16_t, 128> make_zetas() {
-  std::array<uint16_t, 128> z{};
-  for (unsigned i = 0; i < 128; ++i) z[i] = powq(17, bitrev7(i));
-  return z;
-}
-constexpr std::array<uint16_t, 128> make_gammas() {
-  std::array<uint16_t, 128> g{};
-  for (unsigned i = 0; i < 128; ++i) g[i] = powq(17, 2 * bitrev7(i) + 1);
-  return g;
-}
-constexpr auto kZetas = make_zetas();
-constexpr auto kGammas = make_gammas();
-
-void ntt(Poly& f) {
-  unsigned i = 1;
-  for (int len = 128; len >= 2; len /= 2)
-    for (int start = 0; start < kN; start += 2 * len) {
-      uint16_t zeta = kZetas[i++];
-      for (int j = start; j < start + len; ++j) {
-        uint16_t t = mulq(zeta, f[j + len]);
-        f[j + len] = subq(f[j], t);
-        f[j] = addq(f[j], t);
-      }
-    }
+// Round(2^D x / q) mod 2^D, for canonical coefficients.
+template <int D>
+void compress(Poly& f) {
+  for (auto& c : f)
+    c = static_cast<int16_t>(div_q((static_cast<uint32_t>(c) << D) + kQ / 2) & ((1u << D) - 1));
 }
 
-void inv_ntt(Poly& f) {
-  unsigned i = 127;
-  for (int len = 2; len <= 128; len *= 2)
-    for (int start = 0; start < kN; start += 2 * len) {
-      uint16_t zeta = kZetas[i--];
-      for (int j = start; j < start + len; ++j) {
-        uint16_t t = f[j];
-        f[j] = addq(t, f[j + len]);
-        f[j + len] = mulq(zeta, subq(f[j + len], t));
-      }
-    }
-  for (auto& c : f) c = mulq(c, 3303);  // 128^-1 mod q
+template <int D>
+void decompress(Poly& f) {
+  for (auto& c : f) c = static_cast<int16_t>((static_cast<uint32_t>(c) * kQ + (1u << (D - 1))) >> D);
 }
 
-// h += f * g in the NTT domain.
-void mul_acc(Poly& h, const Poly& f, const Poly& g) {
-  for (int i = 0; i < 128; ++i) {
-    uint16_t a0 = f[2 * i], a1 = f[2 * i + 1], b0 = g[2 * i], b1 = g[2 * i + 1];
-    uint16_t c0 = addq(mulq(a0, b0), mulq(mulq(a1, b1), kGammas[i]));
-    uint16_t c1 = addq(mulq(a0, b1), mulq(a1, b0));
-    h[2 * i] = addq(h[2 * i], c0);
-    h[2 * i + 1] = addq(h[2 * i + 1], c1);
+// ---- sampling ----
+
+// Twelve-bit candidates below q, in order, from SHAKE128 output. The buffer is the
+// matrix's public seed's stream, so branching on it reveals nothing secret; the first
+// loop writes both candidates and keeps them by advancing the count, which spares a
+// mispredicted branch on every fifth one.
+int take_uniform(const uint8_t* buf, size_t len, Poly& a, int n) {
+  size_t p = 0;
+  for (; n < kN - 1 && p + 3 <= len; p += 3) {
+    uint16_t d1 = static_cast<uint16_t>(buf[p] | ((buf[p + 1] & 0x0F) << 8));
+    uint16_t d2 = static_cast<uint16_t>((buf[p + 1] >> 4) | (buf[p + 2] << 4));
+    a[n] = static_cast<int16_t>(d1);
+    n += d1 < kQ;
+    a[n] = static_cast<int16_t>(d2);
+    n += d2 < kQ;
+  }
+  for (; n < kN && p + 3 <= len; p += 3) {
+    uint16_t d1 = static_cast<uint16_t>(buf[p] | ((buf[p + 1] & 0x0F) << 8));
+    uint16_t d2 = static_cast<uint16_t>((buf[p + 1] >> 4) | (buf[p + 2] << 4));
+    if (d1 < kQ) a[n++] = static_cast<int16_t>(d1);
+    if (d2 < kQ && n < kN) a[n++] = static_cast<int16_t>(d2);
+  }
+  return n;
+}
+
+// Uniform sampling of two polynomials from SHAKE128(rho || x || y), the two streams
+// stepped together; three blocks are nearly always enough.
+void sample_uniform_pair(const uint8_t rho[32], const uint8_t index[2][2], Poly* out[2]) {
+  uint8_t seeds[2][34];
+  for (int k = 0; k < 2; ++k) {
+    std::memcpy(seeds[k], rho, 32);
+    seeds[k][32] = index[k][0];
+    seeds[k][33] = index[k][1];
+  }
+  SpongePair xof(168, 0x1F, seeds[0], seeds[1]);
+  uint8_t buf[2][3 * 168];
+  for (int b = 0; b < 3; ++b) xof.squeeze_block(std::span(buf[0]).subspan(168 * b, 168), std::span(buf[1]).subspan(168 * b, 168));
+  int n[2] = {take_uniform(buf[0], sizeof buf[0], *out[0], 0), take_uniform(buf[1], sizeof buf[1], *out[1], 0)};
+  while (n[0] < kN || n[1] < kN) {
+    xof.squeeze_block(std::span(buf[0]).first(168), std::span(buf[1]).first(168));
+    for (int k = 0; k < 2; ++k) n[k] = take_uniform(buf[k], 168, *out[k], n[k]);
   }
 }
 
-void add_to(Poly& h, const Poly& f) {
-  for (int i = 0; i < kN; ++i) h[i] = addq(h[i], f[i]);
-}
-
-// Uniform sampling from SHAKE128(rho || j || i); rejection depends on public data only.
-void sample_ntt(const uint8_t rho[32], uint8_t j, uint8_t i, Poly& a) {
-  Shake128 xof;
-  uint8_t seed[34];
-  std::memcpy(seed, rho, 32);
-  seed[32] = j;
-  seed[33] = i;
-  xof.absorb(seed);
-  int n = 0;
-  uint8_t block[168];
-  while (n < kN) {
-    xof.squeeze(block);
-    for (size_t p = 0; p + 3 <= sizeof block && n < kN; p += 3) {
-      uint16_t d1 = static_cast<uint16_t>(block[p] | ((block[p + 1] & 0x0F) << 8));
-      uint16_t d2 = static_cast<uint16_t>((block[p + 1] >> 4) | (block[p + 2] << 4));
-      if (d1 < kQ) a[n++] = d1;
-      if (d2 < kQ && n < kN) a[n++] = d2;
+// A[i][j] = SampleNTT(rho || j || i); the transposed matrix, which encryption uses, is
+// sampled with the two indices swapped rather than copied. The nine entries go in pairs,
+// the last one paired with a copy of itself.
+void expand_matrix(const uint8_t rho[32], bool transposed, Matrix& a) {
+  constexpr int kEntries = kK * kK;
+  Poly spare;
+  for (int e = 0; e < kEntries; e += 2) {
+    uint8_t index[2][2];
+    Poly* out[2];
+    for (int k = 0; k < 2; ++k) {
+      int entry = std::min(e + k, kEntries - 1);
+      auto row = static_cast<uint8_t>(entry / kK), col = static_cast<uint8_t>(entry % kK);
+      index[k][0] = transposed ? row : col;
+      index[k][1] = transposed ? col : row;
+      out[k] = e + k < kEntries ? &a[row][col] : &spare;
     }
+    sample_uniform_pair(rho, index, out);
   }
 }
 
-void expand_matrix(const uint8_t rho[32], std::array<PolyVec, kK>& a) {
-  for (int i = 0; i < kK; ++i)
-    for (int j = 0; j < kK; ++j) sample_ntt(rho, static_cast<uint8_t>(j), static_cast<uint8_t>(i), a[i][j]);
-}
-
-// Centred binomial sample with eta = 2 from PRF(s, nonce) = SHAKE256(s || nonce).
-void sample_cbd2(const uint8_t s[32], uint8_t nonce, Poly& f) {
-  uint8_t in[33];
-  std::memcpy(in, s, 32);
-  in[32] = nonce;
-  uint8_t buf[128];
-  shake256(in, buf);
-  for (int i = 0; i < kN; ++i) {
-    // four bits per coefficient: two for x, two for y
-    unsigned bits = (buf[i / 2] >> (4 * (i % 2))) & 0x0F;
-    unsigned x = (bits & 1) + ((bits >> 1) & 1);
-    unsigned y = ((bits >> 2) & 1) + ((bits >> 3) & 1);
-    f[i] = reduce(x + kQ - y);
+// Centred binomial samples with eta = 2 from PRF(s, nonce) = SHAKE256(s || nonce), for
+// nonces first, first + 1, ..., two streams at a time. Each coefficient is
+// (b0 + b1) - (b2 + b3) of four bits; the pair sums of 32 bits come from one masked add.
+void sample_cbd2(const uint8_t s[32], uint8_t first_nonce, std::span<Poly* const> out) {
+  uint8_t in[2][33];
+  uint8_t buf[2][128];
+  for (size_t p = 0; p < out.size(); p += 2) {
+    for (int k = 0; k < 2; ++k) {
+      std::memcpy(in[k], s, 32);
+      in[k][32] = static_cast<uint8_t>(first_nonce + std::min(p + k, out.size() - 1));
+    }
+    SpongePair prf(136, 0x1F, in[0], in[1]);
+    prf.squeeze_block(buf[0], buf[1]);
+    for (size_t k = 0; k < 2 && p + k < out.size(); ++k) {
+      Poly& f = *out[p + k];
+      for (int w = 0; w < kN / 8; ++w) {
+        const uint8_t* b = buf[k] + 4 * w;
+        uint32_t t = uint32_t{b[0]} | uint32_t{b[1]} << 8 | uint32_t{b[2]} << 16 | uint32_t{b[3]} << 24;
+        uint32_t d = (t & 0x55555555) + ((t >> 1) & 0x55555555);
+        for (int j = 0; j < 8; ++j) {
+          int x = static_cast<int>((d >> (4 * j)) & 3), y = static_cast<int>((d >> (4 * j + 2)) & 3);
+          f[8 * w + j] = static_cast<int16_t>(x - y);
+        }
+      }
+    }
   }
   OPENSSL_cleanse(buf, sizeof buf);
   OPENSSL_cleanse(in, sizeof in);
 }
 
-void encode12(const Poly& f, uint8_t* out) {
-  for (int i = 0; i < kN / 2; ++i) {
-    uint16_t a = f[2 * i], b = f[2 * i + 1];
-    out[3 * i] = static_cast<uint8_t>(a);
-    out[3 * i + 1] = static_cast<uint8_t>((a >> 8) | (b << 4));
-    out[3 * i + 2] = static_cast<uint8_t>(b >> 4);
+void ntt_vec(PolyVec& v, CacheVec* cache) {
+  for (int i = 0; i < kK; ++i) {
+    poly_ntt(v[i]);
+    if (cache) poly_mul_cache(v[i], (*cache)[i]);
   }
 }
 
-// Raw twelve-bit values (not reduced); the caller decides what an out-of-range one means.
-void decode12_raw(const uint8_t* in, std::array<uint16_t, kN>& f) {
-  for (int i = 0; i < kN / 2; ++i) {
-    f[2 * i] = static_cast<uint16_t>(in[3 * i] | ((in[3 * i + 1] & 0x0F) << 8));
-    f[2 * i + 1] = static_cast<uint16_t>((in[3 * i + 1] >> 4) | (in[3 * i + 2] << 4));
-  }
-}
-
-void decode12(const uint8_t* in, Poly& f) {
-  decode12_raw(in, f);
-  for (auto& c : f) c = reduce(c);
-}
-
-template <int D>
-void encode_bits(const std::array<uint16_t, kN>& f, uint8_t* out) {
-  std::memset(out, 0, 32 * D);
-  unsigned bit = 0;
-  for (int i = 0; i < kN; ++i)
-    for (int b = 0; b < D; ++b, ++bit) out[bit / 8] |= static_cast<uint8_t>(((f[i] >> b) & 1) << (bit % 8));
-}
-
-template <int D>
-void decode_bits(const uint8_t* in, std::array<uint16_t, kN>& f) {
-  unsigned bit = 0;
-  for (int i = 0; i < kN; ++i) {
-    uint16_t v = 0;
-    for (int b = 0; b < D; ++b, ++bit) v |= static_cast<uint16_t>(((in[bit / 8] >> (bit % 8)) & 1) << b);
-    f[i] = v;
-  }
-}
-
-template <int D>
-uint16_t compress(uint16_t x) {
-  return static_cast<uint16_t>(div_q((uint32_t{x} << D) + kQ / 2) & ((1u << D) - 1));
-}
-template <int D>
-uint16_t decompress(uint16_t y) {
-  return static_cast<uint16_t>((uint32_t{y} * kQ + (1u << (D - 1))) >> D);
-}
-
-template <int D>
-void compress_poly(const Poly& f, std::array<uint16_t, kN>& out) {
-  for (int i = 0; i < kN; ++i) out[i] = compress<D>(f[i]);
-}
-template <int D>
-void decompress_poly(std::array<uint16_t, kN>& f) {
-  for (auto& c : f) c = decompress<D>(c);
-}
-
-struct Secrets {
-  // Everything secret of one operation, so that one cleanse covers it.
-  PolyVec s{}, e{}, y{}, e1{};
-  Poly e2{}, mu{}, w{};
-  uint8_t g_out[64]{};
-  uint8_t g_in[64]{};
-  ~Secrets() { OPENSSL_cleanse(this, sizeof *this); }
-};
+// ---- hashes ----
 
 void g_hash(const uint8_t* in, size_t len, uint8_t out[64]) {
   sha3_512(std::span<const uint8_t>(in, len), std::span<uint8_t, 64>(out, 64));
 }
 void h_hash(std::span<const uint8_t> in, uint8_t out[32]) { sha3_256(in, std::span<uint8_t, 32>(out, 32)); }
 
-void pke_encrypt(const uint8_t* ek, const uint8_t m[32], const uint8_t r[32], uint8_t* ct) {
-  Secrets sec;
-  PolyVec t_hat;
-  for (int i = 0; i < kK; ++i) decode12(ek + kPolyBytes * i, t_hat[i]);
-  std::array<PolyVec, kK> a;
-  expand_matrix(ek + kPolyBytes * kK, a);
-  uint8_t nonce = 0;
-  for (int i = 0; i < kK; ++i) sample_cbd2(r, nonce++, sec.y[i]);
-  for (int i = 0; i < kK; ++i) sample_cbd2(r, nonce++, sec.e1[i]);
-  sample_cbd2(r, nonce++, sec.e2);
-  for (auto& p : sec.y) ntt(p);
+// ---- K-PKE ----
+
+struct EncryptSecrets {
+  PolyVec y{}, e1{};
+  CacheVec y_cache{};
+  Poly e2{}, work{}, mu{};
+  ~EncryptSecrets() { OPENSSL_cleanse(this, sizeof *this); }
+};
+
+// t_hat in [0, q); a_t the transposed matrix.
+void pke_encrypt(const PolyVec& t_hat, const Matrix& a_t, const uint8_t m[32], const uint8_t r[32], uint8_t* ct) {
+  EncryptSecrets sec;
+  Poly* noise[] = {&sec.y[0], &sec.y[1], &sec.y[2], &sec.e1[0], &sec.e1[1], &sec.e1[2], &sec.e2};
+  sample_cbd2(r, 0, noise);
+  ntt_vec(sec.y, &sec.y_cache);
   for (int i = 0; i < kK; ++i) {
-    Poly u{};
-    for (int j = 0; j < kK; ++j) mul_acc(u, a[j][i], sec.y[j]);
-    inv_ntt(u);
-    add_to(u, sec.e1[i]);
-    std::array<uint16_t, kN> c;
-    compress_poly<kDu>(u, c);
-    encode_bits<kDu>(c, ct + 32 * kDu * i);
-    OPENSSL_cleanse(u.data(), sizeof u);
+    Poly& u = sec.work;
+    poly_dot(u, a_t[i], sec.y, sec.y_cache);
+    poly_inv_ntt(u);
+    poly_add(u, sec.e1[i]);
+    poly_canonical(u);
+    compress<kDu>(u);
+    pack<kDu>(u, ct + 32 * kDu * i);
   }
-  Poly& v = sec.w;
-  v = Poly{};
-  for (int j = 0; j < kK; ++j) mul_acc(v, t_hat[j], sec.y[j]);
-  inv_ntt(v);
-  add_to(v, sec.e2);
-  decode_bits<1>(m, sec.mu);
-  decompress_poly<1>(sec.mu);
-  add_to(v, sec.mu);
-  std::array<uint16_t, kN> c;
-  compress_poly<kDv>(v, c);
-  encode_bits<kDv>(c, ct + kC1Bytes);
+  Poly& v = sec.work;
+  poly_dot(v, t_hat, sec.y, sec.y_cache);
+  poly_inv_ntt(v);
+  poly_add(v, sec.e2);
+  unpack<1>(m, sec.mu);
+  decompress<1>(sec.mu);
+  poly_add(v, sec.mu);
+  poly_canonical(v);
+  compress<kDv>(v);
+  pack<kDv>(v, ct + kC1Bytes);
 }
 
-void pke_decrypt(const uint8_t* dk_pke, const uint8_t* ct, uint8_t m[32]) {
-  Secrets sec;
-  PolyVec& s_hat = sec.s;
-  for (int i = 0; i < kK; ++i) decode12(dk_pke + kPolyBytes * i, s_hat[i]);
-  Poly& acc = sec.w;
-  acc = Poly{};
+void pke_decrypt(const PolyVec& s_hat, const CacheVec& s_cache, const uint8_t* ct, uint8_t m[32]) {
+  PolyVec u;
   for (int i = 0; i < kK; ++i) {
-    Poly u;
-    decode_bits<kDu>(ct + 32 * kDu * i, u);
-    decompress_poly<kDu>(u);
-    ntt(u);
-    mul_acc(acc, s_hat[i], u);
+    unpack<kDu>(ct + 32 * kDu * i, u[i]);
+    decompress<kDu>(u[i]);
+    poly_ntt(u[i]);
   }
-  inv_ntt(acc);
-  Poly v;
-  decode_bits<kDv>(ct + kC1Bytes, v);
-  decompress_poly<kDv>(v);
-  for (int i = 0; i < kN; ++i) sec.mu[i] = subq(v[i], acc[i]);
-  std::array<uint16_t, kN> bits;
-  compress_poly<1>(sec.mu, bits);
-  encode_bits<1>(bits, m);
-  OPENSSL_cleanse(bits.data(), sizeof bits);
+  Poly w, v;
+  poly_dot(w, u, s_hat, s_cache);
+  poly_inv_ntt(w);
+  unpack<kDv>(ct + kC1Bytes, v);
+  decompress<kDv>(v);
+  poly_sub(v, w);  // m' = v - s^T u, kept in v
+  poly_canonical(v);
+  compress<1>(v);
+  pack<1>(v, m);
+  OPENSSL_cleanse(w.data(), sizeof w);
+  OPENSSL_cleanse(v.data(), sizeof v);
 }
+
+// The encryption key's vector; fails on a coefficient of q or more (the key is public,
+// so the check may branch).
+bool decode_ek_vector(const uint8_t* ek, PolyVec& t_hat) {
+  for (int i = 0; i < kK; ++i) {
+    unpack<12>(ek + kPolyBytes * i, t_hat[i]);
+    for (int16_t c : t_hat[i])
+      if (c >= kQ) return false;
+  }
+  return true;
+}
+
+struct KeygenSecrets {
+  PolyVec e{};
+  uint8_t g_in[33]{};
+  uint8_t g_out[64]{};
+  ~KeygenSecrets() { OPENSSL_cleanse(this, sizeof *this); }
+};
+
+struct KemSecrets {
+  uint8_t g_in[64]{};   // m || H(ek)
+  uint8_t g_out[64]{};  // K || r
+  ~KemSecrets() { OPENSSL_cleanse(this, sizeof *this); }
+};
+
+// dk = dk_pke || ek || H(ek) || z
+constexpr size_t kDkEkOffset = kPolyBytes * kK;
+constexpr size_t kDkHashOffset = kDkEkOffset + kPkeEkBytes;
+constexpr size_t kDkZOffset = kDkHashOffset + 32;
 
 }  // namespace
 
-void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDk& dk) {
-  Secrets sec;
+MlkemDecapsKey::~MlkemDecapsKey() { OPENSSL_cleanse(this, sizeof *this); }
+
+void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDecapsKey& key) {
+  KeygenSecrets sec;
   std::memcpy(sec.g_in, d.data(), 32);
   sec.g_in[32] = kK;
   g_hash(sec.g_in, 33, sec.g_out);
   const uint8_t* rho = sec.g_out;
   const uint8_t* sigma = sec.g_out + 32;
-  std::array<PolyVec, kK> a;
-  expand_matrix(rho, a);
-  uint8_t nonce = 0;
-  for (int i = 0; i < kK; ++i) sample_cbd2(sigma, nonce++, sec.s[i]);
-  for (int i = 0; i < kK; ++i) sample_cbd2(sigma, nonce++, sec.e[i]);
-  for (auto& p : sec.s) ntt(p);
-  for (auto& p : sec.e) ntt(p);
+  Matrix a;
+  expand_matrix(rho, false, a);
+  Poly* noise[] = {&key.s_hat[0], &key.s_hat[1], &key.s_hat[2], &sec.e[0], &sec.e[1], &sec.e[2]};
+  sample_cbd2(sigma, 0, noise);
+  ntt_vec(key.s_hat, &key.s_cache);
+  ntt_vec(sec.e, nullptr);
   for (int i = 0; i < kK; ++i) {
-    Poly t = sec.e[i];
-    for (int j = 0; j < kK; ++j) mul_acc(t, a[i][j], sec.s[j]);
-    encode12(t, ek.data() + kPolyBytes * i);
+    Poly& t = key.t_hat[i];
+    poly_dot(t, a[i], key.s_hat, key.s_cache);
+    poly_to_mont(t);
+    poly_add(t, sec.e[i]);
+    poly_canonical(t);
+    pack<12>(t, ek.data() + kPolyBytes * i);
   }
   std::memcpy(ek.data() + kPolyBytes * kK, rho, 32);
-  for (int i = 0; i < kK; ++i) encode12(sec.s[i], dk.data() + kPolyBytes * i);
-  uint8_t* p = dk.data() + kPolyBytes * kK;
-  std::memcpy(p, ek.data(), kMlkemEkBytes);
-  p += kMlkemEkBytes;
-  h_hash(ek, p);
-  p += 32;
-  std::memcpy(p, z.data(), 32);
+  for (int i = 0; i < kK; ++i)
+    for (int j = 0; j < kK; ++j) key.a_t[i][j] = a[j][i];
+  for (int i = 0; i < kK; ++i) {
+    poly_canonical(key.s_hat[i]);
+    pack<12>(key.s_hat[i], key.dk.data() + kPolyBytes * i);
+  }
+  std::memcpy(key.dk.data() + kDkEkOffset, ek.data(), kMlkemEkBytes);
+  h_hash(ek, key.dk.data() + kDkHashOffset);
+  std::memcpy(key.dk.data() + kDkZOffset, z.data(), 32);
+}
+
+void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDk& dk) {
+  MlkemDecapsKey key;
+  mlkem768_keygen_internal(d, z, ek, key);
+  dk = key.dk;
 }
 
 bool mlkem768_encaps_internal(std::span<const uint8_t> ek, const MlkemSeed& m, MlkemSs& ss, MlkemCt& ct) {
   if (ek.size() != kMlkemEkBytes) return false;
-  // The key is public, so rejecting a non-canonical one may branch.
-  for (int i = 0; i < kK; ++i) {
-    std::array<uint16_t, kN> raw;
-    decode12_raw(ek.data() + kPolyBytes * i, raw);
-    for (uint16_t c : raw)
-      if (c >= kQ) return false;
-  }
-  Secrets sec;
+  PolyVec t_hat;
+  if (!decode_ek_vector(ek.data(), t_hat)) return false;
+  Matrix a_t;
+  expand_matrix(ek.data() + kPolyBytes * kK, true, a_t);
+  KemSecrets sec;
   std::memcpy(sec.g_in, m.data(), 32);
   h_hash(ek, sec.g_in + 32);
   g_hash(sec.g_in, 64, sec.g_out);
-  pke_encrypt(ek.data(), m.data(), sec.g_out + 32, ct.data());
+  pke_encrypt(t_hat, a_t, m.data(), sec.g_out + 32, ct.data());
   std::memcpy(ss.data(), sec.g_out, 32);
   return true;
 }
 
-bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, MlkemSs& ss) {
-  if (dk.size() != kMlkemDkBytes || ct.size() != kMlkemCtBytes) return false;
-  const uint8_t* dk_pke = dk.data();
-  const uint8_t* ek = dk.data() + kPolyBytes * kK;
-  const uint8_t* h = ek + kPkeEkBytes;
-  const uint8_t* z = h + 32;
+bool mlkem768_expand_decaps_key(std::span<const uint8_t> dk, MlkemDecapsKey& key) {
+  if (dk.size() != kMlkemDkBytes) return false;
+  const uint8_t* ek = dk.data() + kDkEkOffset;
   uint8_t check[32];
   h_hash(std::span<const uint8_t>(ek, kPkeEkBytes), check);
-  if (CRYPTO_memcmp(check, h, 32) != 0) return false;
+  if (CRYPTO_memcmp(check, dk.data() + kDkHashOffset, 32) != 0) return false;
+  std::memcpy(key.dk.data(), dk.data(), kMlkemDkBytes);
+  for (int i = 0; i < kK; ++i) {
+    decode12(dk.data() + kPolyBytes * i, key.s_hat[i]);
+    poly_mul_cache(key.s_hat[i], key.s_cache[i]);
+    // The key inside dk is taken mod q as it stands, as decapsulation's re-encryption does.
+    decode12(ek + kPolyBytes * i, key.t_hat[i]);
+  }
+  expand_matrix(ek + kPolyBytes * kK, true, key.a_t);
+  return true;
+}
 
-  Secrets sec;
-  pke_decrypt(dk_pke, ct.data(), sec.g_in);
+void mlkem768_decaps(const MlkemDecapsKey& key, std::span<const uint8_t, kMlkemCtBytes> ct, MlkemSs& ss) {
+  const uint8_t* h = key.dk.data() + kDkHashOffset;
+  const uint8_t* z = key.dk.data() + kDkZOffset;
+  KemSecrets sec;
+  pke_decrypt(key.s_hat, key.s_cache, ct.data(), sec.g_in);
   std::memcpy(sec.g_in + 32, h, 32);
   g_hash(sec.g_in, 64, sec.g_out);  // K' || r'
 
@@ -345,22 +367,33 @@ bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, M
   j.squeeze(reject);
 
   MlkemCt again;
-  pke_encrypt(ek, sec.g_in, sec.g_out + 32, again.data());
+  pke_encrypt(key.t_hat, key.a_t, sec.g_in, sec.g_out + 32, again.data());
   // mask is all ones when the ciphertexts match.
   uint8_t mask = static_cast<uint8_t>((static_cast<unsigned>(CRYPTO_memcmp(again.data(), ct.data(), kMlkemCtBytes) != 0) - 1u));
   for (int i = 0; i < 32; ++i) ss[i] = static_cast<uint8_t>((sec.g_out[i] & mask) | (reject[i] & ~mask));
   OPENSSL_cleanse(reject, sizeof reject);
   OPENSSL_cleanse(again.data(), again.size());
+}
+
+bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, MlkemSs& ss) {
+  if (ct.size() != kMlkemCtBytes) return false;
+  MlkemDecapsKey key;
+  if (!mlkem768_expand_decaps_key(dk, key)) return false;
+  mlkem768_decaps(key, ct.first<kMlkemCtBytes>(), ss);
   return true;
 }
 
-Status mlkem768_keygen(MlkemEk& ek, MlkemDk& dk) {
+template <class Key>
+Status keygen_from_random(MlkemEk& ek, Key& key) {
   MlkemSeed seeds[2];
   if (auto r = random_bytes(seeds, sizeof seeds); !r) return r;
-  mlkem768_keygen_internal(seeds[0], seeds[1], ek, dk);
+  mlkem768_keygen_internal(seeds[0], seeds[1], ek, key);
   OPENSSL_cleanse(seeds, sizeof seeds);
   return {};
 }
+
+Status mlkem768_keygen(MlkemEk& ek, MlkemDk& dk) { return keygen_from_random(ek, dk); }
+Status mlkem768_keygen(MlkemEk& ek, MlkemDecapsKey& key) { return keygen_from_random(ek, key); }
 
 Status mlkem768_encaps(std::span<const uint8_t> ek, MlkemSs& ss, MlkemCt& ct) {
   MlkemSeed m;

@@ -13,6 +13,7 @@
 #include <span>
 
 #include "base/core_error.hpp"
+#include "tls/pq/mlkem_poly.hpp"
 
 namespace tarvion::pq {
 
@@ -28,15 +29,35 @@ using MlkemCt = std::array<uint8_t, kMlkemCtBytes>;
 using MlkemSs = std::array<uint8_t, kMlkemSsBytes>;
 using MlkemSeed = std::array<uint8_t, kMlkemSeedBytes>;
 
+// A decapsulation key together with what decapsulation would otherwise derive from its
+// bytes on every call: the secret vector in the NTT domain, the encryption key's vector
+// and the transposed matrix. Made by key generation, or from bytes with the hash check.
+struct MlkemDecapsKey {
+  MlkemDk dk{};
+  std::array<Poly, kDotTerms> s_hat{};
+  std::array<PolyMulCache, kDotTerms> s_cache{};
+  std::array<Poly, kDotTerms> t_hat{};                    // in [0, q)
+  std::array<std::array<Poly, kDotTerms>, kDotTerms> a_t{};  // the matrix, transposed
+  MlkemDecapsKey() = default;
+  ~MlkemDecapsKey();
+  MlkemDecapsKey(const MlkemDecapsKey&) = delete;
+  MlkemDecapsKey& operator=(const MlkemDecapsKey&) = delete;
+};
+
 void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDk& dk);
+void mlkem768_keygen_internal(const MlkemSeed& d, const MlkemSeed& z, MlkemEk& ek, MlkemDecapsKey& key);
 // Fails when ek is not a canonical encoding (a coefficient of q or more).
 bool mlkem768_encaps_internal(std::span<const uint8_t> ek, const MlkemSeed& m, MlkemSs& ss, MlkemCt& ct);
 // Fails only for inputs of the wrong length or a decapsulation key whose embedded
 // hash does not match its encapsulation key; a tampered ciphertext gives the
 // implicit-rejection secret, not a failure.
 bool mlkem768_decaps(std::span<const uint8_t> dk, std::span<const uint8_t> ct, MlkemSs& ss);
+// The same two failures as above, checked once.
+bool mlkem768_expand_decaps_key(std::span<const uint8_t> dk, MlkemDecapsKey& key);
+void mlkem768_decaps(const MlkemDecapsKey& key, std::span<const uint8_t, kMlkemCtBytes> ct, MlkemSs& ss);
 
 Status mlkem768_keygen(MlkemEk& ek, MlkemDk& dk);
+Status mlkem768_keygen(MlkemEk& ek, MlkemDecapsKey& key);
 Status mlkem768_encaps(std::span<const uint8_t> ek, MlkemSs& ss, MlkemCt& ct);
 
 }  // namespace tarvion::pq

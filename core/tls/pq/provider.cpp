@@ -39,22 +39,23 @@ using Pkey = std::unique_ptr<EVP_PKEY, PkeyFree>;
 using PkeyCtx = std::unique_ptr<EVP_PKEY_CTX, PkeyCtxFree>;
 constexpr const char* kDefaultOnly = "provider=default";
 
-bool x25519_keypair(uint8_t priv[32], uint8_t pub[32]) {
+// A new X25519 key, kept as OpenSSL's object: importing a raw private key again would
+// recompute its public point, one scalar multiplication more per use.
+Pkey x25519_generate(uint8_t pub[32]) {
   PkeyCtx ctx(EVP_PKEY_CTX_new_from_name(nullptr, "X25519", kDefaultOnly));
   EVP_PKEY* raw = nullptr;
-  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 || EVP_PKEY_keygen(ctx.get(), &raw) <= 0) return false;
+  if (!ctx || EVP_PKEY_keygen_init(ctx.get()) <= 0 || EVP_PKEY_keygen(ctx.get(), &raw) <= 0) return nullptr;
   Pkey key(raw);
-  size_t a = kX25519Bytes, b = kX25519Bytes;
-  return EVP_PKEY_get_raw_private_key(key.get(), priv, &a) == 1 && EVP_PKEY_get_raw_public_key(key.get(), pub, &b) == 1 &&
-         a == kX25519Bytes && b == kX25519Bytes;
+  size_t len = kX25519Bytes;
+  if (EVP_PKEY_get_raw_public_key(key.get(), pub, &len) != 1 || len != kX25519Bytes) return nullptr;
+  return key;
 }
 
 // Fails on an all-zero result (a low-order peer point), as OpenSSL's X25519 does.
-bool x25519_shared(const uint8_t priv[32], const uint8_t peer[32], uint8_t out[32]) {
-  Pkey mine(EVP_PKEY_new_raw_private_key_ex(nullptr, "X25519", kDefaultOnly, priv, kX25519Bytes));
+bool x25519_shared(EVP_PKEY* mine, const uint8_t peer[32], uint8_t out[32]) {
   Pkey theirs(EVP_PKEY_new_raw_public_key_ex(nullptr, "X25519", kDefaultOnly, peer, kX25519Bytes));
-  if (!mine || !theirs) return false;
-  PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, mine.get(), kDefaultOnly));
+  if (!theirs) return false;
+  PkeyCtx ctx(EVP_PKEY_CTX_new_from_pkey(nullptr, mine, kDefaultOnly));
   size_t len = kX25519Bytes;
   return ctx && EVP_PKEY_derive_init(ctx.get()) > 0 && EVP_PKEY_derive_set_peer(ctx.get(), theirs.get()) > 0 &&
          EVP_PKEY_derive(ctx.get(), out, &len) > 0 && len == kX25519Bytes;
@@ -66,12 +67,10 @@ struct HybridKey {
   bool has_public = false;
   bool has_private = false;
   std::array<uint8_t, kClientShareBytes> pub{};  // ek || X25519 public
-  MlkemDk dk{};
-  std::array<uint8_t, kX25519Bytes> x_priv{};
-  ~HybridKey() {
-    OPENSSL_cleanse(dk.data(), dk.size());
-    OPENSSL_cleanse(x_priv.data(), x_priv.size());
-  }
+  // Kept expanded: the client decapsulates once, and the expansion's matrix and hash
+  // check would otherwise be done again there for a key made a moment before.
+  MlkemDecapsKey mlkem;  // cleanses itself
+  Pkey x_key;            // our X25519 key pair; OpenSSL cleanses it when freed
 };
 
 struct GenCtx {
@@ -112,9 +111,10 @@ void* km_gen(void* genctx, OSSL_CALLBACK*, void*) {
   // makes a key without material.
   if ((g->selection & OSSL_KEYMGMT_SELECT_KEYPAIR) == 0) return key.release();
   MlkemEk ek;
-  if (!mlkem768_keygen(ek, key->dk)) return nullptr;
+  if (!mlkem768_keygen(ek, key->mlkem)) return nullptr;
   std::memcpy(key->pub.data(), ek.data(), ek.size());
-  if (!x25519_keypair(key->x_priv.data(), key->pub.data() + kMlkemEkBytes)) return nullptr;
+  key->x_key = x25519_generate(key->pub.data() + kMlkemEkBytes);
+  if (!key->x_key) return nullptr;
   key->has_public = key->has_private = true;
   return key.release();
 }
@@ -153,6 +153,7 @@ int km_set_params(void* keydata, const OSSL_PARAM params[]) {
   std::memcpy(key->pub.data(), p->data, kClientShareBytes);
   key->has_public = true;
   key->has_private = false;
+  key->x_key.reset();
   return 1;
 }
 
@@ -219,8 +220,9 @@ int kem_encaps(void* vctx, unsigned char* out, size_t* outlen, unsigned char* se
   MlkemSs ss;
   MlkemCt ct;
   if (!mlkem768_encaps(std::span<const uint8_t>(ctx->key->pub.data(), kMlkemEkBytes), ss, ct)) return 0;
-  uint8_t eph_priv[kX25519Bytes], eph_pub[kX25519Bytes], x_ss[kX25519Bytes];
-  bool ok = x25519_keypair(eph_priv, eph_pub) && x25519_shared(eph_priv, ctx->key->pub.data() + kMlkemEkBytes, x_ss);
+  uint8_t eph_pub[kX25519Bytes], x_ss[kX25519Bytes];
+  Pkey eph = x25519_generate(eph_pub);
+  bool ok = eph && x25519_shared(eph.get(), ctx->key->pub.data() + kMlkemEkBytes, x_ss);
   if (ok) {
     std::memcpy(out, ct.data(), kMlkemCtBytes);
     std::memcpy(out + kMlkemCtBytes, eph_pub, kX25519Bytes);
@@ -230,7 +232,6 @@ int kem_encaps(void* vctx, unsigned char* out, size_t* outlen, unsigned char* se
     *secretlen = kSecretBytes;
   }
   OPENSSL_cleanse(ss.data(), ss.size());
-  OPENSSL_cleanse(eph_priv, sizeof eph_priv);
   OPENSSL_cleanse(x_ss, sizeof x_ss);
   return ok ? 1 : 0;
 }
@@ -245,8 +246,8 @@ int kem_decaps(void* vctx, unsigned char* out, size_t* outlen, const unsigned ch
   if (!outlen || *outlen < kSecretBytes || !in || inlen != kServerShareBytes) return 0;
   MlkemSs ss;
   uint8_t x_ss[kX25519Bytes];
-  bool ok = mlkem768_decaps(ctx->key->dk, std::span<const uint8_t>(in, kMlkemCtBytes), ss) &&
-            x25519_shared(ctx->key->x_priv.data(), in + kMlkemCtBytes, x_ss);
+  mlkem768_decaps(ctx->key->mlkem, std::span<const uint8_t, kMlkemCtBytes>(in, kMlkemCtBytes), ss);
+  bool ok = x25519_shared(ctx->key->x_key.get(), in + kMlkemCtBytes, x_ss);
   if (ok) {
     std::memcpy(out, ss.data(), kMlkemSsBytes);
     std::memcpy(out + kMlkemSsBytes, x_ss, kX25519Bytes);

@@ -60,6 +60,34 @@ TEST(MlKem768, KnownAnswers) {
   }
 }
 
+// The TLS client keeps its key expanded; the known answers hold through that road too,
+// for a key made by key generation and for one expanded from its bytes.
+TEST(MlKem768, ExpandedKeysGiveTheKnownAnswers) {
+  for (const auto& c : cases()) {
+    MlkemEk ek;
+    MlkemDecapsKey made;
+    mlkem768_keygen_internal(arr<32>(c["d"]), arr<32>(c["z"]), ek, made);
+    EXPECT_EQ(ek, arr<kMlkemEkBytes>(c["ek"]));
+    EXPECT_EQ(made.dk, arr<kMlkemDkBytes>(c["dk"]));
+    MlkemDecapsKey expanded;
+    ASSERT_TRUE(mlkem768_expand_decaps_key(arr<kMlkemDkBytes>(c["dk"]), expanded));
+    for (const MlkemDecapsKey* key : {&made, &expanded}) {
+      MlkemSs ss, rejected;
+      mlkem768_decaps(*key, arr<kMlkemCtBytes>(c["ct"]), ss);
+      EXPECT_EQ(ss, arr<kMlkemSsBytes>(c["ss"]));
+      mlkem768_decaps(*key, arr<kMlkemCtBytes>(c["ct_modified"]), rejected);
+      EXPECT_EQ(rejected, arr<kMlkemSsBytes>(c["ss_implicit_rejection"]));
+    }
+  }
+  MlkemEk ek;
+  MlkemDk dk;
+  ASSERT_TRUE(mlkem768_keygen(ek, dk));
+  MlkemDecapsKey key;
+  EXPECT_FALSE(mlkem768_expand_decaps_key(std::span(dk).first(kMlkemDkBytes - 1), key));
+  dk[kMlkemDkBytes - 40] ^= 1;  // inside the embedded hash of ek
+  EXPECT_FALSE(mlkem768_expand_decaps_key(dk, key));
+}
+
 TEST(MlKem768, EveryTamperedPositionIsRejectedImplicitly) {
   MlkemEk ek;
   MlkemDk dk;
@@ -73,6 +101,22 @@ TEST(MlKem768, EveryTamperedPositionIsRejectedImplicitly) {
     MlkemSs out;
     ASSERT_TRUE(mlkem768_decaps(dk, bad, out));
     EXPECT_NE(out, ss) << pos;
+  }
+}
+
+// A wrong coefficient anywhere in the arithmetic would make decapsulation's re-encryption
+// differ and answer the rejection secret, so agreement over many random keys covers
+// values the eight known answers do not reach.
+TEST(MlKem768, RandomKeysAgree) {
+  for (int i = 0; i < 200; ++i) {
+    MlkemEk ek;
+    MlkemDk dk;
+    ASSERT_TRUE(mlkem768_keygen(ek, dk));
+    MlkemSs ss, back;
+    MlkemCt ct;
+    ASSERT_TRUE(mlkem768_encaps(ek, ss, ct));
+    ASSERT_TRUE(mlkem768_decaps(dk, ct, back));
+    ASSERT_EQ(back, ss) << i;
   }
 }
 
@@ -131,6 +175,38 @@ TEST(Keccak, MatchesOpenSsl) {
     std::vector<uint8_t> o256(300);
     shake256(msg, o256);
     EXPECT_EQ(o256, ossl("SHAKE256", 300)) << len;
+    // So must absorbing in pieces that cut lanes.
+    Shake256 pieces;
+    size_t cut1 = std::min<size_t>(3, len), cut2 = std::min<size_t>(cut1 + 13, len);
+    pieces.absorb(std::span(msg).first(cut1));
+    pieces.absorb(std::span(msg).subspan(cut1, cut2 - cut1));
+    pieces.absorb(std::span(msg).subspan(cut2));
+    std::vector<uint8_t> p256(300);
+    pieces.squeeze(p256);
+    EXPECT_EQ(p256, o256) << len;
+  }
+}
+
+// The paired sponge must give each input's own stream, block after block.
+TEST(Keccak, SpongePairGivesEachStreamOfItsOwn) {
+  for (auto [rate, len] : {std::pair<size_t, size_t>{168, 34}, {136, 33}, {168, 0}, {136, 135}}) {
+    std::vector<uint8_t> in0(len), in1(len);
+    for (size_t i = 0; i < len; ++i) {
+      in0[i] = static_cast<uint8_t>(i * 5 + 1);
+      in1[i] = static_cast<uint8_t>(i * 11 + 2);
+    }
+    SpongePair pair(rate, 0x1F, in0, in1);
+    Sponge one0(rate, 0x1F), one1(rate, 0x1F);
+    one0.absorb(in0);
+    one1.absorb(in1);
+    for (int block = 0; block < 3; ++block) {
+      std::vector<uint8_t> p0(rate), p1(rate), o0(rate), o1(rate);
+      pair.squeeze_block(p0, p1);
+      one0.squeeze(o0);
+      one1.squeeze(o1);
+      EXPECT_EQ(p0, o0) << rate << " " << len << " " << block;
+      EXPECT_EQ(p1, o1) << rate << " " << len << " " << block;
+    }
   }
 }
 
