@@ -8,8 +8,9 @@
 // TARVION_START_PROBE is set); the first start of a setting, then the median of the
 // warm starts after it.
 // Memory: the proportional set size (PSS) of the program and of every process it started
-// (WebKit's web and network processes), once it has settled, beside the floor of a bare
-// WebKit view on an empty page started the same way in the same run.
+// (WebKit's web and network processes), once it has settled. Beside both, the floor: a bare
+// WebKit view on an empty page that reports its first painted frame the same way,
+// started the same way in the same run.
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS]
 #include <gtk/gtk.h>
@@ -98,19 +99,31 @@ void print(const char* what, const std::map<std::string, long>& m) {
   std::printf(")\n");
 }
 
-// The floor: a window with a web view on about:blank, same compositing choice as the
-// program.
+// The floor: a window with a web view on an empty page, same compositing choice as the
+// program. The page reports its first painted frame the way the program's page does, so
+// that the floor of the start is measured the same way.
+constexpr const char* kBarePage =
+    "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
+    "webkit.messageHandlers.probe.postMessage(1), 0))</script>";
+
 [[noreturn]] void bare_view() {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_signal_connect(ucm, "script-message-received::probe", G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+                     std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
+                     std::fflush(stderr);
+                   }),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, "probe");
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(ucm));
   if (!tarvion::shell::has_render_node())
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(view, "about:blank");
+  webkit_web_view_load_html(view, kBarePage, "about:blank");
   gtk_main();
   std::_Exit(0);
 }
@@ -252,8 +265,8 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
   }
   if (timed) {
     std::vector<double> rest(times.begin() + 1, times.end());
-    std::printf("%s: exec to first painted list: first start %.0f ms, warm median of %zu %.0f ms (goal 500 ms)\n",
-                s.name, times.front(), rest.size(), tarvion::bench::median(rest));
+    std::printf("%s: exec to first painted list: first start %.0f ms, warm median of %zu %.0f ms%s\n", s.name,
+                times.front(), rest.size(), tarvion::bench::median(rest), s.bare ? "" : " (goal 500 ms)");
   }
   return pss;
 }
@@ -277,12 +290,12 @@ int main(int argc, char** argv) {
 
   std::printf("GPU render node: %s\n", tarvion::shell::has_render_node() ? "yes" : "no (compositing off)");
   std::fflush(stdout);  // the children must not inherit a full buffer
-  auto floor = run({"bare view", root / "bare", false, true}, 0, false);
+  auto floor = run({"floor, bare web view", root / "bare", false, true}, warm, true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
   auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
   auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
   std::fflush(stdout);
-  print("floor, bare web view on about:blank", floor);
+  print("floor, bare web view on an empty page", floor);
   print("the program's window, start page", start_page);
   print("demonstration mode (goal 150 MiB)", demo);
   print("100,000 cached headers, INBOX shown (goal 200 MiB)", full);
