@@ -265,7 +265,7 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
   }
   if (timed) {
     std::vector<double> rest(times.begin() + 1, times.end());
-    std::printf("%s: exec to first painted list: first start %.0f ms, warm median of %zu %.0f ms%s\n", s.name,
+    std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms%s\n", s.name,
                 times.front(), rest.size(), tarvion::bench::median(rest), s.bare ? "" : " (goal 500 ms)");
   }
   return pss;
