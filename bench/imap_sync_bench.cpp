@@ -169,7 +169,7 @@ int main(int argc, char** argv) {
   }
   std::printf("first SELECT (Dovecot indexing) %.1f s\n", ms_since(t) / 1000);
 
-  // Cold: an empty cache before every run; warm: the same headers cached already. Each
+  // Cold: an empty cache (a new store) before every run; warm: the same headers cached already. Each
   // figure is the run with the median total of kRuns, the floor's too.
   constexpr int kRuns = 5;
   auto raw_config = build_tls_config(TlsConfigKind::Imap);
@@ -180,7 +180,10 @@ int main(int argc, char** argv) {
   std::vector<Stages> floor, cold, warm, window;
   for (int i = 0; i < kRuns; ++i) {
     floor.push_back(raw_sync(a, env["USER"], env["PASSWORD"], fetch, *raw_config));
-    (void)delete_folder_local(*store, a.id, "INBOX");
+    // A new store each time: rows deleted and written again would reuse row ids the
+    // search index has covered already and be indexed at once, which a first sync is not.
+    store = open_store(dir / ("data-" + std::to_string(i)));
+    if (!store) return std::fprintf(stderr, "store\n"), 1;
     cold.push_back(run_sync(a, *store, 0));
     warm.push_back(run_sync(a, *store, 0));
     window.push_back(run_sync(a, *store, 90));
