@@ -1,7 +1,8 @@
 // Header sync of a large mailbox: a Dovecot INBOX of 100,000 messages, the newest 1,500
-// headers by count and by a 90-day window, into the cache. Prints each stage (connect and
-// login, SELECT, SEARCH, FETCH and parse, cache upsert) with the peak memory added, and
-// beside it the floor: the same FETCH sent raw over one TLS connection and read to its end.
+// headers by count (into an empty cache and into a full one) and by a 90-day window, into
+// the cache. Prints each stage (connect and login, SELECT, SEARCH, FETCH, parse, LOGOUT,
+// cache upsert) with the peak memory added, and beside it the floor: the same LOGIN,
+// SELECT, FETCH and LOGOUT sent raw over one TLS connection, each read to its end.
 //
 //   cmake --build build --target bench && build/bench/imap_sync_bench [MESSAGES]
 //
@@ -9,6 +10,7 @@
 // so the 90-day SEARCH matches the whole folder: its worst case.
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -17,8 +19,10 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "bench_util.hpp"
+#include "raw_imap.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "store/store.hpp"
@@ -105,38 +109,29 @@ Stages run_sync(const Account& a, const Store& store, uint32_t days) {
   return st;
 }
 
-// The same FETCH over one raw TLS connection, read to the tagged completion.
-double raw_fetch(const Account& a, const std::string& user, const std::string& password, const std::string& command) {
-  auto sock = tcp_connect(a.imap_host, a.imap_port);
-  auto config = imap_tls_client_config();
-  auto tls = TlsStream::connect(std::move(*sock), *config, a.imap_host);
-  if (!tls) std::fprintf(stderr, "raw: %s\n", tls.error().text.c_str()), std::exit(1);
-  std::string acc;
-  uint8_t buf[65536];
-  auto until = [&](std::string_view tail) {
-    for (;;) {
-      if (acc.size() >= tail.size() && acc.find(tail, acc.size() > 65536 ? acc.size() - 65536 : 0) != std::string::npos) return;
-      auto n = tls->read(buf);
-      if (!n || *n == 0) return;
-      acc.append(reinterpret_cast<char*>(buf), *n);
-    }
-  };
-  until("\r\n");
-  acc.clear();
-  (void)tls->write_all("r1 LOGIN \"" + user + "\" \"" + password + "\"\r\nr2 SELECT INBOX\r\n");
-  until("\r\nr2 OK");
-  until("\r\n");
-  acc.clear();
-  auto t = Clock::now();
-  (void)tls->write_all("r3 " + command + "\r\n");
-  until("\r\nr3 OK");
-  double ms = ms_since(t);
-  std::printf("  raw reply: %.1f MiB\n", acc.size() / 1048576.0);
-  return ms;
+// The floor: the same road written by hand over one TLS connection (raw_imap.hpp), each
+// reply read to its tagged completion and not parsed.
+Stages raw_sync(const Account& a, const std::string& user, const std::string& password, const std::string& fetch,
+                const TlsConfig& config) {
+  Stages st;
+  RawImap raw(a.imap_host, a.imap_port, config);
+  st.connect = raw.connect_ms + raw.tls_ms + raw.command("r1", "LOGIN \"" + user + "\" \"" + password + "\"");
+  st.select = raw.command("r2", "SELECT INBOX");
+  st.fetch = raw.command("r3", fetch);
+  st.logout = raw.command("r4", "LOGOUT");
+  return st;
+}
+
+double total(const Stages& s) { return s.connect + s.select + s.search + s.fetch + s.parse + s.upsert + s.logout; }
+
+// The run whose total is the median one.
+Stages middle(std::vector<Stages> v) {
+  std::sort(v.begin(), v.end(), [](const Stages& x, const Stages& y) { return total(x) < total(y); });
+  return v[v.size() / 2];
 }
 
 void print(const char* name, const Stages& s) {
-  std::printf("%-22s records %zu\n", name, s.records);
+  std::printf("%-34s total %8.1f ms, records %zu\n", name, total(s), s.records);
   std::printf("  connect+login %8.1f ms\n  SELECT        %8.1f ms\n  SEARCH        %8.1f ms\n"
               "  FETCH         %8.1f ms\n  parse         %8.1f ms\n  LOGOUT        %8.1f ms\n  cache upsert  %8.1f ms\n  peak RSS      %8.1f MiB\n",
               s.connect, s.select, s.search, s.fetch, s.parse, s.logout, s.upsert, s.peak);
@@ -174,14 +169,31 @@ int main(int argc, char** argv) {
   }
   std::printf("first SELECT (Dovecot indexing) %.1f s\n", ms_since(t) / 1000);
 
-  for (int round = 0; round < 2; ++round) {
-    print("by count", run_sync(a, *store, 0));
-    print("by 90-day window", run_sync(a, *store, 90));
-    uint32_t first = count > static_cast<int>(kLimit) ? count - kLimit + 1 : 1;
-    double floor = raw_fetch(a, env["USER"], env["PASSWORD"],
-                             "FETCH " + std::to_string(first) + ":" + std::to_string(count) + " " + std::string(kHeaderFetchItems));
-    std::printf("floor (raw FETCH over TLS) %8.1f ms\n\n", floor);
+  // Cold: an empty cache (a new store) before every run; warm: the same headers cached already. Each
+  // figure is the run with the median total of kRuns, the floor's too.
+  constexpr int kRuns = 5;
+  auto raw_config = build_tls_config(TlsConfigKind::Imap);
+  if (!raw_config) return std::fprintf(stderr, "TLS configuration\n"), 1;
+  const uint32_t first = count > static_cast<int>(kLimit) ? count - kLimit + 1 : 1;
+  const std::string fetch =
+      "FETCH " + std::to_string(first) + ":" + std::to_string(count) + " " + std::string(kHeaderFetchItems);
+  std::vector<Stages> floor, cold, warm, window;
+  for (int i = 0; i < kRuns; ++i) {
+    floor.push_back(raw_sync(a, env["USER"], env["PASSWORD"], fetch, *raw_config));
+    // A new store each time: rows deleted and written again would reuse row ids the
+    // search index has covered already and be indexed at once, which a first sync is not.
+    store = open_store(dir / ("data-" + std::to_string(i)));
+    if (!store) return std::fprintf(stderr, "store\n"), 1;
+    cold.push_back(run_sync(a, *store, 0));
+    warm.push_back(run_sync(a, *store, 0));
+    window.push_back(run_sync(a, *store, 90));
   }
+  const Stages f = middle(floor), c = middle(cold), w = middle(warm);
+  print("floor (raw LOGIN-SELECT-FETCH-LOGOUT)", f);
+  print("by count, cold (empty cache)", c);
+  print("by count, warm (headers cached)", w);
+  print("by 90-day window, warm", middle(window));
+  std::printf("by count: cold %.2fx, warm %.2fx the floor (goal 1.2x)\n", total(c) / total(f), total(w) / total(f));
   std::system(("'" + script + "' stop '" + (dir / "peer").string() + "'").c_str());
   fs::remove_all(dir);
   return 0;

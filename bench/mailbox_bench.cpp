@@ -1,9 +1,15 @@
-// Synchronising every inbox and opening a large message, against a real Dovecot:
-// three accounts on a mailbox of 10,000 messages, the first call with an empty cache
-// (cold) and the second over a full one (warm), each with its time and the peak memory;
-// then the time from the get_message call to its answer for a message of about 100 KB.
+// Opening a large message and synchronising every inbox, against a real Dovecot.
 //
-//   cmake --build build --target bench && build/bench/mailbox_bench [MESSAGES]
+// First get_message of a message of about 100 KB: its first call in the process (nothing
+// built yet) and the median of the warm calls after it, beside the floor measured in the
+// same run: connect, TLS, LOGIN, SELECT, UID FETCH BODY[] and LOGOUT written by hand (see
+// raw_imap.hpp). Then the same road step by step (connect, TLS, login, SELECT, FETCH,
+// LOGOUT, parse, clean, store, spam verdict) with the floor's own steps beside it.
+//
+// Then three accounts on a mailbox of 10,000 messages, the first sync with an empty cache
+// (cold) and the second over a full one (warm), each with its time and the peak memory.
+//
+//   cmake --build build --target bench && build/bench/mailbox_bench [MESSAGES] [--open-only] [--first-split]
 //
 // Needs what the Dovecot peer needs (root, dovecot-imapd).
 #include <chrono>
@@ -18,13 +24,24 @@
 
 #include <unistd.h>
 
+#include <algorithm>
+#include <vector>
+
+#include "analysis/html_clean.hpp"
+#include "analysis/overenie.hpp"
 #include "commands/citanie.hpp"
 #include "commands/synchronizacia.hpp"
 #include "bench_util.hpp"
+#include "guard/spam.hpp"
+#include "mail/imap_client.hpp"
+#include "raw_imap.hpp"
 #include "store/accounts.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store.hpp"
+#include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
+#include "tls/tls_config.hpp"
+#include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
 namespace {
@@ -54,10 +71,148 @@ void seed(const fs::path& dir, int count) {
   f << "</body></html>\n";
 }
 
+struct Split {
+  double connect = 0, tls = 0, login = 0, select = 0, fetch = 0, logout = 0;
+  double parse = 0, clean = 0, store = 0, profile = 0, verdict = 0;
+  std::size_t html = 0;
+  double total() const { return connect + tls + login + select + fetch + logout + parse + clean + store + profile + verdict; }
+};
+
+// The floor: the five commands by hand over a connection made from a configuration built
+// beforehand.
+Split raw_open(const Account& a, const std::string& user, const std::string& password, uint32_t uid,
+               const TlsConfig& config) {
+  Split s;
+  RawImap raw(a.imap_host, a.imap_port, config);
+  s.connect = raw.connect_ms;
+  s.tls = raw.tls_ms;
+  s.login = raw.command("r1", "LOGIN \"" + user + "\" \"" + password + "\"");
+  s.select = raw.command("r2", "SELECT INBOX");
+  s.fetch = raw.command("r3", "UID FETCH " + std::to_string(uid) + " (UID BODY[])");
+  s.html = raw.reply().size();
+  s.logout = raw.command("r4", "LOGOUT");
+  return s;
+}
+
+// get_message's road one step at a time, through the functions it is made of.
+Split road_open(const Store& store, const std::string& account_id, uint32_t uid) {
+  Split s;
+  auto t = Clock::now();
+  auto a = account_get(store, account_id);
+  if (!a || !*a) std::fprintf(stderr, "no account\n"), std::exit(1);
+  const Account& account = **a;
+  s.verdict += ms_since(t);
+  t = Clock::now();
+  auto sock = imap_starttls(account);
+  if (!sock) std::fprintf(stderr, "connect failed\n"), std::exit(1);
+  s.connect = ms_since(t);
+  t = Clock::now();
+  auto config = imap_tls_client_config();
+  auto tls = TlsStream::connect(std::move(*sock), *config, account.imap_host);
+  if (!tls) std::fprintf(stderr, "TLS failed\n"), std::exit(1);
+  imap::ImapConnection conn(imap_byte_stream(std::move(*tls)));
+  std::string greeting;
+  (void)imap::imap_read_line(conn, greeting);
+  s.tls = ms_since(t);
+  t = Clock::now();
+  auto password = vault_get(account.id);
+  auto session = imap::session_login(std::move(conn), account.username, *password);
+  if (!session) std::fprintf(stderr, "login failed\n"), std::exit(1);
+  s.login = ms_since(t);
+  t = Clock::now();
+  (void)imap::imap_select(*session, "INBOX");
+  s.select = ms_since(t);
+  t = Clock::now();
+  auto got = imap::imap_uid_fetch(*session, std::to_string(uid), "(UID BODY[])");
+  if (!got || got->empty() || !got->front().body()) std::fprintf(stderr, "fetch failed\n"), std::exit(1);
+  s.fetch = ms_since(t);
+  t = Clock::now();
+  MessageDetail detail = parse_message_detail(uid, *got->front().body());
+  s.parse = ms_since(t);
+  t = Clock::now();
+  (void)imap_logout(*session);
+  s.logout = ms_since(t);
+  t = Clock::now();
+  if (detail.html) detail.html = sanitize_html(*detail.html);
+  s.clean = ms_since(t);
+  s.html = detail.html ? detail.html->size() : 0;
+  t = Clock::now();
+  (void)body_put(store, account_id, "INBOX", uid, detail.html, detail.text, app::joined_attachment_names(detail));
+  (void)set_seen_local(store, account_id, "INBOX", uid, true);
+  s.store = ms_since(t);
+  t = Clock::now();
+  auto profile = load_profile(store);
+  s.profile = ms_since(t);
+  t = Clock::now();
+  auto row = cached_message(store, account_id, "INBOX", uid);
+  std::string sender = row && *row ? (*row)->from_email : app::sender_address_from_text(detail.from);
+  (void)spam_verdict(store, profile->spam.prah, sender, detail);
+  s.verdict += ms_since(t);
+  return s;
+}
+
+void print_split(const Split& road, const Split& floor) {
+  std::printf("  %-16s %9s %9s\n", "step", "road ms", "floor ms");
+  const std::pair<const char*, double Split::*> rows[] = {
+      {"connect", &Split::connect}, {"TLS (+greeting)", &Split::tls}, {"login", &Split::login},
+      {"SELECT", &Split::select},   {"FETCH", &Split::fetch},          {"LOGOUT", &Split::logout},
+      {"parse", &Split::parse},     {"clean", &Split::clean},          {"store", &Split::store},
+      {"settings", &Split::profile}, {"spam verdict", &Split::verdict}};
+  for (const auto& [name, field] : rows) std::printf("  %-16s %9.2f %9.2f\n", name, road.*field, floor.*field);
+  std::printf("  %-16s %9.2f %9.2f\n", "sum", road.total(), floor.total());
+}
+
+// get_message first in the process, then warm, each beside the floor; then the split.
+// With `first_split` the first call goes step by step instead, to show where it differs.
+void bench_open(const Store& store, const app::MailboxOps& ops, const std::string& account_id, const Account& a,
+                const std::string& user, const std::string& password, uint32_t uid, bool first_split) {
+  constexpr int kRuns = 9;
+  auto raw_config = build_tls_config(TlsConfigKind::Imap);
+  if (!raw_config) std::fprintf(stderr, "TLS configuration\n"), std::exit(1);
+  const Split raw_first = raw_open(a, user, password, uid, *raw_config);  // Dovecot opens its index once
+  if (first_split) {
+    std::printf("the first call step by step\n");
+    print_split(road_open(store, account_id, uid), raw_first);
+  }
+  auto t = Clock::now();
+  auto first = app::get_message(store, ops, account_id, "INBOX", uid);
+  const double first_ms = ms_since(t);
+  if (!first) std::fprintf(stderr, "get_message: %s\n", core_error_display(first.error()).c_str()), std::exit(1);
+  std::vector<double> warm, floor;
+  std::vector<Split> raw_splits, road_splits;
+  for (int i = 0; i < kRuns; ++i) {
+    t = Clock::now();
+    raw_splits.push_back(raw_open(a, user, password, uid, *raw_config));
+    floor.push_back(ms_since(t));
+    t = Clock::now();
+    auto d = app::get_message(store, ops, account_id, "INBOX", uid);
+    warm.push_back(ms_since(t));
+    if (!d || d->html != first->html) std::fprintf(stderr, "get_message answered differently\n"), std::exit(1);
+    road_splits.push_back(road_open(store, account_id, uid));
+  }
+  const double f = median(floor), w = median(warm);
+  std::printf("get_message of a %zu-byte HTML message (raw reply %zu bytes)\n", first->html ? first->html->size() : 0,
+              raw_splits.front().html);
+  std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median of %d: %.1f ms\n", kRuns, f);
+  std::printf("  first call %.1f ms = %.2fx the floor (goal 2x)\n", first_ms, first_ms / f);
+  std::printf("  warm, median of %d: %.1f ms = %.2fx the floor (goal 1.25x)\n", kRuns, w, w / f);
+  // The split of the run whose sum is the median one, on both sides.
+  auto middle = [](std::vector<Split> v) {
+    std::sort(v.begin(), v.end(), [](const Split& x, const Split& y) { return x.total() < y.total(); });
+    return v[v.size() / 2];
+  };
+  print_split(middle(road_splits), middle(raw_splits));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 10000;
+  bool open_only = false, first_split = false;
+  for (int i = 2; i < argc; ++i) {
+    open_only |= std::string_view(argv[i]) == "--open-only";
+    first_split |= std::string_view(argv[i]) == "--first-split";
+  }
   const fs::path root = fs::temp_directory_path() / ("mailbox-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
   std::optional<DovecotPeer> peer;
@@ -81,6 +236,18 @@ int main(int argc, char** argv) {
     if (first_id.empty()) first_id = a->id;
   }
   const auto ops = app::real_mailbox_ops();
+  const uint32_t big_uid = static_cast<uint32_t>(messages + 1);
+  {
+    Account a;
+    a.imap_host = "127.0.0.1";
+    a.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
+    bench_open(*store, ops, first_id, a, env["USER"], env["PASSWORD"], big_uid, first_split);
+  }
+  if (open_only) {
+    peer.reset();
+    fs::remove_all(root);
+    return 0;
+  }
   struct Config {
     const char* what;
     uint32_t days, limit;
@@ -100,13 +267,6 @@ int main(int argc, char** argv) {
     // The next configuration starts cold again.
     auto list = account_list(*store);
     for (const auto& a : *list) (void)reconcile_folder(*store, a.id, "INBOX", {}, true);
-  }
-  const uint32_t big_uid = static_cast<uint32_t>(messages + 1);
-  for (int i = 0; i < 3; ++i) {
-    auto t = Clock::now();
-    auto d = app::get_message(*store, ops, first_id, "INBOX", big_uid);
-    std::printf("get_message of a %zu-byte HTML message: %.1f ms%s\n", d && d->html ? d->html->size() : 0, ms_since(t),
-                d ? "" : " (failed)");
   }
   peer.reset();
   fs::remove_all(root);

@@ -1,18 +1,26 @@
-// Memory of the native window: the proportional set size (PSS) of the program and of
-// every process it started (WebKit's web and network processes), once it has settled,
-// beside the floor of a bare WebKit view on an empty page started the same way in the
-// same run. Needs Xvfb; the program is build/tarvion.
+// Start and memory of the native window, under Xvfb (the program is build/tarvion), in
+// three settings: the start page of a fresh data directory, the demonstration mode
+// (TARVION_UKAZKA=1), and one account with 100,000 cached INBOX headers (its search index
+// filled) whose list the default view shows.
 //
-//   cmake --build build --target bench tarvion && build/bench/window_memory_bench
+// Start: the time from exec to the page's report that it has painted its first message
+// list (the zoznam_vykresleny command, which writes one line to standard error when
+// TARVION_START_PROBE is set); the first start of a setting, then the median of the
+// warm starts after it.
+// Memory: the proportional set size (PSS) of the program and of every process it started
+// (WebKit's web and network processes), once it has settled. Beside both, the floor: a bare
+// WebKit view on an empty page that reports its first painted frame the same way,
+// started the same way in the same run.
 //
-// The window shows the start page of a fresh data directory; the demonstration mode and
-// a filled cache are switched on in the page and are not reached from here.
+//   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS]
 #include <gtk/gtk.h>
+#include <poll.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -23,7 +31,15 @@
 #include <thread>
 #include <vector>
 
+#include "bench_util.hpp"
+#include "base/paths.hpp"
+#include "setup.hpp"
 #include "shell/render_node.hpp"
+#include "store/accounts.hpp"
+#include "store/search_index.hpp"
+#include "store/store.hpp"
+#include "store/store_messages.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace {
 
@@ -83,44 +99,185 @@ void print(const char* what, const std::map<std::string, long>& m) {
   std::printf(")\n");
 }
 
-// The floor: a window with a web view on about:blank, same compositing choice as the
-// program.
+// The floor: a window with a web view on an empty page, same compositing choice as the
+// program. The page reports its first painted frame the way the program's page does, so
+// that the floor of the start is measured the same way.
+constexpr const char* kBarePage =
+    "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
+    "webkit.messageHandlers.probe.postMessage(1), 0))</script>";
+
 [[noreturn]] void bare_view() {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new());
+  WebKitUserContentManager* ucm = webkit_user_content_manager_new();
+  g_signal_connect(ucm, "script-message-received::probe", G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
+                     std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
+                     std::fflush(stderr);
+                   }),
+                   nullptr);
+  webkit_user_content_manager_register_script_message_handler(ucm, "probe");
+  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(ucm));
   if (!tarvion::shell::has_render_node())
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  webkit_web_view_load_uri(view, "about:blank");
+  webkit_web_view_load_html(view, kBarePage, "about:blank");
   gtk_main();
   std::_Exit(0);
 }
 
-pid_t start(const fs::path& home, bool bare) {
+struct Setting {
+  const char* name;
+  fs::path home;
+  bool demo = false;
+  bool bare = false;
+};
+
+struct Started {
+  pid_t pid = -1;
+  int err = -1;  // the read end of the program's standard error
+};
+
+Started start(const Setting& s) {
+  int fds[2];
+  if (::pipe(fds) != 0) std::_Exit(1);
   pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  ::setenv("XDG_DATA_HOME", (home / "data").c_str(), 1);
-  ::setenv("XDG_CACHE_HOME", (home / "cache").c_str(), 1);
-  if (bare) bare_view();
+  if (pid != 0) {
+    ::close(fds[1]);
+    return {pid, fds[0]};
+  }
+  ::close(fds[0]);
+  ::dup2(fds[1], 2);
+  ::setenv("XDG_DATA_HOME", (s.home / "data").c_str(), 1);
+  ::setenv("XDG_CACHE_HOME", (s.home / "cache").c_str(), 1);
+  ::setenv("TARVION_START_PROBE", "1", 1);
+  if (s.demo) ::setenv("TARVION_UKAZKA", "1", 1);
+  if (s.bare) bare_view();
   const std::string program = std::string(TARVION_BINARY_DIR) + "/tarvion";
   ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   std::_Exit(127);
 }
 
-void stop(pid_t pid) {
-  ::kill(pid, SIGTERM);
-  ::waitpid(pid, nullptr, 0);
+// Reads the program's standard error to its end in the background, so that it never
+// blocks on a full pipe.
+std::thread drain_rest(int fd) {
+  return std::thread([fd] {
+    char b[4096];
+    while (::read(fd, b, sizeof b) > 0) {
+    }
+    ::close(fd);
+  });
+}
+
+// Milliseconds until the program reports its first painted list (at most 30 s; -1 when it
+// did not). The rest of its standard error is drained in the background.
+double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::thread& drain) {
+  std::string seen;
+  double ms = -1;
+  char buf[4096];
+  for (;;) {
+    pollfd pfd{p.err, POLLIN, 0};
+    if (::poll(&pfd, 1, 30000) <= 0) break;
+    ssize_t n = ::read(p.err, buf, sizeof buf);
+    if (n <= 0) break;
+    seen.append(buf, static_cast<size_t>(n));
+    if (seen.find("prvý zoznam vykreslený") != std::string::npos) {
+      ms = tarvion::bench::ms_since(t0);
+      break;
+    }
+  }
+  drain = drain_rest(p.err);
+  return ms;
+}
+
+void stop(Started& p, std::thread& drain) {
+  ::kill(p.pid, SIGTERM);
+  ::waitpid(p.pid, nullptr, 0);
+  if (drain.joinable()) drain.join();
+}
+
+// One account whose INBOX holds `count` cached headers, the search index filled as on a
+// machine that has kept them for a while.
+void fill_cache(const fs::path& data_dir, int count) {
+  using namespace tarvion;
+  auto t = bench::Clock::now();
+  fs::create_directories(data_dir);
+  vault_use_backend(std::make_shared<MemoryCredentials>());
+  auto store = open_store(data_dir / app::kDatabaseFile);
+  if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
+  AccountInput in;
+  in.name = "Jana";
+  in.email = "jana@example.test";
+  in.imap_host = "127.0.0.1";
+  in.imap_port = 9;  // nothing listens: the start's sync fails at once
+  in.smtp_host = "127.0.0.1";
+  in.smtp_port = 9;
+  in.username = "jana";
+  auto a = account_insert(*store, in);
+  if (!a) std::fprintf(stderr, "account\n"), std::exit(1);
+  const char* names[] = {"Jana Vzorová", "Peter Novák", "Mária Kováčová", "Ján Horváth", "Eva Tóthová"};
+  std::vector<MessageSummary> batch;
+  for (int uid = 1; uid <= count; ++uid) {
+    MessageSummary m;
+    m.uid = static_cast<uint32_t>(uid);
+    m.subject = "Podklady k zmluve č. " + std::to_string(uid);
+    m.from_name = names[uid % 5];
+    m.from_email = "odosielatel" + std::to_string(uid % 5) + "@example.test";
+    char date[32];
+    std::snprintf(date, sizeof date, "20%02d-%02d-%02dT%02d:%02d:00Z", 20 + uid % 7, 1 + uid % 12, 1 + uid % 28,
+                  uid % 24, uid % 60);
+    m.date = date;
+    m.seen = uid % 5 != 0;
+    m.flagged = uid % 40 == 0;
+    m.snippet = "Dobrý deň, posielam podklady k číslu " + std::to_string(uid) + " a prosím o potvrdenie.";
+    m.size = 4000;
+    m.message_id = "<m" + std::to_string(uid) + "@example.test>";
+    m.thread_id = m.message_id;
+    batch.push_back(std::move(m));
+    if (batch.size() == 1500 || uid == count) {
+      if (!upsert_headers(*store, a->id, "INBOX", batch)) std::fprintf(stderr, "upsert\n"), std::exit(1);
+      batch.clear();
+    }
+  }
+  for (;;) {
+    auto done = search_index_fill_step(*store);
+    if (!done || *done) break;
+  }
+  std::printf("cache of %d headers written and indexed in %.1f s\n", count, bench::ms_since(t) / 1000);
+}
+
+// Starts the setting 1 + warm times, timing each to its first list, and measures the
+// settled memory of the last start.
+std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
+  std::vector<double> times;
+  std::map<std::string, long> pss;
+  for (int i = 0; i <= warm; ++i) {
+    std::thread drain;
+    auto t0 = tarvion::bench::Clock::now();
+    Started p = start(s);
+    double ms = timed ? until_first_list(p, t0, drain) : 0;
+    if (!timed) drain = drain_rest(p.err);
+    times.push_back(ms);
+    if (i == warm) pss = settled_pss(p.pid);
+    stop(p, drain);
+  }
+  if (timed) {
+    std::vector<double> rest(times.begin() + 1, times.end());
+    std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms%s\n", s.name,
+                times.front(), rest.size(), tarvion::bench::median(rest), s.bare ? "" : " (goal 500 ms)");
+  }
+  return pss;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  const int warm = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const fs::path root = fs::temp_directory_path() / ("window-memory-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
+  fill_cache(root / "full" / "data" / tarvion::kAppIdentifier, 100000);
   const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
   pid_t xvfb = ::fork();
   if (xvfb == 0) {
@@ -133,17 +290,21 @@ int main() {
 
   std::printf("GPU render node: %s\n", tarvion::shell::has_render_node() ? "yes" : "no (compositing off)");
   std::fflush(stdout);  // the children must not inherit a full buffer
-  pid_t bare = start(root / "bare", true);
-  auto floor = settled_pss(bare);
-  stop(bare);
-  pid_t program = start(root / "program", false);
-  auto window = settled_pss(program);
-  stop(program);
-  print("floor, bare web view on about:blank", floor);
-  print("the program's window, start page", window);
-  std::printf("ratio to the floor: %.2fx (goal: 150 MiB in demonstration mode)\n",
-              static_cast<double>(total(window)) / static_cast<double>(total(floor)));
-  stop(xvfb);
+  auto floor = run({"floor, bare web view", root / "bare", false, true}, warm, true);
+  auto start_page = run({"start page", root / "start", false, false}, 0, false);
+  auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
+  auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
+  std::fflush(stdout);
+  print("floor, bare web view on an empty page", floor);
+  print("the program's window, start page", start_page);
+  print("demonstration mode (goal 150 MiB)", demo);
+  print("100,000 cached headers, INBOX shown (goal 200 MiB)", full);
+  std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
+              static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
+              static_cast<double>(total(demo)) / static_cast<double>(total(floor)),
+              static_cast<double>(total(full)) / static_cast<double>(total(floor)));
+  ::kill(xvfb, SIGTERM);
+  ::waitpid(xvfb, nullptr, 0);
   fs::remove_all(root);
   return 0;
 }

@@ -110,6 +110,15 @@ std::optional<std::string> decode_reference(std::string_view ref) {
   return std::nullopt;
 }
 
+// Each tag pattern (style, hidden, a colour, a background) needs one of these words in
+// the tag; most tags carry none of them, and then no pattern can match.
+bool may_hide_or_colour(std::string_view tag) {
+  const std::string t = ascii_lower(tag);
+  for (std::string_view w : {"style", "hidden", "color", "background"})
+    if (t.find(w) != std::string::npos) return true;
+  return false;
+}
+
 struct OpenElement {
   std::string name;
   bool background;
@@ -227,11 +236,12 @@ SafeText html_to_safe_text(std::string_view input) {
       }
       return true;
     }
-    bool background = has_background(tag_text);
-    bool white = first_match(*tp.white, tag_text, true).has_value();
+    const bool marked = may_hide_or_colour(tag_text);
+    bool background = marked && has_background(tag_text);
+    bool white = marked && first_match(*tp.white, tag_text, true).has_value();
     bool inherited = false;
     for (const auto& e : stack) inherited = inherited || e.background;
-    bool hide = is_hidden_tag(tag_text) || (white && !background && !inherited);
+    bool hide = marked && (is_hidden_tag(tag_text) || (white && !background && !inherited));
     if (!hide) {
       if (!is_void) stack.push_back({name, background});
       return true;

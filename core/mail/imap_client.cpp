@@ -106,7 +106,7 @@ Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account) {
     failure = tls.error().text;
   } else {
     tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
-    return std::make_unique<ImapStream>(std::move(*tls));
+    return imap_byte_stream(std::move(*tls));
   }
 
   std::string line = "IMAP " + account.imap_host + ": naše TLS zlyhalo (" + failure + "), skúšam systémové\n";
@@ -120,7 +120,7 @@ Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account) {
   auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host);
   if (!tls) return fail(imap_error("TLS: " + tls.error().text));
   tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
-  return std::make_unique<ImapStream>(std::move(*tls));
+  return imap_byte_stream(std::move(*tls));
 }
 
 Result<imap::ImapSession> login_password(imap::ImapConnection conn, const Account& account) {
@@ -156,6 +156,8 @@ GoogleTokenSource google_token_source() {
 CoreError io_error_to_core(const CoreError& io) { return other_error("súbor: " + io.text); }
 
 CoreError imap_error_to_core(const imap::ImapLibError& e) { return imap_error(imap::imap_error_text(e)); }
+
+std::unique_ptr<imap::ByteStream> imap_byte_stream(TlsStream tls) { return std::make_unique<ImapStream>(std::move(tls)); }
 
 Result<Socket> imap_starttls(const Account& account) {
   ConnectOptions options;

@@ -17,6 +17,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -24,6 +25,7 @@
 #include "base/core_error.hpp"
 #include "tarvion/imap/client.hpp"
 #include "tls/net_socket.hpp"
+#include "tls/tls_stream.hpp"
 
 namespace tarvion {
 
@@ -46,6 +48,8 @@ GoogleTokenSource google_token_source();
 // The plain connection: resolved, connected, and for Starttls past a successful
 // "V0 STARTTLS" (whatever the server sent ahead is discarded).
 Result<Socket> imap_starttls(const Account& account);
+// A TLS connection as the IMAP library's byte stream; close_notify goes when it does.
+std::unique_ptr<imap::ByteStream> imap_byte_stream(TlsStream tls);
 
 // A logged-in session, or the error of the stage that failed.
 Result<imap::ImapSession> imap_connect(const Account& account);

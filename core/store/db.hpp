@@ -51,6 +51,8 @@ class Statement {
   Result<bool> step();
   // Runs to completion; a statement that yields rows is still drained.
   Status run();
+  // Makes the statement ready to run again, with its parameters unbound.
+  void reset();
 
   std::string text(int col) const;  // NULL reads as ""
   std::optional<std::string> opt_text(int col) const;

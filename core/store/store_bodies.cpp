@@ -22,6 +22,14 @@ Status body_put(const Store& store, std::string_view account_id, std::string_vie
                 const std::optional<std::string>& html, const std::optional<std::string>& text,
                 std::string_view att_names) {
   auto lk = store.lock();
+  // A message opened again mostly brings the body already stored. Rewriting it would
+  // take its old text out of the search index and put it back (tens of milliseconds for
+  // a large HTML message); the same body only gets the time of this write.
+  auto same = lk->execute("UPDATE bodies SET fetched_at=datetime('now') WHERE account_id=?1 AND folder=?2 AND uid=?3 "
+                          "AND html IS ?4 AND text IS ?5 AND att_names=?6",
+                          account_id, folder, uid, html, text, att_names);
+  if (!same) return fail(same.error());
+  if (*same > 0) return {};
   return db::done(lk->execute("INSERT OR REPLACE INTO bodies (account_id,folder,uid,html,text,att_names) "
                        "VALUES (?1,?2,?3,?4,?5,?6)",
                        account_id, folder, uid, html, text, att_names));

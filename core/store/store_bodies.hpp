@@ -32,7 +32,8 @@ struct MessageKey {
 // Nothing when no body row exists; a NULL column is nothing for that member.
 Result<std::optional<CachedBody>> body_get(const Store& store, std::string_view account_id,
                                            std::string_view folder, uint32_t uid);
-// Replaces the row whole. `att_names`: the attachments' file names joined by one blank.
+// Replaces the row whole; a row that already holds the same texts keeps them and gets
+// only the new fetched_at (the search index is not touched). `att_names`: the attachments' file names joined by one blank.
 Status body_put(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                 const std::optional<std::string>& html, const std::optional<std::string>& text,
                 std::string_view att_names);

@@ -104,10 +104,16 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   auto lk = store.lock();
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
+  // One statement for the whole batch: preparing it anew per row cost as much as the writes.
+  auto st = lk->prepare(kUpsertSql);
+  if (!st) return fail(st.error());
   for (const auto& h : headers) {
-    auto r = lk->execute(kUpsertSql, account_id, folder, h.uid, h.subject, h.from_name, h.from_email, h.date,
-                         h.seen, h.flagged, h.snippet, h.size, h.has_attachments, h.message_id, h.thread_id);
-    if (!r) return fail(r.error());  // the transaction rolls back as it goes
+    st->reset();
+    if (auto b = st->bind_all(account_id, folder, h.uid, h.subject, h.from_name, h.from_email, h.date, h.seen,
+                              h.flagged, h.snippet, h.size, h.has_attachments, h.message_id, h.thread_id);
+        !b)
+      return fail(b.error());
+    if (auto r = st->run(); !r) return fail(r.error());  // the transaction rolls back as it goes
   }
   return tx->commit();
 }

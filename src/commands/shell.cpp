@@ -1,5 +1,7 @@
 // Commands of the application shell: version, update policy, demonstration switch,
-// waiting mail links and the cache-bypassing reload.
+// waiting mail links, the cache-bypassing reload and the start probe.
+#include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <future>
 
@@ -26,6 +28,19 @@ Answer ukazka_spustenie() {
   return Json::array({demo && std::string_view(demo) == "1", s});
 }
 
+// The page calls this once, after it has painted its first message list. With
+// TARVION_START_PROBE set, the first call writes one line to standard error, so that a
+// benchmark that started the program can time its start; otherwise it does nothing.
+Answer zoznam_vykresleny() {
+  static std::atomic<bool> told{false};
+  const char* probe = std::getenv("TARVION_START_PROBE");
+  if (probe && *probe && !told.exchange(true)) {
+    std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
+    std::fflush(stderr);
+  }
+  return Json(nullptr);
+}
+
 Answer reload_fresh(Invocation& inv) {
   auto window = inv.window;
   if (!window) return std::unexpected("current webview is not a WebviewWindow");
@@ -48,6 +63,7 @@ void register_shell_commands(CommandTable& t) {
   t.add("ukazka_spustenie", Run::Sync, [](Invocation&) { return ukazka_spustenie(); });
   t.add("mailto_cakajuce", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.mailto.take_all(); });
   t.add("reload_fresh", Run::Async, reload_fresh);
+  t.add("zoznam_vykresleny", Run::Sync, [](Invocation&) { return zoznam_vykresleny(); });
 }
 
 }  // namespace tarvion::app

@@ -149,6 +149,19 @@ TEST_F(DispatchTest, DemonstrationSwitchReadsTheEnvironmentAtEveryCall) {
   unsetenv("TARVION_SCENA");
 }
 
+TEST_F(DispatchTest, StartProbeAnswersNullAndTellsOnlyWhenAskedAndOnlyOnce) {
+  unsetenv("TARVION_START_PROBE");
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", "{}")), R"({"ok":null})");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
+  setenv("TARVION_START_PROBE", "1", 1);
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", "{}")), R"({"ok":null})");
+  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", "{}")), R"({"ok":null})");
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tarvion: prvý zoznam vykreslený\n");
+  unsetenv("TARVION_START_PROBE");
+}
+
 TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
   EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error(), "Command plugin:fs|read_file not allowed by ACL");
   EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(), "Command plugin:shell|execute not allowed by ACL");

@@ -67,6 +67,10 @@ TEST(HtmlToSafeText, WhiteTextAndBackgrounds) {
       {"<p>a</p><font color=\"white\">biele</font>", "a"},
       {"<p>a</p><span style=\"color:#fff;background:#ffffff\">biele</span>", "a"},
       {"<p>a</p><span style=\"color:#fff;background:#000\">na čiernom</span>", "a\nna čiernom"},
+      // Attribute names in capitals are found as well, inherited backgrounds too.
+      {"<p>a</p><FONT COLOR=\"WHITE\">biele</FONT><P STYLE=\"DISPLAY:NONE\">skryté</P>", "a"},
+      {"<div style=\"background-color:#222\"><p class=\"x\"><font color=\"#fff\">na tmavom</font></p></div>",
+       "na tmavom"},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_safe_text(c.html).text, c.text) << c.html;
 }

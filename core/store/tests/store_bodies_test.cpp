@@ -33,6 +33,30 @@ TEST_F(BodiesTest, SecondPutReplacesTheWholeRow) {
   EXPECT_NE(column("SELECT fetched_at FROM bodies"), std::vector<std::string>{"2000-01-01 00:00:00"});
 }
 
+TEST_F(BodiesTest, SamePutAgainKeepsTheBodyFindableAndRenewsItsTime) {
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, "<p>zmluva</p>", "zmluva", "a.pdf"));
+  exec("UPDATE bodies SET fetched_at = '2000-01-01 00:00:00'");
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, "<p>zmluva</p>", "zmluva", "a.pdf"));
+  EXPECT_NE(column("SELECT fetched_at FROM bodies"), std::vector<std::string>{"2000-01-01 00:00:00"});
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"zml\"'"),
+            std::vector<std::string>{"1"});
+  // A difference in any one text, a missing one included, is a new body.
+  struct Case {
+    std::optional<std::string> html, text;
+    std::string names;
+  };
+  for (const Case& c : {Case{"<p>zmluva</p>", std::nullopt, "a.pdf"}, Case{std::nullopt, "zmluva", "a.pdf"},
+                        Case{"<p>zmluva</p>", "zmluva", ""}, Case{"<p>faktura</p>", "faktura", "a.pdf"}}) {
+    ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, c.html, c.text, c.names));
+    EXPECT_EQ(**body_get(store_, "acc-1", "INBOX", 1), (CachedBody{c.html, c.text}));
+    EXPECT_EQ(column("SELECT att_names FROM bodies"), std::vector<std::string>{c.names});
+  }
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"zml\"'"),
+            std::vector<std::string>{"0"});
+  EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"fak\"'"),
+            std::vector<std::string>{"1"});
+}
+
 TEST_F(BodiesTest, BacklogListsAttachmentsWithoutNamesNewestFirst) {
   std::vector<MessageSummary> rows;
   for (uint32_t uid = 1; uid <= 4; ++uid) {

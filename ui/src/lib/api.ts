@@ -71,6 +71,7 @@ export const api = {
   kabrixPriloha: (url: string, nazov: string) => invoke_command('kabrix_priloha', { url, nazov }),
   kabrixPostaZapnut: (zapnut: boolean) => invoke_command('kabrix_posta_zapnut', { zapnut }),
   appVersion: () => invoke_command<string>('app_version', {}),
+  zoznamVykresleny: () => invoke_command<null>('zoznam_vykresleny', {}),
   mailtoCakajuce: () => invoke_command<string[]>('mailto_cakajuce', {}),
   predvolenyMailStav: () => invoke_command('predvoleny_mail_stav', {}),
   predvolenyMailNastav: () => invoke_command('predvoleny_mail_nastav', {}),
