@@ -1,40 +1,17 @@
 #include "analysis/html_bound.hpp"
 
-#include <algorithm>
-#include <array>
+#include <cstdint>
 #include <vector>
 
+#include "analysis/html_tags.hpp"
 #include "base/ascii.hpp"
 
 namespace tarvion {
 namespace {
 
-template <size_t N>
-bool one_of(const std::array<std::string_view, N>& set, std::string_view name) {
-  return std::find(set.begin(), set.end(), name) != set.end();
-}
-
-constexpr std::array<std::string_view, 16> kVoid = {"area", "base", "br",   "col",   "embed",  "hr",
-                                                    "img",  "input", "link", "meta", "param", "source",
-                                                    "track", "wbr", "keygen", "image"};
-constexpr std::array<std::string_view, 8> kRawText = {"script",  "style",    "textarea", "title",
-                                                      "xmp",     "iframe",   "noembed",  "noframes"};
-constexpr std::array<std::string_view, 14> kFormatting = {"a",     "b",      "big", "code", "em", "font", "i",
-                                                          "nobr",  "s",      "small", "strike", "strong", "tt",
-                                                          "u"};
-// An end tag never closes past these.
-constexpr std::array<std::string_view, 9> kScope = {"applet", "caption", "html",     "table", "td",
-                                                    "th",     "marquee", "object",   "template"};
-// Start tags that close an open paragraph.
-constexpr std::array<std::string_view, 38> kClosesP = {
-    "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",  "div", "dl",
-    "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5",
-    "h6", "header", "hgroup", "hr", "main", "menu", "nav", "ol", "p", "pre",
-    "section", "summary", "table", "ul", "li", "dd", "dt", "listing"};
-constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
-
 struct Open {
   std::string name;
+  uint32_t kinds;
   bool dropped;
 };
 
@@ -66,10 +43,7 @@ class Bounder {
   std::vector<Open> stack_;
 
   bool top_is(std::string_view name) const { return !stack_.empty() && stack_.back().name == name; }
-  template <size_t N>
-  bool top_in(const std::array<std::string_view, N>& set) const {
-    return !stack_.empty() && one_of(set, stack_.back().name);
-  }
+  bool top_in(uint32_t kind) const { return !stack_.empty() && (stack_.back().kinds & kind); }
 
   void copy_to(size_t end) {
     out_.append(in_.substr(i_, end - i_));
@@ -139,11 +113,11 @@ class Bounder {
   }
 
   // The closings a parser implies before it opens `name`.
-  void implied_closings(const std::string& name) {
-    if (one_of(kClosesP, name) && top_is("p")) stack_.pop_back();
+  void implied_closings(const std::string& name, uint32_t kinds) {
+    if ((kinds & kClosesParagraphTag) && top_is("p")) stack_.pop_back();
     if (name == "li" && top_is("li")) stack_.pop_back();
     if ((name == "dd" || name == "dt") && (top_is("dd") || top_is("dt"))) stack_.pop_back();
-    if (one_of(kHeadings, name) && top_in(kHeadings)) stack_.pop_back();
+    if ((kinds & kHeadingTag) && top_in(kHeadingTag)) stack_.pop_back();
     if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") {
       while (top_is("td") || top_is("th") || top_is("tr")) stack_.pop_back();
     }
@@ -162,9 +136,10 @@ class Bounder {
     std::string name = read_name(j);
     bool self_closing = false;
     std::string attrs = attributes(j, self_closing);
-    implied_closings(name);
+    const uint32_t kinds = html_tag_kinds(name);
+    implied_closings(name, kinds);
     const bool drop = stack_.size() >= kMaxHtmlDepth;
-    const bool raw = one_of(kRawText, name);
+    const bool raw = kinds & kRawTextTag;
     if (!drop) {
       out_ += '<';
       out_ += in_.substr(i_ + 1, name.size());
@@ -187,8 +162,8 @@ class Bounder {
       i_ = in_.size();
       return;
     }
-    if (one_of(kVoid, name)) return;
-    stack_.push_back({std::move(name), drop});
+    if (kinds & kVoidTag) return;
+    stack_.push_back({std::move(name), kinds, drop});
   }
 
   size_t find_end_of_raw(const std::string& name) const {
@@ -199,6 +174,14 @@ class Bounder {
       }
     }
     return in_.size();
+  }
+
+  // Whether an element above stack_[at] is neither formatting nor plainly inline, the
+  // condition under which a parser restructures on the formatting element's end tag.
+  bool holds_a_block(size_t at) const {
+    for (size_t k = at + 1; k < stack_.size(); ++k)
+      if (!(stack_[k].kinds & (kFormattingTag | kInlineTag))) return true;
+    return false;
   }
 
   void end_tag() {
@@ -214,15 +197,19 @@ class Bounder {
         found = k - 1;
         break;
       }
-      if (one_of(kScope, stack_[k - 1].name)) break;
+      if (stack_[k - 1].kinds & kScopeTag) break;
     }
     bool drop = false;
-    if (found < stack_.size()) {
+    if (found < stack_.size() && (stack_[found].kinds & kFormattingTag) && holds_a_block(found)) {
+      // The parser moves the blocks out of the formatting element and opens a new copy of
+      // it inside them: nothing closes, and repeated, the nesting grows.
+      drop = stack_[found].dropped;
+    } else if (found < stack_.size()) {
       drop = stack_[found].dropped;
       // Formatting elements closed on the way are opened again by the parser.
       std::vector<Open> reopened;
       for (size_t k = found + 1; k < stack_.size(); ++k) {
-        if (one_of(kFormatting, stack_[k].name)) reopened.push_back(std::move(stack_[k]));
+        if (stack_[k].kinds & kFormattingTag) reopened.push_back(std::move(stack_[k]));
       }
       stack_.resize(found);
       for (auto& r : reopened) stack_.push_back(std::move(r));

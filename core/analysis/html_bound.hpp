@@ -2,10 +2,10 @@
 // stack of open elements and compares each new attribute with the ones before it, so deep
 // nesting and huge attribute lists cost time quadratic in their size. Before the parser
 // sees the text, one linear pass estimates the open-element stack from the tags (with the
-// closings a parser implies, scope boundaries and the re-opening of formatting elements,
-// erring towards deeper) and drops every start tag that would sit deeper than
-// kMaxHtmlDepth, with its end tag: deeper content is flattened into its ancestor, its text
-// kept. Only the first kMaxHtmlAttributes attributes of a tag are kept. Script, style and
+// closings a parser implies, scope boundaries, the re-opening of formatting elements and
+// the nesting misnested formatting leaves behind, erring towards deeper) and drops every
+// start tag that would sit deeper than kMaxHtmlDepth, with its end tag: deeper content is
+// flattened into its ancestor, its text kept. Only the first kMaxHtmlAttributes attributes of a tag are kept. Script, style and
 // the other raw-text elements beyond the limit are dropped whole.
 #pragma once
 

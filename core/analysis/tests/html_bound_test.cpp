@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/html_clean.hpp"
@@ -25,6 +26,10 @@ TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
   // Formatting elements closed by an outer end tag come back: that nesting grows.
   std::string reopened = times("<div><b>t</div>", d + 10);
   EXPECT_LT(bound_html(reopened).size(), reopened.size());
+  // Misnested formatting leaves the blocks open with a new copy of the element inside.
+  std::string misnested = times("<b><p>x</b>y<i><div>z</i>", d);
+  EXPECT_LT(bound_html(misnested).size(), misnested.size());
+  EXPECT_EQ(bound_html("<b><span>x</b></span>"), "<b><span>x</b></span>");
   // Raw text beyond the limit goes whole; markup-looking raw text never counts.
   EXPECT_EQ(bound_html(times("<i>", d) + "<script>alert(1)</script><style>p{}</style>z"), times("<i>", d) + "z");
   const std::string raw = "<textarea>" + times("<div>", d + 5) + "</textarea><b>k</b>";
@@ -47,6 +52,11 @@ TEST(BoundHtml, OnlyTheFirstAttributesOfATagAreKept) {
 TEST(SanitizeHtml, DeepContentIsFlattenedAndItsTextKept) {
   std::string out = sanitize_html(times("<div><span>", 100000) + "koniec");
   EXPECT_EQ(out.find("koniec") + 6 + (kMaxHtmlDepth / 2) * (7 + 6), out.size());
+  EXPECT_EQ(sanitize_html(out), out);
+  // Misnesting that the parser turns into ever deeper nesting: the text stays.
+  out = sanitize_html(times("<b><p>x</b>y<i><div>z</i>", 20000));
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'z'), 20000);
+  EXPECT_LT(std::count(out.begin(), out.end(), '<'), 40 * 20000);
   EXPECT_EQ(sanitize_html(out), out);
 }
 
