@@ -2,15 +2,22 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/html_bound.hpp"
+#include "analysis/html_clean.hpp"
 
 namespace tarvion {
 namespace {
 
-// Feeds well-formed markup to the check: <x> opens, </x> closes, <x/> is a void element,
-// anything else is text.
+bool is_void(std::string_view name) {
+  return name == "area" || name == "br" || name == "col" || name == "hr" || name == "img" || name == "wbr";
+}
+
+// Feeds well-formed markup to the check: <x ...> opens (and closes a void element or one
+// written <x/>), </x> closes, anything else is text. Attribute values hold no '>', style
+// text no '<', as in the cleaner's output.
 bool reads_back(std::string_view html) {
   ReadBackCheck check;
   while (!html.empty()) {
@@ -25,12 +32,12 @@ bool reads_back(std::string_view html) {
     html.remove_prefix(gt + 1);
     if (tag.front() == '/') {
       check.close();
-    } else if (tag.back() == '/') {
-      check.open(tag.substr(0, tag.size() - 1));
-      check.close();
-    } else {
-      check.open(tag);
+      continue;
     }
+    const bool slash = tag.back() == '/';
+    std::string_view name = tag.substr(0, std::min(tag.find(' '), tag.size() - (slash ? 1 : 0)));
+    check.open(name);
+    if (slash || is_void(name)) check.close();
   }
   return check.holds();
 }
@@ -74,6 +81,25 @@ TEST(ReadBackCheck, NestingBeyondTheDepthBoundDoesNotHold) {
   for (size_t i = 0; i < kMaxHtmlDepth; ++i) deep += "<div>";
   EXPECT_TRUE(reads_back(deep + "x"));
   EXPECT_FALSE(reads_back(deep + "<br/>"));
+}
+
+// Ordinary mail needs no second parse: the cleaned output is proved as it is written.
+TEST(ReadBackCheck, HoldsForCleanedOrdinaryMail) {
+  const char* mails[] = {
+      "<table width=600><tr><td><a href=\"https://obchod.example/p/1\"><img src=\"https://cdn.example/i.jpg\" "
+      "alt=\"Produkt\"></a></td><td><h3>Zľava 1</h3><p>Dobrý deň, <b>výhodné</b> ceny.</p></td></tr></table>",
+      "<html><head><style>p.MsoNormal{margin:0}</style></head><body><div class=WordSection1><p class=MsoNormal>"
+      "<span style='font-size:11pt'>Dobrý deň,<o:p></o:p></span></p><p class=MsoNormal>&nbsp;</p></div></body></html>",
+      "<div dir=\"ltr\">Ahoj<br><br><div class=\"gmail_quote\"><div dir=\"ltr\">Dňa po 4. 3. napísal(a):<br></div>"
+      "<blockquote class=\"gmail_quote\" style=\"margin:0 0 0 .8ex\"><ul><li>jedna<li>dve</ul><pre>\n  kód</pre>"
+      "</blockquote></div></div>",
+      "<h1>Správa</h1><ol><li><p>bod</p><ul><li>pod</li></ul></li></ol><dl><dt>a<dd>b</dl><hr><p>koniec &amp; "
+      "<i>dovidenia</i></p>",
+  };
+  for (const char* mail : mails) {
+    std::string out = sanitize_html(mail);
+    EXPECT_TRUE(reads_back(out)) << out;
+  }
 }
 
 }  // namespace
