@@ -146,6 +146,7 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;  // as such, the input stream would make it LF
       case '"':
         if (attribute) {
           out += "&quot;";
@@ -159,14 +160,24 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
 
 // Every element we keep or drop by name is known to gumbo; an unknown tag is only ever
 // unwrapped, whatever its source text looks like.
-std::string element_name(const GumboElement& el) {
-  return el.tag == GUMBO_TAG_UNKNOWN ? std::string() : gumbo_normalized_tagname(el.tag);
+std::string_view element_name(const GumboElement& el) {
+  return el.tag == GUMBO_TAG_UNKNOWN ? std::string_view() : gumbo_normalized_tagname(el.tag);
+}
+
+// html_tag_kinds by gumbo's tag number, looked up once per tag number.
+uint32_t element_kinds(const GumboElement& el) {
+  static const std::array<uint32_t, GUMBO_TAG_LAST + 1> by_tag = [] {
+    std::array<uint32_t, GUMBO_TAG_LAST + 1> kinds{};
+    for (int t = 0; t < GUMBO_TAG_UNKNOWN; ++t) kinds[t] = html_tag_kinds(gumbo_normalized_tagname(GumboTag(t)));
+    return kinds;
+  }();
+  return el.tag <= GUMBO_TAG_LAST ? by_tag[el.tag] : 0;
 }
 
 struct Frame {
   const GumboVector* children;
   unsigned next;
-  std::string close;  // end tag to write when the children are done; empty when unwrapped
+  std::string_view close;  // end tag to write when the children are done; empty when unwrapped
 };
 
 // The output of one pass, and whether it is known to read back as the tree it was written
@@ -188,9 +199,12 @@ class Writer {
     escape_into(pass_.out, t, false);
   }
 
-  void start_tag(const std::string& name, const GumboElement& el) {
+  bool fits(std::string_view name, uint32_t kinds) const { return check_.fits(name, kinds); }
+  bool in_table_context() const { return check_.in_table_context(); }
+
+  void start_tag(std::string_view name, uint32_t kinds, const GumboElement& el) {
     std::string& out = pass_.out;
-    check_.open(name);
+    check_.open(name, kinds);
     out += '<';
     out += name;
     for (unsigned i = 0; i < el.attributes.length; ++i) {
@@ -198,7 +212,7 @@ class Writer {
       std::string_view attr = a->name;
       if (attr == "rel" || !attribute_allowed(name, attr)) continue;
       if ((attr == "href" || attr == "src") && !url_allowed(name, attr, a->value, cfg_)) continue;
-      check_.raw(a->value);
+      check_.value(a->value);
       out += ' ';
       out += attr;
       out += "=\"";
@@ -270,15 +284,23 @@ Pass clean_pass(std::string_view input, const Config& cfg) {
       case GUMBO_NODE_TEMPLATE: {
         const GumboElement& el = node->v.element;
         if (el.tag_namespace != GUMBO_NAMESPACE_HTML) break;  // SVG, MathML: dropped whole
-        std::string name = element_name(el);
-        if (name == "script" || (name == "style" && (!cfg.keep_style || cfg.text_only))) break;
-        const uint32_t kinds = html_tag_kinds(name);
-        if (cfg.text_only || !(kinds & kKeptTag)) {
+        const std::string_view name = element_name(el);
+        if (el.tag == GUMBO_TAG_SCRIPT || (el.tag == GUMBO_TAG_STYLE && (!cfg.keep_style || cfg.text_only))) break;
+        // Among a table's parts a template's content could not stay where it is written;
+        // it is inert there (a browser never shows it) and goes whole.
+        if (el.tag == GUMBO_TAG_TEMPLATE && w.in_table_context()) break;
+        const uint32_t kinds = element_kinds(el);
+        const bool kept = !cfg.text_only && (kinds & kKeptTag);
+        // Where a parser reading the output would move a kept element, only its content is
+        // written; a style sheet's text is no content.
+        const bool fits = kept && w.fits(name, kinds);
+        if (!fits) {
+          if (kept && el.tag == GUMBO_TAG_STYLE) break;
           stack.push_back({&el.children, 0, {}});
           break;
         }
-        w.start_tag(name, el);
-        if (name == "style") {
+        w.start_tag(name, kinds, el);
+        if (el.tag == GUMBO_TAG_STYLE) {
           w.style_text(el.children);
           w.end_tag(name);
         } else if (kinds & kVoidTag) {
@@ -295,16 +317,17 @@ Pass clean_pass(std::string_view input, const Config& cfg) {
   return w.done();
 }
 
-// One pass writes the tree gumbo built, but a tree with unwrapped elements (or one the
-// parser itself built by restructuring) can hold nesting that a parser restructures when it
-// reads the output back (a heading inside a heading, a table inside a paragraph, text inside
-// a table row, ...), so what the browser shows would not be what was cleaned. The result is
-// therefore a fixed point of the passes. The read-back check proves that for ordinary mail
-// as the pass writes it; only where it is not sure is the output parsed and cleaned again,
-// and passes repeat until one writes back exactly what it read, which then parses into the
-// very tree it was written from. Restructuring only ever moves toward nesting the parser
-// keeps, so this settles within a pass or two; should it not, only the text is kept, which
-// always reads back as itself.
+// A tree with unwrapped elements (or one the parser itself built by restructuring) can hold
+// nesting that a parser restructures when it reads the output back (a heading inside a
+// heading, a table inside a paragraph, ...), so what the browser shows would not be what
+// was cleaned. The writer therefore writes such an element only as its content, and the
+// read-back check proves the output as it is written. Only where it is not sure (text
+// among a table's parts, NUL; neither comes out of gumbo's tree as the writer walks it)
+// is the output parsed and cleaned again, and passes repeat
+// until one writes back exactly what it read, which then parses into the very tree it was
+// written from. Restructuring only ever moves toward nesting the parser keeps, so this
+// settles within a pass or two; should it not, only the text is kept, which always reads
+// back as itself.
 constexpr int kMaxPasses = 4;
 
 std::string clean(std::string_view html, const Config& cfg) {

@@ -30,47 +30,67 @@ bool is_html_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '
 
 }  // namespace
 
-void ReadBackCheck::open(std::string_view name) {
-  if (!holds_) return;
-  const uint32_t kinds = html_tag_kinds(name);
-  const std::string_view parent = stack_.empty() ? std::string_view("body") : std::string_view(stack_.back().name);
+bool ReadBackCheck::fits(std::string_view name) const { return fits(name, html_tag_kinds(name)); }
+
+bool ReadBackCheck::fits(std::string_view name, uint32_t kinds) const {
+  const std::string_view parent = stack_.empty() ? std::string_view("body") : stack_.back().name;
   const uint32_t parent_kinds = stack_.empty() ? 0 : stack_.back().kinds;
   const uint8_t up = stack_.empty() ? 0 : stack_.back().flags;
   const std::string_view needed = table_parent(name, kinds, parent, parent_kinds);
-  const bool fits = needed.empty() ? !(parent_kinds & kTableContextTag) : needed == parent;
-  const bool ruby_fits = name == "rtc"                  ? parent == "ruby"
+  // A table, its row groups and rows keep a style element where it is; a column group does not.
+  const bool placed = !needed.empty()                        ? needed == parent
+                      : (parent_kinds & kTableContextTag) == 0 ? true
+                                                             : name == "style" && parent != "colgroup";
+  const bool ruby_fits = name == "rtc"                    ? parent == "ruby"
                          : (name == "rt" || name == "rp") ? (parent == "ruby" || parent == "rtc")
                                                           : true;
-  const bool heading = kinds & kHeadingTag;
-  if (stack_.size() >= kMaxHtmlDepth || !fits || !ruby_fits || ((up & kInParagraph) && !(kinds & kPhrasingTag)) ||
-      (heading && (up & kInHeading)) || (name == "li" && (up & kReachesListItem)) ||
-      ((name == "dd" || name == "dt") && (up & kReachesDefinition)) || (name == "a" && (up & kInLink))) {
+  return stack_.size() < kMaxHtmlDepth && placed && ruby_fits && (!(up & kInParagraph) || (kinds & kPhrasingTag)) &&
+         !((kinds & kHeadingTag) && (up & kInHeading)) && !(name == "li" && (up & kReachesListItem)) &&
+         !((name == "dd" || name == "dt") && (up & kReachesDefinition)) && !(name == "a" && (up & kInLink));
+}
+
+void ReadBackCheck::open(std::string_view name) { open(name, html_tag_kinds(name)); }
+
+void ReadBackCheck::open(std::string_view name, uint32_t kinds) {
+  if (!holds_) return;
+  if (!fits(name, kinds)) {
     holds_ = false;
     return;
   }
+  const uint8_t up = stack_.empty() ? 0 : stack_.back().flags;
   uint8_t flags = up & (kInLink | kInHeading);
   if (name == "p" || ((up & kInParagraph) && !(kinds & kParagraphScopeTag))) flags |= kInParagraph;
   if (name == "li" || ((up & kReachesListItem) && !(kinds & kListItemStopTag))) flags |= kReachesListItem;
   if (name == "dd" || name == "dt" || ((up & kReachesDefinition) && !(kinds & kDefinitionStopTag)))
     flags |= kReachesDefinition;
   if (name == "a") flags |= kInLink;
-  if (heading) flags |= kInHeading;
-  stack_.push_back({std::string(name), kinds, flags});
+  if (kinds & kHeadingTag) flags |= kInHeading;
+  stack_.push_back({name, kinds, flags});
 }
 
 void ReadBackCheck::close() {
   if (!stack_.empty()) stack_.pop_back();
 }
 
+bool ReadBackCheck::in_table_context() const {
+  return !stack_.empty() && (stack_.back().kinds & kTableContextTag);
+}
+
 void ReadBackCheck::text(std::string_view t) {
-  raw(t);
-  if (!holds_ || stack_.empty() || !(stack_.back().kinds & kTableContextTag)) return;
+  value(t);
+  if (!holds_ || !in_table_context()) return;
   if (!std::all_of(t.begin(), t.end(), is_html_space)) holds_ = false;  // moved out before the table
 }
 
+// A parser drops or replaces NUL.
+void ReadBackCheck::value(std::string_view t) {
+  if (t.find('\0') != std::string_view::npos) holds_ = false;
+}
+
+// Raw text is read without references, and the input stream turns CR into LF.
 void ReadBackCheck::raw(std::string_view t) {
-  // The input stream turns CR into LF and a parser drops or replaces NUL.
-  if (t.find_first_of(std::string_view("\r\0", 2)) != std::string_view::npos) holds_ = false;
+  value(t);
+  if (t.find('\r') != std::string_view::npos) holds_ = false;
 }
 
 }  // namespace tarvion

@@ -31,6 +31,7 @@ Table build() {
                      "data", "del",    "dfn",     "em",   "font",   "i",     "img",   "ins",   "kbd",  "map",
                      "mark", "q",      "rp",      "rt",   "rtc",    "ruby",  "s",     "samp",  "small", "span",
                      "strike", "strong", "style", "sub",  "sup",    "time",  "tt",    "u",     "var"});
+  add(kMarkerTag, {"applet", "caption", "marquee", "object", "template", "td", "th"});
   add(kParagraphScopeTag, {"table", "td", "th", "caption"});
   // Subsets of the elements that stop a parser's search, so a check built on them errs
   // towards "not sure".

@@ -22,6 +22,7 @@ enum HtmlTagKind : uint32_t {
   kTableContextTag = 1u << 11,    // holds only table parts and whitespace
   kRowGroupTag = 1u << 12,
   kKeptTag = 1u << 13,            // the cleaner keeps it
+  kMarkerTag = 1u << 14,          // bounds the re-opening of formatting elements inside it
 };
 
 // The kinds of a lower-case element name; 0 for a name none of them lists.

@@ -16,6 +16,16 @@ std::string times(std::string_view s, size_t n) {
   return out;
 }
 
+// The most <b> elements open at once in cleaned (well-formed) output.
+size_t deepest_b(std::string_view html) {
+  size_t open = 0, most = 0;
+  for (size_t at = html.find("<"); at != std::string_view::npos; at = html.find("<", at + 1)) {
+    if (html.substr(at, 3) == "<b>" || html.substr(at, 3) == "<b ") most = std::max(most, ++open);
+    if (html.substr(at, 4) == "</b>") --open;
+  }
+  return most;
+}
+
 TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
   const size_t d = kMaxHtmlDepth;
   EXPECT_EQ(bound_html(times("<div>", d + 88) + "x" + times("</div>", d + 88) + "y"),
@@ -23,15 +33,22 @@ TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
   // Closings a parser implies do not count as depth.
   const std::string flat = times("<p>a", 2000) + times("<li>b", 2000) + times("<tr><td>c<td>d", 2000);
   EXPECT_EQ(bound_html(flat), flat);
-  // Formatting elements closed by an outer end tag come back: that nesting grows.
-  std::string reopened = times("<div><b>t</div>", d + 10);
-  EXPECT_LT(bound_html(reopened).size(), reopened.size());
+  // Formatting elements closed by an outer end tag come back: that nesting grows (deep
+  // down they are closed first), unless they are identical (a parser keeps three of those)
+  // or were closed with their cell.
+  std::string reopened;
+  for (size_t i = 0; i < d + 10; ++i) reopened += "<div><b c=" + std::to_string(i) + ">t</div>";
+  EXPECT_LE(deepest_b(sanitize_html(reopened)), kMaxFormattingDepth);
+  EXPECT_LE(deepest_b(sanitize_html(times("<b>", d) + "x")), kMaxFormattingDepth);
+  const std::string sloppy = "<table>" + times("<div><b>t</div><p><font face=Arial>u</p><li><i>v<li>w", 2000) +
+                             times("<tr><td><font>x<td><b>y</td></tr>", 2000) + "</table>";
+  EXPECT_EQ(bound_html(sloppy), sloppy);
   // Misnested formatting leaves the blocks open with a new copy of the element inside.
   std::string misnested = times("<b><p>x</b>y<i><div>z</i>", d);
   EXPECT_LT(bound_html(misnested).size(), misnested.size());
   EXPECT_EQ(bound_html("<b><span>x</b></span>"), "<b><span>x</b></span>");
   // Raw text beyond the limit goes whole; markup-looking raw text never counts.
-  EXPECT_EQ(bound_html(times("<i>", d) + "<script>alert(1)</script><style>p{}</style>z"), times("<i>", d) + "z");
+  EXPECT_EQ(bound_html(times("<span>", d) + "<script>alert(1)</script><style>p{}</style>z"), times("<span>", d) + "z");
   const std::string raw = "<textarea>" + times("<div>", d + 5) + "</textarea><b>k</b>";
   EXPECT_EQ(bound_html(raw), raw);
   // Comments, doctype and a lone '<' pass as they are.

@@ -93,11 +93,11 @@ TEST(SanitizeHtml, KnownAttacks) {
 }
 
 // Unwrapping an element can leave nesting a parser restructures when it reads the output
-// back; the output is what the parser makes of it, so cleaning it again changes nothing.
+// back; such an element is written as its content, so cleaning again changes nothing.
 TEST(SanitizeHtml, OutputReadsBackAsTheCleanedTree) {
   Case cases[] = {
-      {"<h1>a<noscript><h1>b</h1></noscript>c</h1>", "<h1>a</h1><h1>b</h1>c"},
-      {"<li>a<noscript><li>b</li></noscript></li>", "<li>a</li><li>b</li>"},
+      {"<h1>a<noscript><h1>b</h1></noscript>c</h1>", "<h1>abc</h1>"},
+      {"<li>a<noscript><li>b</li></noscript></li>", "<li>ab</li>"},
       {"<p>a<noscript><div>x</div></noscript>b</p>", "<p>a</p><div>x</div>b<p></p>"},
       {"<p><noscript><table><tr><td>x</td></tr></table></noscript>y</p>",
        "<p></p><table><tbody><tr><td>x</td></tr></tbody></table>y<p></p>"},

@@ -53,7 +53,7 @@ TEST(ReadBackCheck, HoldsOnlyForNestingAParserKeeps) {
       {"<li><ul><li>x</li></ul></li>", true},
       {"<dl><dt>a</dt><dd><dl><dd>b</dd></dl></dd></dl>", true},
       {"<ruby>a<rt>b</rt><rtc><rp>(</rp></rtc></ruby>", true},
-      {"<pre>a</pre><style>p{}</style>", true},
+      {"<pre>a</pre><style>p{}</style><table><style>p{}</style><tbody><style>q{}</style></tbody></table>", true},
       {"<p><div>x</div></p>", false},
       {"<p><span><table></table></span></p>", false},
       {"<h1><span><h2>x</h2></span></h1>", false},
@@ -65,14 +65,18 @@ TEST(ReadBackCheck, HoldsOnlyForNestingAParserKeeps) {
       {"<div><td>x</td></div>", false},
       {"<table><col/></table>", false},
       {"<table><tbody>t</tbody></table>", false},
-      {"<table><style>p{}</style></table>", false},
+      {"<table><colgroup><style>p{}</style></colgroup></table>", false},
       {"<span><rt>b</rt></span>", false},
-      {"a\rb", false},
   };
   for (const auto& c : cases) EXPECT_EQ(reads_back(c.html), c.holds) << c.html;
 
-  ReadBackCheck nul;
-  nul.raw(std::string_view("a\0b", 3));
+  // Style text is written raw, so CR there would read back as LF; NUL anywhere is dropped.
+  ReadBackCheck cr, nul;
+  cr.text("a\rb");
+  EXPECT_TRUE(cr.holds());
+  cr.raw("a\rb");
+  EXPECT_FALSE(cr.holds());
+  nul.value(std::string_view("a\0b", 3));
   EXPECT_FALSE(nul.holds());
 }
 
@@ -83,8 +87,9 @@ TEST(ReadBackCheck, NestingBeyondTheDepthBoundDoesNotHold) {
   EXPECT_FALSE(reads_back(deep + "<br/>"));
 }
 
-// Ordinary mail needs no second parse: the cleaned output is proved as it is written.
-TEST(ReadBackCheck, HoldsForCleanedOrdinaryMail) {
+// Cleaned mail needs no second parse, ordinary or built to make the parser restructure
+// the output: it is proved as it is written.
+TEST(ReadBackCheck, HoldsForCleanedMail) {
   const char* mails[] = {
       "<table width=600><tr><td><a href=\"https://obchod.example/p/1\"><img src=\"https://cdn.example/i.jpg\" "
       "alt=\"Produkt\"></a></td><td><h3>Zľava 1</h3><p>Dobrý deň, <b>výhodné</b> ceny.</p></td></tr></table>",
@@ -95,10 +100,15 @@ TEST(ReadBackCheck, HoldsForCleanedOrdinaryMail) {
       "</blockquote></div></div>",
       "<h1>Správa</h1><ol><li><p>bod</p><ul><li>pod</li></ul></li></ol><dl><dt>a<dd>b</dl><hr><p>koniec &amp; "
       "<i>dovidenia</i></p>",
+      "<h1>a<noscript><h1>b</h1></noscript>c</h1><li>a<x><li>b</li></x></li><a href=p>q<x><a href=r>s</a></x></a>",
+      "<table><template>x<tr><td>y</td></tr></template></table><div><x><td>z</td></x></div><p><x><div>w</div></x>",
+      "<ruby>a<x><rt>b</rt></x></ruby><dl><dd>c<x><dt>d</dt></x></dd></dl><b><p>x</b>y<i><div>z</i>",
+      "<pre><x>\nq</x></pre>t&#13;u<img alt=\"&#13;\"><template><tr><td>v</td></tr></template>",
   };
   for (const char* mail : mails) {
     std::string out = sanitize_html(mail);
     EXPECT_TRUE(reads_back(out)) << out;
+    EXPECT_EQ(sanitize_html(out), out);
   }
 }
 
