@@ -56,6 +56,11 @@ TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
   EXPECT_EQ(bound_html(other), other);
 }
 
+TEST(BoundHtml, StartTagsPastTheBudgetAreFlattenedWithTheirEndTags) {
+  const std::string in = times("<span>x</span>", kMaxHtmlElements + 500) + "<img src=a>y";
+  EXPECT_EQ(bound_html(in), times("<span>x</span>", kMaxHtmlElements) + times("x", 500) + "y");
+}
+
 TEST(BoundHtml, OnlyTheFirstAttributesOfATagAreKept) {
   std::string tag = "<p", want = "<p";
   for (size_t i = 0; i < kMaxHtmlAttributes + 40; ++i) {
