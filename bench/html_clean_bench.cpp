@@ -1,6 +1,7 @@
-// Cleaning time of 2 MB hostile HTML (deep nesting, unclosed elements, huge attribute lists,
-// long values) beside the same run's floor: an ordinary 2 MB newsletter. Goal: every case
-// under 200 ms.
+// Cleaning time of 2 MB hostile HTML (deep nesting, unclosed and misnested elements, deep
+// formatting over long text, dense markup, huge attribute lists, long values) beside the
+// same run's floor: an ordinary 2 MB newsletter. Goal: every case under 200 ms.
+#include <algorithm>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -17,6 +18,13 @@ std::string repeat(const std::function<std::string(size_t)>& piece, std::string 
   std::string s;
   for (size_t i = 0; s.size() < kSize; ++i) s += piece(i);
   return s + tail;
+}
+
+// 512 openings, then text to 2 MB.
+std::string deep_then_text(const std::string& opening) {
+  std::string s;
+  for (int i = 0; i < 512; ++i) s += opening;
+  return s + std::string(kSize - std::min(kSize, s.size()), 'x');
 }
 
 double best_ms(const std::string& html) {
@@ -56,6 +64,17 @@ int main() {
          return s + "</div>x";
        })},
       {"misnested formatting", repeat([](size_t) { return "<b><p>x</b>y<i><div>z</i>"; })},
+      {"misnested formatting, unique attributes", repeat([](size_t i) {
+         return "<b id=" + std::to_string(i) + "><p>x</b><div><i class=" + std::to_string(i) + ">y</div>";
+       })},
+      {"unclosed links", repeat([](size_t i) { return "<a href=\"#" + std::to_string(i) + "\"><span>x"; })},
+      {"links in links across blocks", repeat([](size_t) { return "<a href=x><div><a href=y>z</div>"; })},
+      {"character references", repeat([](size_t) { return "&amp;&#x10FFFF;&lt;&nbsp;&notin;"; })},
+      {"table parts outside tables", repeat([](size_t) { return "<tr><td>x<caption><col><tbody>y"; })},
+      {"deep formatting, then text", deep_then_text("<b>")},
+      {"formatting reopened deep, then text", deep_then_text("<div><b>x</div><div>")},
+      {"dense flat markup", repeat([](size_t) { return "<span>x</span>"; })},
+      {"stray table rows", repeat([](size_t) { return "<tr>x"; })},
       {"one tag, huge attribute list", attrs},
       {"long attribute value", "<a href=\"https://x.example/" + std::string(kSize, 'a') + "\" title=\"" +
                                    std::string(kSize / 2, 't') + "\">x</a>"},

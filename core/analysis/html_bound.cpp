@@ -1,42 +1,35 @@
 #include "analysis/html_bound.hpp"
 
 #include <algorithm>
-#include <array>
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
+#include "analysis/html_tags.hpp"
 #include "base/ascii.hpp"
 
 namespace tarvion {
 namespace {
 
-template <size_t N>
-bool one_of(const std::array<std::string_view, N>& set, std::string_view name) {
-  return std::find(set.begin(), set.end(), name) != set.end();
-}
+using namespace std::literals;
 
-constexpr std::array<std::string_view, 16> kVoid = {"area", "base", "br",   "col",   "embed",  "hr",
-                                                    "img",  "input", "link", "meta", "param", "source",
-                                                    "track", "wbr", "keygen", "image"};
-constexpr std::array<std::string_view, 8> kRawText = {"script",  "style",    "textarea", "title",
-                                                      "xmp",     "iframe",   "noembed",  "noframes"};
-constexpr std::array<std::string_view, 14> kFormatting = {"a",     "b",      "big", "code", "em", "font", "i",
-                                                          "nobr",  "s",      "small", "strike", "strong", "tt",
-                                                          "u"};
-// An end tag never closes past these.
-constexpr std::array<std::string_view, 9> kScope = {"applet", "caption", "html",     "table", "td",
-                                                    "th",     "marquee", "object",   "template"};
-// Start tags that close an open paragraph.
-constexpr std::array<std::string_view, 38> kClosesP = {
-    "address", "article", "aside", "blockquote", "center", "details", "dialog", "dir",  "div", "dl",
-    "fieldset", "figcaption", "figure", "footer", "form", "h1", "h2", "h3", "h4", "h5",
-    "h6", "header", "hgroup", "hr", "main", "menu", "nav", "ol", "p", "pre",
-    "section", "summary", "table", "ul", "li", "dd", "dt", "listing"};
-constexpr std::array<std::string_view, 6> kHeadings = {"h1", "h2", "h3", "h4", "h5", "h6"};
-
+// One entry of the estimated stack. A formatting element closed from outside stays as a
+// pending entry: the parser keeps it in its list of active formatting elements and opens
+// a copy again before the next text, so it counts as depth.
 struct Open {
   std::string name;
+  uint32_t kinds;
   bool dropped;
+  bool in_list = false;   // in the parser's list of active formatting elements
+  bool pending = false;   // closed, to be opened again
+  std::string_view identity;  // a formatting element's attribute text, in the input
 };
+
+// An end tag or a start tag's implied closing looks this far down the stack, no further:
+// the pre-pass stays linear, and what it does not find stays open (deeper).
+constexpr size_t kLook = 16;
+// The parser keeps at most this many identical formatting elements in its list.
+constexpr size_t kIdenticalInList = 3;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -49,9 +42,11 @@ class Bounder {
     while (i_ < in_.size()) {
       size_t lt = in_.find('<', i_);
       if (lt == std::string_view::npos) {
+        before_content(has_text(in_.substr(i_)));
         out_.append(in_.substr(i_));
         break;
       }
+      before_content(has_text(in_.substr(i_, lt - i_)));
       out_.append(in_.substr(i_, lt - i_));
       i_ = lt;
       markup();
@@ -64,12 +59,11 @@ class Bounder {
   size_t i_ = 0;
   std::string out_;
   std::vector<Open> stack_;
+  size_t elements_ = 0;  // start tags passed on
+  size_t pending_ = 0;   // pending entries on the stack
 
   bool top_is(std::string_view name) const { return !stack_.empty() && stack_.back().name == name; }
-  template <size_t N>
-  bool top_in(const std::array<std::string_view, N>& set) const {
-    return !stack_.empty() && one_of(set, stack_.back().name);
-  }
+  bool top_in(uint32_t kind) const { return !stack_.empty() && (stack_.back().kinds & kind); }
 
   void copy_to(size_t end) {
     out_.append(in_.substr(i_, end - i_));
@@ -138,18 +132,60 @@ class Bounder {
     return kept;
   }
 
-  // The closings a parser implies before it opens `name`.
-  void implied_closings(const std::string& name) {
-    if (one_of(kClosesP, name) && top_is("p")) stack_.pop_back();
-    if (name == "li" && top_is("li")) stack_.pop_back();
-    if ((name == "dd" || name == "dt") && (top_is("dd") || top_is("dt"))) stack_.pop_back();
-    if (one_of(kHeadings, name) && top_in(kHeadings)) stack_.pop_back();
-    if (name == "tr" || name == "tbody" || name == "thead" || name == "tfoot") {
-      while (top_is("td") || top_is("th") || top_is("tr")) stack_.pop_back();
+  // The index of the nearest entry `is` accepts, looking down from the top past entries
+  // `passes` accepts (and no further than kLook); stack_.size() when there is none.
+  template <class Is, class Passes>
+  size_t find_open(Is is, Passes passes) const {
+    for (size_t k = stack_.size(), seen = 0; k > 0 && seen < kLook; --k, ++seen) {
+      if (is(stack_[k - 1])) return k - 1;
+      if (!passes(stack_[k - 1])) break;
     }
-    if ((name == "tbody" || name == "thead" || name == "tfoot") && (top_is("tbody") || top_is("thead") || top_is("tfoot")))
-      stack_.pop_back();
-    if ((name == "td" || name == "th") && (top_is("td") || top_is("th"))) stack_.pop_back();
+    return stack_.size();
+  }
+
+  // Closes stack_[at] and everything above it. Formatting elements of the list closed on
+  // the way stay pending, except those inside a closed cell (its marker clears them).
+  void close_at(size_t at) {
+    std::vector<Open> reopened;
+    bool cleared = stack_[at].kinds & kMarkerTag;
+    for (size_t k = at; k < stack_.size(); ++k) {
+      if (stack_[k].pending) --pending_;
+      if (k == at) continue;
+      if (stack_[k].kinds & kMarkerTag) cleared = true;
+      if (!cleared && stack_[k].in_list) {
+        reopened.push_back(std::move(stack_[k]));
+        reopened.back().pending = true;
+        ++pending_;
+      }
+    }
+    stack_.resize(at);
+    for (auto& r : reopened) stack_.push_back(std::move(r));
+  }
+
+  void close_nearest(size_t at) {
+    if (at < stack_.size()) close_at(at);
+  }
+
+  // The closings a parser implies before it opens `name`.
+  void implied_closings(const std::string& name, uint32_t kinds) {
+    auto named = [](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
+      return [a, b, c](const Open& o) { return o.name == a || o.name == b || o.name == c; };
+    };
+    auto not_table = [](const Open& o) { return o.name != "table"sv && o.name != "html"sv; };
+    // What a list item's search for an open one passes: the parser stops at every special
+    // element but address, div and p; anything not plainly inline stops here.
+    auto not_special = [](const Open& o) {
+      return (o.kinds & (kFormattingTag | kInlineTag)) || o.name == "address"sv || o.name == "div"sv || o.name == "p"sv;
+    };
+    if (kinds & kClosesParagraphTag)
+      close_nearest(find_open(named("p"), [](const Open& o) { return !(o.kinds & kScopeTag) && o.name != "button"sv; }));
+    if (name == "li") close_nearest(find_open(named("li"), not_special));
+    if (name == "dd" || name == "dt") close_nearest(find_open(named("dd", "dt"), not_special));
+    if ((kinds & kHeadingTag) && top_in(kHeadingTag)) stack_.pop_back();
+    if (name == "tr") close_nearest(find_open(named("tr"), not_table));
+    if (name == "tbody" || name == "thead" || name == "tfoot")
+      close_nearest(find_open(named("tbody", "thead", "tfoot"), not_table));
+    if (name == "td" || name == "th") close_nearest(find_open(named("td", "th"), not_table));
     if ((name == "option" || name == "optgroup") && top_is("option")) stack_.pop_back();
     if (name == "optgroup" && top_is("optgroup")) stack_.pop_back();
     if ((name == "rb" || name == "rt" || name == "rp" || name == "rtc") &&
@@ -157,14 +193,84 @@ class Bounder {
       stack_.pop_back();
   }
 
+  // The parser opens pending formatting elements again before text and most start tags,
+  // and for every character then looks the last of them up in its stack from the bottom.
+  // Deep down, such elements leave its list first (an end tag for an element that is only
+  // listed does nothing else): the content there is not formatted.
+  // `reopens`: what comes is text or a start tag before which the parser opens them.
+  void before_content(bool reopens) {
+    if (pending_ == 0) return;
+    const bool deep = stack_.size() >= kMaxFormattingDepth;
+    if (!deep && !reopens) return;
+    // Taken out top-down; opened again (at the top, in their order) or ended.
+    std::vector<Open> taken;
+    for (size_t k = stack_.size(); k > 0 && taken.size() < pending_; --k) {
+      if (!stack_[k - 1].pending) continue;
+      taken.push_back(std::move(stack_[k - 1]));
+      stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(k - 1));
+    }
+    pending_ = 0;
+    if (deep) {
+      for (const Open& t : taken) {
+        out_ += "</";
+        out_ += t.name;
+        out_ += '>';
+      }
+      return;
+    }
+    for (size_t k = taken.size(); k > 0; --k) {
+      taken[k - 1].pending = false;
+      stack_.push_back(std::move(taken[k - 1]));
+    }
+  }
+
+  // Start tags before which the parser opens pending formatting elements again. Where this
+  // is unsure it answers no: an element then opened that is taken for pending gets an end
+  // tag deep down, which costs the parser little.
+  static bool reopens_before(std::string_view name, uint32_t kinds) {
+    if (name == "style" || name == "rp" || name == "rt" || name == "rtc") return false;
+    return (kinds & (kFormattingTag | kInlineTag | kPhrasingTag)) || name == "img" || name == "br" ||
+           name == "image" || name == "input" || name == "select" || name == "button" || name == "xmp";
+  }
+
+  static bool has_text(std::string_view t) {
+    return t.find_first_not_of(" \t\n\r\f") != std::string_view::npos;
+  }
+
+  // A formatting element enters the parser's list: with as many identical ones there
+  // already, the earliest leaves it (and, when only pending, the stack).
+  void enter_list(std::string_view name, std::string_view identity) {
+    size_t same = 0, earliest = stack_.size();
+    for (size_t k = stack_.size(), seen = 0; k > 0 && seen < kLook; --k, ++seen) {
+      const Open& o = stack_[k - 1];
+      if (o.kinds & kMarkerTag) break;
+      if (o.in_list && o.name == name && o.identity == identity) {
+        ++same;
+        earliest = k - 1;
+      }
+    }
+    if (same < kIdenticalInList) return;
+    if (stack_[earliest].pending) {
+      stack_.erase(stack_.begin() + static_cast<std::ptrdiff_t>(earliest));
+      --pending_;
+    } else {
+      stack_[earliest].in_list = false;
+    }
+  }
+
   void start_tag() {
     size_t j = i_ + 1;
     std::string name = read_name(j);
     bool self_closing = false;
     std::string attrs = attributes(j, self_closing);
-    implied_closings(name);
-    const bool drop = stack_.size() >= kMaxHtmlDepth;
-    const bool raw = one_of(kRawText, name);
+    const std::string_view identity = in_.substr(i_ + 1 + name.size(), j - i_ - 1 - name.size());
+    const uint32_t kinds = html_tag_kinds(name);
+    implied_closings(name, kinds);
+    before_content(reopens_before(name, kinds));
+    const bool drop = stack_.size() >= kMaxHtmlDepth || elements_ >= kMaxHtmlElements ||
+                      ((kinds & kFormattingTag) && stack_.size() >= kMaxFormattingDepth);
+    if (!drop) ++elements_;
+    const bool raw = kinds & kRawTextTag;
     if (!drop) {
       out_ += '<';
       out_ += in_.substr(i_ + 1, name.size());
@@ -187,8 +293,14 @@ class Bounder {
       i_ = in_.size();
       return;
     }
-    if (one_of(kVoid, name)) return;
-    stack_.push_back({std::move(name), drop});
+    if (kinds & kVoidTag) return;
+    Open open{std::move(name), kinds, drop};
+    if ((kinds & kFormattingTag) && !drop) {
+      open.identity = identity;
+      enter_list(open.name, identity);
+      open.in_list = true;
+    }
+    stack_.push_back(std::move(open));
   }
 
   size_t find_end_of_raw(const std::string& name) const {
@@ -201,31 +313,35 @@ class Bounder {
     return in_.size();
   }
 
+  // Whether an element above stack_[at] is neither formatting nor plainly inline, the
+  // condition under which a parser restructures on the formatting element's end tag.
+  bool holds_a_block(size_t at) const {
+    for (size_t k = at + 1; k < stack_.size(); ++k)
+      if (!(stack_[k].kinds & (kFormattingTag | kInlineTag))) return true;
+    return false;
+  }
+
   void end_tag() {
     size_t j = i_ + 2;
     std::string name = read_name(j);
     bool self_closing = false;
     (void)attributes(j, self_closing);
-    // Looks a short way down the stack, never past a scope boundary.
-    constexpr size_t kLook = 16;
-    size_t found = stack_.size();
-    for (size_t k = stack_.size(), seen = 0; k > 0 && seen < kLook; --k, ++seen) {
-      if (stack_[k - 1].name == name) {
-        found = k - 1;
-        break;
-      }
-      if (one_of(kScope, stack_[k - 1].name)) break;
-    }
+    // Looks a short way down the stack, never past a scope boundary; the end tag of a
+    // table part closes the cells on its way.
+    const bool table_part = name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
+                            name == "tfoot" || name == "caption" || name == "table";
+    const size_t found = find_open([&name](const Open& o) { return o.name == name; },
+                                   [table_part](const Open& o) {
+                                     return table_part ? o.name != "table"sv && o.name != "html"sv : !(o.kinds & kScopeTag);
+                                   });
     bool drop = false;
-    if (found < stack_.size()) {
+    if (found < stack_.size() && (stack_[found].kinds & kFormattingTag) && holds_a_block(found)) {
+      // The parser moves the blocks out of the formatting element and opens a new copy of
+      // it inside them: nothing closes, and repeated, the nesting grows.
       drop = stack_[found].dropped;
-      // Formatting elements closed on the way are opened again by the parser.
-      std::vector<Open> reopened;
-      for (size_t k = found + 1; k < stack_.size(); ++k) {
-        if (one_of(kFormatting, stack_[k].name)) reopened.push_back(std::move(stack_[k]));
-      }
-      stack_.resize(found);
-      for (auto& r : reopened) stack_.push_back(std::move(r));
+    } else if (found < stack_.size()) {
+      drop = stack_[found].dropped;
+      close_at(found);
     } else if (!stack_.empty() && stack_.back().dropped) {
       drop = true;  // deep inside flattened content: nothing there needs closing
     }

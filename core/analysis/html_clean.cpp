@@ -1,12 +1,13 @@
 #include "analysis/html_clean.hpp"
 
-#include <gumbo.h>
-
 #include <algorithm>
 #include <array>
 #include <vector>
 
 #include "analysis/html_bound.hpp"
+#include "analysis/html_parse.hpp"
+#include "analysis/html_readback.hpp"
+#include "analysis/html_tags.hpp"
 #include "base/ascii.hpp"
 
 namespace tarvion {
@@ -18,18 +19,6 @@ struct Config {
   bool allow_tel;
   bool text_only = false;  // every element unwrapped: only the text is written
 };
-
-constexpr std::array<std::string_view, 77> kKeptElements = {
-    "a",       "abbr",   "acronym", "area",   "article", "aside",      "b",      "bdi",
-    "bdo",     "blockquote", "br",  "caption", "center", "cite",       "code",   "col",
-    "colgroup", "data",  "dd",      "del",    "details", "dfn",        "div",    "dl",
-    "dt",      "em",     "figcaption", "figure", "font", "footer",     "h1",     "h2",
-    "h3",      "h4",     "h5",      "h6",     "header",  "hgroup",     "hr",     "i",
-    "img",     "ins",    "kbd",     "li",     "map",     "mark",       "nav",    "ol",
-    "p",       "pre",    "q",       "rp",     "rt",      "rtc",        "ruby",   "s",
-    "samp",    "small",  "span",    "strike", "strong",  "style",      "sub",    "summary",
-    "sup",     "table",  "tbody",   "td",     "th",      "thead",      "time",   "tr",
-    "tt",      "u",      "ul",      "var",    "wbr"};
 
 constexpr std::array<std::string_view, 13> kGenericAttributes = {
     "lang",    "title",  "style", "class",       "align",       "valign", "width",
@@ -70,11 +59,6 @@ bool attribute_allowed(std::string_view element, std::string_view attr) {
   for (const auto& e : kElementAttributes)
     if (e.element == element) return contains(e.attributes, attr);
   return false;
-}
-
-bool is_void(std::string_view name) {
-  return name == "area" || name == "br" || name == "col" || name == "hr" || name == "img" ||
-         name == "wbr";
 }
 
 // The value as a browser reads it before it looks for a scheme: C0 controls and spaces
@@ -162,6 +146,7 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
+      case '\r': out += "&#13;"; break;  // as such, the input stream would make it LF
       case '"':
         if (attribute) {
           out += "&quot;";
@@ -175,63 +160,117 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
 
 // Every element we keep or drop by name is known to gumbo; an unknown tag is only ever
 // unwrapped, whatever its source text looks like.
-std::string element_name(const GumboElement& el) {
-  return el.tag == GUMBO_TAG_UNKNOWN ? std::string() : gumbo_normalized_tagname(el.tag);
+std::string_view element_name(const GumboElement& el) {
+  return el.tag == GUMBO_TAG_UNKNOWN ? std::string_view() : gumbo_normalized_tagname(el.tag);
 }
 
-void write_start_tag(std::string& out, const std::string& name, const GumboElement& el,
-                     const Config& cfg) {
-  out += '<';
-  out += name;
-  for (unsigned i = 0; i < el.attributes.length; ++i) {
-    const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
-    std::string_view attr = a->name;
-    if (attr == "rel" || !attribute_allowed(name, attr)) continue;
-    if ((attr == "href" || attr == "src") && !url_allowed(name, attr, a->value, cfg)) continue;
-    out += ' ';
-    out += attr;
-    out += "=\"";
-    escape_into(out, a->value, true);
-    out += '"';
-  }
-  if (name == "a") out += " rel=\"noopener noreferrer\"";
-  out += '>';
-}
-
-// Style text goes out unescaped, so text that could end the element early is dropped.
-void write_style_text(std::string& out, const GumboVector& children) {
-  std::string text;
-  for (unsigned i = 0; i < children.length; ++i) {
-    const auto* c = static_cast<const GumboNode*>(children.data[i]);
-    if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE) text += c->v.text.text;
-  }
-  std::string lowered = ascii_lower(text);
-  if (lowered.find("</style") == std::string::npos) out += text;
+// html_tag_kinds by gumbo's tag number, looked up once per tag number.
+uint32_t element_kinds(const GumboElement& el) {
+  static const std::array<uint32_t, GUMBO_TAG_LAST + 1> by_tag = [] {
+    std::array<uint32_t, GUMBO_TAG_LAST + 1> kinds{};
+    for (int t = 0; t < GUMBO_TAG_UNKNOWN; ++t) kinds[t] = html_tag_kinds(gumbo_normalized_tagname(GumboTag(t)));
+    return kinds;
+  }();
+  return el.tag <= GUMBO_TAG_LAST ? by_tag[el.tag] : 0;
 }
 
 struct Frame {
   const GumboVector* children;
   unsigned next;
-  std::string close;  // end tag to write when the children are done; empty when unwrapped
+  std::string_view close;  // end tag to write when the children are done; empty when unwrapped
 };
 
-std::string clean_pass(std::string_view input, const Config& cfg) {
+// The output of one pass, and whether it is known to read back as the tree it was written
+// from.
+struct Pass {
+  std::string out;
+  bool reads_back = true;
+};
+
+// Writes what the cleaner keeps of a parsed tree and follows it with the read-back check.
+class Writer {
+ public:
+  Writer(const Config& cfg, size_t size) : cfg_(cfg) { pass_.out.reserve(size); }
+
+  void text(std::string_view t) {
+    // A parser drops one newline right after <pre>; keep the text's own.
+    if (pass_.out.size() == pre_content_at_ && !t.empty() && t.front() == '\n') pass_.out += '\n';
+    check_.text(t);
+    escape_into(pass_.out, t, false);
+  }
+
+  bool fits(std::string_view name, uint32_t kinds) const { return check_.fits(name, kinds); }
+  bool in_table_context() const { return check_.in_table_context(); }
+
+  void start_tag(std::string_view name, uint32_t kinds, const GumboElement& el) {
+    std::string& out = pass_.out;
+    check_.open(name, kinds);
+    out += '<';
+    out += name;
+    for (unsigned i = 0; i < el.attributes.length; ++i) {
+      const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
+      std::string_view attr = a->name;
+      if (attr == "rel" || !attribute_allowed(name, attr)) continue;
+      if ((attr == "href" || attr == "src") && !url_allowed(name, attr, a->value, cfg_)) continue;
+      check_.value(a->value);
+      out += ' ';
+      out += attr;
+      out += "=\"";
+      escape_into(out, a->value, true);
+      out += '"';
+    }
+    if (name == "a") out += " rel=\"noopener noreferrer\"";
+    out += '>';
+    if (name == "pre") pre_content_at_ = out.size();
+  }
+
+  // Style text goes out unescaped, so text that could end the element early is dropped.
+  void style_text(const GumboVector& children) {
+    std::string text;
+    for (unsigned i = 0; i < children.length; ++i) {
+      const auto* c = static_cast<const GumboNode*>(children.data[i]);
+      if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE) text += c->v.text.text;
+    }
+    std::string lowered = ascii_lower(text);
+    if (lowered.find("</style") == std::string::npos) {
+      check_.raw(text);
+      pass_.out += text;
+    }
+  }
+
+  void end_tag(std::string_view name) {
+    check_.close();
+    pass_.out += "</";
+    pass_.out += name;
+    pass_.out += '>';
+  }
+
+  void void_end() { check_.close(); }
+
+  Pass done() {
+    pass_.reads_back = check_.holds();
+    return std::move(pass_);
+  }
+
+ private:
+  const Config& cfg_;
+  Pass pass_;
+  ReadBackCheck check_;
+  size_t pre_content_at_ = std::string::npos;
+};
+
+Pass clean_pass(std::string_view input, const Config& cfg) {
   if (input.empty()) return {};
   const std::string html = bound_html(input);
-  GumboOptions options = kGumboDefaultOptions;
-  options.fragment_context = GUMBO_TAG_BODY;
-  options.fragment_namespace = GUMBO_NAMESPACE_HTML;
-  options.max_errors = 0;  // we do not read the error list
-  GumboOutput* output = gumbo_parse_with_options(&options, html.data(), html.size());
-  std::string out;
-  out.reserve(html.size());
+  const ParsedHtml parsed(html);
+  Writer w(cfg, html.size());
   // Walked with an explicit stack: hostile mail can nest elements arbitrarily deep.
   std::vector<Frame> stack;
-  stack.push_back({&output->root->v.element.children, 0, {}});
+  stack.push_back({&parsed.root().v.element.children, 0, {}});
   while (!stack.empty()) {
     Frame& top = stack.back();
     if (top.next >= top.children->length) {
-      if (!top.close.empty()) out += "</" + top.close + ">";
+      if (!top.close.empty()) w.end_tag(top.close);
       stack.pop_back();
       continue;
     }
@@ -239,30 +278,34 @@ std::string clean_pass(std::string_view input, const Config& cfg) {
     switch (node->type) {
       case GUMBO_NODE_TEXT:
       case GUMBO_NODE_WHITESPACE:
-        escape_into(out, node->v.text.text, false);
+        w.text(node->v.text.text);
         break;
       case GUMBO_NODE_ELEMENT:
       case GUMBO_NODE_TEMPLATE: {
         const GumboElement& el = node->v.element;
         if (el.tag_namespace != GUMBO_NAMESPACE_HTML) break;  // SVG, MathML: dropped whole
-        std::string name = element_name(el);
-        if (name == "script" || (name == "style" && (!cfg.keep_style || cfg.text_only))) break;
-        if (cfg.text_only || !contains(kKeptElements, name)) {
+        const std::string_view name = element_name(el);
+        if (el.tag == GUMBO_TAG_SCRIPT || (el.tag == GUMBO_TAG_STYLE && (!cfg.keep_style || cfg.text_only))) break;
+        // Among a table's parts a template's content could not stay where it is written;
+        // it is inert there (a browser never shows it) and goes whole.
+        if (el.tag == GUMBO_TAG_TEMPLATE && w.in_table_context()) break;
+        const uint32_t kinds = element_kinds(el);
+        const bool kept = !cfg.text_only && (kinds & kKeptTag);
+        // Where a parser reading the output would move a kept element, only its content is
+        // written; a style sheet's text is no content.
+        const bool fits = kept && w.fits(name, kinds);
+        if (!fits) {
+          if (kept && el.tag == GUMBO_TAG_STYLE) break;
           stack.push_back({&el.children, 0, {}});
           break;
         }
-        write_start_tag(out, name, el, cfg);
-        if (name == "style") {
-          write_style_text(out, el.children);
-          out += "</style>";
-        } else if (!is_void(name)) {
-          if (name == "pre" && el.children.length > 0) {
-            // A parser drops one newline right after <pre>; keep the text's own.
-            const auto* first = static_cast<const GumboNode*>(el.children.data[0]);
-            if ((first->type == GUMBO_NODE_TEXT || first->type == GUMBO_NODE_WHITESPACE) &&
-                first->v.text.text[0] == '\n')
-              out += '\n';
-          }
+        w.start_tag(name, kinds, el);
+        if (el.tag == GUMBO_TAG_STYLE) {
+          w.style_text(el.children);
+          w.end_tag(name);
+        } else if (kinds & kVoidTag) {
+          w.void_end();
+        } else {
           stack.push_back({&el.children, 0, name});
         }
         break;
@@ -271,30 +314,33 @@ std::string clean_pass(std::string_view input, const Config& cfg) {
         break;
     }
   }
-  gumbo_destroy_output(&options, output);
-  return out;
+  return w.done();
 }
 
-// One pass writes the tree gumbo built, but a tree with unwrapped elements can hold nesting
-// that a parser restructures when it reads the output back (a heading inside a heading, a
-// table inside a paragraph, text inside a table row, ...), so what the browser shows would
-// not be what was cleaned. The result is therefore a fixed point: passes repeat over their
-// own output until one writes back exactly what it read, which then parses into the very
-// tree it was written from. Restructuring only ever moves toward nesting the parser keeps,
-// so this settles within a pass or two; should it not, only the text is kept, which
-// always reads back as itself.
+// A tree with unwrapped elements (or one the parser itself built by restructuring) can hold
+// nesting that a parser restructures when it reads the output back (a heading inside a
+// heading, a table inside a paragraph, ...), so what the browser shows would not be what
+// was cleaned. The writer therefore writes such an element only as its content, and the
+// read-back check proves the output as it is written. Only where it is not sure (text
+// among a table's parts, NUL; neither comes out of gumbo's tree as the writer walks it)
+// is the output parsed and cleaned again, and passes repeat
+// until one writes back exactly what it read, which then parses into the very tree it was
+// written from. Restructuring only ever moves toward nesting the parser keeps, so this
+// settles within a pass or two; should it not, only the text is kept, which always reads
+// back as itself.
 constexpr int kMaxPasses = 4;
 
 std::string clean(std::string_view html, const Config& cfg) {
-  std::string out = clean_pass(html, cfg);
-  for (int pass = 1; pass < kMaxPasses; ++pass) {
-    std::string again = clean_pass(out, cfg);
-    if (again == out) return out;
-    out = std::move(again);
+  Pass pass = clean_pass(html, cfg);
+  for (int n = 1; n < kMaxPasses && !pass.reads_back; ++n) {
+    Pass again = clean_pass(pass.out, cfg);
+    if (again.out == pass.out) return std::move(pass.out);
+    pass = std::move(again);
   }
+  if (pass.reads_back) return std::move(pass.out);
   Config text = cfg;
   text.text_only = true;
-  return clean_pass(out, text);
+  return clean_pass(pass.out, text).out;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "analysis/html_clean.hpp"
@@ -15,6 +16,16 @@ std::string times(std::string_view s, size_t n) {
   return out;
 }
 
+// The most <b> elements open at once in cleaned (well-formed) output.
+size_t deepest_b(std::string_view html) {
+  size_t open = 0, most = 0;
+  for (size_t at = html.find("<"); at != std::string_view::npos; at = html.find("<", at + 1)) {
+    if (html.substr(at, 3) == "<b>" || html.substr(at, 3) == "<b ") most = std::max(most, ++open);
+    if (html.substr(at, 4) == "</b>") --open;
+  }
+  return most;
+}
+
 TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
   const size_t d = kMaxHtmlDepth;
   EXPECT_EQ(bound_html(times("<div>", d + 88) + "x" + times("</div>", d + 88) + "y"),
@@ -22,16 +33,32 @@ TEST(BoundHtml, ElementsDeeperThanTheLimitAreFlattenedWithTheirEndTags) {
   // Closings a parser implies do not count as depth.
   const std::string flat = times("<p>a", 2000) + times("<li>b", 2000) + times("<tr><td>c<td>d", 2000);
   EXPECT_EQ(bound_html(flat), flat);
-  // Formatting elements closed by an outer end tag come back: that nesting grows.
-  std::string reopened = times("<div><b>t</div>", d + 10);
-  EXPECT_LT(bound_html(reopened).size(), reopened.size());
+  // Formatting elements closed by an outer end tag come back: that nesting grows (deep
+  // down they are closed first), unless they are identical (a parser keeps three of those)
+  // or were closed with their cell.
+  std::string reopened;
+  for (size_t i = 0; i < d + 10; ++i) reopened += "<div><b c=" + std::to_string(i) + ">t</div>";
+  EXPECT_LE(deepest_b(sanitize_html(reopened)), kMaxFormattingDepth);
+  EXPECT_LE(deepest_b(sanitize_html(times("<b>", d) + "x")), kMaxFormattingDepth);
+  const std::string sloppy = "<table>" + times("<div><b>t</div><p><font face=Arial>u</p><li><i>v<li>w", 2000) +
+                             times("<tr><td><font>x<td><b>y</td></tr>", 2000) + "</table>";
+  EXPECT_EQ(bound_html(sloppy), sloppy);
+  // Misnested formatting leaves the blocks open with a new copy of the element inside.
+  std::string misnested = times("<b><p>x</b>y<i><div>z</i>", d);
+  EXPECT_LT(bound_html(misnested).size(), misnested.size());
+  EXPECT_EQ(bound_html("<b><span>x</b></span>"), "<b><span>x</b></span>");
   // Raw text beyond the limit goes whole; markup-looking raw text never counts.
-  EXPECT_EQ(bound_html(times("<i>", d) + "<script>alert(1)</script><style>p{}</style>z"), times("<i>", d) + "z");
+  EXPECT_EQ(bound_html(times("<span>", d) + "<script>alert(1)</script><style>p{}</style>z"), times("<span>", d) + "z");
   const std::string raw = "<textarea>" + times("<div>", d + 5) + "</textarea><b>k</b>";
   EXPECT_EQ(bound_html(raw), raw);
   // Comments, doctype and a lone '<' pass as they are.
   const std::string other = "<!DOCTYPE html><!-- <div> --><!--> a < b <?x?>";
   EXPECT_EQ(bound_html(other), other);
+}
+
+TEST(BoundHtml, StartTagsPastTheBudgetAreFlattenedWithTheirEndTags) {
+  const std::string in = times("<span>x</span>", kMaxHtmlElements + 500) + "<img src=a>y";
+  EXPECT_EQ(bound_html(in), times("<span>x</span>", kMaxHtmlElements) + times("x", 500) + "y");
 }
 
 TEST(BoundHtml, OnlyTheFirstAttributesOfATagAreKept) {
@@ -47,6 +74,11 @@ TEST(BoundHtml, OnlyTheFirstAttributesOfATagAreKept) {
 TEST(SanitizeHtml, DeepContentIsFlattenedAndItsTextKept) {
   std::string out = sanitize_html(times("<div><span>", 100000) + "koniec");
   EXPECT_EQ(out.find("koniec") + 6 + (kMaxHtmlDepth / 2) * (7 + 6), out.size());
+  EXPECT_EQ(sanitize_html(out), out);
+  // Misnesting that the parser turns into ever deeper nesting: the text stays.
+  out = sanitize_html(times("<b><p>x</b>y<i><div>z</i>", 20000));
+  EXPECT_EQ(std::count(out.begin(), out.end(), 'z'), 20000);
+  EXPECT_LT(std::count(out.begin(), out.end(), '<'), 40 * 20000);
   EXPECT_EQ(sanitize_html(out), out);
 }
 

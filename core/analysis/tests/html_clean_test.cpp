@@ -93,14 +93,18 @@ TEST(SanitizeHtml, KnownAttacks) {
 }
 
 // Unwrapping an element can leave nesting a parser restructures when it reads the output
-// back; the output is what the parser makes of it, so cleaning it again changes nothing.
+// back; such an element is written as its content, so cleaning again changes nothing.
 TEST(SanitizeHtml, OutputReadsBackAsTheCleanedTree) {
   Case cases[] = {
-      {"<h1>a<noscript><h1>b</h1></noscript>c</h1>", "<h1>a</h1><h1>b</h1>c"},
-      {"<li>a<noscript><li>b</li></noscript></li>", "<li>a</li><li>b</li>"},
+      {"<h1>a<noscript><h1>b</h1></noscript>c</h1>", "<h1>abc</h1>"},
+      {"<li>a<noscript><li>b</li></noscript></li>", "<li>ab</li>"},
       {"<p>a<noscript><div>x</div></noscript>b</p>", "<p>a</p><div>x</div>b<p></p>"},
       {"<p><noscript><table><tr><td>x</td></tr></table></noscript>y</p>",
        "<p></p><table><tbody><tr><td>x</td></tr></tbody></table>y<p></p>"},
+      {"<pre><label>\nx</label></pre>", "<pre>\n\nx</pre>"},
+      {"<ruby>a<span><rt>b</rt></span></ruby><dl><dd>c<span><dt>d</dt></span></dd></dl>", nullptr},
+      {"<table><template><tr><td>x</td></tr></template></table><a href=x>a<div><a href=y>b</a></div></a>", nullptr},
+      {"a&#13;b<img alt=\"&#13;&#0;\">", nullptr},
       {"<div><p>a<b><ul><li>x</ul><table>4<tr><td>c</table><pre>\n\nq</pr></table></noscript>y</p>e><no<table>"
        "<tr><td>x</td></tr></table></noscript>s<h1>t{/h1></noscript><pre>\n\nq</pre><noscript><h1/div>",
        nullptr},
