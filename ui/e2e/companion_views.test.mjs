@@ -56,7 +56,7 @@ describe('contacts, companion mail and notifications', () => {
         },
         kabrix_posta_vlakno: () => DETAIL,
         kabrix_posta_odoslat: () => ({ ok: true, message_id: '<n@x>', thread_id: 55 }),
-        kabrix_notifikacie: () => ({ max_id: 3, notifikacie: NOTIFS }),
+        kabrix_notifikacie: () => NOTIFS,
         kabrix_polozka: () => ITEM,
         kabrix_kalendar: () => ({ udalosti: [], ulohy: [] }),
       },

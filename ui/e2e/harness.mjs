@@ -164,6 +164,18 @@ export async function ipc(page, cmd, args = {}) {
   )
 }
 
+/** An account whose servers nobody answers (port 1), for what needs one but no mail; reloads the page. */
+export async function add_unreachable_account(page, name, user) {
+  const added = await ipc(page, 'add_account', {
+    input: {
+      name, email: `${user}@example.test`, imap_host: '127.0.0.1', imap_port: 1, imap_security: 'tls',
+      smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: user, password: 'x', color: '#C4362C',
+    },
+  })
+  if (!('ok' in added)) throw new Error(`add_account: ${JSON.stringify(added)}`)
+  await page.reload()
+}
+
 /** Adds the Dovecot peer's USER as an account (no SMTP server) and reloads the page. */
 // The Dovecot peer's user as an account; with `smtp`, that SMTP peer is its sending server
 // (without one, a port nothing listens on).

@@ -4,54 +4,20 @@
 // this device is unpaired through the armed second click. Needs TARVION_BIN.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { spawn } from 'node:child_process'
-import { existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
-import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { ARTIFACTS, UI_ROOT, open_session, start_peer } from './harness.mjs'
+import { ARTIFACTS } from './harness.mjs'
+import { PAIRING_CODE as CODE, open_platform_session } from './kabrix_platform.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
-const CODE = 'ABCD1234'
-
-async function start_platform() {
-  const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-kabrix-'))
-  const child = spawn('python3', [join(UI_ROOT, '..', 'tests', 'stubs', 'kabrix_stub.py'), dir, 'stub-token', CODE], { stdio: 'ignore' })
-  const port = await new Promise((resolve, reject) => {
-    const started = Date.now()
-    const poll = setInterval(() => {
-      if (existsSync(join(dir, 'port'))) {
-        clearInterval(poll)
-        resolve(Number(readFileSync(join(dir, 'port'), 'utf8')))
-      } else if (Date.now() - started > 10000 || child.exitCode !== null) {
-        clearInterval(poll)
-        reject(new Error('the stub platform did not start'))
-      }
-    }, 50)
-  })
-  const url = `http://127.0.0.1:${port}`
-  return {
-    url,
-    requests: async () => (await fetch(`${url}/_stub/requests`)).json(),
-    stop: () => {
-      child.kill('SIGTERM')
-      rmSync(dir, { recursive: true, force: true })
-    },
-  }
-}
 
 describe('companion platform section', { skip }, () => {
-  let platform, keyring, s, page
+  let session, platform, page
   before(async () => {
-    platform = await start_platform()
-    keyring = await start_peer('gnome-keyring')
-    s = await open_session({ env: keyring.env })
-    page = s.page
+    session = await open_platform_session()
+    platform = session.platform
+    page = session.page
   })
-  after(async () => {
-    await s?.stop()
-    keyring?.stop()
-    platform?.stop()
-  })
+  after(async () => session?.stop())
 
   it('pairs, shows the connection and devices, and unpairs this device on the second click', async () => {
     await page.getByRole('button', { name: 'Nastavenia' }).click()

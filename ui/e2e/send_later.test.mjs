@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, ipc, open_session, start_peer } from './harness.mjs'
+import { ARTIFACTS, add_unreachable_account, ipc, open_session, start_peer } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -15,14 +15,7 @@ describe('send later', { skip }, () => {
     s = await open_session({ env: keyring.env })
     page = s.page
     // Servers nobody answers: the message only waits in the outbox.
-    const added = await ipc(page, 'add_account', {
-      input: {
-        name: 'Plánovač', email: 'planovac@example.test', imap_host: '127.0.0.1', imap_port: 1, imap_security: 'tls',
-        smtp_host: '127.0.0.1', smtp_port: 1, smtp_security: 'tls', username: 'planovac', password: 'x', color: '#C4362C',
-      },
-    })
-    assert.ok('ok' in added, JSON.stringify(added))
-    await page.reload()
+    await add_unreachable_account(page, 'Plánovač', 'planovac')
   })
   after(async () => {
     await s?.stop()

@@ -1,6 +1,8 @@
 import { beforeEach, describe, expect, it } from 'vitest'
-import { nextTick, shallowRef } from 'vue'
+import { nextTick, reactive, shallowRef } from 'vue'
+import { api } from '../lib/api'
 import { set_bridge } from '../lib/bridge'
+import { make_notif_loader, new_notif_view, type NotifTrigger } from '../lib/kabrix_notif'
 import { CON, MPOSTA, NOTIF, type View } from '../lib/mail_list'
 import type { ComposePreset } from '../lib/compose'
 import type { ContactRow, Profile } from '../lib/types'
@@ -116,16 +118,25 @@ describe('contacts state', () => {
 })
 
 describe('notifications state', () => {
-  it('opening the view loads; an entry with a task link loads the item with its partner', async () => {
-    answers.kabrix_notifikacie = { notifikacie: [{ id: 1, odkaz: 'https://k.example/u?task=12', partner_id: 4 }] }
-    answers.kabrix_polozka = { id: 12, typ: 'task' }
+  function make() {
     const view = shallowRef<View | null>(null)
-    const prof = shallowRef<Profile | null>(paired)
-    const nt = useNotifications({ view, profile: prof })
+    const notifView = reactive(new_notif_view())
+    const background = make_notif_loader({ api, profile: () => paired, view: notifView, notify: async () => false, toast: () => {} })
+    const triggers: NotifTrigger[] = []
+    const loadNotifications = (t: NotifTrigger) => (triggers.push(t), background(t))
+    const nt = useNotifications({ view, loader: { notifView, loadNotifications } })
+    return { view, nt, triggers, loadNotifications }
+  }
+
+  it('opening the view loads; an entry with a task link loads the item with its partner', async () => {
+    answers.kabrix_notifikacie = [{ id: 1, nova: false, nazov: 'Úloha', odkaz: 'https://k.example/u?task=12', partner_id: 4 }]
+    answers.kabrix_polozka = { id: 12, typ: 'task' }
+    const { view, nt, triggers } = make()
     view.value = { account: '*', folder: NOTIF }
     await settle()
-    expect(nt.s.list).toHaveLength(1)
-    nt.choose(nt.s.list[0])
+    expect(triggers).toEqual(['view'])
+    expect(nt.list.items).toHaveLength(1)
+    nt.choose(nt.list.items[0])
     await settle()
     expect(asked('kabrix_polozka')).toEqual([{ typ: 'task', id: 12, partner: 4 }])
     nt.related('ticket', 3)
@@ -134,5 +145,20 @@ describe('notifications state', () => {
     view.value = { account: '*', folder: CON }
     await settle()
     expect([nt.s.chosen, nt.s.item]).toEqual([null, null])
+  })
+
+  it('the view and its button share a load the timers already started', async () => {
+    let answer: (v: unknown) => void = () => {}
+    answers.kabrix_notifikacie = () => new Promise((r) => (answer = r))
+    const { view, nt, loadNotifications } = make()
+    const timer = loadNotifications('timer')
+    view.value = { account: '*', folder: NOTIF }
+    const button = nt.load()
+    await settle()
+    expect(asked('kabrix_notifikacie')).toHaveLength(1)
+    expect(nt.list.loading).toBe(true)
+    answer([{ id: 2, nova: true, nazov: 'Nová' }])
+    await Promise.all([timer, button])
+    expect([nt.list.loading, nt.list.items.map((n) => n.id)]).toEqual([false, [2]])
   })
 })

@@ -1,24 +1,26 @@
-// The companion platform's notifications in the main window: the list with its error and check
-// time, the chosen entry and the work item its link points to. `load` is what every trigger
-// calls (the view, its buttons, the window's timers); it answers the load's result.
+// The companion platform's notifications in the main window: the chosen entry and the work item
+// its link points to. The list with its error and check time is the window's one notification
+// loader's (the background timers'); the view, its buttons and the sidebar entry load through it
+// too, so a load they start is the same load a timer or the focus would have made.
 
 import { reactive, watch, type Ref } from 'vue'
 import { api } from '../lib/api'
 import { error_text } from '../lib/invoke'
+import type { KabrixNotifikacia, NotifTrigger, NotifView } from '../lib/kabrix_notif'
 import { NOTIF, type View } from '../lib/mail_list'
-import { linked_item, load_notifications, type KabrixNotifikacia, type KabrixPolozka, type NotifLoad } from '../lib/notifications'
-import type { Profile } from '../lib/types'
+import { linked_item, type KabrixPolozka } from '../lib/notifications'
+
+export interface NotifLoader {
+  notifView: NotifView
+  loadNotifications: (trigger: NotifTrigger) => Promise<void>
+}
 
 export interface NotificationsHost {
   view: Ref<View | null>
-  profile: Ref<Profile | null>
+  loader: NotifLoader
 }
 
 export interface NotificationsState {
-  list: KabrixNotifikacia[]
-  error: string
-  loading: boolean
-  checked: Date | null
   chosen: KabrixNotifikacia | null
   item: KabrixPolozka | null
   itemError: string
@@ -26,19 +28,8 @@ export interface NotificationsState {
 }
 
 export function useNotifications(host: NotificationsHost) {
-  const s = reactive<NotificationsState>({
-    list: [], error: '', loading: false, checked: null, chosen: null, item: null, itemError: '', itemLoading: false,
-  })
-
-  async function load(): Promise<NotifLoad> {
-    s.loading = true
-    const r = await load_notifications(host.profile.value, api)
-    s.loading = false
-    s.error = r.error
-    if (r.list) s.list = r.list
-    if (r.checked) s.checked = r.checked
-    return r
-  }
+  const s = reactive<NotificationsState>({ chosen: null, item: null, itemError: '', itemLoading: false })
+  const load = () => host.loader.loadNotifications('view')
 
   let itemSeq = 0
   async function loadItem(typ: string, id: number, partner: number) {
@@ -71,6 +62,8 @@ export function useNotifications(host: NotificationsHost) {
 
   return {
     s,
+    /** The list, its error, loading flag and check time, as the loader keeps them. */
+    list: host.loader.notifView,
     load,
     clear,
     choose(n: KabrixNotifikacia) {

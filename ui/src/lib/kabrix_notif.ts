@@ -1,6 +1,8 @@
 // The companion platform's notifications: one loader shared by the timers, the window focus and
 // the notifications view, so that two loads never run at once and a focus right after a load
-// does not ask again.
+// does not ask again. It must stay the only caller of `kabrix_notifikacie`: the back end marks
+// an entry `nova` once, on the first call that sees it, so a second loader would take the new
+// flags away from the desktop notes. The command answers the entries as a plain array.
 import type { Api } from './api'
 import { error_text } from './invoke'
 import { desktop_note, type DesktopNote } from './new_mail'

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { NOT_SET_UP, item_date, item_rows, linked_item, load_notifications, notif_time, type KabrixPolozka } from './notifications'
+import { item_date, item_rows, linked_item, notif_time, type KabrixPolozka } from './notifications'
 
 describe('notifications', () => {
   const links: [string | null, ReturnType<typeof linked_item>][] = [
@@ -17,6 +17,7 @@ describe('notifications', () => {
     const local = new Date(Date.UTC(2026, 0, 5, 8, 0))
     const hm = `${String(local.getHours()).padStart(2, '0')}:${String(local.getMinutes()).padStart(2, '0')}`
     expect(notif_time('2026-01-05 08:00:00')).toContain(hm)
+    expect(notif_time(null)).toBe('')
     expect(item_date('2026-01-05T08:00:00')).toContain('2026')
     expect(item_date('zajtra')).toBe('zajtra')
   })
@@ -28,21 +29,5 @@ describe('notifications', () => {
     } as KabrixPolozka
     expect(item_rows(p)).toEqual([['Firma', 'Alfa'], ['Osoba', 'Eva · eva@alfa.example'], ['Zaradenie', 'Servis']])
     expect(item_rows({ ...p, typ: 'task', email: null }).map((r) => r.join(':'))).toEqual(['Firma:Alfa', 'Osoba:Eva', 'Projekt:Servis'])
-  })
-
-  it('loads nothing without a companion address', async () => {
-    let asked = 0
-    const r = await load_notifications({ kabrix: { url: '' } }, { kabrixNotifikacie: async () => (asked++, {}) })
-    expect(r).toEqual({ error: NOT_SET_UP, list: null, checked: null })
-    expect(asked).toBe(0)
-  })
-
-  it('keeps the first 50 entries and the check time, or the error text', async () => {
-    const now = new Date(2026, 0, 5)
-    const many = Array.from({ length: 60 }, (_, i) => ({ id: i }))
-    const ok = await load_notifications({ kabrix: { url: 'https://k.example' } }, { kabrixNotifikacie: async () => ({ notifikacie: many }) }, () => now)
-    expect([ok.error, ok.list!.length, ok.checked]).toEqual(['', 50, now])
-    const bad = await load_notifications({ kabrix: { url: 'https://k.example' } }, { kabrixNotifikacie: async () => Promise.reject('Kabrix: HTTP 500') })
-    expect(bad).toEqual({ error: 'Kabrix: HTTP 500', list: null, checked: null })
   })
 })

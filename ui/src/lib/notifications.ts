@@ -1,22 +1,7 @@
-// The companion platform's notifications as the window lists them, and the work item (task or
-// ticket) a notification's link points to.
+// How the window shows the companion platform's notifications, and the work item (task or
+// ticket) a notification's link points to. Loading them is kabrix_notif.ts.
 
 import { platform_time } from './companion_mail'
-import type { Profile } from './types'
-
-export interface KabrixNotifikacia {
-  id: number
-  typ: string
-  nazov: string
-  text: string | null
-  zdroj: string | null
-  cas: string
-  nova?: boolean
-  cudzi?: boolean
-  partner_id?: number | null
-  odkaz: string | null
-  ikona?: string | null
-}
 
 export interface KabrixPolozka {
   id: number
@@ -38,9 +23,6 @@ export interface KabrixPolozka {
   suvisiace: { typ: string; id: number; nazov: string; stav: string | null }[]
 }
 
-export const NOT_SET_UP = 'Kabrix nie je nastavené (Nastavenia → Kabrix).'
-export const KEEP = 50
-
 /** The work item a link points to: a query parameter task or ticket whose value is digits. */
 export function linked_item(odkaz: string | null | undefined): { typ: 'task' | 'ticket'; id: number } | null {
   const m = /[?&](task|ticket)=([^&#]*)/.exec(odkaz ?? '')
@@ -49,8 +31,8 @@ export function linked_item(odkaz: string | null | undefined): { typ: 'task' | '
 }
 
 /** Day, month, hours and minutes of a notification's time. */
-export function notif_time(cas: string): string {
-  const d = platform_time(cas)
+export function notif_time(cas: string | null | undefined): string {
+  const d = platform_time(cas ?? '')
   if (isNaN(d.getTime())) return cas ?? ''
   return d.toLocaleString('sk-SK', { day: 'numeric', month: 'numeric', hour: '2-digit', minute: '2-digit' })
 }
@@ -78,27 +60,3 @@ export function item_rows(p: KabrixPolozka): [string, string][] {
 export const item_chip = (p: KabrixPolozka) => `${p.typ === 'task' ? 'Úloha' : 'Tiket'} #${p.id}`
 export const related_heading = (p: KabrixPolozka) => (p.typ === 'task' ? 'Z tiketu' : 'Úlohy z tiketu')
 export const messages_heading = (p: KabrixPolozka) => (p.typ === 'task' ? 'Komentáre' : 'Správy')
-
-export interface NotifLoad {
-  error: string
-  list: KabrixNotifikacia[] | null
-  checked: Date | null
-}
-
-/**
- * One load of the view: without a companion address only its error text; otherwise the first
- * 50 entries and the check time, or the error's text.
- */
-export async function load_notifications(
-  profile: Profile | null,
-  api: { kabrixNotifikacie: () => Promise<unknown> },
-  now: () => Date = () => new Date(),
-): Promise<NotifLoad> {
-  if (!profile?.kabrix?.url) return { error: NOT_SET_UP, list: null, checked: null }
-  try {
-    const r = (await api.kabrixNotifikacie()) as { notifikacie?: KabrixNotifikacia[] } | null
-    return { error: '', list: (r?.notifikacie ?? []).slice(0, KEEP), checked: now() }
-  } catch (e) {
-    return { error: typeof e === 'string' ? e : e instanceof Error ? e.message : String(e), list: null, checked: null }
-  }
-}
