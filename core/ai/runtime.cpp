@@ -9,30 +9,9 @@
 
 #include "ai/detached_process.hpp"
 #include "ai/runtime_agent.hpp"
+#include "ai/runtime_tags.hpp"
 #include "base/json_read.hpp"
 #include "base/utf8.hpp"
-
-namespace tarvion {
-
-struct RuntimeModel {
-  std::string name;
-};
-struct RuntimeTags {
-  std::vector<RuntimeModel> models;
-};
-
-}  // namespace tarvion
-
-template <>
-struct tarvion::json::Record<tarvion::RuntimeModel> {
-  static constexpr std::string_view name = "Model";
-  static constexpr auto members = std::tuple{req("name", &tarvion::RuntimeModel::name)};
-};
-template <>
-struct tarvion::json::Record<tarvion::RuntimeTags> {
-  static constexpr std::string_view name = "Tags";
-  static constexpr auto members = std::tuple{opt("models", &tarvion::RuntimeTags::models)};
-};
 
 namespace tarvion {
 namespace {
@@ -84,7 +63,7 @@ Result<std::vector<std::string>> runtime_model_names(std::string_view base_url) 
   long status = reply ? reply->status : reply.error().status;
   if (status >= 400) return fail(other_error("Ollama neodpovedá: " + http_status_description(status)));
   if (!reply) return fail(other_error(runtime_failure_text("Ollama neodpovedá: ", reply.error())));
-  auto tags = json::from_text<RuntimeTags>(reply->body);
+  auto tags = json::from_text<InstalledModels>(reply->body);
   if (!tags) return fail(other_error(json::reply_read_error_text(tags.error())));
   std::vector<std::string> names;
   names.reserve(tags->models.size());

@@ -13,26 +13,12 @@
 
 namespace tarvion {
 
-struct InstalledModels {
-  std::vector<InstalledModel> models;
-};
 struct RuntimeVersion {
   std::string version;
 };
 
 }  // namespace tarvion
 
-template <>
-struct tarvion::json::Record<tarvion::InstalledModel> {
-  using M = tarvion::InstalledModel;
-  static constexpr std::string_view name = "M";
-  static constexpr auto members = std::tuple{req("name", &M::name), opt("digest", &M::digest), opt("size", &M::size)};
-};
-template <>
-struct tarvion::json::Record<tarvion::InstalledModels> {
-  static constexpr std::string_view name = "Tags";
-  static constexpr auto members = std::tuple{opt("models", &tarvion::InstalledModels::models)};
-};
 template <>
 struct tarvion::json::Record<tarvion::RuntimeVersion> {
   static constexpr std::string_view name = "V";

@@ -15,15 +15,10 @@
 #include <nlohmann/json.hpp>
 
 #include "ai/model_registry.hpp"
+#include "ai/runtime_tags.hpp"
 #include "base/core_error.hpp"
 
 namespace tarvion {
-
-struct InstalledModel {
-  std::string name;
-  std::string digest;
-  uint64_t size = 0;
-};
 
 struct ModelAktualizacia {
   std::string nazov;
