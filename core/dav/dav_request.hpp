@@ -32,7 +32,7 @@ inline constexpr size_t kDavReasonChars = 160;
 
 // The settings of the client behind every DAV request.
 struct DavAgent {
-  TlsConfig tls;  // shared_tls_client_config, built anew
+  TlsConfig tls;  // shared_tls_client_config: built once per process, rebuilt when the trust store changes
   std::string user_agent = "Tarvion/0.2 DAV";
   std::chrono::milliseconds connect_timeout{30'000};
   std::chrono::milliseconds timeout{25'000};  // the whole exchange, every hop, and so the connect too
