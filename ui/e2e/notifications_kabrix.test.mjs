@@ -28,9 +28,10 @@ describe('companion notifications view', { skip }, () => {
 
     const side = page.locator('.sidebar')
     await side.getByRole('button', { name: /Upozornenia/ }).click()
-    const row = page.locator('.notif-row', { hasText: 'Nová úloha' })
+    // The list may be drawn again by the window's own load meanwhile: wait for the row with
+    // its text rather than read a row that can be replaced under the read.
+    const row = page.locator('.notif-row', { hasText: 'Nová úloha' }).filter({ hasText: 'Poslať ponuku' })
     await row.waitFor()
-    assert.match(await row.innerText(), /Poslať ponuku/)
     await side.getByRole('button', { name: /Upozornenia/ }).locator('.count', { hasText: '1' }).waitFor()
 
     await row.click()
