@@ -114,10 +114,15 @@ std::optional<std::string> decode_reference(std::string_view ref) {
 
 // Each tag pattern (style, hidden, a colour, a background) needs one of these words in
 // the tag; most tags carry none of them, and then no pattern can match.
+constexpr std::array<std::string_view, 4> kMarkWords = {"style", "hidden", "color", "background"};
+
 bool may_hide_or_colour(std::string_view tag) {
-  for (size_t i = 0; i < tag.size(); ++i)
-    for (std::string_view w : {"style", "hidden", "color", "background"})
-      if (starts_with_ci(tag.substr(i), w)) return true;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    char c = ascii_lower(tag[i]);
+    if (c != 's' && c != 'h' && c != 'c' && c != 'b') continue;
+    for (std::string_view w : kMarkWords)
+      if (w[0] == c && starts_with_ci(tag.substr(i), w)) return true;
+  }
   return false;
 }
 
