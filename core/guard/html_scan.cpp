@@ -117,11 +117,12 @@ std::string line_ends_to_newlines(std::string_view html) {
   for (size_t i = html.find('<'); i != npos; i = html.find('<', i)) {
     size_t p = i + 1 + run_of(html, i + 1, is_ascii_space);
     size_t len = line_end_word(html, p);
-    size_t gt = len ? html.find('>', p + len) : npos;
-    if (gt == npos) {
+    if (len == 0) {
       ++i;
       continue;
     }
+    size_t gt = html.find('>', p + len);
+    if (gt == npos) break;  // nor after any later '<': the pass stays linear
     out.append(html, copy, i - copy);
     out += '\n';
     copy = i = gt + 1;
