@@ -1,13 +1,15 @@
-// The conversion works on the HTML text with patterns, not on a parsed tree: it must see
-// what a sender hid, including in markup a parser would repair, and it must stay a
-// bounded number of linear passes. Case-blind patterns run on an ASCII-lower-cased copy
-// (same offsets), so only ASCII letters fold.
+// The conversion works on the HTML text, not on a parsed tree: it must see what a sender
+// hid, including in markup a parser would repair, and it must stay a bounded number of
+// linear passes. The passes over the whole text are hand-written scans (html_scan.hpp);
+// only the few tags that may hide or colour text meet the tag patterns, which run on an
+// ASCII-lower-cased copy (same offsets), so only ASCII letters fold.
 #include "guard/safe_text.hpp"
 
 #include <array>
 #include <optional>
 
 #include "guard/ai_ochrana.hpp"
+#include "guard/html_scan.hpp"
 #include "base/ascii.hpp"
 #include "base/re2_util.hpp"
 #include "base/unicode.hpp"
@@ -112,10 +114,15 @@ std::optional<std::string> decode_reference(std::string_view ref) {
 
 // Each tag pattern (style, hidden, a colour, a background) needs one of these words in
 // the tag; most tags carry none of them, and then no pattern can match.
+constexpr std::array<std::string_view, 4> kMarkWords = {"style", "hidden", "color", "background"};
+
 bool may_hide_or_colour(std::string_view tag) {
-  const std::string t = ascii_lower(tag);
-  for (std::string_view w : {"style", "hidden", "color", "background"})
-    if (t.find(w) != std::string::npos) return true;
+  for (size_t i = 0; i < tag.size(); ++i) {
+    char c = ascii_lower(tag[i]);
+    if (c != 's' && c != 'h' && c != 'c' && c != 'b') continue;
+    for (std::string_view w : kMarkWords)
+      if (w[0] == c && starts_with_ci(tag.substr(i), w)) return true;
+  }
   return false;
 }
 
@@ -152,73 +159,51 @@ bool is_hidden_tag(std::string_view tag) {
 }
 
 std::string html_to_plain_text(std::string_view html) {
-  static const auto line_end =
-      compile_pattern(R"(<\s*(br|/p|/div|/li|/tr|/h[1-6]|/blockquote|/table|hr)\b[^>]*>)");
-  static const auto any_tag = compile_pattern(R"((?s)<[^>]*>)");
-  static const auto reference =
-      compile_pattern(R"(&(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8});)");
-  static const auto blanks = compile_pattern(R"([ \t\r\f\x{a0}]+)");
-  static const auto around_newline = compile_pattern(" ?\n ?");
-  static const auto many_newlines = compile_pattern("\n{3,}");
-
-  std::string t = replace_matches(*line_end, html, true, [](const Match&) { return "\n"; });
-  t = replace_matches(*any_tag, t, false, [](const Match&) { return " "; });
-  t = replace_matches(*reference, t, false, [](const Match& m) {
-    return decode_reference(m.groups[1]).value_or(std::string(m.groups[0]));
-  });
-  t = replace_matches(*blanks, t, false, [](const Match&) { return " "; });
-  t = replace_matches(*around_newline, t, false, [](const Match&) { return "\n"; });
-  t = replace_matches(*many_newlines, t, false, [](const Match&) { return "\n\n"; });
+  std::string t = tags_to_spaces(line_ends_to_newlines(html));
+  t = collapse_blanks(replace_references(t, decode_reference));
   return std::string(trim_white(t));
 }
 
 SafeText html_to_safe_text(std::string_view input) {
   SafeText out;
   const std::string html = utf8_lossy(input);
-  static const auto comment = compile_pattern(R"((?s)<!--.*?(-->|$))");
-  static const auto tag = compile_pattern(R"((?s)<(/?)([a-zA-Z][a-zA-Z0-9]*)\b[^>]*?(/?)>)");
-  static const std::vector<std::unique_ptr<RE2>> removed = [] {
-    std::vector<std::unique_ptr<RE2>> v;
-    for (auto name : kRemovedElements) {
-      std::string n(name);
-      v.push_back(compile_pattern("(?s)<" + n + R"(\b[^>]*>.*?(</)" + n + R"(\s*>|$))"));
-    }
-    return v;
-  }();
 
   // 1. Comments that carry text are reported; 2. every comment goes.
   std::vector<std::string> comments;
-  for_each_match(*comment, html, false, [&](const Match& m) {
-    std::string c = comment_text(m.groups[0]);
-    if (has_char(c, is_unicode_alphabetic)) comments.push_back(std::move(c));
-    return true;
-  });
+  std::string text;
+  size_t copy = 0;
+  for (auto c = next_comment(html, 0); c; c = next_comment(html, c->end)) {
+    std::string t = comment_text(std::string_view(html).substr(c->begin, c->end - c->begin));
+    if (has_char(t, is_unicode_alphabetic)) comments.push_back(std::move(t));
+    text.append(html, copy, c->begin - copy);
+    text += ' ';
+    copy = c->end;
+  }
+  text.append(html, copy);
   if (!comments.empty())
     out.nalezy.push_back(new_finding(
         "html_komentar",
         "HTML komentáre s textom (" + std::to_string(comments.size()) +
             ") — človek ich nevidí, AI ich nedostala",
         telling_sample(comments)));
-  std::string text = replace_matches(*comment, html, false, [](const Match&) { return " "; });
 
-  // 3. Elements whose content is never shown.
-  for (const auto& re : removed)
-    text = replace_matches(*re, text, true, [](const Match&) { return " "; });
+  // 3. Elements whose content is never shown, one name after the other.
+  for (std::string_view name : kRemovedElements) drop_element(text, name);
 
   // 4. The tag walk.
-  const TagPatterns& tp = tag_patterns();
   std::string visible;
-  size_t copy = 0;
+  copy = 0;
   std::vector<OpenElement> stack;
+  size_t open_backgrounds = 0;  // elements on the stack with a background of their own
   std::optional<HiddenRegion> hidden;
   std::vector<std::string> pieces;
-  for_each_match(*tag, text, false, [&](const Match& m) {
-    bool closing = m.groups[1] == "/";
-    std::string name = ascii_lower(m.groups[2]);
-    bool is_void = m.groups[3] == "/" || contains(kVoidElements, name);
+  auto walk = [&](const TagAt& m) {
+    bool closing = m.closing;
+    std::string name = ascii_lower(m.name);
+    bool is_void = m.self_closing || contains(kVoidElements, name);
     std::string_view tag_text = std::string_view(text).substr(m.begin, m.end - m.begin);
     if (hidden) {
-      if (name != hidden->name || is_void) return true;
+      if (name != hidden->name || is_void) return;
       if (!closing) {
         ++hidden->depth;
       } else if (--hidden->depth == 0) {
@@ -226,33 +211,36 @@ SafeText html_to_safe_text(std::string_view input) {
         copy = m.end;
         hidden.reset();
       }
-      return true;
+      return;
     }
     if (closing) {
       while (!stack.empty()) {
         bool same = stack.back().name == name;
+        open_backgrounds -= stack.back().background;
         stack.pop_back();
         if (same) break;
       }
-      return true;
+      return;
     }
     const bool marked = may_hide_or_colour(tag_text);
     bool background = marked && has_background(tag_text);
-    bool white = marked && first_match(*tp.white, tag_text, true).has_value();
-    bool inherited = false;
-    for (const auto& e : stack) inherited = inherited || e.background;
+    bool white = marked && first_match(*tag_patterns().white, tag_text, true).has_value();
+    bool inherited = open_backgrounds > 0;
     bool hide = marked && (is_hidden_tag(tag_text) || (white && !background && !inherited));
     if (!hide) {
-      if (!is_void) stack.push_back({name, background});
-      return true;
+      if (!is_void) {
+        stack.push_back({name, background});
+        open_backgrounds += background;
+      }
+      return;
     }
     visible.append(text, copy, m.begin - copy);
     if (is_void)
       copy = m.end;
     else
       hidden = HiddenRegion{name, 1, m.begin};
-    return true;
-  });
+  };
+  for (auto m = next_tag(text, 0); m; m = next_tag(text, m->end)) walk(*m);
   // 5. What is left after the walk.
   if (!hidden)
     visible.append(text, copy, std::string::npos);

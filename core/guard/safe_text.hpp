@@ -28,6 +28,7 @@ struct SafeText {
 };
 
 SafeText html_to_safe_text(std::string_view html);
+// `html` is UTF-8, as html_to_safe_text hands it on.
 std::string html_to_plain_text(std::string_view html);
 // Whether one opening tag ("<" to ">") hides its element by its own attributes.
 bool is_hidden_tag(std::string_view tag);

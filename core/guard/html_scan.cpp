@@ -1,0 +1,210 @@
+#include "guard/html_scan.hpp"
+
+#include <array>
+
+#include "base/ascii.hpp"
+
+namespace tarvion {
+
+namespace {
+
+constexpr auto npos = std::string_view::npos;
+
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
+// A pattern's \b: the word characters are ASCII letters, digits and '_'.
+bool is_word(char c) { return is_alnum(c) || c == '_'; }
+bool word_ends_at(std::string_view s, size_t at) { return at >= s.size() || !is_word(s[at]); }
+
+// Whether `word` (lower case) is written at `at`, ASCII case-blind.
+bool word_at(std::string_view s, size_t at, std::string_view word) {
+  return at <= s.size() && starts_with_ci(s.substr(at), word);
+}
+
+template <class Pred>
+size_t run_of(std::string_view s, size_t at, Pred pred) {
+  size_t n = 0;
+  while (at + n < s.size() && pred(s[at + n])) ++n;
+  return n;
+}
+
+// The end of the closing tag </name\s*> at or after `from`, case-blind; npos for none.
+size_t closing_tag_end(std::string_view s, size_t from, std::string_view name) {
+  for (size_t i = s.find("</", from); i != npos; i = s.find("</", i + 1)) {
+    if (!word_at(s, i + 2, name)) continue;
+    size_t p = i + 2 + name.size();
+    while (p < s.size() && is_ascii_space(s[p])) ++p;
+    if (p < s.size() && s[p] == '>') return p + 1;
+  }
+  return npos;
+}
+
+constexpr std::array<std::string_view, 9> kLineEndTags = {
+    "br", "/p", "/div", "/li", "/tr", "/blockquote", "/table", "hr", "/h"};
+
+// The length of a line-ending tag's word at `at`, with the \b after it; 0 for none.
+size_t line_end_word(std::string_view s, size_t at) {
+  for (std::string_view w : kLineEndTags) {
+    if (!word_at(s, at, w)) continue;
+    size_t len = w.size();
+    if (w == "/h") {
+      if (at + len >= s.size() || s[at + len] < '1' || s[at + len] > '6') continue;
+      ++len;
+    }
+    if (word_ends_at(s, at + len)) return len;
+  }
+  return 0;
+}
+
+}  // namespace
+
+std::optional<TagAt> next_tag(std::string_view text, size_t from) {
+  for (size_t i = text.find('<', from); i != npos; i = text.find('<', i + 1)) {
+    size_t p = i + 1;
+    bool closing = p < text.size() && text[p] == '/';
+    if (closing) ++p;
+    if (p >= text.size() || !is_alpha(text[p])) continue;
+    size_t name_len = run_of(text, p, is_alnum);
+    if (!word_ends_at(text, p + name_len)) continue;
+    size_t gt = text.find('>', p + name_len);
+    // No '>' after this '<' means none after any later one either.
+    if (gt == npos) return std::nullopt;
+    return TagAt{i, gt + 1, closing, text.substr(p, name_len),
+                 gt > p + name_len && text[gt - 1] == '/'};
+  }
+  return std::nullopt;
+}
+
+std::optional<SpanAt> next_comment(std::string_view text, size_t from) {
+  size_t b = text.find("<!--", from);
+  if (b == npos) return std::nullopt;
+  size_t e = text.find("-->", b + 4);
+  return SpanAt{b, e == npos ? text.size() : e + 3};
+}
+
+bool drop_element(std::string& text, std::string_view name) {
+  std::string_view s = text;
+  std::string out;
+  size_t copy = 0;
+  bool dropped = false;
+  for (size_t i = s.find('<'); i != npos; i = s.find('<', i)) {
+    size_t after = i + 1 + name.size();
+    if (!word_at(s, i + 1, name) || !word_ends_at(s, after)) {
+      ++i;
+      continue;
+    }
+    size_t gt = s.find('>', after);
+    if (gt == npos) break;
+    size_t end = closing_tag_end(s, gt + 1, name);
+    if (end == npos) end = s.size();
+    out.append(s, copy, i - copy);
+    out += ' ';
+    copy = i = end;
+    dropped = true;
+  }
+  if (!dropped) return false;
+  out.append(s, copy);
+  text = std::move(out);
+  return true;
+}
+
+std::string line_ends_to_newlines(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  size_t copy = 0;
+  for (size_t i = html.find('<'); i != npos; i = html.find('<', i)) {
+    size_t p = i + 1 + run_of(html, i + 1, is_ascii_space);
+    size_t len = line_end_word(html, p);
+    if (len == 0) {
+      ++i;
+      continue;
+    }
+    size_t gt = html.find('>', p + len);
+    if (gt == npos) break;  // nor after any later '<': the pass stays linear
+    out.append(html, copy, i - copy);
+    out += '\n';
+    copy = i = gt + 1;
+  }
+  out.append(html, copy);
+  return out;
+}
+
+std::string tags_to_spaces(std::string_view html) {
+  std::string out;
+  out.reserve(html.size());
+  size_t copy = 0;
+  for (size_t i = html.find('<'); i != npos;) {
+    size_t gt = html.find('>', i + 1);
+    if (gt == npos) break;
+    out.append(html, copy, i - copy);
+    out += ' ';
+    copy = gt + 1;
+    i = html.find('<', copy);
+  }
+  out.append(html, copy);
+  return out;
+}
+
+size_t reference_length(std::string_view s, size_t at) {
+  auto ends = [&](size_t len) { return at + len < s.size() && s[at + len] == ';'; };
+  if (at < s.size() && s[at] == '#') {
+    size_t digits = run_of(s, at + 1, is_digit);
+    if (digits >= 1 && digits <= 7 && ends(1 + digits)) return 1 + digits;
+    if (at + 1 < s.size() && (s[at + 1] == 'x' || s[at + 1] == 'X')) {
+      size_t hex = run_of(s, at + 2, is_hex);
+      if (hex >= 1 && hex <= 6 && ends(2 + hex)) return 2 + hex;
+    }
+    return 0;
+  }
+  size_t letters = run_of(s, at, is_alpha);
+  return letters >= 2 && letters <= 8 && ends(letters) ? letters : 0;
+}
+
+std::string collapse_blanks(std::string_view text) {
+  // Runs of blanks first: U+00A0 is the two bytes C2 A0 in UTF-8.
+  auto blank_at = [&](size_t i) -> size_t {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\r' || c == '\f') return 1;
+    if (c == '\xC2' && i + 1 < text.size() && text[i + 1] == '\xA0') return 2;
+    return 0;
+  };
+  std::string spaced;
+  spaced.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    size_t n = blank_at(i);
+    if (n == 0) {
+      spaced += text[i++];
+      continue;
+    }
+    while (i < text.size() && (n = blank_at(i)) != 0) i += n;
+    spaced += ' ';
+  }
+  // Then one space either side of a line end goes, and at most two line ends stay together.
+  std::string lines;
+  lines.reserve(spaced.size());
+  for (size_t i = 0; i < spaced.size(); ++i) {
+    if (spaced[i] == ' ' && i + 1 < spaced.size() && spaced[i + 1] == '\n') ++i;
+    if (spaced[i] != '\n') {
+      lines += spaced[i];
+      continue;
+    }
+    lines += '\n';
+    if (i + 1 < spaced.size() && spaced[i + 1] == ' ') ++i;
+  }
+  std::string out;
+  out.reserve(lines.size());
+  for (size_t i = 0; i < lines.size();) {
+    size_t n = run_of(lines, i, [](char c) { return c == '\n'; });
+    if (n == 0) {
+      out += lines[i++];
+      continue;
+    }
+    out.append(n >= 3 ? 2 : n, '\n');
+    i += n;
+  }
+  return out;
+}
+
+}  // namespace tarvion
