@@ -54,15 +54,27 @@ describe('send later', { skip }, () => {
   })
 
   it("the scheduler's first pass tries a due entry and the window shows what happened", async () => {
+    // A toast lasts 3 s and the next one replaces it: keep every toast the window shows, so
+    // that a slow machine polling the page cannot miss it.
+    await page.evaluate(() => {
+      const seen = (window.__toasts = [])
+      const note = () => document.querySelectorAll('.toast').forEach((t) => seen.push(t.textContent ?? ''))
+      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true })
+    })
     const account = (await ipc(page, 'list_accounts')).ok[0].id
     const queued = await ipc(page, 'send_later', {
       accountId: account, message: { to: ['jan@example.org'], subject: 'Už mala odísť', html: '<p>x</p>' },
       sentFolder: null, sendAt: new Date(Date.now() - 60000).toISOString(),
     })
     assert.ok('ok' in queued, JSON.stringify(queued))
-    // 8 s after start the first pass runs (or, on a slow machine, the next one 30 s later);
-    // nobody listens on the SMTP port, so the attempt fails.
-    await page.locator('.toast').filter({ hasText: 'Odoslanie zlyhalo: ' }).waitFor({ timeout: 50000 })
+    // The scheduler passes every 30 s (the first 8 s after start); nobody listens on the
+    // SMTP port, so the attempt fails.
+    const deadline = Date.now() + 75000
+    while ((await ipc(page, 'outbox_list')).ok[0]?.status !== 'chyba') {
+      assert.ok(Date.now() < deadline, 'the scheduler never tried the due entry')
+      await new Promise((r) => setTimeout(r, 500))
+    }
+    await page.waitForFunction(() => window.__toasts.some((t) => t.includes('Odoslanie zlyhalo: ')), null, { timeout: 15000 })
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).locator('.count.unread').waitFor()
     const [row] = (await ipc(page, 'outbox_list')).ok
     assert.equal(row.status, 'chyba')
