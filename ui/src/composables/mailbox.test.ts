@@ -58,6 +58,61 @@ describe('mailbox loading', () => {
     expect(mb.view.value).toBeNull()
   })
 
+  it('the first list is asked for and shown without waiting for the password lookup, whose marks come after', async () => {
+    const vault = deferred<unknown>()
+    fake.answers.accounts_missing_password = () => vault.promise
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    expect(mb.shown.value.map((r) => r.uid)).toEqual([2, 1])
+    expect(mb.missing.value).toEqual([])
+    vault.resolve(['a1'])
+    await settle()
+    expect(mb.missing.value).toEqual(['a1'])
+  })
+
+  it('the accounts, the settings and the first rows are asked for together, before any answers', async () => {
+    const held = deferred<unknown>()
+    for (const c of ['list_accounts', 'get_profile', 'cached_all', 'accounts_missing_password']) fake.answers[c] = () => held.promise
+    const mb = mailbox()
+    const loading = mb.load()
+    await settle()
+    expect(fake.names().sort()).toEqual(['accounts_missing_password', 'cached_all', 'get_profile', 'list_accounts'])
+    held.resolve(ACCOUNTS)
+    await loading
+    expect(mb.accounts.value).toEqual(ACCOUNTS)
+    mb.start()
+    await settle()
+    // The rows asked for at load serve the first view: all inboxes are not asked for twice.
+    expect(fake.names().filter((n) => n === 'cached_all')).toEqual(['cached_all'])
+    expect(mb.view.value).toEqual({ account: '*', folder: ALL })
+  })
+
+  it('a password lookup of an earlier load never overwrites the marks of a later one', async () => {
+    const older = deferred<unknown>()
+    fake.answers.accounts_missing_password = () => older.promise
+    const mb = mailbox()
+    await mb.load()
+    fake.answers.accounts_missing_password = ['a2']
+    await mb.load()
+    await settle()
+    older.resolve(['a1', 'a2'])
+    await settle()
+    expect(mb.missing.value).toEqual(['a2'])
+  })
+
+  it('with a view open, a reload asks for no first rows and leaves the view as it is', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    const before = fake.names().length
+    await mb.load()
+    mb.start()
+    await settle()
+    expect(fake.names().slice(before).filter((n) => n.startsWith('cached'))).toEqual([])
+    expect(mb.view.value).toEqual({ account: 'a1', folder: 'INBOX' })
+  })
+
   it('rows of a view opened earlier never replace those of the view opened after it', async () => {
     const slow = deferred<unknown>()
     fake.answers.cached_headers = (args) => (args.folder === 'Stare' ? slow.promise : [summary(9, { folder: 'Nove' })])

@@ -27,6 +27,15 @@ export interface MailboxHost {
 
 /** Views that are not message lists: they load their own content. */
 const OWN_VIEWS = [CAL, CON, MPOSTA, NOTIF, OUTBOX]
+const FIRST_VIEW: View = { account: '*', folder: ALL }
+const FIRST_PAGE = 100
+
+/** What the start asks for at once: the accounts, the settings, and the rows of all inboxes
+ *  (the first view), which need no account list to be asked for. */
+interface Asked {
+  first: Promise<[PromiseSettledResult<Account[]>, PromiseSettledResult<Profile>]>
+  rows: Promise<MessageSummary[]> | null
+}
 
 export function useMailbox(host: MailboxHost) {
   const accounts = shallowRef<Account[]>([])
@@ -35,7 +44,7 @@ export function useMailbox(host: MailboxHost) {
   const missing = shallowRef<string[]>([])
   const view = shallowRef<View | null>(null)
   const rows = shallowRef<MessageSummary[]>([])
-  const pageSize = ref(100)
+  const pageSize = ref(FIRST_PAGE)
   const syncing = ref(false)
   const openKey = ref<string | null>(null)
   const selection = shallowRef<Set<string>>(new Set())
@@ -94,29 +103,45 @@ export function useMailbox(host: MailboxHost) {
     }
   }
 
-  async function load() {
-    try {
-      accounts.value = await api.listAccounts()
-    } catch (e) {
+  // The accounts and the settings are asked for together. The vault lookup behind the
+  // missing-password marks is slow (tens of ms) and nothing on the way to the first list
+  // needs it, so it is not awaited: the marks appear when it answers. A lookup started by an
+  // earlier load never overwrites the answer of a later one.
+  let missingSeq = 0
+  /** Asks for what load() applies; the window may start it before it is mounted. */
+  function ask(): Asked {
+    const seq = ++missingSeq
+    api.accountsMissingPassword().then(
+      (m) => seq === missingSeq && (missing.value = m),
+      () => seq === missingSeq && (missing.value = []),
+    )
+    const first = Promise.allSettled([api.listAccounts(), api.getProfile()])
+    // Only the first view of a start is opened by start(); with a view open, nothing to ask.
+    const rows = view.value ? null : api.cachedAll(FIRST_PAGE, false).catch(() => [] as MessageSummary[])
+    return { first, rows }
+  }
+
+  let firstRows: Promise<MessageSummary[]> | null = null
+  /** Loads the accounts and the settings, or applies an ask() already under way. */
+  async function load(asked?: Asked) {
+    const a = asked ?? ask()
+    firstRows = a.rows
+    const [got, prof] = await a.first
+    if (got.status === 'fulfilled') accounts.value = got.value
+    else {
       accounts.value = []
-      host.toast(error_text(e))
+      host.toast(error_text(got.reason))
     }
-    try {
-      profile.value = await api.getProfile()
-    } catch (e) {
-      host.toast(error_text(e))
-    }
-    try {
-      missing.value = await api.accountsMissingPassword()
-    } catch {
-      missing.value = []
-    }
+    if (prof.status === 'fulfilled') profile.value = prof.value
+    else host.toast(error_text(prof.reason))
   }
 
   /** After load(): every account's folders, and the first view when none is open. */
   function start() {
     for (const a of accounts.value) void loadFolders(a)
-    if (!view.value && accounts.value.length > 0) void openView({ account: '*', folder: ALL })
+    const pre = firstRows
+    firstRows = null
+    if (!view.value && accounts.value.length > 0) void openView(FIRST_VIEW, pre ?? undefined)
   }
 
   function clearAll() {
@@ -151,15 +176,16 @@ export function useMailbox(host: MailboxHost) {
     }
   }
 
-  async function openView(v: View) {
-    pageSize.value = 100
+  /** `pre`: the view's first rows, already asked for. */
+  async function openView(v: View, pre?: Promise<MessageSummary[]>) {
+    pageSize.value = FIRST_PAGE
     view.value = v
     openKey.value = null
     selection.value = new Set()
     anchor.value = null
     const seq = ++viewSeq
     host.opening?.(v)
-    const got = await fill(v)
+    const got = await (pre ?? fill(v))
     if (seq !== viewSeq) return
     rows.value = got
     if (v.folder === ALL || v.folder === GROUP || !v.folder.startsWith('__')) await refresh()
@@ -256,7 +282,7 @@ export function useMailbox(host: MailboxHost) {
     accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor,
     search, sortBy, timeFilter, timeFrom, timeTo,
     shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
-    loadFolders, load, start, clearAll, openView, refresh, loadOlder,
+    loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder,
     onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, onSnoozed, accountOf,
   }
 }
