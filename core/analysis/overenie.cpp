@@ -11,6 +11,7 @@
 
 #include "base/ascii.hpp"
 #include "analysis/overenie.hpp"
+#include "analysis/registrable_domain.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
@@ -77,7 +78,7 @@ std::string display_name_address(std::string_view name, std::string_view from_do
   std::string whole, domain;
   if (!RE2::PartialMatch(lower_full(name), address, &whole, &domain)) return {};
   if (from_domain.empty()) return {};
-  if (organizational_domain(domain) == organizational_domain(from_domain)) return {};
+  if (same_organisation(domain, from_domain)) return {};
   return whole;
 }
 
@@ -112,23 +113,6 @@ std::string address_domain(std::string_view address) {
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '.')
       out += c;
-  return out;
-}
-
-std::string organizational_domain(std::string_view domain) {
-  std::vector<std::string_view> labels = split_on(domain, '.');
-  if (labels.size() <= 2) return std::string(domain);
-  static constexpr std::array<std::string_view, 7> second_level = {"co",  "ac",  "com", "net",
-                                                                   "org", "gov", "edu"};
-  std::string_view sld = labels[labels.size() - 2];
-  bool three = labels.back().size() == 2 &&
-               std::find(second_level.begin(), second_level.end(), sld) != second_level.end();
-  size_t first = labels.size() - (three ? 3 : 2);
-  std::string out;
-  for (size_t i = first; i < labels.size(); ++i) {
-    if (i > first) out += '.';
-    out += labels[i];
-  }
   return out;
 }
 
@@ -171,7 +155,7 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
   if (!v.reply_to.empty()) {
     std::string reply_domain = address_domain(v.reply_to);
     v.nezhoda_reply_to = !from_domain.empty() && !reply_domain.empty() &&
-                         organizational_domain(from_domain) != organizational_domain(reply_domain);
+                         !same_organisation(from_domain, reply_domain);
   }
   v.meno_ina_adresa = display_name_address(from.name, from_domain);
 

@@ -81,8 +81,6 @@ FromAddress parse_from_address(std::string_view header_block);
 
 // The domain of "a@b.sk" or "Name <a@b.sk>", lower case; empty without "@".
 std::string address_domain(std::string_view address);
-// The registrable part of a domain ("mail.firma.co.uk" -> "firma.co.uk").
-std::string organizational_domain(std::string_view domain);
 
 // One mechanism's result word ("pass", "fail", ...) from an authentication-results
 // text; empty when the text names no valid result for it.

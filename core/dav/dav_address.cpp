@@ -2,7 +2,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/registrable_domain.hpp"
 #include "http/http_client.hpp"
 #include "tls/tls_config.hpp"
 
@@ -126,9 +126,9 @@ bool password_may_follow(std::string_view given, std::string_view target) {
   if (authority_of(rest).find_first_of("@\\") != std::string_view::npos) return false;
   std::string from = connect_host(given), to = connect_host(target);
   if (!is_org_host(from) || !is_org_host(to)) return false;
-  std::string shared = organizational_domain(from);
-  // A lone label ("localhost", "com") names no organisation.
-  return shared.find('.') != std::string::npos && shared == organizational_domain(to);
+  // A public suffix ("co.uk", or a provider's "duckdns.org") names no organisation: each
+  // name below it may belong to someone else.
+  return same_registrable_domain(from, to);
 }
 
 }  // namespace tarvion

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "guard/ai_ochrana.hpp"
+#include "analysis/registrable_domain.hpp"
 #include "base/re2_util.hpp"
 #include "guard/safe_text.hpp"
 #include "store/store_written_addresses.hpp"
@@ -89,7 +90,7 @@ std::string misleading_link_host(const std::vector<Link>& links) {
     if (l.target.find("://") == std::string::npos) continue;
     std::string host = url_host(l.target);
     if (host.empty()) continue;
-    if (organizational_domain(domain) != organizational_domain(host)) return host;
+    if (!same_organisation(domain, host)) return host;
   }
   return {};
 }

@@ -26,18 +26,6 @@ TEST(AuthMechanismResult, Table) {
   for (const auto& c : cases) EXPECT_EQ(auth_mechanism_result(c.text, c.mech), c.want) << c.text;
 }
 
-TEST(OrganizationalDomain, Table) {
-  struct Case {
-    const char* in;
-    const char* want;
-  } cases[] = {
-      {"a.b.co.uk", "b.co.uk"},  {"b.co.uk", "b.co.uk"},       {"mail.firma.com", "firma.com"},
-      {"firma.sk", "firma.sk"},  {"x.firma.com.org", "com.org"}, {"sk", "sk"},
-      {"a..sk", ".sk"},          {"shop.firma.com.au", "firma.com.au"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(organizational_domain(c.in), c.want) << c.in;
-}
-
 TEST(AddressDomain, Table) {
   struct Case {
     const char* in;
@@ -112,6 +100,11 @@ TEST(VerifySender, ReplyToMismatchByOrganisation) {
       {"a@mail.firma.com", "b@firma.com", false},
       {"a@a.b.com.xyz", "b@b.com.xyz", false},
       {"nikto", "b@firma.cz", false},
+      {"a@firma.co.uk", "b@ina.co.uk", true},
+      {"a@banka.github.io", "b@zly.github.io", true},
+      {"a@jano.duckdns.org", "b@fero.duckdns.org", true},
+      {"a@mail.firma.sk", "b@firma.sk", false},
+      {"a@github.io", "b@github.io", false},  // a suffix itself: the very same name
   };
   for (const auto& c : cases) {
     auto v = verify({{"reply-to", c.reply}}, {"", c.from});
@@ -134,6 +127,9 @@ TEST(VerifySender, DisplayNameAddress) {
       {{"service@paypal.com", "x@mail.paypal.com"}, ""},
       {{"admin@localhost", "x@scam.sk"}, ""},
       {{"info@banka.sk", ""}, ""},
+      {{"info@banka.github.io", "x@zly.github.io"}, "info@banka.github.io"},
+      {{"info@banka.co.uk", "x@mail.banka.co.uk"}, ""},
+      {{"info@firma.sk", "x@firma.duckdns.org"}, "info@firma.sk"},
   };
   for (const auto& c : cases) EXPECT_EQ(verify({}, c.from).meno_ina_adresa, c.want) << c.from.name;
   EXPECT_EQ(verify({}, cases[0].from).varovania,

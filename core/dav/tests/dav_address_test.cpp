@@ -97,6 +97,10 @@ TEST(DavAddress, PasswordFollowsOnlyWithinTheOrganisationOverHttps) {
       {"https://dav.firma.sk/", "https://x@dav.evil.sk/", false},
       {"https://dav.firma.sk/", "https://dav.evil.sk\\@p1.firma.sk/", false},
       {"https://dav.firma.sk/", "https://dav.evil.sk\\@dav.firma.sk/", true},  // libcurl goes to the given origin
+      {"https://jano.duckdns.org/", "https://fero.duckdns.org/dav/", false},  // two tenants
+      {"https://jano.github.io/", "https://fero.github.io/", false},
+      {"https://dav.jano.duckdns.org/", "https://cal.jano.duckdns.org/", true},
+      {"https://dav.firma.sk/", "https://cal.firma.sk/", true},
       {"https://dav.firma.sk/", "", false},
       {"", "https://dav.firma.sk/", false},
   };

@@ -79,6 +79,11 @@ TEST(AssessMessageRisk, LinkRules) {
       {"<A HREF=https://zly.ru/x TARGET=_blank><b>banka.sk</b></A>", 3},
       {"<a href=\"https://zly.ru/x\">Kliknite sem</a>", 0},
       {"<a href=\"https://zly.ru/x\">verzia 1.2</a>", 0},
+      {"<a href=\"https://zly.github.io/x\">banka.github.io</a>", 3},
+      {"<a href=\"https://fero.duckdns.org/\">jano.duckdns.org</a>", 3},
+      {"<a href=\"https://zly.co.uk/\">www.banka.co.uk</a>", 3},
+      {"<a href=\"https://ib.banka.co.uk/\">www.banka.co.uk</a>", 0},
+      {"<a href=\"https://ib.firma.sk/\">firma.sk</a>", 0},
   };
   for (const auto& c : cases) {
     RiskFacts f;
