@@ -1,0 +1,100 @@
+// The window's composer: which preset is open and from which account it sends, what happens
+// after a send or a scheduled send, and the mailto links that open it.
+
+import { computed, ref, shallowRef, type Ref } from 'vue'
+import { companion_account } from '../lib/companion_mail'
+import type { ComposePreset } from '../lib/compose'
+import { format_snooze_time } from '../lib/format'
+import { text_to_paragraphs, type MailtoRecord } from '../lib/links'
+import { folder_with_role, type View } from '../lib/mail_list'
+import { sending_account } from '../lib/sending_account'
+import type { Account, FolderInfo, ListRow, Profile } from '../lib/types'
+
+export interface ComposerHost {
+  accounts: Ref<Account[]>
+  profile: Ref<Profile | null>
+  folders: Record<string, FolderInfo[]>
+  view: Ref<View | null>
+  openRow: Ref<ListRow | null>
+  /** The skin in effect (the settings' preview while it shows one). */
+  skin: () => string | undefined
+  toast: (text: string) => void
+  /** "Nová správa" in a companion mailbox: true when that view opened its own composer. */
+  companionNew: () => boolean
+  /** After a companion reply was sent. */
+  companionSent: () => void
+  reopen: (v: View) => void
+  outboxChanged: () => void
+}
+
+export interface ComposerState {
+  accountId: string
+  preset: ComposePreset
+}
+
+export function useComposer(host: ComposerHost) {
+  const compose = shallowRef<ComposerState | null>(null)
+  const flight = ref(false)
+  const account = computed(() => {
+    const k = compose.value?.preset.kabrix
+    if (k) return companion_account(k)
+    const list = host.accounts.value
+    return list.find((a) => a.id === compose.value?.accountId) ?? list[0] ?? null
+  })
+  const sentFolder = computed(() => {
+    const a = account.value
+    return a ? folder_with_role(host.folders[a.id], 'Sent')?.name ?? '' : ''
+  })
+
+  /**
+   * The sending account of a composer about to open: `picked` when the caller names the account
+   * itself (an outbox entry), else by the common order from the preset, the open message and the view.
+   */
+  function senderAccount(preset: ComposePreset = {}, picked = '', open = ''): string {
+    return sending_account({
+      accounts: host.accounts.value,
+      picked,
+      newMessage: !preset.inReplyTo,
+      defaultEmail: host.profile.value?.default_account,
+      openAccount: open || host.openRow.value?.account_id,
+      viewAccount: host.view.value?.account,
+    })
+  }
+  /** accountId: the account of the message the composer starts from (a reply's), or empty. */
+  function open(accountId: string, preset: ComposePreset, picked = '') {
+    if (host.accounts.value.length === 0) return
+    compose.value = { accountId: senderAccount(preset, picked, accountId), preset }
+  }
+  /** A preset that names its own sending (a companion mailbox's). */
+  function openAs(state: ComposerState) {
+    compose.value = state
+  }
+  /** "Nová správa": in a companion mailbox a new message of that mailbox. */
+  function newMessage() {
+    if (!host.companionNew()) open('', {})
+  }
+  function sent() {
+    const viaCompanion = !!compose.value?.preset.kabrix
+    compose.value = null
+    // Only the tarvion skin has the flight; the others say it in words.
+    if (host.skin() === 'tarvion') flight.value = true
+    else host.toast('Odoslané')
+    // A companion reply keeps its thread open: the threads and the thread load again.
+    if (viaCompanion) return void host.companionSent()
+    const v = host.view.value
+    if (v) host.reopen(v)
+  }
+  function scheduled(when: string) {
+    compose.value = null
+    host.toast(`Odošle sa ${format_snooze_time(new Date(when))}`)
+    host.outboxChanged()
+  }
+  function mailto(m: MailtoRecord) {
+    open('', { to: m.to, cc: m.cc, bcc: m.bcc, subject: m.subject, draft: text_to_paragraphs(m.body) })
+  }
+  /** The composer's own choice of sending account. */
+  function from(id: string) {
+    compose.value = { ...compose.value!, accountId: id }
+  }
+  return { compose, flight, account, sentFolder, open, openAs, newMessage, sent, scheduled, mailto, from }
+}

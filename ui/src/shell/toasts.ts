@@ -1,0 +1,28 @@
+// The window's toast line and the timers the window starts: every one is cleared when the
+// window goes away, so none fires into a torn-down window.
+
+import { ref } from 'vue'
+
+export const TOAST_MS = 3000
+
+export function useToasts() {
+  const text = ref('')
+  const timers = new Set<ReturnType<typeof setTimeout>>()
+
+  function later(fn: () => void, ms: number) {
+    const t = setTimeout(() => {
+      timers.delete(t)
+      fn()
+    }, ms)
+    timers.add(t)
+  }
+  function toast(t: string) {
+    text.value = t
+    later(() => (text.value = ''), TOAST_MS)
+  }
+  function dispose() {
+    for (const t of timers) clearTimeout(t)
+    timers.clear()
+  }
+  return { text, toast, later, dispose }
+}

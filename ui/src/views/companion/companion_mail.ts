@@ -1,0 +1,154 @@
+// The companion platform's mailboxes in the main window: the mailboxes of the sidebar, the
+// thread list of the mailbox the view shows, the open thread, and replies through the platform.
+
+import { computed, reactive, shallowRef, watch, type Ref } from 'vue'
+import { api } from '../../lib/api'
+import { error_text } from '../../lib/invoke'
+import { open_attachment_safely } from '../../lib/attachment_open'
+import { MPOSTA, type View } from '../../lib/mail_list'
+import {
+  new_message_preset, reply_preset, shown_mailboxes, type KabrixPriloha, type KabrixVlakno, type KabrixVlaknoDetail,
+} from '../../lib/companion_mail'
+import type { ComposePreset } from '../../lib/compose'
+import type { KabrixPostaUcet, Profile } from '../../lib/types'
+
+export interface CompanionMailHost {
+  view: Ref<View | null>
+  profile: Ref<Profile | null>
+  toast: (text: string) => void
+  compose: (preset: ComposePreset) => void
+  /** Desktop systems say where an attachment went before it opens. */
+  desktop?: boolean
+}
+
+export interface CompanionMailState {
+  q: string
+  threads: KabrixVlakno[]
+  error: string
+  loading: boolean
+  open: KabrixVlaknoDetail | null
+  /** Remote images allowed for the open thread. */
+  images: boolean
+  /** Blocked remote images per message id of the open thread. */
+  blocked: Record<number, number>
+}
+
+export function useCompanionMail(host: CompanionMailHost) {
+  const all = shallowRef<KabrixPostaUcet[]>([])
+  const mailboxes = computed(() => shown_mailboxes(all.value, host.profile.value?.kabrix?.posta_ucty))
+  const s = reactive<CompanionMailState>({ q: '', threads: [], error: '', loading: false, open: null, images: false, blocked: {} })
+  const box = computed(() => {
+    const v = host.view.value
+    return v?.folder === MPOSTA ? mailboxes.value.find((m) => String(m.id) === v.account) ?? null : null
+  })
+
+  let boxSeq = 0
+  async function loadMailboxes() {
+    const mine = ++boxSeq
+    const k = host.profile.value?.kabrix
+    let got: KabrixPostaUcet[] = []
+    if (k?.url && k.posta) {
+      try {
+        got = (await api.kabrixPostaUcty()) as KabrixPostaUcet[]
+      } catch {
+        got = []
+      }
+    }
+    if (mine === boxSeq) all.value = Array.isArray(got) ? got : []
+  }
+  watch(
+    () => {
+      const k = host.profile.value?.kabrix
+      return JSON.stringify([k?.url ?? '', !!k?.posta, k?.posta_ucty ?? []])
+    },
+    () => void loadMailboxes(),
+  )
+
+  let seq = 0
+  async function loadThreads() {
+    const v = host.view.value
+    if (v?.folder !== MPOSTA) return
+    const ucet = Number(v.account)
+    // The view always names a listed mailbox; anything else asks the platform nothing.
+    if (!Number.isInteger(ucet)) return
+    const mine = ++seq
+    s.loading = true
+    try {
+      const got = (await api.kabrixPosta(ucet, 'inbox', s.q.trim(), 80)) as KabrixVlakno[]
+      if (mine !== seq) return
+      s.threads = got ?? []
+      s.error = ''
+    } catch (e) {
+      if (mine !== seq) return
+      s.threads = []
+      s.error = error_text(e)
+    } finally {
+      if (mine === seq) s.loading = false
+    }
+  }
+
+  function close() {
+    s.open = null
+    s.images = false
+    s.blocked = {}
+  }
+
+  async function openThread(id: number) {
+    try {
+      const d = (await api.kabrixPostaVlakno(id)) as KabrixVlaknoDetail
+      const row = s.threads.find((t) => t.id === id)
+      if (row && !row.precitane) {
+        row.precitane = true
+        const b = all.value.find((m) => String(m.id) === host.view.value?.account)
+        if (b && b.neprecitane > 0) all.value = all.value.map((m) => (m === b ? { ...m, neprecitane: m.neprecitane - 1 } : m))
+      }
+      if (s.open?.id !== d.id) close()
+      s.open = d
+    } catch (e) {
+      s.error = error_text(e)
+    }
+  }
+
+  watch(host.view, (v) => {
+    close()
+    s.threads = []
+    s.error = ''
+    if (v?.folder === MPOSTA) void loadThreads()
+  })
+
+  return {
+    s,
+    mailboxes,
+    box,
+    loadMailboxes,
+    loadThreads,
+    openThread,
+    close,
+    reply() {
+      const b = box.value
+      const p = s.open && b ? reply_preset(s.open, b) : null
+      if (p) host.compose(p)
+    },
+    newMessage() {
+      if (box.value) host.compose(new_message_preset(box.value))
+    },
+    /** After a send through the platform: the threads again, and the open thread again. */
+    async sent() {
+      const id = s.open?.id
+      await loadThreads()
+      if (id !== undefined) await openThread(id)
+    },
+    async attachment(p: KabrixPriloha) {
+      if (!p.url) return
+      try {
+        const path = (await api.kabrixPriloha(p.url, p.nazov)) as string
+        if (host.desktop !== false) host.toast('Príloha uložená do Stiahnutých')
+        await open_attachment_safely(path, p.nazov, host.toast)
+      } catch (e) {
+        host.toast(error_text(e))
+      }
+    },
+  }
+}
+
+export type CompanionMail = ReturnType<typeof useCompanionMail>

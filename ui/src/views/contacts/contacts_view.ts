@@ -1,0 +1,66 @@
+// The contacts view of the main window: the list loaded for the search text, the source tab,
+// the contact whose card is open, and the new-contact dialog the window hosts.
+
+import { reactive, watch, type Ref } from 'vue'
+import { api } from '../../lib/api'
+import { CON, type View } from '../../lib/mail_list'
+import { source_tabs, type SourceTab } from '../../lib/contacts'
+import type { ContactRow } from '../../lib/types'
+
+export interface ContactsHost {
+  view: Ref<View | null>
+  toast: (text: string) => void
+}
+
+export interface ContactsState {
+  list: ContactRow[]
+  q: string
+  tab: SourceTab
+  chosen: ContactRow | null
+  /** The preset of the open new-contact dialog, null when it is closed. */
+  adding: { name?: string; email?: string } | null
+}
+
+export function useContactsView(host: ContactsHost) {
+  const s = reactive<ContactsState>({ list: [], q: '', tab: 'all', chosen: null, adding: null })
+  const inView = () => host.view.value?.folder === CON
+  let seq = 0
+
+  async function load() {
+    const mine = ++seq
+    let got: ContactRow[] = []
+    try {
+      got = await api.searchContacts(s.q, 2000, true)
+    } catch {
+      got = []
+    }
+    if (mine !== seq) return
+    s.list = got
+    // A tab whose source has gone shows everything again.
+    if (s.tab !== 'all' && !source_tabs(got).some((t) => t.id === s.tab)) s.tab = 'all'
+  }
+
+  watch(host.view, (v) => {
+    s.chosen = null
+    if (v?.folder === CON) void load()
+  })
+  watch(() => s.q, () => inView() && void load())
+
+  return {
+    s,
+    load,
+    /** The card's "saved": the text as a toast and the list again. */
+    saved(text: string) {
+      host.toast(text)
+      void load()
+    },
+    /** The new-contact dialog's "saved". */
+    added(text: string) {
+      s.adding = null
+      host.toast(text)
+      if (inView()) void load()
+    },
+  }
+}
+
+export type ContactsView = ReturnType<typeof useContactsView>

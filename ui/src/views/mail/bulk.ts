@@ -1,0 +1,134 @@
+// Bulk actions of the main window over its mailbox: the messages an action applies to (the
+// picked ones, else the open one), the action a folder turns it into (trash in Trash deletes),
+// the question before deleting for good, the call, and the list afterwards. Emptying a whole
+// folder lives here too, since it is the same kind of step over the open view.
+
+import { api } from '../../lib/api'
+import { error_text } from '../../lib/invoke'
+import {
+  BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, folder_with_role, message_key, refs_of,
+  type BulkAction, type View,
+} from '../../lib/mail_list'
+import { delete_count_text } from '../../lib/reader'
+import type { ListRow } from '../../lib/types'
+import type { Mailbox } from '../../composables/mailbox'
+
+/** A question the window asks before a step that cannot be undone. */
+export interface BulkConfirm {
+  title: string
+  text: string
+  danger: string
+  run: () => void
+}
+
+export interface BulkHost {
+  toast: (text: string) => void
+  confirm: (c: BulkConfirm) => void
+  /** The open view's title, for the question before emptying it. */
+  title: () => string
+}
+
+export function useBulk(mb: Mailbox, host: BulkHost) {
+  function bulkTargets(given?: ListRow[]): ListRow[] {
+    if (given) return given
+    const sel = mb.selection.value
+    if (sel.size > 0) {
+      const fromShown = mb.shown.value.filter((r) => sel.has(message_key(r)))
+      if (fromShown.length > 0) return fromShown
+      return mb.rows.value.filter((r) => sel.has(message_key(r)))
+    }
+    return mb.openRow.value ? [mb.openRow.value] : []
+  }
+
+  async function bulk(action: BulkAction, given?: ListRow[], quiet = false, fromKey = false) {
+    const targets = bulkTargets(given)
+    if (targets.length === 0) return
+    const act = effective_action(action, targets, mb.folders)
+    // A key press in Trash or Junk deletes for good: it asks first even for one message.
+    if (act === 'delete' && (targets.length > 1 || fromKey)) {
+      host.confirm({
+        title: 'Zmazať navždy?',
+        text: delete_count_text(expand(targets).length),
+        danger: 'Zmazať navždy',
+        run: () => void runBulk(act, targets, quiet),
+      })
+      return
+    }
+    await runBulk(act, targets, quiet)
+  }
+
+  function reloadFolders(ids: string[]) {
+    for (const id of ids) {
+      const a = mb.accountOf(id)
+      if (a) void mb.loadFolders(a)
+    }
+  }
+
+  async function runBulk(act: BulkAction, targets: ListRow[], quiet: boolean) {
+    const msgs = expand(targets)
+    const ids = [...new Set(msgs.map((m) => m.account_id))]
+    try {
+      // The server's targets (Archive, Trash, Junk) come from the folder lists.
+      await Promise.all(
+        ids.filter((id) => !mb.folders[id]).map((id) => {
+          const a = mb.accountOf(id)
+          return a ? mb.loadFolders(a) : Promise.resolve()
+        }),
+      )
+      const n = await api.bulk(refs_of(msgs), act, bulk_targets(ids, mb.folders))
+      const keys = new Set(msgs.map(message_key))
+      if (LEAVING.has(act)) {
+        mb.removeRows(keys, msgs.length === 1)
+        if (!quiet) host.toast((BULK_TOASTS[act] ?? '').replace('{n}', String(n)))
+      } else {
+        const set = act === 'seen' || act === 'unseen' ? 'seen' : 'flagged'
+        const value = act === 'seen' || act === 'flag'
+        let next = mb.rows.value.map((m) => (keys.has(message_key(m)) ? { ...m, [set]: value } : m))
+        if (act === 'unflag' && mb.view.value?.folder === STAR) next = next.filter((m) => m.flagged)
+        mb.rows.value = next
+      }
+      mb.clearSelection()
+      reloadFolders(ids)
+    } catch (e) {
+      host.toast(error_text(e))
+    }
+  }
+
+  /** Asks before emptying the open view: for good in Trash and Junk, else into Trash. */
+  function emptyFolder() {
+    const v = mb.view.value
+    if (!v) return
+    const trash = folder_with_role(mb.folders[v.account], 'Trash')?.name ?? null
+    const permanent = mb.inBin.value
+    const title = host.title()
+    host.confirm(
+      permanent
+        ? {
+            title: `Vyprázdniť ${title}?`,
+            text: `Všetky správy (na serveri ${mb.rows.value.length}+) sa zmažú navždy.`,
+            danger: 'Zmazať navždy',
+            run: () => void runEmpty(v, permanent, trash),
+          }
+        : {
+            title: 'Presunúť celý priečinok do koša?',
+            text: `Všetky správy z „${title}“ sa presunú do koša (${trash ?? 'kôš chýba'}).`,
+            danger: 'Presunúť do koša',
+            run: () => void runEmpty(v, permanent, trash),
+          },
+    )
+  }
+
+  async function runEmpty(v: View, permanent: boolean, trash: string | null) {
+    try {
+      const n = await api.emptyFolder(v.account, v.folder, permanent, trash)
+      mb.rows.value = []
+      mb.openKey.value = null
+      host.toast(`Hotovo: ${n} správ`)
+      reloadFolders([v.account])
+    } catch (e) {
+      host.toast(error_text(e))
+    }
+  }
+
+  return { bulkTargets, bulk, runBulk, emptyFolder }
+}

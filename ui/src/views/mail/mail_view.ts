@@ -1,0 +1,46 @@
+// The mail view of the main window (a folder, the inboxes, a group, the starred): over the
+// window's mailbox it adds the bulk actions, the AI search, the swipes with their undo, and the
+// handles of the list and the reader that the window's keys and staged scenes reach.
+
+import { shallowRef } from 'vue'
+import type { Mailbox } from '../../composables/mailbox'
+import { useAiSearch } from './ai_search'
+import { useBulk, type BulkConfirm } from './bulk'
+import { useSwipeUndo } from './swipe_undo'
+import type MessageList from './MessageList.vue'
+import type MessageReader from './MessageReader.vue'
+
+export interface MailViewHost {
+  toast: (text: string) => void
+  confirm: (c: BulkConfirm) => void
+  /** The open view's title, for the question before emptying it. */
+  title: () => string
+}
+
+export function useMailView(mb: Mailbox, host: MailViewHost) {
+  const { bulk, runBulk, emptyFolder } = useBulk(mb, host)
+  const ai = useAiSearch({
+    search: mb.search,
+    view: mb.view,
+    show: (found) => {
+      mb.rows.value = found
+      mb.openKey.value = null
+    },
+    toast: host.toast,
+    reopen: (v) => void mb.openView(v),
+  })
+  const swipe = useSwipeUndo(mb, { runBulk, toast: host.toast })
+  const list = shallowRef<InstanceType<typeof MessageList> | null>(null)
+  const reader = shallowRef<InstanceType<typeof MessageReader> | null>(null)
+  return {
+    bulk,
+    emptyFolder,
+    ...ai,
+    swipe,
+    list,
+    reader,
+    markAllRead: () => void bulk('seen', mb.shown.value),
+  }
+}
+
+export type MailView = ReturnType<typeof useMailView>

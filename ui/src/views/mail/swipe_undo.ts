@@ -1,0 +1,91 @@
+// The list's swipe gestures and action sheet, and the undo of what they do: a swiped row
+// leaves the list at once, and its action reaches the server only when its undo time is up.
+
+import { computed, onBeforeUnmount, onMounted, ref } from 'vue'
+import { api } from '../../lib/api'
+import { format_snooze_time } from '../../lib/format'
+import { error_text } from '../../lib/invoke'
+import { expand, folder_label, message_key } from '../../lib/mail_list'
+import { SWIPE_LEFT_DEFAULT, SWIPE_RIGHT_DEFAULT, parse_swipe_setting } from '../../lib/swipe'
+import { side_of, type Sides, type SwipeButton } from '../../lib/swipe_gesture'
+import { row_plan } from '../../lib/swipe_run'
+import { flush_on_leave, make_undo } from '../../lib/undo'
+import type { FolderInfo, ListRow } from '../../lib/types'
+import type { Mailbox } from '../../composables/mailbox'
+import type { useBulk } from './bulk'
+
+export interface SwipeHost {
+  runBulk: ReturnType<typeof useBulk>['runBulk']
+  toast: (text: string) => void
+}
+
+export type SheetMode = 'akcie' | 'presun' | 'odlozit'
+
+export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
+  const undoText = ref('')
+  const undo = make_undo((t) => (undoText.value = t))
+  const sheet = ref<{ row: ListRow; mode: SheetMode } | null>(null)
+  // Read from the profile at every render so a changed setting applies to the next gesture.
+  const sides = computed<Sides>(() => ({
+    right: side_of(parse_swipe_setting(mb.profile.value?.appearance?.swipe_right ?? '', SWIPE_RIGHT_DEFAULT)),
+    left: side_of(parse_swipe_setting(mb.profile.value?.appearance?.swipe_left ?? '', SWIPE_LEFT_DEFAULT)),
+  }))
+
+  function onSwipe(r: ListRow, action: SwipeButton) {
+    sheet.value = null
+    const plan = row_plan(action, r, mb.folders)
+    if (plan.kind === 'none') return
+    if (plan.kind === 'sheet') {
+      sheet.value = { row: r, mode: plan.mode }
+      return
+    }
+    if (!plan.undo) {
+      void host.runBulk(plan.act, [r], true)
+      return
+    }
+    const act = plan.act
+    undoable(r, plan.undo, () => host.runBulk(act, [r], true))
+  }
+  function undoable(r: ListRow, text: string, run: () => Promise<void>) {
+    void undo.flush()
+    const before = mb.rows.value
+    const key = message_key(r)
+    mb.rows.value = mb.rows.value.filter((m) => message_key(m) !== key)
+    if (mb.openKey.value === key) mb.openKey.value = null
+    undo.push({ text, run, restore: () => (mb.rows.value = before) })
+  }
+  function sheetMove(f: FolderInfo) {
+    const r = sheet.value!.row
+    sheet.value = null
+    undoable(r, `Presunuté do „${folder_label(f)}“`, async () => {
+      try {
+        for (const m of expand([r])) await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
+      } catch (e) {
+        host.toast(error_text(e))
+      }
+      const a = mb.accounts.value.find((x) => x.id === r.account_id)
+      if (a) void mb.loadFolders(a)
+    })
+  }
+  async function sheetSnooze(when: Date) {
+    const r = sheet.value!.row
+    sheet.value = null
+    try {
+      mb.profile.value = await api.snooze(r.account_id, r.folder, r.uid, when.toISOString())
+      mb.onSnoozed(r)
+      host.toast('Odložené na ' + format_snooze_time(when))
+    } catch (e) {
+      host.toast(error_text(e))
+    }
+  }
+  function undoBack() {
+    if (undo.cancel()) void api.haptika(0).catch(() => {})
+  }
+
+  // A pending action still reaches the server when the window hides or closes.
+  let stopFlush: (() => void) | null = null
+  onMounted(() => (stopFlush = flush_on_leave(undo)))
+  onBeforeUnmount(() => stopFlush?.())
+
+  return { undoText, sides, sheet, onSwipe, sheetMove, sheetSnooze, undoBack }
+}

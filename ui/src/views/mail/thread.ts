@@ -1,0 +1,78 @@
+// The other messages of the open message's thread in the reader: which are expanded, their
+// loaded bodies, and why one could not be loaded. A body is fetched once per opened message;
+// a failed fetch closes the line again and says why under it.
+
+import { computed, ref } from 'vue'
+import { api } from '../../lib/api'
+import { error_text } from '../../lib/invoke'
+import { message_key } from '../../lib/mail_list'
+import type { ListRow, MessageDetail, MessageSummary } from '../../lib/types'
+
+export interface ThreadHost {
+  row: () => ListRow
+  /** A thread message was read (its body loaded). */
+  seen: (m: ListRow) => void
+}
+
+export function useThread(host: ThreadHost) {
+  const expanded = ref<Set<string>>(new Set())
+  const cache = new Map<string, MessageDetail>()
+  const tick = ref(0)
+  // Why a thread message could not be opened, by message key, shown under its line.
+  const errors = ref<Record<string, string>>({})
+
+  /** The thread without the open message, newest first. */
+  const thread = computed<MessageSummary[]>(() => {
+    const row = host.row()
+    const t = row.thr ?? []
+    const me = message_key(row)
+    return t.filter((m) => message_key(m) !== me).sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0))
+  })
+
+  function reset() {
+    expanded.value = new Set()
+    cache.clear()
+    errors.value = {}
+  }
+
+  async function toggleThread(m: MessageSummary) {
+    const k = message_key(m)
+    const next = new Set(expanded.value)
+    if (next.has(k)) {
+      next.delete(k)
+      expanded.value = next
+      return
+    }
+    next.add(k)
+    expanded.value = next
+    const { [k]: _old, ...rest } = errors.value
+    errors.value = rest
+    if (!cache.has(k)) {
+      try {
+        cache.set(k, await api.getMessage(m.account_id, m.folder, m.uid))
+        tick.value++
+        host.seen(m as ListRow)
+      } catch (e) {
+        const shut = new Set(expanded.value)
+        shut.delete(k)
+        expanded.value = shut
+        errors.value = { ...errors.value, [k]: 'Správu sa nepodarilo načítať: ' + error_text(e) }
+      }
+    }
+  }
+
+  async function toggleAll() {
+    if (thread.value.every((m) => expanded.value.has(message_key(m)))) {
+      expanded.value = new Set()
+      return
+    }
+    for (const m of thread.value) if (!expanded.value.has(message_key(m))) await toggleThread(m)
+  }
+
+  const cached = (m: MessageSummary) => {
+    void tick.value
+    return cache.get(message_key(m)) ?? null
+  }
+
+  return { thread, expanded, cache, errors, reset, toggleThread, toggleAll, cached }
+}

@@ -1,0 +1,61 @@
+// The scheduled view of the main window: the outbox (also counted in the sidebar), and the
+// back end's scheduler events: a run of the scheduler, a message sent later, a snoozed message
+// returned to the inbox.
+
+import { reactive, type Ref } from 'vue'
+import { api } from '../../lib/api'
+import { listen } from '../../lib/bridge'
+import { ALL, GROUP, type View } from '../../lib/mail_list'
+import type { OutboxListRow, Profile } from '../../lib/types'
+
+export interface ScheduledHost {
+  view: Ref<View | null>
+  profile: Ref<Profile | null>
+  refresh: () => Promise<void>
+  toast: (text: string) => void
+}
+
+export function useScheduled(host: ScheduledHost) {
+  const s = reactive({ rows: [] as OutboxListRow[] })
+
+  async function load() {
+    try {
+      s.rows = await api.outboxList()
+    } catch {
+      /* the sidebar keeps the last list */
+    }
+  }
+
+  /** Listens to the scheduler's events; returns the stops. */
+  function listenScheduler(): (() => void)[] {
+    return [
+      listen('tarvion://planovac', () => {
+        void load()
+        api.getProfile().then(
+          (p) => (host.profile.value = p),
+          () => {},
+        )
+        const v = host.view.value
+        if (v && (v.folder === ALL || v.folder === GROUP || v.folder === 'INBOX')) void host.refresh()
+      }),
+      listen('tarvion://odoslane-neskor', (p) => {
+        const e = (p ?? {}) as { ok?: boolean; subject?: string; error?: string }
+        host.toast(e.ok ? `Odoslané: ${e.subject ?? ''}` : `Odoslanie zlyhalo: ${e.error ?? ''}`)
+      }),
+      listen('tarvion://odlozene-vratene', (p) => {
+        const e = (p ?? {}) as { subject?: string; from?: string }
+        host.toast(`Vrátené do doručených: ${e.subject || e.from || ''}`)
+      }),
+    ]
+  }
+
+  return {
+    s,
+    load,
+    listenScheduler,
+    /** Counted in the sidebar: entries, and whether one has failed. */
+    failed: () => s.rows.some((r) => r.status === 'chyba'),
+  }
+}
+
+export type Scheduled = ReturnType<typeof useScheduled>
