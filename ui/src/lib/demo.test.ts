@@ -126,6 +126,13 @@ describe('demonstration mode', () => {
     expect(calls).toEqual([])
   })
 
+  it('the outbox is empty in the sample: cancelling finds no entry, sending now refuses, neither reaches the back end', async () => {
+    expect(await api.outboxList()).toEqual([])
+    expect(await api.outboxCancel(7)).toBeNull()
+    await expect(api.outboxSendNow(7)).rejects.toBe('správa vo fronte nie je')
+    expect(calls).toEqual([])
+  })
+
   it('the settings window: the rule passes find nothing, the other settings commands reach the back end', async () => {
     expect(await api.rulesApplyNow()).toBe(0)
     expect(await api.spamUplatnitTeraz()).toBe(0)

@@ -280,6 +280,12 @@ export function demo_backend(
       return answer(() => send(args))
     case 'send_later':
       return reject('V ukážke sa správy neplánujú — pridaj vlastný účet.')
+    // Nothing is scheduled in the sample (send_later refuses), so no outbox entry exists: the
+    // real outbox of the device stays untouched while the demonstration runs.
+    case 'outbox_cancel':
+      return answer(() => null)
+    case 'outbox_send_now':
+      return reject('správa vo fronte nie je')
     case 'outbox_list':
     case 'kabrix_notifikacie':
     case 'kabrix_posta_ucty':
