@@ -17,7 +17,9 @@ int hex_value(char c) {
   return -1;
 }
 
-std::optional<std::string> decompress(const EmbeddedFile& f) {
+}  // namespace
+
+std::optional<std::string> decompress_asset(const EmbeddedFile& f) {
   std::string out;
   BrotliDecoderState* st = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
   if (!st) return std::nullopt;
@@ -35,6 +37,8 @@ std::optional<std::string> decompress(const EmbeddedFile& f) {
   if (r != BROTLI_DECODER_RESULT_SUCCESS) return std::nullopt;
   return out;
 }
+
+namespace {
 
 const EmbeddedFile* find(std::span<const EmbeddedFile> table, std::string_view key) {
   for (const auto& f : table)
@@ -95,23 +99,26 @@ std::string mime_type(std::string_view path, std::string_view content) {
   return "application/octet-stream";
 }
 
-std::optional<Asset> lookup_asset(std::string_view request_path, std::span<const EmbeddedFile> table) {
+const EmbeddedFile* resolve_asset(std::string_view request_path, std::span<const EmbeddedFile> table) {
   if (request_path.ends_with('/')) request_path.remove_suffix(1);
   std::string path = percent_decode(request_path);
   if (path.starts_with('/')) path.erase(0, 1);
   if (path.empty()) path = "index.html";
   const std::string candidates[] = {path, path + ".html", path + "/index.html", "index.html"};
-  for (const auto& c : candidates) {
-    const EmbeddedFile* f = find(table, "/" + c);
-    if (!f) continue;
-    auto body = decompress(*f);
-    if (!body) return std::nullopt;
-    Asset a{f->path, std::move(*body), {}, false};
-    a.mime = mime_type(a.path, a.body);
-    a.is_html = a.mime == "text/html";
-    return a;
-  }
-  return std::nullopt;
+  for (const auto& c : candidates)
+    if (const EmbeddedFile* f = find(table, "/" + c)) return f;
+  return nullptr;
+}
+
+std::optional<Asset> lookup_asset(std::string_view request_path, std::span<const EmbeddedFile> table) {
+  const EmbeddedFile* f = resolve_asset(request_path, table);
+  if (!f) return std::nullopt;
+  auto body = decompress_asset(*f);
+  if (!body) return std::nullopt;
+  Asset a{f->path, std::move(*body), {}, false};
+  a.mime = mime_type(a.path, a.body);
+  a.is_html = a.mime == "text/html";
+  return a;
 }
 
 std::optional<Asset> lookup_asset(std::string_view request_path) {

@@ -36,6 +36,12 @@ std::string percent_decode(std::string_view text);
 std::optional<Asset> lookup_asset(std::string_view request_path);
 std::optional<Asset> lookup_asset(std::string_view request_path, std::span<const EmbeddedFile> table);
 
+// The entry lookup_asset would answer with, still compressed; nullptr: nothing matched.
+const EmbeddedFile* resolve_asset(std::string_view request_path, std::span<const EmbeddedFile> table);
+
+// The file's own bytes; nullopt when its stored bytes are not valid Brotli.
+std::optional<std::string> decompress_asset(const EmbeddedFile& f);
+
 // From the extension, else from the first bytes of the content.
 std::string mime_type(std::string_view path, std::string_view content);
 

@@ -15,7 +15,7 @@
 #include "app.hpp"
 #include "main_thread.hpp"
 #include "setup.hpp"
-#include "shell/assets.hpp"
+#include "shell/served_assets.hpp"
 #include "base/ids.hpp"
 
 namespace tarvion::shell {
@@ -51,6 +51,7 @@ struct Server {
   app::App& app;
   int port = 0;
   std::string token;
+  ServedAssets assets{embedded_files()};
   httplib::Server http;
   std::mutex streams_mutex;
   std::vector<std::shared_ptr<Stream>> streams;
@@ -123,7 +124,7 @@ void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res) {
 }
 
 void serve_asset(Server& s, const httplib::Request& req, httplib::Response& res) {
-  auto asset = lookup_asset(req.path);
+  const ServedAsset* asset = s.assets.get(req.path);
   if (!asset) {
     res.status = 404;
     res.set_content("nenájdené", "text/plain; charset=utf-8");
@@ -132,7 +133,15 @@ void serve_asset(Server& s, const httplib::Request& req, httplib::Response& res)
   if (asset->is_html)
     res.set_header("Content-Security-Policy", content_security_policy("http://127.0.0.1:" + std::to_string(s.port)));
   res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_content(asset->body, asset->mime);
+  res.set_header("Vary", "Accept-Encoding");
+  bool brotli = accepts_brotli(req.get_header_value("Accept-Encoding"));
+  if (brotli) res.set_header("Content-Encoding", "br");
+  // A provider of known length: the server sends the bytes as given (it compresses only
+  // bodies set whole and chunked streams). The asset lives as long as the server.
+  std::string_view bytes = brotli ? asset->stored() : std::string_view(asset->body);
+  res.set_content_provider(bytes.size(), asset->mime, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+    return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
+  });
 }
 
 gboolean on_signal(gpointer loop) {

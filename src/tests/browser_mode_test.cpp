@@ -1,12 +1,15 @@
+#include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
 
 #include <future>
 #include <thread>
+#include <vector>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "main_thread.hpp"
+#include "shell/assets.hpp"
 #include "shell/browser_mode.hpp"
 #include "shell/plugins.hpp"
 #include "support/temp_dir.hpp"
@@ -98,6 +101,55 @@ TEST(BrowserMode, ServesTheFrontEndWithItsPolicy) {
   auto again = cli.Get("/niekam/hlboko");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->body, page->body);
+}
+
+std::string brotli_decoded(const std::string& packed) {
+  std::string out(1 << 24, '\0');
+  size_t size = out.size();
+  if (BrotliDecoderDecompress(packed.size(), reinterpret_cast<const uint8_t*>(packed.data()), &size,
+                              reinterpret_cast<uint8_t*>(out.data())) != BROTLI_DECODER_RESULT_SUCCESS)
+    return "(not Brotli)";
+  out.resize(size);
+  return out;
+}
+
+// The stored Brotli bytes go out as they are to a browser that takes Brotli; any other gets
+// the file itself, never compressed again per request.
+TEST(BrowserMode, ServesTheStoredCompressedBytesWhenAccepted) {
+  BrowserMode b;
+  auto cli = b.client();
+  cli.set_decompress(false);
+  std::vector<const EmbeddedFile*> files;
+  for (const auto& f : embedded_files())
+    if (std::string_view(f.path).ends_with(".js") || std::string_view(f.path) == "/index.html") files.push_back(&f);
+  ASSERT_GE(files.size(), 1u);
+  struct Row {
+    const char* accept;
+    bool brotli;
+  };
+  const Row rows[] = {
+      {"br", true},  {"gzip, deflate, br", true}, {"br;q=1.0, gzip;q=0.8", true}, {"gzip, deflate", false},
+      {"", false},   {"identity", false},         {"br;q=0", false},              {"gzip, br ; q=0.000", false},
+  };
+  for (const auto* f : files) {
+    std::string stored(reinterpret_cast<const char*>(f->data), f->size);
+    std::string plain = lookup_asset(f->path)->body;
+    for (const auto& r : rows) {
+      httplib::Headers h;
+      if (*r.accept) h.emplace("Accept-Encoding", r.accept);
+      auto res = cli.Get(f->path, h);
+      ASSERT_TRUE(res) << f->path << " " << r.accept;
+      EXPECT_EQ(res->status, 200);
+      EXPECT_EQ(res->get_header_value("Content-Encoding"), r.brotli ? "br" : "") << f->path << " " << r.accept;
+      EXPECT_EQ(res->get_header_value("Vary"), "Accept-Encoding");
+      if (r.brotli) {
+        EXPECT_EQ(res->body, stored) << f->path << " " << r.accept;
+        EXPECT_EQ(brotli_decoded(res->body), plain) << f->path;
+      } else {
+        EXPECT_EQ(res->body, plain) << f->path << " " << r.accept;
+      }
+    }
+  }
 }
 
 TEST(BrowserMode, IpcAnswersThroughTheDispatch) {

@@ -1,0 +1,72 @@
+#include "shell/served_assets.hpp"
+
+#include <cctype>
+
+namespace tarvion::shell {
+
+namespace {
+
+std::string_view trim(std::string_view s) {
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.front()))) s.remove_prefix(1);
+  while (!s.empty() && std::isspace(static_cast<unsigned char>(s.back()))) s.remove_suffix(1);
+  return s;
+}
+
+bool same_lower(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(a[i])) != b[i]) return false;
+  return true;
+}
+
+// "q=0", "q=0.", "q=0.000": a weight of zero refuses the coding.
+bool zero_weight(std::string_view params) {
+  while (!params.empty()) {
+    auto semi = params.find(';');
+    std::string_view p = trim(params.substr(0, semi));
+    params = semi == std::string_view::npos ? std::string_view{} : params.substr(semi + 1);
+    auto eq = p.find('=');
+    if (eq == std::string_view::npos || !same_lower(trim(p.substr(0, eq)), "q")) continue;
+    std::string_view v = trim(p.substr(eq + 1));
+    if (v.empty() || v[0] != '0') return false;
+    return v.find_first_not_of("0.") == std::string_view::npos;
+  }
+  return false;
+}
+
+}  // namespace
+
+bool accepts_brotli(std::string_view accept_encoding) {
+  while (!accept_encoding.empty()) {
+    auto comma = accept_encoding.find(',');
+    std::string_view item = accept_encoding.substr(0, comma);
+    accept_encoding = comma == std::string_view::npos ? std::string_view{} : accept_encoding.substr(comma + 1);
+    auto semi = item.find(';');
+    std::string_view coding = trim(item.substr(0, semi));
+    if (same_lower(coding, "br"))
+      return semi == std::string_view::npos || !zero_weight(item.substr(semi + 1));
+  }
+  return false;
+}
+
+ServedAssets::ServedAssets(std::span<const EmbeddedFile> table) : table_(table), ready_(table.size()) {}
+
+const ServedAsset* ServedAssets::get(std::string_view request_path) {
+  const EmbeddedFile* f = resolve_asset(request_path, table_);
+  if (!f) return nullptr;
+  size_t index = static_cast<size_t>(f - table_.data());
+  std::lock_guard lock(mutex_);
+  auto& slot = ready_[index];
+  if (!slot) {
+    auto body = decompress_asset(*f);
+    if (!body) return nullptr;
+    slot = std::make_unique<ServedAsset>();
+    slot->file = f;
+    slot->body = std::move(*body);
+    slot->mime = mime_type(f->path, slot->body);
+    slot->is_html = slot->mime == "text/html";
+  }
+  return slot.get();
+}
+
+}  // namespace tarvion::shell
