@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <vector>
 
 #include "base/utf8.hpp"
@@ -14,6 +15,38 @@ namespace tarvion {
 
 namespace {
 
+// A character or a pair of them as one number: the code points (21 bits each) and a flag.
+constexpr uint64_t kPairFlag = uint64_t{1} << 63;
+
+uint32_t lowered(uint32_t cp) { return cp >= 'A' && cp <= 'Z' ? cp + 32 : cp; }
+
+// The code points of one literal run of folded text (malformed bytes as U+FFFD).
+std::vector<uint32_t> code_points(std::string_view text) {
+  std::vector<uint32_t> out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) out.push_back(lowered(utf8_next(text, i)));
+  return out;
+}
+
+void append_pair_keys(std::string_view folded, std::vector<uint64_t>& keys) {
+  auto cps = code_points(folded);
+  for (size_t i = 0; i < cps.size(); ++i) {
+    keys.push_back(cps[i]);
+    if (i + 1 < cps.size()) keys.push_back(kPairFlag | (uint64_t{cps[i]} << 21) | cps[i + 1]);
+  }
+}
+
+std::string hex_of(uint32_t v) {
+  char buf[12];
+  int n = std::snprintf(buf, sizeof buf, "%x", v);
+  return std::string(buf, static_cast<size_t>(n));
+}
+
+std::string pair_word(uint64_t key) {
+  if (!(key & kPairFlag)) return "u" + hex_of(static_cast<uint32_t>(key));
+  return "b" + hex_of(static_cast<uint32_t>((key >> 21) & 0x1FFFFF)) + "x" + hex_of(static_cast<uint32_t>(key & 0x1FFFFF));
+}
+
 void fold_join_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string out;
   for (int i = 0; i < argc; ++i) {
@@ -22,6 +55,29 @@ void fold_join_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
     if (!p) continue;
     std::string_view text(p, static_cast<size_t>(sqlite3_value_bytes(argv[i])));
     out += bezdia_fold(utf8_lossy(text));
+  }
+  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// The distinct characters and pairs of neighbouring characters of each argument, folded
+// as hladanie_fold folds and ASCII letters lowered as LIKE compares them, as words of
+// letters and digits: "u" + hex code point for a character, "b" + hex + "x" + hex for a
+// pair. Pairs never span two arguments (the statement matches each text on its own).
+void pairs_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::vector<uint64_t> seen;
+  for (int i = 0; i < argc; ++i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+    if (!p) continue;
+    std::string folded = bezdia_fold(utf8_lossy(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[i])))));
+    append_pair_keys(folded, seen);
+  }
+  std::sort(seen.begin(), seen.end());
+  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
+  std::string out;
+  out.reserve(seen.size() * 10);
+  for (uint64_t k : seen) {
+    if (!out.empty()) out += ' ';
+    out += pair_word(k);
   }
   sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -38,19 +94,34 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
 struct Indexed {
   const char* table;
   const char* fts;
+  const char* pairs_fts;  // the characters and pairs of characters, for parts shorter than three
   const char* columns;  // the texts, in document order
   int64_t batch;        // rows per batch: a few milliseconds of folding under the lock
   bool deferred;
 };
 constexpr Indexed kIndexed[] = {
-    {"messages", "hladanie_hlavicky", "subject,snippet,from_name,from_email", 250, true},
-    {"bodies", "hladanie_tela", "text,html,att_names", 4, false},
+    {"messages", "hladanie_hlavicky", "hladanie_hlavicky_dvojice", "subject,snippet,from_name,from_email", 250, true},
+    {"bodies", "hladanie_tela", "hladanie_tela_dvojice", "text,html,att_names", 4, false},
 };
 constexpr int64_t kNoBoundary = INT64_MAX;
 
-// hladanie_fold(P.a,P.b,…) of the row P (new, old, or the table itself).
-std::string doc_of(const Indexed& t, std::string_view row) {
-  return "hladanie_fold(" + std::string(row) + "." + replace_all(t.columns, ",", "," + std::string(row) + ".") + ")";
+// FN(P.a,P.b,…) of the row P (new, old, or the table itself): hladanie_fold for the
+// trigram document, hladanie_dvojice for the pairs document.
+std::string doc_of(const Indexed& t, std::string_view row, std::string_view fn = "hladanie_fold") {
+  return std::string(fn) + "(" + std::string(row) + "." + replace_all(t.columns, ",", "," + std::string(row) + ".") +
+         ")";
+}
+
+// Both documents of row P into (or, with `remove`, out of) both tables.
+std::string write_docs(const Indexed& t, std::string_view row, bool remove) {
+  std::string out;
+  for (auto [fts, fn] : {std::pair{t.fts, "hladanie_fold"}, std::pair{t.pairs_fts, "hladanie_dvojice"}}) {
+    std::string f = fts;
+    out += remove ? "INSERT INTO " + f + "(" + f + ",rowid,doc) VALUES ('delete'," + std::string(row) + ".rowid,"
+                  : "INSERT INTO " + f + "(rowid,doc) VALUES (" + std::string(row) + ".rowid,";
+    out += doc_of(t, row, fn) + ");";
+  }
+  return out;
 }
 
 // The rows the index covers: filled in already, or written after the index was made.
@@ -59,18 +130,22 @@ std::string covered(const Indexed& t, std::string_view rowid) {
   return "(" + r + " > (SELECT hranica" + state + " OR " + r + " <= (SELECT hotovo" + state + ")";
 }
 
+// The triggers are made anew at every start, so a cache of an older program gets those
+// of this one.
 std::string schema_of(const Indexed& t) {
-  std::string fts = t.fts, table = t.table;
-  std::string add = "INSERT INTO " + fts + "(rowid,doc) VALUES (new.rowid," + doc_of(t, "new") + ");";
-  std::string remove = "INSERT INTO " + fts + "(" + fts + ",rowid,doc) VALUES ('delete',old.rowid," +
-                       doc_of(t, "old") + ");";
+  std::string fts = t.fts, pairs = t.pairs_fts, table = t.table;
+  std::string add = write_docs(t, "new", false), remove = write_docs(t, "old", true);
   return "CREATE VIRTUAL TABLE IF NOT EXISTS " + fts +
          " USING fts5(doc, content='', tokenize='trigram', detail=none);"
-         "CREATE TRIGGER IF NOT EXISTS " + fts + "_ai AFTER INSERT ON " + table + " WHEN " + covered(t, "new.rowid") +
+         "CREATE VIRTUAL TABLE IF NOT EXISTS " + pairs +
+         " USING fts5(doc, content='', tokenize='ascii', detail=none);"
+         "DROP TRIGGER IF EXISTS " + fts + "_ai; DROP TRIGGER IF EXISTS " + fts + "_ad; DROP TRIGGER IF EXISTS " +
+         fts + "_au;"
+         "CREATE TRIGGER " + fts + "_ai AFTER INSERT ON " + table + " WHEN " + covered(t, "new.rowid") +
          " BEGIN " + add + " END;"
-         "CREATE TRIGGER IF NOT EXISTS " + fts + "_ad AFTER DELETE ON " + table + " WHEN " + covered(t, "old.rowid") +
+         "CREATE TRIGGER " + fts + "_ad AFTER DELETE ON " + table + " WHEN " + covered(t, "old.rowid") +
          " BEGIN " + remove + " END;"
-         "CREATE TRIGGER IF NOT EXISTS " + fts + "_au AFTER UPDATE OF " + t.columns + " ON " + table + " WHEN " +
+         "CREATE TRIGGER " + fts + "_au AFTER UPDATE OF " + t.columns + " ON " + table + " WHEN " +
          covered(t, "old.rowid") + " BEGIN " + remove + add + " END;";
 }
 
@@ -82,9 +157,9 @@ Status start_over_if_needed(db::Connection& c, const Indexed& t) {
   auto row = st->step();
   if (!row) return fail(row.error());
   if (*row && st->int64(0) == kSearchIndexVersion) return {};
-  std::string fts = t.fts;
   if (*row) {
-    if (auto r = c.exec_batch("INSERT INTO " + fts + "(" + fts + ") VALUES ('delete-all')"); !r) return r;
+    for (std::string fts : {t.fts, t.pairs_fts})
+      if (auto r = c.exec_batch("INSERT INTO " + fts + "(" + fts + ") VALUES ('delete-all')"); !r) return r;
   }
   auto r = c.execute(std::string("INSERT OR REPLACE INTO hladanie_stav (tabulka,hranica,hotovo,verzia) SELECT ?1,"
                                  "CASE WHEN ?3 THEN ?4 ELSE COALESCE(MAX(rowid),0) END,0,?2 FROM ") + t.table,
@@ -113,6 +188,9 @@ Result<Progress> progress_of(db::Connection& c, const Indexed& t) {
 Status register_search_fold(sqlite3* db) {
   int rc = sqlite3_create_function_v2(db, "hladanie_fold", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       &fold_join_callback, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "hladanie_dvojice", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    &pairs_callback, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(db::error_of(db, rc));
   return {};
 }
@@ -174,12 +252,13 @@ Result<bool> search_index_fill_step(const Store& store) {
     }
     if (p->hotovo >= end) continue;
     int64_t upto = std::min(end, p->hotovo + t.batch);
-    std::string fts = t.fts;
-    auto r = lk->execute("INSERT INTO " + fts + "(rowid,doc) SELECT rowid," + doc_of(t, t.table) + " FROM " +
-                             t.table + " WHERE rowid > ?1 AND rowid <= ?2",
-                         p->hotovo, upto);
-    if (!r) return fail(r.error());
-    r = lk->execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.table, upto);
+    for (auto [fts, fn] : {std::pair{t.fts, "hladanie_fold"}, std::pair{t.pairs_fts, "hladanie_dvojice"}}) {
+      auto r = lk->execute("INSERT INTO " + std::string(fts) + "(rowid,doc) SELECT rowid," + doc_of(t, t.table, fn) +
+                               " FROM " + t.table + " WHERE rowid > ?1 AND rowid <= ?2",
+                           p->hotovo, upto);
+      if (!r) return fail(r.error());
+    }
+    auto r = lk->execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.table, upto);
     if (!r) return fail(r.error());
     if (auto c = tx->commit(); !c) return fail(c.error());
     return false;
@@ -212,6 +291,33 @@ std::optional<std::string> trigram_query(std::string_view folded) {
     }
   }
   flush();
+  if (query.empty()) return std::nullopt;
+  return query;
+}
+
+}  // namespace tarvion
+
+namespace tarvion {
+
+std::optional<std::string> pair_query(std::string_view folded) {
+  std::string query;
+  size_t start = 0;
+  auto part = [&](std::string_view run) {
+    auto cps = code_points(run);
+    std::vector<uint64_t> keys;
+    if (cps.size() == 1) keys.push_back(cps[0]);
+    for (size_t i = 0; i + 1 < cps.size(); ++i) keys.push_back(kPairFlag | (uint64_t{cps[i]} << 21) | cps[i + 1]);
+    for (uint64_t k : keys) {
+      if (!query.empty()) query += " AND ";
+      query += pair_word(k);
+    }
+  };
+  for (size_t i = 0; i <= folded.size(); ++i) {
+    if (i == folded.size() || folded[i] == '%' || folded[i] == '_') {
+      part(folded.substr(start, i - start));
+      start = i + 1;
+    }
+  }
   if (query.empty()) return std::nullopt;
   return query;
 }

@@ -6,14 +6,19 @@
 // `hladanie_tela` has one document per row of `bodies`: the folded plain text, HTML and
 // attachment names. "Folded" is bezdia, the folding the search compares with.
 // Contentless and detail=none keep only which document holds which trigram: no copy of
-// any text and no positions, so the index stays far below the size of the bodies. (A
+// any text and no positions, so the index stays far below the size of the bodies. Beside
+// each, a pairs table (`hladanie_hlavicky_dvojice`, `hladanie_tela_dvojice`, the ascii
+// tokenizer) whose document is the set of distinct characters and pairs of neighbouring
+// characters of each text (hladanie_dvojice), written as words of letters and digits: it
+// narrows the words no trigram can, such as "zo", "ab" or "č". (A
 // folded copy of the header texts scanned with LIKE was tried first: every search then
 // cost a pass over all headers, several times the goal.) Beside them, an index of the
 // messages by date alone, newest first.
 //
 // Why it is only a prefilter. Such an index answers "does this document hold every one
 // of these trigrams", which is necessary for a substring but not sufficient (and says
-// nothing for parts shorter than three characters). So the search keeps its statement
+// nothing for parts shorter than three characters: those go to the pairs tables, which
+// answer "holds every one of these characters and pairs"). So the search keeps its statement
 // unchanged and only adds "the row is among the candidates" in front of it; the
 // statement still decides every row, and the rows found stay exactly those of the
 // statement alone.
@@ -54,7 +59,7 @@ namespace tarvion {
 
 class Store;
 
-inline constexpr int kSearchIndexVersion = 1;
+inline constexpr int kSearchIndexVersion = 2;
 
 // Registers `hladanie_fold(a, b, …)`: the arguments folded by bezdia (NULL as empty,
 // malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.
@@ -77,5 +82,11 @@ Result<bool> search_index_fill_step(const Store& store);
 // trigram of each part between the wildcards % and _, as "abc" AND "bcd" …; none when no
 // part has three characters.
 std::optional<std::string> trigram_query(std::string_view folded);
+
+// The same for the pairs documents (what a text with no part of three characters is
+// narrowed by): every character of a one-character part and every pair of neighbouring
+// characters of a longer part, as "u63" and "b7ax6f" joined by AND; none when there is
+// no part at all.
+std::optional<std::string> pair_query(std::string_view folded);
 
 }  // namespace tarvion

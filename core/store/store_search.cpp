@@ -53,17 +53,24 @@ class Builder {
 std::string contains_pattern(std::string_view trimmed) { return "%" + bezdia_fold(trimmed) + "%"; }
 
 // " AND m.rowid IN (…)": the messages whose header document, or (for a word) whose body's
-// document, holds every trigram of the folded text, and those not indexed yet (rowid
-// above `indexed`); nothing when the text has no trigram.
+// document, holds every trigram of the folded text (or, when no part of it has three
+// characters, every character and pair of characters of its parts), and those not indexed
+// yet (rowid above `indexed`); nothing when the text is only wildcards.
 void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t indexed) {
+  std::string headers = "hladanie_hlavicky", bodies = "hladanie_tela";
   auto query = trigram_query(folded);
+  if (!query) {
+    query = pair_query(folded);
+    headers += "_dvojice";
+    bodies += "_dvojice";
+  }
   if (!query) return;
   b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed));
-  b.sql(" UNION ALL SELECT rowid FROM hladanie_hlavicky WHERE hladanie_hlavicky MATCH ").param(*query);
+  b.sql(" UNION ALL SELECT rowid FROM " + headers + " WHERE " + headers + " MATCH ").param(*query);
   if (with_bodies) {
     b.sql(" UNION ALL SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
-          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM hladanie_tela WHERE "
-          "hladanie_tela MATCH ")
+          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM " + bodies + " WHERE " +
+          bodies + " MATCH ")
         .param(*query)
         .sql(")");
   }

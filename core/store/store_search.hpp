@@ -4,8 +4,9 @@
 //
 // Speed: the statement folds every cached text of every row it reads, which over a
 // large cache takes seconds. When the search index is complete (store/search_index.hpp)
-// the same statement gets a prefilter in front: for the sender and for every word whose
-// parts have three characters or more, the row must be among the index's candidates.
+// the same statement gets a prefilter in front: for the sender and for every word, the
+// row must be among the index's candidates (by trigrams, or for a word with no part of
+// three characters by its characters and pairs of characters).
 // The prefilter only drops rows the statement would refuse, so the rows found are the
 // same. Searches run on the store's read-only connection and never hold up the others.
 #pragma once

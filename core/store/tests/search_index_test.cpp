@@ -82,6 +82,19 @@ const std::vector<std::pair<const char*, MessageSearch>> kCases = {
     {"percent only", {.words = {"%"}}},
     {"two letters (no trigram)", {.words = {"ah"}}},
     {"one accented letter", {.words = {"č"}}},
+    {"one upper case letter", {.words = {"Č"}}},
+    {"two letters in one word only", {.words = {"zo"}}},
+    {"two letters found nowhere", {.words = {"qx"}}},
+    {"two short words, one found nowhere", {.words = {"zo", "qx"}}},
+    {"two short words in different texts", {.words = {"ah", "sk"}}},
+    {"short word beside a long one", {.words = {"po", "faktura"}}},
+    {"short parts between wildcards", {.words = {"fa%ra"}}},
+    {"one letter each side of a wildcard", {.words = {"a_o"}}},
+    {"a pair across the texts' border", {.words = {"5\nm"}}},
+    {"underscore only", {.words = {"_"}}},
+    {"short sender", {.sender = "ve"}},
+    {"short sender and word", {.sender = "má", .words = {"j"}}},
+    {"digit and letter", {.words = {"4_"}}},
     {"two words, both needed", {.words = {"faktura", "poslali"}}},
     {"two words never together", {.words = {"pozvánka", "výkaz"}}},
     {"subject of a message without a body", {.words = {"dátumu"}}},
@@ -203,6 +216,21 @@ TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
   }
   EXPECT_EQ(searched(*s, {.words = {"zľava"}}), (Keys{"acc-2/Nový/7", "acc-1/INBOX/2"}));
   EXPECT_EQ(searched(*s, {.words = {"prepísaný"}}), Keys{"acc-1/INBOX/3"});
+}
+
+// Words with no part of three characters are narrowed by the pairs documents: each
+// lone character and each pair of neighbouring ones.
+TEST(PairQuery, ShortPartsGetAPrefilter) {
+  EXPECT_EQ(pair_query("zo"), "b7ax6f");
+  EXPECT_EQ(pair_query("c"), "u63");
+  EXPECT_EQ(pair_query("č"), "u10d");
+  EXPECT_EQ(pair_query("ab%cde_f"), "b61x62 AND b63x64 AND b64x65 AND u66");
+  EXPECT_EQ(pair_query("A"), "u61");
+  EXPECT_FALSE(pair_query("%_%"));
+  EXPECT_FALSE(pair_query(""));
+  for (const char* word : {"zo", "ab", "č", "a_b"})
+    EXPECT_TRUE(candidate_count_statement({.words = {word}}, 0)) << word;
+  EXPECT_FALSE(candidate_count_statement({.words = {"%"}}, 0));
 }
 
 TEST(TrigramQuery, PartsBetweenWildcards) {
