@@ -47,6 +47,9 @@ class App {
   // The store, or the text answered when setup has not registered it.
   std::expected<Store, std::string> store() const;
 
+  // The count of stored settings documents the views were last told of (profile_event.hpp).
+  std::atomic<uint64_t> profile_saves_told{0};
+
   // Ends the event loop (set by the running transport).
   std::function<void(int exit_code)> quit;
 

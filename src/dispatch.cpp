@@ -4,6 +4,7 @@
 
 #include "app.hpp"
 #include "main_thread.hpp"
+#include "profile_event.hpp"
 
 namespace tarvion::app {
 
@@ -55,6 +56,7 @@ void run_command(App& app, const Command& cmd, Call call) {
   if (cmd.run == Run::Sync) {
     Pending p{app, std::move(call)};
     Answer a = run_guarded(cmd, p);
+    tell_profile_saves(app);
     p.call.respond(a);
     return;
   }
@@ -62,6 +64,7 @@ void run_command(App& app, const Command& cmd, Call call) {
   const Command* c = &cmd;  // tables live as long as the App
   bool started = app.pool.submit([p, c] {
     Answer a = run_guarded(*c, *p);
+    tell_profile_saves(p->app);
     post_to_main([p, a = std::move(a)] { p->call.respond(a); });
   });
   if (!started) p->call.respond(std::unexpected("úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));

@@ -1,5 +1,6 @@
 #include "scheduler.hpp"
 
+#include <algorithm>
 #include <system_error>
 
 #include "app.hpp"
@@ -8,6 +9,7 @@
 #include "commands/outbox.hpp"
 #include "mail/outgoing_json.hpp"
 #include "profile/profile_store.hpp"
+#include "profile_event.hpp"
 #include "store/store_outbox.hpp"
 #include "store/store_written_addresses.hpp"
 
@@ -50,8 +52,12 @@ bool return_due_snoozes(const Store& store, const SchedulerHooks& hooks, const s
   auto profile = load_profile(store);
   if (!profile) return false;
   bool active = false;
+  std::vector<const Snooze*> done;  // one return brings back every copy of a message
   for (const Snooze& s : profile->snoozes) {
     if (s.until > now) continue;
+    if (std::any_of(done.begin(), done.end(), [&](const Snooze* d) { return same_snoozed_message(*d, s.account, s.message_id); }))
+      continue;
+    done.push_back(&s);
     auto back = hooks.return_snoozed(store, s.account, s.message_id);
     if (!back || !*back) continue;
     emit(hooks, kEventSnoozeReturned, json::Value{{"subject", s.subject}, {"from", s.from}, {"account", s.account}});
@@ -113,8 +119,10 @@ SchedulerHooks real_scheduler_hooks(App& app) {
   h.send_entry = [](const Store& store, int64_t id) {
     return send_outbox_entry(store, id, real_outbox_services(), OutboxClaim::Skip);
   };
-  h.return_snoozed = [](const Store& store, std::string_view account, std::string_view message_id) {
-    return return_snoozed(store, real_mailbox_ops().server, account, message_id);
+  h.return_snoozed = [&app](const Store& store, std::string_view account, std::string_view message_id) {
+    auto back = return_snoozed(store, real_mailbox_ops().server, account, message_id);
+    tell_profile_saves(app);
+    return back;
   };
   return h;
 }

@@ -23,12 +23,6 @@ bool has_control(std::string_view text) {
   return false;
 }
 
-// An id that can go into a quoted SEARCH string as it is.
-bool searchable_id(std::string_view id) {
-  return !id.empty() && id.size() <= 998 &&
-         std::all_of(id.begin(), id.end(), [](char c) { return c >= '!' && c <= '~' && c != '"' && c != '\\'; });
-}
-
 CoreError bad_folder_name(std::string_view name) { return other_error("neplatný názov priečinka: " + debug_quote(name)); }
 
 // Connects and selects: the frame of every operation on one folder.
@@ -148,15 +142,21 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
   return {};
 }
 
-Result<std::optional<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id) {
+Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id) {
   std::string id = bare_message_id(message_id);
-  if (!searchable_id(id)) return std::optional<uint32_t>{};
+  // Nothing to look for is no answer that the message is not there.
+  if (id.empty()) return fail(other_error("Message-ID je prázdne, správa sa nedá vyhľadať"));
+  // Any id travels whole, as a quoted string or a literal: spaces, quotes, backslashes and
+  // comments after the id are searched as they stand; 8-bit text names its charset.
+  const bool eight_bit = std::any_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+  const std::string_view head = eight_bit ? "CHARSET UTF-8 HEADER Message-ID " : "HEADER Message-ID ";
   for (const std::string& form : {"<" + id + ">", id}) {
-    auto found = imap::session_uid_search(s, "HEADER Message-ID \"" + form + "\"");
+    const imap::CommandPart parts[] = {imap::CommandPart::raw(head), imap::CommandPart::string(form)};
+    auto found = imap::session_uid_search_parts(s, parts);
     if (!found) return fail(imap_error_to_core(found.error()));
-    if (!found->empty()) return std::optional<uint32_t>(*found->rbegin());
+    if (!found->empty()) return std::vector<uint32_t>(found->begin(), found->end());
   }
-  return std::optional<uint32_t>{};
+  return std::vector<uint32_t>{};
 }
 
 Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek) {
@@ -237,13 +237,9 @@ Status imap_move_message(const Account& account, std::string_view folder, uint32
   return imap_move_messages(account, folder, std::span(&uid, 1), target);
 }
 
-Result<std::optional<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id) {
+Result<std::vector<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id) {
   auto s = open_folder(account, kSnoozeFolder);
   if (!s) return fail(s.error());
-  if (!searchable_id(bare_message_id(message_id))) {
-    (void)imap_logout(*s);
-    return std::optional<uint32_t>{};
-  }
   auto found = session_find_by_message_id(*s, message_id);
   if (!found) return found;
   if (auto bye = imap_logout(*s); !bye) return fail(bye.error());

@@ -56,9 +56,10 @@ imap::ImapResult<void> session_expunge_sets(imap::ImapSession& s, std::span<cons
 // UID MOVE of the selected folder's messages, with UID COPY, \Deleted and the expunge of
 // those messages when MOVE is refused or fails.
 Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target);
-// The UID of the copy of a message (by Message-ID) in the selected folder, the highest
-// when there are several; none for an id that cannot be searched safely.
-Result<std::optional<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id);
+// The UIDs of the copies of a message (by Message-ID, whatever its characters) in the
+// selected folder, in ascending order; empty when there is none. A search that could not
+// be made is an error, never an empty answer.
+Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id);
 
 // One-shot operations.
 Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek);
@@ -73,7 +74,7 @@ Status imap_set_seen(const Account& account, std::string_view folder, uint32_t u
 Status imap_move_message(const Account& account, std::string_view folder, uint32_t uid, std::string_view target);
 Status imap_move_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
                           std::string_view target);
-Result<std::optional<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id);
+Result<std::vector<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id);
 Status imap_check_login(const Account& account);
 
 }  // namespace tarvion

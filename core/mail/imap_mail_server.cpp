@@ -78,7 +78,7 @@ Result<std::vector<FetchedAttachment>> ImapMailServer::fetch_attachments(const A
   return imap_fetch_attachments(a, folder, uid, limit);
 }
 
-Result<std::optional<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std::string_view message_id) {
+Result<std::vector<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std::string_view message_id) {
   return imap_find_snoozed(a, message_id);
 }
 

@@ -25,7 +25,7 @@ class ImapMailServer final : public MailServer {
                                              std::size_t index) override;
   Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder, uint32_t uid,
                                                            std::size_t limit) override;
-  Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) override;
+  Result<std::vector<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) override;
   Status store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids, std::string_view flag,
                     bool add) override;
   Status delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) override;

@@ -55,9 +55,10 @@ class MailServer {
   // The first `limit` attachments (fewer when the message has fewer), from one download.
   virtual Result<std::vector<FetchedAttachment>> fetch_attachments(const Account& a, std::string_view folder,
                                                                    uint32_t uid, std::size_t limit) = 0;
-  // The UID of the message with this Message-ID in the snooze folder "Odlozene", none when
-  // it is not there; a missing folder is an error.
-  virtual Result<std::optional<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) = 0;
+  // The UIDs of the copies with this Message-ID in the snooze folder "Odlozene", in
+  // ascending order (the order they arrived in), empty when none is there; a missing
+  // folder or a search that could not be made is an error.
+  virtual Result<std::vector<uint32_t>> find_snoozed(const Account& a, std::string_view message_id) = 0;
   // Adds (`add`) or removes one flag (\Seen, \Flagged) on these messages; an empty
   // list does nothing.
   virtual Status store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids,

@@ -1,5 +1,8 @@
 #include "profile/profile_commands.hpp"
 
+#include <optional>
+
+#include "profile/profile_members.hpp"
 #include "profile/profile_store.hpp"
 
 namespace tarvion {
@@ -13,21 +16,27 @@ CommandAnswer get_profile(const Store& store) {
 CommandAnswer set_profile(const Store& store, const json::Value& args, const SyncRunner& sync) {
   auto p = json::arg<Profile>(args, "set_profile", "profile");
   if (!p) return std::unexpected(std::move(p.error()));
-  return set_profile_document(store, *p, sync);
+  auto names = json::arg<std::optional<std::vector<std::string>>>(args, "set_profile", "zmenene");
+  if (!names) return std::unexpected(std::move(names.error()));
+  if (!*names) return set_profile_members(store, *p, front_end_members(), sync);
+  if (auto bad = unknown_member(**names)) return std::unexpected("neznáma časť profilu: " + *bad);
+  return set_profile_members(store, *p, **names, sync);
 }
 
 CommandAnswer set_profile_document(const Store& store, const Profile& p, const SyncRunner& sync) {
+  return set_profile_members(store, p, front_end_members(), sync);
+}
+
+CommandAnswer set_profile_members(const Store& store, const Profile& p, const std::vector<std::string>& members,
+                                  const SyncRunner& sync) {
   {
     // Waits for a running back-end sequence or exchange with the sync server instead of
-    // interleaving with it; the front end's copy then replaces the whole document, as a
-    // save from it always does.
-    // The snoozes are the back end's: the front end's copy may predate a snooze recorded
-    // or removed since it loaded, so the stored list stays (an unreadable stored
-    // document has none to keep and takes the front end's).
+    // interleaving with it.
     SyncLock exchange;
     ProfileLock hold;
-    Profile merged = p;
-    if (auto stored = load_profile(store)) merged.snoozes = std::move(stored->snoozes);
+    auto stored = load_profile(store);
+    Profile merged = stored ? std::move(*stored) : p;
+    if (stored) (void)take_members(merged, p, members);
     if (auto saved = save_profile(store, merged); !saved) return std::unexpected(core_error_display(saved.error()));
   }
   if (sync) {

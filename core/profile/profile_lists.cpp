@@ -28,7 +28,14 @@ bool same_snooze_account(std::string_view a, std::string_view b) {
 }
 
 void record_snooze(std::vector<Snooze>& list, Snooze s) {
-  remove_snoozes(list, s.account, s.message_id);
+  // Another copy of the message (the same Message-ID in another folder) keeps its own.
+  auto folder = [](const Snooze& x) -> std::string_view {
+    if (x.folder.empty()) return "INBOX";
+    return x.folder;
+  };
+  std::erase_if(list, [&](const Snooze& t) {
+    return same_snoozed_message(t, s.account, s.message_id) && folder(t) == folder(s);
+  });
   list.push_back(std::move(s));
 }
 

@@ -51,7 +51,8 @@ bool same_snooze_account(std::string_view a, std::string_view b);
 // byte for byte.
 bool same_snoozed_message(const Snooze& s, std::string_view account, std::string_view message_id);
 
-// Recording a snooze: every entry of the same message goes, the new one is appended.
+// Recording a snooze: an entry of the same message from the same folder goes, the new one
+// is appended (a copy of the message in another folder keeps its own entry).
 void record_snooze(std::vector<Snooze>& list, Snooze s);
 // Removes every entry of the message; answers how many there were.
 size_t remove_snoozes(std::vector<Snooze>& list, std::string_view account, std::string_view message_id);

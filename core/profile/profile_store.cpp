@@ -2,6 +2,7 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <mutex>
 
 #include "store/bezdia.hpp"
@@ -16,6 +17,12 @@ namespace {
 std::mutex& profile_mutex() {
   static std::mutex m;
   return m;
+}
+
+// Beside the lock, as process-wide as the one document it counts the saves of.
+std::atomic<uint64_t>& save_count() {
+  static std::atomic<uint64_t> n{0};
+  return n;
 }
 
 std::string_view column_type_name(int type) {
@@ -33,10 +40,13 @@ Status store_text(const Store& store, const std::string& text) {
   auto r = lock->execute(
       "INSERT INTO profile (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json", text);
   if (!r) return fail(r.error());
+  save_count().fetch_add(1, std::memory_order_acq_rel);
   return {};
 }
 
 }  // namespace
+
+uint64_t profile_saves() { return save_count().load(std::memory_order_acquire); }
 
 ProfileLock::ProfileLock() { profile_mutex().lock(); }
 ProfileLock::~ProfileLock() { profile_mutex().unlock(); }

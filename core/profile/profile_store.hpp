@@ -2,6 +2,7 @@
 // `profile`. Nothing is cached: every load reads and parses the row again.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 
 #include "base/core_error.hpp"
@@ -25,6 +26,11 @@ Status save_profile_json(const Store& store, const Profile& p);
 // nothing. It must not start another update_profile (the lock is not recursive). The
 // store lock is taken only inside load and save, always after the profile lock.
 Status update_profile(const Store& store, const std::function<Result<bool>(Profile&)>& change);
+
+// How many times this process has stored the document (any store, any writer). Whoever
+// has to tell open views that the stored document changed compares it with the count it
+// saw last.
+uint64_t profile_saves();
 
 // The profile lock alone, for a save that must not interleave with a sequence above.
 class ProfileLock {

@@ -6,6 +6,7 @@
 #include "base/ids.hpp"
 #include "base/time_util.hpp"
 #include "base/unicode_text.hpp"
+#include "profile/profile_lists.hpp"
 #include "profile/profile_look.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
@@ -58,9 +59,24 @@ Status import_new_accounts(const Store& store, const std::vector<Account>& incom
   return {};
 }
 
+// The local snoozes that `apply` lacks are added to it; answers whether there were any.
+bool keep_local_snoozes(Profile& apply, const Profile& local) {
+  bool added = false;
+  for (const Snooze& s : local.snoozes) {
+    bool there = std::any_of(apply.snoozes.begin(), apply.snoozes.end(), [&](const Snooze& t) {
+      return same_snoozed_message(t, s.account, s.message_id) && t.folder == s.folder && t.created_at == s.created_at;
+    });
+    if (there) continue;
+    apply.snoozes.push_back(s);
+    added = true;
+  }
+  return added;
+}
+
+// `local_stamp` empty: no rollback check (the join of a new device).
 Result<Decision> download(const Store& store, const SyncConfig& config, std::string_view version,
                           std::string_view device_id, const SyncKeys& keys, const Remote& remote,
-                          std::string_view local_stamp) {
+                          const Profile& local, std::string_view local_stamp) {
   auto plain = decrypt_profile_blob(keys, remote.blob);
   if (!plain) return fail(std::move(plain.error()));
   auto blob = read_sync_blob(*plain);
@@ -73,6 +89,7 @@ Result<Decision> download(const Store& store, const SyncConfig& config, std::str
   Profile apply = std::move(blob->profile);
   if (inner.empty()) apply.updated_at = remote.updated_at;
   bool changed = upsert_device_record(apply.devices, device_id, config.device, version, rfc3339_now());
+  changed = keep_local_snoozes(apply, local) || changed;
   if (auto st = save_profile_json(store, apply); !st) return fail(std::move(st.error()));
   if (auto st = import_new_accounts(store, blob->accounts); !st) return fail(std::move(st.error()));
 
@@ -88,15 +105,16 @@ Result<Decision> download(const Store& store, const SyncConfig& config, std::str
 
 Result<Decision> decide_and_store(const Store& store, const SyncConfig& config, std::string_view version,
                                   std::string_view device_id, const SyncKeys& keys,
-                                  const std::optional<Remote>& remote) {
+                                  const std::optional<Remote>& remote, PullMode mode) {
   // Loaded again under the lock: a save made while the GET was under way wins over the
   // copy loaded before it.
   auto local = load_profile(store);
   if (!local) return fail(std::move(local.error()));
   const std::string local_stamp = local->updated_at;
 
+  if (remote && mode == PullMode::Join) return download(store, config, version, device_id, keys, *remote, *local, "");
   if (remote && remote->updated_at > local_stamp)
-    return download(store, config, version, device_id, keys, *remote, local_stamp);
+    return download(store, config, version, device_id, keys, *remote, *local, local_stamp);
 
   bool changed = upsert_device_record(local->devices, device_id, config.device, version, rfc3339_now());
   bool same = remote && remote->updated_at == local_stamp;
@@ -131,7 +149,8 @@ Result<std::string> sync_device_id(const Store& store) {
   return id;
 }
 
-Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, std::string_view version) {
+Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, std::string_view version,
+                                 PullMode mode) {
   auto device_id = sync_device_id(store);
   if (!device_id) return fail(std::move(device_id.error()));
 
@@ -150,7 +169,7 @@ Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, s
   Result<Decision> decision;
   {
     ProfileLock hold;
-    decision = decide_and_store(store, config, version, *device_id, *keys, *remote);
+    decision = decide_and_store(store, config, version, *device_id, *keys, *remote, mode);
   }
   if (!decision) return fail(std::move(decision.error()));
   if (decision->upload) {

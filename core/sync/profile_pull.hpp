@@ -27,13 +27,22 @@ namespace tarvion {
 
 enum class PullOutcome { Downloaded = 0, Uploaded = 1, Same = 2 };
 
+// Compare: the stamps decide which copy wins. Join: the first synchronisation of a device
+// that sets sync up; a copy on the server is downloaded whatever the stamps say (the
+// device's own accounts go up with its entry), so a fresh device never replaces the
+// settings the user's other devices already share.
+enum class PullMode { Compare, Join };
+
 inline constexpr std::string_view kSyncNoPassword = "chýba hlavné heslo v trezore — zapni synchronizáciu znova";
 inline constexpr std::string_view kSyncRollback =
     "profil na serveri je starší, než server tvrdí — nestiahol som ho (možné vrátenie starej verzie)";
 
 // `version` is recorded as this device's app_version (the program's version, or empty for
 // the probe of sync_setup).
-Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, std::string_view version);
+// A download keeps the snoozes of this device that the downloaded copy lacks (recorded
+// here and not yet uploaded), and then uploads the copy with them.
+Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, std::string_view version,
+                                 PullMode mode = PullMode::Compare);
 
 // The device id, made from 8 random bytes and stored when missing or empty.
 Result<std::string> sync_device_id(const Store& store);

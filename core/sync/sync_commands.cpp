@@ -35,9 +35,27 @@ std::string_view outcome_text(PullOutcome o) {
   return "rovnaké";
 }
 
-// run_profile_sync with the SyncLock already held.
-Result<std::string> run_held(const Store& store, SyncConfig config) {
+bool same_sync(const SyncConfig& a, const SyncConfig& b) {
+  return a.url == b.url && a.email == b.email && a.device == b.device;
+}
+
+// The stored configuration is still `config` (not switched off or set up anew).
+Result<bool> still_configured(const Store& store, const SyncConfig& config) {
+  auto stored = load_sync_config(store);
+  if (!stored) return fail(std::move(stored.error()));
+  return *stored && same_sync(**stored, config);
+}
+
+// run_profile_sync with the SyncLock already held. `fresh`: the configuration of a
+// sync_setup, stored by this run for the first time; otherwise the run records its
+// outcome only into the configuration it ran with, never into one that replaced it.
+Result<std::string> run_held(const Store& store, SyncConfig config, bool fresh = false) {
   auto outcome = profile_pull(store, config, kSyncAppVersion);
+  if (!fresh) {
+    auto same = still_configured(store, config);
+    if (!same) return fail(std::move(same.error()));
+    if (!*same) return fail(other_error(std::string(kSyncOff)));
+  }
   config.last_sync = rfc3339_now();
   config.last_result =
       outcome ? std::string(outcome_text(*outcome)) : "chyba: " + core_error_display(outcome.error());
@@ -60,11 +78,9 @@ Result<std::string> run_profile_sync(const Store& store, SyncConfig config) {
   SyncLock hold;
   // The caller read the configuration before it had the lock: a sync switched off or
   // set up anew meanwhile must not be switched back on with the old one.
-  auto stored = load_sync_config(store);
-  if (!stored) return fail(std::move(stored.error()));
-  const SyncConfig* now = *stored ? &**stored : nullptr;
-  if (!now || now->url != config.url || now->email != config.email || now->device != config.device)
-    return fail(other_error(std::string(kSyncOff)));
+  auto same = still_configured(store, config);
+  if (!same) return fail(std::move(same.error()));
+  if (!*same) return fail(other_error(std::string(kSyncOff)));
   return run_held(store, std::move(config));
 }
 
@@ -105,11 +121,13 @@ CommandAnswer sync_setup(const Store& store, const json::Value& args) {
     SyncLock hold;
     if (auto st = vault_set(sync_password_key(cfg.email), *password); !st) {
       answer = refuse(st.error());
-    } else if (auto probe = profile_pull(store, cfg, ""); !probe) {
-      // The password stays for the next attempt; the setting keeps what it had.
+    } else if (auto probe = profile_pull(store, cfg, "", PullMode::Join); !probe) {
+      // The password stays for the next attempt; the setting keeps what it had. A copy
+      // the server already holds was taken first: a new device joins the profile its
+      // other devices share instead of replacing it with its own newer stamp.
       answer = refuse(probe.error());
     } else {
-      answer = answer_run(run_held(store, std::move(cfg)));
+      answer = answer_run(run_held(store, std::move(cfg), true));
     }
   }
   wipe_secret(*password);

@@ -92,10 +92,16 @@ Answer dav_toggle(const Store& store, const std::string& id, const std::string& 
   return profile_answer(store);
 }
 
+bool has_account(const Profile& p, const std::string& id) {
+  return std::any_of(p.dav.begin(), p.dav.end(), [&](const DavAccount& a) { return a.id == id; });
+}
+
 Answer dav_remove(const Store& store, const std::string& id) {
   (void)vault_remove(dav_key(id));
-  (void)replace_contacts(store, dav_key(id), {});
+  // The rows and the record go under the profile lock, where a contact sync stores its
+  // rows only while the record is still there: a sync that was running stores nothing.
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    (void)replace_contacts(store, dav_key(id), {});
     std::erase_if(p.dav, [&](const DavAccount& a) { return a.id == id; });
     return true;
   });
@@ -130,7 +136,11 @@ Answer dav_sync_contacts(const Store& store, const std::string& id) {
     for (const auto& text : *cards)
       for (const auto& card : read_vcards(text)) rows.push_back(contact_from_card(account->id, book.href, card));
   }
-  if (auto st = replace_contacts(store, dav_key(account->id), rows); !st) return failed(st.error());
+  ProfileLock hold;
+  auto now = load_profile(store);
+  if (!now) return failed(now.error());
+  if (!has_account(*now, id)) return std::unexpected(std::string(kNoAccount));  // removed meanwhile
+  if (auto st = replace_contacts(store, dav_key(id), rows); !st) return failed(st.error());
   return Json(rows.size());
 }
 

@@ -20,6 +20,9 @@ namespace {
 
 constexpr std::string_view kGoogleReasonSetting = "google_kontakty_dovod";
 constexpr std::string_view kFirmsSavedNotRefreshed = "výber firiem je uložený, ale kontakty sa neobnovili: ";
+// The member of the answered document that carries a note beside the saved choice; the
+// document's reader passes over members it does not know.
+constexpr std::string_view kNoteMember = "poznamka";
 
 std::string companies_text(const std::vector<std::string>& names) { return nlohmann::json(names).dump(); }
 
@@ -61,10 +64,14 @@ Answer set_firms(const Store& store, const std::vector<int64_t>& firmy) {
   auto p = load_profile(store);
   if (!p) return failed(p.error());
   auto r = refresh_kabrix_contacts(store, p->kabrix.url, p->kabrix.firmy);
-  // The choice stands either way; the front end must not think the contacts follow it yet.
-  if (!r && r.error().fetch) return std::unexpected(std::string(kFirmsSavedNotRefreshed) + core_error_display(r.error().error));
-  if (!r) return failed(r.error().error);
-  return stored_profile_answer(store);
+  // The choice is saved either way and is answered as saved; a refresh that did not
+  // happen goes with it as a note, so the front end neither keeps the old choice nor
+  // thinks the contacts follow the new one yet.
+  std::string note;
+  if (!r) note = std::string(kFirmsSavedNotRefreshed) + core_error_display(r.error().error);
+  auto answer = stored_profile_answer(store);
+  if (answer && !note.empty()) (*answer)[std::string(kNoteMember)] = note;
+  return answer;
 }
 
 Answer set_google(const Store& store, bool on) {

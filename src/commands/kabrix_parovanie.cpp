@@ -23,8 +23,13 @@ namespace {
 Answer pair(const Store& store, const std::string& url, const std::string& kod, const std::string& zariadenie) {
   auto base = check_kabrix_url(url);
   if (!base) return failed(base.error());
+  auto before = load_profile(store);
+  if (!before) return failed(before.error());
   auto reply = kabrix_pair(*base, kod, zariadenie);
   if (!reply) return failed(reply.error());
+  // A pairing under another address replaces the earlier one: its token must not stay
+  // behind under the old address, where no unpairing would look for it any more.
+  forget_pairing_tokens(store, before->kabrix.url);
   if (auto st = vault_set("kabrix:" + *base, reply->token); !st) return failed(st.error());
   // Only the address the tokens of Google accounts fall back to; the pairing stands without it.
   const std::string instance = without_trailing_slashes(reply->instancia.url);

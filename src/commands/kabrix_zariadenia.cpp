@@ -1,10 +1,10 @@
 // The devices paired with the companion platform: the list, and the revocation of one.
 // Revoking this device ends its pairing here as unpairing does and, when asked, clears
 // the device of its mail accounts and switches its settings sync off.
+#include <optional>
 #include <string>
 
 #include "app.hpp"
-#include "base/unicode_text.hpp"
 #include "commands/commands.hpp"
 #include "commands/kabrix_lokalne.hpp"
 #include "base/json_write.hpp"
@@ -14,13 +14,11 @@
 #include "profile/profile_sync.hpp"
 #include "store/accounts.hpp"
 #include "store/device_settings.hpp"
+#include "sync/sync_commands.hpp"
 #include "vault/vault.hpp"
 
 namespace tarvion::app {
 namespace {
-
-// The vault entry of the sync master password of `email`.
-Status forget_sync_password(std::string_view email) { return vault_remove("sync:" + lower_full(trim_white(email))); }
 
 // Deletes every local account, oldest first, with its Google token cache; the first
 // failure ends it.
@@ -51,9 +49,15 @@ Answer revoke(const Store& store, int64_t id, bool wipe) {
   if (!*mine) return stored_profile_answer(store);
 
   forget_pairing_tokens(store, p->kabrix.url);
-  // The local accounts go first and outside the profile lock: deleting them touches
-  // the store and the vault only.
+  // Wiping waits for a sync that is running and switches sync off before anything is
+  // wiped: no exchange may switch it on again, or carry the emptied device to the
+  // server and from there to the user's other devices.
+  std::optional<SyncLock> exchange;
   if (wipe) {
+    exchange.emplace();
+    if (auto off = switch_sync_off(store); !off) return failed(off.error());
+    // The local accounts go outside the profile lock: deleting them touches the store
+    // and the vault only.
     if (auto st = delete_local_accounts(store); !st) return failed(st.error());
   }
   auto st = update_profile(store, [&](Profile& q) -> Result<bool> {
@@ -63,7 +67,6 @@ Answer revoke(const Store& store, int64_t id, bool wipe) {
       q.account_groups.clear();
       q.account_order.clear();
       for (auto& s : q.signatures) s.default_for.clear();
-      if (auto off = switch_sync_off(store); !off) return fail(off.error());
     }
     return true;
   });

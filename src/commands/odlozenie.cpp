@@ -1,5 +1,7 @@
 #include "commands/odlozenie.hpp"
 
+#include <algorithm>
+
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
@@ -32,27 +34,30 @@ Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_
   }
   if (!owner) return false;
 
-  std::string target;
+  // The folders the copies came from, oldest snooze first: copies arrive in "Odlozene"
+  // in that order, so the lowest UID goes back where the oldest snooze took it from.
+  std::vector<std::string> targets;
   {
     auto p = load_profile(store);
     if (!p) return fail(p.error());
-    const Snooze* record = nullptr;
-    for (const Snooze& s : p->snoozes) {
-      if (same_snoozed_message(s, account, message_id)) {
-        record = &s;
-        break;
-      }
-    }
-    if (!record) return true;
-    target = record->folder.empty() ? "INBOX" : record->folder;
+    std::vector<const Snooze*> records;
+    for (const Snooze& s : p->snoozes)
+      if (same_snoozed_message(s, account, message_id)) records.push_back(&s);
+    if (records.empty()) return true;
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Snooze* a, const Snooze* b) { return a->created_at < b->created_at; });
+    for (const Snooze* r : records) targets.push_back(r->folder.empty() ? "INBOX" : r->folder);
   }  // the profile copy is not kept across the server work
 
-  auto uid = server.find_snoozed(*owner, message_id);
-  if (!uid) return fail(uid.error());
-  if (*uid) {
-    (void)server.set_seen(*owner, kSnoozeFolder, **uid, false);
-    (void)server.set_flagged(*owner, kSnoozeFolder, **uid, true);
-    if (auto moved = server.move_message(*owner, kSnoozeFolder, **uid, target); !moved) return fail(moved.error());
+  auto uids = server.find_snoozed(*owner, message_id);
+  if (!uids) return fail(uids.error());  // not searched: the Snoozes stay for a later try
+  for (size_t i = 0; i < uids->size(); ++i) {
+    const uint32_t uid = (*uids)[i];
+    // More copies than snoozes: the others go where the newest one came from.
+    const std::string& target = targets[std::min(i, targets.size() - 1)];
+    (void)server.set_seen(*owner, kSnoozeFolder, uid, false);
+    (void)server.set_flagged(*owner, kSnoozeFolder, uid, true);
+    if (auto moved = server.move_message(*owner, kSnoozeFolder, uid, target); !moved) return fail(moved.error());
   }
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
     return remove_snoozes(p.snoozes, account, message_id) > 0;

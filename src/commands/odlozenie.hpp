@@ -24,9 +24,10 @@ std::string_view strip_angle_brackets(std::string_view id);
 
 // true: nothing is left to do (returned, or no Snooze of it); false: no account has this
 // address. The account and the Snoozes are matched by snooze_account_key on both sides.
-// The message is found in "Odlozene" by its Message-ID; when it is not there only the
-// Snoozes go. Errors of marking it unread and starred are dropped; a failed search or
-// move keeps the Snooze for a later try.
+// The message is found in "Odlozene" by its Message-ID; every copy found goes back (two
+// snoozed copies of one message, each to the folder it came from); when none is there
+// only the Snoozes go. Errors of marking unread and starred are dropped; a search that
+// could not be made or a failed move keeps the Snoozes for a later try.
 Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_view account,
                             std::string_view message_id);
 

@@ -169,6 +169,28 @@ TEST_F(Returning, MarksMovesBackAndDropsEveryRecord) {
   EXPECT_EQ(load_profile(store)->default_account, "ine");
 }
 
+TEST_F(Returning, TwoSnoozedCopiesOfOneMessageEachGoBackWhereTheyCame) {
+  ASSERT_TRUE(update_profile(store, [&](Profile& p) -> Result<bool> {
+    p.snoozes.push_back({"éva.nováková@firma.sk", "d@x", "Kôš", "Porada", "Jana", "2026-01-01T00:00:00+00:00",
+                         "2025-12-01T10:00:05+00:00"});
+    p.snoozes.push_back({"éva.nováková@firma.sk", "d@x", "", "Porada", "Jana", "2026-01-01T00:00:00+00:00",
+                         "2025-12-01T10:00:00+00:00"});
+    return true;
+  }));
+  fake.snoozed_copies["d@x"] = {51, 52};
+  auto back = return_snoozed(store, fake, "éva.nováková@firma.sk", "d@x");
+  ASSERT_TRUE(back) << core_error_display(back.error());
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"find_snoozed d@x", "seen Odlozene 51 off", "flag Odlozene 51 on",
+                                                  "move Odlozene 51 -> INBOX", "seen Odlozene 52 off",
+                                                  "flag Odlozene 52 on", "move Odlozene 52 -> Kôš"}));
+  EXPECT_TRUE(snoozes().empty());
+  // A search that could not be made keeps the Snooze and says so.
+  record("éva.nováková@firma.sk", "e@x", "");
+  fake.failures["find_snoozed"] = "hľadanie zlyhalo";
+  EXPECT_FALSE(return_snoozed(store, fake, "éva.nováková@firma.sk", "e@x"));
+  EXPECT_EQ(snoozes().size(), 1u);
+}
+
 TEST_F(Returning, OutcomesWithoutAMove) {
   record("éva.nováková@firma.sk", "m2@x", "Projekty");
   // No account with the address: false, record kept.

@@ -265,6 +265,42 @@ END:VCARD&#13;
   EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV 403 REPORT " + stub.url() + "/cal/: zakázané"}));
 }
 
+TEST_F(DavThroughDispatch, ASyncRunningWhileItsAccountIsRemovedStoresNothing) {
+  KabrixStub stub;
+  ASSERT_TRUE(stub.ok());
+  const std::string id = "dav-beziaci", source = "dav:" + id;
+  ASSERT_TRUE(vault_set(source, "heslo"));
+  ASSERT_TRUE(update_profile(*store, [&](Profile& p) -> Result<bool> {
+    DavAccount a;
+    a.id = id;
+    a.name = "Pomalý";
+    a.addressbooks.push_back({stub.url() + "/ab/", "Kontakty", true, ""});
+    p.dav.push_back(a);
+    return true;
+  }));
+  // The address book answers a whole card, but only after the removal has started.
+  stub.reply({.method = "REPORT", .path = "/ab/", .status = 207,
+              .raw = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav"><d:response>)"
+                     R"(<d:href>/ab/1.vcf</d:href><d:propstat><d:prop><c:address-data>BEGIN:VCARD&#13;
+UID:n1&#13;
+FN:Neskorý&#13;
+EMAIL:neskory@x.sk&#13;
+END:VCARD&#13;
+</c:address-data></d:prop></d:propstat></d:response></d:multistatus>)",
+              .delay = 1.5});
+  std::optional<Answer> synced, removed;
+  dispatch(app, Call{"dav_sync_contacts", Json{{"id", id}}, nullptr, [&](const Answer& a) { synced = a; }});
+  while (stub.requests().empty()) g_main_context_iteration(nullptr, FALSE);
+  dispatch(app, Call{"dav_remove", Json{{"id", id}}, nullptr, [&](const Answer& a) { removed = a; }});
+  while (!synced || !removed) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(*removed) << removed->error();
+  EXPECT_EQ((**removed)["dav"], Json::array());
+  ASSERT_FALSE(*synced);
+  EXPECT_EQ(synced->error(), "účet neexistuje");
+  EXPECT_EQ(counts(), Json::object());
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Neskorý"}, {"vsetky", true}}), Json::array());
+}
+
 TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
   auto no_url = Json{{"name", "X"}, {"provider", "iCloud"}, {"username", "u"}, {"password", "p"}};
   EXPECT_EQ(call("dav_add", Json{{"input", no_url}}).error(), "zadaj adresu CardDAV alebo CalDAV servera");

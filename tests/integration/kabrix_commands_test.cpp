@@ -25,6 +25,10 @@
 #include "store/store_contacts.hpp"
 #include "support/downloads_dir.hpp"
 #include "support/kabrix_stub.hpp"
+#include "support/sync_stub.hpp"
+#include "sync/sync_blob.hpp"
+#include "sync/sync_keys.hpp"
+#include "sync/sync_seal.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/vault.hpp"
@@ -143,6 +147,20 @@ TEST_F(KabrixThroughDispatch, UnpairingRemovesTheTokenAlsoWhenTheInstanceNamedAn
   EXPECT_TRUE(vault_get("kabrix_url"));  // kept on purpose: only pairing writes it
 }
 
+TEST_F(KabrixThroughDispatch, RepairingUnderAnotherAddressRemovesTheEarlierToken) {
+  pair();
+  const std::string first = "kabrix:" + stub.url();
+  ASSERT_TRUE(vault_get(first));
+  const std::string other = "http://localhost:" + std::to_string(stub.port());
+  const Json p = ok("kabrix_sparovat", Json{{"url", other + "/"}, {"kod", stub.code()}, {"zariadenie", "Notebook"}});
+  EXPECT_EQ(p["kabrix"]["url"], other);
+  EXPECT_TRUE(vault_get("kabrix:" + other));
+  EXPECT_FALSE(vault_get(first));
+  // A failed pairing leaves the standing one as it was.
+  EXPECT_FALSE(call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "zly"}, {"zariadenie", "y"}}));
+  EXPECT_TRUE(vault_get("kabrix:" + other));
+}
+
 TEST_F(KabrixThroughDispatch, RepairingKeepsChoicesAndSwitchingOffEndsThePairing) {
   const Json on = ok("kabrix_pouzivam", Json{{"zapnut", true}});
   EXPECT_EQ(on["kabrix"].dump(), R"({"url":"","nazov":"","pouzivatel":"","sparovane_at":"","firmy":[],"posta":false,)"
@@ -251,7 +269,7 @@ TEST_F(KabrixThroughDispatch, RevokingThisDeviceWithItsAccountsLeavesNoTokens) {
   const Account google = local_account("g@gmail.test", "imap.gmail.test", "");
   ASSERT_TRUE(vault_set(google_token_key(google.email), write_token_cache({.url = stub.url(), .token = "ya29", .exp = 9})));
   ASSERT_TRUE(vault_set("sync:jana@firma.test", "tajne"));
-  ASSERT_TRUE(device_setting_set(*store, "sync", R"({"url":"https://s.test","email":"Jana@Firma.test"})"));
+  ASSERT_TRUE(device_setting_set(*store, "sync", R"({"url":"https://s.test","email":" Jana@Firma.TEST "})"));
 
   // Another device: nothing local changes.
   stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/5", .body = Json{{"toto", "true"}}});
@@ -271,6 +289,41 @@ TEST_F(KabrixThroughDispatch, RevokingThisDeviceWithItsAccountsLeavesNoTokens) {
   EXPECT_FALSE(vault_get(plain.id));
   EXPECT_EQ(device_setting_get(*store, "sync")->value_or("x"), "");
   EXPECT_EQ(call("kabrix_zariadenia").error(), "adresa Kabrixa musí začínať https://");
+}
+
+TEST_F(KabrixThroughDispatch, RevokingThisDeviceDuringASlowSyncLeavesSyncOffAndTheServerUnwiped) {
+  testing::SyncStub sync;
+  ASSERT_TRUE(sync.ok());
+  pair();
+  local_account("a@firma.test", "imap.firma.test", "h");
+  const std::string email = "jana@firma.test", password = "dlhé hlavné heslo";
+  ASSERT_EQ(ok("sync_setup", Json{{"email", email}, {"password", password}, {"url", sync.url()}, {"device", "pc"}}),
+            "odoslané na server");
+
+  // A sync whose GET the server answers late; the revocation arrives meanwhile.
+  sync.slow("GET", 1.5);
+  const size_t before = sync.requests().size();
+  std::optional<Answer> synced, revoked;
+  dispatch(app, Call{"sync_now", Json::object(), nullptr, [&](const Answer& a) { synced = a; }});
+  while (sync.requests().size() == before) g_main_context_iteration(nullptr, FALSE);
+  stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/-1", .body = Json{{"toto", true}}});
+  dispatch(app, Call{"kabrix_zariadenie_zrusit", Json{{"id", -1}, {"vymazatUcty", true}}, nullptr,
+                     [&](const Answer& a) { revoked = a; }});
+  while (!synced || !revoked) g_main_context_iteration(nullptr, TRUE);
+  ASSERT_TRUE(*revoked) << revoked->error();
+  EXPECT_TRUE(account_list(*store)->empty());
+
+  // Sync stays off and no password is left for it; the server's copy is the one from
+  // before the wipe, which the user's other devices still need.
+  EXPECT_EQ(ok("sync_status"), Json(nullptr));
+  EXPECT_FALSE(vault_has_prefix("sync:"));
+  auto keys = derive_sync_keys(email, password).value();
+  auto copy = read_sync_blob(decrypt_profile_blob(keys, sync.records().at(email).blob).value());
+  ASSERT_TRUE(copy);
+  EXPECT_EQ(copy->accounts.size(), 1u);
+  const size_t settled = sync.requests().size();
+  EXPECT_EQ(call("sync_now").error(), "synchronizácia nie je zapnutá");
+  EXPECT_EQ(sync.requests().size(), settled);
 }
 
 TEST_F(KabrixThroughDispatch, NonJsonRevocationReplyIsTheReadersTextAlone) {
@@ -480,9 +533,12 @@ TEST_F(KabrixThroughDispatch, FirmChoiceSaysWhenTheContactsDidNotFollow) {
   EXPECT_TRUE(find_contact(all_contacts(*store), "mk5"));
 
   stub.reply({.path = "/api/tarvion/kontakty?x=1&ws=4", .status = 503, .body = Json{{"message", "údržba"}}});
-  auto failed_refresh = call("kabrix_set_firmy", Json{{"firmy", {4}}});
-  ASSERT_FALSE(failed_refresh);
-  EXPECT_EQ(failed_refresh.error(), "výber firiem je uložený, ale kontakty sa neobnovili: Kabrix 503: údržba");
+  // The choice is saved and answered as saved; the refresh that failed is its note.
+  const Json failed_refresh = ok("kabrix_set_firmy", Json{{"firmy", {4}}});
+  EXPECT_EQ(failed_refresh["kabrix"]["firmy"], Json({4}));
+  EXPECT_EQ(failed_refresh["poznamka"], "výber firiem je uložený, ale kontakty sa neobnovili: Kabrix 503: údržba");
+  EXPECT_EQ(failed_refresh["updated_at"], load_profile(*store)->updated_at);
+  EXPECT_FALSE(p.contains("poznamka"));
   EXPECT_EQ(load_profile(*store)->kabrix.firmy, std::vector<int64_t>{4});
   EXPECT_TRUE(find_contact(all_contacts(*store), "mk5"));  // the old rows stay
 }

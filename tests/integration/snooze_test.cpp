@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -134,6 +135,59 @@ TEST_F(SnoozeAgainstDovecot, WakeBringsItBackAtOnce) {
   EXPECT_EQ(on_server("INBOX"), std::make_tuple(1u, false, true));
   // Nothing left to wake: the profile all the same.
   EXPECT_TRUE(call("snooze_wake", Json{{"account", "éva.tarvion@example.test"}, {"messageId", "porada-1@example.test"}}));
+}
+
+// Message-IDs that no quoted string of plain characters carries, each through snooze and
+// return; and one message whose two copies (INBOX and Trash) were both snoozed.
+struct OddIdsAgainstDovecot : SnoozeAgainstDovecot {
+  static constexpr const char* kIds[] = {"<a b@example.test>", "<a\"b@example.test>", "<a\\b@example.test>",
+                                         "<žltý-kôň@example.test>", "<kom@example.test> (komentár)"};
+  void SetUp() override {
+    int n = 2;
+    for (const char* id : kIds) seed_message(n++, id);
+    seed_message(n++, "<dvojica@example.test>");
+    seed_message(n++, "<dvojica@example.test>");
+    SnoozeAgainstDovecot::SetUp();
+  }
+  void seed_message(int n, const std::string& id) {
+    std::ofstream(seed.path() / ("0" + std::to_string(n) + ".eml:2,S"), std::ios::binary)
+        << "From: Jana <jana@example.test>\nTo: tarvion@example.test\nSubject: Správa " << n
+        << "\nDate: Mon, 4 Mar 2024 09:00:00 +0000\nMessage-ID: " << id << "\n\nText.\n";
+  }
+};
+
+TEST_F(OddIdsAgainstDovecot, EveryIdAndBothCopiesGoAndComeBack) {
+  // One of the two copies goes to the trash first.
+  {
+    auto s = dovecot_login(*dovecot);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(imap::imap_command(*s, "CREATE Trash"));
+    ASSERT_TRUE(imap::imap_select(*s, "INBOX"));
+    ASSERT_TRUE(imap::imap_command(*s, "UID MOVE 8 Trash"));
+  }
+  const std::string until = "2026-12-24T08:00:00+00:00";
+  size_t snoozed = 0;
+  for (const std::string folder : {"INBOX", "Trash"}) {
+    auto synced = call("sync_folder", Json{{"accountId", account}, {"folder", folder}});
+    ASSERT_TRUE(synced) << synced.error();
+    for (const auto& row : *synced) {
+      if (row["subject"] == "Porada") continue;
+      auto p = call("snooze", Json{{"accountId", account}, {"folder", folder}, {"uid", row["uid"]}, {"until", until}});
+      ASSERT_TRUE(p) << row["subject"] << ": " << p.error();
+      ++snoozed;
+    }
+  }
+  ASSERT_EQ(snoozed, 7u);
+  ASSERT_EQ(load_profile(store)->snoozes.size(), 7u);
+  EXPECT_EQ(std::get<0>(on_server("Odlozene")), 7u);
+  EXPECT_EQ(std::get<0>(on_server("INBOX")), 1u);
+
+  EXPECT_TRUE(scheduler_pass(store, hooks(*parse_rfc3339_seconds("2026-12-24T08:00:00Z"))));
+  EXPECT_EQ(std::get<0>(on_server("Odlozene")), 0u);
+  EXPECT_EQ(std::get<0>(on_server("INBOX")), 7u);
+  EXPECT_EQ(std::get<0>(on_server("Trash")), 1u);
+  EXPECT_TRUE(load_profile(store)->snoozes.empty());
+  EXPECT_EQ(std::count(events.begin(), events.end(), "tarvion://odlozene-vratene"), 6);
 }
 
 }  // namespace

@@ -74,5 +74,54 @@ TEST_F(SyncThroughDispatch, SetProfileRunsOneSyncWhenSyncIsOn) {
   EXPECT_EQ(stub.records().count("jana@priklad.sk"), 1u);  // the server's copy stays for the others
 }
 
+TEST_F(SyncThroughDispatch, EveryStoredChangeOfTheProfileIsToldOnce) {
+  std::vector<std::string> told;
+  app.events.add_sink([&](const std::string& name, const std::string& payload) {
+    if (name == "tarvion://profil") told.push_back(payload);
+  });
+  auto count_after = [&](const std::string& cmd, Json args) {
+    told.clear();
+    auto a = call(cmd, std::move(args));
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    return told.size();
+  };
+  Json profile = *call("get_profile", Json::object());
+  EXPECT_EQ(count_after("get_profile", Json::object()), 0u);
+  EXPECT_EQ(count_after("set_profile", Json{{"profile", profile}, {"zmenene", {"appearance"}}}), 1u);
+  EXPECT_EQ(told, std::vector<std::string>{"null"});
+  EXPECT_EQ(count_after("dav_toggle", Json{{"id", "x"}, {"kind", "carddav"}, {"href", "h"}, {"enabled", true}}), 1u);
+  EXPECT_EQ(count_after("kabrix_pouzivam", Json{{"zapnut", true}}), 1u);
+  // A sync that stores a copy: switched on here, then a newer copy pulled from the server.
+  EXPECT_EQ(count_after("sync_setup", Json{{"email", "jana@priklad.sk"}, {"password", "dlhé hlavné heslo"},
+                                           {"url", stub.url()}, {"device", "notebook"}}),
+            1u);
+  EXPECT_EQ(count_after("sync_status", Json::object()), 0u);
+}
+
+TEST_F(SyncThroughDispatch, ASaveFromTheWindowChangesOnlyTheMembersItNames) {
+  Json opened = *call("get_profile", Json::object());
+  // Stored by another writer after the window read its copy.
+  Json meanwhile = opened;
+  meanwhile["signatures"] = Json::array({Json{{"id", "s1"}, {"name", "Zo synchronizácie"}, {"html", "<b>J</b>"}}});
+  meanwhile["groups"] = Json::array({Json{{"id", "g1"}, {"name", "Práca"}, {"color", "#1e3a6e"}}});
+  ASSERT_TRUE(call("set_profile", Json{{"profile", meanwhile}}));
+
+  Json edited = opened;
+  edited["appearance"]["font_size"] = 17;
+  auto saved = call("set_profile", Json{{"profile", edited}, {"zmenene", {"appearance"}}});
+  ASSERT_TRUE(saved) << saved.error();
+  EXPECT_EQ((*saved)["appearance"]["font_size"], 17);
+  EXPECT_EQ((*saved)["signatures"][0]["name"], "Zo synchronizácie");
+  EXPECT_EQ((*saved)["groups"][0]["id"], "g1");
+
+  // The back end's own members are never taken from the window; unknown names are refused.
+  Json stale = opened;
+  stale["snoozes"] = Json::array({Json{{"account", "a@b.sk"}, {"message_id", "m"}, {"until", "2030-01-01T00:00:00+00:00"}}});
+  ASSERT_TRUE(call("set_profile", Json{{"profile", stale}, {"zmenene", {"snoozes", "devices"}}}));
+  EXPECT_EQ((*call("get_profile", Json::object()))["snoozes"], Json::array());
+  EXPECT_EQ(call("set_profile", Json{{"profile", opened}, {"zmenene", {"motiv"}}}).error(), "neznáma časť profilu: motiv");
+  EXPECT_EQ((*call("get_profile", Json::object()))["appearance"]["font_size"], 17);
+}
+
 }  // namespace
 }  // namespace tarvion::app

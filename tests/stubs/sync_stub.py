@@ -13,7 +13,9 @@ A request without "Authorization: Bearer <token>" or without the e-mail header g
 Every request is recorded (method, path, headers, body). Tests steer it through /_stub/:
 
   POST /_stub/reply    {"method", "path", "status", "body" or "raw", "times", "delay"}
-                       a canned reply, answered before the rules above (500s, odd bodies)
+                       a canned reply, answered before the rules above (500s, odd bodies);
+                       with "pass": true it only waits "delay" seconds and the request is
+                       then answered by the rules (a slow server)
   GET  /_stub/requests the recorded requests, oldest first
   GET  /_stub/records  {email: {"token", "updated_at", "blob", "device"}}
   POST /_stub/record   {"email", "token", "updated_at", "blob", "device"} plant a record
@@ -25,6 +27,7 @@ Usage: sync_stub.py DIR; the port is written to DIR/port once it listens on 127.
 import json
 import os
 import sys
+import time
 from http.server import ThreadingHTTPServer
 
 from stub_http import StubHandler
@@ -70,7 +73,7 @@ class SyncHandler(StubHandler):
         if self.path.startswith("/_stub/"):
             return self._control(raw)
         state = self.server.state
-        if self._recorded_or_canned(raw, state, state.take_reply):
+        if self._recorded_or_canned(raw, state, self._slow_or_canned):
             return
         if self.path != PATH:
             return self._send(404, {"message": "nenájdené"})
@@ -81,6 +84,13 @@ class SyncHandler(StubHandler):
             return self._send(401, {"message": "chýba token"})
         with state.lock:
             return self._answer_record(state, email, token, raw.decode("utf-8", "surrogateescape"))
+
+    def _slow_or_canned(self, method, path):
+        spec = self.server.state.take_reply(method, path)
+        if spec is not None and spec.get("pass"):
+            time.sleep(float(spec.get("delay", 0)))
+            return None
+        return spec
 
     def _answer_record(self, state, email, token, text):
         record = state.records.get(email)

@@ -19,4 +19,9 @@ void SyncStub::plant(const std::string& email, const SyncRecord& r) {
   control("POST", "record", spec.dump());
 }
 
+void SyncStub::slow(const std::string& method, double seconds, int times) {
+  nlohmann::json spec = {{"method", method}, {"path", "/v1/profile"}, {"delay", seconds}, {"times", times}, {"pass", true}};
+  control("POST", "reply", spec.dump());
+}
+
 }  // namespace tarvion::testing

@@ -22,6 +22,9 @@ class SyncStub : public StubPeer {
 
   std::map<std::string, SyncRecord> records();  // by e-mail
   void plant(const std::string& email, const SyncRecord& r);
+  // The next `times` requests of this method wait `seconds` and are then answered as
+  // always: a slow server.
+  void slow(const std::string& method, double seconds, int times = 1);
 };
 
 }  // namespace tarvion::testing

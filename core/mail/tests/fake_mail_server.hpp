@@ -127,11 +127,13 @@ class FakeMailServer : public MailServer {
   }
 
   std::map<std::string, uint32_t> snoozed;  // what find_snoozed finds in "Odlozene", by Message-ID
-  Result<std::optional<uint32_t>> find_snoozed(const Account&, std::string_view message_id) override {
+  std::map<std::string, std::vector<uint32_t>> snoozed_copies;  // several copies of one Message-ID
+  Result<std::vector<uint32_t>> find_snoozed(const Account&, std::string_view message_id) override {
     calls.push_back("find_snoozed " + std::string(message_id));
     if (auto f = failing("find_snoozed")) return fail(*f);
-    if (auto it = snoozed.find(std::string(message_id)); it != snoozed.end()) return std::optional<uint32_t>(it->second);
-    return std::optional<uint32_t>();
+    if (auto it = snoozed_copies.find(std::string(message_id)); it != snoozed_copies.end()) return it->second;
+    if (auto it = snoozed.find(std::string(message_id)); it != snoozed.end()) return std::vector<uint32_t>{it->second};
+    return std::vector<uint32_t>();
   }
 
   Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) override {

@@ -39,13 +39,42 @@ TEST(MoveFallback, TargetWithALineFeedIsRefusedAfterTheQuotingFails) {
   EXPECT_EQ(sc.written(), "");
 }
 
-TEST(SnoozedCopy, BracketedFormFirstThenBareAndTheHighestUid) {
+TEST(SnoozedCopy, BracketedFormFirstThenBareAndEveryCopy) {
   auto sc = testing::scripted_session("a1 OK\r\n* SEARCH 12 40\r\na2 OK\r\n");
   auto found = session_find_by_message_id(sc.session, "<id@x>");
   ASSERT_TRUE(found);
-  EXPECT_EQ(*found, 40u);
+  EXPECT_EQ(*found, (std::vector<uint32_t>{12, 40}));
   EXPECT_EQ(sc.written(), "a1 UID SEARCH HEADER Message-ID \"<id@x>\"\r\na2 UID SEARCH HEADER Message-ID \"id@x\"\r\n");
-  for (const char* bad : {"<a b@x>", "<a\"b@x>", "<>", "a\\b"}) EXPECT_EQ(*session_find_by_message_id(sc.session, bad), std::nullopt);
+}
+
+TEST(SnoozedCopy, EveryIdIsSearchedWholeAndAFailedSearchIsAnError) {
+  struct Case {
+    std::string id, written;
+  } cases[] = {
+      {"<a b@x>", "a1 UID SEARCH HEADER Message-ID \"<a b@x>\"\r\n"},
+      {"<a\"b@x>", "a1 UID SEARCH HEADER Message-ID \"<a\\\"b@x>\"\r\n"},
+      {"a\\b", "a1 UID SEARCH HEADER Message-ID \"<a\\\\b>\"\r\n"},
+      {"<id@x> (komentar)", "a1 UID SEARCH HEADER Message-ID \"<id@x> (komentar)>\"\r\n"},
+  };
+  for (const auto& c : cases) {
+    auto sc = testing::scripted_session("* SEARCH 7\r\na1 OK\r\n");
+    auto found = session_find_by_message_id(sc.session, c.id);
+    ASSERT_TRUE(found) << c.id;
+    EXPECT_EQ(*found, std::vector<uint32_t>{7}) << c.id;
+    EXPECT_EQ(sc.written(), c.written);
+  }
+  // 8-bit text goes as a literal after its charset.
+  auto sc = testing::scripted_session("+ OK\r\n* SEARCH 3\r\na1 OK\r\n");
+  auto found = session_find_by_message_id(sc.session, "<žltý@x>");
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, std::vector<uint32_t>{3});
+  EXPECT_EQ(sc.written(), "a1 UID SEARCH CHARSET UTF-8 HEADER Message-ID {10}\r\n<žltý@x>\r\n");
+  // A refused search or an empty id is an error, never "not there".
+  auto refused = testing::scripted_session("a1 NO [BADCHARSET] nie\r\n");
+  EXPECT_FALSE(session_find_by_message_id(refused.session, "<x@y>"));
+  auto none = testing::scripted_session("");
+  EXPECT_FALSE(session_find_by_message_id(none.session, "<>"));
+  EXPECT_EQ(none.written(), "");
 }
 
 TEST(SessionSteps, StoreAndExpungeReplies) {

@@ -339,7 +339,10 @@ TEST(ProfileLists, EditsKeepTheirContracts) {
   tarvion::record_snooze(snoozes, {"a@b.sk", "m1", "INBOX"});
   ASSERT_EQ(snoozes.size(), 2u);
   EXPECT_EQ(snoozes.back().folder, "INBOX");  // one entry, the new one, at the end
-  EXPECT_EQ(tarvion::remove_snoozes(snoozes, "A@b.SK", "m1"), 1u);
+  // A copy of the same message in another folder keeps an entry of its own.
+  tarvion::record_snooze(snoozes, {"a@b.sk", "m1", "Kôš"});
+  ASSERT_EQ(snoozes.size(), 3u);
+  EXPECT_EQ(tarvion::remove_snoozes(snoozes, "A@b.SK", "m1"), 2u);
 
   std::vector<tarvion::Signature> sigs = {{"1", "a"}, {"2", "b", "kabrix:7"}, {"3", "c"}, {"4", "d", "kabrix:8"}};
   EXPECT_TRUE(tarvion::remove_imported_signatures(sigs));

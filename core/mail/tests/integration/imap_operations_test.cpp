@@ -186,10 +186,10 @@ TEST_F(ImapOps, MoveAppendAndSnoozedCopy) {
 
   auto snoozed = imap_find_snoozed(account(), " <snz-1@example.test> ");
   ASSERT_TRUE(snoozed) << core_error_display(snoozed.error());
-  EXPECT_EQ(*snoozed, 1u);
-  EXPECT_EQ(*imap_find_snoozed(account(), "snz-1@example.test"), 1u);
-  EXPECT_EQ(*imap_find_snoozed(account(), "<a b@example.test>"), std::nullopt);
-  EXPECT_EQ(*imap_find_snoozed(account(), "<none@example.test>"), std::nullopt);
+  EXPECT_EQ(*snoozed, std::vector<uint32_t>{1});
+  EXPECT_EQ(*imap_find_snoozed(account(), "snz-1@example.test"), std::vector<uint32_t>{1});
+  EXPECT_EQ(*imap_find_snoozed(account(), "<a b@example.test>"), std::vector<uint32_t>{});
+  EXPECT_EQ(*imap_find_snoozed(account(), "<none@example.test>"), std::vector<uint32_t>{});
 }
 
 // A TLS front for Dovecot's plain port that answers every UID MOVE with BAD itself, as a

@@ -304,6 +304,69 @@ TEST_F(SyncWithServer, DownloadsKeepTheServersStampOrRenewItForThisDevice) {
   EXPECT_EQ(shown(sync_now(b.store)), "\"odoslané na server\"");
 }
 
+TEST_F(SyncWithServer, ANewDeviceJoinsTheSharedProfileInsteadOfReplacingIt) {
+  Device a, b;
+  Profile pa = a.profile();
+  pa.appearance.theme = "tmava";
+  pa.odpoved_na["sef@firma.sk"] = "reply_to";
+  ASSERT_TRUE(save_profile(a.store, pa));
+  ASSERT_EQ(setup(a, "notebook"), "\"odoslané na server\"");
+
+  // The fresh device changed one thing since, so its stamp is the newer one.
+  ASSERT_TRUE(accounts_import(b.store, account("22222222-2222-4222-8222-222222222222", "ina@priklad.sk")));
+  Profile pb = b.profile();
+  pb.appearance.font_size = 17;
+  ASSERT_TRUE(save_profile(b.store, pb));
+  ASSERT_GT(b.profile().updated_at, a.profile().updated_at);
+  EXPECT_EQ(setup(b, "stolný"), "\"odoslané na server\"");
+  EXPECT_EQ(b.profile().appearance.theme, "tmava");
+  EXPECT_EQ(b.profile().odpoved_na.at("sef@firma.sk"), "reply_to");
+  EXPECT_EQ(b.profile().devices.size(), 2u);
+  Blob up = server_copy();
+  EXPECT_EQ(up.profile.appearance.theme, "tmava");
+  ASSERT_EQ(up.accounts.size(), 1u);  // this device's account went up with it
+  EXPECT_EQ(up.accounts[0].email, "ina@priklad.sk");
+
+  // The first device loses nothing with its next sync, and gets the second's account.
+  EXPECT_EQ(shown(sync_now(a.store)), "\"stiahnuté zo servera\"");
+  EXPECT_EQ(a.profile().appearance.theme, "tmava");
+  EXPECT_EQ(a.profile().odpoved_na.at("sef@firma.sk"), "reply_to");
+  EXPECT_EQ(a.accounts().size(), 1u);
+  // Later syncs compare stamps: a change made on the second device now travels.
+  Profile later = b.profile();
+  later.appearance.density = "kompaktna";
+  ASSERT_TRUE(save_profile(b.store, later));
+  EXPECT_EQ(shown(sync_now(b.store)), "\"odoslané na server\"");
+  EXPECT_EQ(shown(sync_now(a.store)), "\"stiahnuté zo servera\"");
+  EXPECT_EQ(a.profile().appearance.density, "kompaktna");
+}
+
+TEST_F(SyncWithServer, ADownloadKeepsASnoozeRecordedHereAndSendsItOn) {
+  Device a, b;
+  ASSERT_EQ(setup(a, "notebook"), "\"odoslané na server\"");
+  ASSERT_EQ(setup(b, "stolný"), "\"odoslané na server\"");
+  ASSERT_EQ(shown(sync_now(a.store)), "\"stiahnuté zo servera\"");
+  // A snooze recorded on the second device, not uploaded yet; then a newer change on the first.
+  Snooze s{"ina@priklad.sk", "odlozena@priklad.sk", "INBOX", "Predmet", "Eva", "2030-01-01T08:00:00+00:00",
+           "2026-03-01T08:00:00+00:00"};
+  ASSERT_TRUE(update_profile(b.store, [&](Profile& p) -> Result<bool> {
+    p.snoozes.push_back(s);
+    return true;
+  }));
+  Profile pa = a.profile();
+  pa.default_account = "novy";
+  ASSERT_TRUE(save_profile(a.store, pa));
+  ASSERT_EQ(shown(sync_now(a.store)), "\"odoslané na server\"");
+
+  EXPECT_EQ(shown(sync_now(b.store)), "\"stiahnuté zo servera\"");
+  EXPECT_EQ(b.profile().default_account, "novy");
+  ASSERT_EQ(b.profile().snoozes.size(), 1u);
+  EXPECT_EQ(b.profile().snoozes[0].message_id, "odlozena@priklad.sk");
+  ASSERT_EQ(server_copy().profile.snoozes.size(), 1u);  // and it went on to the server
+  EXPECT_EQ(shown(sync_now(a.store)), "\"stiahnuté zo servera\"");
+  EXPECT_EQ(a.profile().snoozes.size(), 1u);
+}
+
 // ---- TLS ------------------------------------------------------------------------------
 
 class SyncOverTls : public testing::TlsFixture {
