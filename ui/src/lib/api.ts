@@ -91,7 +91,8 @@ export const api = {
   syncDelete: () => invoke_command('sync_delete', {}),
   accountsMissingPassword: () => invoke_command<string[]>('accounts_missing_password', {}),
   getProfile: () => invoke_command<Profile>('get_profile', {}),
-  setProfile: (profile: Profile) => invoke_command<Profile>('set_profile', { profile }),
+  /** Saves the named members of `profile` over the stored document, which the back end reads anew. */
+  setProfile: (profile: Profile, members: string[]) => invoke_command<Profile>('set_profile', { profile, zmenene: members }),
 
   /** Asks the shell itself whether the environment wants the demonstration; never fails. */
   ukazkaSpustenie: async (): Promise<[boolean, string]> => {

@@ -159,7 +159,7 @@ describe('demonstration mode', () => {
 
   it('keeps profile changes in memory and never writes the real settings', async () => {
     const changed = { version: 1, appearance: { skin: 'classic' } } as unknown as Parameters<typeof api.setProfile>[0]
-    expect(await api.setProfile(changed)).toEqual(changed)
+    expect(await api.setProfile(changed, ['appearance'])).toEqual(changed)
     expect(await api.getProfile()).toEqual(changed)
     expect(await api.snooze('ukazka-praca', 'INBOX', 101, '2030-01-01T00:00:00Z')).toEqual(changed)
     expect(await api.snoozeWake('ukazka-praca', '<x@y>')).toEqual(changed)

@@ -1,7 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
   addSpamRule, appliedText, canApplyRules, changedSections, checkSpamValue, chooseAction, compareVersions, isDirty, isLocalAddress,
-  mergeSection, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, savedWith, pick,
+  editedMembers, rebase, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, savedWith, pick,
   SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule, accountCountText, appleAdvice, groupMembers, servedAccounts,
 } from './settings'
 import type { Account, Profile } from './types'
@@ -49,16 +49,42 @@ describe('dirty tracking', () => {
     expect(isDirty(reordered, baseline)).toBe(false)
     expect(changedSections(work, baseline)).toEqual([])
   })
-  it('a section answer merges only its own members and keeps other unsaved edits', () => {
+  it('a section answer is taken in under the other unsaved edits', () => {
     const work = JSON.parse(baseline) as Profile
     ;(work.signatures as { html: string }[])[0].html = 'upravené'
     const answered: Profile = { ...saved, dav: [{ id: 'd1' }], updated_at: 't1' }
-    const next = mergeSection(work, baseline, answered, ['dav'])
+    const next = rebase(work, baseline, answered, ['dav'])
     expect(work.dav).toEqual([{ id: 'd1' }])
     expect((work.signatures as { html: string }[])[0].html).toBe('upravené')
     expect(changedSections(work, next)).toEqual(['signatures'])
     expect(JSON.parse(next).dav).toEqual([{ id: 'd1' }])
     expect(JSON.parse(next).signatures[0].html).toBe('x')
+  })
+  it('a document stored meanwhile comes in whole; the edits stay on top and are all a save names', () => {
+    const work = JSON.parse(baseline) as Profile
+    work.appearance = { font_size: 17 }
+    ;(work.groups as { name: string }[])[0].name = 'Moja'
+    expect(editedMembers(work, baseline).sort()).toEqual(['appearance', 'groups'])
+    // A pull added a signature; an import changed the groups and their accounts.
+    const stored: Profile = {
+      ...saved,
+      signatures: [...(saved.signatures as object[]), { id: 's2', html: 'zo synchronizácie' }],
+      groups: [{ id: 'g9', name: 'Import', color: '#000' }],
+      account_groups: { 'a@b.sk': 'g9' },
+      updated_at: 't2',
+    }
+    const next = rebase(work, baseline, stored)
+    expect(work.signatures).toEqual(stored.signatures)
+    expect(work.account_groups).toEqual({ 'a@b.sk': 'g9' })
+    expect(work.appearance).toEqual({ font_size: 17 })
+    expect((work.groups as { name: string }[])[0].name).toBe('Moja')  // the user's own edit wins where both changed
+    expect(work.updated_at).toBe('t2')
+    expect(editedMembers(work, next).sort()).toEqual(['appearance', 'groups'])
+    expect(changedSections(work, next)).toEqual(['appearance', 'accounts'])
+    // Nothing edited: the stored document as it is.
+    const clean = JSON.parse(baseline) as Profile
+    rebase(clean, baseline, stored)
+    expect(clean).toEqual(stored)
   })
   it('a section saves the baseline with only its own members from the working copy', () => {
     const work = JSON.parse(baseline) as Profile

@@ -1,6 +1,6 @@
 // Settings window logic kept free of Vue: the section table and its folded search, the working
-// copy's dirty tracking against a JSON baseline, merging a profile answered by a section that
-// saved on its own, and the checks of the rules, spam and AI sections.
+// copy's dirty tracking against a JSON baseline, the members a save names, taking in a document
+// stored meanwhile under the unsaved edits, and the checks of the rules, spam and AI sections.
 
 import type { Account, Profile } from './types'
 
@@ -108,28 +108,30 @@ export function revertTo(work: Profile, baseline: string): void {
   for (const k of Object.keys(base)) work[k] = base[k]
 }
 
-/**
- * A section saved on the back end and answered the new profile. Only the members it owns are
- * taken into the working copy, so unsaved edits of other sections stay; the baseline takes
- * the same members so those edits still show as unsaved. Answers the new baseline text.
- */
-export function mergeSection(work: Profile, baseline: string, answered: Profile, members: string[]): string {
+/** Names of the members the working copy changed against the baseline (the save stamp aside). */
+export function editedMembers(work: Profile, baseline: string): string[] {
   const base = JSON.parse(baseline) as Profile
-  for (const k of members) {
-    if (k in answered) {
-      work[k] = deepCopy(answered[k])
-      base[k] = deepCopy(answered[k])
-    } else {
-      delete work[k]
-      delete base[k]
-    }
+  const names = new Set([...Object.keys(work), ...Object.keys(base)])
+  return [...names].filter((k) => k !== 'updated_at' && memberJson(work, k) !== memberJson(base, k))
+}
+
+/**
+ * The stored document changed under the window (a section saved, a sync pulled a copy, an import
+ * stored groups): it becomes the baseline, and the working copy is it with the window's own
+ * unsaved edits put back on top, so neither side's change is lost. `taken` members come from the
+ * stored document even where the working copy differs (what a section just saved itself).
+ * Answers the new baseline text.
+ */
+export function rebase(work: Profile, baseline: string, stored: Profile, taken: string[] = []): string {
+  const edits = editedMembers(work, baseline).filter((k) => !taken.includes(k))
+  const kept = Object.fromEntries(edits.map((k) => [k, deepCopy(work[k])]))
+  const next = JSON.stringify(stored)
+  revertTo(work, next)
+  for (const k of edits) {
+    if (kept[k] === undefined) delete work[k]
+    else work[k] = kept[k]
   }
-  // The back end stamps the save; that stamp is not an edit of the user.
-  if ('updated_at' in answered) {
-    work.updated_at = answered.updated_at
-    base.updated_at = answered.updated_at
-  }
-  return JSON.stringify(base)
+  return next
 }
 
 /** The saved profile with just the patched members changed: what a section saves on its own. */

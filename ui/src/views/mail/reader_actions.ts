@@ -50,7 +50,7 @@ export function useReaderActions(host: ReaderActionsHost) {
     if (!profile) return false
     const id = (host.newId ?? random_id)()
     try {
-      host.profileChanged(await api.setProfile(with_spam_rule(profile, druh, value, id, new Date())))
+      host.profileChanged(await api.setProfile(with_spam_rule(profile, druh, value, id, new Date()), ['spam']))
       return true
     } catch (e) {
       host.toast(error_text(e))
