@@ -287,7 +287,7 @@ FN:Neskorý&#13;
 EMAIL:neskory@x.sk&#13;
 END:VCARD&#13;
 </c:address-data></d:prop></d:propstat></d:response></d:multistatus>)",
-              .delay = 1.5});
+              .delay = 3.0});
   std::optional<Answer> synced, removed;
   dispatch(app, Call{"dav_sync_contacts", Json{{"id", id}}, nullptr, [&](const Answer& a) { synced = a; }});
   while (stub.requests().empty()) g_main_context_iteration(nullptr, FALSE);

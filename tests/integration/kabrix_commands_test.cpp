@@ -301,7 +301,7 @@ TEST_F(KabrixThroughDispatch, RevokingThisDeviceDuringASlowSyncLeavesSyncOffAndT
             "odoslané na server");
 
   // A sync whose GET the server answers late; the revocation arrives meanwhile.
-  sync.slow("GET", 1.5);
+  sync.slow("GET", 2.5);
   const size_t before = sync.requests().size();
   std::optional<Answer> synced, revoked;
   dispatch(app, Call{"sync_now", Json::object(), nullptr, [&](const Answer& a) { synced = a; }});
