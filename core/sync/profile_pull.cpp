@@ -59,10 +59,17 @@ Status import_new_accounts(const Store& store, const std::vector<Account>& incom
   return {};
 }
 
-// The local snoozes that `apply` lacks are added to it; answers whether there were any.
-bool keep_local_snoozes(Profile& apply, const Profile& local) {
+// The local snoozes that `apply` lacks and that were recorded after this device's last
+// exchange that the downloaded copy knows of (none: every one) are added to it; answers
+// whether there were any. An older one reached the server already and was returned
+// elsewhere since: it stays gone, or a removal would never outlive the next download.
+bool keep_local_snoozes(Profile& apply, const Profile& local, std::string_view device_id) {
+  std::string reached;
+  for (const DeviceInfo& d : apply.devices)
+    if (d.id == device_id) reached = d.last_sync;
   bool added = false;
   for (const Snooze& s : local.snoozes) {
+    if (!reached.empty() && !(s.created_at > reached)) continue;
     bool there = std::any_of(apply.snoozes.begin(), apply.snoozes.end(), [&](const Snooze& t) {
       return same_snoozed_message(t, s.account, s.message_id) && t.folder == s.folder && t.created_at == s.created_at;
     });
@@ -88,8 +95,8 @@ Result<Decision> download(const Store& store, const SyncConfig& config, std::str
     return fail(other_error(std::string(kSyncRollback)));
   Profile apply = std::move(blob->profile);
   if (inner.empty()) apply.updated_at = remote.updated_at;
-  bool changed = upsert_device_record(apply.devices, device_id, config.device, version, rfc3339_now());
-  changed = keep_local_snoozes(apply, local) || changed;
+  bool changed = keep_local_snoozes(apply, local, device_id);
+  changed = upsert_device_record(apply.devices, device_id, config.device, version, rfc3339_now()) || changed;
   if (auto st = save_profile_json(store, apply); !st) return fail(std::move(st.error()));
   if (auto st = import_new_accounts(store, blob->accounts); !st) return fail(std::move(st.error()));
 

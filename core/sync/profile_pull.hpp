@@ -39,8 +39,9 @@ inline constexpr std::string_view kSyncRollback =
 
 // `version` is recorded as this device's app_version (the program's version, or empty for
 // the probe of sync_setup).
-// A download keeps the snoozes of this device that the downloaded copy lacks (recorded
-// here and not yet uploaded), and then uploads the copy with them.
+// A download keeps the snoozes of this device that the downloaded copy lacks and that
+// were recorded here after this device's last exchange the copy knows of (so never
+// uploaded), and then uploads the copy with them.
 Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, std::string_view version,
                                  PullMode mode = PullMode::Compare);
 

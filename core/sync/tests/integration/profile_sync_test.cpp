@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "base/base64.hpp"
+#include "base/time_util.hpp"
 #include "profile/profile_commands.hpp"
 #include "profile/profile_look.hpp"
 #include "profile/profile_store.hpp"
@@ -348,7 +349,7 @@ TEST_F(SyncWithServer, ADownloadKeepsASnoozeRecordedHereAndSendsItOn) {
   ASSERT_EQ(shown(sync_now(a.store)), "\"stiahnuté zo servera\"");
   // A snooze recorded on the second device, not uploaded yet; then a newer change on the first.
   Snooze s{"ina@priklad.sk", "odlozena@priklad.sk", "INBOX", "Predmet", "Eva", "2030-01-01T08:00:00+00:00",
-           "2026-03-01T08:00:00+00:00"};
+           rfc3339_now()};
   ASSERT_TRUE(update_profile(b.store, [&](Profile& p) -> Result<bool> {
     p.snoozes.push_back(s);
     return true;
@@ -365,6 +366,16 @@ TEST_F(SyncWithServer, ADownloadKeepsASnoozeRecordedHereAndSendsItOn) {
   ASSERT_EQ(server_copy().profile.snoozes.size(), 1u);  // and it went on to the server
   EXPECT_EQ(shown(sync_now(a.store)), "\"stiahnuté zo servera\"");
   EXPECT_EQ(a.profile().snoozes.size(), 1u);
+
+  // Returned on the first device: the second had uploaded it already, so it stays gone there.
+  ASSERT_TRUE(update_profile(a.store, [&](Profile& p) -> Result<bool> {
+    p.snoozes.clear();
+    return true;
+  }));
+  ASSERT_EQ(shown(sync_now(a.store)), "\"odoslané na server\"");
+  EXPECT_EQ(shown(sync_now(b.store)), "\"stiahnuté zo servera\"");
+  EXPECT_TRUE(b.profile().snoozes.empty());
+  EXPECT_TRUE(server_copy().profile.snoozes.empty());
 }
 
 // ---- TLS ------------------------------------------------------------------------------
