@@ -140,6 +140,29 @@ bool url_allowed(std::string_view element, std::string_view attr, std::string_vi
   return false;
 }
 
+// A kept web reference in the one form every URL parser reads alike, whatever the page's
+// base: the scheme in lower case, "://", slashes for backslashes before the query; a
+// scheme-relative one ("//host", "\\host") becomes https. Left as written, "https:host/x",
+// "https:/host" or "\thttp:\\host" resolve by the base of the page they land in, and a
+// second filter reading them must come to the URL the engine loads. Other values stay.
+std::string written_url(std::string_view value) {
+  std::string url = browser_url_form(value);
+  std::string scheme = url_scheme(url);
+  std::string_view rest = url;
+  auto slash = [](char c) { return c == '/' || c == '\\'; };
+  if (scheme == "http" || scheme == "https")
+    rest.remove_prefix(scheme.size() + 1);
+  else if (scheme.empty() && url.size() >= 2 && slash(url[0]) && slash(url[1]))
+    scheme = "https";
+  else
+    return std::string(value);
+  while (!rest.empty() && slash(rest.front())) rest.remove_prefix(1);
+  std::string out = scheme + "://";
+  size_t query = rest.find_first_of("?#");
+  for (size_t i = 0; i < rest.size(); ++i) out += i < query && rest[i] == '\\' ? '/' : rest[i];
+  return out;
+}
+
 void escape_into(std::string& out, std::string_view text, bool attribute) {
   for (char c : text) {
     switch (c) {
@@ -211,12 +234,14 @@ class Writer {
       const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
       std::string_view attr = a->name;
       if (attr == "rel" || !attribute_allowed(name, attr)) continue;
-      if ((attr == "href" || attr == "src") && !url_allowed(name, attr, a->value, cfg_)) continue;
-      check_.value(a->value);
+      const bool is_url = attr == "href" || attr == "src";
+      if (is_url && !url_allowed(name, attr, a->value, cfg_)) continue;
+      const std::string value = is_url ? written_url(a->value) : std::string(a->value);
+      check_.value(value);
       out += ' ';
       out += attr;
       out += "=\"";
-      escape_into(out, a->value, true);
+      escape_into(out, value, true);
       out += '"';
     }
     if (name == "a") out += " rel=\"noopener noreferrer\"";

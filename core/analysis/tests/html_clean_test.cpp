@@ -43,6 +43,13 @@ TEST(SanitizeHtml, Table) {
        "<a href=\"http://%65x.sk/\" rel=\"noopener noreferrer\">e</a>"},
       {"<a href=\"https://[::1]:8080/x\">h</a>",
        "<a href=\"https://[::1]:8080/x\" rel=\"noopener noreferrer\">h</a>"},
+      // Web references written in the form that reads alike against any base.
+      {"<img src=\"https:t.sk/a.png\"><img src=\"HTTPS:/t.sk/b\"><img src=\"//t.sk/c\">",
+       "<img src=\"https://t.sk/a.png\"><img src=\"https://t.sk/b\"><img src=\"https://t.sk/c\">"},
+      {"<img src=\" &#x68;ttp://t.sk/a\"><img src=\"h&#x74;tp://t.sk/b\"><img src=\"&#9;http:\\\\t.sk\\c?x\\y\">",
+       "<img src=\"http://t.sk/a\"><img src=\"http://t.sk/b\"><img src=\"http://t.sk/c?x\\y\">"},
+      {"<img src=\"\\\\t.sk\\d\"><a href=\"ht\ntp://t.sk/e\">e</a>",
+       "<img src=\"https://t.sk/d\"><a href=\"http://t.sk/e\" rel=\"noopener noreferrer\">e</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
 }
