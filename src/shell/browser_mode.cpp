@@ -15,6 +15,7 @@
 #include "app.hpp"
 #include "main_thread.hpp"
 #include "setup.hpp"
+#include "shell/mail_view.hpp"
 #include "shell/served_assets.hpp"
 #include "base/ids.hpp"
 
@@ -124,6 +125,15 @@ void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res) {
 }
 
 void serve_asset(Server& s, const httplib::Request& req, httplib::Response& res) {
+  // No request the page or a message's view makes names the page it came from.
+  res.set_header("Referrer-Policy", "no-referrer");
+  if (auto view = mail_view(req.path)) {
+    res.set_header("Content-Security-Policy", view->policy);
+    res.set_header("X-Content-Type-Options", "nosniff");
+    res.set_header("Cache-Control", "no-store");
+    res.set_content(std::string(view->document), "text/html; charset=utf-8");
+    return;
+  }
   const ServedAsset* asset = s.assets.get(req.path);
   if (!asset) {
     res.status = 404;

@@ -11,11 +11,14 @@
 
 namespace tarvion::shell {
 
+// The main page loads no image from the network at all: received mail is shown only in
+// frames of the mail view (mail_view.hpp), whose own policy decides what they may fetch, so
+// nothing else in the window (the editor with a quoted message, say) can fetch one.
 std::string content_security_policy(std::string_view ipc_origin) {
   std::string csp =
       "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-      "img-src 'self' data: https: http: cid:; font-src 'self' data:; media-src 'none'; "
-      "object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'; "
+      "img-src 'self' data: cid:; font-src 'self' data:; media-src 'none'; "
+      "object-src 'none'; frame-src 'self'; base-uri 'self'; form-action 'none'; "
       "connect-src 'self' ipc: ";
   csp += ipc_origin;
   csp += ' ';

@@ -13,6 +13,7 @@
 #include "setup.hpp"
 #include "shell/assets.hpp"
 #include "shell/close_flush.hpp"
+#include "shell/mail_view.hpp"
 #include "shell/plugins.hpp"
 #include "shell/render_node.hpp"
 #include "shell/session_bus.hpp"
@@ -82,10 +83,22 @@ bool is_own_page(WebKitWebView* view) {
 
 void serve_asset(WebKitURISchemeRequest* request, gpointer) {
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto asset = lookup_asset(path ? path : "/");
+  auto view = mail_view(path ? path : "/");
+  auto asset = view ? std::nullopt : lookup_asset(path ? path : "/");
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  // No request the page or a message's view makes names the page it came from.
+  soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
   WebKitURISchemeResponse* response;
-  if (!asset) {
+  if (view) {
+    GInputStream* stream = g_memory_input_stream_new_from_data(view->document.data(),
+                                                               static_cast<gssize>(view->document.size()), nullptr);
+    response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(view->document.size()));
+    webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
+    soup_message_headers_append(headers, "Content-Type", "text/html; charset=utf-8");
+    soup_message_headers_append(headers, "Content-Security-Policy", view->policy.c_str());
+    soup_message_headers_append(headers, "Cache-Control", "no-store");
+    g_object_unref(stream);
+  } else if (!asset) {
     GInputStream* empty = g_memory_input_stream_new();
     response = webkit_uri_scheme_response_new(empty, 0);
     webkit_uri_scheme_response_set_status(response, 404, "Not Found");

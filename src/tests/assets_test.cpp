@@ -92,8 +92,8 @@ TEST(Assets, TheProgramCarriesAnEntryPage) {
 TEST(Policy, DirectivesInOrder) {
   EXPECT_EQ(content_security_policy("http://127.0.0.1:5000"),
             "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-            "img-src 'self' data: https: http: cid:; font-src 'self' data:; media-src 'none'; "
-            "object-src 'none'; frame-src 'none'; base-uri 'self'; form-action 'none'; "
+            "img-src 'self' data: cid:; font-src 'self' data:; media-src 'none'; "
+            "object-src 'none'; frame-src 'self'; base-uri 'self'; form-action 'none'; "
             "connect-src 'self' ipc: http://127.0.0.1:5000 https://tarvion.sk");
 }
 

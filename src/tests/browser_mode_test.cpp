@@ -101,6 +101,33 @@ TEST(BrowserMode, ServesTheFrontEndWithItsPolicy) {
   auto again = cli.Get("/niekam/hlboko");
   ASSERT_TRUE(again);
   EXPECT_EQ(again->body, page->body);
+  EXPECT_EQ(page->get_header_value("Referrer-Policy"), "no-referrer");
+  EXPECT_NE(page->get_header_value("Content-Security-Policy").find("img-src 'self' data: cid:;"), std::string::npos);
+}
+
+// The mail view: one document, a policy per remote-content state, never the page itself.
+TEST(BrowserMode, ServesTheMailViewWithItsOwnPolicy) {
+  BrowserMode b;
+  auto cli = b.client();
+  struct Case {
+    const char* path;
+    const char* images;
+  } cases[] = {{"/mail-view/none", "img-src data:"},
+               {"/mail-view/https", "img-src data: https:"},
+               {"/mail-view/http", "img-src data: https: http:"}};
+  for (const auto& c : cases) {
+    auto view = cli.Get(c.path);
+    ASSERT_TRUE(view) << c.path;
+    EXPECT_EQ(view->status, 200);
+    std::string policy = view->get_header_value("Content-Security-Policy");
+    EXPECT_TRUE(policy.starts_with("default-src 'none'; script-src 'none';")) << policy;
+    EXPECT_TRUE(policy.ends_with(c.images)) << policy;
+    EXPECT_EQ(view->get_header_value("Referrer-Policy"), "no-referrer");
+    EXPECT_EQ(view->body.find("<script"), std::string::npos);
+  }
+  auto other = cli.Get("/mail-view/ina");
+  ASSERT_TRUE(other);
+  EXPECT_EQ(other->get_header_value("Content-Security-Policy").find("default-src 'self'"), 0u);
 }
 
 std::string brotli_decoded(const std::string& packed) {

@@ -61,7 +61,7 @@ describe('main window keys', () => {
     await page.keyboard.press('u')
     await page.keyboard.press('Escape')
     await page.getByRole('button', { name: 'Do spamu', exact: true }).waitFor({ state: 'detached' })
-    await page.locator('.reader-mail a').click({ button: 'right' })
+    await page.frameLocator('.reader-mail').locator('a').click({ button: 'right' })
     const sheet = page.getByRole('dialog', { name: 'Odkaz' })
     await sheet.waitFor()
     for (const k of ['e', 's', '!', 'j']) await page.keyboard.press(k)

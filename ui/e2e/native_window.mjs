@@ -66,12 +66,31 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
         throw new Error('nenašlo sa: ' + find)
       },
       button: (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(text)),
-      /** Sends d to the image host as /report/NAME?d=JSON. */
+      /**
+       * Sends d to the image host as /report/NAME?d=JSON. The window's own page may load no
+       * network image, so the report goes as an image of a mail view that allows plain http.
+       */
       beacon: (name, d) =>
         new Promise((done) => {
-          const img = new Image()
-          img.onload = img.onerror = done
-          img.src = `${report}/report/${name}?d=${encodeURIComponent(JSON.stringify(d))}`
+          const send = (doc) => {
+            const img = doc.createElement('img')
+            img.onload = img.onerror = done
+            img.src = `${report}/report/${name}?d=${encodeURIComponent(JSON.stringify(d))}`
+            doc.body.appendChild(img)
+          }
+          let frame = document.getElementById('tarvion-test-beacon')
+          if (frame?.dataset.ready) return send(frame.contentDocument)
+          if (!frame) {
+            frame = document.createElement('iframe')
+            frame.id = 'tarvion-test-beacon'
+            frame.style.cssText = 'position:fixed;width:1px;height:1px;left:-10px;top:-10px;border:0'
+            frame.src = '/mail-view/http'
+            document.body.appendChild(frame)
+          }
+          frame.addEventListener('load', () => {
+            frame.dataset.ready = '1'
+            send(frame.contentDocument)
+          }, { once: true })
         }),
       exit: (code) => real.call(handler, JSON.stringify({ cmd: 'plugin:process|exit', args: { code } })),
     }

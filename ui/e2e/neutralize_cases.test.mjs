@@ -32,12 +32,30 @@ const CASES = [
   ['upper-case URL(', '<div style="BACKGROUND-IMAGE:URL(https://t.example/u.png)">x</div>', true, 1, [/<div>x<\/div>/]],
   ['escaped url inside quotes', '<div style="background-image:url(&quot;\\68ttps://t.example/q.png&quot;)">x</div>', true, 1, [/<div>x<\/div>/]],
   ['-webkit-image-set with url()', '<div style="background-image:-webkit-image-set(url(https://t.example/w.png) 1x)">x</div>', true, 1, [/<div>x<\/div>/]],
-  ['image-set string through a custom property', '<div style="--s:&quot;https://t.example/s.png&quot;; background-image:image-set(var(--s) 1x)">x</div>', true, 1, [/^(?!.*t\.example)/]],
+  // Both go: the string, and the image-set() whose var() could carry one.
+  ['image-set string through a custom property', '<div style="--s:&quot;https://t.example/s.png&quot;; background-image:image-set(var(--s) 1x)">x</div>', true, 2, [/^(?!.*t\.example)/]],
   ['every loading property', '<div style="border-image:url(https://t.example/b.png) 30; list-style:url(https://t.example/l.png); cursor:url(https://t.example/c.cur),auto; mask:url(https://t.example/m.png); -webkit-mask-image:url(https://t.example/k.png); content:url(https://t.example/n.png); color: red">x</div>', true, 6, [/style="color: red"/, /^(?!.*t\.example)/]],
   ['scheme-relative url() in a style', '<div style="background:url(//t.example/r.png)">x</div>', true, 1, [/<div>x<\/div>/]],
   ['a quote the splitter and the browser read apart', '<div style="color: red; font-family: \'a\\\\\'; background:url(https://t.example/z.png)">x</div>', true, 1, [/^(?!.*t\.example)/]],
   ['an escaped url in a style sheet', '<style>p { background: url(\\68ttps://t.example/p.png); color: red }</style>', true, 1, [/^(?!.*t\.example)/, /color: red/]],
   ['SVG references and presentation attributes', '<svg><use href="https://t.example/u.svg#a"></use><rect filter="url(https://t.example/f.svg#f)" fill="url(#local)"></rect></svg>', true, 2, [/^(?!.*t\.example)/, /fill="url\(#local\)"/]],
+  // A scheme with no or one slash is absolute against the page's real base (here http://127.0.0.1:9/).
+  ['https: with no slashes in an image', '<img src="https:t.example/a.png">', true, 1, [/^(?!.*t\.example)/, /data-tarvion-blok/]],
+  ['https: with one slash in a url()', '<div style="background:url(https:/t.example/b.png)">x</div>', true, 1, [/<div>x<\/div>/]],
+  ['https: with no slashes in image-set()', '<div style="background-image:image-set(&quot;https:t.example/c.png&quot; 1x); color: red">x</div>', true, 1, [/style="color: red"/]],
+  ['https: with no slashes in a style sheet', '<style>p { background: url(https:t.example/d.png); color: red }</style>', true, 1, [/^(?!.*t\.example)/, /color: red/]],
+  // Rules are written back from the parse, preludes and nested rules included.
+  ['a prelude holding "{" keeps its string', '<style>@supports selector(a[title="{"]) { p { color: red; background: url(https://t.example/s.png) } }</style>', true, 1, [/^(?!.*t\.example)/, /@supports selector\(a\[title="\{"\]\)/, /color: red/]],
+  ['a scope prelude holding "{"', '<style>@scope (.a[title="{"]) { p { color: red; background: url(https://t.example/sc.png) } }</style>', true, 1, [/^(?!.*t\.example)/, /color: red/]],
+  ['a nested rule is cleaned too', '<style>div { color: red; & p { color: blue; background: url(https://t.example/n.png) } }</style>', true, 1, [/^(?!.*t\.example)/, /color: red/, /color: blue/]],
+  ['a custom function and its string result go', '<style>@function --f() { result: "https://t.example/f.png"; } p { background-image: image-set(--f() 1x); color: red }</style>', true, 1, [/^(?!.*t\.example)/, /^(?!.*@function)/, /color: red/]],
+  ['an attribute in an image position counts', '<div style="background-image: image-set(attr(data-u) 1x); color: red" data-u="https://t.example/a.png">x</div>', true, 1, [/style="color: red"/]],
+  // The second step is keyed on the scheme as the page resolves it.
+  ['http behind a blank and an entity waits for the second step', '<img src=" &#x68;ttp://t.example/a.png"><img src="h&#x74;tp://t.example/b.png"><img src="&#9;http:\\\\t.example\\c.png"><img src="https://t.example/ok.png">', 'https', 3, [/src="https:\/\/t\.example\/ok\.png"/, /^(?!.*t\.example\/[abc])/]],
+  ['http in a style waits for the second step, https does not', '<div style="background:url( HTTP://t.example/a.png); color: red">x</div><div style="background:url(https://t.example/b.png)">y</div>', 'https', 1, [/style="color: red"/, /b\.png/]],
+  ['everything loads after the second step', '<img src="http://t.example/a.png">', 'http', 0, [/src="http:\/\/t\.example\/a\.png"/]],
+  // SVG animation that would set a source goes whatever is allowed.
+  ['SVG set and animate of a source go', '<svg><image><set attributeName="href" to="https://t.example/s.png"></set><animate attributeName="xlink:href" values="https://t.example/a.png"></animate></image></svg>', false, 0, [/^(?!.*t\.example)/, /^(?!.*<set)/, /^(?!.*<animate)/]],
   // The view's own wall: removed whether remote content is allowed or not.
   ['scripts, frames, embeds, links, metas and handlers go even when allowed',
     '<script>alert(1)</script><iframe srcdoc="&lt;img src=x&gt;"></iframe><object data="https://t.example/o"></object><embed src="https://t.example/e"><link rel="preload" as="image" href="https://t.example/l.png"><meta http-equiv="refresh" content="0;url=https://t.example/"><img src="a.png" onerror="alert(1)" ONLOAD="x()"><svg onload="x()"><script>x()</script><filter id="f"><feImage href="https://t.example/fe.png"></feImage></filter></svg><p>zostane</p>',
@@ -49,6 +67,12 @@ describe('neutraliser in Chromium', () => {
   before(async () => {
     m = await module_page('src/lib/neutralize.ts')
     page = m.page
+    // The base the program's page has in browser mode.
+    await page.evaluate(() => {
+      const b = document.createElement('base')
+      b.href = 'http://127.0.0.1:9/'
+      document.head.appendChild(b)
+    })
   })
   after(async () => m?.stop())
 
@@ -70,8 +94,25 @@ describe('neutraliser in Chromium', () => {
 
   it('the remote test', async () => {
     const got = await page.evaluate(() =>
-      ['https://a.example/x', '//a.example/x', ' HTTP://a.example ', 'x.png', '/x.png', 'data:image/png;base64,AA', 'cid:x', 'x-blocked://a', 'about:blank', 'blob:https://a/1', 'javascript:alert(1)', 'http://[bad'].map(window.N.is_remote_ref),
+      ['https://a.example/x', '//a.example/x', ' HTTP://a.example ', 'x.png', '/x.png', 'data:image/png;base64,AA', 'cid:x', 'x-blocked://a', 'about:blank', 'blob:https://a/1', 'javascript:alert(1)', 'http://[bad'].map((r) => window.N.is_remote_ref(r)),
     )
     assert.deepEqual(got, [true, true, true, false, false, false, false, false, false, false, false, false])
+  })
+
+  it('the remote and the insecure test against the real base of each mode', async () => {
+    const got = await page.evaluate(() => {
+      const rows = [
+        ['https:a.example/x', 'http://127.0.0.1:9/'], ['https:/a.example/x', 'http://127.0.0.1:9/'], ['http:a.example/x', 'http://127.0.0.1:9/'],
+        ['http:a.example/x', 'tarvion://localhost/index.html'], ['https:a.example', 'tarvion://localhost/index.html'], ['x.png', 'tarvion://localhost/index.html'],
+        [' \thttp:\\\\a.example\\x', 'http://127.0.0.1:9/'], ['//a.example/x', 'tarvion://localhost/index.html'],
+      ]
+      return rows.map(([r, b]) => [window.N.is_remote_ref(r, b), window.N.is_insecure_ref(r, b)])
+    })
+    assert.deepEqual(got, [[true, false], [true, false], [false, false], [true, true], [true, false], [false, false], [true, true], [true, true]])
+  })
+
+  it('counts the sources the second step would add as the page reads them', async () => {
+    const n = await page.evaluate(() => window.N.count_insecure('<img src=" h&#x74;tp://t.example/a"><div style="background:url(&#9;http://t.example/b)"></div><img src="https://t.example/c">'))
+    assert.equal(n, 2)
   })
 })

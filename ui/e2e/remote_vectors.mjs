@@ -10,14 +10,16 @@ import { createServer } from 'node:http'
 export async function image_host() {
   const hits = []
   const reports = {}
+  const referers = []
   const server = createServer((req, res) => {
     const url = new URL(req.url, 'http://127.0.0.1')
     hits.push(url.pathname)
+    if (req.headers.referer && !url.pathname.startsWith('/report/')) referers.push(`${url.pathname} ${req.headers.referer}`)
     if (url.pathname.startsWith('/report/')) reports[url.pathname] = JSON.parse(url.searchParams.get('d') ?? 'null')
     res.writeHead(200, { 'Content-Type': 'image/gif' }).end(Buffer.from('R0lGODlhAQABAAAAACw=', 'base64'))
   })
   await new Promise((r) => server.listen(0, '127.0.0.1', r))
-  return { hits, reports, port: server.address().port, stop: () => new Promise((r) => server.close(r)) }
+  return { hits, reports, referers, port: server.address().port, stop: () => new Promise((r) => server.close(r)) }
 }
 
 // [path, style attribute with H standing for the image host]; each element is sized so it is laid out.
@@ -52,13 +54,13 @@ export const ACTIVE = (H) =>
   `<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" onload="this.dataset.ran='1'">`
 
 /**
- * What of ACTIVE is still in the reader's view (`host`, the element of its shadow root). It runs
+ * What of ACTIVE is still in the reader's view (`host`, the frame of its own document). It runs
  * in the page, so it uses nothing from outside itself.
  */
 export function active_content(host) {
-  const root = host.shadowRoot
+  const root = host.contentDocument
   return {
-    tags: [...root.querySelectorAll('link, object, embed, iframe, script, meta, feImage')].map((e) => e.localName),
+    tags: [...root.body.querySelectorAll('link, object, embed, iframe, script, meta, feImage')].map((e) => e.localName),
     handlers: [...root.querySelectorAll('*')].filter((e) => e.getAttributeNames().some((n) => /^on/i.test(n))).length,
     ran: root.querySelector('img[data-ran]') !== null,
   }
@@ -81,6 +83,48 @@ export function vector_message(H) {
     account_id: 'a1', folder: 'INBOX', uid: 9, subject: 'Vektory', from_name: 'Odosielateľ', from_email: 'x@sledovanie.example',
     date: new Date().toISOString(), seen: false, flagged: false, snippet: '', size: 3000, has_attachments: false,
     message_id: '<v9@sledovanie.example>', thread_id: '<v9@sledovanie.example>',
+  }
+  return { row, detail }
+}
+
+/**
+ * The wall's message for the image host H: two controls (an image and a background), what a
+ * message could fetch besides images (a sheet, an import, a font, a prefetch, media, a frame, a
+ * refresh, a script), and the parser-differential classes (a scheme with no slashes, a sheet
+ * prelude holding "{", a custom function's string result, http hidden by blanks and entities,
+ * SVG animation setting a source). Sized so that everything is laid out.
+ */
+export const WALL_CONTROLS = ['/wall/img', '/wall/bg']
+export const WALL_NEVER = ['/wall/sheet.css', '/wall/import.css', '/wall/font.woff', '/wall/prefetch', '/wall/audio', '/wall/object', '/wall/frame', '/wall/refresh', '/wall/script']
+export function wall_message(H) {
+  const html =
+    `<img src="http://${H}/wall/img" width="20" height="20" alt="">` +
+    `<div style="width:20px;height:20px;background:url(http://${H}/wall/bg)">.</div>` +
+    `<link rel="stylesheet" href="http://${H}/wall/sheet.css">` +
+    `<style>@import url(http://${H}/wall/import.css); @font-face{font-family:Wf;src:url(http://${H}/wall/font.woff)} .wf{font-family:Wf}</style><p class="wf">písmo</p>` +
+    `<link rel="prefetch" href="http://${H}/wall/prefetch">` +
+    `<audio src="http://${H}/wall/audio" preload="auto"></audio>` +
+    `<object data="http://${H}/wall/object" width="20" height="20"></object>` +
+    `<iframe src="http://${H}/wall/frame" width="20" height="20"></iframe>` +
+    `<meta http-equiv="refresh" content="1;url=http://${H}/wall/refresh">` +
+    `<img src="x:" onerror="new Image().src='http://${H}/wall/script'" alt="">` +
+    // the classes
+    `<img src="http:${H}/wall/c1" width="20" height="20" alt=""><img src="https:sledovanie.example/wall/c1s" width="20" height="20" alt="">` +
+    `<div style="width:20px;height:20px;background:url(https:/sledovanie.example/wall/c1u)">.</div>` +
+    `<style>@supports selector(a[title="{"]) { .c2 { background:url(http://${H}/wall/c2) } }</style><div class="c2" style="width:20px;height:20px">.</div>` +
+    `<style>@function --f() { result: "http://${H}/wall/c3"; } .c3 { background-image: image-set(--f() 1x) }</style><div class="c3" style="width:20px;height:20px">.</div>` +
+    `<img src=" &#x68;ttp://${H}/wall/c4" width="20" height="20" alt=""><img src="h&#x74;tp://${H}/wall/c4b" width="20" height="20" alt="">` +
+    `<img src="&#9;http:\\${H}\\wall\\c4c" width="20" height="20" alt="">` +
+    `<svg width="20" height="20"><image width="20" height="20"><set attributeName="href" to="http://${H}/wall/c6"/></image>` +
+    `<image width="20" height="20"><animate attributeName="xlink:href" values="http://${H}/wall/c6b" dur="1s"/></image></svg>`
+  const detail = {
+    uid: 11, subject: 'Múr', from: 'Odosielateľ <x@sledovanie.example>', to: 'ja@firma.example', cc: '', date: new Date().toISOString(),
+    html, text: null, attachments: [], message_id: '<w11@sledovanie.example>', in_reply_to: '', receipt_to: '',
+  }
+  const row = {
+    account_id: 'a1', folder: 'INBOX', uid: 11, subject: 'Múr', from_name: 'Odosielateľ', from_email: 'x@sledovanie.example',
+    date: new Date().toISOString(), seen: false, flagged: false, snippet: '', size: 3000, has_attachments: false,
+    message_id: '<w11@sledovanie.example>', thread_id: '<w11@sledovanie.example>',
   }
   return { row, detail }
 }

@@ -23,17 +23,19 @@ describe('remote content vectors under the program policy', () => {
     await images?.stop()
   })
 
-  it('runs under the policy the program sends', async () => {
-    const res = await page.evaluate(async () => (await fetch('/')).headers.get('content-security-policy'))
-    assert.match(res ?? '', /script-src 'self'/)
-    assert.match(res ?? '', /img-src [^;]*https:/)
+  it('runs under the policies the program sends: no network image in the page, none in a blocked view', async () => {
+    const policy = (path) => page.evaluate(async (path) => (await fetch(path)).headers.get('content-security-policy'), path)
+    const main = await policy('/')
+    assert.match(main ?? '', /script-src 'self'/)
+    assert.doesNotMatch(main ?? '', /img-src [^;]*(?:https?:|\*)/)
+    assert.match(await policy('/mail-view/none'), /img-src data:$/)
+    assert.match(await policy('/mail-view/https'), /img-src data: https:$/)
   })
 
   it('loads nothing while blocked, and the view holds no active content', async () => {
     await page.locator('.row').first().click()
     await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
-    for (const el of await page.locator('.reader-mail').evaluateHandle((h) => [...h.shadowRoot.querySelectorAll('.v')]).then((x) => x.getProperties()))
-      await el[1].asElement()?.hover().catch(() => {})
+    for (const el of await page.frameLocator('.reader-mail').locator('.v').all()) await el.hover().catch(() => {})
     await page.waitForTimeout(600)
     assert.deepEqual(images.hits, [])
     const active = await page.locator('.reader-mail').evaluate(active_content)

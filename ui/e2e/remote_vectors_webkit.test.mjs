@@ -13,7 +13,7 @@ import { native_page_script, native_window_missing, run_in_native_window } from 
 async function drive(t, { active }) {
   ;(await t.until(() => document.querySelector('.row'))).click()
   await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
-  const host = await t.until(() => document.querySelector('.reader-mail')?.shadowRoot?.querySelector('.v') && document.querySelector('.reader-mail'))
+  const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('.v') && document.querySelector('.reader-mail'))
   await t.sleep(800)
   await t.beacon('blocked', active(host))
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()

@@ -20,19 +20,20 @@ describe('signature preview', () => {
   })
   after(async () => s?.stop())
 
-  it('renders in its own shadow root, inert', async () => {
+  it('renders in its own document, inert', async () => {
     await page.locator('.sidebar .compose-btn').click()
     const dialog = page.getByRole('dialog', { name: 'Nová správa' })
     await dialog.waitFor()
     const preview = dialog.locator('.sig-preview')
     await preview.waitFor()
+    await page.frameLocator('.sig-preview').locator('.podpis').waitFor()
     const got = await preview.evaluate((el) => ({
       light: el.querySelector('.podpis') !== null,
-      shadow: el.shadowRoot?.querySelector('.podpis')?.textContent ?? null,
-      handlers: [...(el.shadowRoot?.querySelectorAll('*') ?? [])].filter((e) => e.getAttributeNames().some((n) => /^on/i.test(n))).length,
-      scripts: el.shadowRoot?.querySelectorAll('script').length ?? -1,
+      view: el.contentDocument?.querySelector('.podpis')?.textContent ?? null,
+      handlers: [...(el.contentDocument?.body.querySelectorAll('*') ?? [])].filter((e) => e.getAttributeNames().some((n) => /^on/i.test(n))).length,
+      scripts: el.contentDocument?.querySelectorAll('script').length ?? -1,
     }))
-    assert.deepEqual(got, { light: false, shadow: 'Ján Novák', handlers: 0, scripts: 0 })
+    assert.deepEqual(got, { light: false, view: 'Ján Novák', handlers: 0, scripts: 0 })
     await page.waitForTimeout(200)
     assert.notEqual(await page.title(), 'spustene')
     const label = await dialog.locator('.compose-label').first().evaluate((e) => getComputedStyle(e).color)

@@ -6,7 +6,7 @@ import { createServer } from 'node:http'
 import { randomBytes } from 'node:crypto'
 import { readFile } from 'node:fs/promises'
 import { extname, join, normalize } from 'node:path'
-import { program_csp } from './program_csp.mjs'
+import { program_csp, program_mail_view } from './program_csp.mjs'
 import { stand_in_commands } from './stand_in_commands.mjs'
 
 const TYPES = {
@@ -72,6 +72,13 @@ export async function start_stub(options) {
       }
       res.writeHead(200, { 'Content-Type': 'text/event-stream', 'Cache-Control': 'no-store' })
       res.write(': ok\n\n')
+      return
+    }
+    res.setHeader('Referrer-Policy', 'no-referrer')
+    const view = program_mail_view(url.pathname)
+    if (view) {
+      if (options.csp !== false) res.setHeader('Content-Security-Policy', view.policy)
+      res.writeHead(200, { 'Content-Type': 'text/html; charset=utf-8', 'Cache-Control': 'no-store' }).end(view.document)
       return
     }
     const path = normalize(url.pathname === '/' ? '/index.html' : url.pathname)

@@ -70,7 +70,7 @@ describe('untrusted mail', () => {
     await page.waitForTimeout(500)
     assert.deepEqual(remote(), [])
     assert.deepEqual(images.hits, [])
-    const colour = await page.locator('.reader-mail').evaluate((h) => getComputedStyle(h.shadowRoot.querySelector('div[style]')).color)
+    const colour = await page.locator('.reader-mail').evaluate((h) => h.contentWindow.getComputedStyle(h.contentDocument.querySelector('div[style]')).color)
     assert.equal(colour, 'rgb(18, 52, 86)')
   })
 
@@ -79,15 +79,23 @@ describe('untrusted mail', () => {
     assert.notEqual(title, 'rgb(255, 0, 0)')
     const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor)
     assert.notEqual(bg, 'rgb(255, 0, 0)')
+    // The overlay's box in the page: its box in the view's own document, moved by the frame's place.
     const [host, overlay] = await page.locator('.reader-mail').evaluate((h) => {
-      const r = (e) => { const b = e.getBoundingClientRect(); return [b.left, b.top, b.right, b.bottom] }
-      return [r(h), r(h.shadowRoot.querySelector('.overlay'))]
+      const f = h.getBoundingClientRect()
+      const o = h.contentDocument.querySelector('.overlay').getBoundingClientRect()
+      const clip = (v, lo, hi) => Math.max(lo, Math.min(hi, v))
+      return [[f.left, f.top, f.right, f.bottom], [clip(f.left + o.left, f.left, f.right), clip(f.top + o.top, f.top, f.bottom), clip(f.left + o.right, f.left, f.right), clip(f.top + o.bottom, f.top, f.bottom)]]
     })
+    const painted = await page.locator('.reader-mail').evaluate((h) => {
+      const o = h.contentDocument.querySelector('.overlay').getBoundingClientRect()
+      return o.right - o.left <= h.clientWidth && o.bottom - o.top <= h.clientHeight
+    })
+    assert.ok(painted, 'the overlay is no larger than the view')
     assert.ok(overlay[0] >= host[0] && overlay[1] >= host[1] && overlay[2] <= host[2] && overlay[3] <= host[3], `${overlay} inside ${host}`)
   })
 
   it('the link shows its real target in the status line and the sheet, and asks before opening', async () => {
-    const link = page.locator('.reader-mail a')
+    const link = page.frameLocator('.reader-mail').locator('a')
     await link.hover()
     const status = page.locator('.stav-odkazu')
     await status.waitFor()

@@ -120,16 +120,20 @@ export async function open_link(info: LinkInfo, from_sheet = false): Promise<voi
 const LONG_PRESS_MS = 520
 const SUPPRESS_MS = 400
 
+// A message's view is a document of its own (another realm, other Element and Node), so
+// nodes are told by their type, never by instanceof.
+const is_element = (n: unknown): n is Element => !!n && (n as Node).nodeType === 1
+
 function link_on_path(e: Event): Element | null {
   for (const n of e.composedPath()) {
-    if (!(n instanceof Element)) continue
+    if (!is_element(n)) continue
     const tag = n.tagName.toUpperCase()
     if ((tag === 'A' || tag === 'AREA') && n.hasAttribute('href')) return n
   }
   return null
 }
 
-function scroll_to_anchor(root: ShadowRoot | Element, info: LinkInfo) {
+function scroll_to_anchor(root: ShadowRoot | Element | Document, info: LinkInfo) {
   let id = info.href.slice(1)
   try {
     id = decodeURIComponent(id)
@@ -142,7 +146,7 @@ function scroll_to_anchor(root: ShadowRoot | Element, info: LinkInfo) {
   el?.scrollIntoView({ behavior: 'smooth', block: 'start' })
 }
 
-export function guard_mail_links(root: ShadowRoot | Element): () => void {
+export function guard_mail_links(root: ShadowRoot | Element | Document): () => void {
   let hoveredEl: Element | null = null
   let setHover = false
   let timer: ReturnType<typeof setTimeout> | null = null
@@ -166,7 +170,7 @@ export function guard_mail_links(root: ShadowRoot | Element): () => void {
     setHover = false
     hovered_link.set(null)
   }
-  const contains = (t: EventTarget | null) => t instanceof Node && (root === t || root.contains(t))
+  const contains = (t: EventTarget | null) => !!t && typeof (t as Node).nodeType === 'number' && (root === t || root.contains(t as Node))
 
   const onClick = (e: Event) => {
     const me = e as MouseEvent

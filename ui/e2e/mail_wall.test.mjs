@@ -1,0 +1,177 @@
+// The wall on its own and with the filters: a message reaches the reader uncleaned (the
+// stand-in answers in place of the back end's cleaner) and, in the "bez filtrov" runs, the
+// front end's filter is switched off through the test door (mail_view.ts), so only the mail
+// view's own policy stands between the message and the network. In Chromium (browser mode) and
+// in the native window's WebKitGTK: nothing is fetched before "Zobraziť obrázky", no plain-http
+// source after it, the controls once "Načítať aj tak" is given, and never a sheet, an import, a
+// font, a prefetch, media, a frame, a refresh or a script; no request names its page.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { add_unreachable_account, ipc, open_session, start_peer } from './harness.mjs'
+import { ACCOUNT } from './fixtures.mjs'
+import { default_profile } from './stub_server.mjs'
+import { WALL_CONTROLS, WALL_NEVER, image_host, wall_message } from './remote_vectors.mjs'
+import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+
+const wall_hits = (hits) => hits.filter((p) => p.startsWith('/wall/'))
+// Chromium lets a prefetch through when any of the policy's sources would (here img-src once
+// remote images are allowed); before that nothing passes, and with the filter a link never
+// reaches the view at all.
+const never = (unfiltered) => (unfiltered ? WALL_NEVER.filter((p) => p !== '/wall/prefetch') : WALL_NEVER)
+
+for (const unfiltered of [false, true]) {
+  describe(`the mail view's wall in Chromium${unfiltered ? ', bez filtrov' : ''}`, () => {
+    let s, page, images, H
+    const requested = []
+    before(async () => {
+      images = await image_host()
+      H = `127.0.0.1:${images.port}`
+      const { row, detail } = wall_message(H)
+      s = await open_session({
+        stubOnly: true, accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|11': detail },
+        onPage: async (p) => {
+          if (unfiltered) await p.addInitScript(() => { window.__TARVION_TEST_UNFILTERED__ = true })
+          // A request the engine refused (its policy) never left; any other did, answered or not.
+          p.context().on('requestfinished', (r) => requested.push(r.url()))
+          p.context().on('requestfailed', (r) => {
+            if (!/^csp$|BLOCKED_BY_CSP|BLOCKED_BY_CLIENT|ERR_ABORTED/.test(r.failure()?.errorText ?? '')) requested.push(r.url())
+          })
+        },
+      })
+      page = s.page
+    })
+    after(async () => {
+      await s?.stop()
+      await images?.stop()
+    })
+    const outside = () =>
+      requested.filter((u) => {
+        const host = URL.canParse(u) ? new URL(u).host : ''
+        return host === H || host === 'sledovanie.example'
+      })
+
+    it('fetches nothing while blocked', async () => {
+      await page.locator('.row').first().click()
+      await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
+      await page.frameLocator('.reader-mail').locator('.wf').waitFor()
+      await page.waitForTimeout(1500)
+      assert.deepEqual(outside(), [])
+      assert.deepEqual(images.hits, [])
+    })
+
+    it('fetches no plain-http source once images are allowed', async () => {
+      await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
+      await page.getByRole('button', { name: 'Načítať aj tak' }).waitFor()
+      await page.waitForTimeout(1500)
+      assert.deepEqual(images.hits, [])
+      assert.deepEqual(outside().filter((u) => u.startsWith('http:')), [])
+    })
+
+    it('loads the controls after the second step, and never anything else', async () => {
+      await page.getByRole('button', { name: 'Načítať aj tak' }).click()
+      for (let i = 0; i < 50 && !WALL_CONTROLS.every((p) => images.hits.includes(p)); i++) await page.waitForTimeout(100)
+      await page.waitForTimeout(1500)
+      assert.deepEqual(WALL_CONTROLS.filter((p) => !images.hits.includes(p)), [], 'the controls load')
+      assert.deepEqual(wall_hits(images.hits).filter((p) => never(unfiltered).includes(p)), [])
+      // Chromium names the page's origin on requests a style makes whatever the document's
+      // policy says; never more than that (no path, nothing of the message).
+      assert.deepEqual(images.referers.filter((r) => !/^\S+ http:\/\/127\.0\.0\.1:\d+\/$/.test(r)), [])
+    })
+  })
+}
+
+// In the page: open the message, report, allow, report, allow plain http, report.
+async function drive(t, { unfiltered }) {
+  if (unfiltered) window.__TARVION_TEST_UNFILTERED__ = true
+  ;(await t.until(() => document.querySelector('.row'))).click()
+  await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
+  await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('.wf'))
+  await t.sleep(1500)
+  await t.beacon('blocked', 1)
+  ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
+  const anyway = await t.until(() => t.button('Načítať aj tak'))
+  await t.sleep(1500)
+  await t.beacon('https', 1)
+  anyway.click()
+  await t.sleep(3000)
+  await t.beacon('http', 1)
+}
+
+const missing = native_window_missing()
+
+for (const unfiltered of [false, true]) {
+  describe(`the mail view's wall in the native window${unfiltered ? ', bez filtrov' : ''}`, { skip: missing || false }, () => {
+    let images, run
+    before(async () => {
+      images = await image_host()
+      const H = `127.0.0.1:${images.port}`
+      const { row, detail } = wall_message(H)
+      const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|11': detail } }
+      const flag = unfiltered ? '() => true' : '() => false'
+      run = await run_in_native_window(native_page_script(data, `http://${H}`, `(t) => (${drive})(t, { unfiltered: (${flag})() })`))
+    })
+    after(async () => {
+      await images?.stop()
+    })
+    const until = (name) => images.hits.indexOf(`/report/${name}`)
+
+    it('the page ran to its end', () => {
+      assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
+    })
+    it('fetches nothing while blocked, and no plain-http source once images are allowed', () => {
+      assert.ok(until('https') > until('blocked') && until('blocked') >= 0)
+      assert.deepEqual(wall_hits(images.hits.slice(0, until('https'))), [])
+    })
+    it('loads the controls after the second step, and never anything else', () => {
+      const later = wall_hits(images.hits.slice(until('https')))
+      assert.deepEqual(WALL_CONTROLS.filter((p) => !later.includes(p)), [], 'the controls load')
+      assert.deepEqual(later.filter((p) => never(unfiltered).includes(p)), [])
+      assert.deepEqual(images.referers, [])
+    })
+  })
+}
+
+// "Upraviť" of a scheduled reply through the real program: the quoted received HTML goes into
+// the editor, in the main window, whose own policy lets no network image in; nothing of the
+// quote is fetched, though its image is there in the editor (and goes out with the message).
+const no_program = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+
+describe('the editor with a quoted message', { skip: no_program }, () => {
+  let keyring, s, page, images, H
+  before(async () => {
+    images = await image_host()
+    H = `127.0.0.1:${images.port}`
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: keyring.env })
+    page = s.page
+    await add_unreachable_account(page, 'Plánovač', 'planovac')
+  })
+  after(async () => {
+    await s?.stop()
+    keyring?.stop()
+    await images?.stop()
+  })
+
+  it('"Upraviť" of a scheduled reply fetches nothing the quote holds', async () => {
+    const id = (await ipc(page, 'list_accounts')).ok[0].id
+    const tomorrow = new Date(Date.now() + 24 * 3600 * 1000).toISOString().replace(/\.\d+Z$/, '+00:00')
+    const quote =
+      `<blockquote><p>Pôvodná správa</p><img src="http://${H}/quote/img" width="20" height="20" alt="sledovač">` +
+      `<div style="width:20px;height:20px;background:url(http://${H}/quote/bg)">.</div>` +
+      `<style>@font-face{font-family:Q;src:url(http://${H}/quote/font)} blockquote{font-family:Q}</style></blockquote>`
+    const queued = await ipc(page, 'send_later', {
+      accountId: id, sentFolder: null, sendAt: tomorrow,
+      message: { to: ['jan@example.org'], cc: [], bcc: [], read_receipt: false, subject: 'Re: Ponuka', html: `<p>Súhlasím.</p>${quote}`, text: 'Súhlasím.', in_reply_to: '', inline_images: [], attachments: [] },
+    })
+    assert.ok('ok' in queued, JSON.stringify(queued))
+    await page.reload()
+    await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
+    const row = page.locator('.rows.outbox .row').filter({ hasText: 'Re: Ponuka' })
+    await row.waitFor()
+    await row.getByRole('button', { name: 'Upraviť' }).click()
+    const body = page.locator('.rte-body')
+    await body.locator('img[alt="sledovač"]').waitFor({ state: 'attached' })
+    await page.waitForTimeout(1500)
+    assert.deepEqual(images.hits, [])
+  })
+})

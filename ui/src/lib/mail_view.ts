@@ -1,0 +1,77 @@
+// The frame a received message is shown in. Its document comes from the program's mail view
+// (src/shell/mail_view.cpp), one path per remote-content state, and the engine enforces that
+// path's policy for every fetch the message could make: nothing from the network while remote
+// content is blocked, then https: images only, plain http: only after the second step. The
+// policy allows no script at all (no element, handler or javascript: URL runs) and no form; the
+// main page's frame-src keeps the frame on the program's own origin, and only this page's code
+// fills it (same origin, so it can also measure it). The frame carries no sandbox attribute:
+// WebKitGTK stops loading images put into a script-less sandboxed document once it has loaded,
+// which would leave allowed images unloaded. The back end's cleaner and the neutraliser stay in
+// front of it as depth: a gap in either loads nothing.
+import { MAIL_VIEW_CSS, count_held_back, defuse_dark_scheme, neutralize_mail_html, type RemoteState } from './neutralize'
+
+export type { RemoteState }
+
+export function remote_state(images: boolean, http: boolean): RemoteState {
+  return !images ? 'none' : http ? 'http' : 'https'
+}
+
+export const mail_view_src = (state: RemoteState): string => `/mail-view/${state}`
+
+
+/** Whether `doc` is the view document for `state` (a frame still on its first blank page, or on the previous state's, is not). */
+export function is_view_for(doc: Document | null | undefined, state: RemoteState): doc is Document {
+  if (!doc?.body) return false
+  try {
+    return new URL(doc.URL).pathname === mail_view_src(state)
+  } catch {
+    return false
+  }
+}
+
+/**
+ * Test door only: a script run before the front end (a browser test's init script, the native
+ * window's probe) may set this to show messages unfiltered, so that a test proves the engine's
+ * wall on its own. The shipped program never runs such a script: its policy allows only its own.
+ */
+export function filters_bypassed(): boolean {
+  return (globalThis as { __TARVION_TEST_UNFILTERED__?: unknown }).__TARVION_TEST_UNFILTERED__ === true
+}
+
+function unfiltered(html: string, target: Document): DocumentFragment {
+  const parsed = new DOMParser().parseFromString('<!doctype html><html><head></head><body>' + html + '</body></html>', 'text/html')
+  const frag = target.createDocumentFragment()
+  for (const n of [...parsed.head.childNodes, ...parsed.body.childNodes]) frag.appendChild(target.importNode(n, true))
+  return frag
+}
+
+/** Puts the view's style and the neutralised message into the view's document; the count of what was held back. */
+export function fill_mail_view(doc: Document, html: string, state: RemoteState): number {
+  const style = doc.createElement('style')
+  style.textContent = MAIL_VIEW_CSS
+  let blocked = 0
+  let nodes: DocumentFragment
+  if (filters_bypassed()) {
+    // The reader still offers what it would: the count comes from the filter, the nodes do not.
+    blocked = count_held_back(html, state, doc.baseURI)
+    nodes = unfiltered(html, doc)
+  } else {
+    const r = neutralize_mail_html(defuse_dark_scheme(html), state, doc)
+    nodes = r.uzly
+    blocked = r.blokovane
+  }
+  doc.head.querySelectorAll('style[data-tarvion]').forEach((s) => s.remove())
+  style.setAttribute('data-tarvion', '')
+  doc.head.appendChild(style)
+  doc.body.replaceChildren(nodes)
+  return blocked
+}
+
+// A message whose own style ties its height to the frame's would grow it without end.
+const MAX_HEIGHT = 60000
+
+/** The height the frame needs to show the whole document. */
+export function view_height(doc: Document): number {
+  const h = Math.max(doc.documentElement.scrollHeight, doc.body?.scrollHeight ?? 0)
+  return Math.min(MAX_HEIGHT, Math.ceil(h))
+}
