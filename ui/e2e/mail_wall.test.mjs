@@ -62,6 +62,8 @@ for (const unfiltered of [false, true]) {
     it('fetches no plain-http source once images are allowed', async () => {
       await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
       await page.getByRole('button', { name: 'Načítať aj tak' }).waitFor()
+      await page.waitForFunction(() => document.querySelector('.reader-mail')?.contentDocument?.URL.endsWith('/mail-view/https'))
+      await page.frameLocator('.reader-mail').locator('.wf').waitFor()
       await page.waitForTimeout(1500)
       assert.deepEqual(images.hits, [])
       assert.deepEqual(outside().filter((u) => u.startsWith('http:')), [])
@@ -88,11 +90,17 @@ async function drive(t, { unfiltered }) {
   await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('.wf'))
   await t.sleep(1500)
   await t.beacon('blocked', 1)
+  const view = (state) => () => {
+    const d = document.querySelector('.reader-mail')?.contentDocument
+    return d && d.URL.endsWith(`/mail-view/${state}`) && d.querySelector('.wf')
+  }
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
   const anyway = await t.until(() => t.button('Načítať aj tak'))
+  await t.until(view('https'))
   await t.sleep(1500)
   await t.beacon('https', 1)
   anyway.click()
+  await t.until(view('http'))
   await t.sleep(3000)
   await t.beacon('http', 1)
 }

@@ -17,8 +17,9 @@ async function drive(t, { active }) {
   await t.sleep(800)
   await t.beacon('blocked', active(host))
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
-  await t.sleep(300)
-  t.button('Načítať aj tak')?.click()
+  ;(await t.until(() => t.button('Načítať aj tak'))).click()
+  // The view is loaded again under the policy that allows plain http, then filled.
+  await t.until(() => /\/mail-view\/http$/.test(host.contentDocument?.URL ?? '') && host.contentDocument.querySelector('.v'))
   await t.sleep(3000)
   await t.beacon('allowed', active(host))
 }
