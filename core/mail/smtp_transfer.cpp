@@ -14,6 +14,9 @@ namespace tarvion {
 
 namespace {
 
+// libcurl found none of the allowed AUTH mechanisms among those the server announces.
+constexpr const char* kNoMechanism = "server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná";
+
 struct CurlCleanup {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
@@ -108,14 +111,14 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
   switch (rc) {
     case CURLE_USE_SSL_FAILED:
       f.kind = SmtpErrorKind::Client;
-      f.cause = "STARTTLS is not supported on this server";
+      f.cause = "server nepodporuje STARTTLS";
       return f;
     case CURLE_LOGIN_DENIED:
       // A refusal of the credentials comes with the server's reply; without one libcurl
       // found no mechanism it may use.
       if (reply_code >= 400) return reply_failure(trace, reply_code);
       f.kind = SmtpErrorKind::Client;
-      f.cause = "No compatible authentication mechanism was found";
+      f.cause = kNoMechanism;
       return f;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -243,35 +246,39 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     }
     return std::nullopt;
   }
-  if (upload.unauthenticated) return client_failure("No compatible authentication mechanism was found");
+  if (upload.unauthenticated) return client_failure(kNoMechanism);
   return curl_failure(rc, errbuf, trace, reply_code);
 }
 
 }  // namespace
 
+// The program's own sentence first; the server's reply (or libcurl's explanation) follows
+// it unchanged, so the user reads what happened and the administrator what the server said.
 std::string SmtpFailure::text() const {
   std::string head;
   switch (kind) {
     case SmtpErrorKind::Transient:
-      head = fmt::format("transient error ({})", code);
+      head = during_auth ? fmt::format("server dočasne odmietol prihlásenie ({})", code)
+                         : fmt::format("server dočasne odmietol správu, skús to neskôr ({})", code);
       break;
     case SmtpErrorKind::Permanent:
-      head = fmt::format("permanent error ({})", code);
+      head = during_auth ? fmt::format("server odmietol prihlásenie ({})", code)
+                         : fmt::format("server odmietol správu ({})", code);
       break;
     case SmtpErrorKind::Response:
-      head = "response error";
+      head = "odpoveď servera sa nedá prečítať";
       break;
     case SmtpErrorKind::Client:
-      head = "internal client error";
+      head = "spojenie so serverom sa nedá dohodnúť";
       break;
     case SmtpErrorKind::Connection:
-      head = "Connection error";
+      head = "k serveru sa nedá pripojiť";
       break;
     case SmtpErrorKind::Network:
-      head = "network error";
+      head = "spojenie so serverom sa prerušilo";
       break;
     case SmtpErrorKind::Tls:
-      head = "tls error";
+      head = "zabezpečené spojenie (TLS) so serverom zlyhalo";
       break;
   }
   return cause.empty() ? head : head + ": " + cause;

@@ -3,18 +3,18 @@
 // the connection) or MAIL FROM / RCPT TO / DATA, then QUIT. libcurl runs the protocol;
 // this file fixes its settings and reads its failures into error kinds:
 //
-//   kind         text                              from
-//   Transient    "transient error (4xx): reply"    a 4xx reply
-//   Permanent    "permanent error (5xx): reply"    a 5xx reply
-//   Response     "response error: …"               a reply libcurl could not read
-//   Client       "internal client error: …"        no common AUTH mechanism, no STARTTLS, …
-//   Connection   "Connection error: …"             TCP connect failed
-//   Network      "network error: …"                broken connection, time-out
-//   Tls          "tls error: …"                    handshake or certificate
+//   kind         from                                          text (SmtpFailure::text)
+//   Transient    a 4xx reply                                   "server dočasne odmietol … (4xx): reply"
+//   Permanent    a 5xx reply                                   "server odmietol správu|prihlásenie (5xx): reply"
+//   Response     a reply libcurl could not read                "odpoveď servera sa nedá prečítať: …"
+//   Client       no common AUTH mechanism, no STARTTLS, …      "spojenie so serverom sa nedá dohodnúť: …"
+//   Connection   TCP connect failed                            "k serveru sa nedá pripojiť: …"
+//   Network      broken connection, time-out                   "spojenie so serverom sa prerušilo: …"
+//   Tls          handshake or certificate                      "zabezpečené spojenie (TLS) so serverom zlyhalo: …"
 //
 // libcurl sends QUIT when it closes the connection and ignores the answer, so a failing
 // QUIT never fails a transfer. It also carries on without AUTH when the server announces
-// none; a message is then withheld ("No compatible authentication mechanism was found"),
+// none; a message is then withheld (no mechanism the program knows),
 // since the credentials were given to be used. Among the mechanisms allowed, libcurl
 // picks by its own fixed preference, in which PLAIN comes before LOGIN.
 #pragma once

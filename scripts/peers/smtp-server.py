@@ -97,6 +97,9 @@ class Handler:
         # A mailbox that does not exist, for refused recipients.
         if address.startswith("nikto@"):
             return "550 5.1.1 No such user"
+        # A mailbox behind greylisting, for a refusal that asks to try again later.
+        if address.startswith("neskor@"):
+            return "451 4.7.1 Greylisted, try again later"
         envelope.rcpt_tos.append(address)
         return "250 OK"
 

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/ascii.hpp"
+
 namespace tarvion::shell {
 
 struct EmbeddedFile {
@@ -27,8 +29,7 @@ struct Asset {
   bool is_html = false;
 };
 
-// Percent-decodes; malformed escapes stay as they are.
-std::string percent_decode(std::string_view text);
+using tarvion::percent_decode;  // base/ascii.hpp
 
 // The request path (without query or fragment) loses one trailing "/" and is
 // percent-decoded; empty means "index.html". Tried in turn: the path, path + ".html",

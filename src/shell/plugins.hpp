@@ -24,6 +24,8 @@
 #include "dispatch.hpp"
 #include "base/core_error.hpp"
 
+typedef struct _GError GError;
+
 namespace tarvion::shell {
 
 // The plugin files write their handlers with these names.
@@ -49,5 +51,7 @@ std::filesystem::path downloads_directory();
 
 // Hands a URL to the desktop's default program for it (GIO).
 Status open_with_default_program(const std::string& uri);
+// The Slovak sentence for a failed launch, GIO's own words after it in parentheses.
+std::string launch_failure_text(const GError* err);
 
 }  // namespace tarvion::shell

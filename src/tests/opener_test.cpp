@@ -1,3 +1,4 @@
+#include <gio/gio.h>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -37,6 +38,29 @@ TEST(Opener, PathsOnlyInsideDownloadsAfterFollowingLinks) {
   EXPECT_FALSE(path_in_downloads(dl / ".." / "tajne" / "kluc.txt", dl));
   EXPECT_FALSE(path_in_downloads(tmp / "Downloads-iny" / "a", dl));
   EXPECT_FALSE(path_in_downloads("priecinok/faktura.pdf", dl));  // relative
+}
+
+TEST(Opener, LaunchFailuresReadAsSlovakSentences) {
+  struct Case {
+    GQuark domain;
+    int code;
+    const char* said;
+    const char* text;
+  };
+  const Case cases[] = {
+      {G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "No application is registered as handling this file",
+       "v systéme nie je nainštalovaný program, ktorý tento typ súboru otvára "
+       "(No application is registered as handling this file)"},
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Error when getting information for file",
+       "súbor sa nenašiel (Error when getting information for file)"},
+      {G_IO_ERROR, G_IO_ERROR_FAILED, "Failed to execute child process", "program sa nepodarilo spustiť (Failed to execute child process)"},
+  };
+  for (const auto& c : cases) {
+    GError* err = g_error_new_literal(c.domain, c.code, c.said);
+    EXPECT_EQ(launch_failure_text(err), c.text);
+    g_error_free(err);
+  }
+  EXPECT_EQ(launch_failure_text(nullptr), "program sa nepodarilo spustiť");
 }
 
 }  // namespace

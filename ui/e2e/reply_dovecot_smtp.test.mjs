@@ -68,4 +68,19 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     }
     assert.ok(copy, 'a copy of the reply is in Sent')
   })
+
+  it('a refused recipient reads as the program sentence with the server words, and nothing is lost', async () => {
+    await page.locator('.sidebar .compose-btn').click()
+    const dialog = page.getByRole('dialog', { name: 'Nová správa' })
+    await dialog.waitFor()
+    await dialog.locator('.address-input input').first().fill('nikto@example.org,')
+    await dialog.locator('#compose-subject').fill('Neexistujúci adresát')
+    await dialog.locator('.rte-body').click()
+    await page.keyboard.type('Toto sa nedoručí.')
+    await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
+    const alert = dialog.getByRole('alert')
+    await alert.waitFor({ timeout: 30000 })
+    assert.equal((await alert.textContent()).trim(), 'SMTP: server odmietol správu (550): 5.1.1 No such user')
+    assert.equal(await dialog.locator('#compose-subject').inputValue(), 'Neexistujúci adresát')
+  })
 })

@@ -151,7 +151,7 @@ TEST_F(SmtpClientTest, WrongPasswordIsTriedOnceAndNothingIsRecorded) {
   auto wrong = [](const Account&) -> Result<std::string> { return std::string("zle-heslo"); };
   auto sent = smtp_send_message(acc, message(), wrong);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(core_error_display(sent.error()), "SMTP: permanent error (535): 5.7.8 Authentication credentials invalid");
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: server odmietol prihlásenie (535): 5.7.8 Authentication credentials invalid");
   EXPECT_EQ(count("plain auth PLAIN refused"), 1);
   EXPECT_EQ(count("plain connect"), 1);
   EXPECT_EQ(tls_facts_lookup(key(front_->port())), std::nullopt);
@@ -188,23 +188,30 @@ TEST_F(SmtpClientTest, ClientErrors) {
                                        password());
   ASSERT_FALSE(no_starttls);
   EXPECT_EQ(core_error_display(no_starttls.error()),
-            "SMTP: internal client error: STARTTLS is not supported on this server");
+            "SMTP: spojenie so serverom sa nedá dohodnúť: server nepodporuje STARTTLS");
 
   auto no_mech = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
                                    password());
   ASSERT_FALSE(no_mech);
   EXPECT_EQ(core_error_display(no_mech.error()),
-            "SMTP: internal client error: No compatible authentication mechanism was found");
+            "SMTP: spojenie so serverom sa nedá dohodnúť: server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná");
   EXPECT_TRUE(received().empty());
 }
 
+// The program's Slovak sentence, then the server's own words.
 TEST_F(SmtpClientTest, RefusedRecipientIsTheServersAnswer) {
   start();
-  Outgoing m = message();
-  m.cc = {"nikto@example.sk"};
-  auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, password());
-  ASSERT_FALSE(sent);
-  EXPECT_EQ(core_error_display(sent.error()), "SMTP: permanent error (550): 5.1.1 No such user");
+  const std::pair<const char*, const char*> cases[] = {
+      {"nikto@example.sk", "SMTP: server odmietol správu (550): 5.1.1 No such user"},
+      {"neskor@example.sk", "SMTP: server dočasne odmietol správu, skús to neskôr (451): 4.7.1 Greylisted, try again later"},
+  };
+  for (const auto& [rcpt, text] : cases) {
+    Outgoing m = message();
+    m.cc = {rcpt};
+    auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, password());
+    ASSERT_FALSE(sent) << rcpt;
+    EXPECT_EQ(core_error_display(sent.error()), text);
+  }
   EXPECT_TRUE(received().empty());
 }
 
@@ -214,7 +221,7 @@ TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
                                 password());
   ASSERT_FALSE(sent);
   EXPECT_EQ(core_error_display(sent.error()),
-            "SMTP: internal client error: No compatible authentication mechanism was found");
+            "SMTP: spojenie so serverom sa nedá dohodnúť: server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná");
   EXPECT_TRUE(received().empty());
 }
 
@@ -247,7 +254,7 @@ TEST_F(SmtpClientTest, RecordedOwnEngineWithARefusedCertificateFailsAndStays) {
   tls_facts_record(key(front_->port()), {"TLSv1_3", "X25519MLKEM768", "tarvion"});
   auto sent = smtp_send_message(account(front_->port(), false), message(), password());
   ASSERT_FALSE(sent);
-  EXPECT_TRUE(core_error_display(sent.error()).starts_with("SMTP: tls error: ")) << core_error_display(sent.error());
+  EXPECT_TRUE(core_error_display(sent.error()).starts_with("SMTP: zabezpečené spojenie (TLS) so serverom zlyhalo: ")) << core_error_display(sent.error());
   EXPECT_EQ(tls_facts_lookup(key(front_->port()))->engine, "tarvion");
   EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
 }
