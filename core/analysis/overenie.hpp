@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/inline_images.hpp"
+
 typedef struct _GMimeHeaderList GMimeHeaderList;
 typedef struct _GMimeObject GMimeObject;
 
@@ -58,6 +60,8 @@ struct MessageDetail {
   std::string reply_to;
   SenderVerification overenie;
   std::optional<SpamVerdict> spam;
+  // Image parts with a Content-ID, for the reader's data: addresses (never in the JSON).
+  std::vector<InlinePart> inline_parts;
 };
 
 void to_json(nlohmann::ordered_json& j, const AttachmentInfo& a);
@@ -100,6 +104,7 @@ struct MimeParts {
   std::optional<std::string> html;
   std::optional<std::string> text;
   std::vector<AttachmentInfo> attachments;
+  std::vector<InlinePart> inline_parts;
 };
 void collect_mime_parts(GMimeObject* part, MimeParts& out);
 

@@ -124,8 +124,21 @@ std::string decoded_content(GMimeObject* part) {
 
 namespace {
 
+// An image part the HTML may name by its Content-ID, within the reader's byte budget.
+void collect_inline_part(GMimeObject* part, const std::string& mime, MimeParts& out) {
+  if (!GMIME_IS_PART(part) || !mime.starts_with("image/")) return;
+  const char* cid = g_mime_object_get_content_id(part);
+  if (!cid || !*cid) return;
+  size_t used = 0;
+  for (const auto& p : out.inline_parts) used += p.bytes.size();
+  std::string bytes = decoded_content(part);
+  if (used + bytes.size() > kMaxInlineImageBytes) return;
+  out.inline_parts.push_back({c_text(cid), mime, std::move(bytes)});
+}
+
 void walk_parts(GMimeObject* part, MimeParts& out) {
   std::string mime = mime_type_of(part);
+  collect_inline_part(part, mime, out);
   if (is_attachment_part(part)) {
     out.attachments.push_back({attachment_file_name(part), mime, decoded_size(part)});
     return;
@@ -283,6 +296,7 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
   d.html = std::move(parts.html);
   d.text = std::move(parts.text);
   d.attachments = std::move(parts.attachments);
+  d.inline_parts = std::move(parts.inline_parts);
 
   d.overenie = verify_sender(collect_verification_headers(headers), from_of(headers, options));
   d.reply_to = d.overenie.reply_to;

@@ -47,6 +47,10 @@ Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std
       !st) {
     return std::unexpected(st.error());
   }
+  // The stored copy keeps the short cid: references; only the reader gets the images.
+  if (detail->html && !detail->inline_parts.empty())
+    detail->html = cid_to_data_urls(*detail->html, detail->inline_parts);
+  detail->inline_parts.clear();
   if (auto st = set_seen_local(store, account_id, folder, uid, true); !st) return std::unexpected(st.error());
 
   auto profile = load_profile(store);

@@ -49,6 +49,11 @@ TEST(ParseMessage, InlineImageIsNeitherBodyNorAttachment) {
   EXPECT_EQ(d.html, "<p><img src=\"cid:logo@firma\"></p>");
   EXPECT_FALSE(d.text);
   EXPECT_TRUE(d.attachments.empty());
+  // Kept for the reader's data: address, outside the JSON.
+  ASSERT_EQ(d.inline_parts.size(), 1u);
+  EXPECT_EQ(d.inline_parts[0].cid, "logo@firma");
+  EXPECT_EQ(d.inline_parts[0].mime, "image/png");
+  EXPECT_EQ(d.inline_parts[0].bytes.size(), 770u);
   EXPECT_EQ(d.date, "2026-06-01T13:00:00+00:00");
   EXPECT_EQ(d.overenie.zdroj, "");
   EXPECT_TRUE(d.overenie.varovania.empty());
