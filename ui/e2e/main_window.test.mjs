@@ -29,7 +29,7 @@ describe('main window', () => {
   })
 
   it('a fresh data directory shows the welcome, and the demonstration shows the sample', async () => {
-    await page.getByRole('heading', { name: 'Vitaj vo Tarvione.' }).first().waitFor()
+    await page.getByRole('heading', { name: 'Vitaj v Tarvione.' }).first().waitFor()
     await page.locator('.reader-col').getByRole('button', { name: 'Vyskúšať ukážku' }).click()
     await page.locator('.row').first().waitFor()
     await page.getByText('Ukážka', { exact: true }).waitFor()

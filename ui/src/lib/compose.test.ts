@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { assemble_outgoing_html, build_outgoing, compose_title, fits, needs_discard_confirm, signature_for } from './compose'
+import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, fits, needs_discard_confirm, signature_for } from './compose'
 import type { Account } from './types'
 
 const acc = (id: string, email: string) => ({ id, email, name: '' }) as Account
@@ -55,4 +55,9 @@ it('discard asks once something was written', () => {
   expect(needs_discard_confirm('', '', 'a@b.sk', { to: 'a@b.sk' })).toBe(false)
   expect(needs_discard_confirm('', '', 'a@b.sk', {})).toBe(true)
   expect(needs_discard_confirm('<p>ahoj</p>', '', '', {})).toBe(true)
+})
+
+it('an attachment pill gives small files in bytes, not "0 kB"', () => {
+  const pill = (bytes: number) => attachment_size_text({ name: 'a', mime: 'text/plain', data: btoa('x'.repeat(bytes)) })
+  expect([pill(3), pill(300), pill(5 * 1024), pill(3 * 1048576)]).toEqual(['3 B', '300 B', '5 kB', '3.0 MB'])
 })

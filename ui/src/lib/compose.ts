@@ -3,6 +3,7 @@
 // limit, and the texts that depend on the message.
 
 import { parse_address_list } from './address'
+import { format_size } from './format'
 import type { Account, Profile } from './types'
 
 export interface OutAttachment {
@@ -115,6 +116,9 @@ export function build_outgoing(f: {
 }
 
 export const attachment_size = (a: OutAttachment): number => Math.floor((a.data.length * 3) / 4)
+
+/** The pill's size: bytes under 1 kB (never "0 kB" for a small file), kB and MB above, as the reader shows them. */
+export const attachment_size_text = (a: OutAttachment): string => format_size(attachment_size(a))
 
 /** Whether a file of this size still fits beside what is attached. */
 export const fits = (attached: OutAttachment[], size: number): boolean =>

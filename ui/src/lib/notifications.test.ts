@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { item_date, item_rows, linked_item, notif_time, type KabrixPolozka } from './notifications'
+import { item_date, item_rows, linked_item, notif_time, priority_color, status_color, type KabrixPolozka } from './notifications'
 
 describe('notifications', () => {
   const links: [string | null, ReturnType<typeof linked_item>][] = [
@@ -30,4 +30,11 @@ describe('notifications', () => {
     expect(item_rows(p)).toEqual([['Firma', 'Alfa'], ['Osoba', 'Eva · eva@alfa.example'], ['Zaradenie', 'Servis']])
     expect(item_rows({ ...p, typ: 'task', email: null }).map((r) => r.join(':'))).toEqual(['Firma:Alfa', 'Osoba:Eva', 'Projekt:Servis'])
   })
+})
+
+it('work-item status and priority chips have their colours, grey for the unknown', () => {
+  expect(['new', 'nove', 'open', 'todo', 'in_progress', 'in-progress', 'waiting', 'pending', 'resolved', 'done', 'closed', 'cancelled', 'iné'].map(status_color)).toEqual([
+    '#2563EB', '#2563EB', '#2563EB', '#6B7280', '#D97706', '#D97706', '#7C3AED', '#7C3AED', '#059669', '#059669', '#6B7280', '#6B7280', '#6B7280',
+  ])
+  expect(['urgent', 'high', 'medium', 'low', 'Urgent', 'x'].map(priority_color)).toEqual(['#DC2626', '#EA580C', '#0891B2', '#6B7280', '#DC2626', '#6B7280'])
 })

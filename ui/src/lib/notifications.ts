@@ -60,3 +60,18 @@ export function item_rows(p: KabrixPolozka): [string, string][] {
 export const item_chip = (p: KabrixPolozka) => `${p.typ === 'task' ? 'Úloha' : 'Tiket'} #${p.id}`
 export const related_heading = (p: KabrixPolozka) => (p.typ === 'task' ? 'Z tiketu' : 'Úlohy z tiketu')
 export const messages_heading = (p: KabrixPolozka) => (p.typ === 'task' ? 'Komentáre' : 'Správy')
+
+const STATUS_COLORS: Record<string, string> = {
+  new: '#2563EB', nove: '#2563EB', open: '#2563EB',
+  todo: '#6B7280',
+  in_progress: '#D97706', 'in-progress': '#D97706',
+  waiting: '#7C3AED', pending: '#7C3AED',
+  resolved: '#059669', done: '#059669',
+  closed: '#6B7280', cancelled: '#6B7280',
+}
+const PRIORITY_COLORS: Record<string, string> = { urgent: '#DC2626', high: '#EA580C', medium: '#0891B2', low: '#6B7280' }
+
+/** The colour of a work item's status chip (grey for a status it does not know). */
+export const status_color = (stav: string): string => STATUS_COLORS[stav.toLowerCase()] ?? '#6B7280'
+/** The colour of a work item's priority chip (grey for a priority it does not know). */
+export const priority_color = (priorita: string): string => PRIORITY_COLORS[priorita.toLowerCase()] ?? '#6B7280'

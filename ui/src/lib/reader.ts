@@ -145,3 +145,9 @@ export function with_spam_rule(p: Profile, druh: 'blok' | 'povol', value: string
   spam.pravidla = rules
   return { ...p, spam }
 }
+
+/** Whether one of the contacts has exactly this address (without regard to case). */
+export function address_known(contacts: readonly { email: string }[], address: string): boolean {
+  const a = address.trim().toLowerCase()
+  return contacts.some((c) => (c.email ?? '').trim().toLowerCase() === a)
+}
