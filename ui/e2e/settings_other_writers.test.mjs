@@ -67,18 +67,21 @@ describe('settings window and a sync pull', { skip }, () => {
     const d = await openSettings(page)
     await biggerFont(d)
 
-    // The other device adds a signature; this one pulls it, as its timer would.
+    // The other device adds a signature; this one pulls it, as its timer would (or the
+    // window's own timer was quicker: then it is there already).
     const theirs = await call(second, 'get_profile')
     const signature = { id: 'zo-stola', name: 'Zo stola', source: '', html: '<b>Jana zo stola</b>', mobile_html: '', default_for: [] }
     await call(second, 'set_profile', { profile: { ...theirs, signatures: [signature] }, zmenene: ['signatures'] })
-    assert.equal(await ok(page, 'sync_now'), 'stiahnuté zo servera')
+    assert.ok(['stiahnuté zo servera', 'rovnaké'].includes(await ok(page, 'sync_now')))
+    assert.deepEqual((await ok(page, 'get_profile')).signatures.map((s) => s.id), ['zo-stola'])
 
     // The window takes the pulled document in and keeps its own edit on top.
     await d.locator('[data-section="signatures"]').click()
     await d.locator('.sig-row', { hasText: 'Zo stola' }).waitFor()
     await d.locator('.settings-status').getByText('Neuložené zmeny: Vzhľad').waitFor()
     await d.getByRole('button', { name: 'Uložiť', exact: true }).click()
-    await d.locator('.settings-status').getByText('Neuložené').waitFor({ state: 'detached' })
+    // The window closes once the save has answered, which is after its sync ran.
+    await d.waitFor({ state: 'detached' })
 
     const stored = await ok(page, 'get_profile')
     assert.deepEqual(stored.signatures.map((s) => s.id), ['zo-stola'])
@@ -112,7 +115,7 @@ describe('settings window and the account import', { skip }, () => {
 
     await d.locator('.settings-status').getByText('Neuložené zmeny: Vzhľad').waitFor()
     await d.getByRole('button', { name: 'Uložiť', exact: true }).click()
-    await d.locator('.settings-status').getByText('Neuložené').waitFor({ state: 'detached' })
+    await d.waitFor({ state: 'detached' })
     const stored = await ok(page, 'get_profile')
     assert.deepEqual(stored.groups, imported.groups)
     assert.deepEqual(stored.account_groups, imported.account_groups)
