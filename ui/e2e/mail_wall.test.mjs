@@ -144,6 +144,15 @@ for (const unfiltered of [false, true]) {
 // quote is fetched, though its image is there in the editor (and goes out with the message).
 const no_program = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
+/** A scheduled reply quoting received HTML with a tracking image, a background and a font on the host H. */
+function quoted_reply(H) {
+  const quote =
+    `<blockquote><p>Pôvodná správa</p><img src="http://${H}/quote/img" width="20" height="20" alt="sledovač">` +
+    `<div style="width:20px;height:20px;background:url(http://${H}/quote/bg)">.</div>` +
+    `<style>@font-face{font-family:Q;src:url(http://${H}/quote/font)} blockquote{font-family:Q}</style></blockquote>`
+  return { to: ['jan@example.org'], cc: [], bcc: [], read_receipt: false, subject: 'Re: Ponuka', html: `<p>Súhlasím.</p>${quote}`, text: 'Súhlasím.', in_reply_to: '', inline_images: [], attachments: [] }
+}
+
 describe('the editor with a quoted message', { skip: no_program }, () => {
   let keyring, s, page, images, H
   before(async () => {
@@ -163,14 +172,7 @@ describe('the editor with a quoted message', { skip: no_program }, () => {
   it('"Upraviť" of a scheduled reply fetches nothing the quote holds', async () => {
     const id = (await ipc(page, 'list_accounts')).ok[0].id
     const tomorrow = new Date(Date.now() + 24 * 3600 * 1000).toISOString().replace(/\.\d+Z$/, '+00:00')
-    const quote =
-      `<blockquote><p>Pôvodná správa</p><img src="http://${H}/quote/img" width="20" height="20" alt="sledovač">` +
-      `<div style="width:20px;height:20px;background:url(http://${H}/quote/bg)">.</div>` +
-      `<style>@font-face{font-family:Q;src:url(http://${H}/quote/font)} blockquote{font-family:Q}</style></blockquote>`
-    const queued = await ipc(page, 'send_later', {
-      accountId: id, sentFolder: null, sendAt: tomorrow,
-      message: { to: ['jan@example.org'], cc: [], bcc: [], read_receipt: false, subject: 'Re: Ponuka', html: `<p>Súhlasím.</p>${quote}`, text: 'Súhlasím.', in_reply_to: '', inline_images: [], attachments: [] },
-    })
+    const queued = await ipc(page, 'send_later', { accountId: id, sentFolder: null, sendAt: tomorrow, message: quoted_reply(H) })
     assert.ok('ok' in queued, JSON.stringify(queued))
     await page.reload()
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
@@ -181,5 +183,34 @@ describe('the editor with a quoted message', { skip: no_program }, () => {
     await body.locator('img[alt="sledovač"]').waitFor({ state: 'attached' })
     await page.waitForTimeout(1500)
     assert.deepEqual(images.hits, [])
+  })
+})
+
+// The same in the native window: the stand-in gives the scheduled reply back on "Upraviť".
+async function edit_quoted(t) {
+  ;(await t.until(() => [...document.querySelectorAll('.sidebar .side-item')].find((e) => e.textContent.includes('Naplánované')))).click()
+  const row = await t.until(() => [...document.querySelectorAll('.rows.outbox .row')].find((e) => e.textContent.includes('Re: Ponuka')))
+  ;[...row.querySelectorAll('button')].find((b) => b.textContent.includes('Upraviť')).click()
+  await t.until(() => document.querySelector('.rte-body img[alt="sledovač"]'))
+  await t.sleep(1500)
+  await t.beacon('edited', 1)
+}
+
+describe('the editor with a quoted message in the native window', { skip: missing || false }, () => {
+  let images, run
+  before(async () => {
+    images = await image_host()
+    const H = `127.0.0.1:${images.port}`
+    const outbox = [{ id: 5, account_id: 'a1', to: ['jan@example.org'], subject: 'Re: Ponuka', send_at: new Date(Date.now() + 86400000).toISOString(), status: 'caka', error: '', pokusy: 0 }]
+    const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [], messages: {}, outbox, outgoing: { 5: quoted_reply(H) } }
+    run = await run_in_native_window(native_page_script(data, `http://${H}`, edit_quoted))
+  })
+  after(async () => {
+    await images?.stop()
+  })
+
+  it('"Upraviť" fetches nothing the quote holds', () => {
+    assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
+    assert.deepEqual(images.hits, ['/report/edited'])
   })
 })

@@ -4,7 +4,8 @@
 
 /**
  * data: ukazka (bool), scena (text), profile, accounts (list), rows (summaries answered for
- * every message list), messages (details by "account|folder|uid"). The table changes
+ * every message list), messages (details by "account|folder|uid"), outbox and outgoing (the
+ * scheduled rows and the messages their cancel returns, by id). The table changes
  * data.profile on set_profile.
  */
 export function stand_in_commands(data) {
@@ -23,6 +24,9 @@ export function stand_in_commands(data) {
     sync_all_inboxes: () => rows,
     sync_folder: () => rows,
     mailto_cakajuce: () => [],
+    // data.outbox: the scheduled rows; data.outgoing: the message each cancel gives back, by id.
+    outbox_list: () => data.outbox ?? [],
+    outbox_cancel: (a) => data.outgoing?.[a.id] ?? null,
     get_message: (a) => {
       const m = messages[`${a.accountId}|${a.folder}|${a.uid}`]
       if (!m) throw 'Správa sa nenašla.'
