@@ -58,11 +58,12 @@ describe('inline images through Dovecot', { skip }, () => {
   it('shows the cid: part as an image, while the remote one stays blocked', async () => {
     const host = page.locator('.mail-html').first()
     await host.waitFor()
+    // The message's own document (the mail view's frame), under its blocked-state policy.
     const seen = await page.waitForFunction(() => {
-      for (const el of document.querySelectorAll('*')) {
-        const img = el.shadowRoot?.querySelector('img[alt="logo"]')
+      for (const el of document.querySelectorAll('iframe.mail-html')) {
+        const img = el.contentDocument?.querySelector('img[alt="logo"]')
         if (img && img.complete) {
-          const far = el.shadowRoot.querySelector('img[alt="vzdialeny"]')
+          const far = el.contentDocument.querySelector('img[alt="vzdialeny"]')
           return { w: img.naturalWidth, h: img.naturalHeight, src: img.getAttribute('src').slice(0, 22), far: far?.hasAttribute('src') ?? null }
         }
       }
