@@ -76,7 +76,7 @@ describe('settings sections (stand-in)', () => {
   it('"…aj účty" deletes the accounts at once; the group goes only with "Uložiť"', async () => {
     const d = page.getByRole('dialog', DIALOG)
     await d.getByRole('button', { name: '…aj účty' }).click()
-    await d.getByRole('button', { name: 'Naozaj zmazať skupinu aj 1 účty z tohto zariadenia' }).click()
+    await d.getByRole('button', { name: 'Naozaj zmazať skupinu aj 1 účet z tohto zariadenia' }).click()
     await d.locator('.group-row').waitFor({ state: 'detached' })
     await d.locator('.settings-status').getByText('Neuložené zmeny: Účty').waitFor()
     assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'delete_account').map((c) => c.args.id), ['a1'])
