@@ -7,7 +7,10 @@
 // font, a prefetch, media, a frame, a refresh or a script; no request names its page.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { add_unreachable_account, ipc, open_session, start_peer } from './harness.mjs'
+import { mkdtempSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { add_dovecot_account, add_unreachable_account, ipc, open_session, start_peer } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 import { WALL_CONTROLS, WALL_NEVER, image_host, wall_message } from './remote_vectors.mjs'
@@ -19,29 +22,54 @@ const wall_hits = (hits) => hits.filter((p) => p.startsWith('/wall/'))
 // reaches the view at all.
 const never = (unfiltered) => (unfiltered ? WALL_NEVER.filter((p) => p !== '/wall/prefetch') : WALL_NEVER)
 
-for (const unfiltered of [false, true]) {
-  describe(`the mail view's wall in Chromium${unfiltered ? ', bez filtrov' : ''}`, () => {
+/** The wall's message as Dovecot delivers it, for the real program's back end to clean. */
+const wall_eml = (H) =>
+  ['From: Odosielateľ <x@sledovanie.example>', 'To: tester@localhost', 'Subject: Múr', 'Date: Mon, 14 Dec 2026 09:00:00 +0000',
+    'Message-ID: <w11@sledovanie.example>', 'MIME-Version: 1.0', 'Content-Type: text/html; charset=utf-8', '', wall_message(H).detail.html, ''].join('\r\n')
+
+// The stand-in in place of the back end (its cleaner bypassed), with and without the front
+// end's filter; then the real program against Dovecot, every layer in place.
+const RUNS = [
+  { name: '', unfiltered: false, real: false },
+  { name: ', bez filtrov', unfiltered: true, real: false },
+  { name: ', skutočný program a Dovecot', unfiltered: false, real: true },
+]
+
+for (const { name, unfiltered, real } of RUNS) {
+  const skip = real && !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+  describe(`the mail view's wall in Chromium${name}`, { skip }, () => {
     let s, page, images, H
+    const peers = []
     const requested = []
     before(async () => {
       images = await image_host()
       H = `127.0.0.1:${images.port}`
       const { row, detail } = wall_message(H)
-      s = await open_session({
-        stubOnly: true, accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|11': detail },
-        onPage: async (p) => {
-          if (unfiltered) await p.addInitScript(() => { window.__TARVION_TEST_UNFILTERED__ = true })
-          // A request the engine refused (its policy) never left; any other did, answered or not.
-          p.context().on('requestfinished', (r) => requested.push(r.url()))
-          p.context().on('requestfailed', (r) => {
-            if (!/^csp$|BLOCKED_BY_CSP|BLOCKED_BY_CLIENT|ERR_ABORTED/.test(r.failure()?.errorText ?? '')) requested.push(r.url())
-          })
-        },
-      })
+      const onPage = async (p) => {
+        if (unfiltered) await p.addInitScript(() => { window.__TARVION_TEST_UNFILTERED__ = true })
+        // A request the engine refused (its policy) never left; any other did, answered or not.
+        p.context().on('requestfinished', (r) => requested.push(r.url()))
+        p.context().on('requestfailed', (r) => {
+          if (!/^csp$|BLOCKED_BY_CSP|BLOCKED_BY_CLIENT|ERR_ABORTED/.test(r.failure()?.errorText ?? '')) requested.push(r.url())
+        })
+      }
+      if (real) {
+        const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
+        writeFileSync(join(seed, '01-mur'), wall_eml(H))
+        const dovecot = await start_peer('dovecot', [seed])
+        peers.push(dovecot)
+        const keyring = await start_peer('gnome-keyring')
+        peers.push(keyring)
+        s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env }, onPage })
+        await add_dovecot_account(s.page, dovecot)
+      } else {
+        s = await open_session({ stubOnly: true, accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|11': detail }, onPage })
+      }
       page = s.page
     })
     after(async () => {
       await s?.stop()
+      for (const p of peers) p.stop()
       await images?.stop()
     })
     const outside = () =>
@@ -51,7 +79,7 @@ for (const unfiltered of [false, true]) {
       })
 
     it('fetches nothing while blocked', async () => {
-      await page.locator('.row').first().click()
+      await page.locator('.row').filter({ hasText: 'Múr' }).first().click({ timeout: 30000 })
       await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
       await page.frameLocator('.reader-mail').locator('.wf').waitFor()
       await page.waitForTimeout(1500)
