@@ -38,6 +38,9 @@ describe('untrusted mail', () => {
       `<style>.list-title{color:rgb(255,0,0)!important} body{background:red}</style>` +
       `<p>Dobrý deň, potvrďte svoj účet.</p>` +
       `<img src="http://127.0.0.1:${images.port}/pixel.gif" alt="logo">` +
+      // A scheme with no slashes, and plain http behind a blank and an entity.
+      `<img src="https:sledovanie.example/bez-lomitok.png" alt="">` +
+      `<img src=" &#x68;ttp://127.0.0.1:${images.port}/entita.gif" alt="">` +
       `<div style="background-image:url(https://sledovanie.example/bg.png);color:#123456">pozadie</div>` +
       `<p><a href="https://zly.example/login">https://www.mojabanka.example/prihlasenie</a></p>` +
       `<div class="overlay" style="position:fixed;inset:0;pointer-events:none;background:rgba(255,0,0,.2)"></div>`
@@ -66,7 +69,7 @@ describe('untrusted mail', () => {
 
   it('opens with every remote item blocked and nothing fetched', async () => {
     await page.locator('.row').first().click()
-    await page.getByText('Obrázky zo siete sú zablokované (2).', { exact: false }).waitFor()
+    await page.getByText('Obrázky zo siete sú zablokované (4).', { exact: false }).waitFor()
     await page.waitForTimeout(500)
     assert.deepEqual(remote(), [])
     assert.deepEqual(images.hits, [])
@@ -123,10 +126,11 @@ describe('untrusted mail', () => {
     await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
     await page.getByText('cez nezabezpečené pripojenie (http)', { exact: false }).waitFor()
     await page.waitForTimeout(300)
-    assert.ok(remote().some((u) => u.includes('sledovanie.example')), 'the https background is asked for once allowed')
+    assert.ok(remote().some((u) => u.includes('sledovanie.example/bg.png')), 'the https background is asked for once allowed')
+    assert.ok(remote().some((u) => u.includes('sledovanie.example/bez-lomitok.png')), 'so is the https image written without slashes')
     assert.deepEqual(images.hits, [])
     await page.getByRole('button', { name: 'Načítať aj tak' }).click()
-    for (let i = 0; i < 50 && images.hits.length === 0; i++) await page.waitForTimeout(100)
-    assert.deepEqual(images.hits, ['/pixel.gif'])
+    for (let i = 0; i < 50 && images.hits.length < 2; i++) await page.waitForTimeout(100)
+    assert.deepEqual([...images.hits].sort(), ['/entita.gif', '/pixel.gif'])
   })
 })
