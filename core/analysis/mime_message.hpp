@@ -44,8 +44,8 @@ std::string attachment_file_name(GMimeObject* part);
 std::string decoded_content(GMimeObject* part);
 
 // For header values read without a parsed message (the header sync reads thousands):
-// RFC 2047 words decoded with the parser's charset fallbacks, white space trimmed; and
-// the first address of a From value, as parse_from_address reads it.
+// the text as decode_encoded_words reads it; and the first address of a From value, as
+// parse_from_address reads it.
 std::string decode_header_text(std::string_view raw);
 FromAddress parse_from_value(std::string_view raw);
 

@@ -56,6 +56,8 @@ struct MessageDetail {
   std::vector<AttachmentInfo> attachments;
   std::string message_id;
   std::string in_reply_to;
+  // The chain a reply continues: the References value, else In-Reply-To when there is none.
+  std::string references;
   std::string receipt_to;
   std::string reply_to;
   SenderVerification overenie;

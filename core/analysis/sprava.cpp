@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "analysis/encoded_words.hpp"
 #include "analysis/gmime_setup.hpp"
 #include "base/gobject_ptr.hpp"
 #include "analysis/mime_message.hpp"
@@ -171,17 +172,22 @@ FromAddress first_address(InternetAddressList* list) {
   return {};
 }
 
+// The display names are decoded here, not by GMime (see encoded_words.hpp).
+FromAddress from_value(std::string_view raw, ParserOptions& options) {
+  std::string value = quote_encoded_words(raw);
+  GObjectPtr<InternetAddressList> list(internet_address_list_parse(options.opts, value.c_str()));
+  FromAddress found = first_address(list.get());
+  if (found.address.empty()) return {"", decode_encoded_words(raw)};
+  return found;
+}
+
 FromAddress from_of(GMimeHeaderList* headers, ParserOptions& options) {
   int n = headers ? g_mime_header_list_get_count(headers) : 0;
   for (int i = 0; i < n; ++i) {
     GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
     if (!equals_ci(g_mime_header_get_name(h), "from")) continue;
     const char* raw = g_mime_header_get_raw_value(h);
-    GObjectPtr<InternetAddressList> list(
-        raw ? internet_address_list_parse(options.opts, raw) : nullptr);
-    FromAddress found = first_address(list.get());
-    if (found.address.empty()) return {"", c_text(g_mime_header_get_value(h))};
-    return found;
+    return from_value(raw ? raw : "", options);
   }
   return {};
 }
@@ -198,19 +204,9 @@ ParserOptions& shared_options() {
 
 }  // namespace
 
-std::string decode_header_text(std::string_view raw) {
-  std::string value(trim_ascii(raw));
-  GCharPtr text(g_mime_utils_header_decode_text(shared_options().opts, value.c_str()));
-  return std::string(trim_ascii(c_text(text.get())));
-}
+std::string decode_header_text(std::string_view raw) { return decode_encoded_words(raw); }
 
-FromAddress parse_from_value(std::string_view raw) {
-  std::string value(raw);
-  GObjectPtr<InternetAddressList> list(internet_address_list_parse(shared_options().opts, value.c_str()));
-  FromAddress found = first_address(list.get());
-  if (found.address.empty()) return {"", decode_header_text(raw)};
-  return found;
-}
+FromAddress parse_from_value(std::string_view raw) { return from_value(raw, shared_options()); }
 
 std::string mail_date_rfc3339(const char* value) {
   if (!value) return {};
@@ -262,7 +258,7 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
   MessageDetail d;
   d.uid = uid;
   bool seen_subject = false, seen_from = false, seen_date = false, seen_id = false,
-       seen_reply = false;
+       seen_reply = false, seen_references = false;
   std::string dnt, rrt;
   bool seen_dnt = false, seen_rrt = false;
   auto join = [](std::string& into, const std::string& v) {
@@ -272,7 +268,13 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
   for (int i = 0; i < count; ++i) {
     GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
     std::string name = ascii_lower(g_mime_header_get_name(h));
-    std::string value = c_text(g_mime_header_get_value(h));
+    std::string value;
+    if (name == "subject" || name == "from" || name == "to" || name == "cc") {
+      const char* raw = g_mime_header_get_raw_value(h);
+      value = decode_encoded_words(raw ? raw : "");
+    } else {
+      value = c_text(g_mime_header_get_value(h));
+    }
     auto first = [&](bool& seen, std::string& field) {
       if (!seen) field = value, seen = true;
     };
@@ -282,6 +284,7 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
     else if (name == "cc") join(d.cc, value);
     else if (name == "message-id") first(seen_id, d.message_id);
     else if (name == "in-reply-to") first(seen_reply, d.in_reply_to);
+    else if (name == "references") first(seen_references, d.references);
     else if (name == "disposition-notification-to") first(seen_dnt, dnt);
     else if (name == "return-receipt-to") first(seen_rrt, rrt);
     else if (name == "date" && !seen_date) {
@@ -290,6 +293,7 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
     }
   }
   d.receipt_to = seen_dnt ? dnt : rrt;
+  if (d.references.empty()) d.references = d.in_reply_to;
 
   MimeParts parts;
   collect_mime_parts(g_mime_message_get_mime_part(message.get()), parts);
@@ -338,6 +342,7 @@ void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
   j["attachments"] = d.attachments;
   j["message_id"] = d.message_id;
   j["in_reply_to"] = d.in_reply_to;
+  j["references"] = d.references;
   j["receipt_to"] = d.receipt_to;
   j["reply_to"] = d.reply_to;
   j["overenie"] = d.overenie;

@@ -32,6 +32,9 @@ struct Outgoing {
   std::string html;
   std::string text;         // empty: derived from html when the message is built
   std::string in_reply_to;  // Message-ID answered; empty for a new message
+  // The answered message's References (its In-Reply-To when it had none); the message's
+  // References is this chain followed by in_reply_to.
+  std::string references;
   bool read_receipt = false;
   std::vector<InlineImage> inline_images;
   std::vector<OutAttachment> attachments;

@@ -42,7 +42,9 @@ struct Record<Outgoing> {
       opt("in_reply_to", &Outgoing::in_reply_to),
       opt("read_receipt", &Outgoing::read_receipt),
       opt("inline_images", &Outgoing::inline_images),
-      opt("attachments", &Outgoing::attachments)};
+      opt("attachments", &Outgoing::attachments),
+      // Last: the array form keeps the positions it had before the member came.
+      opt("references", &Outgoing::references)};
 };
 
 }  // namespace tarvion::json

@@ -87,6 +87,26 @@ void append_raw_header(GMimeObject* object, const char* name, std::string_view v
   g_mime_header_set_raw_value(header, fmt::format(" {}\n", value).c_str());
 }
 
+// The parent's chain, then the parent's own id (once), one identifier to a folded line so
+// that a long thread never makes a line too long.
+std::string reply_references(std::string_view chain, const std::string& parent) {
+  std::vector<std::string> ids;
+  std::string id;
+  // Blanks, commas and control characters all separate (none can reach the header).
+  for (char c : std::string(chain) + " ") {
+    if (static_cast<unsigned char>(c) <= ' ' || c == ',' || c == 0x7f) {
+      if (!id.empty() && id != parent) ids.push_back(std::move(id));
+      id.clear();
+    } else {
+      id += c;
+    }
+  }
+  ids.push_back(parent);
+  std::string out;
+  for (const std::string& i : ids) out += (out.empty() ? "" : "\n ") + i;
+  return out;
+}
+
 // RFC 2231 names in UTF-8, whatever narrower charset would do.
 void utf8_param(GMimeParamList* params, const char* name) {
   if (GMimeParam* param = params ? g_mime_param_list_get_parameter(params, name) : nullptr)
@@ -196,7 +216,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     // As the front end holds it: GMime would drop an identifier without angle brackets.
     std::string value = strip_controls(m.in_reply_to);
     append_raw_header(top, "In-Reply-To", value);
-    append_raw_header(top, "References", value);
+    append_raw_header(top, "References", reply_references(m.references, value));
   }
 
   // Every image, then every attachment, decoded before any part is made.

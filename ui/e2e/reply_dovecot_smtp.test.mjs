@@ -1,5 +1,6 @@
 // A reply written in the composer, through the real program against Dovecot and the SMTP test
-// server: it arrives with In-Reply-To set and its copy lands in Sent. Needs the program in
+// server: it arrives with In-Reply-To set and References continuing the thread's chain, and
+// its copy lands in Sent. Needs the program in
 // browser mode (TARVION_BIN) with its sending commands, and the SMTP peer script.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -17,6 +18,8 @@ const ORIGINAL = [
   'Subject: Stretnutie v piatok',
   'Date: Mon, 14 Dec 2026 09:00:00 +0000',
   'Message-ID: <stretnutie-1@example.org>',
+  'In-Reply-To: <planovanie-0@example.org>',
+  'References: <zaciatok@example.org>\n <planovanie-0@example.org>',
   'MIME-Version: 1.0',
   'Content-Type: text/plain; charset=utf-8',
   '',
@@ -58,6 +61,9 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     assert.ok(eml, 'the SMTP server received the reply')
     const text = readFileSync(eml, 'utf8')
     assert.match(text, /^In-Reply-To: <stretnutie-1@example\.org>\r?$/m)
+    // The whole chain, unfolded: the thread keys on its first identifier.
+    const references = /^References:((?:.*)(?:\r?\n[ \t].*)*)/m.exec(text)?.[1].replace(/\s+/g, ' ').trim()
+    assert.equal(references, '<zaciatok@example.org> <planovanie-0@example.org> <stretnutie-1@example.org>')
     assert.match(text, /^Subject: .*Re: /m)
 
     const sentDir = join(dovecot.env.MAILDIR, '.Sent')

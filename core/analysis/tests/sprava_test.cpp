@@ -132,7 +132,7 @@ TEST(ParseMessage, JsonKeyOrder) {
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
   EXPECT_EQ(keys, (std::vector<std::string>{"uid", "subject", "from", "to", "cc", "date", "html",
-                                            "text", "attachments", "message_id", "in_reply_to",
+                                            "text", "attachments", "message_id", "in_reply_to", "references",
                                             "receipt_to", "reply_to", "overenie", "spam"}));
   EXPECT_TRUE(j["html"].is_null());
   EXPECT_TRUE(j["spam"].is_null());

@@ -41,8 +41,8 @@ TEST(OutgoingJson, RefusalsOfBothReaders) {
       {R"({"to":[],"subject":"s","html":"","read_receipt":"true"})",
        "invalid type: string \"true\", expected a boolean at line 1 column 54",
        "invalid type: string \"true\", expected a boolean"},
-      {R"([[],[],[]])", "invalid length 3, expected struct Outgoing with 10 elements at line 1 column 10",
-       "invalid length 3, expected struct Outgoing with 10 elements"},
+      {R"([[],[],[]])", "invalid length 3, expected struct Outgoing with 11 elements at line 1 column 10",
+       "invalid length 3, expected struct Outgoing with 11 elements"},
       {R"({"to":[],"subject":"s","html":"","attachments":[{"mime":"a/b","data":""}]})",
        "missing field `name` at line 1 column 72", "missing field `name`"},
       {R"("x")", "invalid type: string \"x\", expected struct Outgoing at line 1 column 3",
@@ -68,7 +68,7 @@ TEST(OutgoingJson, WrittenTextReadsBackTheSameRecord) {
   Outgoing empty;
   EXPECT_EQ(serialize_outgoing(empty),
             R"({"to":[],"cc":[],"bcc":[],"subject":"","html":"","text":"","in_reply_to":"",)"
-            R"("read_receipt":false,"inline_images":[],"attachments":[]})");
+            R"("read_receipt":false,"inline_images":[],"attachments":[],"references":""})");
   Outgoing full;
   full.to = {"Ján \"Janko\" <jan@example.sk>"};
   full.bcc = {"b@x.sk"};

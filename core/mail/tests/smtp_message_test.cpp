@@ -189,6 +189,29 @@ TEST(SmtpMessage, InReplyToStaysAsGiven) {
   }
 }
 
+TEST(SmtpMessage, ReferencesContinueTheParentsChain) {
+  struct Case {
+    const char* chain;
+    const char* references;
+  } cases[] = {
+      {"", "<p@x>"},
+      {"<root@x>", "<root@x> <p@x>"},
+      {"<root@x>\r\n <mid@x>\t<p@x>", "<root@x> <mid@x> <p@x>"},
+      {"<root@x>, <mid@x>", "<root@x> <mid@x> <p@x>"},
+  };
+  for (const Case& c : cases) {
+    Outgoing m = simple();
+    m.in_reply_to = "<p@x>";
+    m.references = c.chain;
+    BuiltMessage built = build(m);
+    auto parsed = reparse(built.bytes);
+    EXPECT_EQ(header(parsed.get(), "In-Reply-To"), "<p@x>") << c.chain;
+    GCharPtr unfolded(g_mime_utils_header_unfold(header(parsed.get(), "References").c_str()));
+    EXPECT_EQ(std::string(unfolded.get()), c.references) << c.chain;
+    EXPECT_EQ(built.bytes.find("\nX-"), std::string::npos);
+  }
+}
+
 TEST(SmtpMessage, OwnMessageIdEveryTime) {
   auto a = reparse(build(simple()).bytes);
   auto b = reparse(build(simple()).bytes);

@@ -19,7 +19,7 @@ it('pasted images become cid parts; signature and quote images stay', () => {
 
 it('the outgoing record has all ten fields and recipients as written', () => {
   const o = build_outgoing({ to: 'Novák, Ján <jan@x.sk>', cc: '', bcc: 'b@x.sk', subject: 'S', body: 'x', signature: null, quote: '', read_receipt: true, in_reply_to: '<m@x>', attachments: [] }, 1)
-  expect(Object.keys(o).sort()).toEqual(['attachments', 'bcc', 'cc', 'html', 'in_reply_to', 'inline_images', 'read_receipt', 'subject', 'text', 'to'])
+  expect(Object.keys(o).sort()).toEqual(['attachments', 'bcc', 'cc', 'html', 'in_reply_to', 'inline_images', 'read_receipt', 'references', 'subject', 'text', 'to'])
   expect(o.to).toEqual(['"Novák, Ján" <jan@x.sk>'])
   expect(o.bcc).toEqual(['b@x.sk'])
 })

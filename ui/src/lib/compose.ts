@@ -26,6 +26,8 @@ export interface ComposePreset {
   draft?: string
   quote?: string
   inReplyTo?: string
+  /** The answered message's chain (its References, else its In-Reply-To). */
+  references?: string
   attachments?: OutAttachment[]
   readReceipt?: boolean
   noSig?: boolean
@@ -43,6 +45,7 @@ export interface Outgoing {
   html: string
   text: string
   in_reply_to: string
+  references: string
   inline_images: InlineImage[]
   attachments: OutAttachment[]
   [key: string]: unknown
@@ -98,7 +101,7 @@ export function assemble_outgoing_html(body: string, signature: string | null, q
 
 export function build_outgoing(f: {
   to: string; cc: string; bcc: string; subject: string; body: string; signature: string | null; quote: string
-  read_receipt: boolean; in_reply_to: string; attachments: OutAttachment[]
+  read_receipt: boolean; in_reply_to: string; references?: string; attachments: OutAttachment[]
 }, now = Date.now()): Outgoing {
   const { html, inline_images } = assemble_outgoing_html(f.body, f.signature, f.quote, now)
   return {
@@ -110,6 +113,7 @@ export function build_outgoing(f: {
     html,
     text: '',
     in_reply_to: f.in_reply_to,
+    references: f.in_reply_to ? f.references ?? '' : '',
     inline_images,
     attachments: f.attachments,
   }

@@ -28,6 +28,11 @@ it('reply-to in another case replies to the sender; a stored "from" answers with
   expect(q).toMatchObject({ to: 'x@iny.sk', subject: 'RE: a', odpovedInam: { replyTo: 'x@iny.sk', from: 'Eva <eva@firma.sk>' }, inReplyTo: '<a@firma.sk>' })
 })
 
+it('a reply continues the chain of the message it answers', () => {
+  expect(reply_preset(msg({ references: '<r0@x> <r1@x>' }), 'from', false)).toMatchObject({ inReplyTo: '<a@firma.sk>', references: '<r0@x> <r1@x>' })
+  expect(reply_preset(msg({}), 'from', false).references).toBe('')
+})
+
 it('reply to all leaves out the own addresses and repeats', () => {
   expect(reply_all_lists(msg({ to: 'ja@moj.sk' }), ['ja@moj.sk'])).toEqual({ to: ['Eva <eva@firma.sk>'], cc: [] })
   expect(reply_all_lists(msg({ to: 'JA@moj.sk; peter@x.sk', cc: 'eva@firma.sk, zuzka@x.sk' }), ['ja@moj.sk'])).toEqual({

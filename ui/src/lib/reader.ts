@@ -74,6 +74,7 @@ export function reply_preset(d: MessageDetail, target: 'from' | 'reply_to', stor
     subject: reply_subject(d.subject ?? ''),
     quote: '<br><br><blockquote style="border-left:2px solid #ccc;margin:0;padding-left:10px;color:#555">' + body_quote_html(d) + '</blockquote>',
     inReplyTo: d.message_id,
+    references: typeof d.references === 'string' ? d.references : '',
   }
   if (stored && target === 'reply_to' && info.otherDomain) preset.odpovedInam = { replyTo: to, from: d.from }
   return preset

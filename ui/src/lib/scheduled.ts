@@ -31,6 +31,7 @@ export function outgoing_preset(m: OutgoingMessage): ComposePreset {
     subject: text(m.subject),
     quote: '',
     inReplyTo: text(m.in_reply_to),
+    references: text(m.references),
     draft: restore_inline_images(text(m.html), images),
     attachments: valid<OutAttachment>(m.attachments, ['name', 'mime', 'data']),
     readReceipt: m.read_receipt === true,

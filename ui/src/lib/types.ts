@@ -68,6 +68,7 @@ export interface MessageDetail {
   attachments: AttachmentInfo[]
   message_id: string
   in_reply_to: string
+  references?: string
   receipt_to: string
   [key: string]: unknown
 }

@@ -1,0 +1,226 @@
+#include "analysis/encoded_words.hpp"
+
+#include <gmime/gmime.h>
+
+#include <optional>
+#include <vector>
+
+#include "base/ascii.hpp"
+#include "base/gobject_ptr.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+struct Word {
+  std::string charset;  // lower case, without an RFC 2231 language
+  std::string bytes;    // the decoded octets, still in `charset`
+  size_t end = 0;       // index just past the closing "?="
+};
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+std::string q_decode(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == '_') {
+      out += ' ';
+    } else if (c == '=' && i + 2 < text.size() && hex_value(text[i + 1]) >= 0 && hex_value(text[i + 2]) >= 0) {
+      out += static_cast<char>(hex_value(text[i + 1]) * 16 + hex_value(text[i + 2]));
+      i += 2;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// Base64 that tolerates missing padding and stray characters, as senders produce them.
+std::string b_decode(std::string_view text) {
+  std::string out;
+  uint32_t acc = 0;
+  int bits = 0;
+  for (char c : text) {
+    int v;
+    if (c >= 'A' && c <= 'Z') v = c - 'A';
+    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') v = c - '0' + 52;
+    else if (c == '+') v = 62;
+    else if (c == '/') v = 63;
+    else if (c == '=') break;
+    else continue;
+    acc = (acc << 6) | static_cast<uint32_t>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out += static_cast<char>((acc >> bits) & 0xff);
+    }
+  }
+  return out;
+}
+
+// The encoded word that starts at raw[at] ("=?charset?B|Q?text?="), if one does.
+std::optional<Word> word_at(std::string_view raw, size_t at) {
+  if (raw.substr(at, 2) != "=?") return std::nullopt;
+  size_t q1 = raw.find('?', at + 2);
+  if (q1 == std::string_view::npos || q1 == at + 2 || q1 + 2 >= raw.size() || raw[q1 + 2] != '?')
+    return std::nullopt;
+  std::string_view charset = raw.substr(at + 2, q1 - at - 2);
+  for (char c : charset)
+    if (c <= ' ' || c >= 0x7f) return std::nullopt;
+  char enc = raw[q1 + 1];
+  if (enc != 'b' && enc != 'B' && enc != 'q' && enc != 'Q') return std::nullopt;
+  size_t text_at = q1 + 3;
+  size_t close = raw.find("?=", text_at);
+  if (close == std::string_view::npos) return std::nullopt;
+  std::string_view text = raw.substr(text_at, close - text_at);
+  if (text.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
+  Word w;
+  w.charset = ascii_lower(charset.substr(0, charset.find('*')));
+  w.bytes = (enc == 'b' || enc == 'B') ? b_decode(text) : q_decode(text);
+  w.end = close + 2;
+  return w;
+}
+
+// Octets in a charset to UTF-8; what cannot be converted comes out as U+FFFD.
+std::string to_utf8(std::string_view bytes, const std::string& charset) {
+  if (charset == "utf-8" || charset == "utf8" || charset == "us-ascii" || charset.empty()) return utf8_lossy(bytes);
+  const char* name = g_mime_charset_iconv_name(charset.c_str());
+  gsize written = 0;
+  GError* error = nullptr;
+  GCharPtr out(g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", name ? name : charset.c_str(),
+                         nullptr, &written, &error));
+  if (error) g_error_free(error);
+  if (!out) return utf8_lossy(bytes);
+  return utf8_lossy(std::string_view(out.get(), written));
+}
+
+// Text outside the encoded words: declared nowhere, so UTF-8 when it is, else the usual
+// Central European code page.
+std::string plain_text(std::string_view bytes) {
+  if (utf8_valid(bytes)) return std::string(bytes);
+  return to_utf8(bytes, "windows-1250");
+}
+
+bool only_blanks(std::string_view s) {
+  for (char c : s)
+    if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
+  return true;
+}
+
+// Decodes one run of text that may hold encoded words; `pending` collects the octets of
+// adjacent words in one charset.
+std::string decode_run(std::string_view raw) {
+  std::string out, gap, pending, pending_charset;
+  bool after_word = false;
+  auto flush_pending = [&] {
+    if (!pending.empty()) out += to_utf8(pending, pending_charset);
+    pending.clear();
+  };
+  auto flush_gap = [&] {
+    if (!gap.empty()) out += plain_text(gap);
+    gap.clear();
+  };
+  size_t i = 0;
+  while (i < raw.size()) {
+    if (std::optional<Word> w = word_at(raw, i)) {
+      if (after_word && only_blanks(gap)) {
+        gap.clear();
+      } else {
+        flush_pending();
+        flush_gap();
+      }
+      if (!pending.empty() && w->charset != pending_charset) flush_pending();
+      pending_charset = w->charset;
+      pending += w->bytes;
+      after_word = true;
+      i = w->end;
+      continue;
+    }
+    char c = raw[i++];
+    if (c == '\r' || c == '\n') continue;  // unfolding: the line break goes, the blank stays
+    gap += c;
+  }
+  flush_pending();
+  flush_gap();
+  return out;
+}
+
+void append_quoted(std::string& out, std::string_view text) {
+  out += '"';
+  for (char d : text) {
+    if (d == '"' || d == '\\') out += '\\';
+    out += d;
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string decode_encoded_words(std::string_view raw) {
+  return std::string(trim_ascii(decode_run(raw)));
+}
+
+std::string quote_encoded_words(std::string_view raw) {
+  std::string out;
+  size_t i = 0;
+  while (i < raw.size()) {
+    char c = raw[i];
+    if (c == '"') {
+      // A quoted string goes through as it stands, unless a sender put encoded words in
+      // it (common, though not allowed): then its text is decoded like a phrase.
+      std::string inner;
+      size_t j = i + 1;
+      for (; j < raw.size() && raw[j] != '"'; ++j) {
+        if (raw[j] == '\\' && j + 1 < raw.size()) ++j;
+        inner += raw[j];
+      }
+      j = std::min(j + 1, raw.size());
+      if (inner.find("=?") == std::string::npos) out.append(raw.substr(i, j - i));
+      else append_quoted(out, decode_run(inner));
+      i = j;
+      continue;
+    }
+    if (c == '(') {  // so does a comment, nested ones included
+      size_t j = i, depth = 0;
+      for (; j < raw.size(); ++j) {
+        if (raw[j] == '\\') {
+          ++j;
+          continue;
+        }
+        if (raw[j] == '(') ++depth;
+        if (raw[j] == ')' && --depth == 0) break;
+      }
+      j = std::min(j + 1, raw.size());
+      out.append(raw.substr(i, j - i));
+      i = j;
+      continue;
+    }
+    if (std::optional<Word> first = word_at(raw, i)) {
+      // The run: this word and every word that follows it across blanks only.
+      size_t end = first->end;
+      for (;;) {
+        size_t k = end;
+        while (k < raw.size() && (raw[k] == ' ' || raw[k] == '\t' || raw[k] == '\r' || raw[k] == '\n')) ++k;
+        std::optional<Word> next = word_at(raw, k);
+        if (!next) break;
+        end = next->end;
+      }
+      append_quoted(out, decode_run(raw.substr(i, end - i)));
+      i = end;
+      continue;
+    }
+    out += c;
+    ++i;
+  }
+  return out;
+}
+
+}  // namespace tarvion

@@ -1,0 +1,23 @@
+// Header text with its RFC 2047 encoded words decoded word by word. GMime's own header
+// decoder loses the rest of a value after a padded Base64 word that another word follows,
+// so every header the program reads goes through this one instead.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tarvion {
+
+// Unstructured text (Subject, a display name): folding undone, each encoded word decoded
+// with its own charset and encoding, the blanks between two adjacent words dropped, the
+// bytes of adjacent words in one charset joined before conversion (a character split across
+// two words comes out whole); text outside the words is read as UTF-8, else windows-1250.
+// The result is trimmed.
+std::string decode_encoded_words(std::string_view raw);
+
+// An address-list value with every run of encoded words outside quoted strings and
+// comments replaced by one quoted string of its decoded text, so an address parser reads
+// the display names whole and decodes nothing itself.
+std::string quote_encoded_words(std::string_view raw);
+
+}  // namespace tarvion
