@@ -1,6 +1,7 @@
 #include "guard/rules.hpp"
 
 #include "base/ascii.hpp"
+#include "mail/folder_namespace.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store_messages.hpp"
@@ -96,6 +97,8 @@ std::expected<std::string, std::string> rule_target_folder(MailServer& server, c
   std::string_view target = trim_white(rest);
   if (target.empty()) return std::unexpected(std::string("pravidlo nemá cieľový priečinok"));
   for (const FolderInfo& f : folders) {
+    // Never another user's or a shared folder: a rule files the user's own mail.
+    if (f.space != kPersonalSpace) continue;
     if (equals_ci(target, f.name) || equals_ci(target, f.display) || equals_ci(target, last_piece(f.display)))
       return f.name;
   }

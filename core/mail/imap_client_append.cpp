@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/ascii.hpp"
+#include "mail/folder_namespace.hpp"
 #include "mail/imap_client.hpp"
 #include "base/utf8.hpp"
 
@@ -42,7 +43,7 @@ SentFolderChoice choose_sent_folder(const std::vector<FolderInfo>& folders) {
     if (f.role == "Sent") return {f.name, false};
   std::vector<const FolderInfo*> others;
   for (const FolderInfo& f : folders)
-    if (!equals_ci(f.name, "INBOX")) others.push_back(&f);
+    if (!equals_ci(f.name, "INBOX") && f.space == kPersonalSpace) others.push_back(&f);
   if (others.empty()) return {"Sent", true};
   bool below_inbox = std::all_of(others.begin(), others.end(), [](const FolderInfo* f) {
     return starts_with_ci(f->name, "INBOX" + f->delimiter);

@@ -25,7 +25,8 @@ struct SentFolderChoice {
   bool create = false;  // the name still has to be created
 };
 // The first folder with the role Sent; otherwise the name to create: "INBOX{delimiter}Sent"
-// when every folder but INBOX lives below INBOX, else "Sent".
+// when every personal folder but INBOX lives below INBOX, else "Sent" (which creation puts
+// below the personal prefix).
 SentFolderChoice choose_sent_folder(const std::vector<FolderInfo>& folders);
 Result<std::string> find_sent_folder(const Account& account);
 

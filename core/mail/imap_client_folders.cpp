@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
+#include "mail/folder_namespace.hpp"
 #include "mail/imap_client.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -196,7 +197,7 @@ void fill_roles_by_name(std::vector<FolderInfo>& rows) {
   for (std::string_view role : {"Drafts", "Sent", "Archive", "Junk", "Trash", "Snoozed"}) {
     if (std::any_of(rows.begin(), rows.end(), [&](const FolderInfo& r) { return r.role == role; })) continue;
     for (FolderInfo& r : rows) {
-      if (r.role.empty() && folder_name_class(r.display) == role) {
+      if (r.role.empty() && r.space == kPersonalSpace && folder_name_class(r.display) == role) {
         r.role = role;
         break;
       }
@@ -228,6 +229,7 @@ void sort_folders_by_rank(std::vector<FolderInfo>& rows) {
 }
 
 Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& s) {
+  imap::Namespaces spaces = session_namespaces(s);
   auto entries = imap::parse_list_reply(s, "*");
   if (!entries) return fail(imap_error_to_core(entries.error()));
   std::vector<FolderInfo> rows;
@@ -238,7 +240,9 @@ Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& s) {
     FolderInfo row;
     row.name = e.name;
     read_counts(s, row);
-    row.role = folder_role_from_entry(e);
+    row.space = folder_space(spaces, e.name);
+    // Another user's or a shared folder is never where the program files mail.
+    if (row.space == kPersonalSpace) row.role = folder_role_from_entry(e);
     row.display = decode_folder_name(e.name);
     row.delimiter = e.delimiter.value_or("/");
     rows.push_back(std::move(row));
@@ -258,7 +262,7 @@ Result<std::vector<FolderInfo>> imap_list_folders(const Account& account) {
 }
 
 Result<std::string> session_create_folder(imap::ImapSession& s, std::string_view wanted) {
-  std::string name = folder_name_for_server(wanted);
+  std::string name = personal_folder_name(session_namespaces(s), folder_name_for_server(wanted));
   auto quoted = imap::quote_imap_argument(name);
   if (!quoted) return fail(imap_error_to_core(quoted.error()));
   // The pattern may hold wildcards; only a folder of exactly this name counts.

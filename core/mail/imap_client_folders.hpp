@@ -27,6 +27,8 @@ struct FolderInfo {
   std::string role;       // "INBOX", "Drafts", "Sent", "Archive", "All", "Trash", "Junk", "Snoozed" or empty
   uint32_t unread = 0;
   uint32_t total = 0;
+  // The namespace: "personal", or "other" (other users') and "shared", which never get a role.
+  std::string space = "personal";
   bool operator==(const FolderInfo&) const = default;
 };
 
@@ -43,7 +45,7 @@ std::string folder_name_for_server(std::string_view name);
 std::string folder_name_class(std::string_view display);
 // The role from the LIST entry alone: INBOX by name, else the first special-use attribute.
 std::string folder_role_from_entry(const imap::ListEntry& entry);
-// Gives each role still missing to the first roleless folder whose name suggests it.
+// Gives each role still missing to the first roleless personal folder whose name suggests it.
 void fill_roles_by_name(std::vector<FolderInfo>& rows);
 
 // INBOX 0, Drafts 1, Sent 2, Archive 3, Snoozed 4, Trash and Junk 5, everything else 6.
@@ -54,12 +56,14 @@ void sort_folder_rows(std::vector<FolderInfo>& rows);
 // By rank alone, keeping the given order within a rank.
 void sort_folders_by_rank(std::vector<FolderInfo>& rows);
 
-// LIST "" "*" and one STATUS per selectable folder on an open session, in folder order.
+// LIST "" "*" and one STATUS per selectable folder on an open session, in folder order;
+// the namespaces are asked first.
 Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& session);
 Result<std::vector<FolderInfo>> imap_list_folders(const Account& account);
 
-// Makes sure the folder exists (exact name) and is subscribed; answers the raw name it has
-// on the server.
+// Makes sure the folder exists and is subscribed; answers the raw name it has on the server:
+// the name as given when it is one of the user's own folders, else the name below the
+// personal prefix (see personal_folder_name).
 Result<std::string> session_create_folder(imap::ImapSession& session, std::string_view name);
 Result<std::string> imap_create_folder(const Account& account, std::string_view name);
 

@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
 #include "mail/imap_attachments.hpp"
+#include "mail/folder_namespace.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_sync.hpp"
@@ -238,8 +239,11 @@ Status imap_move_message(const Account& account, std::string_view folder, uint32
 }
 
 Result<std::vector<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id) {
-  auto s = open_folder(account, kSnoozeFolder);
+  // The snooze folder is made below the personal prefix (see session_create_folder).
+  auto s = imap_connect(account);
   if (!s) return fail(s.error());
+  if (auto box = imap::imap_select(*s, personal_folder_name(session_namespaces(*s), kSnoozeFolder)); !box)
+    return fail(imap_error_to_core(box.error()));
   auto found = session_find_by_message_id(*s, message_id);
   if (!found) return found;
   if (auto bye = imap_logout(*s); !bye) return fail(bye.error());

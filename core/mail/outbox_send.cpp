@@ -107,7 +107,8 @@ Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const Ou
   auto bytes = smtp_send_message(**account, *message, services.send.secret);
   if (!bytes) return failed_attempt(store, id, bytes.error(), services);
 
-  file_sent_copy(**account, entry.sent_folder, *bytes, services.send.sent);
+  // Nobody waits for this answer: a copy that could not be stored is not reported here.
+  (void)file_sent_copy(**account, entry.sent_folder, *bytes, services.send.sent);
   if (auto removed = outbox_delete(store, id); !removed) {
     set_delivered(hold.key(), true);
     return fail(removed.error());

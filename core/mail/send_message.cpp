@@ -1,26 +1,30 @@
 #include "mail/send_message.hpp"
 
+#include "mail/imap_client_folders.hpp"
 #include "mail/outgoing_json.hpp"
 #include "store/store_written_addresses.hpp"
 
 namespace tarvion {
 
-void file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
-                    const SentFolderOps& ops) {
-  if (account.imap_host.find("gmail") != std::string::npos) return;
+Status file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
+                      const SentFolderOps& ops) {
+  if (account.imap_host.find("gmail") != std::string::npos) return {};
   std::string folder;
   if (sent_folder) {
     folder = *sent_folder;
   } else {
-    if (!ops.find_sent_folder) return;
+    if (!ops.find_sent_folder) return {};
     auto found = ops.find_sent_folder(account);
-    if (!found) return;
+    if (!found) return fail(other_error("priečinok odoslanej pošty: " + core_error_display(found.error())));
     folder = std::move(*found);
   }
-  if (ops.append_sent) (void)ops.append_sent(account, folder, bytes);
+  if (!ops.append_sent) return {};
+  if (auto stored = ops.append_sent(account, folder, bytes); !stored)
+    return fail(other_error("kópia v priečinku „" + decode_folder_name(folder) + "“: " + core_error_display(stored.error())));
+  return {};
 }
 
-Status send_message(const Store& store, std::string_view account_id, const Outgoing& message,
+Result<SendOutcome> send_message(const Store& store, std::string_view account_id, const Outgoing& message,
                     const std::optional<std::string>& sent_folder, const SendServices& services) {
   auto account = account_get(store, account_id);
   if (!account) return fail(account.error());
@@ -31,8 +35,10 @@ Status send_message(const Store& store, std::string_view account_id, const Outgo
 
   auto addresses = outgoing_recipients(message);
   (void)remember_written_addresses(store, addresses, "tarvion");
-  file_sent_copy(**account, sent_folder, *bytes, services.sent);
-  return {};
+  SendOutcome outcome;
+  if (auto copy = file_sent_copy(**account, sent_folder, *bytes, services.sent); !copy)
+    outcome.copy_error = "Správa bola odoslaná, ale jej kópia sa neuložila — " + core_error_display(copy.error());
+  return outcome;
 }
 
 }  // namespace tarvion

@@ -1,7 +1,7 @@
 // Sending a composed message at once: deliver it through the account's SMTP server,
 // remember its recipients as written-to addresses ("tarvion"), and file the delivered
-// bytes in the sent folder. Once the message is delivered the answer is success,
-// whatever became of the addresses and of the copy.
+// bytes in the sent folder. Once the message is delivered the answer is success, whatever
+// became of the addresses; a copy that could not be stored is said in the answer.
 #pragma once
 
 #include <functional>
@@ -31,13 +31,18 @@ struct SendServices {
 };
 
 // No copy for an IMAP host containing "gmail" (the provider files its own); the given
-// folder (the empty name included), else the one find_sent_folder names. Never fails:
-// every error here is dropped.
-void file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
-                    const SentFolderOps& ops);
+// folder (the empty name included), else the one find_sent_folder names. Fails with the
+// error of finding (or creating) the folder or of the APPEND, the folder named
+// ("kópia v priečinku „{}“: {}").
+Status file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
+                      const SentFolderOps& ops);
+
+struct SendOutcome {
+  std::optional<std::string> copy_error;  // why the delivered message has no copy
+};
 
 // Other "účet neexistuje" for an unknown account; the delivery's error unchanged.
-Status send_message(const Store& store, std::string_view account_id, const Outgoing& message,
-                    const std::optional<std::string>& sent_folder, const SendServices& services);
+Result<SendOutcome> send_message(const Store& store, std::string_view account_id, const Outgoing& message,
+                                 const std::optional<std::string>& sent_folder, const SendServices& services);
 
 }  // namespace tarvion

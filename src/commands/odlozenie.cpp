@@ -51,13 +51,20 @@ Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_
 
   auto uids = server.find_snoozed(*owner, message_id);
   if (!uids) return fail(uids.error());  // not searched: the Snoozes stay for a later try
+  // The snooze folder's name on this server (below the personal prefix where there is one).
+  std::string box(kSnoozeFolder);
+  if (!uids->empty()) {
+    auto made = server.create_folder(*owner, kSnoozeFolder);
+    if (!made) return fail(made.error());
+    box = std::move(*made);
+  }
   for (size_t i = 0; i < uids->size(); ++i) {
     const uint32_t uid = (*uids)[i];
     // More copies than snoozes: the others go where the newest one came from.
     const std::string& target = targets[std::min(i, targets.size() - 1)];
-    (void)server.set_seen(*owner, kSnoozeFolder, uid, false);
-    (void)server.set_flagged(*owner, kSnoozeFolder, uid, true);
-    if (auto moved = server.move_message(*owner, kSnoozeFolder, uid, target); !moved) return fail(moved.error());
+    (void)server.set_seen(*owner, box, uid, false);
+    (void)server.set_flagged(*owner, box, uid, true);
+    if (auto moved = server.move_message(*owner, box, uid, target); !moved) return fail(moved.error());
   }
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
     return remove_snoozes(p.snoozes, account, message_id) > 0;
@@ -86,8 +93,9 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
     if (message_id.empty()) return fail(other_error("správa nemá Message-ID, nedá sa odložiť"));
   }
 
-  if (auto made = server.create_folder(**account, kSnoozeFolder); !made) return fail(made.error());
-  if (auto moved = server.move_message(**account, folder, uid, kSnoozeFolder); !moved) return fail(moved.error());
+  auto made = server.create_folder(**account, kSnoozeFolder);
+  if (!made) return fail(made.error());
+  if (auto moved = server.move_message(**account, folder, uid, *made); !moved) return fail(moved.error());
   if (auto gone = delete_uids(store, account_id, folder, std::span(&uid, 1)); !gone) return fail(gone.error());
 
   Snooze s;

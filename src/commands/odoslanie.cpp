@@ -18,9 +18,13 @@ std::expected<json::Value, std::string> send_message_command(const Store& store,
   if (!message) return std::unexpected(message.error());
   auto sent_folder = json::arg<std::optional<std::string>>(args, command, "sentFolder");
   if (!sent_folder) return std::unexpected(sent_folder.error());
-  if (auto sent = send_message(store, *account_id, *message, *sent_folder, services); !sent)
-    return std::unexpected(core_error_display(sent.error()));
-  return json::Value(nullptr);
+  auto sent = send_message(store, *account_id, *message, *sent_folder, services);
+  if (!sent) return std::unexpected(core_error_display(sent.error()));
+  // null as ever when all went well; otherwise the message went out and only its copy failed.
+  if (!sent->copy_error) return json::Value(nullptr);
+  json::Value answer = json::Value::object();
+  answer["kopia_chyba"] = *sent->copy_error;
+  return answer;
 }
 
 void register_send_commands(CommandTable& t) {

@@ -21,7 +21,8 @@ struct Record<FolderInfo> {
   static constexpr auto members =
       std::tuple{req("name", &FolderInfo::name), req("display", &FolderInfo::display),
                  req("delimiter", &FolderInfo::delimiter), req("role", &FolderInfo::role),
-                 req("unread", &FolderInfo::unread), req("total", &FolderInfo::total)};
+                 req("unread", &FolderInfo::unread), req("total", &FolderInfo::total),
+                 req("namespace", &FolderInfo::space)};
 };
 
 }  // namespace tarvion::json

@@ -162,8 +162,8 @@ TEST_F(Returning, MarksMovesBackAndDropsEveryRecord) {
   auto back = return_snoozed(store, fake, "Éva.Nováková@firma.sk", "m1@x");
   ASSERT_TRUE(back) << core_error_display(back.error());
   EXPECT_TRUE(*back);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"find_snoozed m1@x", "seen Odlozene 40 off", "flag Odlozene 40 on",
-                                                  "move Odlozene 40 -> INBOX"}));
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"find_snoozed m1@x", "create Odlozene", "seen Odlozene 40 off",
+                                                  "flag Odlozene 40 on", "move Odlozene 40 -> INBOX"}));
   ASSERT_EQ(snoozes().size(), 1u);
   EXPECT_EQ(snoozes()[0].message_id, "M1@x");
   EXPECT_EQ(load_profile(store)->default_account, "ine");

@@ -104,7 +104,7 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
 
   const Json folders = ok("list_folders", Json{{"accountId", id}});
   ASSERT_TRUE(folders.is_array() && !folders.empty());
-  EXPECT_EQ(folders[0].dump(), R"({"name":"INBOX","display":"INBOX","delimiter":"/","role":"INBOX","unread":2,"total":2})");
+  EXPECT_EQ(folders[0].dump(), R"({"name":"INBOX","display":"INBOX","delimiter":"/","role":"INBOX","unread":2,"total":2,"namespace":"personal"})");
   EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error(), "účet neexistuje");
 
   const Json synced = ok("sync_folder", Json{{"accountId", id}, {"folder", "INBOX"}});

@@ -77,19 +77,25 @@ TEST(FolderOrder, RanksThenLowerCasedNames) {
 
 TEST(FolderList, NoselectSkippedAndRefusedStatusCountsZero) {
   auto sc = testing::scripted_session(
+      "* NAMESPACE ((\"\" \"/\")) NIL ((\"Zdielane/\" \"/\"))\r\na1 OK\r\n"
       "* LIST (\\Noselect \\HasChildren) \"/\" Projekty\r\n"
       "* LIST (\\HasNoChildren) \"/\" INBOX\r\n"
       "* LIST (\\NoSelect) \"/\" Ko&AWE-\r\n"
-      "a1 OK done\r\n"
-      "* STATUS INBOX (UNSEEN 2 MESSAGES 5)\r\n* OK progress\r\na2 OK\r\n"
-      "a3 NO no such folder\r\n");
+      "* LIST (\\Junk) \"/\" Zdielane/Spam\r\n"
+      "a2 OK done\r\n"
+      "* STATUS INBOX (UNSEEN 2 MESSAGES 5)\r\n* OK progress\r\na3 OK\r\n"
+      "a4 NO no such folder\r\n"
+      "* STATUS Zdielane/Spam (UNSEEN 1 MESSAGES 1)\r\na5 OK\r\n");
   auto rows = session_list_folders(sc.session);
   ASSERT_TRUE(rows) << core_error_display(rows.error());
-  ASSERT_EQ(rows->size(), 2u);
+  ASSERT_EQ(rows->size(), 3u);
   EXPECT_EQ((*rows)[0], (FolderInfo{"INBOX", "INBOX", "/", "INBOX", 2, 5}));
   EXPECT_EQ((*rows)[1], (FolderInfo{"Ko&AWE-", "Koš", "/", "Trash", 0, 0}));
+  // A shared folder is listed, but neither its special use nor its name gives it a role.
+  EXPECT_EQ((*rows)[2], (FolderInfo{"Zdielane/Spam", "Zdielane/Spam", "/", "", 1, 1, "shared"}));
   EXPECT_EQ(sc.written(),
-            "a1 LIST \"\" *\r\na2 STATUS \"INBOX\" (UNSEEN MESSAGES)\r\na3 STATUS \"Ko&AWE-\" (UNSEEN MESSAGES)\r\n");
+            "a1 NAMESPACE\r\na2 LIST \"\" *\r\na3 STATUS \"INBOX\" (UNSEEN MESSAGES)\r\n"
+            "a4 STATUS \"Ko&AWE-\" (UNSEEN MESSAGES)\r\na5 STATUS \"Zdielane/Spam\" (UNSEEN MESSAGES)\r\n");
 }
 
 TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
@@ -99,12 +105,20 @@ TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
     const char* written;
     const char* answer;
   } rows[] = {
-      {"Sent", "* LIST () \"/\" Sent\r\na1 OK\r\n", "a1 LIST \"\" \"Sent\"\r\n", "Sent"},
+      // A server without NAMESPACE: the name as given.
+      {"Sent", "a1 BAD unknown\r\n* LIST () \"/\" Sent\r\na2 OK\r\n", "a1 NAMESPACE\r\na2 LIST \"\" \"Sent\"\r\n",
+       "Sent"},
       // A wildcard in the pattern lists other folders; they do not count.
-      {"Sent*", "* LIST () \"/\" \"Sent Items\"\r\na1 OK\r\na2 OK\r\na3 NO nope\r\n",
-       "a1 LIST \"\" \"Sent*\"\r\na2 CREATE \"Sent*\"\r\na3 SUBSCRIBE \"Sent*\"\r\n", "Sent*"},
-      {"Kôš", "a1 OK\r\na2 OK\r\na3 OK\r\n",
-       "a1 LIST \"\" \"K&APQBYQ-\"\r\na2 CREATE \"K&APQBYQ-\"\r\na3 SUBSCRIBE \"K&APQBYQ-\"\r\n", "K&APQBYQ-"},
+      {"Sent*", "a1 BAD unknown\r\n* LIST () \"/\" \"Sent Items\"\r\na2 OK\r\na3 OK\r\na4 NO nope\r\n",
+       "a1 NAMESPACE\r\na2 LIST \"\" \"Sent*\"\r\na3 CREATE \"Sent*\"\r\na4 SUBSCRIBE \"Sent*\"\r\n", "Sent*"},
+      {"Kôš", "* NAMESPACE ((\"\" \"/\")) NIL NIL\r\na1 OK\r\na2 OK\r\na3 OK\r\na4 OK\r\n",
+       "a1 NAMESPACE\r\na2 LIST \"\" \"K&APQBYQ-\"\r\na3 CREATE \"K&APQBYQ-\"\r\na4 SUBSCRIBE \"K&APQBYQ-\"\r\n",
+       "K&APQBYQ-"},
+      // The default namespace of Cyrus: below "INBOX.", levels written with ".".
+      {"Projekty/Kôš", "* NAMESPACE ((\"INBOX.\" \".\")) ((\"user.\" \".\")) ((\"\" \".\"))\r\na1 OK\r\na2 OK\r\na3 OK\r\na4 OK\r\n",
+       "a1 NAMESPACE\r\na2 LIST \"\" \"INBOX.Projekty.K&APQBYQ-\"\r\na3 CREATE \"INBOX.Projekty.K&APQBYQ-\"\r\n"
+       "a4 SUBSCRIBE \"INBOX.Projekty.K&APQBYQ-\"\r\n",
+       "INBOX.Projekty.K&APQBYQ-"},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.name);
@@ -114,11 +128,11 @@ TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
     EXPECT_EQ(*made, row.answer);
     EXPECT_EQ(sc.written(), row.written);
   }
-  auto sc = testing::scripted_session("");
+  auto sc = testing::scripted_session("a1 BAD unknown\r\n");
   auto refused = session_create_folder(sc.session, "a\nb");
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_display(refused.error()), "IMAP: Invalid character in input: '\\n'");
-  EXPECT_EQ(sc.written(), "");
+  EXPECT_EQ(sc.written(), "a1 NAMESPACE\r\n");
 }
 
 }  // namespace
