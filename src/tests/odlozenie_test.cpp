@@ -180,7 +180,7 @@ TEST_F(Returning, TwoSnoozedCopiesOfOneMessageEachGoBackWhereTheyCame) {
   fake.snoozed_copies["d@x"] = {51, 52};
   auto back = return_snoozed(store, fake, "éva.nováková@firma.sk", "d@x");
   ASSERT_TRUE(back) << core_error_display(back.error());
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"find_snoozed d@x", "seen Odlozene 51 off", "flag Odlozene 51 on",
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"find_snoozed d@x", "create Odlozene", "seen Odlozene 51 off", "flag Odlozene 51 on",
                                                   "move Odlozene 51 -> INBOX", "seen Odlozene 52 off",
                                                   "flag Odlozene 52 on", "move Odlozene 52 -> Kôš"}));
   EXPECT_TRUE(snoozes().empty());
