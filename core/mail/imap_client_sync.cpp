@@ -233,8 +233,11 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
     }
   }
   out.reserve(records.size());
-  for (const imap::FetchRecord& r : records)
-    if (r.uid) out.push_back(summary_from_fetch(r, account_id, folder));
+  for (const imap::FetchRecord& r : records) {
+    if (!r.uid) continue;
+    out.push_back(summary_from_fetch(r, account_id, folder));
+    out.back().uid_validity = box->uid_validity.value_or(0);
+  }
   sort_headers(out);
   return out;
 }

@@ -28,6 +28,9 @@ struct MessageSummary {
   bool has_attachments = false;
   std::string message_id;
   std::string thread_id;
+  // The folder's UIDVALIDITY when the header was fetched; 0 when unknown. Not stored with
+  // the row: the folder's value is kept once (see keep_uid_validity).
+  uint32_t uid_validity = 0;
 
   bool operator==(const MessageSummary&) const = default;
 };

@@ -72,6 +72,14 @@ CREATE TABLE IF NOT EXISTS bodies (
   fetched_at TEXT NOT NULL DEFAULT (datetime('now')),
   PRIMARY KEY (account_id, folder, uid)
 );
+-- Per cached folder the UIDVALIDITY its rows were fetched under: a new one means the
+-- folder was made anew and its UIDs name other messages.
+CREATE TABLE IF NOT EXISTS folder_validity (
+  account_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  uid_validity INTEGER NOT NULL,
+  PRIMARY KEY (account_id, folder)
+);
 CREATE TABLE IF NOT EXISTS profile (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   json TEXT NOT NULL

@@ -127,6 +127,36 @@ Status reconcile_folder(const Store& store, std::string_view account_id, std::st
   return delete_messages_and_bodies(lk.conn(), where, account_id, folder, floor);
 }
 
+Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, std::string_view folder,
+                               uint32_t uid_validity) {
+  if (uid_validity == 0) return false;
+  auto lk = store.lock();
+  db::Connection& c = lk.conn();
+  auto tx = db::Transaction::begin_immediate(c);
+  if (!tx) return fail(tx.error());
+  std::optional<int64_t> kept_before;
+  {
+    auto st = c.prepare("SELECT uid_validity FROM folder_validity WHERE account_id=?1 AND folder=?2");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (*row) kept_before = st->int64(0);
+  }
+  bool dropped = false;
+  if (kept_before && *kept_before != static_cast<int64_t>(uid_validity)) {
+    if (auto gone = delete_messages_and_bodies(c, kFolderWhere, account_id, folder); !gone) return fail(gone.error());
+    dropped = true;
+  }
+  auto kept = c.execute(
+      "INSERT INTO folder_validity (account_id, folder, uid_validity) VALUES (?1, ?2, ?3) "
+      "ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity=excluded.uid_validity",
+      account_id, folder, static_cast<int64_t>(uid_validity));
+  if (!kept) return fail(kept.error());
+  if (auto done = tx->commit(); !done) return fail(done.error());
+  return dropped;
+}
+
 Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder) {
   auto lk = store.lock();
   return delete_messages_and_bodies(lk.conn(), kFolderWhere, account_id, folder);

@@ -37,6 +37,11 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
 // the lowest listed one are removed. An empty list removes the whole folder.
 Status reconcile_folder(const Store& store, std::string_view account_id, std::string_view folder,
                         std::span<const uint32_t> server_uids, bool complete);
+// Keeps the folder's UIDVALIDITY (0 does nothing). When a different one was kept, the
+// folder's cached rows and bodies (and with them their search-index entries) are dropped
+// first, in the same transaction; answers whether they were.
+Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, std::string_view folder,
+                               uint32_t uid_validity);
 // After the folder was emptied on the server.
 Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder);
 // After the messages were moved away or deleted on the server; an empty list is a no-op.

@@ -36,6 +36,16 @@ Status store_batch(const Store& store, std::string_view account_id, std::string_
   return reconcile_folder(store, account_id, folder, uids, headers.size() < page);
 }
 
+// A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
+// new ones are stored: its UIDs now name other messages.
+Status keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,
+                            std::span<const MessageSummary> headers) {
+  if (headers.empty()) return {};
+  auto kept = keep_uid_validity(store, account_id, folder, headers.front().uid_validity);
+  if (!kept) return fail(kept.error());
+  return {};
+}
+
 }  // namespace
 
 uint32_t folder_header_cap(std::optional<uint32_t> limit, uint32_t days) {
@@ -68,6 +78,7 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
 
   auto headers = ops.server.sync_headers(**account, folder, folder_header_cap(limit, days), days);
   if (!headers) return std::unexpected(headers.error());
+  if (auto kept = keep_folder_validity(store, account_id, folder, *headers); !kept) return std::unexpected(kept.error());
 
   std::set<uint32_t> known;
   if (inbox) {
@@ -97,6 +108,8 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
       failures.push_back(account.email + ": " + core_error_display(headers.error()));
       continue;
     }
+    if (auto kept = keep_folder_validity(store, account.id, "INBOX", *headers); !kept)
+      return std::unexpected(kept.error());
     auto known = collect_uid_set(store, account.id);
     if (!known) return std::unexpected(known.error());
     if (auto st = store_batch(store, account.id, "INBOX", *headers, page); !st) return std::unexpected(st.error());

@@ -17,6 +17,24 @@ namespace tarvion::app {
 using testing::call_command;
 using testing::call_ok;
 
+// add_account for the IMAP peer's USER over implicit TLS as tarvion@example.test, with the
+// given SMTP server (none that answers by default); the new account's id, empty after a
+// failure.
+inline std::string add_peer_account(App& app, const testing::Peer& imap,
+                                    Json smtp = Json{{"smtp_host", "127.0.0.1"}, {"smtp_port", 1}}) {
+  Json input{{"name", "Tarvion"},
+             {"email", "tarvion@example.test"},
+             {"imap_host", "127.0.0.1"},
+             {"imap_port", imap.port("IMAPS_PORT")},
+             {"imap_security", "tls"},
+             {"username", imap.get("USER")},
+             {"password", imap.get("PASSWORD")}};
+  input.update(smtp);
+  auto added = call_command(app, "add_account", Json{{"input", input}});
+  EXPECT_TRUE(added) << added.error();
+  return added ? (*added)["id"].get<std::string>() : "";
+}
+
 // Logged in as the peer's USER over its plain port.
 inline std::expected<imap::ImapSession, imap::LoginFailure> dovecot_login(const testing::Peer& dovecot) {
   auto tcp = imap::TcpStream::connect("127.0.0.1", static_cast<uint16_t>(dovecot.port("IMAP_PORT")));

@@ -58,19 +58,11 @@ struct CyrusFolders : ::testing::Test {
     store = *open_store(data.path() / "tarvion.sqlite");
     app.manage(AppState{store});
     register_all_commands(app.commands);
-    auto added = call("add_account", Json{{"input",
-                                           {{"name", "Tarvion"},
-                                            {"email", "tarvion@example.test"},
-                                            {"imap_host", "127.0.0.1"},
-                                            {"imap_port", cyrus->port("IMAPS_PORT")},
-                                            {"imap_security", "tls"},
-                                            {"smtp_host", "127.0.0.1"},
-                                            {"smtp_port", smtp->port("STARTTLS_PORT")},
-                                            {"smtp_security", "starttls"},
-                                            {"username", cyrus->get("USER")},
-                                            {"password", cyrus->get("PASSWORD")}}}});
-    ASSERT_TRUE(added) << added.error();
-    account = (*added)["id"];
+    account = add_peer_account(app, *cyrus,
+                               Json{{"smtp_host", "127.0.0.1"},
+                                    {"smtp_port", smtp->port("STARTTLS_PORT")},
+                                    {"smtp_security", "starttls"}});
+    ASSERT_FALSE(account.empty());
   }
   void TearDown() override {
     smtp.reset();
