@@ -41,6 +41,43 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
     await dialog.waitFor({ state: 'detached', timeout: 20000 })
     await page.locator('.sidebar').getByText('Dovecot').first().waitFor()
   })
+
+  it('"Upraviť" in the settings opens the filled dialog on top and saves the change', async () => {
+    const { USER } = dovecot.env
+    await page.locator('.sidebar').getByRole('button', { name: 'Nastavenia' }).click()
+    await page.locator('aside').getByText('Účty', { exact: true }).first().click()
+    await page.locator('.acc-row').filter({ hasText: `${USER}@localhost` }).getByRole('button', { name: 'Upraviť' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Upraviť účet' })
+    await dialog.waitFor()
+    assert.equal(await dialog.getByLabel('E-mail').inputValue(), `${USER}@localhost`)
+    assert.equal(await dialog.getByLabel('Názov účtu').inputValue(), 'Dovecot')
+    // On top: the point in the middle of the dialog belongs to the dialog, not to the settings.
+    assert.ok(await dialog.evaluate((el) => {
+      const r = el.getBoundingClientRect()
+      return el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + 20))
+    }), 'the account dialog lies above the settings window')
+    await dialog.getByLabel('Názov účtu').fill('Práca')
+    await dialog.getByRole('button', { name: 'Uložiť zmeny' }).click()
+    await dialog.waitFor({ state: 'detached', timeout: 20000 })
+    await page.locator('.acc-row').filter({ hasText: 'Práca' }).waitFor()
+    await page.keyboard.press('Escape')
+    await page.locator('.sidebar').getByText('Práca').first().waitFor()
+  })
+
+  it('"+ Pridať poštový účet" in the settings opens an empty dialog on top', async () => {
+    const settingsOpen = await page.locator('.settings-main').count()
+    if (!settingsOpen) await page.locator('.sidebar').getByRole('button', { name: 'Nastavenia' }).click()
+    await page.locator('aside').getByText('Účty', { exact: true }).first().click()
+    await page.getByRole('button', { name: '＋ Pridať poštový účet' }).click()
+    const dialog = page.getByRole('dialog', { name: 'Pridať účet' })
+    await dialog.waitFor()
+    assert.equal(await dialog.getByLabel('E-mail').inputValue(), '')
+    assert.ok(await dialog.evaluate((el) => {
+      const r = el.getBoundingClientRect()
+      return el.contains(document.elementFromPoint(r.left + r.width / 2, r.top + 20))
+    }), 'the account dialog lies above the settings window')
+    await dialog.getByRole('button', { name: 'Zavrieť' }).click()
+  })
 })
 
 describe('account dialog, typed as a person types', () => {

@@ -52,6 +52,11 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await page.keyboard.type('Piatok o desiatej mi vyhovuje.')
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     await dialog.waitFor({ state: 'detached', timeout: 30000 })
+    // The reader and the list stay as they were: only the flight or the toast says it went.
+    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+    await page.waitForTimeout(1500)
+    assert.equal((await page.locator('.reader-subject').textContent()).trim(), 'Stretnutie v piatok')
+    assert.equal(await page.locator('.row.active').count(), 1)
 
     let eml = null
     for (let i = 0; i < 100 && !eml; i++) {

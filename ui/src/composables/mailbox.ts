@@ -8,7 +8,7 @@ import { api } from '../lib/api'
 import { error_text } from '../lib/invoke'
 import {
   ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
-  message_key, pick, select_all, shown_list,
+  message_key, older_exist, pick, select_all, shown_list,
   type SortKey, type TimeFilter, type View,
 } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
@@ -78,9 +78,7 @@ export function useMailbox(host: MailboxHost) {
     return v ? (folders[v.account] ?? []).find((f) => f.name === v.folder) : undefined
   })
   const inBin = computed(() => currentFolder.value?.role === 'Trash' || currentFolder.value?.role === 'Junk')
-  const showMore = computed(
-    () => !search.value && view.value?.folder !== STAR && view.value !== null && rows.value.length >= pageSize.value,
-  )
+  const showMore = computed(() => !search.value && older_exist(view.value, rows.value.length, pageSize.value, folders))
   const emptyText = computed(() => {
     if (accounts.value.length === 0) return ''
     if (!view.value) return 'Vyber priečinok.'

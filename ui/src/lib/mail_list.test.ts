@@ -6,6 +6,7 @@ import {
   expand,
   folder_label,
   message_key,
+  older_exist,
   pick,
   select_all,
   shown_list,
@@ -131,4 +132,20 @@ it('message key and column limits', () => {
   expect(message_key(msg({ account_id: 'x', folder: 'F/G', uid: 5 }))).toBe('x|F/G|5')
   expect(clamp_side(252 + 500)).toBe(420)
   expect(clamp_side(10)).toBe(180)
+})
+
+describe('older_exist', () => {
+  const inbox = (total: number): FolderInfo => ({ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total })
+  const archive = (total: number): FolderInfo => ({ name: 'Archív', display: 'Archív', delimiter: '/', role: 'Archive', unread: 0, total })
+  const folders = { a1: [inbox(250), archive(40)], a2: [inbox(60)] }
+  it.each([
+    ['a full first page', { account: '*', folder: '__all__' }, 100, 100, {}, true],
+    ['a short page of all inboxes with more on the servers', { account: '*', folder: '__all__' }, 99, 100, folders, true],
+    ['every inbox message held', { account: '*', folder: '__all__' }, 310, 400, folders, false],
+    ['a short folder page with more in the folder', { account: 'a1', folder: 'INBOX' }, 99, 100, folders, true],
+    ['the whole folder held', { account: 'a1', folder: 'Archív' }, 40, 100, folders, false],
+    ['folders not loaded yet', { account: 'a1', folder: 'INBOX' }, 99, 100, {}, false],
+    ['the starred, even full', { account: '*', folder: '__star__' }, 300, 100, folders, false],
+    ['no view', null, 0, 100, folders, false],
+  ] as const)('%s', (_n, v, rows, page, f, want) => expect(older_exist(v, rows, page, f)).toBe(want))
 })

@@ -268,3 +268,19 @@ export function write_json(store: Storage | null, key: string, value: unknown): 
     /* storage unavailable: the setting lasts for this session only */
   }
 }
+
+/**
+ * Whether "Načítať staršie správy" has something to load: the page came back full, or the
+ * server's count of the view's folders (every inbox for "__all__") is above the rows held —
+ * a first page can come back short when the spam pass moved mail out of it meanwhile.
+ */
+export function older_exist(v: View | null, rows: number, pageSize: number, folders: Record<string, FolderInfo[] | undefined>): boolean {
+  if (!v || v.folder === STAR) return false
+  if (rows >= pageSize) return true
+  if (v.folder === ALL) {
+    const inboxes = Object.values(folders).map((list) => (list ?? []).find((f) => f.role === 'INBOX')?.total ?? 0)
+    return inboxes.reduce((a, b) => a + b, 0) > rows
+  }
+  if (v.folder.startsWith('__')) return false
+  return ((folders[v.account] ?? []).find((f) => f.name === v.folder)?.total ?? 0) > rows
+}

@@ -23,7 +23,8 @@ export interface ComposerHost {
   companionNew: () => boolean
   /** After a companion reply was sent. */
   companionSent: () => void
-  reopen: (v: View) => void
+  /** After a send: the list again, keeping the open message and the selection. */
+  refreshList: () => void
   outboxChanged: () => void
 }
 
@@ -81,8 +82,7 @@ export function useComposer(host: ComposerHost) {
     else host.toast('Odoslané')
     // A companion reply keeps its thread open: the threads and the thread load again.
     if (viaCompanion) return void host.companionSent()
-    const v = host.view.value
-    if (v) host.reopen(v)
+    host.refreshList()
   }
   function scheduled(when: string) {
     compose.value = null

@@ -1,9 +1,9 @@
 // The settings window and the account dialog of the main window, and the update check that
 // can open the settings at their updates tab.
 
-import { ref, type Ref } from 'vue'
+import { ref, shallowRef, type Ref } from 'vue'
 import { schedule_update_checks } from '../lib/updater'
-import type { Appearance } from '../lib/types'
+import type { Account, Appearance } from '../lib/types'
 
 export interface SettingsHost {
   preview: Ref<Appearance | null>
@@ -12,6 +12,8 @@ export interface SettingsHost {
 
 export function useSettingsWindow(host: SettingsHost) {
   const accountDialog = ref(false)
+  /** The account the dialog edits; null while it adds one. */
+  const editing = shallowRef<Account | null>(null)
   const open = ref(false)
   const start = ref<string | undefined>(undefined)
   // The update check of the main window: the found version shows a notice and the footer button.
@@ -25,6 +27,18 @@ export function useSettingsWindow(host: SettingsHost) {
     start.value = 'update'
     open.value = true
   }
+  function addAccount() {
+    editing.value = null
+    accountDialog.value = true
+  }
+  function editAccount(a: Account) {
+    editing.value = a
+    accountDialog.value = true
+  }
+  function closeAccount() {
+    accountDialog.value = false
+    editing.value = null
+  }
   function close() {
     open.value = false
     host.preview.value = null
@@ -37,5 +51,5 @@ export function useSettingsWindow(host: SettingsHost) {
       () => (updateLatest.value = true),
     )
   }
-  return { accountDialog, open, start, updateFound, updateLatest, updateNotice, openUpdates, close, checkUpdates }
+  return { accountDialog, editing, addAccount, editAccount, closeAccount, open, start, updateFound, updateLatest, updateNotice, openUpdates, close, checkUpdates }
 }

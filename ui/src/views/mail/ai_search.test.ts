@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import { ref } from 'vue'
 import type { View } from '../../lib/mail_list'
 import type { MessageSummary } from '../../lib/types'
-import { useAiSearch } from './ai_search'
+import { useAiSearch, words_filter } from './ai_search'
 import { install_fake_bridge, type FakeBridge } from '../../composables/fake_bridge'
 
 const ROW = { uid: 1, subject: 'Faktúra' } as unknown as MessageSummary
@@ -45,8 +45,25 @@ describe('AI search', () => {
     expect(h.toasts).toEqual(['AI hľadanie: Model nebeží.'])
     expect(h.shown).toEqual([])
     expect(h.search.value).toBe('x')
+    // No bar with a dead "Hľadať v archíve" is left behind.
+    expect(s.ai.value).toBeNull()
     await s.serverSearch()
     expect(fake.names()).toEqual(['ai_hladanie'])
+  })
+
+  it('"Hľadať v archíve" without AI searches the typed words on the server', async () => {
+    const { h, s } = host()
+    h.search.value = '  zmluva  nájom '
+    await s.archiveSearch()
+    expect(fake.calls).toEqual([
+      ['hladaj_na_serveri', { filter: words_filter('zmluva  nájom'), ucet: null }],
+    ])
+    expect(words_filter(' zmluva  nájom ')).toMatchObject({ slova: ['zmluva', 'nájom'], od: null, vysvetlenie: '„zmluva nájom“' })
+    expect(h.shown.at(-1)).toHaveLength(2)
+    expect(s.ai.value).toMatchObject({ server: true, note: 'archív', remembered: h.view.value })
+    expect(h.search.value).toBe('')
+    s.cancelAi()
+    expect(h.reopened).toEqual([h.view.value])
   })
 
   it('an empty archive answer keeps the list shown', async () => {

@@ -26,6 +26,12 @@ export interface AiSearchHost {
   reopen: (v: View) => void
 }
 
+/** The filter of a search in the archive without AI: the typed words, nothing else. */
+export function words_filter(text: string): AiFilter {
+  const slova = text.split(/\s+/).filter(Boolean)
+  return { od: null, slova, od_datumu: null, do_datumu: null, neprecitane: false, s_prilohou: false, vysvetlenie: `„${slova.join(' ')}“` }
+}
+
 export function useAiSearch(host: AiSearchHost) {
   const ai = ref<AiSearchState | null>(null)
 
@@ -41,9 +47,21 @@ export function useAiSearch(host: AiSearchHost) {
       host.search.value = ''
       ai.value = { ...ai.value, running: false, filter, note }
     } catch (e) {
-      ai.value = { ...ai.value, running: false }
+      // No bar is left without a filter: the list and the typed text stay, and the archive
+      // search of the header still searches these words.
+      ai.value = null
       host.toast(`AI hľadanie: ${error_text(e)}`)
     }
+  }
+
+  /** "Hľadať v archíve" from the search box: the typed words on the server, without AI. */
+  async function archiveSearch() {
+    const q = host.search.value.trim()
+    if (!q || ai.value?.running || ai.value?.serverRunning) return
+    const remembered = ai.value?.remembered ?? host.view.value
+    ai.value = { running: false, filter: words_filter(q), note: '', server: false, serverRunning: false, remembered }
+    host.search.value = ''
+    await serverSearch()
   }
 
   async function serverSearch() {
@@ -66,5 +84,5 @@ export function useAiSearch(host: AiSearchHost) {
     if (back) host.reopen(back)
   }
 
-  return { ai, aiSearch, serverSearch, cancelAi }
+  return { ai, aiSearch, archiveSearch, serverSearch, cancelAi }
 }

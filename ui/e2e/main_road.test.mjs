@@ -1,0 +1,86 @@
+// The mail view on the stand-in: the reader's "Do Adresára" for an unknown sender, the older
+// mail of a short first page, the archive search of the typed words without AI, and a failed
+// AI search that leaves no bar behind.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { open_session } from './harness.mjs'
+import { ACCOUNT } from './fixtures.mjs'
+
+function summary(uid, subject, from_email = 'nova@dodavatel.example') {
+  return {
+    account_id: 'a1', folder: 'INBOX', uid, subject, from_name: 'Nová Dodávateľka', from_email,
+    date: `2026-12-${String(10 + (uid % 5)).padStart(2, '0')}T10:00:00Z`, seen: true, flagged: false, snippet: '', size: 900,
+    has_attachments: false, message_id: `<m${uid}@dodavatel.example>`, thread_id: '',
+  }
+}
+const ROWS = [summary(3, 'Ponuka'), summary(2, 'Faktúra', 'znamy@firma.example'), summary(1, 'Zmluva')]
+const detail = (r) => ({
+  uid: r.uid, subject: r.subject, from: `Nová Dodávateľka <${r.from_email}>`, to: 'ja@firma.example', cc: '', date: r.date,
+  html: '<p>Dobrý deň.</p>', text: null, message_id: r.message_id, in_reply_to: '', receipt_to: '', attachments: [],
+})
+const ARCHIVED = [summary(90, 'Stará zmluva o nájme')]
+
+describe('the mail view on the road', () => {
+  let s, page
+  const calls = (cmd) => s.target.calls.filter((c) => c.cmd === cmd)
+  before(async () => {
+    s = await open_session({
+      stubOnly: true,
+      accounts: [ACCOUNT],
+      rows: ROWS,
+      messages: Object.fromEntries(ROWS.map((r) => [`a1|INBOX|${r.uid}`, detail(r)])),
+      commands: {
+        get_profile: () => ({
+          version: 1, appearance: { theme: 'light', threads: false }, groups: [], account_groups: {}, snoozes: [],
+          kabrix: { url: 'https://kabrix.example' }, ai: { enabled: true },
+        }),
+        // The server holds more than the short first page (the spam pass took some meanwhile).
+        list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 240 }],
+        search_contacts: (a) =>
+          a.q === 'znamy@firma.example' ? [{ id: 'k1', source: 'kabrix', name: 'Známy', email: 'Znamy@firma.example', phone: '', company: '', position: '', companies: [] }]
+          : a.vsetky ? [{ id: 'mf1', source: 'kabrix', name: 'Firma bez adresy s.r.o.', email: '', phone: '', company: '', position: '', companies: [] }] : [],
+        ai_hladanie: () => {
+          throw 'Model nebeží.'
+        },
+        hladaj_na_serveri: () => [ARCHIVED, 'z 1 účtu'],
+      },
+    })
+    page = s.page
+    await page.locator('.row').first().waitFor({ timeout: 10000 })
+  })
+  after(async () => s?.stop())
+
+  it('offers "Do Adresára" for an unknown sender only, and the dialog knows firms without an address', async () => {
+    await page.locator('.row').filter({ hasText: 'Faktúra' }).click()
+    await page.locator('.reader-subject').filter({ hasText: 'Faktúra' }).waitFor()
+    await page.waitForTimeout(300)
+    assert.equal(await page.getByRole('button', { name: 'Do Adresára' }).count(), 0, 'a known sender')
+    await page.locator('.row').filter({ hasText: 'Ponuka' }).click()
+    const add = page.getByRole('button', { name: 'Do Adresára' })
+    await add.waitFor()
+    assert.equal(await add.getAttribute('title'), 'Uložiť odosielateľa do Adresára Kabrixa')
+    await add.click()
+    const dialog = page.getByRole('dialog', { name: 'Nový kontakt do Adresára' })
+    await dialog.waitFor()
+    assert.ok(calls('search_contacts').some((c) => c.args.q === '' && c.args.vsetky === true), 'firms asked with vsetky')
+    await dialog.getByRole('button', { name: 'Zrušiť' }).click()
+    await dialog.waitFor({ state: 'detached' })
+  })
+
+  it('offers older mail when the first page came back short but the server holds more', async () => {
+    await page.getByRole('button', { name: 'Načítať staršie správy' }).waitFor({ timeout: 5000 })
+  })
+
+  it('a failed AI search leaves no bar, and "Hľadať v archíve" searches the typed words', async () => {
+    await page.locator('#search').fill('zmluva nájom')
+    await page.locator('.ai-btn').click()
+    await page.getByRole('status').filter({ hasText: 'AI hľadanie: Model nebeží.' }).waitFor()
+    assert.equal(await page.locator('.ai-bar').count(), 0)
+    await page.getByRole('button', { name: 'Hľadať v archíve' }).click()
+    await page.locator('.row').filter({ hasText: 'Stará zmluva o nájme' }).waitFor()
+    const asked = calls('hladaj_na_serveri').at(-1).args
+    assert.deepEqual(asked.filter.slova, ['zmluva', 'nájom'])
+    assert.equal(asked.ucet, null)
+    assert.match(await page.locator('.ai-bar').textContent(), /z archívu na serveri/)
+  })
+})
