@@ -84,3 +84,53 @@ describe('the mail view on the road', () => {
     assert.match(await page.locator('.ai-bar').textContent(), /z archívu na serveri/)
   })
 })
+
+describe('moves from the toolbar, the keys and the bulk bar can be taken back', () => {
+  let s, page
+  const order = []
+  const FOLDERS = [
+    { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
+    { name: 'Archive', display: 'Archive', delimiter: '/', role: 'Archive', unread: 0, total: 0 },
+  ]
+  before(async () => {
+    s = await open_session({
+      stubOnly: true,
+      accounts: [ACCOUNT],
+      rows: ROWS,
+      messages: Object.fromEntries(ROWS.map((r) => [`a1|INBOX|${r.uid}`, detail(r)])),
+      commands: {
+        list_folders: () => FOLDERS,
+        bulk: (a) => (order.push(`bulk ${a.action}`), a.refs.length),
+        cached_headers: (a) => (order.push(`list ${a.folder}`), a.folder === 'INBOX' ? ROWS : []),
+        sync_folder: (a) => (order.push(`sync ${a.folder}`), a.folder === 'INBOX' ? ROWS : []),
+      },
+    })
+    page = s.page
+    await page.locator('.row').nth(2).waitFor({ timeout: 10000 })
+  })
+  after(async () => s?.stop())
+
+  it('"e" archives with "Späť", and "Späť" brings the message back unsent', async () => {
+    await page.locator('.row').filter({ hasText: 'Ponuka' }).click()
+    await page.locator('.reader-subject').filter({ hasText: 'Ponuka' }).waitFor()
+    await page.locator('.reader-subject').click()
+    await page.keyboard.press('e')
+    const undo = page.locator('.undo-toast')
+    await undo.filter({ hasText: 'Archivované: 1' }).waitFor()
+    assert.equal(await page.locator('.row').filter({ hasText: 'Ponuka' }).count(), 0)
+    await undo.getByRole('button', { name: 'Späť' }).click()
+    await page.locator('.row').filter({ hasText: 'Ponuka' }).waitFor()
+    assert.ok(!order.some((o) => o.startsWith('bulk')), 'nothing reached the server')
+  })
+
+  it('the bulk bar archives with "Späť"; another view opened meanwhile sees the move done and gets no old rows', async () => {
+    for (const subject of ['Zmluva', 'Faktúra']) await page.locator('.row').filter({ hasText: subject }).locator('.pick').click()
+    await page.locator('.bulk-bar').getByRole('button', { name: /Archivovať/ }).click()
+    await page.locator('.undo-toast').filter({ hasText: 'Archivované: 2' }).waitFor()
+    order.length = 0
+    await page.locator('.sidebar').getByText('Archív').first().click()
+    await page.waitForFunction(() => !document.querySelector('.undo-toast'))
+    assert.equal(order[0], 'bulk archive', `the move goes before the folder is read: ${order.join(', ')}`)
+    assert.equal(await page.locator('.row').count(), 0, 'the archive shows what its server answers, no rows of the inbox')
+  })
+})

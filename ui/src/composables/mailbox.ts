@@ -21,6 +21,8 @@ export interface MailboxHost {
   storage: Storage | null
   /** Runs when a view starts opening, before its rows arrive. */
   opening?: (v: View) => void
+  /** Awaited before a view's rows are asked for: a move still waiting for its undo goes now. */
+  settle?: () => Promise<void>
   /** Refreshing a view that is not a message list (calendar, contacts…) reloads its own content. */
   refreshOwn?: (folder: string) => void
 }
@@ -183,6 +185,7 @@ export function useMailbox(host: MailboxHost) {
     anchor.value = null
     const seq = ++viewSeq
     host.opening?.(v)
+    if (!pre) await host.settle?.()
     const got = await (pre ?? fill(v))
     if (seq !== viewSeq) return
     rows.value = got

@@ -1,7 +1,7 @@
 // The window's composer: which preset is open and from which account it sends, what happens
 // after a send or a scheduled send, and the mailto links that open it.
 
-import { computed, ref, shallowRef, type Ref } from 'vue'
+import { computed, ref, shallowRef, watch, type Ref } from 'vue'
 import { companion_account } from '../lib/companion_mail'
 import type { ComposePreset } from '../lib/compose'
 import { format_snooze_time } from '../lib/format'
@@ -27,6 +27,9 @@ export interface ComposerHost {
   refreshList: () => void
   outboxChanged: () => void
 }
+
+/** How long after a composer closes the next waiting mail link opens. */
+export const MAILTO_AFTER_CLOSE_MS = 250
 
 export interface ComposerState {
   accountId: string
@@ -89,9 +92,26 @@ export function useComposer(host: ComposerHost) {
     host.toast(`Odošle sa ${format_snooze_time(new Date(when))}`)
     host.outboxChanged()
   }
-  function mailto(m: MailtoRecord) {
+  // Mail links that came while a composer was open: each opens a moment after the composer
+  // before it closes, so no draft is replaced and no link is dropped.
+  const waiting: MailtoRecord[] = []
+  const openMailto = (m: MailtoRecord) =>
     open('', { to: m.to, cc: m.cc, bcc: m.bcc, subject: m.subject, draft: text_to_paragraphs(m.body) })
+  function mailto(m: MailtoRecord) {
+    if (host.accounts.value.length === 0) return host.toast('Na písanie správy najprv pridaj účet (Nastavenia → Účty).')
+    if (compose.value || waiting.length > 0) {
+      waiting.push(m)
+      return host.toast('Nová správa z odkazu sa otvorí po zavretí rozpísanej.')
+    }
+    openMailto(m)
   }
+  watch(compose, (now) => {
+    if (now || waiting.length === 0) return
+    setTimeout(() => {
+      const next = compose.value ? undefined : waiting.shift()
+      if (next) openMailto(next)
+    }, MAILTO_AFTER_CLOSE_MS)
+  })
   /** The composer's own choice of sending account. */
   function from(id: string) {
     compose.value = { ...compose.value!, accountId: id }

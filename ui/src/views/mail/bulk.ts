@@ -13,6 +13,8 @@ import { delete_count_text } from '../../lib/reader'
 import type { ListRow } from '../../lib/types'
 import type { Mailbox } from '../../composables/mailbox'
 
+const UNDOABLE: ReadonlySet<BulkAction> = new Set(['archive', 'trash', 'junk', 'inbox'])
+
 /** A question the window asks before a step that cannot be undone. */
 export interface BulkConfirm {
   title: string
@@ -23,6 +25,8 @@ export interface BulkConfirm {
 
 export interface BulkHost {
   toast: (text: string) => void
+  /** Holds a step back for its undo time (text, the step, how the list changes now). */
+  defer?: (text: string, run: () => unknown, leave: () => void) => void
   confirm: (c: BulkConfirm) => void
   /** The open view's title, for the question before emptying it. */
   title: () => string
@@ -40,7 +44,8 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
     return mb.openRow.value ? [mb.openRow.value] : []
   }
 
-  async function bulk(action: BulkAction, given?: ListRow[], quiet = false, fromKey = false) {
+  /** now: the caller waits for the server (a step that follows on the move), so no undo time. */
+  async function bulk(action: BulkAction, given?: ListRow[], quiet = false, fromKey = false, now = false) {
     const targets = bulkTargets(given)
     if (targets.length === 0) return
     const act = effective_action(action, targets, mb.folders)
@@ -51,6 +56,17 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
         text: delete_count_text(expand(targets).length),
         danger: 'Zmazať navždy',
         run: () => void runBulk(act, targets, quiet),
+      })
+      return
+    }
+    // A move (not a deletion) can be taken back: the rows leave now, the server hears of it
+    // when "Späť" is no longer offered.
+    if (!quiet && !now && host.defer && UNDOABLE.has(act)) {
+      const msgs = expand(targets)
+      const keys = new Set(msgs.map(message_key))
+      host.defer((BULK_TOASTS[act] ?? '').replace('{n}', String(msgs.length)), () => runBulk(act, targets, true), () => {
+        mb.removeRows(keys, msgs.length === 1)
+        mb.clearSelection()
       })
       return
     }

@@ -18,7 +18,8 @@ export interface MailViewHost {
 }
 
 export function useMailView(mb: Mailbox, host: MailViewHost) {
-  const { bulk, runBulk, emptyFolder } = useBulk(mb, host)
+  // The bulk actions hold their moves back through the same undo as the swipes.
+  const { bulk, runBulk, emptyFolder } = useBulk(mb, { ...host, defer: (text, run, leave) => swipe.defer(text, run, leave) })
   const ai = useAiSearch({
     search: mb.search,
     view: mb.view,

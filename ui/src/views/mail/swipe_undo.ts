@@ -47,12 +47,32 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
     undoable(r, plan.undo, () => host.runBulk(act, [r], true))
   }
   function undoable(r: ListRow, text: string, run: () => Promise<void>) {
-    void undo.flush()
-    const before = mb.rows.value
     const key = message_key(r)
-    mb.rows.value = mb.rows.value.filter((m) => message_key(m) !== key)
-    if (mb.openKey.value === key) mb.openKey.value = null
-    undo.push({ text, run, restore: () => (mb.rows.value = before) })
+    defer(text, run, () => {
+      mb.rows.value = mb.rows.value.filter((m) => message_key(m) !== key)
+      if (mb.openKey.value === key) mb.openKey.value = null
+    })
+  }
+  /**
+   * A step that leaves the list now and reaches the server when its undo time is up: `leave`
+   * changes the list; "Späť" puts back the rows and the open message of that moment.
+   */
+  function defer(text: string, run: () => unknown, leave: () => void) {
+    void undo.flush()
+    const view = mb.viewKey.value
+    const rows = mb.rows.value
+    const open = mb.openKey.value
+    leave()
+    undo.push({
+      text,
+      run,
+      // Only into the list it was taken from (another view was opened meanwhile: nothing to put back).
+      restore: () => {
+        if (mb.viewKey.value !== view) return
+        mb.rows.value = rows
+        mb.openKey.value = open
+      },
+    })
   }
   function sheetMove(f: FolderInfo) {
     const r = sheet.value!.row
@@ -81,11 +101,13 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
   function undoBack() {
     if (undo.cancel()) void api.haptika(0).catch(() => {})
   }
+  /** Sends a waiting step now: before another view loads, so a moved message is already there. */
+  const settle = () => undo.flush()
 
   // A pending action still reaches the server when the window hides or closes.
   let stopFlush: (() => void) | null = null
   onMounted(() => (stopFlush = flush_on_leave(undo)))
   onBeforeUnmount(() => stopFlush?.())
 
-  return { undoText, sides, sheet, onSwipe, sheetMove, sheetSnooze, undoBack }
+  return { undoText, sides, sheet, onSwipe, sheetMove, sheetSnooze, undoBack, defer, settle }
 }
