@@ -92,7 +92,10 @@ describe('main window keys', () => {
     await page.locator('.reader-subject').click()
     const before = bulks().length
     await page.keyboard.press('!')
-    for (let i = 0; i < 20 && bulks().length === before; i++) await page.waitForTimeout(50)
+    // A move that can be taken back: "Späť" first, the server when its time is up.
+    await page.locator('.undo-toast').filter({ hasText: 'Do spamu: 1' }).waitFor()
+    assert.equal(bulks().length, before)
+    for (let i = 0; i < 140 && bulks().length === before; i++) await page.waitForTimeout(50)
     assert.deepEqual(bulks().at(-1), ['junk', [2]])
   })
 

@@ -120,6 +120,53 @@ describe('narrow window', () => {
   })
 })
 
+describe('narrow window, writing', () => {
+  it('Back never loses a draft: not under the reader, not alone, and settings close by Back', async () => {
+    const target = await start_target({ stubOnly: true, ukazka: true })
+    const browser = await launch_browser({ width: 700, height: 800 })
+    try {
+      const page = await browser.context.newPage()
+      await page.goto(target.url)
+      await page.locator('.row').first().click()
+      await page.locator('.reader-subject').waitFor()
+      await page.keyboard.press('r')
+      const dialog = page.getByRole('dialog', { name: 'Odpoveď' })
+      await dialog.waitFor()
+      await dialog.locator('.rte-body').click()
+      await page.keyboard.type('Rozpísaná odpoveď')
+      await page.goBack()
+      await page.getByRole('status').filter({ hasText: 'Rozpísaná správa ostáva otvorená' }).waitFor()
+      assert.ok(await dialog.isVisible(), 'the composer stays')
+      assert.match(await dialog.locator('.rte-body').textContent(), /Rozpísaná odpoveď/)
+      assert.ok(await page.locator('.layout.reader-open').count(), 'the reader under it stays')
+      await page.goBack()
+      assert.ok(await dialog.isVisible(), 'a second Back keeps it too')
+      await dialog.getByRole('button', { name: 'Zahodiť' }).click()
+      await dialog.getByRole('button', { name: 'Naozaj zahodiť?' }).click()
+      await dialog.waitFor({ state: 'detached' })
+      // An empty composer closes by Back, the reader stays until the next Back.
+      await page.keyboard.press('c')
+      const fresh = page.getByRole('dialog', { name: 'Nová správa' })
+      await fresh.waitFor()
+      await page.goBack()
+      await fresh.waitFor({ state: 'detached' })
+      assert.ok(await page.locator('.layout.reader-open').count())
+      await page.goBack()
+      await page.waitForFunction(() => !document.querySelector('.layout.reader-open'))
+      // The settings window is a step of its own.
+      await page.getByRole('button', { name: 'Účty a priečinky' }).click()
+      await page.locator('.sidebar').getByRole('button', { name: 'Nastavenia' }).click()
+      await page.locator('.settings-backdrop').waitFor()
+      await page.goBack()
+      await page.locator('.settings-backdrop').waitFor({ state: 'detached' })
+      assert.ok(page.url().startsWith(target.url.split('#')[0]), 'still on the page')
+    } finally {
+      await browser.close()
+      await target.stop()
+    }
+  })
+})
+
 describe('list of 1,000 rows', () => {
   it('paints soon after its data arrives', async () => {
     const account = {

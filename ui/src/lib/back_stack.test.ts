@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { expect, it } from 'vitest'
-import { back_stack } from './back_stack'
+import { STAY, back_stack } from './back_stack'
 
 const backEvent = () => window.dispatchEvent(new PopStateEvent('popstate'))
 
@@ -33,5 +33,27 @@ it('adds nothing on a wide screen', () => {
   const before = history.length
   s.open('drawer', () => {})
   expect(history.length).toBe(before)
+  s.dispose()
+})
+
+it('an overlay that stays open (a composer with a draft) takes its step again; only STAY keeps it', () => {
+  const closed: string[] = []
+  const s = back_stack(window, () => true)
+  let draft = true
+  s.open('reader', () => closed.push('reader'))
+  s.open('drawer', () => false) // an assignment's value closes as before
+  s.open('composer', () => (draft ? STAY : closed.push('composer')))
+  backEvent()
+  expect(closed).toEqual([])
+  const length = history.length
+  backEvent() // the composer again, not the drawer below it
+  expect(closed).toEqual([])
+  expect(history.length).toBe(length + 1)
+  draft = false
+  backEvent()
+  expect(closed).toEqual(['composer'])
+  backEvent() // the drawer
+  backEvent()
+  expect(closed).toEqual(['composer', 'reader'])
   s.dispose()
 })

@@ -2,15 +2,19 @@
 // overlay that opens adds one history entry; one that closes by other means removes its entry,
 // stepping back once when it was the newest and ignoring the back event that causes.
 
+/** What a close answers to stay open; any other answer (values of assignments included) closes. */
+export const STAY = Symbol('stay')
+
 export interface BackStack {
-  open(id: string, close: () => void): void
+  open(id: string, close: () => unknown): void
   closed(id: string): void
   dispose(): void
 }
 
 interface Entry {
   id: string
-  close: () => void
+  /** Answers STAY to stay open (a composer with a draft): its entry is put back. */
+  close: () => unknown
 }
 
 export function back_stack(win: Window, active: () => boolean): BackStack {
@@ -22,7 +26,10 @@ export function back_stack(win: Window, active: () => boolean): BackStack {
       return
     }
     const top = entries.pop()
-    top?.close()
+    if (top && top.close() === STAY) {
+      entries.push(top)
+      win.history.pushState({ tarvion: top.id }, '')
+    }
   }
   win.addEventListener('popstate', onPop)
   return {

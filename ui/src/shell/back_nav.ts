@@ -3,10 +3,15 @@
 
 import { onBeforeUnmount, watch } from 'vue'
 import { back_stack, narrow_or_android } from '../lib/back_stack'
+export { STAY } from '../lib/back_stack'
 import { answer_confirmation, watch_confirmation } from '../lib/confirm'
+import { sheet_link } from '../lib/link_guard'
 
-/** A layer: its name, what tells whether it is open (any truthy value), and how to close it. */
-export type BackLayer = [name: string, open: () => unknown, close: () => void]
+/**
+ * A layer: its name, what tells whether it is open (any truthy value), and how to close it
+ * (answering STAY keeps it open, its history step taken again).
+ */
+export type BackLayer = [name: string, open: () => unknown, close: () => unknown]
 
 export function useBackNav(layers: BackLayer[]) {
   const back = back_stack(window, () => narrow_or_android(window))
@@ -14,7 +19,9 @@ export function useBackNav(layers: BackLayer[]) {
   const stopConfirmWatch = watch_confirmation((req) =>
     req ? back.open('confirm', () => answer_confirmation(false)) : back.closed('confirm'),
   )
+  const stopSheetWatch = sheet_link.watch((l) => (l ? back.open('link-sheet', () => sheet_link.set(null)) : back.closed('link-sheet')))
   onBeforeUnmount(() => {
+    stopSheetWatch()
     stopConfirmWatch()
     back.dispose()
   })
