@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "store/db.hpp"
+#include "store/db_row.hpp"
 #include "store/store.hpp"
 #include "store/store_messages.hpp"
 #include "store/search_index.hpp"
@@ -437,6 +438,50 @@ void BM_FilterSearchWorstCase(benchmark::State& state) {
   }
 }
 
+// The words no trigram narrows, each through the index (median of 5) beside the plain
+// statement (once) on the same cache, with whether both found the same rows.
+std::vector<uint32_t> uids_of(const std::vector<MessageSummary>& rows) {
+  std::vector<uint32_t> out;
+  for (const auto& m : rows) out.push_back(m.uid);
+  return out;
+}
+
+Result<std::vector<MessageSummary>> plain_rows(const Store& store, const MessageSearch& q) {
+  auto s = build_search_statement(q);
+  auto lk = store.lock();
+  auto st = lk->prepare(s.sql);
+  if (!st) return fail(st.error());
+  for (size_t i = 0; i < s.values.size(); ++i) (void)st->bind(static_cast<int>(i + 1), s.values[i]);
+  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
+}
+
+void print_short_words(const Store& store) {
+  wait_filled();
+  const std::vector<std::pair<const char*, MessageSearch>> cases = {
+      {"zo qx", {.words = {"zo", "qx"}, .limit = 300}}, {"qx", {.words = {"qx"}, .limit = 300}},
+      {"č", {.words = {"č"}, .limit = 300}},             {"ab", {.words = {"ab"}, .limit = 300}},
+      {"zo", {.words = {"zo"}, .limit = 300}},           {"a_q", {.words = {"a_q"}, .limit = 300}},
+      {"sender jq", {.sender = "jq", .limit = 300}},
+  };
+  std::printf("short words (goal: within 200 ms, the same rows as the plain statement)\n");
+  for (const auto& [what, q] : cases) {
+    std::vector<double> times;
+    Result<std::vector<MessageSummary>> found;
+    for (int i = 0; i < 5; ++i) {
+      auto t = Clock::now();
+      found = search_messages(store, q);
+      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
+    }
+    std::sort(times.begin(), times.end());
+    auto t = Clock::now();
+    auto plain = plain_rows(store, q);
+    double plain_ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    bool same = found && plain && uids_of(*found) == uids_of(*plain);
+    std::printf("  %-10s %4zu rows: index %7.1f ms, plain statement %8.1f ms, same rows: %s\n", what,
+                found ? found->size() : 0, times[2], plain_ms, same ? "yes" : "NO");
+  }
+}
+
 // A folder list (what cached_headers runs) asked for 5 ms into a search: how long it
 // waits for the lock, that is its latency minus its time on an idle store.
 void lock_wait(benchmark::State& state, const MessageSearch& q) {
@@ -569,6 +614,7 @@ int main(int argc, char** argv) {
   print_plan(f.store, "the search newest first", build_search_statement(kNoMatchWithSender, SearchPlan::Newest).sql);
   print_breakdown(f.store);
   print_index_size(f.store);
+  print_short_words(f.store);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   f.store = Store();

@@ -28,11 +28,54 @@ std::vector<uint32_t> code_points(std::string_view text) {
   return out;
 }
 
-void append_pair_keys(std::string_view folded, std::vector<uint64_t>& keys) {
-  auto cps = code_points(folded);
-  for (size_t i = 0; i < cps.size(); ++i) {
-    keys.push_back(cps[i]);
-    if (i + 1 < cps.size()) keys.push_back(kPairFlag | (uint64_t{cps[i]} << 21) | cps[i + 1]);
+// The distinct keys of a document: open addressing over a power-of-two table (a text of
+// 100 KB holds some 200,000 keys but only a few hundred distinct ones, so sorting them all
+// cost more than everything else of the document).
+class KeySet {
+ public:
+  void add(uint64_t key) {
+    if ((used_ + 1) * 2 > slots_.size()) grow();
+    size_t mask = slots_.size() - 1;
+    for (size_t i = mix(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] == key + 1) return;
+      if (slots_[i] == 0) {
+        slots_[i] = key + 1;  // 0 marks an empty slot; no key is all ones
+        ++used_;
+        return;
+      }
+    }
+  }
+  std::vector<uint64_t> sorted() const {
+    std::vector<uint64_t> out;
+    out.reserve(used_);
+    for (uint64_t s : slots_)
+      if (s) out.push_back(s - 1);
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+
+ private:
+  static size_t mix(uint64_t k) { return static_cast<size_t>((k * 0x9E3779B97F4A7C15ull) >> 20); }
+  void grow() {
+    std::vector<uint64_t> old = std::move(slots_);
+    slots_.assign(old.empty() ? 1024 : old.size() * 2, 0);
+    used_ = 0;
+    for (uint64_t s : old)
+      if (s) add(s - 1);
+  }
+  std::vector<uint64_t> slots_;
+  size_t used_ = 0;
+};
+
+void add_pair_keys(std::string_view folded, KeySet& keys) {
+  uint32_t prev = 0;
+  bool first = true;
+  for (size_t i = 0; i < folded.size();) {
+    uint32_t cp = lowered(utf8_next(folded, i));
+    keys.add(cp);
+    if (!first) keys.add(kPairFlag | (uint64_t{prev} << 21) | cp);
+    prev = cp;
+    first = false;
   }
 }
 
@@ -64,18 +107,15 @@ void fold_join_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // letters and digits: "u" + hex code point for a character, "b" + hex + "x" + hex for a
 // pair. Pairs never span two arguments (the statement matches each text on its own).
 void pairs_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  std::vector<uint64_t> seen;
+  KeySet seen;
   for (int i = 0; i < argc; ++i) {
     const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
     if (!p) continue;
-    std::string folded = bezdia_fold(utf8_lossy(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[i])))));
-    append_pair_keys(folded, seen);
+    add_pair_keys(bezdia_fold(utf8_lossy(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[i]))))),
+                  seen);
   }
-  std::sort(seen.begin(), seen.end());
-  seen.erase(std::unique(seen.begin(), seen.end()), seen.end());
   std::string out;
-  out.reserve(seen.size() * 10);
-  for (uint64_t k : seen) {
+  for (uint64_t k : seen.sorted()) {
     if (!out.empty()) out += ' ';
     out += pair_word(k);
   }
