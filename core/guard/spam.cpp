@@ -112,10 +112,9 @@ uint32_t spam_threshold(int64_t configured) {
   return configured >= 2 && configured <= 20 ? static_cast<uint32_t>(configured) : 5;
 }
 
-SpamVerdict assess_message_risk(const RiskFacts& f, uint32_t threshold) {
+ContentSignals content_signals(const RiskFacts& f) {
   const Patterns& p = patterns();
-  const SenderVerification& v = f.overenie;
-
+  ContentSignals out;
   std::string body = f.text;
   std::vector<Nalez> findings;
   if (!f.html.empty()) {
@@ -134,6 +133,29 @@ SpamVerdict assess_message_risk(const RiskFacts& f, uint32_t threshold) {
   for (const auto& u : urls)
     if (u.find("://") != std::string::npos)
       if (std::string h = url_host(u); !h.empty()) hosts.push_back(std::move(h));
+
+  for (const auto& h : hosts)
+    if (std::find(kShortenerHosts.begin(), kShortenerHosts.end(), h) != kShortenerHosts.end()) out.shortener = true;
+  for (const auto& h : hosts)
+    if (RE2::FullMatch(h, *p.ipv4)) out.bare_ip = true;
+  out.misleading_host = misleading_link_host(links);
+  if (!urls.empty()) {
+    std::string examined =
+        fold_diacritics(f.subject + " " + std::string(utf8_prefix(body, kMaxCredentialBodyChars)));
+    out.credentials = first_match(*p.credentials, examined).has_value();
+  }
+  for (const auto& n : findings)
+    if (!find_injection_phrases(n.ukazka).empty()) out.hidden_ai_text = true;
+  return out;
+}
+
+SpamVerdict assess_message_risk(const RiskFacts& f, uint32_t threshold) {
+  return assess_message_risk(f, content_signals(f), threshold);
+}
+
+SpamVerdict assess_message_risk(const RiskFacts& f, const ContentSignals& c, uint32_t threshold) {
+  const Patterns& p = patterns();
+  const SenderVerification& v = f.overenie;
 
   int64_t score = 0;
   std::vector<std::string> reasons;
@@ -161,34 +183,16 @@ SpamVerdict assess_message_risk(const RiskFacts& f, uint32_t threshold) {
                 ")");
     break;
   }
-  for (const auto& h : hosts) {
-    if (std::find(kShortenerHosts.begin(), kShortenerHosts.end(), h) == kShortenerHosts.end())
-      continue;
-    fire(2, "Odkaz cez skracovač adries (skutočný cieľ je skrytý)");
-    break;
-  }
-  for (const auto& h : hosts) {
-    if (!RE2::FullMatch(h, *p.ipv4)) continue;
-    fire(2, "Odkaz vedie na holú IP adresu");
-    break;
-  }
-  if (std::string host = misleading_link_host(links); !host.empty())
-    fire(3, "Text odkazu ukazuje inú adresu, než kam naozaj vedie (" + host + ")");
-  if (!urls.empty()) {
-    std::string examined =
-        fold_diacritics(f.subject + " " + std::string(utf8_prefix(body, kMaxCredentialBodyChars)));
-    if (first_match(*p.credentials, examined))
-      fire(3, "Žiada prihlásenie, heslo alebo platobné údaje a obsahuje odkaz");
-  }
+  if (c.shortener) fire(2, "Odkaz cez skracovač adries (skutočný cieľ je skrytý)");
+  if (c.bare_ip) fire(2, "Odkaz vedie na holú IP adresu");
+  if (!c.misleading_host.empty())
+    fire(3, "Text odkazu ukazuje inú adresu, než kam naozaj vedie (" + c.misleading_host + ")");
+  if (c.credentials) fire(3, "Žiada prihlásenie, heslo alebo platobné údaje a obsahuje odkaz");
   if (first_match(*p.spam_words, fold_diacritics(f.subject))) fire(2, "Typické slová spamu v predmete");
   if (subject_shouts(f.subject)) fire(1, "Predmet písaný VEĽKÝMI písmenami");
   if (std::count(f.subject.begin(), f.subject.end(), '!') >= 3)
     fire(1, "Veľa výkričníkov v predmete");
-  for (const auto& n : findings) {
-    if (find_injection_phrases(n.ukazka).empty()) continue;
-    fire(2, "Skrytý text s pokynmi pre AI");
-    break;
-  }
+  if (c.hidden_ai_text) fire(2, "Skrytý text s pokynmi pre AI");
   if (f.known_sender && score > 0)
     fire(-4, "Známy odosielateľ (písali ste mu alebo je v kontaktoch) \u22124");
 
@@ -204,6 +208,13 @@ SpamVerdict spam_verdict(const Store& store, int64_t configured_threshold,
   std::string address = lower_full(trim_white(sender));
   bool known = address.find('@') != std::string::npos && is_known_sender(store, address);
   return assess_message_risk(risk_facts(detail, known), spam_threshold(configured_threshold));
+}
+
+SpamVerdict spam_verdict(const Store& store, int64_t configured_threshold, std::string_view sender,
+                         const MessageDetail& detail, const ContentSignals& signals) {
+  std::string address = lower_full(trim_white(sender));
+  bool known = address.find('@') != std::string::npos && is_known_sender(store, address);
+  return assess_message_risk(risk_facts(detail, known), signals, spam_threshold(configured_threshold));
 }
 
 }  // namespace tarvion

@@ -33,15 +33,25 @@ std::string sender_address_from_text(std::string_view from) {
 }
 
 Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
-                                  std::string_view folder, uint32_t uid) {
+                                  std::string_view folder, uint32_t uid, ReadMemo* memo) {
   auto account = account_get(store, account_id);
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(account_missing_error());
 
   auto detail = ops.server.fetch_body(**account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
-  // The HTML as received is kept nowhere.
-  if (detail->html) detail->html = sanitize_html(*detail->html);
+  // The HTML as received is kept nowhere (the memo holds only its digest).
+  std::optional<ReadMemo::Key> key;
+  std::optional<ReadResult> seen;
+  if (memo) {
+    key = ReadMemo::key_of(*detail);
+    seen = memo->find(*key);
+  }
+  if (seen) {
+    detail->html = std::move(seen->html);
+  } else if (detail->html) {
+    detail->html = sanitize_html(*detail->html);
+  }
 
   if (auto st = body_put(store, account_id, folder, uid, detail->html, detail->text, joined_attachment_names(*detail));
       !st) {
@@ -55,8 +65,12 @@ Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std
 
   auto profile = load_profile(store);
   if (!profile) return detail;
+  if (!seen) {
+    seen = ReadResult{detail->html, content_signals(risk_facts(*detail, false))};
+    if (memo) memo->keep(*key, *seen);
+  }
   const std::string sender = verdict_sender(store, account_id, folder, uid, *detail);
-  auto verdict = spam_verdict(store, profile->spam.prah, sender, *detail);
+  auto verdict = spam_verdict(store, profile->spam.prah, sender, *detail, seen->signals);
   if (verdict.skore != 0 || !verdict.dovody.empty()) detail->spam = std::move(verdict);
   return detail;
 }

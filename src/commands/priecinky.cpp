@@ -80,7 +80,8 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto uid = inv.args.required<uint32_t>("uid");
     if (!uid) return std::unexpected(uid.error());
-    auto detail = get_message(store, real_mailbox_ops(), id, folder, *uid);
+    const AppState* state = inv.app.state();
+    auto detail = get_message(store, real_mailbox_ops(), id, folder, *uid, state ? state->read_memo.get() : nullptr);
     if (!detail) return failed(detail.error());
     return Json(*detail);
   });

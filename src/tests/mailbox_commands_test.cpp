@@ -292,6 +292,88 @@ TEST_F(MailboxCommands, GetMessageJudgesTheCachedSenderNotTheFromText) {
   }
 }
 
+// Opening through the memo answers exactly what opening without it answers, for texts seen
+// before and for changed ones; the sender's standing is judged anew at every opening.
+TEST_F(MailboxCommands, GetMessageThroughTheMemoAnswersAsWithout) {
+  auto a = add();
+  auto row = header(7, "2024-01-01T00:00:00+00:00");
+  row.from_email = "jana@example.test";
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{row}));
+  ReadMemo memo;
+  struct Case {
+    const char* what;
+    std::string subject;
+    std::optional<std::string> html;
+    std::optional<std::string> text;
+    bool known_sender;
+  };
+  const Case cases[] = {
+      {"markup to clean", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, false},
+      {"the same again", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, false},
+      {"the same texts, the sender now known", "Podklady!!!", "<b>tučné</b><script>zle()</script>", std::nullopt,
+       true},
+      {"changed markup", "Podklady!!!", "<i>iné</i><a href=\"http://10.0.0.1/x\">odkaz</a>", std::nullopt, true},
+      {"the HTML moved to the plain text", "Podklady!!!", std::nullopt, "<i>iné</i>", true},
+      {"a login asked for, with a link", "Overte svoj účet",
+       "<p>Overte svoj účet</p><a href=\"https://bit.ly/x\">www.banka.sk</a>", std::nullopt, true},
+      {"the same, opened again", "Overte svoj účet",
+       "<p>Overte svoj účet</p><a href=\"https://bit.ly/x\">www.banka.sk</a>", std::nullopt, true},
+  };
+  for (const auto& c : cases) {
+    if (c.known_sender) {
+      ASSERT_TRUE(remember_written_addresses(store, std::vector<std::string>{"jana@example.test"}, "tarvion"));
+    }
+    fake.detail.subject = c.subject;
+    fake.detail.from = "Jana <jana@example.test>";
+    fake.detail.html = c.html;
+    fake.detail.text = c.text;
+    const auto key = ReadMemo::key_of(fake.detail);
+    auto plain = get_message(store, fake.ops(), a.id, "INBOX", 7);
+    auto memoized = get_message(store, fake.ops(), a.id, "INBOX", 7, &memo);
+    ASSERT_TRUE(plain && memoized) << c.what;
+    EXPECT_EQ(nlohmann::ordered_json(*memoized).dump(), nlohmann::ordered_json(*plain).dump()) << c.what;
+    EXPECT_TRUE(memo.find(key)) << c.what;
+    EXPECT_EQ(*body_get(store, a.id, "INBOX", 7), (CachedBody{plain->html, plain->text})) << c.what;
+  }
+}
+
+// The memo's key tells the texts apart by their place and presence, and it keeps only the
+// messages used last.
+TEST(ReadMemo, KeysAndBound) {
+  auto detail = [](std::optional<std::string> html, std::optional<std::string> text, std::string subject) {
+    MessageDetail d;
+    d.html = std::move(html);
+    d.text = std::move(text);
+    d.subject = std::move(subject);
+    return d;
+  };
+  const MessageDetail distinct[] = {
+      detail("ab", std::nullopt, ""), detail(std::nullopt, "ab", ""), detail(std::nullopt, std::nullopt, "ab"),
+      detail("a", "b", ""),           detail("", std::nullopt, "ab"),  detail(std::nullopt, std::nullopt, ""),
+      detail("", "", ""),
+  };
+  for (size_t i = 0; i < std::size(distinct); ++i)
+    for (size_t j = 0; j < std::size(distinct); ++j)
+      EXPECT_EQ(ReadMemo::key_of(distinct[i]) == ReadMemo::key_of(distinct[j]), i == j) << i << " " << j;
+  EXPECT_EQ(ReadMemo::key_of(detail("x", "y", "z")), ReadMemo::key_of(detail("x", "y", "z")));
+
+  ReadMemo memo;
+  std::vector<ReadMemo::Key> keys;
+  for (size_t i = 0; i <= ReadMemo::kMaxEntries; ++i) {
+    keys.push_back(ReadMemo::key_of(detail(std::to_string(i), std::nullopt, "")));
+    memo.keep(keys.back(), {std::to_string(i), {}});
+    if (i == 1) {
+      EXPECT_EQ(memo.find(keys[0])->html, "0");
+    }
+  }
+  EXPECT_TRUE(memo.find(keys[0]));   // used after the second was kept, so the second went
+  EXPECT_FALSE(memo.find(keys[1]));
+  EXPECT_TRUE(memo.find(keys.back()));
+  memo.keep(keys[2], {std::string(ReadMemo::kMaxBytes, 'x'), {}});
+  EXPECT_TRUE(memo.find(keys[2]));
+  EXPECT_FALSE(memo.find(keys[0]));  // the bytes bound let everything else go
+}
+
 TEST(SenderAddress, FromText) {
   EXPECT_EQ(sender_address_from_text("  jana@example.test "), "jana@example.test");
   EXPECT_EQ(sender_address_from_text("Jana <Jana@Example.test>"), "Jana@Example.test");
