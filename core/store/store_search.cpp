@@ -1,5 +1,6 @@
 #include "store/store_search.hpp"
 
+#include <algorithm>
 #include <span>
 
 #include "store/bezdia.hpp"
@@ -56,15 +57,24 @@ std::string contains_pattern(std::string_view trimmed) { return "%" + bezdia_fol
 // document, holds every trigram of the folded text (or, when no part of it has three
 // characters, every character and pair of characters of its parts), and those not indexed
 // yet (rowid above `indexed`); nothing when the text is only wildcards.
+struct IndexQuery {
+  std::string headers, bodies;  // the FTS tables
+  std::string query;
+};
+
+// The trigram query of the folded text, or its pairs query when it has no trigram.
+std::optional<IndexQuery> index_query(std::string_view folded) {
+  if (auto q = trigram_query(folded)) return IndexQuery{"hladanie_hlavicky", "hladanie_tela", *q};
+  if (auto q = pair_query(folded)) return IndexQuery{"hladanie_hlavicky_dvojice", "hladanie_tela_dvojice", *q};
+  return std::nullopt;
+}
+
 void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t indexed) {
-  std::string headers = "hladanie_hlavicky", bodies = "hladanie_tela";
-  auto query = trigram_query(folded);
-  if (!query) {
-    query = pair_query(folded);
-    headers += "_dvojice";
-    bodies += "_dvojice";
-  }
-  if (!query) return;
+  auto iq = index_query(folded);
+  if (!iq) return;
+  const std::string& headers = iq->headers;
+  const std::string& bodies = iq->bodies;
+  const std::optional<std::string> query = iq->query;
   b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed));
   b.sql(" UNION ALL SELECT rowid FROM " + headers + " WHERE " + headers + " MATCH ").param(*query);
   if (with_bodies) {
@@ -77,13 +87,62 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t i
   b.sql(")");
 }
 
-void prefilter(Builder& b, const MessageSearch& q, int64_t indexed) {
-  if (q.sender && !trim_white(*q.sender).empty())
+// `narrow[0]` for the sender, `narrow[1 + i]` for word i: false leaves that criterion to the
+// statement alone; an empty list narrows by every one.
+bool narrows(const std::vector<bool>& narrow, size_t at) { return narrow.empty() || (at < narrow.size() && narrow[at]); }
+
+void prefilter(Builder& b, const MessageSearch& q, int64_t indexed, const std::vector<bool>& narrow) {
+  if (q.sender && !trim_white(*q.sender).empty() && narrows(narrow, 0))
     candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed);
-  for (const auto& w : q.words) {
-    auto word = trim_white(w);
-    if (!word.empty()) candidates(b, bezdia_fold(word), true, indexed);
+  for (size_t i = 0; i < q.words.size(); ++i) {
+    auto word = trim_white(q.words[i]);
+    if (!word.empty() && narrows(narrow, i + 1)) candidates(b, bezdia_fold(word), true, indexed);
   }
+}
+
+Result<int64_t> single_int(db::Connection& c, const std::string& sql, const std::vector<std::string>& values) {
+  auto st = c.prepare(sql);
+  if (!st) return fail(st.error());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (auto r = st->bind(static_cast<int>(i + 1), values[i]); !r) return fail(r.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  return *row ? st->int64(0) : 0;
+}
+
+// Which criteria are worth narrowing by: not those held by half the messages' documents or
+// more. Gathering such a crowd of candidates costs more than the statement spends on the
+// few rows it then refuses while walking the messages newest first (a lone "č" is in nearly
+// every message). Each count reads at most that many entries of the index.
+Result<std::vector<bool>> worth_narrowing(db::Connection& c, const MessageSearch& q) {
+  auto messages = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM messages", {});
+  if (!messages) return fail(messages.error());
+  const std::string half = std::to_string(std::max<int64_t>(*messages / 2, 1));
+  auto crowd = [&](const std::string& text, bool with_bodies) -> Result<bool> {
+    auto iq = index_query(bezdia_fold(text));
+    if (!iq) return false;
+    std::string sql = "SELECT (SELECT count(*) FROM (SELECT 1 FROM " + iq->headers + " WHERE " + iq->headers +
+                      " MATCH ?1 LIMIT ?2))";
+    if (with_bodies)
+      sql += " + (SELECT count(*) FROM (SELECT 1 FROM " + iq->bodies + " WHERE " + iq->bodies + " MATCH ?1 LIMIT ?2))";
+    auto n = single_int(c, sql, {iq->query, half});
+    if (!n) return fail(n.error());
+    return *n >= std::stoll(half);
+  };
+  std::vector<bool> narrow(q.words.size() + 1, true);
+  if (q.sender && !trim_white(*q.sender).empty()) {
+    auto many = crowd(std::string(trim_white(*q.sender)), false);
+    if (!many) return fail(many.error());
+    narrow[0] = !*many;
+  }
+  for (size_t i = 0; i < q.words.size(); ++i) {
+    auto word = trim_white(q.words[i]);
+    if (word.empty()) continue;
+    auto many = crowd(std::string(word), true);
+    if (!many) return fail(many.error());
+    narrow[i + 1] = !*many;
+  }
+  return narrow;
 }
 
 Result<int64_t> count_of(db::Connection& c, const SearchStatement& s) {
@@ -98,7 +157,8 @@ Result<int64_t> count_of(db::Connection& c, const SearchStatement& s) {
 
 }  // namespace
 
-SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, int64_t indexed) {
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, int64_t indexed,
+                                       const std::vector<bool>& narrow) {
   Builder b;
   if (plan == SearchPlan::Newest) {
     std::string base = kBase;
@@ -107,7 +167,7 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   } else {
     b.sql(kBase);
   }
-  if (plan != SearchPlan::Plain) prefilter(b, q, indexed);
+  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow);
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
@@ -128,11 +188,12 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   return b.take();
 }
 
-std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed) {
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed,
+                                                         const std::vector<bool>& narrow) {
   Builder b;
   b.sql("SELECT count(*) FROM (SELECT 1 FROM messages m WHERE 1=1");
   size_t bare = b.peek().sql.size();
-  prefilter(b, q, indexed);
+  prefilter(b, q, indexed, narrow);
   if (b.peek().sql.size() == bare) return std::nullopt;
   b.sql(" LIMIT ").param(std::to_string(static_cast<uint32_t>(q.limit) + 1)).sql(")");
   return b.take();
@@ -145,14 +206,20 @@ Result<std::vector<MessageSummary>> search_messages(const Store& store, const Me
   auto indexed = headers_indexed_upto(lk.conn());
   if (!indexed) return fail(indexed.error());
   SearchPlan plan = SearchPlan::Plain;
-  if (auto count = candidate_count_statement(q, *indexed); *ready && count) {
+  std::vector<bool> narrow;
+  if (*ready) {
+    auto worth = worth_narrowing(lk.conn(), q);
+    if (!worth) return fail(worth.error());
+    narrow = std::move(*worth);
+  }
+  if (auto count = candidate_count_statement(q, *indexed, narrow); *ready && count) {
     // Up to a limit's worth of candidates are checked one by one; more are met walking
     // the messages newest first, which stops at the limit.
     auto n = count_of(lk.conn(), *count);
     if (!n) return fail(n.error());
     plan = *n > q.limit ? SearchPlan::Newest : SearchPlan::Candidates;
   }
-  SearchStatement s = build_search_statement(q, plan, *indexed);
+  SearchStatement s = build_search_statement(q, plan, *indexed, narrow);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

@@ -42,11 +42,14 @@ struct SearchStatement {
 // newest first (for many candidates: it stops at the limit).
 // `indexed`: the message rows above it are not in the index yet and count as candidates.
 enum class SearchPlan { Plain, Candidates, Newest };
+// `narrow` (empty: all) says per criterion, the sender first and then each word, whether
+// the prefilter narrows by it.
 SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
-                                       int64_t indexed = 0);
+                                       int64_t indexed = 0, const std::vector<bool>& narrow = {});
 // The number of candidates, counted up to the limit plus one; none when the search has
 // no criterion the index can narrow.
-std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed);
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed,
+                                                         const std::vector<bool>& narrow = {});
 
 // Matching messages, newest first (date text descending), at most q.limit.
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q);
