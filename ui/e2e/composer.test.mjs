@@ -11,8 +11,10 @@ const PNG = 'iVBORw0KGgoAAAANSUhEUgAAAAEAAAABCAQAAAC1HAwCAAAAC0lEQVR42mNkYAAAAAY
 
 describe('composer', () => {
   let s, page
+  // What send_message answers: null, or what became of the copy.
+  let sendAnswer = null
   before(async () => {
-    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], commands: { send_message: () => null, search_contacts: () => [] } })
+    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], commands: { send_message: () => sendAnswer, search_contacts: () => [] } })
     page = s.page
   })
   after(async () => s?.stop())
@@ -64,6 +66,23 @@ describe('composer', () => {
     assert.ok(!m.html.includes('data:'), 'no data URL left in the body')
     // The fresh skin has no flight: it says so in words.
     await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+  })
+
+  it('a sent message whose copy could not be stored says why', async () => {
+    const why = 'Správa bola odoslaná, ale jej kópia sa neuložila — kópia v priečinku „Sent“: IMAP: Permission denied'
+    sendAnswer = { kopia_chyba: why }
+    try {
+      await page.locator('.sidebar .compose-btn').click()
+      const dialog = page.getByRole('dialog', { name: 'Nová správa' })
+      await dialog.waitFor()
+      await dialog.locator('.address-input input').first().fill('eva@example.org,')
+      await dialog.locator('#compose-subject').fill('Kópia')
+      await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
+      await dialog.waitFor({ state: 'detached' })
+      await page.getByRole('status').filter({ hasText: why }).waitFor()
+    } finally {
+      sendAnswer = null
+    }
   })
 
   it('Backspace and ArrowLeft at the start of the recipient field select and remove chips', async () => {

@@ -3,7 +3,7 @@
 
 import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
-import type { Account, AiFilter, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, Ref, SecurityRow } from './types'
+import type { Account, AiFilter, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, Ref, SecurityRow, SendAnswer } from './types'
 
 export const api = {
   aiStatus: () => invoke_command('ai_status', {}),
@@ -42,7 +42,7 @@ export const api = {
   setSeen: (accountId: string, folder: string, uid: number, seen: boolean) => invoke_command<null>('set_seen', { accountId, folder, uid, seen }),
   setFlagged: (accountId: string, folder: string, uid: number, flagged: boolean) => invoke_command<null>('set_flagged', { accountId, folder, uid, flagged }),
   moveMessage: (accountId: string, folder: string, uid: number, target: string) => invoke_command<null>('move_message', { accountId, folder, uid, target }),
-  sendMessage: (accountId: string, message: OutgoingMessage, sentFolder?: string | null) => invoke_command<null>('send_message', { accountId, message, sentFolder: sentFolder ?? null }),
+  sendMessage: (accountId: string, message: OutgoingMessage, sentFolder?: string | null) => invoke_command<SendAnswer>('send_message', { accountId, message, sentFolder: sentFolder ?? null }),
   bulk: (refs: Ref[], action: string, targets: Record<string, string>) => invoke_command<number>('bulk', { refs, action, targets }),
   emptyFolder: (accountId: string, folder: string, permanent: boolean, trash?: string | null) => invoke_command<number>('empty_folder', { accountId, folder, permanent, trash: trash ?? null }),
   syncAllInboxes: (limit: number = 100) => invoke_command<MessageSummary[]>('sync_all_inboxes', { limit }),

@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, fits, needs_discard_confirm, signature_for } from './compose'
+import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, fits, needs_discard_confirm, sent_copy_problem, signature_for } from './compose'
 import type { Account } from './types'
 
 const acc = (id: string, email: string) => ({ id, email, name: '' }) as Account
@@ -22,6 +22,13 @@ it('the outgoing record has all ten fields and recipients as written', () => {
   expect(Object.keys(o).sort()).toEqual(['attachments', 'bcc', 'cc', 'html', 'in_reply_to', 'inline_images', 'read_receipt', 'references', 'subject', 'text', 'to'])
   expect(o.to).toEqual(['"Novák, Ján" <jan@x.sk>'])
   expect(o.bcc).toEqual(['b@x.sk'])
+})
+
+it('the copy problem of a send answer', () => {
+  expect(sent_copy_problem(null)).toBe('')
+  expect(sent_copy_problem({})).toBe('')
+  expect(sent_copy_problem({ kopia_chyba: 7 })).toBe('')
+  expect(sent_copy_problem({ kopia_chyba: 'Správa bola odoslaná, ale…' })).toBe('Správa bola odoslaná, ale…')
 })
 
 it('three files of 10 MiB: the third does not fit', () => {

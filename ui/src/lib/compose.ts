@@ -119,6 +119,12 @@ export function build_outgoing(f: {
   }
 }
 
+/** Why the sent message has no copy in the sent folder, or empty. */
+export const sent_copy_problem = (a: unknown): string => {
+  const why = a && typeof a === 'object' ? (a as { kopia_chyba?: unknown }).kopia_chyba : undefined
+  return typeof why === 'string' ? why : ''
+}
+
 export const attachment_size = (a: OutAttachment): number => Math.floor((a.data.length * 3) / 4)
 
 /** The pill's size: bytes under 1 kB (never "0 kB" for a small file), kB and MB above, as the reader shows them. */

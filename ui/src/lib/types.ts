@@ -160,6 +160,9 @@ export interface OutboxListRow {
   pokusy: number
 }
 
+/** send_message's answer: null, or what became of the copy of a message that was sent. */
+export type SendAnswer = null | { kopia_chyba?: string }
+
 export interface OutgoingMessage {
   to?: string[]
   cc?: string[]

@@ -77,12 +77,15 @@ export function useComposer(host: ComposerHost) {
   function newMessage() {
     if (!host.companionNew()) open('', {})
   }
-  function sent() {
+  /** copyProblem: why the sent message has no copy in the sent folder, or empty. */
+  function sent(copyProblem = '') {
     const viaCompanion = !!compose.value?.preset.kabrix
     compose.value = null
-    // Only the tarvion skin has the flight; the others say it in words.
+    // Only the tarvion skin has the flight; the others say it in words. A missing copy is
+    // said in every skin.
     if (host.skin() === 'tarvion') flight.value = true
-    else host.toast('Odoslané')
+    else if (!copyProblem) host.toast('Odoslané')
+    if (copyProblem) host.toast(copyProblem)
     // A companion reply keeps its thread open: the threads and the thread load again.
     if (viaCompanion) return void host.companionSent()
     host.refreshList()
