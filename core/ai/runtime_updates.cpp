@@ -96,7 +96,10 @@ std::string install_source_of(std::string_view resolved_path) {
   if (p.find("ollama.app") != std::string::npos) return "app";
   for (std::string_view brew : {"cellar", "homebrew", "linuxbrew"})
     if (p.find(brew) != std::string::npos) return "brew";
-  return "windows";
+  // The update advice follows the system the runtime was installed for: a Windows
+  // executable is updated through its tray icon, anything else here by the install script.
+  if (p.ends_with(".exe")) return "windows";
+  return "linux";
 }
 
 std::string_view recommended_model(uint64_t ram_gb) {

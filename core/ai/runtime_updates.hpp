@@ -50,7 +50,7 @@ void to_json(nlohmann::ordered_json& j, const ModelAktualizacia& m);
 void to_json(nlohmann::ordered_json& j, const OdporucanyModel& m);
 void to_json(nlohmann::ordered_json& j, const RuntimeUpdateReport& r);
 
-// "app", "brew" or "windows" by the executable's resolved path.
+// "app", "brew", "windows" (an .exe) or "linux" by the executable's resolved path.
 std::string install_source_of(std::string_view resolved_path);
 
 // The model recommended for the memory: "gemma3:12b" from 32 GiB, "gemma3:4b" from 12,

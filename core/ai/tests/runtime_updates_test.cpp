@@ -59,10 +59,20 @@ TEST(RegistryBuildOf, DigestOfTheBytesAndSizeOfLayersAndConfig) {
 }
 
 TEST(InstallSource, ByTheResolvedPath) {
-  EXPECT_EQ(install_source_of("/Applications/Ollama.app/Contents/Resources/ollama"), "app");
-  EXPECT_EQ(install_source_of("/opt/homebrew/Cellar/ollama/0.5/bin/ollama"), "brew");
-  EXPECT_EQ(install_source_of("/home/linuxbrew/.linuxbrew/bin/ollama"), "brew");
-  EXPECT_EQ(install_source_of("/usr/local/bin/ollama"), "windows");
+  struct Case {
+    const char* path;
+    const char* source;
+  } cases[] = {
+      {"/Applications/Ollama.app/Contents/Resources/ollama", "app"},
+      {"/opt/homebrew/Cellar/ollama/0.5/bin/ollama", "brew"},
+      {"/home/linuxbrew/.linuxbrew/bin/ollama", "brew"},
+      {"/usr/local/bin/ollama", "linux"},
+      {"/usr/bin/ollama", "linux"},
+      {"/home/jana/.local/bin/ollama", "linux"},
+      {"C:/Users/jana/AppData/Local/Programs/Ollama/ollama.exe", "windows"},
+      {"/mnt/c/Program Files/Ollama/OLLAMA.EXE", "windows"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(install_source_of(c.path), c.source) << c.path;
 }
 
 TEST(PresetsFor, ListedAndRecommendedByMemory) {

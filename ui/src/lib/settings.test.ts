@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   addSpamRule, appliedText, canApplyRules, changedSections, checkSpamValue, chooseAction, compareVersions, isDirty, isLocalAddress,
   editedMembers, rebase, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, savedWith, pick,
-  SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule, accountCountText, appleAdvice, groupMembers, servedAccounts,
+  SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule, accountCountText, appleAdvice, groupMembers, servedAccounts, updateHint,
 } from './settings'
 import type { Account, Profile } from './types'
 
@@ -221,5 +221,19 @@ describe('accounts and signatures helpers', () => {
   it('advice where the system AI is there but not ready, with the language when unsupported', () => {
     expect(appleAdvice({ stav: 'nezapnuta', jazyk: 'sk', jazyk_podporovany: true })).toMatch(/^Zapni Apple Intelligence/)
     expect(appleAdvice({ stav: 'nezapnuta', jazyk: 'sk', jazyk_podporovany: false, podporovane: ['en', 'de'] })).toMatch(/Jazyk zariadenia \(sk\) .*podporované: en, de\.$/)
+  })
+})
+
+describe('runtime update advice', () => {
+  // Every install source the back end answers has advice of its own; Linux is not told about Windows.
+  it.each([
+    ['', /nie je nainštalovaná/],
+    ['app', /Aplikácia Ollama/],
+    ['brew', /brew upgrade ollama/],
+    ['windows', /Windows/],
+    ['linux', /Linux/],
+  ])('%s', (kind, advice) => {
+    expect(updateHint(kind)).toMatch(advice)
+    if (kind !== 'windows') expect(updateHint(kind)).not.toMatch(/Windows/)
   })
 })
