@@ -4,8 +4,8 @@
 #include "ai/runtime.hpp"
 #include "ai/runtime_updates.hpp"
 #include "app.hpp"
+#include "commands/ai_runtime_address.hpp"
 #include "commands/commands.hpp"
-#include "profile/profile_store.hpp"
 
 namespace tarvion::app {
 
@@ -13,25 +13,18 @@ void register_ai_runtime_commands(CommandTable& t) {
   // Starts the runtime at the configured address whatever the other AI settings say,
   // and answers its models.
   t.add("ai_ollama_spustit", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto profile = load_profile(*store);
-    if (!profile) return std::unexpected(core_error_display(profile.error()));
-    const std::string& url = profile->ai.ollama_url;
-    if (auto running = ensure_runtime_running(url); !running) return std::unexpected(core_error_display(running.error()));
-    auto names = runtime_model_names(url);
-    if (!names) return std::unexpected(core_error_display(names.error()));
-    return Json(*names);
+    auto url = runtime_address(inv.app);
+    if (!url) return std::unexpected(url.error());
+    if (auto running = ensure_runtime_running(*url); !running) return std::unexpected(core_error_display(running.error()));
+    return model_names_answer(*url);
   });
   t.add("ai_ram_gb", Run::Sync, [](Invocation&) -> Answer { return Json(total_ram_gb()); });
   // Answers even when every check fails; only unreadable settings are an error.
   t.add("ai_aktualizacie", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto profile = load_profile(*store);
-    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    auto url = runtime_address(inv.app);
+    if (!url) return std::unexpected(url.error());
     uint64_t ram = total_ram_gb();
-    Json report = runtime_update_info(profile->ai.ollama_url, ram, inv.app.config.ai_update_sources);
+    Json report = runtime_update_info(*url, ram, inv.app.config.ai_update_sources);
     report["ram_gb"] = ram;
     report["apple"] = apple_platform_info();
     return report;
