@@ -7,7 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
-#include "ai/detached_process.hpp"
+#include "base/detached_process.hpp"
 #include "ai/runtime_agent.hpp"
 #include "ai/runtime_tags.hpp"
 #include "base/json_read.hpp"

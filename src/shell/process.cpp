@@ -1,51 +1,29 @@
 // Ends or restarts the program. A restart starts the same executable (by its absolute
-// path, no shell) with the same arguments as a detached process, then ends this one.
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
+// path, no shell) with the same arguments as a detached process, writing where this one
+// wrote, then ends this one.
 #include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <vector>
 
 #include "app.hpp"
+#include "base/detached_process.hpp"
 #include "main_thread.hpp"
 #include "shell/plugins.hpp"
 #include "shell/updater.hpp"
-
-extern char** environ;
 
 namespace tarvion::shell {
 
 namespace {
 
+// Our arguments after argv[0].
 std::vector<std::string> own_arguments() {
   std::vector<std::string> args;
   std::ifstream in("/proc/self/cmdline", std::ios::binary);
   std::string a;
-  while (std::getline(in, a, '\0')) args.push_back(a);
+  for (bool first = true; std::getline(in, a, '\0'); first = false)
+    if (!first) args.push_back(a);
   return args;
-}
-
-// Double fork: the new program is adopted by init and never becomes our zombie.
-Status spawn_detached(const std::string& exe, const std::vector<std::string>& args) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  if (argv.empty()) argv.push_back(const_cast<char*>(exe.c_str()));
-  argv.push_back(nullptr);
-  pid_t child = ::fork();
-  if (child < 0) return fail(os_io_error(errno));
-  if (child == 0) {
-    ::setsid();
-    pid_t pid;
-    int rc = ::posix_spawn(&pid, exe.c_str(), nullptr, nullptr, argv.data(), environ);
-    ::_exit(rc == 0 ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return fail(CoreErrorKind::Other, "nový proces sa nespustil");
-  return {};
 }
 
 void end_process(app::App& app, int code) {
@@ -68,7 +46,7 @@ Answer restart(Invocation& inv) {
   // After an update the running file has been replaced: start the one now at the path.
   std::string exe = own_program().string();
   if (exe.empty()) return std::unexpected(std::string(std::strerror(errno)));
-  if (auto st = spawn_detached(exe, own_arguments()); !st) return std::unexpected(st.error().text);
+  if (auto st = start_detached(exe, own_arguments(), DetachedStreams::Inherit); !st) return std::unexpected(st.error().text);
   end_process(inv.app, 0);
   return Json(nullptr);
 }

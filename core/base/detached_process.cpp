@@ -1,4 +1,4 @@
-#include "ai/detached_process.hpp"
+#include "base/detached_process.hpp"
 
 #include <fcntl.h>
 #include <signal.h>
@@ -34,7 +34,7 @@ class SpawnSetup {
 
 }  // namespace
 
-Status start_detached(const std::string& path, const std::vector<std::string>& args) {
+Status start_detached(const std::string& path, const std::vector<std::string>& args, DetachedStreams streams) {
   std::vector<char*> argv;
   argv.push_back(const_cast<char*>(path.c_str()));
   for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
@@ -42,10 +42,12 @@ Status start_detached(const std::string& path, const std::vector<std::string>& a
 
   SpawnSetup s;
   int rc = 0;
-  for (int fd : {0, 1, 2}) {
-    if (rc == 0) rc = ::posix_spawn_file_actions_addopen(&s.actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  if (streams == DetachedStreams::Null) {
+    for (int fd : {0, 1, 2}) {
+      if (rc == 0) rc = ::posix_spawn_file_actions_addopen(&s.actions_, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+    }
   }
-  // The database, sockets and pipes of this program are no business of the runtime's.
+  // The database, sockets and pipes of this program are no business of the new one's.
   if (rc == 0) rc = ::posix_spawn_file_actions_addclosefrom_np(&s.actions_, 3);
   // Nothing of our signal handling carries over: no blocked signals, default actions
   // (SIGPIPE, say, which a network program ignores).

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <thread>
 
-#include "ai/detached_process.hpp"
+#include "base/detached_process.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion {
@@ -41,10 +41,15 @@ int zombie_children() {
   return n;
 }
 
-TEST(StartDetached, OwnSessionNullStreamsNoInheritedDescriptors) {
-  testing::TempDir dir{"detached"};
+// What the started shell reports of itself: pid, session, its three standard streams and
+// whether the extra descriptor reached it.
+struct Started {
+  std::string pid, session, in, out, err, extra;
+};
+
+Started start_reporting(const testing::TempDir& dir, DetachedStreams streams) {
   int inherited = ::open("/dev/null", O_RDONLY);  // without O_CLOEXEC on purpose
-  ASSERT_GE(inherited, 3);
+  EXPECT_GE(inherited, 3);
   auto out = dir / "out";
   // The descriptor test comes first, before any command substitution opens a pipe; the
   // substitutions read the shell's own descriptors through /proc/$$.
@@ -52,19 +57,43 @@ TEST(StartDetached, OwnSessionNullStreamsNoInheritedDescriptors) {
                        " ]; then l=leaked; else l=closed; fi; s=$(cut -d' ' -f6 $p/stat); i=$(readlink $p/fd/0); "
                        "o=$(readlink $p/fd/1); e=$(readlink $p/fd/2); echo \"$$ $s $i $o $e $l\" > \"$f.tmp\"; "
                        "mv \"$f.tmp\" \"$f\"";
-  ASSERT_TRUE(start_detached("/bin/sh", {"-c", script}));
+  EXPECT_TRUE(start_detached("/bin/sh", {"-c", script}, streams));
   ::close(inherited);
   std::istringstream got(wait_for(out));
-  std::string pid, session, in, o, err, fd;
-  got >> pid >> session >> in >> o >> err >> fd;
-  EXPECT_EQ(session, pid);
-  EXPECT_EQ(in, "/dev/null");
-  EXPECT_EQ(o, "/dev/null");
-  EXPECT_EQ(err, "/dev/null");
-  EXPECT_EQ(fd, "closed");
+  Started s;
+  got >> s.pid >> s.session >> s.in >> s.out >> s.err >> s.extra;
+  return s;
+}
+
+TEST(StartDetached, OwnSessionNullStreamsNoInheritedDescriptors) {
+  testing::TempDir dir{"detached"};
+  Started s = start_reporting(dir, DetachedStreams::Null);
+  EXPECT_EQ(s.session, s.pid);
+  EXPECT_EQ(s.in, "/dev/null");
+  EXPECT_EQ(s.out, "/dev/null");
+  EXPECT_EQ(s.err, "/dev/null");
+  EXPECT_EQ(s.extra, "closed");
   // Once it has ended it is collected, not left as our zombie.
   for (int i = 0; i < 200 && zombie_children() > 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(25));
   EXPECT_EQ(zombie_children(), 0);
+}
+
+// A restarted program writes where this one wrote, and still gets nothing else of ours.
+TEST(StartDetached, InheritedStreamsOnly) {
+  testing::TempDir dir{"detached-inherit"};
+  auto log = dir / "stderr";
+  int ours = ::dup(2);
+  ASSERT_GE(ours, 0);
+  int file = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+  ASSERT_GE(file, 0);
+  ASSERT_EQ(::dup2(file, 2), 2);
+  ::close(file);
+  Started s = start_reporting(dir, DetachedStreams::Inherit);
+  ::dup2(ours, 2);
+  ::close(ours);
+  EXPECT_EQ(s.session, s.pid);
+  EXPECT_EQ(s.err, log.string());
+  EXPECT_EQ(s.extra, "closed");
 }
 
 TEST(StartDetached, FailureCarriesTheSystemText) {
