@@ -1,7 +1,5 @@
 #include "guard/ai_ochrana.hpp"
 
-#include <arpa/inet.h>
-
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -123,13 +121,6 @@ size_t chars_after(std::string_view t, size_t at, size_t n) {
   return i;
 }
 
-bool is_loopback_literal(const std::string& host) {
-  unsigned char buf[16];
-  if (inet_pton(AF_INET, host.c_str(), buf) == 1) return buf[0] == 127;
-  if (inet_pton(AF_INET6, host.c_str(), buf) == 1)
-    return std::memcmp(buf, &in6addr_loopback, sizeof buf) == 0;
-  return false;
-}
 
 }  // namespace
 
@@ -187,28 +178,6 @@ std::vector<std::string> find_injection_phrases(std::string_view text) {
   return out;
 }
 
-std::string url_host(std::string_view url) {
-  std::string_view s = trim_white(url);
-  if (size_t p = s.find("://"); p != std::string_view::npos) s.remove_prefix(p + 3);
-  s = s.substr(0, s.find_first_of("/?#"));
-  if (size_t at = s.rfind('@'); at != std::string_view::npos) s.remove_prefix(at + 1);
-  if (!s.empty() && s.front() == '[') {
-    s = s.substr(0, s.find(']'));
-    while (!s.empty() && s.front() == '[') s.remove_prefix(1);
-  } else {
-    s = s.substr(0, s.find(':'));
-  }
-  while (!s.empty() && s.back() == '.') s.remove_suffix(1);
-  std::string host = lower_full(s);
-  std::string_view h = host;
-  while (h.starts_with("www.")) h.remove_prefix(4);
-  return std::string(h);
-}
-
-bool is_remote_url(std::string_view url) {
-  std::string host = url_host(url);
-  if (host == "localhost") return false;
-  return !is_loopback_literal(host);
-}
+bool is_remote_url(std::string_view url) { return !url_on_this_device(url); }
 
 }  // namespace tarvion

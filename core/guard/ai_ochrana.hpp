@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/url_host.hpp"
+
 namespace tarvion {
 
 // Samples (folded, tidied) of instruction-like passages, in text order.
@@ -25,9 +27,6 @@ std::string fold_diacritics(std::string_view text);
 
 // White-space runs made one blank, ends trimmed, at most 120 characters plus "…".
 std::string normalize_whitespace(std::string_view text);
-
-// Host of a link: lower case, without "www.", user part, port and path.
-std::string url_host(std::string_view url);
 
 // false only for literal loopback addresses (127.0.0.0/8, ::1) and "localhost".
 bool is_remote_url(std::string_view url);

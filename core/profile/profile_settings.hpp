@@ -34,14 +34,6 @@ struct AiNastavenie {
   bool styl_z_odoslanych = true;
 };
 
-// The host part of a runtime address, as error texts name it: after "://", before the
-// first "/", "?" or "#", after the last "@", without IPv6 brackets, port and trailing
-// dots, lower-cased.
-std::string ai_url_host(std::string_view url);
-// True only for a literal loopback host: "localhost", an IPv4 address in 127.0.0.0/8 or
-// the IPv6 address ::1. A name that merely looks like one ("127.evil.example") is remote.
-bool ai_url_on_this_device(std::string_view url);
-
 struct SpamPravidlo {
   std::string id;
   std::string druh;  // "blok", "povol", "slovo"

@@ -99,22 +99,6 @@ TEST(NormalizeWhitespace, Table) {
   EXPECT_EQ(normalize_whitespace(std::string(120, 'y')), std::string(120, 'y'));
 }
 
-TEST(UrlHost, Table) {
-  struct Case {
-    const char* in;
-    const char* want;
-  } cases[] = {
-      {"https://user:pw@WWW.Example.COM:8443/a/b?x=1#f", "example.com"},
-      {"http://[::1]:11434/api", "::1"},
-      {"www.www.firma.sk/x", "firma.sk"},
-      {"  mailto:x@Posta.SK ", "posta.sk"},
-      {"http://firma.sk./", "firma.sk"},
-      {"", ""},
-      {"http://ŽIAR.sk", "žiar.sk"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(url_host(c.in), c.want) << c.in;
-}
-
 TEST(IsRemoteUrl, Table) {
   struct Case {
     const char* in;

@@ -299,20 +299,6 @@ TEST(Profile, EveryMemberRoundTrips) {
   EXPECT_NE(text.find("\"firmy\":[-7,9]"), std::string::npos);
 }
 
-TEST(ProfileSettings, RuntimeAddressOnThisDevice) {
-  const std::vector<std::pair<std::string, bool>> rows = {
-      {"http://127.0.0.1:11434", true},      {"  HTTP://LOCALHOST:11434/api ", true},
-      {"http://127.8.9.10", true},           {"http://[::1]:11434", true},
-      {"http://user@localhost.:1", true},    {"localhost", true},
-      {"http://127.evil.example:11434", false}, {"http://127.0.0.1.nip.io", false},
-      {"http://192.168.1.5:11434", false},   {"http://sub.localhost", false},
-      {"http://[::2]:1", false},             {"http://localhost@evil.example", false},
-      {"", false},
-  };
-  for (const auto& [url, local] : rows) EXPECT_EQ(tarvion::ai_url_on_this_device(url), local) << url;
-  EXPECT_EQ(tarvion::ai_url_host("http://Gpu.Local.:11434/x"), "gpu.local");
-}
-
 TEST(ProfileSettings, ValueMeanings) {
   for (uint32_t prah : {0u, 1u, 21u, 100u}) EXPECT_EQ(tarvion::spam_threshold({{}, true, prah}), 5u) << prah;
   EXPECT_EQ(tarvion::spam_threshold({{}, true, 2}), 2u);
