@@ -7,6 +7,8 @@ namespace tarvion {
 
 CoreError io_error(std::string text) { return {CoreErrorKind::Tls, std::move(text), 0}; }
 
+CoreError resolve_error(std::string text) { return {CoreErrorKind::Tls, std::move(text), 0, true}; }
+
 CoreError os_io_error(int errnum) {
   char buf[256];
   // GNU strerror_r returns the message pointer, which may not be buf.

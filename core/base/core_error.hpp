@@ -19,6 +19,8 @@ struct CoreError {
   // Db: SQLite's extended result code. Tls: the operating-system error number when the
   // I/O error came from the system (0 otherwise). Unused by the other kinds.
   int code = 0;
+  // Tls: the resolver found no address for the name, which no errno says.
+  bool unresolved = false;
 };
 
 template <class T>
@@ -41,6 +43,8 @@ inline CoreError other_error(std::string text) { return {CoreErrorKind::Other, s
 // system's message followed by " (os error N)".
 CoreError io_error(std::string text);
 CoreError os_io_error(int errnum);
+// An I/O error of the name resolution: the resolver's own words, marked unresolved.
+CoreError resolve_error(std::string text);
 
 // "databáza: …", "trezor hesiel: …", "TLS: …", "IMAP: …", "SMTP: …", "správa: …", or the
 // text alone for Other.

@@ -62,14 +62,14 @@ class PlainLineReader {
         if (c == '\n') return checked(std::move(out));
       }
       // A plain greeting is short; a server that never ends its line is not an IMAP server.
-      if (out.size() > 64 * 1024) return fail(other_error("súbor: line too long"));
+      if (out.size() > 64 * 1024) return fail(io_error_to_core(io_error("line too long")));
     }
     return checked(std::move(out));
   }
 
  private:
   static Result<std::string> checked(std::string line) {
-    if (!utf8_valid(line)) return fail(other_error("súbor: stream did not contain valid UTF-8"));
+    if (!utf8_valid(line)) return fail(io_error_to_core(io_error("stream did not contain valid UTF-8")));
     return line;
   }
   Socket& socket_;
@@ -152,8 +152,6 @@ Result<imap::ImapSession> login_google(imap::ImapConnection conn, const Account&
 GoogleTokenSource google_token_source() {
   return [](const Account& account) { return google_token_via_kabrix(account.email); };
 }
-
-CoreError io_error_to_core(const CoreError& io) { return other_error("súbor: " + io.text); }
 
 CoreError imap_error_to_core(const imap::ImapLibError& e) { return imap_error(imap::imap_error_text(e)); }
 

@@ -24,6 +24,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "tarvion/imap/client.hpp"
+#include "tls/io_failure.hpp"
 #include "tls/net_socket.hpp"
 #include "tls/tls_stream.hpp"
 
@@ -68,8 +69,6 @@ std::expected<imap::ImapSession, imap::LoginFailure> imap_authenticate_xoauth2(i
 std::string google_login_refused_message(const imap::ImapLibError& second, const imap::ImapLibError& first,
                                          const Account& account);
 
-// Other "súbor: {text}" of an I/O error of the plain connection.
-CoreError io_error_to_core(const CoreError& io);
 // Imap carrying imap_error_text of the library error.
 CoreError imap_error_to_core(const imap::ImapLibError& e);
 

@@ -28,7 +28,7 @@ Result<std::string> lookup_now(const std::string& host, uint16_t port) {
   const addrinfo* first = list->get();
   char text[NI_MAXHOST];
   if (!first || getnameinfo(first->ai_addr, first->ai_addrlen, text, sizeof text, nullptr, 0, NI_NUMERICHOST) != 0)
-    return fail(io_error(std::string(kNoAddress)));
+    return fail(resolve_error(std::string(kNoAddress)));
   return std::string(text);
 }
 
@@ -45,7 +45,7 @@ Result<AddressList> resolve_addresses(const std::string& host, uint16_t port) {
   addrinfo* list = nullptr;
   std::string service = std::to_string(port);
   int rc = getaddrinfo(host.c_str(), service.c_str(), &hints, &list);
-  if (rc != 0) return fail(io_error(rc == EAI_SYSTEM ? os_io_error(errno).text : gai_strerror(rc)));
+  if (rc != 0) return fail(resolve_error(rc == EAI_SYSTEM ? os_io_error(errno).text : gai_strerror(rc)));
   return AddressList(list);
 }
 
@@ -65,7 +65,7 @@ Result<std::string> resolve_first_address(const std::string& host, uint16_t port
   }
   std::unique_lock lock(lookup->mutex);
   if (!lookup->done.wait_for(lock, deadline, [&] { return lookup->answer.has_value(); }))
-    return fail(io_error(std::string(kResolveTimedOut)));
+    return fail(resolve_error(std::string(kResolveTimedOut)));
   return std::move(*lookup->answer);
 }
 

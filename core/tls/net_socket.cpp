@@ -112,7 +112,7 @@ Status Socket::write_all(std::string_view text) {
 Result<Socket> tcp_connect(const std::string& host, uint16_t port, ConnectOptions options) {
   auto list = resolve_addresses(host, port);
   if (!list) return fail(list.error());
-  CoreError last = io_error("could not resolve to any addresses");
+  CoreError last = resolve_error("could not resolve to any addresses");
   for (const addrinfo* ai = list->get(); ai; ai = ai->ai_next) {
     auto fd = connect_one(ai, options.timeout);
     if (fd) return Socket(*fd);

@@ -16,6 +16,7 @@
 #include "analysis/prilohy.hpp"
 #include "kabrix/kabrix_posta_api.hpp"
 #include "profile/profile_store.hpp"
+#include "tls/io_failure.hpp"
 
 namespace tarvion::app {
 namespace {
@@ -45,7 +46,7 @@ Answer save_attachment_download(const Store& store, const std::filesystem::path&
   if (!p) return failed(p.error());
   auto bytes = kabrix_attachment(p->kabrix.url, url);
   if (!bytes) return failed(bytes.error());
-  auto path = write_new_file(downloads, sanitize_attachment_name(nazov), *bytes);
+  auto path = write_new_file(downloads, sanitize_attachment_name(nazov), *bytes, io_error_to_core);
   if (!path) return failed(path.error());
   return Json(utf8_lossy(path->string()));
 }

@@ -45,15 +45,18 @@ fs::path target_folder(const fs::path& downloads, const std::optional<std::strin
 
 // Created exclusively under the first free name; a name another save took meanwhile
 // sends it on to the next one.
-Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, std::string_view bytes) {
+CoreError save_failure(const CoreError& io) { return other_error("uloženie: " + io.text); }
+
+Result<fs::path> write_new_file(const fs::path& folder, std::string_view name, std::string_view bytes,
+                                WriteFailure failure) {
   for (int claim = 0; claim < kNameClaims; ++claim) {
     auto path = unique_target_path(folder, name);
     if (!path) return fail(path.error());
     auto written = mark_zone_identifier(*path, bytes);
     if (written) return *path;
-    if (written.error().code != EEXIST) return fail(other_error("uloženie: " + written.error().text));
+    if (written.error().code != EEXIST) return fail(failure(written.error()));
   }
-  return fail(other_error("uloženie: " + std::string(name) + ": názov je stále obsadený"));
+  return fail(failure(io_error(std::string(name) + ": názov je stále obsadený")));
 }
 
 Result<fs::path> downloads_folder() {

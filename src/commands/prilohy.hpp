@@ -32,10 +32,15 @@ inline constexpr uint32_t kAttachmentNamesDefaultLimit = 60;
 // when it names none.
 Result<std::filesystem::path> downloads_folder();
 
+// How a failed write is told: a saved mail attachment answers save_failure's
+// "uloženie: {}", a download from the companion platform io_error_to_core's "súbor: {}".
+using WriteFailure = CoreError (*)(const CoreError& io);
+CoreError save_failure(const CoreError& io);
+
 // Creates folder/name exclusively, or the next free "stem (n).ext", writes the bytes and
 // marks the file as downloaded; a name another save took meanwhile moves on to the next.
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, std::string_view name,
-                                             std::string_view bytes);
+                                             std::string_view bytes, WriteFailure failure = save_failure);
 
 // The full path of the saved file.
 Result<std::filesystem::path> save_attachment(const Store& store, const MailboxOps& ops,

@@ -647,6 +647,17 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   }
   for (const auto& r : requests_to("/api/tarvion/priloha/401-1")) EXPECT_EQ(r.headers.at("authorization"), "Bearer " + stub.token());
 
+  // A file that cannot be written is the file's fault ("súbor: "): here the Downloads
+  // folder stands for a place where nothing can be created, even by root.
+  const fs::path aside = dl.string() + ".aside";
+  fs::rename(dl, aside);
+  fs::create_directory_symlink("/proc/self", dl);
+  auto unwritable = call("kabrix_priloha", Json{{"url", url}, {"nazov", "w.pdf"}});
+  fs::remove(dl);
+  fs::rename(aside, dl);
+  ASSERT_FALSE(unwritable);
+  EXPECT_EQ(unwritable.error(), "súbor: No such file or directory (os error 2)");
+
   // Addresses outside the instance never see the token.
   stub.reset();
   const std::string port = std::to_string(stub.port());
@@ -669,6 +680,38 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   EXPECT_FALSE(fs::exists(dl / "velka.bin"));
   EXPECT_FALSE(fs::exists(dl / "y.pdf"));
   EXPECT_FALSE(fs::exists(dl / "z.pdf"));
+}
+
+// A server whose name the resolver cannot find is the network's fault, said in Slovak
+// with the resolver's own words after it: in the account test, in the import's line and
+// in the note the platform gets.
+TEST_F(KabrixThroughDispatch, AnUnresolvableServerIsNamedAsTheNetworksFault) {
+  constexpr std::string_view kSentence = "Server sa v sieti nenašiel — skontroluj jeho adresu a pripojenie na internet (";
+  pair();
+  const Json nowhere = {{"id", 41},          {"nazov", "Nikde"},       {"email", "nikto@nikde.test"},
+                        {"username", "nikto"}, {"heslo", "x"},           {"imap_host", "nikde.invalid"},
+                        {"imap_port", 993},    {"imap_security", "tls"}, {"smtp_host", "nikde.invalid"},
+                        {"smtp_port", 465},    {"smtp_security", "tls"}};
+  stub.reply({.path = "/api/tarvion/ucty", .body = Json::array({nowhere})});
+  const Json lines = ok("kabrix_import_ucty", Json{{"iba", {41}}});
+  ASSERT_EQ(lines.size(), 1u);
+  const std::string line = lines[0].get<std::string>();
+  EXPECT_TRUE(line.starts_with("nikto@nikde.test: " + std::string(kSentence))) << line;
+
+  auto status = requests_to("/api/tarvion/ucty-stav");
+  ASSERT_EQ(status.size(), 1u);
+  const Json note = Json::parse(status[0].body);
+  EXPECT_EQ(note["stav"], "chyba");
+  EXPECT_EQ("nikto@nikde.test: " + note["poznamka"].get<std::string>(), line);
+
+  auto tested = call("test_account", Json{{"input", {{"name", "Nikde"}, {"email", "nikto@nikde.test"},
+                                                      {"imap_host", "nikde.invalid"}, {"imap_port", 993},
+                                                      {"imap_security", "tls"}, {"smtp_host", "nikde.invalid"},
+                                                      {"smtp_port", 465}, {"username", "nikto"},
+                                                      {"password", "x"}}}});
+  ASSERT_FALSE(tested);
+  EXPECT_TRUE(tested.error().starts_with(kSentence)) << tested.error();
+  EXPECT_EQ(tested.error().find("súbor"), std::string::npos) << tested.error();
 }
 
 struct KabrixImportWithDovecot : KabrixThroughDispatch {

@@ -100,8 +100,11 @@ TEST_F(ImapConnect, UnreachableHostIsTriedTwiceAndAnswersTheSecondError) {
   auto s = imap_connect(a);
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(s);
-  EXPECT_EQ(core_error_display(s.error()), "súbor: Connection refused (os error 111)");
-  EXPECT_EQ(err, "IMAP 127.0.0.1: naše TLS zlyhalo (súbor: Connection refused (os error 111)), skúšam systémové\n");
+  // The network's fault, said so: a refused connection is no file's.
+  const std::string refused =
+      "Server odmietol sieťové spojenie — skontroluj adresu a port servera (Connection refused (os error 111))";
+  EXPECT_EQ(core_error_display(s.error()), refused);
+  EXPECT_EQ(err, "IMAP 127.0.0.1: naše TLS zlyhalo (" + refused + "), skúšam systémové\n");
 }
 
 }  // namespace
