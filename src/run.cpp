@@ -12,6 +12,12 @@
 
 namespace tarvion::app {
 
+void shut_down(App& app, std::chrono::milliseconds grace) {
+  app.scheduler.stop();
+  app.pool.shutdown(grace);
+  if (const AppState* s = app.state()) s->store.close();
+}
+
 int run(const Options& options) {
   // Before anything can make a TLS context.
   if (auto st = install_default_tls_provider(); !st) {
@@ -28,7 +34,7 @@ int run(const Options& options) {
   shell::register_plugins(*app);
   register_all_commands(app->commands);
   int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app, {options.page_script});
-  app->scheduler.stop();
+  shut_down(*app);
   return code;
 }
 

@@ -5,9 +5,12 @@
 // start-up failed.
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace tarvion::app {
+
+class App;
 
 struct Options {
   bool serve = false;  // browser mode instead of the native window
@@ -18,5 +21,12 @@ struct Options {
 };
 
 int run(const Options& options);
+
+// How long the exit waits for commands still running before the store closes under them.
+inline constexpr std::chrono::milliseconds kExitGrace{5000};
+
+// After the event loop: the scheduler stops, the blocking pool drops what has not started
+// and gets kExitGrace for what runs, then the store closes, so no work writes after it.
+void shut_down(App& app, std::chrono::milliseconds grace = kExitGrace);
 
 }  // namespace tarvion::app

@@ -102,7 +102,11 @@ Result<Connection> Connection::open_read_only(const std::string& path) {
   return open_with(path, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI | SQLITE_OPEN_NOMUTEX);
 }
 
+// A closed connection (the store at exit) refuses every statement.
+static CoreError closed_error() { return db_error(std::string(kClosed), SQLITE_MISUSE); }
+
 Result<Statement> Connection::prepare(std::string_view sql) {
+  if (!db_) return fail(closed_error());
   sqlite3_stmt* s = nullptr;
   const char* tail = nullptr;
   int rc = sqlite3_prepare_v2(db_, sql.data(), static_cast<int>(sql.size()), &s, &tail);
@@ -118,15 +122,16 @@ Result<Statement> Connection::prepare(std::string_view sql) {
 }
 
 Status Connection::exec_batch(std::string_view sql) {
+  if (!db_) return fail(closed_error());
   std::string s(sql);
   int rc = sqlite3_exec(db_, s.c_str(), nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(error_of(db_, rc));
   return {};
 }
 
-int64_t Connection::changes() const { return sqlite3_changes64(db_); }
-int64_t Connection::last_insert_rowid() const { return sqlite3_last_insert_rowid(db_); }
-CoreError Connection::last_error() const { return error_of(db_, sqlite3_errcode(db_)); }
+int64_t Connection::changes() const { return db_ ? sqlite3_changes64(db_) : 0; }
+int64_t Connection::last_insert_rowid() const { return db_ ? sqlite3_last_insert_rowid(db_) : 0; }
+CoreError Connection::last_error() const { return db_ ? error_of(db_, sqlite3_errcode(db_)) : closed_error(); }
 
 Result<Transaction> Transaction::begin(Connection& c) {
   if (auto r = c.exec_batch("BEGIN DEFERRED"); !r) return fail(r.error());

@@ -16,6 +16,9 @@ struct sqlite3_stmt;
 
 namespace tarvion::db {
 
+// The Db error text of every statement on a closed connection.
+inline constexpr std::string_view kClosed = "spojenie je už zatvorené";
+
 class Statement {
  public:
   Statement() = default;

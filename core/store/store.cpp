@@ -191,6 +191,15 @@ Result<Store> open_store(const std::filesystem::path& path) {
   return s;
 }
 
+void Store::close() const {
+  if (!inner_) return;
+  inner_->filler.request_stop();  // it takes the locks itself: ended before they are taken
+  if (inner_->filler.joinable()) inner_->filler.join();
+  std::scoped_lock both(inner_->mutex, inner_->read_mutex);
+  inner_->conn = db::Connection();
+  inner_->reader = db::Connection();
+}
+
 Store::Inner::~Inner() {
   filler.request_stop();
   if (filler.joinable()) filler.join();

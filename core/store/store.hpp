@@ -32,6 +32,9 @@ class Store {
 
   Store() = default;  // an empty handle; only open_store makes a usable one
   explicit operator bool() const { return inner_ != nullptr; }
+  // Closes the connections for every handle, at the program's exit: waits for the
+  // operation under way, then every later one fails with db::kClosed and writes nothing.
+  void close() const;
   Lock lock() const { return Lock(inner_->mutex, inner_->conn); }
   // The read-only connection of the searches, with its own lock: a long search never
   // holds up the other operations (WAL readers and the writer do not wait for each
