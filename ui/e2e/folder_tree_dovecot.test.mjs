@@ -1,0 +1,51 @@
+// The folder pane through the real program against Dovecot: nested folders stand indented
+// under their parents, and a name that two folders share ("2024") shows its whole path.
+// Needs the program in browser mode (TARVION_BIN).
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs'
+import { tmpdir } from 'node:os'
+import { join } from 'node:path'
+import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
+
+const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
+
+const message = (subject) =>
+  ['From: Eva <eva@example.org>', 'To: tester@localhost', `Subject: ${subject}`, 'Date: Mon, 14 Dec 2026 09:00:00 +0000', '', 'Text.', ''].join('\n')
+
+describe('folder tree through Dovecot', { skip }, () => {
+  let dovecot, keyring, s, page
+  before(async () => {
+    const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
+    writeFileSync(join(seed, '01'), message('Doručená'))
+    for (const folder of ['Projekty', 'Projekty/2024', 'Projekty/2024/Q1', 'Faktúry', 'Faktúry/2024']) {
+      mkdirSync(join(seed, folder), { recursive: true })
+      writeFileSync(join(seed, folder, '01'), message(folder))
+    }
+    dovecot = await start_peer('dovecot', [seed])
+    keyring = await start_peer('gnome-keyring')
+    s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env } })
+    page = s.page
+    await add_dovecot_account(page, dovecot)
+  })
+  after(async () => {
+    await s?.stop()
+    dovecot?.stop()
+    keyring?.stop()
+  })
+
+  it('shows nested folders as a tree', async () => {
+    const rows = page.locator('.sidebar .side-item.folder')
+    await rows.filter({ hasText: 'Q1' }).waitFor({ timeout: 30000 })
+    const shown = await rows.evaluateAll((els) =>
+      els.map((e) => `${e.dataset.depth}:${e.querySelector('.side-label').textContent.trim()}`),
+    )
+    const plain = shown.filter((r) => !/^0:(Doručené|Koncepty|Odoslané|Archív|Kôš|Spam)$/.test(r))
+    assert.deepEqual(plain, ['0:Faktúry', '1:Faktúry/2024', '0:Projekty', '1:Projekty/2024', '2:Q1'])
+    // Indented for the eye too, not only counted.
+    const left = async (label) =>
+      rows.filter({ has: page.locator('.side-label', { hasText: new RegExp(`^${label}$`) }) }).first().evaluate((e) => e.querySelector('.icon, svg').getBoundingClientRect().left)
+    assert.ok((await left('Q1')) > (await left('Projekty/2024')))
+    assert.ok((await left('Projekty/2024')) > (await left('Projekty')))
+  })
+})
