@@ -141,7 +141,7 @@ struct Indexed {
 };
 constexpr Indexed kIndexed[] = {
     {"messages", "hladanie_hlavicky", "hladanie_hlavicky_dvojice", "subject,snippet,from_name,from_email", 250, true},
-    {"bodies", "hladanie_tela", "hladanie_tela_dvojice", "text,html,att_names", 4, false},
+    {"bodies", "hladanie_tela", "hladanie_tela_dvojice", "text,html,att_names", 4, true},
 };
 constexpr int64_t kNoBoundary = INT64_MAX;
 
@@ -271,6 +271,12 @@ Result<bool> search_index_ready(db::Connection& c) {
 
 Result<int64_t> headers_indexed_upto(db::Connection& c) {
   auto p = progress_of(c, kIndexed[0]);
+  if (!p) return fail(p.error());
+  return p->hotovo;
+}
+
+Result<int64_t> bodies_indexed_upto(db::Connection& c) {
+  auto p = progress_of(c, kIndexed[1]);
   if (!p) return fail(p.error());
   return p->hotovo;
 }

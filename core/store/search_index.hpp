@@ -29,19 +29,17 @@
 // change of it bumps kSearchIndexVersion, which empties the index and fills it again).
 // REPLACE removes rows without delete triggers unless recursive triggers are on, so every
 // writing connection turns them on. A connection that writes these tables needs
-// `hladanie_fold`. New header rows are not indexed by their writer: tokenizing every
-// header of a sync made it four times slower. The filler indexes them shortly after, and
-// until then they are candidates of every search (the statement decides them, as always).
+// `hladanie_fold`. New rows are not indexed by their writer: tokenizing every header of a
+// sync made it four times slower, and indexing a 100 KB body took some 20 ms of opening the
+// message (a 2 MB one far more). The filler indexes them shortly after, and until then
+// they are candidates of every search (the statement decides them, as always).
 //
 // What the filler covers. `hladanie_stav` holds per table `hotovo` (rows up to it are in
-// the index) and `hranica`. For `bodies`, `hranica` is the highest rowid when the index
-// was created (or emptied): bodies above it are new and indexed by the triggers, bodies up
-// to it are left to the filler, which works upwards in small batches in the background;
-// the search uses the index once hotovo reaches hranica. For `messages`, `hranica` is the
-// largest rowid there is: every row above `hotovo` is left to the filler, which keeps
-// following the table. The triggers touch exactly the rows with rowid <= hotovo or >
-// hranica, so every row is indexed once and removed only when it was indexed (a new row
-// that reuses a rowid up to `hotovo` is indexed by its trigger).
+// the index) and `hranica`, the largest rowid there is: every row above `hotovo` is left
+// to the filler, which keeps following the table in small batches in the background. The
+// triggers touch exactly the rows with rowid <= hotovo (or > hranica, which none is), so
+// every row is indexed once and removed only when it was indexed (a new row that reuses a
+// rowid up to `hotovo` is indexed by its trigger).
 //
 // Never VACUUM this file: it renumbers the rowids the documents are keyed by.
 #pragma once
@@ -59,7 +57,7 @@ namespace tarvion {
 
 class Store;
 
-inline constexpr int kSearchIndexVersion = 2;
+inline constexpr int kSearchIndexVersion = 3;
 
 // Registers `hladanie_fold(a, b, …)`: the arguments folded by bezdia (NULL as empty,
 // malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.
@@ -69,10 +67,13 @@ Status register_search_fold(sqlite3* db);
 // stale index. Cheap: it never reads the cached texts.
 Status setup_search_index(db::Connection& c);
 
-// True when every cached body is in the index (the prefilter can be used).
+// True when the prefilter can be used (rows not indexed yet count as candidates, so now
+// always; kept for a table that would have to be complete first).
 Result<bool> search_index_ready(db::Connection& c);
 // The message rows up to this rowid are in the index; those above it are not yet.
 Result<int64_t> headers_indexed_upto(db::Connection& c);
+// The same for the body rows.
+Result<int64_t> bodies_indexed_upto(db::Connection& c);
 
 // Indexes the next batch of rows the index does not hold yet (under the store's lock for
 // that batch only); true when nothing is left.

@@ -69,13 +69,13 @@ std::optional<IndexQuery> index_query(std::string_view folded) {
   return std::nullopt;
 }
 
-void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t indexed) {
+void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUpto indexed) {
   auto iq = index_query(folded);
   if (!iq) return;
   const std::string& headers = iq->headers;
   const std::string& bodies = iq->bodies;
   const std::optional<std::string> query = iq->query;
-  b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed));
+  b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed.headers));
   b.sql(" UNION ALL SELECT rowid FROM " + headers + " WHERE " + headers + " MATCH ").param(*query);
   if (with_bodies) {
     b.sql(" UNION ALL SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
@@ -83,6 +83,9 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t i
           bodies + " MATCH ")
         .param(*query)
         .sql(")");
+    b.sql(" UNION ALL SELECT m3.rowid FROM bodies b3 JOIN messages m3 ON m3.account_id=b3.account_id AND "
+          "m3.folder=b3.folder AND m3.uid=b3.uid WHERE b3.rowid > ")
+        .param(std::to_string(indexed.bodies));
   }
   b.sql(")");
 }
@@ -91,7 +94,7 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies, int64_t i
 // statement alone; an empty list narrows by every one.
 bool narrows(const std::vector<bool>& narrow, size_t at) { return narrow.empty() || (at < narrow.size() && narrow[at]); }
 
-void prefilter(Builder& b, const MessageSearch& q, int64_t indexed, const std::vector<bool>& narrow) {
+void prefilter(Builder& b, const MessageSearch& q, IndexedUpto indexed, const std::vector<bool>& narrow) {
   if (q.sender && !trim_white(*q.sender).empty() && narrows(narrow, 0))
     candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed);
   for (size_t i = 0; i < q.words.size(); ++i) {
@@ -157,7 +160,7 @@ Result<int64_t> count_of(db::Connection& c, const SearchStatement& s) {
 
 }  // namespace
 
-SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, int64_t indexed,
+SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, IndexedUpto indexed,
                                        const std::vector<bool>& narrow) {
   Builder b;
   if (plan == SearchPlan::Newest) {
@@ -188,7 +191,7 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   return b.take();
 }
 
-std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed,
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, IndexedUpto indexed,
                                                          const std::vector<bool>& narrow) {
   Builder b;
   b.sql("SELECT count(*) FROM (SELECT 1 FROM messages m WHERE 1=1");
@@ -203,8 +206,11 @@ Result<std::vector<MessageSummary>> search_messages(const Store& store, const Me
   auto lk = store.read_lock();
   auto ready = search_index_ready(lk.conn());
   if (!ready) return fail(ready.error());
-  auto indexed = headers_indexed_upto(lk.conn());
-  if (!indexed) return fail(indexed.error());
+  auto headers = headers_indexed_upto(lk.conn());
+  if (!headers) return fail(headers.error());
+  auto bodies = bodies_indexed_upto(lk.conn());
+  if (!bodies) return fail(bodies.error());
+  const IndexedUpto indexed{*headers, *bodies};
   SearchPlan plan = SearchPlan::Plain;
   std::vector<bool> narrow;
   if (*ready) {
@@ -212,14 +218,14 @@ Result<std::vector<MessageSummary>> search_messages(const Store& store, const Me
     if (!worth) return fail(worth.error());
     narrow = std::move(*worth);
   }
-  if (auto count = candidate_count_statement(q, *indexed, narrow); *ready && count) {
+  if (auto count = candidate_count_statement(q, indexed, narrow); *ready && count) {
     // Up to a limit's worth of candidates are checked one by one; more are met walking
     // the messages newest first, which stops at the limit.
     auto n = count_of(lk.conn(), *count);
     if (!n) return fail(n.error());
     plan = *n > q.limit ? SearchPlan::Newest : SearchPlan::Candidates;
   }
-  SearchStatement s = build_search_statement(q, plan, *indexed, narrow);
+  SearchStatement s = build_search_statement(q, plan, indexed, narrow);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

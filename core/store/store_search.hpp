@@ -40,15 +40,21 @@ struct SearchStatement {
 // Plain: the statement alone. Candidates: with the prefilter of the search index, the
 // few candidates looked up by rowid. Newest: with the prefilter, walking the messages
 // newest first (for many candidates: it stops at the limit).
-// `indexed`: the message rows above it are not in the index yet and count as candidates.
 enum class SearchPlan { Plain, Candidates, Newest };
+// The header and body rows above these rowids are not in the index yet: candidates of
+// every search. A bare number is the headers' bound (all bodies then count as not indexed).
+struct IndexedUpto {
+  IndexedUpto(int64_t headers_upto = 0, int64_t bodies_upto = 0) : headers(headers_upto), bodies(bodies_upto) {}
+  int64_t headers;
+  int64_t bodies;
+};
 // `narrow` (empty: all) says per criterion, the sender first and then each word, whether
 // the prefilter narrows by it.
 SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
-                                       int64_t indexed = 0, const std::vector<bool>& narrow = {});
+                                       IndexedUpto indexed = {}, const std::vector<bool>& narrow = {});
 // The number of candidates, counted up to the limit plus one; none when the search has
 // no criterion the index can narrow.
-std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, int64_t indexed,
+std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, IndexedUpto indexed,
                                                          const std::vector<bool>& narrow = {});
 
 // Matching messages, newest first (date text descending), at most q.limit.

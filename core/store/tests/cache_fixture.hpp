@@ -10,11 +10,22 @@
 
 #include "support/temp_dir.hpp"
 #include "store/message_summary.hpp"
+#include "store/search_index.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::testing {
+
+// Whatever the background filler of the search index has not done yet.
+inline void fill_search_index(const Store& store) {
+  for (int i = 0; i < 1000; ++i) {
+    auto done = search_index_fill_step(store);
+    ASSERT_TRUE(done);
+    if (*done) return;
+  }
+  FAIL() << "the filler does not finish";
+}
 
 class CacheTest : public ::testing::Test {
  protected:

@@ -57,15 +57,7 @@ int64_t indexed_upto(const Store& store) {
   return headers_indexed_upto(lk.conn()).value_or(-1);
 }
 
-// Whatever the background filler has not done yet.
-void fill(const Store& store) {
-  for (int i = 0; i < 1000; ++i) {
-    auto done = search_index_fill_step(store);
-    ASSERT_TRUE(done);
-    if (*done) return;
-  }
-  FAIL() << "the filler does not finish";
-}
+void fill(const Store& store) { testing::fill_search_index(store); }
 
 // Every case of the table, each with a description; dates of the seeded rows are distinct,
 // so the order of the rows is fixed.

@@ -38,6 +38,8 @@ TEST_F(BodiesTest, SamePutAgainKeepsTheBodyFindableAndRenewsItsTime) {
   exec("UPDATE bodies SET fetched_at = '2000-01-01 00:00:00'");
   ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, "<p>zmluva</p>", "zmluva", "a.pdf"));
   EXPECT_NE(column("SELECT fetched_at FROM bodies"), std::vector<std::string>{"2000-01-01 00:00:00"});
+  // New bodies are indexed by the background filler, not by their writer.
+  testing::fill_search_index(store_);
   EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"zml\"'"),
             std::vector<std::string>{"1"});
   // A difference in any one text, a missing one included, is a new body.
@@ -51,6 +53,7 @@ TEST_F(BodiesTest, SamePutAgainKeepsTheBodyFindableAndRenewsItsTime) {
     EXPECT_EQ(**body_get(store_, "acc-1", "INBOX", 1), (CachedBody{c.html, c.text}));
     EXPECT_EQ(column("SELECT att_names FROM bodies"), std::vector<std::string>{c.names});
   }
+  testing::fill_search_index(store_);
   EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"zml\"'"),
             std::vector<std::string>{"0"});
   EXPECT_EQ(column("SELECT count(*) FROM hladanie_tela WHERE hladanie_tela MATCH '\"fak\"'"),
