@@ -1,7 +1,8 @@
 // search_contacts runs on the main thread at every keystroke, so it must stay within
 // 5 ms on 50,000 contacts. Searched: a text that matches nearly everything (the first
-// letters typed), a name, a phone piece, a text that matches nothing (the whole table is
-// read), and the blank text. The floor is one plain pass over the same five fields in
+// letters typed), a name, the same without accents (both sides are folded as mail search
+// folds them), a phone piece, a text that matches nothing (the whole table is read), and
+// the blank text. The floor is one plain pass over the same five fields in
 // memory with a byte search, the least any substring search of them costs.
 #include <benchmark/benchmark.h>
 
@@ -16,7 +17,7 @@ namespace {
 
 constexpr int kContacts = 50'000;
 const char* kFirst[] = {"Ján", "Peter", "Zuzana", "Mária", "Ľubomír", "Eva", "Tomáš", "Anna"};
-const char* kLast[] = {"Novák", "Kováč", "Horváth", "Varga", "Tóth", "Nagy", "Baláž", "Szabó"};
+const char* kLast[] = {"Novák", "Kováč", "Horváth", "Varga", "Tóth", "Nagy", "Baláž", "Šimková"};
 
 std::vector<tarvion::ContactEntry> contacts() {
   std::vector<tarvion::ContactEntry> out;
@@ -94,6 +95,8 @@ void BM_RebuildAfterAChange(benchmark::State& state) {
 #define SEARCHES(F)                                                                         \
   BENCHMARK_CAPTURE(F, first_letters_ja, "ja", false)->Unit(benchmark::kMillisecond);        \
   BENCHMARK_CAPTURE(F, name, "Horváth 4", false)->Unit(benchmark::kMillisecond);             \
+  BENCHMARK_CAPTURE(F, name_without_accents, "simkova 4", false)->Unit(benchmark::kMillisecond); \
+  BENCHMARK_CAPTURE(F, nothing_without_accents, "lubomir xq", false)->Unit(benchmark::kMillisecond); \
   BENCHMARK_CAPTURE(F, phone_piece, "9100420", false)->Unit(benchmark::kMillisecond);        \
   BENCHMARK_CAPTURE(F, wildcard, "Nov_k%9", false)->Unit(benchmark::kMillisecond);           \
   BENCHMARK_CAPTURE(F, nothing_matches, "xq", false)->Unit(benchmark::kMillisecond);         \

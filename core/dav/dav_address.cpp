@@ -82,9 +82,12 @@ Result<std::string> check_dav_url(std::string_view url) {
   return fail(other_error("neplatná adresa DAV servera: " + without_userinfo(trimmed)));
 }
 
-std::string without_userinfo(std::string_view url) {
-  // Where the authority starts: after "://", after "scheme:" and the slashes of a
-  // malformed "scheme:/…", or at the very start of a URL written without a scheme.
+namespace {
+
+// Where the authority starts: after "://", after "scheme:" and the slashes of a
+// malformed "scheme:/…", or at the very start of a URL written without a scheme; npos
+// for a URL that is only a scheme and slashes.
+size_t authority_start(std::string_view url) {
   size_t start = 0;
   if (size_t scheme = url.find("://"); scheme != std::string_view::npos) {
     start = scheme + 3;
@@ -92,12 +95,58 @@ std::string without_userinfo(std::string_view url) {
                                            url[colon + 1] == '/' &&
                                            url.substr(0, colon).find_first_of("/@") == std::string_view::npos) {
     start = url.find_first_not_of('/', colon + 1);
-    if (start == std::string_view::npos) return std::string(url);
   }
-  std::string_view authority = url.substr(start, url.substr(start).find_first_of("/\\?#"));
+  return start;
+}
+
+std::string_view authority_at(std::string_view url, size_t start) {
+  return url.substr(start, url.substr(start).find_first_of("/\\?#"));
+}
+
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  c = ascii_lower(c);
+  return c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+}
+
+std::string percent_decoded(std::string_view text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    int hi = i + 2 < text.size() && text[i] == '%' ? hex_value(text[i + 1]) : -1;
+    int lo = hi >= 0 ? hex_value(text[i + 2]) : -1;
+    if (lo >= 0) {
+      out += static_cast<char>(hi * 16 + lo);
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string without_userinfo(std::string_view url) {
+  size_t start = authority_start(url);
+  if (start == std::string_view::npos) return std::string(url);
+  std::string_view authority = authority_at(url, start);
   size_t at = authority.rfind('@');
   if (at == std::string_view::npos) return std::string(url);
   return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
+std::optional<UserInfo> userinfo_of(std::string_view url) {
+  size_t start = authority_start(url);
+  if (start == std::string_view::npos) return std::nullopt;
+  std::string_view authority = authority_at(url, start);
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view info = authority.substr(0, at);
+  UserInfo out;
+  size_t colon = info.find(':');
+  out.user = percent_decoded(info.substr(0, colon));
+  if (colon != std::string_view::npos) out.password = percent_decoded(info.substr(colon + 1));
+  return out;
 }
 
 std::string resolve_href(std::string_view base, std::string_view href) {

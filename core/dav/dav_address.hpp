@@ -9,6 +9,7 @@
 // onto the origin that was asked; a URL's user and password parts never reach an error text.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -33,6 +34,14 @@ Result<std::string> check_dav_url(std::string_view url);
 
 // The URL without the user and password parts of its authority (with or without a scheme).
 std::string without_userinfo(std::string_view url);
+
+// The user and password parts of a URL's authority, percent-decoded: "https://jana:ta%40j@h/"
+// gives "jana" and "ta@j"; nothing when the authority has none.
+struct UserInfo {
+  std::string user;
+  std::optional<std::string> password;
+};
+std::optional<UserInfo> userinfo_of(std::string_view url);
 
 // An href from a reply made absolute: one that begins with "http" stays as it is, a path
 // is joined onto the scheme, host and port of the base.

@@ -41,13 +41,15 @@ Status may_follow_or_refuse(std::string_view start, std::string_view target) {
   return fail(other_error(std::string(kDavOtherOrigin) + (origin.empty() ? without_userinfo(target) : origin)));
 }
 
+// An address book or a calendar: its resource type holds that element itself. A name
+// that merely contains the word is something else (DAViCal's calendar-proxy-read and
+// -write principals are collections of calendar users, not calendars).
 bool is_of_kind(XmlNode response, const DavKind& kind) {
   XmlNode type = xml_find_element(response, "resourcetype");
   if (!type) return false;
-  // The child elements' names and any text, as one lower-case text to search.
-  std::string words = xml_text(type);
-  for (const auto& name : xml_child_names(type)) words += " " + name;
-  return ascii_lower(words).find(kind.resource) != std::string::npos;
+  for (const auto& name : xml_child_names(type))
+    if (equals_ci(name, kind.resource)) return true;
+  return false;
 }
 
 std::string last_segment(std::string_view href) {

@@ -64,6 +64,7 @@ Result<std::string> dav_request(std::string_view method, std::string_view url, s
   http::Request rq;
   rq.method = std::string(method);
   rq.url = std::move(*target);
+  const std::string rq_url = rq.url;
   rq.headers = {{"Authorization", std::string(authorization)},
                 {"Depth", std::string(depth)},
                 {"Content-Type", "application/xml; charset=utf-8"}};
@@ -85,6 +86,8 @@ Result<std::string> dav_request(std::string_view method, std::string_view url, s
 
   auto reply = http::send(std::move(rq));
   if (!reply) return fail(failure_error(reply.error(), method, url, refused));
+  if (reply->status == 401 && !same_dav_origin(rq_url, reply->url))
+    return fail(other_error(std::string(kDavLoginElsewhere) + http::origin_of(reply->url)));
   if (reply->status >= 400) return fail(status_error(reply->status, method, url, reply->body));
   return utf8_lossy(reply->body);
 }

@@ -27,6 +27,10 @@ inline constexpr std::string_view kDavReplyTooLong = "odpoveď DAV servera je dl
 inline constexpr std::string_view kDavReplyUnreadable = "odpoveď DAV servera sa nedala prečítať: ";
 inline constexpr std::string_view kDavTooManyRedirects = "príliš veľa presmerovaní";
 inline constexpr std::string_view kDavRedirectRefused = "presmerovanie na nepovolenú adresu";
+// A 401 from another origin the request was redirected to (the password stayed behind);
+// followed by that origin.
+inline constexpr std::string_view kDavLoginElsewhere =
+    "DAV server presmeroval na iný server, kam heslo neposielame, a ten prihlásenie odmietol: ";
 // How much of an error status's body the error text quotes (characters).
 inline constexpr size_t kDavReasonChars = 160;
 
@@ -48,7 +52,7 @@ std::string basic_auth_header(std::string_view user, std::string_view password);
 // Sends `method` to `url` with the headers Authorization, Depth and Content-Type
 // ("application/xml; charset=utf-8") and the body; gives the reply body of a status below
 // 400, or the error:
-//   401: kDavLoginRefused;
+//   401: kDavLoginRefused, or kDavLoginElsewhere when a redirect left the origin first;
 //   other statuses from 400: "DAV {status} {method} {url}: {first 160 characters of the body}";
 //   transport failures and time-outs: kDavUnreachable + the client's text;
 //   a refused redirect target: that target's refusal by check_dav_url;

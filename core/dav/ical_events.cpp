@@ -1,86 +1,283 @@
 #include "dav/ical_events.hpp"
 
-#include <ctime>
+#include <libical/ical.h>
 
-#include "base/ascii.hpp"
-#include "dav/content_lines.hpp"
+#include <ctime>
+#include <map>
+#include <memory>
+#include <set>
 
 namespace tarvion {
 namespace {
 
-void fill(CalendarEvent& e, const ContentLine& line) {
-  const std::string& n = line.name;
-  if (n == "UID") {
-    e.uid = line.value;
-  } else if (n == "SUMMARY") {
-    e.title = unescape_text_value(line.value);
-  } else if (n == "LOCATION") {
-    e.location = unescape_text_value(line.value);
-  } else if (n == "DTSTART") {
-    IcalDateTime start = parse_ical_datetime(line.params, line.value);
-    e.date = std::move(start.date);
-    e.time = std::move(start.time);
-    e.all_day = start.all_day;
-  } else if (n == "DTEND") {
-    IcalDateTime end = parse_ical_datetime(line.params, line.value);
-    e.time_to = std::move(end.time);
-    if (end.date != e.date) e.date_to = std::move(end.date);
-  }
-}
+// A daily series over a century is some 36,500 steps; a rule beyond this is not followed further.
+constexpr int kMaxSteps = 100'000;
 
 std::string two(unsigned v) { return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
+
+std::string four(int y) {
+  std::string year = std::to_string(y < 0 ? 0 : y);
+  while (year.size() < 4) year.insert(year.begin(), '0');
+  return year;
+}
 
 // YYYYMMDDTHHMMSSZ.
 std::string ical_utc(std::chrono::sys_seconds t) {
   auto day = std::chrono::floor<std::chrono::days>(t);
   std::chrono::year_month_day ymd{day};
   std::chrono::hh_mm_ss hms{t - day};
-  int y = static_cast<int>(ymd.year());
-  std::string year = std::to_string(y < 0 ? 0 : y);
-  while (year.size() < 4) year.insert(year.begin(), '0');
-  return year + two(static_cast<unsigned>(ymd.month())) + two(static_cast<unsigned>(ymd.day())) + "T" +
-         two(static_cast<unsigned>(hms.hours().count())) + two(static_cast<unsigned>(hms.minutes().count())) +
-         two(static_cast<unsigned>(hms.seconds().count())) + "Z";
+  return four(static_cast<int>(ymd.year())) + two(static_cast<unsigned>(ymd.month())) +
+         two(static_cast<unsigned>(ymd.day())) + "T" + two(static_cast<unsigned>(hms.hours().count())) +
+         two(static_cast<unsigned>(hms.minutes().count())) + two(static_cast<unsigned>(hms.seconds().count())) + "Z";
 }
 
-CivilDay next_day(const CivilDay& d) {
-  std::chrono::year_month_day next{std::chrono::sys_days{std::chrono::year{d.year} / d.month / d.day} +
-                                   std::chrono::days{1}};
-  return {static_cast<int>(next.year()), static_cast<unsigned>(next.month()), static_cast<unsigned>(next.day())};
+std::chrono::sys_days days_of(const CivilDay& d) {
+  return std::chrono::sys_days{std::chrono::year{d.year} / d.month / d.day};
 }
+
+CivilDay civil(std::chrono::sys_days d) {
+  std::chrono::year_month_day ymd{d};
+  return {static_cast<int>(ymd.year()), static_cast<unsigned>(ymd.month()), static_cast<unsigned>(ymd.day())};
+}
+
+std::string day_text(const CivilDay& d) { return four(d.year) + "-" + two(d.month) + "-" + two(d.day); }
 
 Result<CivilDay> day_or_refuse(std::string_view text) {
-  if (auto d = parse_day(text)) return *d;
-  return fail(other_error(std::string(kBadDayPrefix) + std::string(text) + std::string(kBadDaySuffix)));
+  auto d = parse_day(text);
+  if (!d) return fail(other_error(std::string(kBadDayPrefix) + std::string(text) + std::string(kBadDaySuffix)));
+  if (d->year < 1000) return fail(other_error(std::string(kBadDayPrefix) + std::string(text) + std::string(kEarlyDaySuffix)));
+  return *d;
+}
+
+struct FreeComponent {
+  void operator()(icalcomponent* c) const { icalcomponent_free(c); }
+};
+struct FreeIterator {
+  void operator()(icalrecur_iterator* i) const { icalrecur_iterator_free(i); }
+};
+
+// One start of an occurrence: the time as written and the zone it is written in (none for
+// a floating time or a date).
+struct Start {
+  icaltimetype t;
+  icaltimezone* zone = nullptr;
+};
+
+// The zone of a DATE-TIME property: UTC, the TZID's zone, or none (floating, or a TZID
+// that is known nowhere, which is then taken as local too).
+icaltimezone* zone_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) {
+  if (t.is_date) return nullptr;
+  if (icaltime_is_utc(t)) return icaltimezone_get_utc_timezone();
+  icalparameter* param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+  const char* tzid = param ? icalparameter_get_tzid(param) : nullptr;
+  if (!tzid || !*tzid) return nullptr;
+  std::string name = tzid;
+  while (!name.empty() && name.front() == '/') name.erase(name.begin());
+  if (icaltimezone* z = icaltimezone_get_builtin_timezone(name.c_str())) return z;
+  if (icaltimezone* z = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return z;
+  return calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
+}
+
+Start start_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) { return {t, zone_of(p, t, calendar)}; }
+
+// The UTC instant of a start; a floating time is read in the user's zone.
+time_t instant(const Start& s) {
+  if (s.zone) return icaltime_as_timet_with_zone(s.t, s.zone);
+  std::tm tm{};
+  tm.tm_year = s.t.year - 1900;
+  tm.tm_mon = s.t.month - 1;
+  tm.tm_mday = s.t.day;
+  tm.tm_hour = s.t.is_date ? 0 : s.t.hour;
+  tm.tm_min = s.t.is_date ? 0 : s.t.minute;
+  tm.tm_sec = s.t.is_date ? 0 : s.t.second;
+  tm.tm_isdst = -1;
+  return std::mktime(&tm);
+}
+
+CivilDay date_of(icaltimetype t) {
+  return {t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)};
+}
+
+// How an occurrence is told apart from the others of its series: the day of an all-day
+// series, the instant of a timed one.
+int64_t key_of(const Start& s, bool all_day) {
+  if (all_day) return days_of(date_of(s.t)).time_since_epoch().count();
+  return static_cast<int64_t>(instant(s));
+}
+
+struct LocalTime {
+  CivilDay day;
+  std::string hhmm;
+};
+LocalTime local_of(time_t at) {
+  std::tm tm{};
+  localtime_r(&at, &tm);
+  return {{tm.tm_year + 1900, static_cast<unsigned>(tm.tm_mon + 1), static_cast<unsigned>(tm.tm_mday)},
+          two(static_cast<unsigned>(tm.tm_hour)) + ":" + two(static_cast<unsigned>(tm.tm_min))};
+}
+
+// The properties of a kind, gathered first: libical keeps one property cursor per
+// component, which every other lookup on it (the UID, the summary) moves.
+std::vector<icalproperty*> properties(icalcomponent* e, icalproperty_kind kind) {
+  std::vector<icalproperty*> out;
+  for (icalproperty* p = icalcomponent_get_first_property(e, kind); p; p = icalcomponent_get_next_property(e, kind))
+    out.push_back(p);
+  return out;
+}
+
+std::string text_of(const char* s) { return s ? std::string(s) : std::string(); }
+
+bool cancelled(icalcomponent* e) { return icalcomponent_get_status(e) == ICAL_STATUS_CANCELLED; }
+
+// The length of every occurrence of an event: days for an all-day event, seconds for a
+// timed one; none for a timed event without DTEND or DURATION.
+struct Length {
+  int64_t days = 1;
+  std::optional<int64_t> seconds;
+};
+
+Length length_of(icalcomponent* e, const Start& dtstart, icalcomponent* calendar) {
+  Length out;
+  const bool all_day = dtstart.t.is_date;
+  if (icalproperty* p = icalcomponent_get_first_property(e, ICAL_DTEND_PROPERTY)) {
+    icaltimetype end = icalproperty_get_dtend(p);
+    if (!icaltime_is_null_time(end)) {
+      if (all_day) {
+        out.days = (days_of(date_of(end)) - days_of(date_of(dtstart.t))).count();
+      } else {
+        out.seconds = static_cast<int64_t>(instant(start_of(p, end, calendar)) - instant(dtstart));
+      }
+    }
+  } else if (icalproperty* d = icalcomponent_get_first_property(e, ICAL_DURATION_PROPERTY)) {
+    icaldurationtype dur = icalproperty_get_duration(d);
+    int64_t seconds = icaldurationtype_as_int(dur);
+    if (all_day) out.days = seconds / 86400;
+    else out.seconds = seconds;
+  }
+  if (out.days < 1) out.days = 1;
+  if (out.seconds && *out.seconds < 0) out.seconds = 0;
+  return out;
+}
+
+struct Reader {
+  const EventSpan& span;
+  icalcomponent* calendar;
+  std::string_view calendar_name, color;
+  std::vector<CalendarEvent> out;
+  std::set<std::pair<std::string, int64_t>> answered;
+
+  CalendarEvent base(icalcomponent* e) const {
+    CalendarEvent ev;
+    ev.uid = text_of(icalcomponent_get_uid(e));
+    ev.title = text_of(icalcomponent_get_summary(e));
+    ev.location = text_of(icalcomponent_get_location(e));
+    ev.calendar = std::string(calendar_name);
+    ev.color = std::string(color);
+    return ev;
+  }
+
+  // Adds the occurrence that starts at `s` when it overlaps the span; false once it starts
+  // after the span, so that a series need not be followed further.
+  bool add(icalcomponent* e, const Start& s, const Length& len, int64_t key) {
+    const std::string uid = text_of(icalcomponent_get_uid(e));
+    if (s.t.is_date) {
+      auto first = days_of(date_of(s.t));
+      auto last = first + std::chrono::days{len.days - 1};
+      if (first > days_of(span.last)) return false;
+      if (last < days_of(span.first) || !answered.insert({uid, key}).second) return true;
+      CalendarEvent ev = base(e);
+      ev.all_day = true;
+      ev.date = day_text(civil(first));
+      if (last != first) ev.date_to = day_text(civil(last));
+      out.push_back(std::move(ev));
+      return true;
+    }
+    const time_t from = instant(s);
+    const time_t to = from + static_cast<time_t>(len.seconds.value_or(0));
+    const time_t span_start = span.start.time_since_epoch().count(), span_end = span.end.time_since_epoch().count();
+    if (from >= span_end) return false;
+    const bool inside = to > from ? to > span_start : from >= span_start;
+    if (!inside || !answered.insert({uid, key}).second) return true;
+    CalendarEvent ev = base(e);
+    LocalTime start = local_of(from);
+    ev.date = day_text(start.day);
+    ev.time = start.hhmm;
+    if (len.seconds) {
+      LocalTime end = local_of(to);
+      ev.time_to = end.hhmm;
+      if (day_text(end.day) != ev.date) ev.date_to = day_text(end.day);
+    }
+    out.push_back(std::move(ev));
+    return true;
+  }
+
+  void series(icalcomponent* e, const std::set<int64_t>& replaced) {
+    icalproperty* dtp = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
+    if (!dtp) return;
+    icaltimetype t0 = icalproperty_get_dtstart(dtp);
+    if (icaltime_is_null_time(t0) || !icaltime_is_valid_time(t0)) return;
+    const Start dtstart = start_of(dtp, t0, calendar);
+    const bool all_day = t0.is_date;
+    const Length len = length_of(e, dtstart, calendar);
+
+    std::set<int64_t> skip = replaced;
+    for (icalproperty* p : properties(e, ICAL_EXDATE_PROPERTY)) {
+      icaltimetype x = icalproperty_get_exdate(p);
+      Start s = start_of(p, x, calendar);
+      if (!s.zone && !x.is_date) s.zone = dtstart.zone;  // a floating EXDATE is in the series' zone
+      skip.insert(key_of(s, all_day));
+    }
+    auto offer = [&](const Start& s) {
+      int64_t key = key_of(s, all_day);
+      if (skip.count(key)) return s.t.is_date ? days_of(date_of(s.t)) <= days_of(span.last)
+                                              : instant(s) < span.end.time_since_epoch().count();
+      return add(e, s, len, key);
+    };
+    offer(dtstart);
+    for (icalproperty* p : properties(e, ICAL_RRULE_PROPERTY)) {
+      std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(icalproperty_get_rrule(p), t0));
+      if (!it) continue;
+      for (int step = 0; step < kMaxSteps; ++step) {
+        icaltimetype next = icalrecur_iterator_next(it.get());
+        if (icaltime_is_null_time(next)) break;
+        if (!offer({next, dtstart.zone})) break;
+      }
+    }
+    for (icalproperty* p : properties(e, ICAL_RDATE_PROPERTY)) {
+      icaldatetimeperiodtype r = icalproperty_get_rdate(p);
+      icaltimetype t = icaltime_is_null_time(r.time) ? r.period.start : r.time;
+      if (icaltime_is_null_time(t)) continue;
+      Start s = start_of(p, t, calendar);
+      if (!s.zone && !t.is_date) s.zone = dtstart.zone;
+      offer(s);
+    }
+  }
+
+  void single(icalcomponent* e) {
+    icalproperty* dtp = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
+    if (!dtp) return;
+    icaltimetype t0 = icalproperty_get_dtstart(dtp);
+    if (icaltime_is_null_time(t0) || !icaltime_is_valid_time(t0)) return;
+    const Start s = start_of(dtp, t0, calendar);
+    add(e, s, length_of(e, s, calendar), key_of(s, t0.is_date));
+  }
+};
+
+// The key of the occurrence a RECURRENCE-ID names, in the way its series keys them.
+std::optional<int64_t> replaced_key(icalcomponent* e, icalcomponent* calendar, bool series_all_day) {
+  icalproperty* p = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY);
+  if (!p) return std::nullopt;
+  icaltimetype t = icalproperty_get_recurrenceid(p);
+  if (icaltime_is_null_time(t)) return std::nullopt;
+  return key_of(start_of(p, t, calendar), series_all_day);
+}
+
+bool starts_all_day(icalcomponent* e) {
+  icalproperty* p = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
+  return p && icalproperty_get_dtstart(p).is_date;
 }
 
 }  // namespace
-
-std::vector<CalendarEvent> read_vevents(std::string_view text, std::string_view calendar, std::string_view color) {
-  std::vector<CalendarEvent> out;
-  std::optional<CalendarEvent> open;
-  bool alarm = false;
-  for (const auto& raw : unfold_content_lines(text)) {
-    auto line = parse_content_line(raw);
-    if (!line) continue;
-    const bool begin = line->name == "BEGIN", end = line->name == "END";
-    if (begin && equals_ci(line->value, "VEVENT")) {
-      open.emplace();
-      open->calendar = std::string(calendar);
-      open->color = std::string(color);
-    } else if (begin && equals_ci(line->value, "VALARM")) {
-      alarm = true;
-    } else if (end && equals_ci(line->value, "VEVENT")) {
-      if (open && !open->date.empty()) out.push_back(std::move(*open));
-      open.reset();
-    } else if (end && equals_ci(line->value, "VALARM")) {
-      alarm = false;
-    } else if (open && !alarm) {
-      fill(*open, *line);
-    }
-  }
-  return out;
-}
 
 std::optional<CivilDay> parse_day(std::string_view t) {
   if (t.size() != 10 || t[4] != '-' || t[7] != '-') return std::nullopt;
@@ -104,19 +301,84 @@ std::chrono::sys_seconds local_midnight(const CivilDay& day) {
   t.tm_isdst = -1;  // the zone's own rule for that date
   std::time_t at = std::mktime(&t);
   if (at == static_cast<std::time_t>(-1))  // outside what the C library can place: UTC
-    return std::chrono::sys_days{std::chrono::year{day.year} / day.month / day.day};
+    return days_of(day);
   return std::chrono::sys_seconds{std::chrono::seconds{at}};
 }
 
-Result<std::string> calendar_query(std::string_view from, std::string_view to, const LocalMidnight& midnight) {
+Result<EventSpan> event_span(std::string_view from, std::string_view to, const LocalMidnight& midnight) {
   auto first = day_or_refuse(from);
   if (!first) return fail(std::move(first.error()));
   auto last = day_or_refuse(to);
   if (!last) return fail(std::move(last.error()));
+  if (days_of(*first) > days_of(*last))
+    return fail(other_error(std::string(kReversedRange) + std::string(from) + " > " + std::string(to)));
+  return EventSpan{*first, *last, midnight(*first), midnight(civil(days_of(*last) + std::chrono::days{1}))};
+}
+
+std::string calendar_query(const EventSpan& span) {
   return R"(<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-data/></d:prop>)"
          R"(<c:filter><c:comp-filter name="VCALENDAR"><c:comp-filter name="VEVENT"><c:time-range start=")" +
-         ical_utc(midnight(*first)) + R"(" end=")" + ical_utc(midnight(next_day(*last))) +
+         ical_utc(span.start) + R"(" end=")" + ical_utc(span.end) +
          R"("/></c:comp-filter></c:comp-filter></c:filter></c:calendar-query>)";
+}
+
+Result<std::string> calendar_query(std::string_view from, std::string_view to, const LocalMidnight& midnight) {
+  auto span = event_span(from, to, midnight);
+  if (!span) return fail(std::move(span.error()));
+  return calendar_query(*span);
+}
+
+std::string recurring_query() {
+  return R"(<c:calendar-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-data/></d:prop>)"
+         R"(<c:filter><c:comp-filter name="VCALENDAR"><c:comp-filter name="VEVENT"><c:prop-filter name="RRULE"/>)"
+         R"(</c:comp-filter></c:comp-filter></c:filter></c:calendar-query>)";
+}
+
+std::vector<CalendarEvent> read_vevents(std::string_view text, std::string_view calendar, std::string_view color,
+                                        const EventSpan& span) {
+  const std::string whole(text);  // the parser wants a terminated string
+  std::unique_ptr<icalcomponent, FreeComponent> root(icalparser_parse_string(whole.c_str()));
+  if (!root) return {};
+  std::vector<icalcomponent*> vevents;
+  if (icalcomponent_isa(root.get()) == ICAL_VEVENT_COMPONENT) {
+    vevents.push_back(root.get());
+  } else {
+    for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_VCALENDAR_COMPONENT); c;
+         c = icalcomponent_get_next_component(root.get(), ICAL_VCALENDAR_COMPONENT))
+      for (icalcomponent* e = icalcomponent_get_first_component(c, ICAL_VEVENT_COMPONENT); e;
+           e = icalcomponent_get_next_component(c, ICAL_VEVENT_COMPONENT))
+        vevents.push_back(e);
+    for (icalcomponent* e = icalcomponent_get_first_component(root.get(), ICAL_VEVENT_COMPONENT); e;
+         e = icalcomponent_get_next_component(root.get(), ICAL_VEVENT_COMPONENT))
+      vevents.push_back(e);
+  }
+  icalcomponent* vcal = icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT ? root.get() : nullptr;
+
+  // The occurrences each series has replaced, by UID.
+  std::map<std::string, bool> series_all_day;
+  for (icalcomponent* e : vevents)
+    if (!icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
+      series_all_day.emplace(text_of(icalcomponent_get_uid(e)), starts_all_day(e));
+  std::map<std::string, std::set<int64_t>> replaced;
+  for (icalcomponent* e : vevents) {
+    const std::string uid = text_of(icalcomponent_get_uid(e));
+    auto kind = series_all_day.find(uid);
+    if (auto key = replaced_key(e, vcal, kind != series_all_day.end() ? kind->second : starts_all_day(e)))
+      replaced[uid].insert(*key);
+  }
+
+  Reader reader{span, vcal, calendar, color, {}, {}};
+  static const std::set<int64_t> none;
+  for (icalcomponent* e : vevents) {
+    if (cancelled(e)) continue;
+    if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY)) {
+      reader.single(e);
+      continue;
+    }
+    auto r = replaced.find(text_of(icalcomponent_get_uid(e)));
+    reader.series(e, r == replaced.end() ? none : r->second);
+  }
+  return std::move(reader.out);
 }
 
 }  // namespace tarvion

@@ -12,16 +12,48 @@ namespace {
 
 bool is_pref(const ContentLine& line) { return line.params.find("pref") != std::string::npos; }
 
+// The components of a structured value (N, ORG) cut at the semicolons that are not
+// escaped, each unescaped: "Novák\, Syn a spol.\; s.r.o.;Predaj" is two components.
+std::vector<std::string> components(std::string_view value) {
+  std::vector<std::string> out;
+  std::string_view rest = value;
+  for (;;) {
+    size_t at = 0;
+    while (at < rest.size() && rest[at] != ';') at += rest[at] == '\\' ? 2 : 1;
+    at = std::min(at, rest.size());
+    out.push_back(unescape_text_value(rest.substr(0, at)));
+    if (at >= rest.size()) return out;
+    rest.remove_prefix(at + 1);
+  }
+}
+
 // "Family;Given;…" as "Given Family".
 std::string name_from_n(std::string_view value) {
-  auto parts = split_on(value, ';');
-  std::string_view family = parts.empty() ? std::string_view() : parts[0];
-  std::string_view given = parts.size() > 1 ? parts[1] : std::string_view();
-  return std::string(trim_white(std::string(given) + " " + std::string(family)));
+  auto parts = components(value);
+  std::string family = parts.empty() ? std::string() : parts[0];
+  std::string given = parts.size() > 1 ? parts[1] : std::string();
+  return std::string(trim_white(given + " " + family));
+}
+
+// A phone written as a tel: URI (vCard 4) as the number: "tel:+421-2-1234;ext=5" is "+421-2-1234".
+std::string phone_of(std::string_view value) {
+  std::string_view v = trim_white(value);
+  if (starts_with_ci(v, "tel:")) {
+    v.remove_prefix(4);
+    v = v.substr(0, v.find(';'));
+  }
+  return std::string(trim_white(v));
+}
+
+// The property name without its group ("ITEM1.EMAIL" is EMAIL).
+std::string_view property_of(const std::string& name) {
+  std::string_view n = name;
+  if (size_t dot = n.rfind('.'); dot != std::string_view::npos) n.remove_prefix(dot + 1);
+  return n;
 }
 
 void fill(VCardFields& card, const ContentLine& line) {
-  const std::string& n = line.name;
+  const std::string_view n = property_of(line.name);
   if (n == "UID") {
     card.uid = line.value;
   } else if (n == "FN") {
@@ -34,12 +66,31 @@ void fill(VCardFields& card, const ContentLine& line) {
       card.email_pref = is_pref(line);
     }
   } else if (n == "TEL") {
-    if (card.phone.empty() || is_pref(line)) card.phone = std::string(trim_white(line.value));
+    if (card.phone.empty() || is_pref(line)) card.phone = phone_of(line.value);
   } else if (n == "ORG") {
-    card.company = unescape_text_value(std::string_view(line.value).substr(0, line.value.find(';')));
+    card.company = components(line.value).front();
   } else if (n == "TITLE") {
     card.position = unescape_text_value(line.value);
+  } else if (n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") {
+    std::string kind = ascii_lower(trim_white(line.value));
+    if (kind == "group") card.kind = CardKind::Group;
+    if (kind == "org" || kind == "organization") card.kind = CardKind::Organisation;
+  } else if (n == "X-ABSHOWAS") {
+    if (ascii_lower(trim_white(line.value)) == "company") card.kind = CardKind::Organisation;
   }
+}
+
+// A group is no contact; an organisation is kept by its firm, without a person's name.
+std::optional<VCardFields> stored(VCardFields card) {
+  if (card.kind == CardKind::Group) return std::nullopt;
+  if (card.kind == CardKind::Organisation) {
+    if (card.company.empty()) card.company = card.name;
+    card.name.clear();
+    if (card.company.empty() && card.email.empty()) return std::nullopt;
+    return card;
+  }
+  if (card.name.empty() && card.email.empty()) return std::nullopt;
+  return card;
 }
 
 }  // namespace
@@ -53,7 +104,8 @@ std::vector<VCardFields> read_vcards(std::string_view text) {
     if (line->name == "BEGIN" && equals_ci(line->value, "VCARD")) {
       open.emplace();
     } else if (line->name == "END" && equals_ci(line->value, "VCARD")) {
-      if (open && (!open->name.empty() || !open->email.empty())) out.push_back(std::move(*open));
+      if (open)
+        if (auto kept = stored(std::move(*open))) out.push_back(std::move(*kept));
       open.reset();
     } else if (open) {
       fill(*open, *line);

@@ -1,7 +1,11 @@
-// From the address-data of a CardDAV addressbook-query to local contact rows. Only the
-// properties a contact row needs are read (UID, FN, N, EMAIL, TEL, ORG, TITLE), by their
-// exact names: a grouped property such as ITEM1.EMAIL is none of them. A preferred e-mail
-// or phone (a "pref" anywhere in the line's parameters) wins over the first one.
+// From the address-data of a CardDAV reply to local contact rows. Only the properties a
+// contact row needs are read (UID, FN, N, EMAIL, TEL, ORG, TITLE, and the kind of card),
+// also with a group prefix (ITEM1.EMAIL, as Apple writes them). Structured values (N,
+// ORG) are cut at their unescaped semicolons and then unescaped; a tel: URI gives its
+// number. A preferred e-mail or phone (a "pref" anywhere in the line's parameters) wins
+// over the first one. Group cards (KIND:group, Apple's X-ADDRESSBOOKSERVER-KIND) are no
+// contacts; an organisation's card (KIND:org, Apple's X-ABShowAs:COMPANY) is kept under its
+// firm with no person's name.
 #pragma once
 
 #include <string>
@@ -16,6 +20,8 @@ namespace tarvion {
 inline constexpr std::string_view kAddressbookQuery =
     R"(<c:addressbook-query xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav"><d:prop><c:address-data/></d:prop></c:addressbook-query>)";
 
+enum class CardKind { Person, Group, Organisation };
+
 struct VCardFields {
   std::string uid;
   std::string name;
@@ -24,10 +30,11 @@ struct VCardFields {
   std::string company;
   std::string position;
   bool email_pref = false;  // the e-mail taken so far came from a preferred line
+  CardKind kind = CardKind::Person;
 };
 
-// The cards of one address-data text that were closed and hold a name or an e-mail, in
-// order. An unclosed card, or one interrupted by another BEGIN, is dropped.
+// The cards of one address-data text that were closed and hold a name or an e-mail (an
+// organisation: a firm or an e-mail), groups left out, in order. An unclosed card, or one interrupted by another BEGIN, is dropped.
 std::vector<VCardFields> read_vcards(std::string_view text);
 
 // The row of a card of address book `book_href` of DAV account `account_id`: id

@@ -4,6 +4,7 @@
 
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
+#include "store/bezdia.hpp"
 #include "store/db_row.hpp"
 
 namespace tarvion {
@@ -102,7 +103,7 @@ Result<std::vector<ContactRow>> ContactSearchCache::search(const Store& store, s
         if (!row) return fail(row.error());
         std::string folded;
         for (const std::string* f : {&row->name, &row->email, &row->company, &companies, &row->phone})
-          folded += ascii_lower(*f) + '\0';
+          folded += bezdia_fold(*f) + '\0';
         rows.push_back({std::move(*row), std::move(companies), std::move(folded)});
       }
       by_name_ = std::move(rows);
@@ -111,16 +112,16 @@ Result<std::vector<ContactRow>> ContactSearchCache::search(const Store& store, s
   }
   const std::string needle(trim_white(text));
   // Without wildcards (and without NUL, the separator) LIKE is a substring test on the
-  // ASCII-folded fields, one byte search per row.
+  // folded fields, one byte search per row.
   const bool plain = needle.find_first_of(std::string_view("%_\0", 3)) == std::string::npos;
-  const std::string folded_needle = ascii_lower(needle);
-  const std::string pattern = "%" + needle + "%";
+  const std::string folded_needle = bezdia_fold(needle);
+  const std::string pattern = "%" + folded_needle + "%";
   auto matches = [&](const Entry& e) {
     if (plain) return e.folded.find(folded_needle) != std::string::npos;
-    const ContactRow& c = e.row;
-    for (std::string_view field : {std::string_view(c.name), std::string_view(c.email), std::string_view(c.company),
-                                   std::string_view(e.companies_text), std::string_view(c.phone)})
-      if (like_match(pattern, field)) return true;
+    // The folded fields one by one, as they lie between the separators.
+    std::string_view rest = e.folded;
+    for (size_t end; (end = rest.find('\0')) != std::string_view::npos; rest.remove_prefix(end + 1))
+      if (like_match(pattern, rest.substr(0, end))) return true;
     return false;
   };
   std::vector<ContactRow> out;

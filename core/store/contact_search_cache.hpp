@@ -6,8 +6,8 @@
 // The copy is exact: temporary triggers on `contacts` count every insert, update and
 // delete made on the connection (by any code, inside transactions that may still roll
 // back along with the count), and a search whose count differs from the copy's reads
-// the table again. Matching is SQLite's LIKE of "%" + trimmed text + "%": ASCII letters
-// without case, "%" any run of characters, "_" one character, no accent folding.
+// the table again. Matching is SQLite's LIKE of "%" + trimmed text + "%" over both sides
+// folded by bezdia (no case, no accents): "%" any run of characters, "_" one character.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +36,7 @@ class ContactSearchCache {
   struct Entry {
     ContactRow row;
     std::string companies_text;  // as stored, for matching
-    std::string folded;          // the five matched fields ASCII-lower-cased, each ended by NUL
+    std::string folded;          // the five matched fields folded by bezdia, each ended by NUL
   };
   std::mutex mutex_;
   const void* connection_ = nullptr;  // the connection being watched

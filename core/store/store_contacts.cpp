@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "store/bezdia.hpp"
 #include "store/db_row.hpp"
 #include "base/unicode_text.hpp"
 
@@ -55,12 +56,16 @@ nlohmann::ordered_json serialize_contact_row(const ContactRow& c) {
   return j;
 }
 
-Status replace_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts) {
+namespace {
+
+Status write_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
+                      bool replace) {
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
-  if (auto r = lk->execute("DELETE FROM contacts WHERE source = ?1", source); !r) return fail(r.error());
+  if (replace)
+    if (auto r = lk->execute("DELETE FROM contacts WHERE source = ?1", source); !r) return fail(r.error());
   for (const auto& c : contacts) {
     auto r = lk->execute(
         "INSERT OR REPLACE INTO contacts (id, source, name, email, phone, company, position, companies) "
@@ -71,14 +76,24 @@ Status replace_contacts(const Store& store, std::string_view source, std::span<c
   return tx->commit();
 }
 
+}  // namespace
+
+Status replace_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts) {
+  return write_contacts(store, source, contacts, true);
+}
+
+Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts) {
+  return write_contacts(store, source, contacts, false);
+}
+
 Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_view text, uint32_t limit,
                                                bool all) {
   std::string sql =
-      "SELECT id, source, name, email, phone, company, position, companies FROM contacts WHERE (name LIKE ?1 OR "
-      "email LIKE ?1 OR company LIKE ?1 OR companies LIKE ?1 OR phone LIKE ?1)";
+      "SELECT id, source, name, email, phone, company, position, companies FROM contacts WHERE (bezdia(name) LIKE ?1 "
+      "OR bezdia(email) LIKE ?1 OR bezdia(company) LIKE ?1 OR bezdia(companies) LIKE ?1 OR bezdia(phone) LIKE ?1)";
   if (!all) sql += " AND email != ''";
   sql += " ORDER BY name LIMIT ?2";
-  std::string pattern = "%" + std::string(trim_white(text)) + "%";
+  std::string pattern = bezdia_fold("%" + std::string(trim_white(text)) + "%");
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto st = lk->prepare(sql);

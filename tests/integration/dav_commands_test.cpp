@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <optional>
 
 #include "app.hpp"
@@ -42,14 +43,26 @@ struct DavThroughDispatch : ::testing::Test {
   App app{shell::build_app_config()};
   std::optional<Store> store;
 
+  std::optional<std::string> saved_tz;
+
   void SetUp() override {
     ASSERT_TRUE(radicale.ok());
+    // The user's zone, which the events are shown in.
+    if (const char* tz = std::getenv("TZ")) saved_tz = tz;
+    ::setenv("TZ", "Europe/Bratislava", 1);
+    ::tzset();
     vault_use_backend(std::make_shared<MemoryCredentials>());
     auto opened = open_store(data.path() / "tarvion.sqlite");
     ASSERT_TRUE(opened);
     store = *opened;
     app.manage(AppState{*opened});
     register_all_commands(app.commands);
+  }
+
+  void TearDown() override {
+    if (saved_tz) ::setenv("TZ", saved_tz->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
   }
 
   Answer call(const std::string& cmd, Json args) {
@@ -164,7 +177,7 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
   const Json all = ok("search_contacts", Json{{"q", " "}, {"limit", 50}, {"vsetky", true}});
   ASSERT_EQ(all.size(), 3u);
   EXPECT_EQ(by_key(all, "id", source + ":u-spol")["name"], later);
-  EXPECT_EQ(by_key(all, "id", source + ":u-skup")["email"], "");  // item1.EMAIL is not an EMAIL
+  EXPECT_EQ(by_key(all, "id", source + ":u-skup")["email"], "zuzana@x.sk");  // item1.EMAIL, as Apple groups it
   EXPECT_EQ(ok("search_contacts", Json{{"q", "Novák"}}).dump(),
             Json::array({Json{{"id", source + ":u-jan"},
                               {"source", source},
@@ -175,23 +188,23 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
                               {"position", "Obchodník"},
                               {"companies", Json::array({"Firma s.r.o."})}}})
                 .dump());
-  EXPECT_EQ(ok("search_contacts", Json{{"q", "novak"}}), Json::array());  // no accent folding
-  EXPECT_EQ(ok("search_contacts", Json{{"q", "Zuzana"}}), Json::array());  // no e-mail, so not offered
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "novak"}}), ok("search_contacts", Json{{"q", "Novák"}}));  // accents folded
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "skupinova"}}).size(), 1u);
   EXPECT_EQ(ok("contacts_counts", Json::object())["google_dovod"], "");
 
-  // The month's events, by the date_to rule; April's stays out.
+  // The month's events in local time, all-day ends made the last day; April's stays out.
   const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
   ASSERT_EQ(answer.size(), 2u);
   EXPECT_EQ(answer[1], Json::array());
   const Json events = answer[0];
   ASSERT_EQ(events.size(), 3u) << events.dump();
   EXPECT_EQ(by_key(events, "uid", "cely-den").dump(),
-            R"({"uid":"cely-den","title":"Celý deň","date":"2024-03-15","date_to":"2024-03-16","time":null,)"
+            R"({"uid":"cely-den","title":"Celý deň","date":"2024-03-15","date_to":null,"time":null,)"
             R"("time_to":null,"all_day":true,"location":"","calendar":"Rodina","color":"#43A047"})");
   EXPECT_EQ(by_key(events, "uid", "porada").dump(),
-            R"({"uid":"porada","title":"Porada, tím","date":"2024-03-20","date_to":null,"time":"09:30",)"
-            R"("time_to":"10:30","all_day":false,"location":"Sála 2","calendar":"Rodina","color":"#43A047"})");
-  EXPECT_EQ(by_key(events, "uid", "dovolenka")["date_to"], "2024-03-28");
+            R"({"uid":"porada","title":"Porada, tím","date":"2024-03-20","date_to":null,"time":"10:30",)"
+            R"("time_to":"11:30","all_day":false,"location":"Sála 2","calendar":"Rodina","color":"#43A047"})");
+  EXPECT_EQ(by_key(events, "uid", "dovolenka")["date_to"], "2024-03-27");
   EXPECT_EQ(call("dav_events", Json{{"from", "2024-03-01\"/>"}, {"to", "2024-03-31"}}).error(),
             "neplatný dátum: 2024-03-01\"/> (má byť RRRR-MM-DD)");
 

@@ -116,6 +116,27 @@ TEST(DavAddress, WithoutUserinfo) {
   EXPECT_EQ(without_userinfo("dav.example.sk/dav/jana@firma.sk/"), "dav.example.sk/dav/jana@firma.sk/");
 }
 
+TEST(DavAddress, UserinfoOfATypedAddress) {
+  struct Case {
+    std::string_view url;
+    std::optional<std::string> user, password;
+  } cases[] = {
+      {"https://jana:tajn%C3%A9%40heslo@dav.example.sk/dav/", "jana", "tajné@heslo"},
+      {"https://jana@dav.example.sk/", "jana", std::nullopt},
+      {"https://a:b@c:d@dav.example.sk/", "a", "b@c:d"},
+      {"dav.example.sk/x@y", std::nullopt, std::nullopt},
+      {"https://dav.example.sk/?u=a@b", std::nullopt, std::nullopt},
+      {"https://:p%@h/", "", "p%"},
+  };
+  for (const auto& c : cases) {
+    auto info = userinfo_of(c.url);
+    EXPECT_EQ(info.has_value(), c.user.has_value()) << c.url;
+    if (!info || !c.user) continue;
+    EXPECT_EQ(info->user, *c.user) << c.url;
+    EXPECT_EQ(info->password, c.password) << c.url;
+  }
+}
+
 TEST(DavRequestPieces, BasicAuthAndAgent) {
   EXPECT_EQ(basic_auth_header("jana", "tajné"), "Basic amFuYTp0YWpuw6k=");
   EXPECT_EQ(basic_auth_header("", ""), "Basic Og==");

@@ -11,61 +11,147 @@ namespace {
 using std::nullopt;
 using Opt = std::optional<std::string>;
 
-std::vector<CalendarEvent> events(std::string_view vevents) {
-  return read_vevents("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" + std::string(vevents) + "END:VCALENDAR\r\n", "Práca",
-                      "#1E88E5");
+// The user's zone for the length of a test: Bratislava (CET, CEST from the last Sunday of March).
+struct InBratislava : ::testing::Test {
+  std::optional<std::string> saved;
+  void SetUp() override {
+    if (const char* old = std::getenv("TZ")) saved = old;
+    ::setenv("TZ", "Europe/Bratislava", 1);
+    ::tzset();
+  }
+  void TearDown() override {
+    if (saved) ::setenv("TZ", saved->c_str(), 1);
+    else ::unsetenv("TZ");
+    ::tzset();
+  }
+};
+
+EventSpan span(std::string_view from, std::string_view to) {
+  auto s = event_span(from, to);
+  EXPECT_TRUE(s) << from << " " << to;
+  return s ? *s : EventSpan{};
 }
 
-TEST(ReadVevents, DatesTimesAndTheDateToRule) {
+std::vector<CalendarEvent> events(std::string_view body, std::string_view from = "2026-12-01",
+                                  std::string_view to = "2026-12-31") {
+  return read_vevents("BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//T//T//SK\r\n" + std::string(body) +
+                          "END:VCALENDAR\r\n",
+                      "Práca", "#1E88E5", span(from, to));
+}
+std::string vevent(std::string_view uid, std::string_view lines) {
+  return "BEGIN:VEVENT\r\nUID:" + std::string(uid) + "\r\nDTSTAMP:20261101T000000Z\r\n" + std::string(lines) +
+         "END:VEVENT\r\n";
+}
+// Each event as "date time–time_to (date_to)" for short comparisons.
+std::vector<std::string> shown(const std::vector<CalendarEvent>& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list)
+    out.push_back(e.date + (e.time ? " " + *e.time : "") + (e.time_to ? "-" + *e.time_to : "") +
+                  (e.date_to ? " do " + *e.date_to : "") + (e.all_day ? " celý" : ""));
+  return out;
+}
+
+constexpr std::string_view kNewYork =
+    "BEGIN:VTIMEZONE\r\nTZID:America/New_York\r\nBEGIN:STANDARD\r\nDTSTART:19701101T020000\r\n"
+    "RRULE:FREQ=YEARLY;BYMONTH=11;BYDAY=1SU\r\nTZOFFSETFROM:-0400\r\nTZOFFSETTO:-0500\r\nEND:STANDARD\r\n"
+    "BEGIN:DAYLIGHT\r\nDTSTART:19700308T020000\r\nRRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=2SU\r\nTZOFFSETFROM:-0500\r\n"
+    "TZOFFSETTO:-0400\r\nEND:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+
+TEST_F(InBratislava, TimesInTheLocalZoneAndEnds) {
   struct Case {
-    std::string_view lines;
-    std::string date;
-    Opt date_to, time, time_to;
-    bool all_day;
+    std::string body;
+    std::vector<std::string> want;
   } cases[] = {
-      {"DTSTART;VALUE=DATE:20240315\r\nDTEND;VALUE=DATE:20240316\r\n", "2024-03-15", "2024-03-16", nullopt, nullopt,
-       true},
-      {"DTSTART:20240315T093000Z\r\nDTEND:20240315T103000Z\r\n", "2024-03-15", nullopt, "09:30", "10:30", false},
-      {"DTSTART;TZID=Europe/Bratislava:20240315T093000\r\nDTEND;TZID=Europe/Bratislava:20240315T103000\r\n",
-       "2024-03-15", nullopt, "09:30", "10:30", false},
-      {"DTSTART:20240315T220000Z\r\nDTEND:20240318T080000Z\r\n", "2024-03-15", "2024-03-18", "22:00", "08:00", false},
-      {"DTEND:20240315T103000Z\r\nDTSTART:20240315T093000Z\r\n", "2024-03-15", "2024-03-15", "09:30", "10:30", false},
-      {"DTSTART;VALUE=DATE:20240315\r\n", "2024-03-15", nullopt, nullopt, nullopt, true},
+      {vevent("utc", "DTSTART:20261217T130000Z\r\nDTEND:20261217T140000Z\r\n"), {"2026-12-17 14:00-15:00"}},
+      {std::string(kNewYork) + vevent("ny", "DTSTART;TZID=America/New_York:20261217T090000\r\n"
+                                            "DTEND;TZID=America/New_York:20261217T100000\r\n"),
+       {"2026-12-17 15:00-16:00"}},
+      // A zone the object names but does not describe: the system's database knows it.
+      {vevent("tokyo", "DTSTART;TZID=Asia/Tokyo:20261217T090000\r\nDURATION:PT30M\r\n"), {"2026-12-17 01:00-01:30"}},
+      {vevent("late", "DTSTART:20261219T233000Z\r\nDTEND:20261220T003000Z\r\n"), {"2026-12-20 00:30-01:30"}},
+      {vevent("across", "DTSTART:20261219T220000Z\r\nDTEND:20261220T080000Z\r\n"),
+       {"2026-12-19 23:00-09:00 do 2026-12-20"}},
+      {vevent("duration", "DTSTART:20261210T080000Z\r\nDURATION:PT2H\r\n"), {"2026-12-10 09:00-11:00"}},
+      {vevent("floating", "DTSTART:20261210T080000\r\nDTEND:20261210T090000\r\n"), {"2026-12-10 08:00-09:00"}},
+      {vevent("no-end", "DTSTART:20261210T080000Z\r\n"), {"2026-12-10 09:00"}},
+      {vevent("three-days", "DTSTART;VALUE=DATE:20261221\r\nDTEND;VALUE=DATE:20261224\r\n"),
+       {"2026-12-21 do 2026-12-23 celý"}},
+      {vevent("one-day", "DTSTART;VALUE=DATE:20261221\r\nDTEND;VALUE=DATE:20261222\r\n"), {"2026-12-21 celý"}},
+      {vevent("day-duration", "DTSTART;VALUE=DATE:20261221\r\nDURATION:P2D\r\n"), {"2026-12-21 do 2026-12-22 celý"}},
+      {vevent("bare-day", "DTSTART;VALUE=DATE:20261221\r\n"), {"2026-12-21 celý"}},
+      {vevent("cancelled", "DTSTART:20261210T080000Z\r\nSTATUS:CANCELLED\r\n"), {}},
+      {vevent("november", "DTSTART:20261130T080000Z\r\nDTEND:20261130T090000Z\r\n"), {}},
+      {vevent("january", "DTSTART;VALUE=DATE:20270101\r\n"), {}},
+      // Ends where the span starts: not in it. Starts in November, runs into December: in it.
+      {vevent("edge", "DTSTART:20261130T220000Z\r\nDTEND:20261130T230000Z\r\n"), {}},
+      {vevent("into", "DTSTART;VALUE=DATE:20261129\r\nDTEND;VALUE=DATE:20261203\r\n"),
+       {"2026-11-29 do 2026-12-02 celý"}},
+      {vevent("no-start", "SUMMARY:Nič\r\n"), {}},
   };
   for (const auto& c : cases) {
-    auto got = events("BEGIN:VEVENT\r\nUID:e1\r\n" + std::string(c.lines) + "END:VEVENT\r\n");
-    ASSERT_EQ(got.size(), 1u) << c.lines;
-    EXPECT_EQ(got[0].date, c.date) << c.lines;
-    EXPECT_EQ(got[0].date_to, c.date_to) << c.lines;
-    EXPECT_EQ(got[0].time, c.time) << c.lines;
-    EXPECT_EQ(got[0].time_to, c.time_to) << c.lines;
-    EXPECT_EQ(got[0].all_day, c.all_day) << c.lines;
-    EXPECT_EQ(got[0].calendar, "Práca");
-    EXPECT_EQ(got[0].color, "#1E88E5");
+    auto got = events(c.body);
+    EXPECT_EQ(shown(got), c.want) << c.body;
+    for (const auto& e : got) {
+      EXPECT_EQ(e.calendar, "Práca");
+      EXPECT_EQ(e.color, "#1E88E5");
+    }
   }
 }
 
-TEST(ReadVevents, AlarmsTextsAndIncompleteEvents) {
-  auto got = events(
-      "BEGIN:VEVENT\r\nUID:e1\r\nSUMMARY:Porada\\, tím\\nA\r\nLOCATION:Sála\\;2\r\nDTSTART:20240315T093000Z\r\n"
+TEST_F(InBratislava, RecurrenceExpandedInTheSpan) {
+  struct Case {
+    std::string body;
+    std::vector<std::string> want;
+    std::string_view from = "2026-12-01", to = "2026-12-31";
+  } cases[] = {
+      // Weekly on Mondays from November, at 09:00 local in both summer and winter time.
+      {vevent("weekly", "DTSTART;TZID=Europe/Bratislava:20260907T090000\r\nDTEND;TZID=Europe/Bratislava:20260907T100000\r\n"
+                        "RRULE:FREQ=WEEKLY;BYDAY=MO\r\n"),
+       {"2026-12-07 09:00-10:00", "2026-12-14 09:00-10:00", "2026-12-21 09:00-10:00", "2026-12-28 09:00-10:00"}},
+      {vevent("daily", "DTSTART:20261228T070000Z\r\nDURATION:PT15M\r\nRRULE:FREQ=DAILY;COUNT=10\r\n"),
+       {"2026-12-28 08:00-08:15", "2026-12-29 08:00-08:15", "2026-12-30 08:00-08:15", "2026-12-31 08:00-08:15"}},
+      {vevent("until", "DTSTART;VALUE=DATE:20261101\r\nRRULE:FREQ=WEEKLY;UNTIL=20261208\r\n"),
+       {"2026-12-06 celý"}},
+      // EXDATE removes one, RDATE adds one, and the same instant twice is answered once.
+      {vevent("ex-r", "DTSTART:20261201T080000Z\r\nDTEND:20261201T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n"
+                      "EXDATE:20261208T080000Z\r\nRDATE:20261220T080000Z\r\nRDATE:20261215T080000Z\r\n"),
+       {"2026-12-01 09:00-10:00", "2026-12-15 09:00-10:00", "2026-12-20 09:00-10:00"}},
+      // A moved occurrence: out of its place, into its new one, in the order of the text.
+      {vevent("moved", "DTSTART:20261201T080000Z\r\nDTEND:20261201T090000Z\r\nRRULE:FREQ=WEEKLY;COUNT=3\r\n") +
+           vevent("moved", "RECURRENCE-ID:20261208T080000Z\r\nDTSTART:20261209T120000Z\r\nDTEND:20261209T130000Z\r\n") +
+           vevent("moved", "RECURRENCE-ID:20261215T080000Z\r\nDTSTART:20261215T080000Z\r\nSTATUS:CANCELLED\r\n"),
+       {"2026-12-01 09:00-10:00", "2026-12-09 13:00-14:00"}},
+      // A moved occurrence of another month does not show in this one.
+      {vevent("elsewhere", "DTSTART:20261001T080000Z\r\nRRULE:FREQ=MONTHLY;COUNT=2\r\n") +
+           vevent("elsewhere", "RECURRENCE-ID:20261101T080000Z\r\nDTSTART:20261102T080000Z\r\n"),
+       {}},
+      {vevent("yearly-day", "DTSTART;VALUE=DATE:20001224\r\nDTEND;VALUE=DATE:20001227\r\nRRULE:FREQ=YEARLY\r\n"),
+       {"2026-12-24 do 2026-12-26 celý"}},
+      {vevent("series-cancelled", "DTSTART:20261201T080000Z\r\nRRULE:FREQ=DAILY\r\nSTATUS:CANCELLED\r\n"), {}},
+      // An occurrence that began the day before the span and runs into it.
+      {vevent("overnight", "DTSTART:20261130T220000Z\r\nDURATION:PT4H\r\nRRULE:FREQ=DAILY;COUNT=2\r\n"),
+       {"2026-11-30 23:00-03:00 do 2026-12-01", "2026-12-01 23:00-03:00 do 2026-12-02"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(events(c.body, c.from, c.to)), c.want) << c.body;
+}
+
+TEST(ReadVevents, TextsAlarmsAndBrokenInput) {
+  auto got = read_vevents(
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nBEGIN:VEVENT\r\nUID:e1\r\nSUMMARY:Porada\\, tím\\nA\r\nLOCATION:Sála\\;2\r\n"
+      "DTSTART;VALUE=DATE:20240315\r\n"
       "BEGIN:VALARM\r\nUID:alarm\r\nDESCRIPTION:Pripomienka\r\nSUMMARY:Alarm\r\nTRIGGER:-PT15M\r\nEND:VALARM\r\n"
-      "END:VEVENT\r\n"
-      "BEGIN:VEVENT\r\nUID:bez-zaciatku\r\nSUMMARY:Nič\r\nEND:VEVENT\r\n"
-      "BEGIN:vevent\r\nUID:e2\r\nDTSTART;VALUE=DATE:20240401\r\nend:VEVENT\r\n"
-      "BEGIN:VEVENT\r\nUID:bez-konca\r\nDTSTART;VALUE=DATE:20240402\r\n");
-  ASSERT_EQ(got.size(), 2u);
+      "END:VEVENT\r\nEND:VCALENDAR\r\n",
+      "K", "", *event_span("2024-03-01", "2024-03-31"));
+  ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].uid, "e1");
   EXPECT_EQ(got[0].title, "Porada, tím\nA");
   EXPECT_EQ(got[0].location, "Sála;2");
-  EXPECT_EQ(got[1].uid, "e2");
-  EXPECT_EQ(got[1].title, "");
-  // An open VEVENT dropped by the next BEGIN.
-  auto again = events("BEGIN:VEVENT\r\nUID:a\r\nDTSTART:20240301\r\nBEGIN:VEVENT\r\nUID:b\r\nDTSTART:20240302\r\nEND:VEVENT\r\n");
-  ASSERT_EQ(again.size(), 1u);
-  EXPECT_EQ(again[0].uid, "b");
+  for (std::string_view junk : {"", "BEGIN:VCALENDAR", "BEGIN:VEVENT\r\nDTSTART:nie\r\nEND:VEVENT\r\n",
+                                "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nRRULE:FREQ=SOMETIMES\r\nDTSTART:20240301\r\n"})
+    EXPECT_LE(read_vevents(junk, "K", "", *event_span("2024-03-01", "2024-03-31")).size(), 1u) << junk;
 }
 
-TEST(CalendarQuery, OnlyDaysWrittenYyyyMmDd) {
+TEST(CalendarQuery, OnlyDaysWrittenYyyyMmDdInOrder) {
   for (std::string_view bad : {"", "2024-3-01", "20240301", "2024-02-30", "2024-13-01", "2024-03-01T00",
                                "2024-03-0\"", "\"/><x a=\"", "２０２４-03-01"}) {
     auto q = calendar_query(bad, "2024-03-31");
@@ -75,6 +161,13 @@ TEST(CalendarQuery, OnlyDaysWrittenYyyyMmDd) {
   }
   ASSERT_TRUE(parse_day("2024-02-29"));
   EXPECT_FALSE(parse_day("2023-02-29"));
+  EXPECT_EQ(calendar_query("0999-12-31", "2024-03-31").error().text,
+            "neplatný dátum: 0999-12-31 (rok musí byť aspoň 1000)");
+  EXPECT_EQ(calendar_query("2024-03-01", "0001-01-01").error().text,
+            "neplatný dátum: 0001-01-01 (rok musí byť aspoň 1000)");
+  EXPECT_EQ(calendar_query("2024-03-02", "2024-03-01").error().text,
+            "začiatok obdobia je po jeho konci: 2024-03-02 > 2024-03-01");
+  EXPECT_TRUE(calendar_query("1000-01-01", "1000-01-01"));
 }
 
 // Midnight of a fixed zone, hours east of UTC.
@@ -101,18 +194,12 @@ TEST(CalendarQuery, TheRangeCoversTheLocalDays) {
             R"(<c:time-range start="20240229T230000Z" end="20240331T230000Z"/>)");
   EXPECT_EQ(range_of(*calendar_query("2024-12-31", "2024-12-31", zone(-5))),
             R"(<c:time-range start="20241231T050000Z" end="20250101T050000Z"/>)");
+  EXPECT_EQ(range_of(recurring_query()), "");  // whenever the series starts
 }
 
-TEST(CalendarQuery, LocalMidnightFollowsTheZoneAndItsSummerTime) {
-  const char* old = std::getenv("TZ");
-  std::string saved = old ? old : "";
-  ::setenv("TZ", "Europe/Bratislava", 1);
-  ::tzset();
+TEST_F(InBratislava, LocalMidnightFollowsTheZoneAndItsSummerTime) {
   EXPECT_EQ(range_of(*calendar_query("2024-03-01", "2024-03-31")),
             R"(<c:time-range start="20240229T230000Z" end="20240331T220000Z"/>)");  // summer time from 31 March
-  if (old) ::setenv("TZ", saved.c_str(), 1);
-  else ::unsetenv("TZ");
-  ::tzset();
 }
 
 }  // namespace

@@ -24,7 +24,9 @@ TEST(ReadVcards, NamesFromFnAndN) {
       {"N:\r\nEMAIL:j@x.sk\r\n", ""},
       {"N:Novák;Ján\r\nN:Iný;Peter\r\nEMAIL:j@x.sk\r\n", "Ján Novák"},  // N only while the name is empty
       {"FN:Novák\\, Ján\r\n", "Novák, Ján"},
-      {"N:Nov\\,ák;Ján\r\nEMAIL:j@x.sk\r\n", "Ján Nov\\,ák"},  // N is not unescaped
+      {"N:Nov\\,ák;Ján\r\nEMAIL:j@x.sk\r\n", "Ján Nov,ák"},
+      {"N:Bez;Mena\\, Jr.;;;\r\nEMAIL:j@x.sk\r\n", "Mena, Jr. Bez"},
+      {"N:Dvoj\\;bodka;Eva\r\nEMAIL:j@x.sk\r\n", "Eva Dvoj;bodka"},
   };
   for (const auto& c : cases) EXPECT_EQ(one(c.lines).name, c.name) << c.lines;
 }
@@ -39,7 +41,9 @@ TEST(ReadVcards, PreferredEmailAndPhone) {
       {"FN:A\r\nEMAIL:   \r\nEMAIL;TYPE=work: b@x.sk \r\n", "b@x.sk", ""},
       {"FN:A\r\nTEL:1\r\nTEL;TYPE=pref:2\r\nTEL;PREF=1:3\r\n", "", "3"},
       {"FN:A\r\nTEL: +421 900 \r\nTEL;TYPE=cell:2\r\n", "", "+421 900"},
-      {"FN:A\r\nitem1.EMAIL:g@x.sk\r\nitem2.TEL:5\r\n", "", ""},  // grouped names are none of ours
+      {"FN:A\r\nitem1.EMAIL;type=INTERNET:g@x.sk\r\nitem2.TEL:5\r\nitem1.X-ABLabel:iné\r\n", "g@x.sk", "5"},
+      {"FN:A\r\nTEL;VALUE=uri;TYPE=cell:tel:+421-900-123-456\r\n", "", "+421-900-123-456"},
+      {"FN:A\r\nTEL;VALUE=uri:TEL:+421 2 1234;ext=56\r\n", "", "+421 2 1234"},
       {"FN:A\r\nEMAIL:a\\,b@x.sk\r\n", "a\\,b@x.sk", ""},       // e-mail is not unescaped
   };
   for (const auto& c : cases) {
@@ -64,6 +68,30 @@ TEST(ReadVcards, WhichCardsAreKept) {
   EXPECT_EQ(cards[1].name, "");
   EXPECT_EQ(cards[1].email, "b@x.sk");
   EXPECT_TRUE(read_vcards("").empty());
+}
+
+TEST(ReadVcards, StructuredValuesGroupsAndOrganisations) {
+  struct Case {
+    std::string_view lines;
+    size_t kept;
+    std::string_view name, company;
+  } cases[] = {
+      {"FN:Ján\r\nORG:Novák\\, Syn a spol.\\; s.r.o.;Predaj\r\n", 1, "Ján", "Novák, Syn a spol.; s.r.o."},
+      {"FN:Ján\r\nORG:Firma\\\\;Predaj\r\n", 1, "Ján", "Firma\\"},
+      {"FN:Ján\r\nORG:\r\n", 1, "Ján", ""},
+      {"KIND:group\r\nFN:Rodina\r\nMEMBER:urn:uuid:1\r\n", 0, "", ""},
+      {"X-ADDRESSBOOKSERVER-KIND:group\r\nFN:Kolegovia\r\nEMAIL:k@x.sk\r\n", 0, "", ""},
+      {"KIND:org\r\nFN:Stavby a.s.\r\nEMAIL:info@stavby.sk\r\n", 1, "", "Stavby a.s."},
+      {"X-ABShowAs:COMPANY\r\nN:;;;;\r\nORG:Pekáreň;\r\nTEL:02 123\r\n", 1, "", "Pekáreň"},
+      {"KIND:individual\r\nFN:Eva\r\n", 1, "Eva", ""},
+  };
+  for (const auto& c : cases) {
+    auto cards = read_vcards(card(c.lines));
+    ASSERT_EQ(cards.size(), c.kept) << c.lines;
+    if (!c.kept) continue;
+    EXPECT_EQ(cards[0].name, c.name) << c.lines;
+    EXPECT_EQ(cards[0].company, c.company) << c.lines;
+  }
 }
 
 TEST(ContactFromCard, IdsAndCompanies) {

@@ -46,12 +46,23 @@ TEST_F(ContactSearchCacheTest, AnswersWhatTheStatementAnswersAndFollowsEveryChan
                  {"k2", "novák peter", "", "0905", "", "", "[]"},
                  {"k3", "Zuzana Ľubá", "zuzana@x.sk", "", "Iná 100% s.r.o.", "", R"(["Iná 100% s.r.o."])"},
                  {"k4", "Adam", "adam@x.sk", "", "", "", "nie je json"},
-                 {"k5", "ádam", "adam2@x.sk", "", "", "", "[]"}});
+                 {"k5", "ádam", "adam2@x.sk", "", "", "", "[]"},
+                 {"k6", "Eva Šimková", "eva@x.sk", "", "Šťastný a syn", "", R"(["Šťastný a syn"])"},
+                 {"k7", "ĽUBOMÍR Kráľ", "lubo@x.sk", "", "", "", "[]"}});
   put("dav:1", {{"d1", "Bohuš", "bohus@x.sk", "", "", "", "[]"}});
   for (std::string_view q : {"", " ", " ján ", "NOV", "novák", "novak", "[", "%", "_", "100%", "a_a", "x.sk", "09",
-                             "Druhá_", "ľ", "Ľ", "zzz"})
+                             "Druhá_", "ľ", "Ľ", "zzz", "simkova", "ŠIMK", "stastny", "šťastný", "ľubomír", "lubo%kral",
+                             "s_mk"})
     for (bool all : {false, true})
       for (uint32_t limit : {0u, 2u, 8u}) same(q, limit, all);
+
+  // Folded on both sides: case and accents, as mail search folds them.
+  struct Found {
+    std::string_view q;
+    size_t n;
+  } found[] = {{"simkova", 1}, {"ŠIMK", 1}, {"stastny", 1}, {"šťastný", 1}, {"ľubomír", 1}, {"LUBOMIR", 1},
+               {"lubo%kral", 1}, {"novak", 2}, {"s_mk", 1}, {"zzz", 0}};
+  for (const auto& f : found) EXPECT_EQ(cache_.search(store_, f.q, 8, true)->size(), f.n) << f.q;
 
   // Every writer is seen: the import, a raw statement, and a rolled-back one is not.
   EXPECT_EQ(cache_.search(store_, "Bohuš", 8, false)->size(), 1u);
@@ -69,7 +80,7 @@ TEST_F(ContactSearchCacheTest, AnswersWhatTheStatementAnswersAndFollowsEveryChan
     ASSERT_TRUE(lk.conn().exec_batch("BEGIN; DELETE FROM contacts; ROLLBACK;"));
   }
   same("", 8, true);
-  EXPECT_EQ(cache_.search(store_, "", 8, true)->size(), 5u);
+  EXPECT_EQ(cache_.search(store_, "", 8, true)->size(), 7u);
 }
 
 }  // namespace

@@ -74,8 +74,10 @@ TEST_F(ContactsTest, SearchLikeMatchesAsciiCaseOnly) {
   replace("kabrix", {entry("1", "Novák Peter", "peter@x.sk"), entry("2", "Nová Zuzana", "zuzana@x.sk"),
                      entry("3", "Bez Adresy", ""), entry("4", "Adam", "adam@x.sk", R"(["Tarvion", "Kabrix a.s."])")});
   EXPECT_EQ(search("nov"), (Names{"Nová Zuzana", "Novák Peter"}));
-  EXPECT_EQ(search("NOVÁ"), Names{});
-  EXPECT_EQ(search("nova"), Names{});
+  // Both sides folded as mail search folds them: case and accents.
+  EXPECT_EQ(search("NOVÁ"), (Names{"Nová Zuzana", "Novák Peter"}));
+  EXPECT_EQ(search("nova"), (Names{"Nová Zuzana", "Novák Peter"}));
+  EXPECT_EQ(search("novák"), Names{"Novák Peter"});
   EXPECT_EQ(search("  kabrix a.s. "), Names{"Adam"});  // the firm list, trimmed
   EXPECT_EQ(search("900 000"), (Names{"Adam", "Nová Zuzana", "Novák Peter"}));
   EXPECT_EQ(search(""), (Names{"Adam", "Nová Zuzana", "Novák Peter"}));

@@ -96,6 +96,16 @@ TEST_F(DavStubTest, AuthorizationStaysOnItsOrigin) {
   }
 }
 
+TEST_F(DavStubTest, ARefusalAfterLeavingTheOriginSaysSo) {
+  stub_.reply(propfind("/prec", 301, "", {{"Location", other("/tam")}}));
+  stub_.reply(propfind("/tam", 401, ""));
+  stub_.reply(propfind("/tu", 301, "", {{"Location", "/tu2"}}));
+  stub_.reply(propfind("/tu2", 401, ""));
+  EXPECT_EQ(request(url("/prec")).error().text,
+            std::string(kDavLoginElsewhere) + "http://localhost:" + std::to_string(stub_.port()));
+  EXPECT_EQ(request(url("/tu")).error().text, kDavLoginRefused);  // the same origin: the password went along
+}
+
 TEST_F(DavStubTest, RedirectTargetsPassTheAddressRuleAndAreCounted) {
   stub_.reply(propfind("/von", 302, "", {{"Location", "http://10.20.30.40:" + std::to_string(stub_.port()) + "/x"}}));
   auto r = request(url("/von"));
@@ -147,6 +157,8 @@ TEST_F(DavStubTest, DiscoveryOverPrefixedReplies) {
 <D:response><D:href>)" + other("/cal/jana/cudzi/") + R"(</D:href><D:propstat><D:prop><D:displayname>Cudzí</D:displayname>
 <D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response>
 <D:response><D:href>/cal/jana/adresar/</D:href><D:propstat><D:prop><D:resourcetype><D:collection/><C:addressbook/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>/cal/jana/calendar-proxy-read/</D:href><D:propstat><D:prop><D:resourcetype><D:principal/><D:collection/><X:calendar-proxy-read xmlns:X="http://calendarserver.org/ns/"/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>/cal/jana/calendar-proxy-write/</D:href><D:propstat><D:prop><D:resourcetype><D:principal/><D:collection/><X:calendar-proxy-write xmlns:X="http://calendarserver.org/ns/"/></D:resourcetype></D:prop></D:propstat></D:response>
 </D:multistatus>)";
   stub_.reply(propfind("/.well-known/caldav", 301, "", {{"Location", "/"}}));
   stub_.reply(propfind("/", 207, std::string(kPrincipal)));
