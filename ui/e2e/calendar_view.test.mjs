@@ -26,7 +26,7 @@ describe('calendar view', () => {
         get_profile: () => profile,
         kabrix_kalendar: (a) => {
           asked.push(['kabrix', a.od, a.do])
-          return { udalosti: [ev('1', 10, '08:00'), ev('2', 10, '09:00'), ev('3', 10, '10:00'), ev('4', 10, '11:00'), ev('5', 10, '12:00', '12:15')], ulohy: [] }
+          return { udalosti: [ev('1', 10, '08:00'), ev('2', 10, '09:00'), ev('3', 10, '10:00'), ev('4', 10, '11:00'), ev('5', 10, '12:00', '12:15'), ev('6', 12, '12.30', '13.30')], ulohy: [] }
         },
         dav_events: (a) => {
           asked.push(['dav', a.from, a.to])
@@ -54,6 +54,21 @@ describe('calendar view', () => {
     const box = await short.evaluate((el) => [el.style.top, el.style.height])
     assert.deepEqual(box, ['576px', '22px'])
     assert.match(await page.locator('.cal-title').textContent(), new RegExp(`^10\\. – 10\\. `))
+  })
+
+  it('draws an entry whose time is written "12.30" in the day and the week view', async () => {
+    const errors = []
+    page.on('pageerror', (e) => errors.push(e.message))
+    const next = page.locator('.cal-head button', { hasText: 'Ďalej' })
+    await next.click()
+    await next.click()
+    const entry = page.locator('.cal-timed').filter({ hasText: 'Udalosť 6' })
+    await entry.waitFor()
+    assert.deepEqual(await entry.evaluate((el) => [el.style.top, el.style.height]), ['600px', '46px'])
+    await page.locator('.cal-views button', { hasText: 'Týždeň' }).click()
+    await entry.waitFor()
+    assert.equal(await entry.evaluate((el) => el.style.top), '600px')
+    assert.deepEqual(errors, [])
   })
 
   it('lists the events in the agenda and opens the event card', async () => {

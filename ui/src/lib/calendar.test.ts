@@ -1,8 +1,9 @@
 import { describe, expect, it } from 'vitest'
 import {
   add_months, day_text, entries_by_day, month_cell, month_grid, parse_day, step_anchor,
-  timed_box, view_range, view_title, type CalEntry, type CalView,
+  all_day_entries, entry_time, timed_box, timed_entries, view_range, view_title, type CalEntry, type CalView,
 } from './calendar'
+import { dav_to_event } from './calendar_load'
 
 const d = (t: string) => parse_day(t)!
 const entry = (over: Partial<CalEntry>): CalEntry => ({ id: 'x', nazov: 'X', datum: '2026-01-01', ...over })
@@ -61,8 +62,27 @@ describe('timed_box', () => {
     [{ cas: '23:00', cas_do: '01:00' }, { top: 1104, height: 22 }],
     [{ cas: '10:00', cely_den: true }, null],
     [{}, null],
+    [{ cas: '12.30', cas_do: '13.30' }, { top: 600, height: 46 }],
+    [{ cas: '9:15' }, { top: 444, height: 46 }],
+    [{ cas: 'obed' }, null],
+    [{ cas: '25:00' }, null],
   ]
   it.each(cases)('%j', (over, want) => expect(timed_box(entry(over))).toEqual(want))
+
+  it('draws an entry whose time cannot be read with the untimed ones', () => {
+    const list = [entry({ id: 'a', cas: 'obed' }), entry({ id: 'b', cas: '12.30' })]
+    expect(all_day_entries(list).map((e) => e.id)).toEqual(['a'])
+    expect(timed_entries(list).map((e) => e.id)).toEqual(['b'])
+    expect(entry_time(list[1])).toBe('12:30')
+  })
+})
+
+describe('a DAV all-day answer', () => {
+  it('covers its days to the last one the back end names, no further', () => {
+    const e = dav_to_event({ uid: 's', title: 'Sviatky', date: '2026-12-21', date_to: '2026-12-23', time: null, time_to: null, all_day: true })
+    const by = entries_by_day([e])
+    expect([...by.keys()]).toEqual(['2026-12-21', '2026-12-22', '2026-12-23'])
+  })
 })
 
 describe('views', () => {

@@ -119,7 +119,8 @@ export function view_title(view: CalView, anchor: Date): string {
   return `${short(a)} – ${short(b)} ${b.getFullYear()}`
 }
 
-const untimed = (e: CalEntry) => !!e.cely_den || !e.cas
+// An entry whose time cannot be read is drawn with the day's untimed entries rather than not at all.
+const untimed = (e: CalEntry) => !!e.cely_den || !e.cas || hours_of(e.cas) === null
 
 /** Entries on each day they cover (at most the first 62), each day's list ordered for display. */
 export function entries_by_day<E extends CalEntry>(entries: E[]): Map<string, E[]> {
@@ -157,9 +158,14 @@ export function month_cell<E extends CalEntry>(list: E[]): { shown: E[]; more: s
   return { shown: list.slice(0, CELL_ENTRIES), more: rest > 0 ? `+${rest} ďalšie` : '' }
 }
 
+/** Hours since midnight of "HH:MM" (also "H:MM", and "HH.MM" as some calendars write it). */
 export function hours_of(time: string): number | null {
-  const m = /^(\d{1,2}):(\d{2})/.exec(time ?? '')
-  return m ? Number(m[1]) + Number(m[2]) / 60 : null
+  const m = /^\s*(\d{1,2})[:.](\d{2})/.exec(time ?? '')
+  if (!m) return null
+  const h = Number(m[1])
+  const min = Number(m[2])
+  if (min > 59 || h > 24 || (h === 24 && min > 0)) return null
+  return h + min / 60
 }
 
 /** Position of a timed entry in the 24-hour grid; none for all-day and untimed entries. */
@@ -185,7 +191,10 @@ export function entry_tooltip(e: CalEntry): string {
 }
 
 export function entry_time(e: CalEntry): string {
-  return untimed(e) ? '' : (e.cas ?? '')
+  if (untimed(e)) return ''
+  const h = hours_of(e.cas ?? '') ?? 0
+  const min = Math.round((h % 1) * 60)
+  return `${pad(Math.floor(h))}:${pad(min)}`
 }
 
 export function same_day(a: Date, b: Date): boolean {

@@ -58,6 +58,7 @@ describe('new contact', () => {
     expect(firm_suggestions(firms, 'alf').map((f) => f.name)).toEqual(['Alfa', 'Alfabet'])
     expect(firm_suggestions(firms, 'alfa').map((f) => f.name)).toEqual(['Alfabet'])
     expect(firm_suggestions(firms, '')).toEqual([])
+    expect(firm_suggestions([firm('mf7', 'Šťastný s.r.o.')], 'stastny').map((f) => f.name)).toEqual(['Šťastný s.r.o.'])
     const many = Array.from({ length: 9 }, (_, i) => firm(`mf${i}`, `Firma ${i}`))
     expect(firm_suggestions(many, 'firma')).toHaveLength(6)
   })

@@ -2,6 +2,7 @@
 // for the companion's address book, and the contacts view with its source tabs and its groups
 // by company. Companion rows have ids "mk" + number (persons) and "mf" + number (firms).
 
+import { bezdia } from './fold'
 import type { ContactRow, Profile } from './types'
 
 const collator = new Intl.Collator('sk')
@@ -93,9 +94,9 @@ export function new_form(preset: { name?: string; email?: string }): NewForm {
 
 /** Up to six firms whose name contains the typed text and is not that text. */
 export function firm_suggestions(firms: ContactRow[], typed: string): ContactRow[] {
-  const t = (typed ?? '').toLowerCase()
+  const t = bezdia(typed ?? '')
   if (!t) return []
-  return firms.filter((f) => f.name.toLowerCase().includes(t) && f.name.toLowerCase() !== t).slice(0, 6)
+  return firms.filter((f) => bezdia(f.name).includes(t) && bezdia(f.name) !== t).slice(0, 6)
 }
 
 export function matching_firm(firms: ContactRow[], typed: string): ContactRow | null {

@@ -1,6 +1,7 @@
 // The demonstration mode: an in-memory stand-in for the mail commands, so that the interface
 // can be tried without an account. Commands it does not know go on to the real back end.
 
+import { bezdia } from './fold'
 import type { Bridge } from './bridge'
 import { local_storage as storage } from './storage'
 import type { AiFilter, FolderInfo, MessageSummary, Ref } from './types'
@@ -292,9 +293,9 @@ export function demo_backend(
       return answer(() => [])
     case 'search_contacts':
       return answer(() => {
-        const q = lower(str(args.q))
+        const q = bezdia(str(args.q).trim())
         const limit = typeof args.limit === 'number' ? args.limit : 8
-        return DEMO_CONTACTS.filter((c) => !q || lower(c.name).includes(q) || c.email.includes(q))
+        return DEMO_CONTACTS.filter((c) => !q || bezdia(c.name).includes(q) || bezdia(c.email).includes(q))
           .slice(0, limit)
           .map((c) => ({ ...c, companies: [...c.companies] }))
       })

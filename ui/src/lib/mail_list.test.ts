@@ -55,6 +55,7 @@ describe('filters and sort', () => {
   const uids = (p: Partial<ListInputs>) => shown_list(base(rows, { now, ...p })).map((r) => r.uid)
   it.each([
     ['search in subject and sender', { search: '  ČABA ' }, [4]],
+    ['search without accents and case', { search: 'CAS' }, [1]],
     ['today', { time: 'today' as const }, [4]],
     ['7 days', { time: '7' as const }, [4, 3]],
     ['30 days', { time: '30' as const }, [4, 3, 2]],

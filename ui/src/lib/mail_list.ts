@@ -1,6 +1,7 @@
 // The main window's message list without the DOM: views, folder labels, the shown list
 // (search, group, time filter, sort, threads), selection and the inputs of bulk actions.
 
+import { bezdia } from './fold'
 import type { Account, FolderInfo, ListRow, MessageSummary, Profile, Ref } from './types'
 
 export interface View {
@@ -112,8 +113,8 @@ function dayStart(text: string): number {
 
 export function shown_list(inp: ListInputs): ListRow[] {
   let rows = inp.rows
-  const q = inp.search.trim().toLowerCase()
-  if (q) rows = rows.filter((m) => `${m.subject} ${m.from_name} ${m.from_email}`.toLowerCase().includes(q))
+  const q = bezdia(inp.search.trim())
+  if (q) rows = rows.filter((m) => bezdia(`${m.subject} ${m.from_name} ${m.from_email}`).includes(q))
   if (inp.view?.folder === GROUP) {
     const ids = new Set(group_accounts(inp.accounts, inp.profile, inp.view.account).map((a) => a.id))
     rows = rows.filter((m) => ids.has(m.account_id))
