@@ -25,6 +25,17 @@ void add_once(std::vector<ProbeTarget>& out, std::set<std::string>& seen, char p
   if (seen.insert(std::move(key)).second) out.push_back(std::move(t));
 }
 
+// The server of a DAV address: an account added before typed user names and passwords were
+// taken out of addresses may still hold them, and the overview names no password.
+std::string without_credentials(std::string_view url) {
+  size_t start = url.find("://");
+  start = start == std::string_view::npos ? 0 : start + 3;
+  std::string_view authority = url.substr(start, url.substr(start).find_first_of("/?#"));
+  size_t at = authority.rfind('@');
+  if (at == std::string_view::npos) return std::string(url);
+  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
+}
+
 }  // namespace
 
 std::vector<ProbeTarget> security_targets(const OwnServices& own, std::span<const Account> accounts,
@@ -48,7 +59,7 @@ std::vector<ProbeTarget> security_targets(const OwnServices& own, std::span<cons
   }
   for (const DavAccount& d : profile.dav) {
     for (const std::string* url : {&d.carddav_url, &d.caldav_url}) {
-      if (auto at = split_url_host_port(*url))
+      if (auto at = split_url_host_port(without_credentials(*url)))
         add_once(out, seen, 'd', target(kDavGroup, d.name, *at, ProbeKind::OtherServer));
     }
   }

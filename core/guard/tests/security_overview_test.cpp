@@ -52,7 +52,8 @@ TEST(SecurityTargets, OrderNamesAndRepeats) {
   p.dav = {dav("Práca", "https://dav.example.test/card", "https://dav.example.test/cal"),  // one server: one row
            dav("Súkromné", "https://card.example.test", ""),                               // no CalDAV: one row
            dav("Kalendár", "", "cal.example.test:8443"),
-           dav("Opakovaný", "https://card.example.test/iny", "")};  // a repeat of an earlier DAV server
+           dav("Opakovaný", "https://card.example.test/iny", ""),  // a repeat of an earlier DAV server
+           dav("S heslom", "https://jana:tajne@heslo.example.test/dav", "")};  // stored as typed, earlier
   std::vector<Account> accounts = {
       account("a@x.sk", "imap.x.sk", 993, "smtp.x.sk", 465),
       account("b@x.sk", "imap.x.sk", 993, "smtp.x.sk", 465),  // same provider: no rows
@@ -73,6 +74,7 @@ TEST(SecurityTargets, OrderNamesAndRepeats) {
                 "Kontakty a kalendáre|Práca|dav.example.test:443|3",
                 "Kontakty a kalendáre|Súkromné|card.example.test:443|3",
                 "Kontakty a kalendáre|Kalendár|cal.example.test:8443|3",
+                "Kontakty a kalendáre|S heslom|heslo.example.test:443|3",
             }));
 }
 
