@@ -17,7 +17,7 @@ export default defineConfig({
   build: {
     outDir: 'dist',
     emptyOutDir: true,
-    // One script and one style sheet.
+    // One style sheet; one start script, and a script file per view loaded on demand.
     cssCodeSplit: false,
     assetsInlineLimit: 0,
   },
