@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/gmime_setup.hpp"
 #include "base/ascii.hpp"
 #include "base/gobject_ptr.hpp"
 #include "base/utf8.hpp"
@@ -92,6 +93,9 @@ std::optional<Word> word_at(std::string_view raw, size_t at) {
 // Octets in a charset to UTF-8; what cannot be converted comes out as U+FFFD.
 std::string to_utf8(std::string_view bytes, const std::string& charset) {
   if (charset == "utf-8" || charset == "utf8" || charset == "us-ascii" || charset.empty()) return utf8_lossy(bytes);
+  // The charset-name table lives in GMime's process-wide state; without it every name looked
+  // up is allocated anew and never freed.
+  ensure_gmime();
   const char* name = g_mime_charset_iconv_name(charset.c_str());
   gsize written = 0;
   GError* error = nullptr;
