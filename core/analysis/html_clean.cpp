@@ -237,6 +237,9 @@ class Writer {
       const bool is_url = attr == "href" || attr == "src";
       if (is_url && !url_allowed(name, attr, a->value, cfg_)) continue;
       const std::string value = is_url ? written_url(a->value) : std::string(a->value);
+      // A scheme-relative reference is written as https: it must pass the web-address
+      // check in that form too, or cleaning the output again would drop what this pass kept.
+      if (is_url && !url_allowed(name, attr, value, cfg_)) continue;
       check_.value(value);
       out += ' ';
       out += attr;

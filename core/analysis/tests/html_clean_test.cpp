@@ -50,6 +50,9 @@ TEST(SanitizeHtml, Table) {
        "<img src=\"http://t.sk/a\"><img src=\"http://t.sk/b\"><img src=\"http://t.sk/c?x\\y\">"},
       {"<img src=\"\\\\t.sk\\d\"><a href=\"ht\ntp://t.sk/e\">e</a>",
        "<img src=\"https://t.sk/d\"><a href=\"http://t.sk/e\" rel=\"noopener noreferrer\">e</a>"},
+      // A scheme-relative reference whose host no web address may hold is dropped, not kept
+      // as an https one that the next cleaning would drop.
+      {"<a href=\"//r&gt;&lt;td\">l</a><img src=\"//a b/\">", "<a rel=\"noopener noreferrer\">l</a><img>"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
 }
