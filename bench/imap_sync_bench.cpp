@@ -1,13 +1,25 @@
-// Header sync of a large mailbox: a Dovecot INBOX of 100,000 messages, the newest 1,500
-// headers by count (into an empty cache and into a full one) and by a 90-day window, into
-// the cache. Prints each stage (connect and login, SELECT, SEARCH, FETCH, parse, LOGOUT,
-// cache upsert) with the peak memory added, and beside it the floor: the same LOGIN,
-// SELECT, FETCH and LOGOUT sent raw over one TLS connection, each read to its end.
+// First sync of a large inbox: a Dovecot INBOX of 100,000 messages, the newest 1,500
+// headers into an empty cache, through the program's own road: the command sync_folder
+// called through the dispatch (blocking pool, answer back on the main thread, answer text)
+// with the spam pass and the mail rules of its profile. Beside it, in the same run, the
+// floor: LOGIN, SELECT, FETCH of the same headers and LOGOUT sent raw over one TLS
+// connection, each reply read to its end and not parsed.
 //
-//   cmake --build build --target bench && build/bench/imap_sync_bench [MESSAGES]
+// Each of five cold runs gets a new store (nothing cached, nothing indexed). Printed: the
+// median command time and the median floor, their ratio, and where the time goes: the
+// same steps as sync_folder taken one at a time on another new store (connect and login,
+// SELECT, FETCH on the wire, parse, LOGOUT, store (UIDVALIDITY, known UIDs, upsert,
+// reconcile), spam pass and rules, answer (rows read and written as JSON text)); then the
+// search index of the new rows, which the store's filler builds after the answer. Then
+// the warm sync (the same headers cached already) through the dispatch.
 //
-// Needs what the Dovecot peer needs (root, dovecot-imapd). Every message is seeded "now",
-// so the 90-day SEARCH matches the whole folder: its worst case.
+//   cmake --build build --target imap_sync_bench && build/bench/imap_sync_bench [MESSAGES]
+//
+// Needs what the Dovecot peer needs (root, dovecot-imapd). The seed's dates lie in
+// November 2026, so on a later day no message is a score candidate of the spam pass (the
+// score looks at unread mail of the last 7 days); its rules and the mail rules run over
+// every new row.
+#include <glib.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -18,17 +30,27 @@
 #include <fstream>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "app.hpp"
 #include "bench_util.hpp"
-#include "raw_imap.hpp"
+#include "commands/commands.hpp"
+#include "commands/synchronizacia.hpp"
+#include "dispatch.hpp"
+#include "guard/spam_pass.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "profile/profile_store.hpp"
+#include "raw_imap.hpp"
+#include "shell/config.hpp"
+#include "store/accounts.hpp"
+#include "store/message_summary.hpp"
+#include "store/search_index.hpp"
 #include "store/store.hpp"
 #include "store/store_messages.hpp"
 #include "tls/tls_config.hpp"
-#include "tls/tls_stream.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
@@ -39,6 +61,7 @@ using namespace tarvion::bench;
 namespace fs = std::filesystem;
 
 constexpr uint32_t kLimit = 1500;
+constexpr int kRuns = 5;
 
 void seed(const fs::path& dir, int count) {
   fs::create_directories(dir);
@@ -57,84 +80,145 @@ void seed(const fs::path& dir, int count) {
   }
 }
 
-struct Stages {
-  double connect = 0, select = 0, search = 0, fetch = 0, parse = 0, upsert = 0, logout = 0;
-  double peak = 0;
-  size_t records = 0;
+struct Split {
+  double connect = 0, select = 0, fetch = 0, parse = 0, logout = 0, store = 0, spam = 0, answer = 0;
+  double total() const { return connect + select + fetch + parse + logout + store + spam + answer; }
 };
 
-Stages run_sync(const Account& a, const Store& store, uint32_t days) {
-  Stages st;
-  reset_peak();
-  auto t = Clock::now();
-  auto s = imap_connect(a);
-  if (!s) std::fprintf(stderr, "connect: %s\n", core_error_display(s.error()).c_str()), std::exit(1);
-  st.connect = ms_since(t);
-  t = Clock::now();
-  auto box = imap::imap_select(*s, "INBOX");
-  st.select = ms_since(t);
-  std::vector<std::string> sets;
-  if (days == 0) {
-    sets.push_back(newest_sequence_set(box->exists, kLimit));
-  } else {
-    t = Clock::now();
-    auto found = imap::session_uid_search(*s, "SINCE " + imap_date_days_before(utc_now(), days));
-    std::vector<uint32_t> uids(found->begin(), found->end());
-    if (uids.size() > kLimit) uids.erase(uids.begin(), uids.end() - kLimit);
-    sets = uid_set_chunks(uids);
-    st.search = ms_since(t);
-  }
-  std::vector<MessageSummary> out;
-  for (const std::string& set : sets) {
-    t = Clock::now();
-    auto got = days == 0 ? imap::session_fetch(*s, set, kHeaderFetchItems) : imap::imap_uid_fetch(*s, set, kHeaderFetchItems);
-    if (!got) std::fprintf(stderr, "fetch: %s\n", imap::imap_error_text(got.error()).c_str()), std::exit(1);
-    st.fetch += ms_since(t);
-    t = Clock::now();
-    for (const auto& r : *got)
-      if (r.uid) out.push_back(summary_from_fetch(r, a.id, "INBOX"));
-    st.parse += ms_since(t);
-  }
-  t = Clock::now();
-  sort_headers(out);
-  st.parse += ms_since(t);
-  st.records = out.size();
-  t = Clock::now();
-  (void)imap_logout(*s);
-  st.logout = ms_since(t);
-  t = Clock::now();
-  if (auto u = upsert_headers(store, a.id, "INBOX", out); !u) std::fprintf(stderr, "upsert failed\n");
-  st.upsert = ms_since(t);
-  st.peak = peak_mib();
-  return st;
-}
-
-// The floor: the same road written by hand over one TLS connection (raw_imap.hpp), each
-// reply read to its tagged completion and not parsed.
-Stages raw_sync(const Account& a, const std::string& user, const std::string& password, const std::string& fetch,
-                const TlsConfig& config) {
-  Stages st;
+// The floor: the same road written by hand over one TLS connection (raw_imap.hpp).
+Split raw_sync(const Account& a, const std::string& user, const std::string& password, const std::string& fetch,
+               const TlsConfig& config) {
+  Split s;
   RawImap raw(a.imap_host, a.imap_port, config);
-  st.connect = raw.connect_ms + raw.tls_ms + raw.command("r1", "LOGIN \"" + user + "\" \"" + password + "\"");
-  st.select = raw.command("r2", "SELECT INBOX");
-  st.fetch = raw.command("r3", fetch);
-  st.logout = raw.command("r4", "LOGOUT");
-  return st;
+  s.connect = raw.connect_ms + raw.tls_ms + raw.command("r1", "LOGIN \"" + user + "\" \"" + password + "\"");
+  s.select = raw.command("r2", "SELECT INBOX");
+  s.fetch = raw.command("r3", fetch);
+  s.logout = raw.command("r4", "LOGOUT");
+  return s;
 }
 
-double total(const Stages& s) { return s.connect + s.select + s.search + s.fetch + s.parse + s.upsert + s.logout; }
+// A new, empty store with the account and a profile whose spam rules and mail rule are
+// checked against every new message but match none of them (so every run finds the same
+// server): the work of the passes, without moves that would change the next run.
+struct Fresh {
+  Store store;
+  std::string account_id;
+};
+Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>& env) {
+  auto store = open_store(file);
+  if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
+  AccountInput in;
+  in.email = "bench@example.test";
+  in.imap_host = "127.0.0.1";
+  in.imap_port = static_cast<uint16_t>(std::stoi(env.at("IMAPS_PORT")));
+  in.username = env.at("USER");
+  in.password = env.at("PASSWORD");
+  auto a = account_insert(*store, in);
+  if (!a) std::fprintf(stderr, "account\n"), std::exit(1);
+  auto p = load_profile(*store);
+  if (!p) std::fprintf(stderr, "profile\n"), std::exit(1);
+  p->sync.days = 0;
+  p->spam.skore = true;
+  p->spam.pravidla = {{"s1", "blok", "@spam.invalid", "", ""},
+                      {"s2", "povol", "sef@example.test", "", ""},
+                      {"s3", "slovo", "výhra v lotérii", "", ""}};
+  p->rules = {{"r1", "Newsletter", true, "subject", "newsletter týždňa", "mark_read"}};
+  if (!save_profile(*store, *p)) std::fprintf(stderr, "profile\n"), std::exit(1);
+  return {*store, a->id};
+}
 
-// The run whose total is the median one.
-Stages middle(std::vector<Stages> v) {
-  std::sort(v.begin(), v.end(), [](const Stages& x, const Stages& y) { return total(x) < total(y); });
+// One call through the dispatch, as the front end makes it, waited for on the main loop;
+// the answer is written as the transports write it. Answers the milliseconds.
+double dispatch_sync(app::App& app, const std::string& account_id, size_t* rows) {
+  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
+  std::optional<app::Answer> got;
+  auto t = Clock::now();
+  app::dispatch(app, app::Call{"sync_folder", std::move(args), nullptr, [&](const app::Answer& a) { got = a; }});
+  while (!got) g_main_context_iteration(nullptr, TRUE);
+  std::string text = app::answer_text(*got);
+  const double ms = ms_since(t);
+  if (!*got) std::fprintf(stderr, "sync_folder: %s\n", got->error().c_str()), std::exit(1);
+  *rows = (*got)->size();
+  return ms;
+}
+
+// Until the search index holds every cached row (the filler's work, hurried along).
+double index_time(const Store& store) {
+  auto t = Clock::now();
+  for (;;) {
+    auto done = search_index_fill_step(store);
+    if (!done) std::fprintf(stderr, "index\n"), std::exit(1);
+    if (*done) return ms_since(t);
+  }
+}
+
+// sync_folder's steps one at a time, through the functions it is made of.
+Split road_sync(const Store& store, const std::string& account_id) {
+  Split s;
+  auto t = Clock::now();
+  auto account = account_get(store, account_id);
+  if (!account || !*account) std::fprintf(stderr, "no account\n"), std::exit(1);
+  auto profile = load_profile(store);
+  auto session = imap_connect(**account);
+  if (!session) std::fprintf(stderr, "connect: %s\n", core_error_display(session.error()).c_str()), std::exit(1);
+  s.connect = ms_since(t);
+  t = Clock::now();
+  auto box = imap::imap_select(*session, "INBOX");
+  if (!box) std::fprintf(stderr, "select\n"), std::exit(1);
+  s.select = ms_since(t);
+  t = Clock::now();
+  auto reply = imap::imap_command(*session, "FETCH " + newest_sequence_set(box->exists, kLimit) + " " +
+                                                std::string(kHeaderFetchItems));
+  if (!reply) std::fprintf(stderr, "fetch\n"), std::exit(1);
+  s.fetch = ms_since(t);
+  t = Clock::now();
+  auto records = imap::parse_fetch_reply(std::move(*reply), session->unsolicited());
+  if (!records) std::fprintf(stderr, "parse\n"), std::exit(1);
+  std::vector<MessageSummary> headers;
+  headers.reserve(records->size());
+  for (const auto& r : *records) {
+    if (!r.uid) continue;
+    headers.push_back(summary_from_fetch(r, account_id, "INBOX"));
+    headers.back().uid_validity = box->uid_validity.value_or(0);
+  }
+  sort_headers(headers);
+  records->clear();
+  s.parse = ms_since(t);
+  t = Clock::now();
+  (void)imap_logout(*session);
+  s.logout = ms_since(t);
+  t = Clock::now();
+  (void)keep_uid_validity(store, account_id, "INBOX", headers.front().uid_validity);
+  auto known = app::collect_uid_set(store, account_id);
+  if (!upsert_headers(store, account_id, "INBOX", headers)) std::fprintf(stderr, "upsert\n"), std::exit(1);
+  std::vector<uint32_t> uids;
+  for (const auto& h : headers) uids.push_back(h.uid);
+  (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < kLimit);
+  s.store = ms_since(t);
+  t = Clock::now();
+  filter_new_mail(store, **account, headers, *known);
+  s.spam = ms_since(t);
+  t = Clock::now();
+  auto rows = folder_messages(store, account_id, "INBOX", kLimit);
+  std::string text = app::answer_text(serialize_message_list(*rows));
+  s.answer = ms_since(t);
+  return s;
+}
+
+Split middle(std::vector<Split> v) {
+  std::sort(v.begin(), v.end(), [](const Split& x, const Split& y) { return x.total() < y.total(); });
   return v[v.size() / 2];
 }
 
-void print(const char* name, const Stages& s) {
-  std::printf("%-34s total %8.1f ms, records %zu\n", name, total(s), s.records);
-  std::printf("  connect+login %8.1f ms\n  SELECT        %8.1f ms\n  SEARCH        %8.1f ms\n"
-              "  FETCH         %8.1f ms\n  parse         %8.1f ms\n  LOGOUT        %8.1f ms\n  cache upsert  %8.1f ms\n  peak RSS      %8.1f MiB\n",
-              s.connect, s.select, s.search, s.fetch, s.parse, s.logout, s.upsert, s.peak);
+void print_split(const Split& road, const Split& floor) {
+  std::printf("  %-34s %9s %9s\n", "step (run with the median sum)", "road ms", "floor ms");
+  const std::pair<const char*, double Split::*> rows[] = {
+      {"connect+TLS+login", &Split::connect}, {"SELECT", &Split::select},
+      {"FETCH (on the wire)", &Split::fetch}, {"parse (records, summaries, sort)", &Split::parse},
+      {"LOGOUT", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
+      {"spam pass and rules", &Split::spam},  {"answer (rows, JSON text)", &Split::answer}};
+  for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
+  std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
 }
 
 }  // namespace
@@ -145,56 +229,65 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   auto t = Clock::now();
   seed(dir / "seed", count);
-  std::string script = std::string(TARVION_SOURCE_DIR) + "/scripts/peers/dovecot";
-  std::string start = "'" + script + "' start '" + (dir / "peer").string() + "' '" + (dir / "seed").string() + "'";
-  if (std::system(start.c_str()) != 0) return std::fprintf(stderr, "dovecot did not start\n"), 1;
+  std::optional<DovecotPeer> peer;
+  peer.emplace(dir, dir / "seed");
+  if (!peer->ok()) return 1;
   std::printf("seeded %d messages in %.1f s\n", count, ms_since(t) / 1000);
-  auto env = read_env(dir / "peer" / "env");
-  ::setenv("SSL_CERT_FILE", env["CA_FILE"].c_str(), 1);
+  const auto& env = peer->env;
   vault_use_backend(std::make_shared<MemoryCredentials>());
   Account a;
-  a.id = "bench-account";
+  a.id = "bench-floor";
   a.imap_host = "127.0.0.1";
-  a.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
-  a.username = env["USER"];
-  (void)vault_set(a.id, env["PASSWORD"]);
-  auto store = open_store(dir / "data");
-  if (!store) return std::fprintf(stderr, "store\n"), 1;
+  a.imap_port = static_cast<uint16_t>(std::stoi(env.at("IMAPS_PORT")));
+  a.username = env.at("USER");
+  (void)vault_set(a.id, env.at("PASSWORD"));
 
-  // Dovecot builds its index on the first SELECT; that is not ours to measure.
-  t = Clock::now();
-  {
-    auto s = imap_connect(a);
-    if (s) (void)imap::imap_select(*s, "INBOX"), (void)imap_logout(*s);
-  }
-  std::printf("first SELECT (Dovecot indexing) %.1f s\n", ms_since(t) / 1000);
-
-  // Cold: an empty cache (a new store) before every run; warm: the same headers cached already. Each
-  // figure is the run with the median total of kRuns, the floor's too.
-  constexpr int kRuns = 5;
   auto raw_config = build_tls_config(TlsConfigKind::Imap);
   if (!raw_config) return std::fprintf(stderr, "TLS configuration\n"), 1;
   const uint32_t first = count > static_cast<int>(kLimit) ? count - kLimit + 1 : 1;
   const std::string fetch =
       "FETCH " + std::to_string(first) + ":" + std::to_string(count) + " " + std::string(kHeaderFetchItems);
-  std::vector<Stages> floor, cold, warm, window;
+  // Dovecot builds its index on the first SELECT and its cache of these header fields on
+  // the first FETCH of them; neither is ours to measure.
+  t = Clock::now();
+  (void)raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config);
+  std::printf("first SELECT and FETCH (Dovecot indexing) %.1f s\n", ms_since(t) / 1000);
+
+  std::vector<Split> floor, road;
+  std::vector<double> cold, warm, index;
+  size_t rows = 0;
   for (int i = 0; i < kRuns; ++i) {
-    floor.push_back(raw_sync(a, env["USER"], env["PASSWORD"], fetch, *raw_config));
-    // A new store each time: rows deleted and written again would reuse row ids the
-    // search index has covered already and be indexed at once, which a first sync is not.
-    store = open_store(dir / ("data-" + std::to_string(i)));
-    if (!store) return std::fprintf(stderr, "store\n"), 1;
-    cold.push_back(run_sync(a, *store, 0));
-    warm.push_back(run_sync(a, *store, 0));
-    window.push_back(run_sync(a, *store, 90));
+    floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
+    // The program's road: an application with a new store, its commands and its dispatch.
+    // (The application keeps its state for the life of the process, as the program does.)
+    Fresh f = fresh_store(dir / ("cmd-" + std::to_string(i)) / "tarvion.sqlite", env);
+    auto* app = new app::App(shell::build_app_config());
+    app->manage(app::AppState{f.store});
+    app::register_all_commands(app->commands);
+    cold.push_back(dispatch_sync(*app, f.account_id, &rows));
+    index.push_back(index_time(f.store));
+    size_t again = 0;
+    warm.push_back(dispatch_sync(*app, f.account_id, &again));
+    Fresh g = fresh_store(dir / ("road-" + std::to_string(i)) / "tarvion.sqlite", env);
+    road.push_back(road_sync(g.store, g.account_id));
   }
-  const Stages f = middle(floor), c = middle(cold), w = middle(warm);
-  print("floor (raw LOGIN-SELECT-FETCH-LOGOUT)", f);
-  print("by count, cold (empty cache)", c);
-  print("by count, warm (headers cached)", w);
-  print("by 90-day window, warm", middle(window));
-  std::printf("by count: cold %.2fx, warm %.2fx the floor (goal 1.2x)\n", total(c) / total(f), total(w) / total(f));
-  std::system(("'" + script + "' stop '" + (dir / "peer").string() + "'").c_str());
+  const Split fl = middle(floor);
+  const double c = median(cold), w = median(warm);
+  std::printf("first sync of the newest %u of %d headers, %d cold runs, %zu rows answered\n", kLimit, count, kRuns,
+              rows);
+  std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median: %.1f ms\n", fl.total());
+  std::printf("  sync_folder through the dispatch, cold, median: %.1f ms = %.2fx the floor (goal 1.2x)\n", c,
+              c / fl.total());
+  std::printf("    runs:");
+  for (double v : cold) std::printf(" %.1f", v);
+  std::printf(" ms; floors:");
+  for (const Split& s : floor) std::printf(" %.1f", s.total());
+  std::printf(" ms\n");
+  std::printf("  the same, warm (headers cached), median: %.1f ms = %.2fx the floor\n", w, w / fl.total());
+  print_split(middle(road), fl);
+  std::printf("  search index of the %zu new rows, after the answer (the filler's work), median: %.1f ms\n", rows,
+              median(index));
+  peer.reset();
   fs::remove_all(dir);
   return 0;
 }
