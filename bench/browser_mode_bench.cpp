@@ -1,9 +1,14 @@
-// Round trips of commands through the browser mode over one kept-alive connection, as
-// the page sends them: the median of `app_version` and of `cached_headers` (100 rows),
-// beside the floor of a bare HTTP server on loopback answering a fixed text in the same
-// run.
+// The browser mode, beside floors measured in the same run:
+// - round trips of commands over one kept-alive connection, as the page sends them: the
+//   median of `app_version` and of `cached_headers` (100 rows of a folder of 100,000),
+//   beside a bare HTTP server on loopback answering a fixed text;
+// - the page's start in headless Chromium: from the navigation's start to the page's mark
+//   of its first painted message list (set where the native window reports it), in the
+//   demonstration mode and with 100,000 cached headers; the first load of a fresh browser
+//   profile, then the median of reloads. The floor: a bare page from the bare server that
+//   sets the same mark after its first frame.
 //
-//   cmake --build build --target bench && build/bench/browser_mode_bench [ROUNDS]
+//   cmake --build build --target bench tarvion && build/bench/browser_mode_bench [ROUNDS] [RELOADS]
 #include <httplib.h>
 #include <unistd.h>
 
@@ -18,18 +23,28 @@
 
 #include "app.hpp"
 #include "bench_util.hpp"
+#include "cache_fill.hpp"
+#include "chromium_pipe.hpp"
 #include "commands/commands.hpp"
 #include "main_thread.hpp"
 #include "shell/browser_mode.hpp"
 #include "shell/config.hpp"
 #include "shell/plugins.hpp"
-#include "store/store_messages.hpp"
+#include "store/accounts.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace {
 
 using namespace tarvion;
 using namespace tarvion::bench;
 namespace fs = std::filesystem;
+
+// The performance mark the page sets once its first message list has been painted.
+constexpr const char* kFirstListMark = "tarvion-first-list";
+// The floor's page sets it after its first frame, the way the program's page does.
+constexpr const char* kBarePage =
+    "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
+    "performance.mark('tarvion-first-list'), 0))</script>";
 
 // The median of `rounds` POSTs of `body` to `path` over one connection, in ms.
 double median_ms(httplib::Client& cli, const httplib::Headers& headers, const std::string& path,
@@ -57,10 +72,38 @@ httplib::Client client(int port) {
   return cli;
 }
 
+// The page's start: the first load in a fresh profile, then the median of `reloads` reloads.
+struct PageStart {
+  double first = -1, warm = -1;
+};
+
+PageStart page_start(const fs::path& profile, const std::string& url, int reloads) {
+  ChromiumPage page(profile, 1400, 860);
+  if (!page.ok()) {
+    std::fprintf(stderr, "chromium did not start\n");
+    return {};
+  }
+  PageStart out;
+  if (!page.load(url)) return out;
+  out.first = page.mark(kFirstListMark).value_or(-1);
+  std::vector<double> warm;
+  for (int i = 0; i < reloads; ++i)
+    if (page.load("")) warm.push_back(page.mark(kFirstListMark).value_or(-1));
+  out.warm = median(warm);
+  return out;
+}
+
+void print_start(const char* what, const PageStart& p, const PageStart& floor) {
+  std::printf("%s: first load %.0f ms, reload median %.0f ms (floor + %.0f ms; goal 500 ms)\n", what, p.first, p.warm,
+              p.warm - floor.warm);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::atoi(argv[1]) : 10;
+  const int reloads = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
+  vault_use_backend(std::make_shared<MemoryCredentials>());
   const fs::path root = fs::temp_directory_path() / ("browser-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
 
@@ -70,6 +113,7 @@ int main(int argc, char** argv) {
   bare.Post("/ipc", [](const httplib::Request&, httplib::Response& res) {
     res.set_content(R"({"ok":"0.0.0"})", "application/json");
   });
+  bare.Get("/", [](const httplib::Request&, httplib::Response& res) { res.set_content(kBarePage, "text/html"); });
   int bare_port = bare.bind_to_any_port("127.0.0.1");
   std::thread bare_thread([&] { bare.listen_after_bind(); });
   while (!bare.is_running()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -87,23 +131,17 @@ int main(int argc, char** argv) {
   const int port = std::stoi(url.substr(colon + 1, slash - colon - 1));
   const std::string token = url.substr(url.find("#token=") + 7);
 
-  const std::string account = "a1b2c3d4-0000-4000-8000-000000000001";
+  std::string account;
   {
     auto store = app.store();
-    std::vector<MessageSummary> rows(100);
-    for (uint32_t i = 0; i < rows.size(); ++i) {
-      rows[i].uid = i + 1;
-      rows[i].subject = "Sprava " + std::to_string(i);
-      rows[i].from_name = "Jana Vzorova";
-      rows[i].from_email = "jana@example.test";
-      rows[i].date = "2026-11-" + std::to_string(10 + i % 18) + "T10:00:00+00:00";
-      rows[i].snippet = "Dobry den, podklady k cislu " + std::to_string(i);
-      rows[i].size = 2000 + i;
-    }
-    if (!store || !upsert_headers(*store, account, "INBOX", rows)) {
-      std::fprintf(stderr, "cannot fill the cache\n");
+    if (!store) {
+      std::fprintf(stderr, "no store\n");
       return 1;
     }
+    fill_inbox(*store, 100000);
+    auto accounts = account_list(*store);
+    if (!accounts || accounts->empty()) return 1;
+    account = accounts->front().id;
   }
 
   const httplib::Headers headers = {{"X-Tarvion-Token", token}};
@@ -124,6 +162,18 @@ int main(int argc, char** argv) {
               rounds, v, v / floor);
   std::printf("cached_headers, 100 rows (%zu bytes), median of %d: %.3f ms (%.1fx the floor; goal 5 ms)\n", list_size,
               rounds, l, l / floor);
+  std::fflush(stdout);  // the browser must not inherit a full buffer
+
+  const std::string bare_url = "http://127.0.0.1:" + std::to_string(bare_port) + "/";
+  auto bare_start = page_start(root / "chromium-bare", bare_url, reloads);
+  ::setenv("TARVION_UKAZKA", "1", 1);
+  auto demo_start = page_start(root / "chromium-demo", url, reloads);
+  ::unsetenv("TARVION_UKAZKA");
+  auto full_start = page_start(root / "chromium-full", url, reloads);
+  std::printf("page start floor, bare page to its first frame: first load %.0f ms, reload median %.0f ms\n",
+              bare_start.first, bare_start.warm);
+  print_start("page start, demonstration mode, to the first painted list", demo_start, bare_start);
+  print_start("page start, 100,000 cached headers, to the first painted list", full_start, bare_start);
 
   app::post_to_main([&] { app.quit(0); });
   loop.join();

@@ -32,13 +32,11 @@
 #include <vector>
 
 #include "bench_util.hpp"
+#include "cache_fill.hpp"
 #include "base/paths.hpp"
 #include "setup.hpp"
 #include "shell/render_node.hpp"
-#include "store/accounts.hpp"
-#include "store/search_index.hpp"
 #include "store/store.hpp"
-#include "store/store_messages.hpp"
 #include "vault/vault_backend.hpp"
 
 namespace {
@@ -198,55 +196,17 @@ void stop(Started& p, std::thread& drain) {
   if (drain.joinable()) drain.join();
 }
 
-// One account whose INBOX holds `count` cached headers, the search index filled as on a
-// machine that has kept them for a while.
 void fill_cache(const fs::path& data_dir, int count) {
   using namespace tarvion;
-  auto t = bench::Clock::now();
   fs::create_directories(data_dir);
   vault_use_backend(std::make_shared<MemoryCredentials>());
   auto store = open_store(data_dir / app::kDatabaseFile);
   if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
-  AccountInput in;
-  in.name = "Jana";
-  in.email = "jana@example.test";
-  in.imap_host = "127.0.0.1";
-  in.imap_port = 9;  // nothing listens: the start's sync fails at once
-  in.smtp_host = "127.0.0.1";
-  in.smtp_port = 9;
-  in.username = "jana";
-  auto a = account_insert(*store, in);
-  if (!a) std::fprintf(stderr, "account\n"), std::exit(1);
-  const char* names[] = {"Jana Vzorová", "Peter Novák", "Mária Kováčová", "Ján Horváth", "Eva Tóthová"};
-  std::vector<MessageSummary> batch;
-  for (int uid = 1; uid <= count; ++uid) {
-    MessageSummary m;
-    m.uid = static_cast<uint32_t>(uid);
-    m.subject = "Podklady k zmluve č. " + std::to_string(uid);
-    m.from_name = names[uid % 5];
-    m.from_email = "odosielatel" + std::to_string(uid % 5) + "@example.test";
-    char date[32];
-    std::snprintf(date, sizeof date, "20%02d-%02d-%02dT%02d:%02d:00Z", 20 + uid % 7, 1 + uid % 12, 1 + uid % 28,
-                  uid % 24, uid % 60);
-    m.date = date;
-    m.seen = uid % 5 != 0;
-    m.flagged = uid % 40 == 0;
-    m.snippet = "Dobrý deň, posielam podklady k číslu " + std::to_string(uid) + " a prosím o potvrdenie.";
-    m.size = 4000;
-    m.message_id = "<m" + std::to_string(uid) + "@example.test>";
-    m.thread_id = m.message_id;
-    batch.push_back(std::move(m));
-    if (batch.size() == 1500 || uid == count) {
-      if (!upsert_headers(*store, a->id, "INBOX", batch)) std::fprintf(stderr, "upsert\n"), std::exit(1);
-      batch.clear();
-    }
-  }
-  for (;;) {
-    auto done = search_index_fill_step(*store);
-    if (!done || *done) break;
-  }
-  std::printf("cache of %d headers written and indexed in %.1f s\n", count, bench::ms_since(t) / 1000);
+  bench::fill_inbox(*store, count);
 }
+
+// The floor's warm median, once measured: the program's starts are printed beside it.
+double floor_warm_ms = -1;
 
 // Starts the setting 1 + warm times, timing each to its first list, and measures the
 // settled memory of the last start.
@@ -265,8 +225,14 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
   }
   if (timed) {
     std::vector<double> rest(times.begin() + 1, times.end());
-    std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms%s\n", s.name,
-                times.front(), rest.size(), tarvion::bench::median(rest), s.bare ? "" : " (goal 500 ms)");
+    double m = tarvion::bench::median(rest);
+    std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
+                times.front(), rest.size(), m);
+    if (s.bare)
+      floor_warm_ms = m;
+    else
+      std::printf(" (floor + %.0f ms; goal floor + 200 ms)", m - floor_warm_ms);
+    std::printf("\n");
   }
   return pss;
 }
@@ -297,8 +263,11 @@ int main(int argc, char** argv) {
   std::fflush(stdout);
   print("floor, bare web view on an empty page", floor);
   print("the program's window, start page", start_page);
-  print("demonstration mode (goal 150 MiB)", demo);
-  print("100,000 cached headers, INBOX shown (goal 200 MiB)", full);
+  print("demonstration mode", demo);
+  print("100,000 cached headers, INBOX shown", full);
+  std::printf("above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
+              (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
+              (total(full) - total(floor)) / 1024.0);
   std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
               static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
               static_cast<double>(total(demo)) / static_cast<double>(total(floor)),

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { afterEach, beforeEach, describe, expect, it, vi } from 'vitest'
-import { report_first_list, start_probe_reset_for_tests } from './start_probe'
+import { FIRST_LIST_MARK, report_first_list, start_probe_reset_for_tests } from './start_probe'
 
 describe('report_first_list', () => {
   beforeEach(() => {
@@ -11,6 +11,7 @@ describe('report_first_list', () => {
 
   it('reports once, after the frame that shows the first rows', async () => {
     const report = vi.fn(() => Promise.resolve(null))
+    const mark = vi.spyOn(globalThis.performance, 'mark')
     report_first_list(0, report)
     vi.runAllTimers()
     expect(report).not.toHaveBeenCalled()
@@ -18,6 +19,7 @@ describe('report_first_list', () => {
     expect(report).not.toHaveBeenCalled()
     vi.runAllTimers()
     expect(report).toHaveBeenCalledTimes(1)
+    expect(mark.mock.calls).toEqual([[FIRST_LIST_MARK]])
     report_first_list(40, report)
     vi.runAllTimers()
     expect(report).toHaveBeenCalledTimes(1)
