@@ -168,7 +168,7 @@ describe('narrow window, writing', () => {
 })
 
 describe('list of 1,000 rows', () => {
-  it('paints soon after its data arrives', async () => {
+  it('paints soon after its data arrives, keeps near the screen only, and shows every row on the way down', async () => {
     const account = {
       id: 'a1', name: 'Výkon', email: 'vykon@test.example', imap_host: '', imap_port: 993, imap_security: 'tls',
       smtp_host: '', smtp_port: 465, smtp_security: 'tls', username: '', color: '#2d5a8e', created_at: '',
@@ -184,8 +184,8 @@ describe('list of 1,000 rows', () => {
     const browser = await launch_browser()
     try {
       const page = await browser.context.newPage()
-      // Note when the first list answer is in the page's hands, and when 1,000 rows have been
-      // laid out and a frame painted.
+      // Note when the first list answer is in the page's hands, and when its first rows have
+      // been laid out and a frame painted.
       await page.addInitScript(() => {
         const orig = window.fetch
         window.fetch = async (input, init) => {
@@ -197,24 +197,20 @@ describe('list of 1,000 rows', () => {
           }
           return res
         }
-        // first: the first rows are in the document and painted; all: every row is.
+        // The first rows are in the document and painted.
         const painted = (name) => requestAnimationFrame(() => setTimeout(() => (window[name] = performance.now()), 0))
         new MutationObserver((_, obs) => {
-          const n = document.querySelectorAll('.row').length
-          if (n > 0 && !window.__firstDom) {
+          if (document.querySelectorAll('.row').length > 0) {
+            obs.disconnect()
             window.__firstDom = performance.now()
             painted('__first')
-          }
-          if (n >= 1000) {
-            obs.disconnect()
-            painted('__painted')
           }
         }).observe(document, { childList: true, subtree: true })
       })
       await page.goto(target.url)
-      await page.waitForFunction(() => window.__painted !== undefined, null, { timeout: 30000 })
-      const [first, all, dom] = await page.evaluate(() => [window.__first - window.__data, window.__painted - window.__data, window.__firstDom - window.__data])
-      console.log(`list of 1000 rows: first screen in the document ${dom.toFixed(1)} ms and painted ${first.toFixed(1)} ms after its data, all 1000 rows painted ${all.toFixed(1)} ms`)
+      await page.waitForFunction(() => window.__first !== undefined, null, { timeout: 30000 })
+      const [first, dom] = await page.evaluate(() => [window.__first - window.__data, window.__firstDom - window.__data])
+      console.log(`list of 1000 rows: first screen in the document ${dom.toFixed(1)} ms and painted ${first.toFixed(1)} ms after its data`)
       // For scale: what the same browser on this machine takes to create and lay out 17,000
       // bare elements, about as many as the list has.
       const bare = await page.evaluate(() => {
@@ -228,7 +224,28 @@ describe('list of 1,000 rows', () => {
         return ms
       })
       console.log(`for scale: 17000 bare elements take ${bare.toFixed(1)} ms here`)
-      assert.equal(await page.locator('.row').count(), 1000)
+      // A screen or three of rows in the document, wherever the list is scrolled; on the way
+      // down each row of the thousand comes onto the screen in its turn.
+      const walked = await page.locator('.list-scroll').evaluate(async (el) => {
+        const seen = new Set()
+        let most = 0
+        el.scrollTop = 0
+        for (let i = 0; i < 2000; i++) {
+          await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
+          const rows = el.querySelectorAll('.row')
+          most = Math.max(most, rows.length)
+          const box = el.getBoundingClientRect()
+          for (const r of rows) {
+            const b = r.getBoundingClientRect()
+            if (b.bottom > box.top && b.top < box.bottom) seen.add(r.dataset.key)
+          }
+          if (el.scrollTop + el.clientHeight >= el.scrollHeight - 1) break
+          el.scrollTop += el.clientHeight * 0.8
+        }
+        return { seen: seen.size, most }
+      })
+      assert.equal(walked.seen, 1000)
+      assert.ok(walked.most < 80, `${walked.most} rows in the document at most`)
     } finally {
       await browser.close()
       await target.stop()

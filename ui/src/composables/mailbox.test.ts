@@ -158,6 +158,96 @@ describe('mailbox loading', () => {
     expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 300, 100])
   })
 
+  describe('a first screenful, then the rest of the page', () => {
+    // A folder of 250 cached rows, newest first, that answers as many as asked for.
+    const folder = Array.from({ length: 250 }, (_, i) => summary(250 - i))
+    const limited = (args: Record<string, unknown>) => folder.slice(0, Number(args.limit))
+    const screen = (painted: (() => void)[]) =>
+      useMailbox({ toast: (t) => toasts.push(t), storage: null, screenRows: () => 12, afterPaint: (fn) => painted.push(fn) })
+    const limits = (cmd: string) => fake.calls.filter((c) => c[0] === cmd).map((c) => c[1].limit)
+
+    it.each([
+      ['cached_all', 'sync_all_inboxes', { account: '*', folder: ALL }],
+      ['cached_headers', 'sync_folder', { account: 'a1', folder: 'INBOX' }],
+    ])('%s asks for one screen, and for the page once that is painted; the sync comes after', async (cached, sync, v) => {
+      fake.answers[cached] = limited
+      fake.answers[sync] = new Error('offline')
+      const painted: (() => void)[] = []
+      const mb = screen(painted)
+      const opening = mb.openView(v)
+      await settle()
+      expect(limits(cached)).toEqual([12])
+      expect(mb.rows.value).toHaveLength(12)
+      expect(fake.names()).not.toContain(sync)
+      painted.splice(0).forEach((fn) => fn())
+      await opening
+      expect(limits(cached)).toEqual([12, 100])
+      expect(limits(sync)).toEqual([100])
+      // Offline, the cached page stays whole.
+      expect(mb.rows.value.map((r) => r.uid)).toEqual(folder.slice(0, 100).map((r) => r.uid))
+      expect(mb.showMore.value).toBe(true)
+    })
+
+    it('the start asks all inboxes for one screen; a folder shorter than that asks nothing more', async () => {
+      fake.answers.cached_all = [summary(2), summary(1)]
+      const painted: (() => void)[] = []
+      const mb = screen(painted)
+      await mb.load()
+      mb.start()
+      await settle()
+      expect(limits('cached_all')).toEqual([12])
+      expect(painted).toHaveLength(0)
+      expect(fake.names()).toContain('sync_all_inboxes')
+    })
+
+    it('the starred view asks for one screen, then its 300', async () => {
+      fake.answers.cached_all = limited
+      const painted: (() => void)[] = []
+      const mb = screen(painted)
+      const opening = mb.openView({ account: '*', folder: STAR })
+      await settle()
+      painted.splice(0).forEach((fn) => fn())
+      await opening
+      expect(limits('cached_all')).toEqual([12, 300])
+      expect(mb.rows.value).toHaveLength(250)
+    })
+
+    it('a list changed before the rest came keeps the change until the sync', async () => {
+      fake.answers.cached_headers = limited
+      fake.answers.sync_folder = limited
+      const painted: (() => void)[] = []
+      const mb = screen(painted)
+      const opening = mb.openView({ account: 'a1', folder: 'INBOX' })
+      await settle()
+      mb.removeRows(new Set([message_key(folder[0])]), true)
+      painted.splice(0).forEach((fn) => fn())
+      await opening
+      expect(limits('cached_headers')).toEqual([12])
+      expect(limits('sync_folder')).toEqual([100])
+      expect(mb.rows.value).toHaveLength(100)
+    })
+
+    it('the rest of a view left meanwhile never lands in the next one', async () => {
+      const held = deferred<unknown>()
+      fake.answers.cached_headers = (args) => (args.folder === 'INBOX' && Number(args.limit) > 12 ? held.promise : limited(args))
+      const painted: (() => void)[] = []
+      const mb = screen(painted)
+      const inbox = mb.openView({ account: 'a1', folder: 'INBOX' })
+      await settle()
+      painted.splice(0).forEach((fn) => fn())
+      await settle()
+      const bin = mb.openView({ account: 'a1', folder: 'Kos' })
+      await settle()
+      held.resolve(folder)
+      await inbox
+      expect(mb.view.value?.folder).toBe('Kos')
+      expect(mb.rows.value).toHaveLength(12)
+      painted.splice(0).forEach((fn) => fn())
+      await bin
+      expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].folder)).toEqual(['Kos'])
+    })
+  })
+
   it('clearAll forgets the view, rows, open message, selection and folders', async () => {
     const mb = mailbox()
     await mb.load()

@@ -25,12 +25,22 @@ export interface MailboxHost {
   settle?: () => Promise<void>
   /** Refreshing a view that is not a message list (calendar, contacts…) reloads its own content. */
   refreshOwn?: (folder: string) => void
+  /**
+   * How many rows fill the list's screen. A view then asks first for that many, so its first
+   * picture waits for no more, and for the rest of its page once that picture is painted.
+   * Without it a view asks for its whole page at once.
+   */
+  screenRows?: () => number
+  /** Runs a function once the list's new rows are painted (default: a timer). */
+  afterPaint?: (fn: () => void) => void
 }
 
 /** Views that are not message lists: they load their own content. */
 const OWN_VIEWS = [CAL, CON, MPOSTA, NOTIF, OUTBOX]
 const FIRST_VIEW: View = { account: '*', folder: ALL }
 const FIRST_PAGE = 100
+/** The starred view holds this many rows of every folder. */
+const STARRED = 300
 
 /** What the start asks for at once: the accounts, the settings, and the rows of all inboxes
  *  (the first view), which need no account list to be asked for. */
@@ -117,7 +127,7 @@ export function useMailbox(host: MailboxHost) {
     )
     const first = Promise.allSettled([api.listAccounts(), api.getProfile()])
     // Only the first view of a start is opened by start(); with a view open, nothing to ask.
-    const rows = view.value ? null : api.cachedAll(FIRST_PAGE, false).catch(() => [] as MessageSummary[])
+    const rows = view.value ? null : api.cachedAll(firstBatch(), false).catch(() => [] as MessageSummary[])
     return { first, rows }
   }
 
@@ -153,11 +163,18 @@ export function useMailbox(host: MailboxHost) {
   }
 
   let viewSeq = 0
-  async function fill(v: View): Promise<MessageSummary[]> {
+  /** How many rows a view's first answer holds: a screenful, or the whole page. */
+  function firstBatch(): number {
+    const screen = host.screenRows?.() ?? pageSize.value
+    return Math.max(1, Math.min(pageSize.value, screen))
+  }
+
+  /** The view's cached rows, `limit` of them (the whole page when not given). */
+  async function fill(v: View, limit = pageSize.value): Promise<MessageSummary[]> {
     try {
       switch (v.folder) {
         case STAR:
-          return await api.cachedAll(300, true)
+          return await api.cachedAll(Math.min(limit, STARRED), true)
         case CAL:
         case CON:
         case MPOSTA:
@@ -167,9 +184,9 @@ export function useMailbox(host: MailboxHost) {
           return []
         case ALL:
         case GROUP:
-          return await api.cachedAll(pageSize.value, false)
+          return await api.cachedAll(limit, false)
         default:
-          return await api.cachedHeaders(v.account, v.folder, pageSize.value)
+          return await api.cachedHeaders(v.account, v.folder, limit)
       }
     } catch {
       return []
@@ -186,10 +203,28 @@ export function useMailbox(host: MailboxHost) {
     const seq = ++viewSeq
     host.opening?.(v)
     if (!pre) await host.settle?.()
-    const got = await (pre ?? fill(v))
+    const first = firstBatch()
+    const got = await (pre ?? fill(v, first))
     if (seq !== viewSeq) return
     rows.value = got
+    if ((got?.length ?? 0) >= first && first < pageLimit(v)) await fillRest(v, seq, got)
+    if (seq !== viewSeq) return
     if (v.folder === ALL || v.folder === GROUP || !v.folder.startsWith('__')) await refresh()
+  }
+
+  /** How many cached rows a whole page of the view holds. */
+  const pageLimit = (v: View) => (v.folder === STAR ? STARRED : pageSize.value)
+
+  /**
+   * The rest of a view's page, asked for once its first screenful is painted. It replaces the
+   * first rows only while they are still the list's: anything that changed the list meanwhile
+   * (an action, a sync, another view) has the newer word.
+   */
+  async function fillRest(v: View, seq: number, first: MessageSummary[]) {
+    await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
+    if (seq !== viewSeq || rows.value !== first) return
+    const all = await fill(v, pageLimit(v))
+    if (seq === viewSeq && rows.value === first) rows.value = all
   }
 
   async function refresh() {

@@ -247,6 +247,12 @@ export const BULK_TOASTS: Partial<Record<BulkAction, string>> = {
   delete: 'Zmazané navždy: {n}',
 }
 
+/** The height of the lowest list row (the compact density's), in CSS pixels. */
+export const MIN_ROW_PX = 56
+
+/** Rows that fill a list as tall as the window, with two more for a partly shown last one. */
+export const screen_rows = (windowHeight: number) => Math.ceil(Math.max(0, windowHeight) / MIN_ROW_PX) + 2
+
 /** Column widths from a drag, within their limits. */
 export const clamp_side = (w: number) => Math.min(420, Math.max(180, Math.round(w)))
 export const clamp_list = (w: number) => Math.min(900, Math.max(280, Math.round(w)))

@@ -1,0 +1,53 @@
+// Which rows of a long list are in the document: those on the screen and one screen above and
+// below it. Heights are measured once a row has been in the document and estimated until then;
+// the rows left out are stood in for by the list's padding, so the scroll bar spans them all.
+
+export interface ListWindow {
+  start: number
+  /** One past the last row in the document. */
+  end: number
+  /** Padding above the first row in the document, and below the last. */
+  top: number
+  bottom: number
+}
+
+/** Where each row begins: `tops[i]` for row i, `tops[n]` the end of the last row (gaps included). */
+export function row_tops(heights: readonly number[], gap: number): number[] {
+  const tops = new Array<number>(heights.length + 1)
+  let y = 0
+  for (let i = 0; i < heights.length; i++) {
+    tops[i] = y
+    y += heights[i] + (i + 1 < heights.length ? gap : 0)
+  }
+  tops[heights.length] = y
+  return tops
+}
+
+/** The first index of 0…n-1 at which `past` holds (n when it never does); `past` must hold
+ *  from some index on. */
+function first_past(n: number, past: (i: number) => boolean): number {
+  let lo = 0
+  let hi = n
+  while (lo < hi) {
+    const mid = (lo + hi) >> 1
+    if (past(mid)) hi = mid
+    else lo = mid + 1
+  }
+  return lo
+}
+
+/**
+ * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
+ * with `overscan` pixels of rows kept on each side.
+ */
+export function list_window(tops: readonly number[], scrollTop: number, height: number, overscan: number): ListWindow {
+  const n = tops.length - 1
+  if (n <= 0) return { start: 0, end: 0, top: 0, bottom: 0 }
+  const from = Math.max(0, scrollTop - overscan)
+  const to = scrollTop + height + overscan
+  // The first row that ends below `from` (the last row when none does), up to the first that
+  // begins at or below `to`.
+  const start = Math.min(n - 1, first_past(n, (i) => tops[i + 1] > from))
+  const end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
+  return { start, end, top: tops[start], bottom: tops[n] - tops[end] }
+}
