@@ -438,14 +438,14 @@ void BM_FilterSearchWorstCase(benchmark::State& state) {
   }
 }
 
-// The words no trigram narrows, each through the index (median of 5) beside the plain
-// statement (once) on the same cache, with whether both found the same rows.
-std::vector<uint32_t> uids_of(const std::vector<MessageSummary>& rows) {
-  std::vector<uint32_t> out;
-  for (const auto& m : rows) out.push_back(m.uid);
+// The messages found, in order, by account, folder and UID.
+std::vector<std::string> uids_of(const std::vector<MessageSummary>& rows) {
+  std::vector<std::string> out;
+  for (const auto& m : rows) out.push_back(m.account_id + "/" + m.folder + "/" + std::to_string(m.uid));
   return out;
 }
 
+// The plain statement (the search by its letter) on the writing connection.
 Result<std::vector<MessageSummary>> plain_rows(const Store& store, const MessageSearch& q) {
   auto s = build_search_statement(q);
   auto lk = store.lock();
@@ -455,30 +455,77 @@ Result<std::vector<MessageSummary>> plain_rows(const Store& store, const Message
   return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
 }
 
-void print_short_words(const Store& store) {
+template <class F>
+double median_ms_of_5(F&& run) {
+  std::vector<double> times;
+  for (int i = 0; i < 5; ++i) {
+    auto t = Clock::now();
+    run();
+    times.push_back(ms_since(t));
+  }
+  std::sort(times.begin(), times.end());
+  return times[2];
+}
+
+// Every kind of word: short and long, common and rare, accents folded, several words,
+// sender and dates beside them. Each through search_messages (median of 5) beside the
+// plain statement (once) on the same cache, with whether both found the same rows.
+void print_word_searches(const Store& store) {
   wait_filled();
   const std::vector<std::pair<const char*, MessageSearch>> cases = {
-      {"zo qx", {.words = {"zo", "qx"}, .limit = 300}}, {"qx", {.words = {"qx"}, .limit = 300}},
-      {"č", {.words = {"č"}, .limit = 300}},             {"ab", {.words = {"ab"}, .limit = 300}},
-      {"zo", {.words = {"zo"}, .limit = 300}},           {"a_q", {.words = {"a_q"}, .limit = 300}},
-      {"sender jq", {.sender = "jq", .limit = 300}},
+      {"zo qx", {.words = {"zo", "qx"}}},
+      {"qx", {.words = {"qx"}}},
+      {"č", {.words = {"č"}}},
+      {"c", {.words = {"c"}}},
+      {"q", {.words = {"q"}}},
+      {"ab", {.words = {"ab"}}},
+      {"zo", {.words = {"zo"}}},
+      {"a_q", {.words = {"a_q"}}},
+      {"tab", {.words = {"tab"}}},
+      {"ab č", {.words = {"ab", "č"}}},
+      {"č ž ab", {.words = {"č", "ž", "ab"}}},
+      {"ab uzávierka", {.words = {"ab", "uzávierka"}}},
+      {"ab xylofónový", {.words = {"ab", "xylofónový"}}},
+      {"uzávierka", {.words = {"uzávierka"}}},
+      {"DAKUJEM", {.words = {"DAKUJEM"}}},
+      {"ďakujem zmluva", {.words = {"ďakujem", "zmluva"}}},
+      {"sender jq", {.sender = "jq"}},
+      {"sender nov + ab", {.sender = "nov", .words = {"ab"}}},
+      {"ab in 2024", {.words = {"ab"}, .date_from = "2024-01-01", .date_to = "2024-12-31"}},
+      {"ab in Jan 2023", {.words = {"ab"}, .date_from = "2023-01-01", .date_to = "2023-01-31"}},
+      {"ab unread+att", {.words = {"ab"}, .unread = true, .with_attachments = true}},
   };
-  std::printf("short words (goal: within 200 ms, the same rows as the plain statement)\n");
-  for (const auto& [what, q] : cases) {
-    std::vector<double> times;
+  std::printf("local searches, 300 rows at most (goal: within 200 ms, the same rows as the plain statement)\n");
+  for (auto [what, q] : cases) {
+    q.limit = 300;
     Result<std::vector<MessageSummary>> found;
-    for (int i = 0; i < 5; ++i) {
-      auto t = Clock::now();
-      found = search_messages(store, q);
-      times.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t).count());
-    }
-    std::sort(times.begin(), times.end());
+    double index_ms = median_ms_of_5([&] { found = search_messages(store, q); });
     auto t = Clock::now();
     auto plain = plain_rows(store, q);
-    double plain_ms = std::chrono::duration<double, std::milli>(Clock::now() - t).count();
+    double plain_ms = ms_since(t);
     bool same = found && plain && uids_of(*found) == uids_of(*plain);
-    std::printf("  %-10s %4zu rows: index %7.1f ms, plain statement %8.1f ms, same rows: %s\n", what,
-                found ? found->size() : 0, times[2], plain_ms, same ? "yes" : "NO");
+    std::printf("  %-16s %4zu rows: search %7.1f ms, plain statement %8.1f ms, same rows: %s\n", what,
+                found ? found->size() : 0, index_ms, plain_ms, same ? "yes" : "NO");
+  }
+  // hladaj_filtrom with text: every step it needs, through the index and as plain statements.
+  const std::vector<std::pair<const char*, AiFilter>> filters = {
+      {"ab", {.slova = {"ab"}}},
+      {"č, unread", {.slova = {"č"}, .neprecitane = true}},
+      {"zo qx (all steps)", {.slova = {"zo", "qx"}}},
+      {"Novák ab 2024", {.od = "Novák", .slova = {"ab"}, .od_datumu = "2024-01-01", .do_datumu = "2024-12-31"}},
+      {"ab xylofónový", {.slova = {"ab", "xylofónový"}}},
+  };
+  std::printf("hladaj_filtrom with words (goal: within 200 ms, the same answer as with plain statements)\n");
+  for (const auto& [what, f] : filters) {
+    Result<app::SearchAnswer> found;
+    double index_ms = median_ms_of_5([&] { found = app::search_with_filter(store, f); });
+    auto t = Clock::now();
+    auto plain = app::search_with_filter(f, [&](const MessageSearch& q) { return plain_rows(store, q); });
+    double plain_ms = ms_since(t);
+    bool same = found && plain && uids_of(found->rows) == uids_of(plain->rows) &&
+                found->explanation == plain->explanation;
+    std::printf("  %-18s %4zu rows: search %7.1f ms, plain statements %8.1f ms, same answer: %s\n", what,
+                found ? found->rows.size() : 0, index_ms, plain_ms, same ? "yes" : "NO");
   }
 }
 
@@ -614,7 +661,7 @@ int main(int argc, char** argv) {
   print_plan(f.store, "the search newest first", build_search_statement(kNoMatchWithSender, SearchPlan::Newest).sql);
   print_breakdown(f.store);
   print_index_size(f.store);
-  print_short_words(f.store);
+  print_word_searches(f.store);
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
   f.store = Store();

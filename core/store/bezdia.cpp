@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <unicode/uchar.h>
 
+#include <algorithm>
 #include <string>
 
 #include "store/db.hpp"
@@ -43,13 +44,12 @@ char fold_letter(char32_t c) {
   }
 }
 
-void bezdia_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
-  sqlite3_value* v = argv[0];
+// The text argument as bezdia takes it, or none after setting bezdia's error: NULL is the
+// empty text; numbers, blobs and malformed UTF-8 are refused.
+std::optional<std::string_view> text_argument(sqlite3_context* ctx, sqlite3_value* v) {
   const char* type_name = nullptr;
   switch (sqlite3_value_type(v)) {
-    case SQLITE_NULL:
-      sqlite3_result_text(ctx, "", 0, SQLITE_STATIC);
-      return;
+    case SQLITE_NULL: return std::string_view();
     case SQLITE_INTEGER: type_name = "Integer"; break;
     case SQLITE_FLOAT: type_name = "Real"; break;
     case SQLITE_BLOB: type_name = "Blob"; break;
@@ -59,7 +59,7 @@ void bezdia_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** arg
     std::string msg = std::string("Invalid function parameter type ") + type_name + " at index 0";
     sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
     sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
-    return;
+    return std::nullopt;
   }
   const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
   std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
@@ -67,25 +67,50 @@ void bezdia_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** arg
     std::string msg = "Conversion error from type Text at index: 0, " + *bad;
     sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
     sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
+    return std::nullopt;
+  }
+  return text;
+}
+
+void bezdia_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+  auto text = text_argument(ctx, argv[0]);
+  if (!text) return;
+  std::string folded = bezdia_fold(*text);
+  sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
+// bezdia_obsahuje(text, needle): bezdia(text) LIKE '%' || needle || '%' for a needle that
+// bezdia_contains takes, with the same errors (those of bezdia first, then LIKE's own for a
+// pattern over the connection's limit).
+void contains_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+  auto text = text_argument(ctx, argv[0]);
+  if (!text) return;
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[1]));
+  std::string_view needle(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(argv[1])));
+  if (!p) return sqlite3_result_null(ctx);  // as LIKE with a NULL pattern
+  sqlite3* db = sqlite3_context_db_handle(ctx);
+  if (needle.size() + 2 > static_cast<size_t>(sqlite3_limit(db, SQLITE_LIMIT_LIKE_PATTERN_LENGTH, -1))) {
+    sqlite3_result_error(ctx, "LIKE or GLOB pattern too complex", -1);
     return;
   }
-  std::string folded = bezdia_fold(text);
-  sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  sqlite3_result_int(ctx, bezdia_contains(*text, needle) ? 1 : 0);
 }
 
 }  // namespace
 
-std::string bezdia_fold(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  size_t i = 0;
-  while (i < text.size()) {
-    // Mail bodies are mostly ASCII markup: fold those bytes without decoding.
-    auto b = static_cast<unsigned char>(text[i]);
-    if (b < 0x80) {
-      out += static_cast<char>(b >= 'A' && b <= 'Z' ? b + 0x20 : b);
-      ++i;
-      continue;
+void bezdia_fold_append(std::string_view text, size_t& i, size_t end, std::string& out) {
+  end = std::min(end, text.size());
+  while (i < end) {
+    // Mail bodies are mostly ASCII markup: fold runs of those bytes without decoding.
+    size_t run = i;
+    while (run < end && static_cast<unsigned char>(text[run]) < 0x80) ++run;
+    if (run > i) {
+      size_t at = out.size();
+      out.append(text.data() + i, run - i);
+      for (size_t k = at; k < out.size(); ++k)
+        if (out[k] >= 'A' && out[k] <= 'Z') out[k] = static_cast<char>(out[k] + 0x20);
+      i = run;
+      if (i >= end) break;
     }
     char32_t c = utf8_next(text, i);
     char32_t l = lower(c);
@@ -97,7 +122,37 @@ std::string bezdia_fold(std::string_view text) {
       utf8_append(out, l);
     }
   }
+}
+
+std::string bezdia_fold(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  bezdia_fold_append(text, i, text.size(), out);
   return out;
+}
+
+bool bezdia_contains_needle(std::string_view folded) {
+  return !folded.empty() && folded.find_first_of(std::string_view("%_\0", 3)) == std::string_view::npos;
+}
+
+bool bezdia_contains(std::string_view text, std::string_view needle) {
+  // LIKE reads its text up to the first NUL; the folding keeps NUL where it was.
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  if (needle.empty()) return true;
+  // Folded a piece at a time, keeping the last needle-length-less-one bytes of the folded
+  // text before each new piece, so that a hit across two pieces is found; most hits of
+  // a common word come early and the rest of the text is never folded.
+  constexpr size_t kPiece = 4096;
+  std::string folded;
+  folded.reserve(2 * kPiece + needle.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    bezdia_fold_append(text, i, i + kPiece, folded);
+    if (std::string_view(folded).find(needle) != std::string_view::npos) return true;
+    if (folded.size() >= needle.size()) folded.erase(0, folded.size() - (needle.size() - 1));
+  }
+  return false;
 }
 
 std::optional<std::string> utf8_error(std::string_view bytes) {
@@ -114,6 +169,9 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
 Status register_bezdia(sqlite3* conn) {
   int rc = sqlite3_create_function_v2(conn, "bezdia", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                       &bezdia_sql_callback, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(conn, "bezdia_obsahuje", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    &contains_sql_callback, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(db::error_of(conn, rc));
   return {};
 }

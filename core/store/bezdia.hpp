@@ -14,8 +14,18 @@ struct sqlite3;
 namespace tarvion {
 
 std::string bezdia_fold(std::string_view text);
+// Folds text from i up to `end` (finishing the character that spans it) onto `out`.
+void bezdia_fold_append(std::string_view text, size_t& i, size_t end, std::string& out);
 
-// Registers the deterministic one-argument SQL function `bezdia`.
+// Whether the folded text holds `needle` (itself folded): what SQLite's
+// bezdia(text) LIKE '%' || needle || '%' answers for valid UTF-8 text and a needle that
+// bezdia_contains_needle takes, without folding more of the text than it needs.
+bool bezdia_contains(std::string_view text, std::string_view needle);
+// A folded word with no LIKE wildcard and no NUL, not empty.
+bool bezdia_contains_needle(std::string_view folded);
+
+// Registers the deterministic SQL functions `bezdia(text)` and `bezdia_obsahuje(text,
+// needle)`, the latter bezdia(text) LIKE '%' || needle || '%' with the same errors.
 Status register_bezdia(sqlite3* db);
 
 // nullopt when valid; otherwise the description of the first UTF-8 fault, such as

@@ -36,11 +36,19 @@ class Builder {
     out_.sql += text;
     return *this;
   }
-  // " AND (bezdia(c1) LIKE ?a OR bezdia(c2) LIKE ?b ...)" with the same pattern each time.
-  void any_contains(std::span<const char* const> columns, const std::string& pattern) {
+  // " AND (bezdia(c1) LIKE ?a OR bezdia(c2) LIKE ?b ...)" with the pattern "%folded%" each
+  // time, or with Contains and a word without wildcards " AND (bezdia_obsahuje(c1, ?a) OR …)",
+  // which answers the same in the same order (so with the same errors).
+  void any_contains(std::span<const char* const> columns, const std::string& folded, Matching matching) {
+    const bool contains = matching == Matching::Contains && bezdia_contains_needle(folded);
     sql(" AND (");
     for (size_t i = 0; i < columns.size(); ++i) {
-      sql(i ? " OR bezdia(" : "bezdia(").sql(columns[i]).sql(") LIKE ").param(pattern);
+      if (i) sql(" OR ");
+      if (contains) {
+        sql("bezdia_obsahuje(").sql(columns[i]).sql(", ").param(folded).sql(")");
+      } else {
+        sql("bezdia(").sql(columns[i]).sql(") LIKE ").param("%" + folded + "%");
+      }
     }
     sql(")");
   }
@@ -51,12 +59,10 @@ class Builder {
   SearchStatement out_;
 };
 
-std::string contains_pattern(std::string_view trimmed) { return "%" + bezdia_fold(trimmed) + "%"; }
-
-// " AND m.rowid IN (…)": the messages whose header document, or (for a word) whose body's
-// document, holds every trigram of the folded text (or, when no part of it has three
-// characters, every character and pair of characters of its parts), and those not indexed
-// yet (rowid above `indexed`); nothing when the text is only wildcards.
+// The messages whose header document, or (for a word) whose body's document, holds every
+// trigram of the folded text (or, when no part of it has three characters, every character
+// and pair of characters of its parts), and those not indexed yet; nothing when the text is
+// only wildcards.
 struct IndexQuery {
   std::string headers, bodies;  // the FTS tables
   std::string query;
@@ -69,19 +75,17 @@ std::optional<IndexQuery> index_query(std::string_view folded) {
   return std::nullopt;
 }
 
-void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUpto indexed) {
-  auto iq = index_query(folded);
-  if (!iq) return;
-  const std::string& headers = iq->headers;
-  const std::string& bodies = iq->bodies;
-  const std::optional<std::string> query = iq->query;
+// " AND m.rowid IN (…)": the candidates as one list of message rowids, which the statement
+// looks up one by one (for a few of them). A body's document is keyed by the body's rowid,
+// so each of those is joined to its message here.
+void candidate_list(Builder& b, const IndexQuery& iq, bool with_bodies, IndexedUpto indexed) {
   b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed.headers));
-  b.sql(" UNION ALL SELECT rowid FROM " + headers + " WHERE " + headers + " MATCH ").param(*query);
+  b.sql(" UNION ALL SELECT rowid FROM " + iq.headers + " WHERE " + iq.headers + " MATCH ").param(iq.query);
   if (with_bodies) {
     b.sql(" UNION ALL SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
-          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM " + bodies + " WHERE " +
-          bodies + " MATCH ")
-        .param(*query)
+          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM " + iq.bodies + " WHERE " +
+          iq.bodies + " MATCH ")
+        .param(iq.query)
         .sql(")");
     b.sql(" UNION ALL SELECT m3.rowid FROM bodies b3 JOIN messages m3 ON m3.account_id=b3.account_id AND "
           "m3.folder=b3.folder AND m3.uid=b3.uid WHERE b3.rowid > ")
@@ -90,16 +94,43 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUp
   b.sql(")");
 }
 
+// " AND (m.rowid > … OR m.rowid IN (…) OR b.rowid IN (…) OR b.rowid > …)": the same
+// candidates as a test of each row the statement walks, against the documents' own rowids
+// (the statement has joined the body already), so that a crowd of candidates costs only
+// reading their rowids from the index, not a join of each.
+void candidate_test(Builder& b, const IndexQuery& iq, bool with_bodies, IndexedUpto indexed) {
+  b.sql(" AND (m.rowid > ").param(std::to_string(indexed.headers));
+  b.sql(" OR m.rowid IN (SELECT rowid FROM " + iq.headers + " WHERE " + iq.headers + " MATCH ").param(iq.query);
+  b.sql(")");
+  if (with_bodies) {
+    b.sql(" OR b.rowid > ").param(std::to_string(indexed.bodies));
+    b.sql(" OR b.rowid IN (SELECT rowid FROM " + iq.bodies + " WHERE " + iq.bodies + " MATCH ").param(iq.query);
+    b.sql(")");
+  }
+  b.sql(")");
+}
+
+void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUpto indexed, SearchPlan plan) {
+  auto iq = index_query(folded);
+  if (!iq) return;
+  if (plan == SearchPlan::Newest) {
+    candidate_test(b, *iq, with_bodies, indexed);
+  } else {
+    candidate_list(b, *iq, with_bodies, indexed);
+  }
+}
+
 // `narrow[0]` for the sender, `narrow[1 + i]` for word i: false leaves that criterion to the
 // statement alone; an empty list narrows by every one.
 bool narrows(const std::vector<bool>& narrow, size_t at) { return narrow.empty() || (at < narrow.size() && narrow[at]); }
 
-void prefilter(Builder& b, const MessageSearch& q, IndexedUpto indexed, const std::vector<bool>& narrow) {
+void prefilter(Builder& b, const MessageSearch& q, IndexedUpto indexed, const std::vector<bool>& narrow,
+               SearchPlan plan) {
   if (q.sender && !trim_white(*q.sender).empty() && narrows(narrow, 0))
-    candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed);
+    candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed, plan);
   for (size_t i = 0; i < q.words.size(); ++i) {
     auto word = trim_white(q.words[i]);
-    if (!word.empty() && narrows(narrow, i + 1)) candidates(b, bezdia_fold(word), true, indexed);
+    if (!word.empty() && narrows(narrow, i + 1)) candidates(b, bezdia_fold(word), true, indexed, plan);
   }
 }
 
@@ -113,55 +144,82 @@ Result<int64_t> single_int(db::Connection& c, const std::string& sql, const std:
   return *row ? st->int64(0) : 0;
 }
 
-// Which criteria are worth narrowing by: not those held by half the messages' documents or
-// more. Gathering such a crowd of candidates costs more than the statement spends on the
-// few rows it then refuses while walking the messages newest first (a lone "č" is in nearly
-// every message). Each count reads at most that many entries of the index.
-Result<std::vector<bool>> worth_narrowing(db::Connection& c, const MessageSearch& q) {
-  auto messages = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM messages", {});
-  if (!messages) return fail(messages.error());
-  const std::string half = std::to_string(std::max<int64_t>(*messages / 2, 1));
-  auto crowd = [&](const std::string& text, bool with_bodies) -> Result<bool> {
+// Per criterion, the sender first and then each word: how many documents of the index
+// hold it, counted up to `cap` in each table (reading at most that many entries); none for
+// a criterion the index cannot narrow (blank, or only wildcards).
+Result<std::vector<std::optional<int64_t>>> documents_holding(db::Connection& c, const MessageSearch& q,
+                                                              int64_t cap) {
+  const std::string limit = std::to_string(cap);
+  auto count = [&](std::string_view text, bool with_bodies) -> Result<std::optional<int64_t>> {
+    if (text.empty()) return std::optional<int64_t>();
     auto iq = index_query(bezdia_fold(text));
-    if (!iq) return false;
+    if (!iq) return std::optional<int64_t>();
     std::string sql = "SELECT (SELECT count(*) FROM (SELECT 1 FROM " + iq->headers + " WHERE " + iq->headers +
                       " MATCH ?1 LIMIT ?2))";
     if (with_bodies)
       sql += " + (SELECT count(*) FROM (SELECT 1 FROM " + iq->bodies + " WHERE " + iq->bodies + " MATCH ?1 LIMIT ?2))";
-    auto n = single_int(c, sql, {iq->query, half});
+    auto n = single_int(c, sql, {iq->query, limit});
     if (!n) return fail(n.error());
-    return *n >= std::stoll(half);
+    return std::optional<int64_t>(*n);
   };
-  std::vector<bool> narrow(q.words.size() + 1, true);
-  if (q.sender && !trim_white(*q.sender).empty()) {
-    auto many = crowd(std::string(trim_white(*q.sender)), false);
-    if (!many) return fail(many.error());
-    narrow[0] = !*many;
+  std::vector<std::optional<int64_t>> out;
+  auto sender = count(q.sender ? trim_white(*q.sender) : std::string_view(), false);
+  if (!sender) return fail(sender.error());
+  out.push_back(*sender);
+  for (const auto& w : q.words) {
+    auto word = count(trim_white(w), true);
+    if (!word) return fail(word.error());
+    out.push_back(*word);
   }
-  for (size_t i = 0; i < q.words.size(); ++i) {
-    auto word = trim_white(q.words[i]);
-    if (word.empty()) continue;
-    auto many = crowd(std::string(word), true);
-    if (!many) return fail(many.error());
-    narrow[i + 1] = !*many;
-  }
-  return narrow;
+  return out;
 }
 
-Result<int64_t> count_of(db::Connection& c, const SearchStatement& s) {
-  auto st = c.prepare(s.sql);
-  if (!st) return fail(st.error());
-  for (size_t i = 0; i < s.values.size(); ++i)
-    if (auto r = st->bind(static_cast<int>(i + 1), s.values[i]); !r) return fail(r.error());
-  auto row = st->step();
-  if (!row) return fail(row.error());
-  return *row ? st->int64(0) : 0;
+struct Choice {
+  SearchPlan plan = SearchPlan::Plain;
+  std::vector<bool> narrow;
+};
+
+// Which criteria narrow the search, and how. Not those held by half the messages'
+// documents or more: gathering such a crowd costs more than the statement spends on the
+// few rows it refuses while walking the messages newest first (a lone "č" is in nearly
+// every message). When the rarest criterion has at most a limit's worth of candidates
+// (the rows not indexed yet counted in), those are looked up and checked one by one, by that
+// criterion alone; otherwise the statement walks the messages newest first, testing every
+// narrowing criterion on each row, and stops at the limit.
+Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, IndexedUpto indexed) {
+  auto messages = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM messages", {});
+  if (!messages) return fail(messages.error());
+  auto bodies = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM bodies", {});
+  if (!bodies) return fail(bodies.error());
+  const int64_t half = std::max<int64_t>(*messages / 2, 1);
+  auto held = documents_holding(c, q, half);
+  if (!held) return fail(held.error());
+  Choice out;
+  out.narrow.assign(held->size(), false);
+  std::optional<size_t> rarest;
+  for (size_t i = 0; i < held->size(); ++i) {
+    const auto& n = (*held)[i];
+    if (!n || *n >= half) continue;
+    out.narrow[i] = true;
+    if (!rarest || *n < *(*held)[*rarest]) rarest = i;
+  }
+  if (!rarest) return out;
+  const int64_t not_indexed = std::max<int64_t>(*messages - indexed.headers, 0) +
+                              std::max<int64_t>(*bodies - indexed.bodies, 0);
+  if (*(*held)[*rarest] + not_indexed <= q.limit) {
+    out.plan = SearchPlan::Candidates;
+    out.narrow.assign(held->size(), false);
+    out.narrow[*rarest] = true;
+  } else {
+    out.plan = SearchPlan::Newest;
+  }
+  return out;
 }
 
 }  // namespace
 
 SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, IndexedUpto indexed,
-                                       const std::vector<bool>& narrow) {
+                                       const std::vector<bool>& narrow, Matching matching) {
   Builder b;
   if (plan == SearchPlan::Newest) {
     std::string base = kBase;
@@ -170,23 +228,30 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   } else {
     b.sql(kBase);
   }
-  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow);
+  // Dates compare the first ten characters of the stored UTC text, both ends included.
+  auto days_and_flags = [&] {
+    if (q.date_from && !q.date_from->empty()) b.sql(" AND substr(m.date,1,10) >= ").param(*q.date_from);
+    if (q.date_to && !q.date_to->empty()) b.sql(" AND substr(m.date,1,10) <= ").param(*q.date_to);
+    if (q.unread) b.sql(" AND m.seen=0");
+    if (q.with_attachments) b.sql(" AND m.has_attachments=1");
+  };
+  // The program's form tests the row's own columns first: a row they refuse never has its
+  // texts read (a body's HTML is read from its overflow pages, tens of microseconds).
+  const bool cheap_first = matching == Matching::Contains;
+  if (cheap_first) days_and_flags();
+  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow, plan);
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
       static constexpr const char* kSenderColumns[] = {"m.from_name", "m.from_email"};
-      b.any_contains(kSenderColumns, contains_pattern(sender));
+      b.any_contains(kSenderColumns, bezdia_fold(sender), matching);
     }
   }
   for (const auto& w : q.words) {
     auto word = trim_white(w);
-    if (!word.empty()) b.any_contains(kWordColumns, contains_pattern(word));
+    if (!word.empty()) b.any_contains(kWordColumns, bezdia_fold(word), matching);
   }
-  // Dates compare the first ten characters of the stored UTC text, both ends included.
-  if (q.date_from && !q.date_from->empty()) b.sql(" AND substr(m.date,1,10) >= ").param(*q.date_from);
-  if (q.date_to && !q.date_to->empty()) b.sql(" AND substr(m.date,1,10) <= ").param(*q.date_to);
-  if (q.unread) b.sql(" AND m.seen=0");
-  if (q.with_attachments) b.sql(" AND m.has_attachments=1");
+  if (!cheap_first) days_and_flags();
   b.sql(" ORDER BY m.date DESC LIMIT ").param(std::to_string(q.limit));
   return b.take();
 }
@@ -196,7 +261,7 @@ std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q,
   Builder b;
   b.sql("SELECT count(*) FROM (SELECT 1 FROM messages m WHERE 1=1");
   size_t bare = b.peek().sql.size();
-  prefilter(b, q, indexed, narrow);
+  prefilter(b, q, indexed, narrow, SearchPlan::Candidates);
   if (b.peek().sql.size() == bare) return std::nullopt;
   b.sql(" LIMIT ").param(std::to_string(static_cast<uint32_t>(q.limit) + 1)).sql(")");
   return b.take();
@@ -211,21 +276,13 @@ Result<std::vector<MessageSummary>> search_messages(const Store& store, const Me
   auto bodies = bodies_indexed_upto(lk.conn());
   if (!bodies) return fail(bodies.error());
   const IndexedUpto indexed{*headers, *bodies};
-  SearchPlan plan = SearchPlan::Plain;
-  std::vector<bool> narrow;
+  Choice choice;
   if (*ready) {
-    auto worth = worth_narrowing(lk.conn(), q);
-    if (!worth) return fail(worth.error());
-    narrow = std::move(*worth);
+    auto chosen = choose_plan(lk.conn(), q, indexed);
+    if (!chosen) return fail(chosen.error());
+    choice = std::move(*chosen);
   }
-  if (auto count = candidate_count_statement(q, indexed, narrow); *ready && count) {
-    // Up to a limit's worth of candidates are checked one by one; more are met walking
-    // the messages newest first, which stops at the limit.
-    auto n = count_of(lk.conn(), *count);
-    if (!n) return fail(n.error());
-    plan = *n > q.limit ? SearchPlan::Newest : SearchPlan::Candidates;
-  }
-  SearchStatement s = build_search_statement(q, plan, indexed, narrow);
+  SearchStatement s = build_search_statement(q, choice.plan, indexed, choice.narrow, Matching::Contains);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

@@ -37,9 +37,9 @@ struct SearchStatement {
   std::vector<std::string> values;  // all bound as texts, the limit last
 };
 
-// Plain: the statement alone. Candidates: with the prefilter of the search index, the
-// few candidates looked up by rowid. Newest: with the prefilter, walking the messages
-// newest first (for many candidates: it stops at the limit).
+// Plain: the statement alone. Candidates: with the prefilter of the search index as one list
+// of candidates, looked up by rowid (for a few of them). Newest: with the prefilter as a
+// test of each row, walking the messages newest first (for many: it stops at the limit).
 enum class SearchPlan { Plain, Candidates, Newest };
 // The header and body rows above these rowids are not in the index yet: candidates of
 // every search. A bare number is the headers' bound (all bodies then count as not indexed).
@@ -48,10 +48,16 @@ struct IndexedUpto {
   int64_t headers;
   int64_t bodies;
 };
+// Like: every text compared as bezdia(text) LIKE '%word%' (the statement by its letter).
+// Contains: a word without wildcards through bezdia_obsahuje instead, which answers the same
+// but stops folding a text at the first hit, where the common word of a large body is
+// found long before its end.
+enum class Matching { Like, Contains };
 // `narrow` (empty: all) says per criterion, the sender first and then each word, whether
 // the prefilter narrows by it.
 SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
-                                       IndexedUpto indexed = {}, const std::vector<bool>& narrow = {});
+                                       IndexedUpto indexed = {}, const std::vector<bool>& narrow = {},
+                                       Matching matching = Matching::Like);
 // The number of candidates, counted up to the limit plus one; none when the search has
 // no criterion the index can narrow.
 std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, IndexedUpto indexed,

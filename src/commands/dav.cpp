@@ -17,6 +17,7 @@
 
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "commands/kontakty.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "dav/card_batches.hpp"
 #include "dav/dav_account.hpp"
@@ -281,13 +282,6 @@ Answer with_store(Invocation& inv, F&& work) {
   auto store = inv.app.store();
   if (!store) return std::unexpected(store.error());
   return work(*store);
-}
-
-// After the contacts changed, the search copy is read again here on the pool rather
-// than at the next keystroke on the main thread.
-Answer refreshing_contacts(Invocation& inv, const Store& store, Answer answer) {
-  if (const AppState* state = inv.app.state()) (void)state->contact_search->refresh(store);
-  return answer;
 }
 
 }  // namespace

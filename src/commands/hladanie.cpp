@@ -39,8 +39,11 @@ bool present_and_not_blank(const std::optional<std::string>& s) { return s && !t
 }  // namespace
 
 Result<SearchAnswer> search_with_filter(const Store& store, const AiFilter& f) {
+  return search_with_filter(f, [&](const MessageSearch& q) { return search_messages(store, q); });
+}
+
+Result<SearchAnswer> search_with_filter(const AiFilter& f, const StepSearch& search) {
   const auto words = local_query_words(f.slova);
-  auto search = [&](MessageSearch q) { return search_messages(store, q); };
   auto answer = [](Rows rows, const char* text) { return SearchAnswer{std::move(rows), text}; };
 
   MessageSearch strict{.sender = f.od, .words = words, .date_from = f.od_datumu, .date_to = f.do_datumu,

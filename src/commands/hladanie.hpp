@@ -2,6 +2,7 @@
 // step by step until something is found, and over the accounts' servers.
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "store/ai_filter.hpp"
 #include "store/message_summary.hpp"
 #include "store/store.hpp"
+#include "store/store_search.hpp"
 
 namespace tarvion::app {
 
@@ -23,6 +25,9 @@ struct SearchAnswer {
 // The local search: the filter as given, then without dates, one word at a time, by the
 // words' beginnings, by the sender alone; the first step with rows answers.
 Result<SearchAnswer> search_with_filter(const Store& store, const AiFilter& filter);
+// The same steps with each step's search given (the store's search_messages above).
+using StepSearch = std::function<Result<std::vector<MessageSummary>>(const MessageSearch&)>;
+Result<SearchAnswer> search_with_filter(const AiFilter& filter, const StepSearch& search);
 
 // The server search of every account (or of the one whose id is `ucet`, trimmed); only
 // reading the account list can fail.

@@ -10,6 +10,7 @@
 #include "base/json_write.hpp"
 #include "commands/commands.hpp"
 #include "commands/kabrix_lokalne.hpp"
+#include "commands/kontakty.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "kabrix/kabrix_kontakty_api.hpp"
 #include "profile/profile_store.hpp"
@@ -163,35 +164,35 @@ void register_kabrix_contact_commands(CommandTable& t) {
   t.add("kabrix_import_kontakty", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
-    return import_contacts(*store);
+    return refreshing_contacts(inv, *store, import_contacts(*store));
   });
   t.add("kabrix_set_firmy", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto firmy = inv.args.required<std::vector<int64_t>>("firmy");
     if (!firmy) return std::unexpected(firmy.error());
-    return set_firms(*store, *firmy);
+    return refreshing_contacts(inv, *store, set_firms(*store, *firmy));
   });
   t.add("kabrix_google_kontakty_set", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto zapnut = inv.args.required<bool>("zapnut");
     if (!zapnut) return std::unexpected(zapnut.error());
-    return set_google(*store, *zapnut);
+    return refreshing_contacts(inv, *store, set_google(*store, *zapnut));
   });
   t.add("kabrix_uprav_kontakt", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto uprava = inv.args.required<UpravaKontaktu>("uprava");
     if (!uprava) return std::unexpected(uprava.error());
-    return update_contact(*store, *uprava);
+    return refreshing_contacts(inv, *store, update_contact(*store, *uprava));
   });
   t.add("kabrix_novy_kontakt", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto kontakt = inv.args.required<NovyKontakt>("kontakt");
     if (!kontakt) return std::unexpected(kontakt.error());
-    return new_contact(*store, *kontakt);
+    return refreshing_contacts(inv, *store, new_contact(*store, *kontakt));
   });
 }
 

@@ -4,11 +4,17 @@
 
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "commands/kontakty.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "store/device_settings.hpp"
 #include "store/store_contacts.hpp"
 
 namespace tarvion::app {
+
+Answer refreshing_contacts(Invocation& inv, const Store& store, Answer answer) {
+  if (const AppState* state = inv.app.state()) (void)state->contact_search->refresh(store);
+  return answer;
+}
 
 void register_contact_commands(CommandTable& t) {
   // On the main thread at every keystroke: answered from the state's in-memory copy.

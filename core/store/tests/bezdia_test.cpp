@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+
 #include "store/db.hpp"
 #include "store/store.hpp"
 #include "support/temp_dir.hpp"
@@ -82,6 +85,76 @@ TEST_F(BezdiaSql, NullIsEmptyTextAndNonTextFails) {
     ASSERT_FALSE(r) << b.expr;
     EXPECT_EQ(r.error().code, 1043) << b.expr;
     EXPECT_EQ(r.error().text, b.msg);
+  }
+}
+
+// The contains test against folding the whole text and searching it: hits at either end,
+// across the border of the pieces it folds, in multi-byte letters that fold to one byte
+// and to two, after a NUL (which LIKE does not read past), and misses.
+TEST(BezdiaContains, SameAsFoldingTheWholeText) {
+  const std::string filler_ascii(5000, 'x');
+  std::string filler_accented;
+  while (filler_accented.size() < 9000) filler_accented += "Žľť ";
+  const char* needles[] = {"a", "ab", "zo", "c", "ss", "strasse", "zlta", "xa", "ž", "x\n"};
+  const char* inserts[] = {"ab", "ZO", "Č", "Straße", "ŽLTÁ", "ß", "ź", "x\ny"};
+  for (const std::string& filler : {filler_ascii, filler_accented}) {
+    for (const char* ins : inserts) {
+      for (size_t at : {size_t{0}, size_t{1}, size_t{4093}, size_t{4094}, size_t{4095}, size_t{4096}, size_t{4097},
+                        filler.size()}) {
+        std::string text = filler;
+        at = std::min(at, text.size());
+        while (at < text.size() && (static_cast<unsigned char>(text[at]) & 0xC0) == 0x80) ++at;  // a boundary
+        text.insert(at, ins);
+        for (const char* n : needles) {
+          std::string needle = bezdia_fold(n);
+          bool want = bezdia_fold(text).find(needle) != std::string::npos;
+          EXPECT_EQ(bezdia_contains(text, needle), want) << ins << " at " << at << ", needle " << n;
+        }
+      }
+    }
+  }
+  using namespace std::string_literals;
+  EXPECT_TRUE(bezdia_contains("ab\0cd"s, "ab"));
+  EXPECT_FALSE(bezdia_contains("ab\0cd"s, "cd"));
+  EXPECT_TRUE(bezdia_contains("", ""));
+  EXPECT_FALSE(bezdia_contains("", "a"));
+}
+
+TEST(BezdiaContains, NeedlesWithoutWildcards) {
+  using namespace std::string_literals;
+  EXPECT_TRUE(bezdia_contains_needle("ab"));
+  EXPECT_FALSE(bezdia_contains_needle(""));
+  EXPECT_FALSE(bezdia_contains_needle("a%b"));
+  EXPECT_FALSE(bezdia_contains_needle("a_b"));
+  EXPECT_FALSE(bezdia_contains_needle("a\0b"s));
+}
+
+// bezdia_obsahuje answers what the LIKE of the folded text answers, with the same errors.
+TEST_F(BezdiaSql, ContainsAnswersAsLike) {
+  struct Case {
+    const char* text;  // an SQL expression
+    const char* needle;
+  } cases[] = {
+      {"'Čakáme na schválenie'", "schval"}, {"'Čakáme'", "cak"},    {"'Čakáme'", "xyz"},
+      {"NULL", "a"},                        {"''", "a"},            {"'a' || char(0) || 'b'", "b"},
+      {"'ab'", "ab"},                       {"'ŽLTÝ kôň'", "zlty k"},
+  };
+  for (const auto& c : cases) {
+    auto like = eval("bezdia(" + std::string(c.text) + ") LIKE '%" + c.needle + "%'");
+    auto contains = eval("bezdia_obsahuje(" + std::string(c.text) + ", '" + c.needle + "')");
+    ASSERT_TRUE(like && contains) << c.text;
+    EXPECT_EQ(*contains, *like) << c.text << " / " << c.needle;
+  }
+  const std::string long_needle(50'000, 'a');
+  for (const std::string& expr :
+       {std::string("5, 'a'"), std::string("x'41', 'a'"), std::string("CAST(x'41ff' AS TEXT), 'a'"),
+        "'a', '" + long_needle + "'"}) {
+    auto comma = expr.rfind(", ");
+    auto like = eval("bezdia(" + expr.substr(0, comma) + ") LIKE '%' || " + expr.substr(comma + 2) + " || '%'");
+    auto contains = eval("bezdia_obsahuje(" + expr + ")");
+    ASSERT_FALSE(like) << expr;
+    ASSERT_FALSE(contains) << expr;
+    EXPECT_EQ(contains.error().text, like.error().text) << expr;
   }
 }
 
