@@ -7,6 +7,9 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
+#include <memory>
+#include <mutex>
 #include <string>
 
 #include "base/ascii.hpp"
@@ -82,11 +85,25 @@ std::string display_name_address(std::string_view name, std::string_view from_do
   return whole;
 }
 
+// The pattern of one mechanism, compiled on its first use and kept: every opened message
+// asks for the same three.
+const RE2& mechanism_pattern(std::string_view mechanism) {
+  static std::mutex mutex;
+  static std::map<std::string, std::unique_ptr<RE2>, std::less<>> compiled;
+  std::lock_guard lock(mutex);
+  auto it = compiled.find(mechanism);
+  if (it == compiled.end()) {
+    auto re = std::make_unique<RE2>("(?:^|[\\t\\n\\v\\f\\r ;])" + RE2::QuoteMeta(std::string(mechanism)) +
+                                    "[\\t\\n\\v\\f\\r ]*=[\\t\\n\\v\\f\\r ]*([a-z]+)");
+    it = compiled.emplace(std::string(mechanism), std::move(re)).first;
+  }
+  return *it->second;
+}
+
 }  // namespace
 
 std::string auth_mechanism_result(std::string_view results, std::string_view mechanism) {
-  RE2 pattern("(?:^|[\\t\\n\\v\\f\\r ;])" + RE2::QuoteMeta(ascii_lower(mechanism)) +
-              "[\\t\\n\\v\\f\\r ]*=[\\t\\n\\v\\f\\r ]*([a-z]+)");
+  const RE2& pattern = mechanism_pattern(ascii_lower(mechanism));
   std::string lowered = ascii_lower(results);
   re2::StringPiece rest(lowered);
   std::string word, first;

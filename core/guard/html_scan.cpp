@@ -131,13 +131,17 @@ std::string line_ends_to_newlines(std::string_view html) {
   return out;
 }
 
-std::string tags_to_spaces(std::string_view html) {
+std::string tags_to_spaces(std::string_view html, bool empty_tags) {
   std::string out;
   out.reserve(html.size());
   size_t copy = 0;
   for (size_t i = html.find('<'); i != npos;) {
     size_t gt = html.find('>', i + 1);
     if (gt == npos) break;
+    if (gt == i + 1 && !empty_tags) {
+      i = html.find('<', gt);
+      continue;
+    }
     out.append(html, copy, i - copy);
     out += ' ';
     copy = gt + 1;

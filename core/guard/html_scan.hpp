@@ -35,8 +35,8 @@ bool drop_element(std::string& text, std::string_view name);
 
 // Every <\s*(br|/p|/div|/li|/tr|/h[1-6]|/blockquote|/table|hr)\b[^>]*> (case-blind) by "\n".
 std::string line_ends_to_newlines(std::string_view html);
-// Every <[^>]*> by one space.
-std::string tags_to_spaces(std::string_view html);
+// Every <[^>]*> by one space; without `empty_tags`, every <[^>]+> (a "<>" stays).
+std::string tags_to_spaces(std::string_view html, bool empty_tags = true);
 // Every &(#[0-9]{1,7}|#[xX][0-9a-fA-F]{1,6}|[a-zA-Z]{2,8}); by what `decode` answers for the
 // part between '&' and ';', or kept as it is when that is nothing.
 template <class Decode>

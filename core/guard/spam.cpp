@@ -5,6 +5,8 @@
 #include "guard/ai_ochrana.hpp"
 #include "analysis/registrable_domain.hpp"
 #include "base/re2_util.hpp"
+#include "guard/html_scan.hpp"
+#include "guard/link_scan.hpp"
 #include "guard/safe_text.hpp"
 #include "store/store_written_addresses.hpp"
 #include "base/unicode.hpp"
@@ -26,11 +28,8 @@ constexpr std::array<std::string_view, 18> kShortenerHosts = {
     "bl.ink",  "t.ly",        "s.id",   "v.gd",   "lnkd.in",     "short.io"};
 
 struct Patterns {
-  // Case-blind ones are lower case and run on ASCII-lower-cased text.
-  std::unique_ptr<RE2> link = compile_pattern(
-      R"re((?s)<a\b[^>]*?\shref\s*=\s*["']?([^"'\s>]+)[^>]*>(.*?)</a>)re");
-  std::unique_ptr<RE2> inner_tag = compile_pattern(R"((?s)<[^>]+>)");
-  std::unique_ptr<RE2> url = compile_pattern(R"re(https?://[^\s<>"')]+)re");
+  // Case-blind ones are lower case and run on ASCII-lower-cased text. The links and the
+  // web addresses in the body are found by hand-written scans (link_scan.hpp).
   std::unique_ptr<RE2> dangerous = compile_pattern(
       R"(\.(exe|scr|pif|com|bat|cmd|js|jse|vbs|vbe|wsf|wsh|hta|jar|msi|msix|ps1|lnk|iso|img|vhd|vhdx|html?|shtml|svg|xll|reg|cpl|appx|apk)$)");
   std::unique_ptr<RE2> ipv4 = compile_pattern(R"(^\d{1,3}(\.\d{1,3}){3}$)");
@@ -55,15 +54,12 @@ struct Link {
 };
 
 std::vector<Link> links_of(std::string_view html) {
-  const Patterns& p = patterns();
   std::vector<Link> links;
-  for_each_match(*p.link, html, true, [&](const Match& m) {
-    std::string text =
-        replace_matches(*p.inner_tag, m.groups[2], false, [](const Match&) { return " "; });
+  for (const LinkAt& l : html_links(html, kMaxLinks)) {
+    std::string text = tags_to_spaces(l.content, false);
     for (size_t at; (at = text.find("&nbsp;")) != std::string::npos;) text.replace(at, 6, " ");
-    links.push_back({std::string(m.groups[1]), collapse_white(text)});
-    return links.size() < kMaxLinks;
-  });
+    links.push_back({std::string(l.target), collapse_white(text)});
+  }
   return links;
 }
 
@@ -125,10 +121,8 @@ ContentSignals content_signals(const RiskFacts& f) {
   std::vector<Link> links = links_of(f.html);
   std::vector<std::string> urls;
   for (const auto& l : links) urls.push_back(l.target);
-  for_each_match(*p.url, body, true, [&](const Match& m) {
-    urls.emplace_back(m.groups[0]);
-    return true;
-  });
+  for (auto u = next_web_address(body, 0); u; u = next_web_address(body, u->end))
+    urls.emplace_back(body.substr(u->begin, u->end - u->begin));
   std::vector<std::string> hosts;
   for (const auto& u : urls)
     if (u.find("://") != std::string::npos)
