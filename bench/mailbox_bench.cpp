@@ -6,10 +6,15 @@
 // raw_imap.hpp). Then the same road step by step (connect, TLS, login, SELECT, FETCH,
 // LOGOUT, parse, clean, store, spam verdict) with the floor's own steps beside it.
 //
+// Then hostile messages of about 2 MB each (folder "Tvrde": deep nesting, huge attribute
+// lists, many links, ...; see hostile_html.hpp), each opened with get_message beside the
+// raw floor of the same message. Goal: every one within 400 ms, the fetch included.
+//
 // Then three accounts on a mailbox of 10,000 messages, the first sync with an empty cache
 // (cold) and the second over a full one (warm), each with its time and the peak memory.
 //
 //   cmake --build build --target bench && build/bench/mailbox_bench [MESSAGES] [--open-only] [--first-split]
+//                                                                     [--hostile-only]
 //
 // Needs what the Dovecot peer needs (root, dovecot-imapd).
 #include <chrono>
@@ -22,6 +27,7 @@
 #include <optional>
 #include <string>
 
+#include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -32,7 +38,9 @@
 #include "commands/citanie.hpp"
 #include "commands/synchronizacia.hpp"
 #include "bench_util.hpp"
+#include "base/base64.hpp"
 #include "guard/spam.hpp"
+#include "hostile_html.hpp"
 #include "mail/imap_client.hpp"
 #include "raw_imap.hpp"
 #include "store/accounts.hpp"
@@ -71,6 +79,25 @@ void seed(const fs::path& dir, int count) {
   f << "</body></html>\n";
 }
 
+// The hostile cases' HTML: with base64 and its line ends each message stays under 2 MiB.
+constexpr size_t kHostileHtmlBytes = 1'500'000;
+constexpr const char* kHostileFolder = "Tvrde";
+
+// One message per case, in case order (UIDs 1, 2, ...), the HTML in base64 lines of 76.
+void seed_hostile(const fs::path& dir, const std::vector<HostileHtml>& cases) {
+  fs::create_directories(dir);
+  for (size_t i = 0; i < cases.size(); ++i) {
+    char name[32];
+    std::snprintf(name, sizeof name, "%06zu.eml", i + 1);
+    std::ofstream f(dir / name, std::ios::binary);
+    f << "From: Neznamy <kto@zly.example>\nTo: tarvion@example.test\nSubject: Tvrda " << i + 1
+      << "\nDate: 30 Nov 2026 12:00:00 +0100\nMessage-ID: <tvrda" << i + 1 << "@zly.example>\nMIME-Version: 1.0\n"
+      << "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: base64\n\n";
+    const std::string b64 = base64_encode(cases[i].html);
+    for (size_t at = 0; at < b64.size(); at += 76) f << b64.substr(at, 76) << "\n";
+  }
+}
+
 struct Split {
   double connect = 0, tls = 0, login = 0, select = 0, fetch = 0, logout = 0;
   double parse = 0, clean = 0, store = 0, profile = 0, verdict = 0;
@@ -81,13 +108,13 @@ struct Split {
 // The floor: the five commands by hand over a connection made from a configuration built
 // beforehand.
 Split raw_open(const Account& a, const std::string& user, const std::string& password, uint32_t uid,
-               const TlsConfig& config) {
+               const TlsConfig& config, const std::string& folder = "INBOX") {
   Split s;
   RawImap raw(a.imap_host, a.imap_port, config);
   s.connect = raw.connect_ms;
   s.tls = raw.tls_ms;
   s.login = raw.command("r1", "LOGIN \"" + user + "\" \"" + password + "\"");
-  s.select = raw.command("r2", "SELECT INBOX");
+  s.select = raw.command("r2", "SELECT " + folder);
   s.fetch = raw.command("r3", "UID FETCH " + std::to_string(uid) + " (UID BODY[])");
   s.html = raw.reply().size();
   s.logout = raw.command("r4", "LOGOUT");
@@ -95,7 +122,7 @@ Split raw_open(const Account& a, const std::string& user, const std::string& pas
 }
 
 // get_message's road one step at a time, through the functions it is made of.
-Split road_open(const Store& store, const std::string& account_id, uint32_t uid) {
+Split road_open(const Store& store, const std::string& account_id, uint32_t uid, const std::string& folder = "INBOX") {
   Split s;
   auto t = Clock::now();
   auto a = account_get(store, account_id);
@@ -120,7 +147,7 @@ Split road_open(const Store& store, const std::string& account_id, uint32_t uid)
   if (!session) std::fprintf(stderr, "login failed\n"), std::exit(1);
   s.login = ms_since(t);
   t = Clock::now();
-  (void)imap::imap_select(*session, "INBOX");
+  (void)imap::imap_select(*session, folder);
   s.select = ms_since(t);
   t = Clock::now();
   auto got = imap::imap_uid_fetch(*session, std::to_string(uid), "(UID BODY[])");
@@ -137,14 +164,14 @@ Split road_open(const Store& store, const std::string& account_id, uint32_t uid)
   s.clean = ms_since(t);
   s.html = detail.html ? detail.html->size() : 0;
   t = Clock::now();
-  (void)body_put(store, account_id, "INBOX", uid, detail.html, detail.text, app::joined_attachment_names(detail));
-  (void)set_seen_local(store, account_id, "INBOX", uid, true);
+  (void)body_put(store, account_id, folder, uid, detail.html, detail.text, app::joined_attachment_names(detail));
+  (void)set_seen_local(store, account_id, folder, uid, true);
   s.store = ms_since(t);
   t = Clock::now();
   auto profile = load_profile(store);
   s.profile = ms_since(t);
   t = Clock::now();
-  auto row = cached_message(store, account_id, "INBOX", uid);
+  auto row = cached_message(store, account_id, folder, uid);
   std::string sender = row && *row ? (*row)->from_email : app::sender_address_from_text(detail.from);
   (void)spam_verdict(store, profile->spam.prah, sender, detail);
   s.verdict += ms_since(t);
@@ -205,17 +232,78 @@ void bench_open(const Store& store, const app::MailboxOps& ops, const std::strin
   print_split(middle(road_splits), middle(raw_splits));
 }
 
+// CPU time of the calling thread: what a loaded machine stretches, not what it adds.
+double thread_cpu_ms() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
+}
+
+// Each hostile message opened by get_message (no memo: every call does the whole work),
+// first and then twice more, beside the raw floor of the same message.
+void bench_hostile(const Store& store, const app::MailboxOps& ops, const std::string& account_id, const Account& a,
+                   const std::string& user, const std::string& password, const std::vector<HostileHtml>& cases) {
+  constexpr int kRuns = 3;
+  auto raw_config = build_tls_config(TlsConfigKind::Imap);
+  if (!raw_config) std::fprintf(stderr, "TLS configuration\n"), std::exit(1);
+  std::printf("hostile messages of up to 2 MiB in %s, get_message beside the raw floor (goal 400 ms)\n",
+              kHostileFolder);
+  std::printf("  wall ms (CPU ms of this thread in brackets); the split is one more open, step by step, in wall ms\n");
+  std::printf("  %-40s %8s %15s %15s %15s      %s\n", "case", "bytes", "floor", "first", "again",
+              "fetch parse clean store verdict");
+  int over = 0;
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto uid = static_cast<uint32_t>(i + 1);
+    std::vector<double> floor, floor_cpu, again, again_cpu;
+    size_t bytes = 0;
+    for (int r = 0; r < kRuns; ++r) {
+      auto t = Clock::now();
+      const double c = thread_cpu_ms();
+      bytes = raw_open(a, user, password, uid, *raw_config, kHostileFolder).html;
+      floor.push_back(ms_since(t));
+      floor_cpu.push_back(thread_cpu_ms() - c);
+    }
+    double first = 0, first_cpu = 0;
+    for (int r = 0; r <= kRuns; ++r) {
+      auto t = Clock::now();
+      const double c = thread_cpu_ms();
+      auto d = app::get_message(store, ops, account_id, kHostileFolder, uid, nullptr);
+      const double ms = ms_since(t), cpu = thread_cpu_ms() - c;
+      if (!d) std::fprintf(stderr, "get_message: %s\n", core_error_display(d.error()).c_str()), std::exit(1);
+      if (r == 0) {
+        first = ms;
+        first_cpu = cpu;
+      } else {
+        again.push_back(ms);
+        again_cpu.push_back(cpu);
+      }
+    }
+    const double worst = std::max(first, *std::max_element(again.begin(), again.end()));
+    over += worst > 400;
+    const Split r = road_open(store, account_id, uid, kHostileFolder);
+    std::printf("  %-40s %8zu %6.1f (%6.1f) %6.1f (%6.1f) %6.1f (%6.1f) %-4s %6.1f %5.1f %5.1f %5.1f %7.1f\n",
+                cases[i].name.c_str(), bytes, median(floor), median(floor_cpu), first, first_cpu, median(again),
+                median(again_cpu), worst > 400 ? "OVER" : "ok",
+                r.connect + r.tls + r.login + r.select + r.fetch + r.logout, r.parse, r.clean, r.store,
+                r.profile + r.verdict);
+  }
+  std::printf("  %d of %zu over 400 ms\n", over, cases.size());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const int messages = argc > 1 ? std::atoi(argv[1]) : 10000;
-  bool open_only = false, first_split = false;
+  bool open_only = false, first_split = false, hostile_only = false;
   for (int i = 2; i < argc; ++i) {
     open_only |= std::string_view(argv[i]) == "--open-only";
     first_split |= std::string_view(argv[i]) == "--first-split";
+    hostile_only |= std::string_view(argv[i]) == "--hostile-only";
   }
   const fs::path root = fs::temp_directory_path() / ("mailbox-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
+  const std::vector<HostileHtml> hostile = hostile_html(kHostileHtmlBytes);
+  seed_hostile(root / "seed" / kHostileFolder, hostile);
   std::optional<DovecotPeer> peer;
   peer.emplace(root, root / "seed");
   if (!peer->ok()) return 1;
@@ -242,9 +330,10 @@ int main(int argc, char** argv) {
     Account a;
     a.imap_host = "127.0.0.1";
     a.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
-    bench_open(*store, ops, first_id, a, env["USER"], env["PASSWORD"], big_uid, first_split);
+    if (!hostile_only) bench_open(*store, ops, first_id, a, env["USER"], env["PASSWORD"], big_uid, first_split);
+    bench_hostile(*store, ops, first_id, a, env["USER"], env["PASSWORD"], hostile);
   }
-  if (open_only) {
+  if (open_only || hostile_only) {
     peer.reset();
     fs::remove_all(root);
     return 0;
