@@ -65,13 +65,12 @@ std::expected<void, std::string> carry_out(const Store& store, const Account& ac
 
 bool rule_matches(const Rule& rule, const MessageSummary& m) {
   std::string needle = lower_full(trim_white(rule.contains));
-  std::string subject = lower_full(m.subject);
-  std::string sender = lower_full(m.from_name + " " + m.from_email);
-  bool in_subject = subject.find(needle) != std::string::npos;
-  bool in_sender = sender.find(needle) != std::string::npos;
-  if (rule.field == "subject") return in_subject;
-  if (rule.field == "from") return in_sender;
-  return in_subject || in_sender;
+  // Only the texts the rule looks at are lowered: the rules see every new message of a sync.
+  auto in_subject = [&] { return lower_full(m.subject).find(needle) != std::string::npos; };
+  auto in_sender = [&] { return lower_full(m.from_name + " " + m.from_email).find(needle) != std::string::npos; };
+  if (rule.field == "subject") return in_subject();
+  if (rule.field == "from") return in_sender();
+  return in_subject() || in_sender();
 }
 
 std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,

@@ -44,20 +44,53 @@ std::string written_key(const Account& account) { return "pisane_adresy:" + acco
 // What the user's spam rules say about one sender and subject.
 enum class RuleVerdict { Allowed, Spam, None };
 
-RuleVerdict rule_verdict(std::span<const SpamPravidlo* const> rules, const MessageSummary& row) {
-  for (const SpamPravidlo* r : rules)
-    if (r->druh == "povol" && sender_matches_rule(r->hodnota, row.from_email)) return RuleVerdict::Allowed;
-  for (const SpamPravidlo* r : rules)
-    if (r->druh == "blok" && sender_matches_rule(r->hodnota, row.from_email)) return RuleVerdict::Spam;
-  std::string subject;
+// The applicable rules of one pass, each value prepared once rather than once per message.
+struct PassRules {
+  std::vector<std::string_view> allow, block;
+  std::vector<std::string> words;  // folded, none blank
+};
+
+PassRules pass_rules(std::span<const SpamPravidlo* const> rules) {
+  PassRules out;
   for (const SpamPravidlo* r : rules) {
-    if (r->druh != "slovo") continue;
-    std::string word = fold_diacritics(r->hodnota);
-    // An empty word would be found in every subject and send the whole inbox to junk.
-    if (trim_white(word).empty()) continue;
-    if (subject.empty()) subject = fold_diacritics(row.subject);
-    if (subject.find(word) != std::string::npos) return RuleVerdict::Spam;
+    if (r->druh == "povol") out.allow.push_back(r->hodnota);
+    else if (r->druh == "blok") out.block.push_back(r->hodnota);
+    else if (r->druh == "slovo") {
+      std::string word = fold_diacritics(r->hodnota);
+      // An empty word would be found in every subject and send the whole inbox to junk.
+      if (!trim_white(word).empty()) out.words.push_back(std::move(word));
+    }
   }
+  return out;
+}
+
+// The sender as sender_matches_rule compares it.
+std::string sender_key(std::string_view sender) { return lower_full(trim_white(sender)); }
+
+bool key_matches_rule(std::string_view value, const std::string& s) {
+  if (s.empty()) return false;
+  if (value.starts_with('@')) {
+    std::string_view domain_rule = value.substr(1);
+    std::string domain = address_domain(s);
+    return domain == domain_rule ||
+           (domain.size() > domain_rule.size() && domain.ends_with(domain_rule) &&
+            domain[domain.size() - domain_rule.size() - 1] == '.');
+  }
+  return s == value;
+}
+
+RuleVerdict rule_verdict(const PassRules& rules, const MessageSummary& row) {
+  if (!rules.allow.empty() || !rules.block.empty()) {
+    const std::string sender = sender_key(row.from_email);
+    for (std::string_view v : rules.allow)
+      if (key_matches_rule(v, sender)) return RuleVerdict::Allowed;
+    for (std::string_view v : rules.block)
+      if (key_matches_rule(v, sender)) return RuleVerdict::Spam;
+  }
+  if (rules.words.empty()) return RuleVerdict::None;
+  const std::string subject = fold_diacritics(row.subject);
+  for (const std::string& word : rules.words)
+    if (subject.find(word) != std::string::npos) return RuleVerdict::Spam;
   return RuleVerdict::None;
 }
 
@@ -124,16 +157,7 @@ std::vector<MessageSummary> new_inbox_headers(std::span<const MessageSummary> ro
 }
 
 bool sender_matches_rule(std::string_view value, std::string_view sender) {
-  std::string s = lower_full(trim_white(sender));
-  if (s.empty()) return false;
-  if (value.starts_with('@')) {
-    std::string_view domain_rule = value.substr(1);
-    std::string domain = address_domain(s);
-    return domain == domain_rule ||
-           (domain.size() > domain_rule.size() && domain.ends_with(domain_rule) &&
-            domain[domain.size() - domain_rule.size() - 1] == '.');
-  }
-  return s == value;
+  return key_matches_rule(value, sender_key(sender));
 }
 
 Result<std::string> find_junk_folder(MailServer& server, const Account& account) {
@@ -180,11 +204,13 @@ Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& acco
   for (const SpamPravidlo& r : settings.pravidla)
     if (r.ucet.empty() || equals_ci(r.ucet, account.email)) applicable.push_back(&r);
 
+  const PassRules prepared = pass_rules(applicable);
+
   std::vector<uint32_t> spam;
   std::vector<const MessageSummary*> candidates;
   for (const MessageSummary& row : rows) {
     if (row.folder != kInbox) continue;
-    RuleVerdict v = rule_verdict(applicable, row);
+    RuleVerdict v = rule_verdict(prepared, row);
     if (v == RuleVerdict::Allowed) continue;
     if (v == RuleVerdict::Spam) {
       spam.push_back(row.uid);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 
 #include "base/ascii.hpp"
 #include "mail/imap_client.hpp"
@@ -64,6 +65,56 @@ HeaderValues read_values(std::string_view block) {
     }
   }
   return v;
+}
+
+// Two decimal digits at `at`, or -1.
+int two_digits(std::string_view s, std::size_t at) {
+  if (at + 2 > s.size() || s[at] < '0' || s[at] > '9' || s[at + 1] < '0' || s[at + 1] > '9') return -1;
+  return (s[at] - '0') * 10 + (s[at + 1] - '0');
+}
+
+// The form nearly every Date field is written in, "Tue, 5 Mar 2024 10:20:30 +0100" (the
+// day name optional), read without GMime: a sync reads thousands of them, and GMime's
+// reading was a fifth of the whole header work. Anything else, and any value that is not
+// a real day and time, is none, and GMime reads it as before.
+std::optional<std::string> plain_date_rfc3339(std::string_view v) {
+  static constexpr std::string_view kDays[] = {"Mon, ", "Tue, ", "Wed, ", "Thu, ", "Fri, ", "Sat, ", "Sun, "};
+  for (std::string_view d : kDays)
+    if (v.starts_with(d)) {
+      v.remove_prefix(d.size());
+      break;
+    }
+  std::size_t i = 0;
+  int day = 0;
+  while (i < v.size() && i < 2 && v[i] >= '0' && v[i] <= '9') day = day * 10 + (v[i++] - '0');
+  if (i == 0 || i >= v.size() || v[i] != ' ') return std::nullopt;
+  ++i;
+  if (i + 4 > v.size() || v[i + 3] != ' ') return std::nullopt;
+  unsigned month = 0;
+  for (unsigned m = 0; m < 12; ++m)
+    if (v.substr(i, 3) == kMonths[m]) month = m + 1;
+  if (!month) return std::nullopt;
+  i += 4;
+  int hi = two_digits(v, i), lo = two_digits(v, i + 2);
+  if (hi < 0 || lo < 0 || i + 4 >= v.size() || v[i + 4] != ' ') return std::nullopt;
+  const int year = hi * 100 + lo;
+  i += 5;
+  const int hour = two_digits(v, i), minute = two_digits(v, i + 3), second = two_digits(v, i + 6);
+  if (hour < 0 || minute < 0 || second < 0 || i + 9 > v.size() || v[i + 2] != ':' || v[i + 5] != ':' ||
+      v[i + 8] != ' ')
+    return std::nullopt;
+  i += 9;
+  if (i + 5 != v.size() || (v[i] != '+' && v[i] != '-')) return std::nullopt;
+  const int zone_h = two_digits(v, i + 1), zone_m = two_digits(v, i + 3);
+  if (year < 1970 || year > 9998 || hour > 23 || minute > 59 || second > 59 || zone_h < 0 || zone_h > 14 ||
+      zone_m < 0 || zone_m > 59)
+    return std::nullopt;
+  using namespace std::chrono;
+  const year_month_day date{std::chrono::year{year}, std::chrono::month{month}, std::chrono::day{static_cast<unsigned>(day)}};
+  if (!date.ok()) return std::nullopt;
+  const int64_t offset = (zone_h * 3600 + zone_m * 60) * (v[i] == '-' ? -1 : 1);
+  const int64_t secs = sys_days(date).time_since_epoch().count() * 86400 + hour * 3600 + minute * 60 + second - offset;
+  return rfc3339(UtcTime{secs, 0});
 }
 
 }  // namespace
@@ -159,6 +210,11 @@ std::string bare_message_id(std::string_view value) {
   return std::string(value);
 }
 
+std::string header_date_rfc3339(std::string_view value) {
+  if (auto plain = plain_date_rfc3339(value)) return *plain;
+  return mail_date_rfc3339(std::string(value).c_str());
+}
+
 std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
   for (const imap::FetchItem& i : r.attributes) {
     if (!i.data) continue;
@@ -170,7 +226,19 @@ std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
   return std::nullopt;
 }
 
+const FromAddress& SenderMemo::read(std::string_view raw) {
+  auto at = seen_.find(std::string(raw));
+  if (at == seen_.end()) at = seen_.emplace(std::string(raw), parse_from_value(raw)).first;
+  return at->second;
+}
+
 MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view account_id, std::string_view folder) {
+  SenderMemo once;
+  return summary_from_fetch(r, account_id, folder, once);
+}
+
+MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view account_id, std::string_view folder,
+                                  SenderMemo& senders) {
   MessageSummary m;
   m.account_id = account_id;
   m.folder = folder;
@@ -183,11 +251,11 @@ MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view a
   HeaderValues v = read_values(*block);
   if (v.subject) m.subject = decode_header_text(*v.subject);
   if (v.from) {
-    FromAddress from = parse_from_value(*v.from);
-    m.from_name = std::move(from.name);
-    m.from_email = std::move(from.address);
+    const FromAddress& from = senders.read(*v.from);
+    m.from_name = from.name;
+    m.from_email = from.address;
   }
-  if (v.date) m.date = mail_date_rfc3339(std::string(trim_ascii(*v.date)).c_str());
+  if (v.date) m.date = header_date_rfc3339(trim_ascii(*v.date));
   m.has_attachments = v.content_type && starts_with_ci(trim_ascii(*v.content_type), "multipart/mixed");
   if (v.message_id) m.message_id = bare_message_id(*v.message_id);
   std::optional<std::string> root;
@@ -198,10 +266,19 @@ MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view a
 }
 
 void sort_headers(std::vector<MessageSummary>& records) {
-  std::stable_sort(records.begin(), records.end(), [](const MessageSummary& a, const MessageSummary& b) {
+  // The positions are sorted, not the records: a record is fourteen strings to move.
+  std::vector<uint32_t> order(records.size());
+  for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
+    const MessageSummary& a = records[x];
+    const MessageSummary& b = records[y];
     if (a.date != b.date) return a.date > b.date;
     return a.uid > b.uid;
   });
+  std::vector<MessageSummary> sorted;
+  sorted.reserve(records.size());
+  for (uint32_t i : order) sorted.push_back(std::move(records[i]));
+  records = std::move(sorted);
 }
 
 std::string newest_sequence_set(uint32_t exists, uint32_t limit) {
@@ -233,9 +310,10 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
     }
   }
   out.reserve(records.size());
+  SenderMemo senders;
   for (const imap::FetchRecord& r : records) {
     if (!r.uid) continue;
-    out.push_back(summary_from_fetch(r, account_id, folder));
+    out.push_back(summary_from_fetch(r, account_id, folder, senders));
     out.back().uid_validity = box->uid_validity.value_or(0);
   }
   sort_headers(out);

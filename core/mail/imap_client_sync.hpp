@@ -11,8 +11,10 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
+#include "analysis/overenie.hpp"
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "tarvion/imap/client.hpp"
@@ -47,10 +49,27 @@ std::optional<std::string> thread_root_id(std::string_view value);
 // Trimmed, then every leading and trailing "<" and ">" removed.
 std::string bare_message_id(std::string_view value);
 
+// A Date value as YYYY-MM-DDTHH:MM:SS+00:00, exactly as mail_date_rfc3339 reads it; empty
+// when it cannot be read.
+std::string header_date_rfc3339(std::string_view value);
+
 // The returned header section (RFC822.HEADER or BODY[HEADER…]) of a FETCH record.
 std::optional<std::string_view> header_section(const imap::FetchRecord& record);
+// The sender of a From value as parse_from_value reads it, each distinct value read once:
+// the senders of one folder repeat, and reading an address is most of a header's cost.
+class SenderMemo {
+ public:
+  const FromAddress& read(std::string_view raw);
+
+ private:
+  std::unordered_map<std::string, FromAddress> seen_;
+};
+
 // One record of a header FETCH reply as a summary; never fails.
 MessageSummary summary_from_fetch(const imap::FetchRecord& record, std::string_view account_id, std::string_view folder);
+// The same, for one of many records of a folder.
+MessageSummary summary_from_fetch(const imap::FetchRecord& record, std::string_view account_id, std::string_view folder,
+                                  SenderMemo& senders);
 // Newest date first (text order), then higher UID; empty dates last.
 void sort_headers(std::vector<MessageSummary>& records);
 

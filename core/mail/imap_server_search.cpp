@@ -119,8 +119,9 @@ Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, 
   if (uids.empty()) return rows;
   auto fetched = imap::imap_uid_fetch(s, join_uids(uids), kHeaderFetchItems);
   if (!fetched) return fail(imap_error_to_core(fetched.error()));
+  SenderMemo senders;
   for (const auto& r : *fetched)
-    if (r.uid && readable_headers(r)) rows.push_back(summary_from_fetch(r, account_id, folder));
+    if (r.uid && readable_headers(r)) rows.push_back(summary_from_fetch(r, account_id, folder, senders));
   sort_headers(rows);
   return rows;
 }

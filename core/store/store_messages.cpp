@@ -1,7 +1,9 @@
 #include "store/store_messages.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
+#include <unordered_set>
 
 #include "store/db_row.hpp"
 
@@ -33,6 +35,8 @@ Status delete_messages_and_bodies(db::Connection& c, const std::string& where, c
 }
 
 constexpr const char* kFolderWhere = "account_id=?1 AND folder=?2";
+// UIDs written into one statement at most.
+constexpr std::size_t kUidsPerStatement = 10000;
 
 constexpr const char* kUpsertSql =
     "INSERT INTO messages "
@@ -47,6 +51,33 @@ constexpr const char* kUpsertSql =
 constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id";
+
+// The header rows are a copy of what the server holds, and the next sync writes them
+// again: their commits need not wait until the disk has them (the write-ahead log keeps
+// the file whole through a power cut either way, and the next commit that does wait takes
+// them along). Every other write of the store keeps its full wait.
+class CacheCommits {
+ public:
+  explicit CacheCommits(db::Connection& c) : c_(c) {
+    auto mode = c_.prepare("PRAGMA journal_mode");
+    if (!mode) return;
+    if (auto row = mode->step(); !row || !*row || mode->text(0) != "wal") return;
+    auto level = c_.prepare("PRAGMA synchronous");
+    if (!level) return;
+    if (auto row = level->step(); !row || !*row) return;
+    before_ = level->int64(0);
+    if (*before_ > 1 && !c_.exec_batch("PRAGMA synchronous=NORMAL")) before_.reset();
+  }
+  ~CacheCommits() {
+    if (before_ && *before_ > 1) (void)c_.exec_batch("PRAGMA synchronous=" + std::to_string(*before_));
+  }
+  CacheCommits(const CacheCommits&) = delete;
+  CacheCommits& operator=(const CacheCommits&) = delete;
+
+ private:
+  db::Connection& c_;
+  std::optional<int64_t> before_;
+};
 
 template <class Map, class... A>
 Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
@@ -102,6 +133,7 @@ Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::str
 Status upsert_headers(const Store& store, std::string_view account_id, std::string_view folder,
                       std::span<const MessageSummary> headers) {
   auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
   // One statement for the whole batch: preparing it anew per row cost as much as the writes.
@@ -122,9 +154,31 @@ Status reconcile_folder(const Store& store, std::string_view account_id, std::st
                         std::span<const uint32_t> server_uids, bool complete) {
   if (server_uids.empty()) return delete_folder_local(store, account_id, folder);
   int64_t floor = complete ? 0 : *std::min_element(server_uids.begin(), server_uids.end());
-  std::string where = std::string(kFolderWhere) + " AND uid >= ?3 AND uid NOT IN (" + uid_list(server_uids) + ")";
+  // The vanished rows are found here rather than by "uid NOT IN (…every listed uid…)":
+  // SQLite parsed that list and built a table of it for each of the two tables, which
+  // cost more than the whole header write, while usually nothing at all has vanished.
+  const std::unordered_set<uint32_t> listed(server_uids.begin(), server_uids.end());
   auto lk = store.lock();
-  return delete_messages_and_bodies(lk.conn(), where, account_id, folder, floor);
+  for (const char* table : {"messages", "bodies"}) {
+    auto st = lk->prepare(std::string("SELECT uid FROM ") + table + " WHERE " + kFolderWhere + " AND uid >= ?3");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(account_id, folder, floor); !b) return fail(b.error());
+    auto uids = db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
+      db::RowReader r(row);
+      uint32_t uid = r.u32(0);
+      return r.finish(uid);
+    });
+    if (!uids) return fail(uids.error());
+    std::erase_if(*uids, [&](uint32_t uid) { return listed.contains(uid); });
+    for (std::size_t at = 0; at < uids->size(); at += kUidsPerStatement) {
+      std::span<const uint32_t> piece(uids->data() + at, std::min(kUidsPerStatement, uids->size() - at));
+      auto r = lk->execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere + " AND uid IN (" +
+                               uid_list(piece) + ")",
+                           account_id, folder);
+      if (!r) return fail(r.error());
+    }
+  }
+  return {};
 }
 
 Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, std::string_view folder,
@@ -132,6 +186,7 @@ Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, 
   if (uid_validity == 0) return false;
   auto lk = store.lock();
   db::Connection& c = lk.conn();
+  CacheCommits relaxed(c);
   auto tx = db::Transaction::begin_immediate(c);
   if (!tx) return fail(tx.error());
   std::optional<int64_t> kept_before;

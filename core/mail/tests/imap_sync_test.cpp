@@ -2,6 +2,7 @@
 
 #include "mail/tests/imap_script.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "analysis/mime_message.hpp"
 
 namespace tarvion {
 namespace {
@@ -87,6 +88,45 @@ TEST(HeaderSummary, MissingFieldsAndUnreadableBlocksGiveEmptyTexts) {
   EXPECT_EQ(b.uid, 6u);
   EXPECT_EQ(b.size, 1234u);
   EXPECT_EQ(b.subject, "");
+}
+
+// The Date values read without GMime must read exactly as GMime reads them, and every
+// other value must still go to GMime.
+TEST(HeaderSummary, DatesReadAsGmimeReadsThem) {
+  std::vector<std::string> values = {
+      "Tue, 5 Mar 2024 10:20:30 +0100", "5 Mar 2024 10:20:30 +0100", "Mon, 5 Mar 2024 10:20:30 +0100",
+      "Tue, 05 Mar 2024 10:20:30 -0000", "29 Feb 2024 23:59:59 -1200", "29 Feb 2023 12:00:00 +0000",
+      "31 Apr 2024 12:00:00 +0000", "0 Jan 2024 12:00:00 +0000", "1 Jan 1970 00:00:00 +0100",
+      "31 Dec 9998 23:00:00 -1400", "1 Jan 1900 00:00:00 +0545", "1 Jan 2024 24:00:00 +0000",
+      "1 Jan 2024 12:60:00 +0000", "1 Jan 2024 12:00:60 +0000", "1 Jan 2024 12:00:00 +1500",
+      "1 Jan 2024 12:00:00 +0160", "1 Jan 2024 12:00 +0100", "1 Jan 2024 12:00:00 GMT",
+      "1 Jan 2024 12:00:00 +0100 (CET)", "Tue,  5 Mar 2024 10:20:30 +0100", "5 mar 2024 10:20:30 +0100",
+      "5 Mar 24 10:20:30 +0100", "5 Mar 2024 1:20:30 +0100", "123 Mar 2024 10:20:30 +0100",
+      "someday", "", "5 Mar 2024 10:20:30 +01000", "Xyz, 5 Mar 2024 10:20:30 +0100"};
+  const char* months[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+  for (int year : {1969, 2000, 2024, 2100})
+    for (const char* month : months)
+      for (int day : {1, 9, 28, 30, 31})
+        for (const char* zone : {"+0000", "-0330", "+1400", "-1159"})
+          values.push_back(std::to_string(day) + " " + month + " " + std::to_string(year) + " 23:07:09 " + zone);
+  for (const std::string& v : values) EXPECT_EQ(header_date_rfc3339(v), mail_date_rfc3339(v.c_str())) << v;
+}
+
+// Senders read once per distinct value give the summaries that reading each gives.
+TEST(HeaderSummary, SendersReadOnceGiveTheSameSummaries) {
+  const char* froms[] = {"=?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana@example.test>", "jana@example.test",
+                         "\"Novák, Peter\" <peter@example.test>", "nobody", ""};
+  std::string reply;
+  uint32_t uid = 1;
+  for (int round = 0; round < 2; ++round)
+    for (const char* from : froms) {
+      reply += header_fetch(uid, uid, "", std::string("From: ") + from + "\r\nSubject: s\r\n\r\n");
+      ++uid;
+    }
+  auto recs = fetch_records(reply);
+  ASSERT_EQ(recs.size(), 10u);
+  SenderMemo senders;
+  for (const auto& r : recs) EXPECT_EQ(summary_from_fetch(r, "acc", "INBOX", senders), summary_from_fetch(r, "acc", "INBOX"));
 }
 
 TEST(HeaderSummary, SortNewestFirstEmptyDatesLast) {

@@ -49,6 +49,23 @@ class MessagesTest : public testing::CacheTest {
   }
 };
 
+// The header writes commit without waiting for the disk; every other write of the store
+// still waits, so the connection's setting is back once they are done.
+TEST_F(MessagesTest, HeaderWritesLeaveTheFullSyncOfOtherWrites) {
+  auto level = [&] {
+    auto lk = store_.lock();
+    auto st = lk->prepare("PRAGMA synchronous");
+    EXPECT_TRUE(st && st->step());
+    return st ? st->int64(0) : -1;
+  };
+  const int64_t before = level();
+  ASSERT_EQ(before, 2);  // FULL
+  seed("acc-1", "INBOX", {header(1, "2024-01-01"), header(2, "2024-01-02")});
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 7));
+  EXPECT_EQ(level(), before);
+  EXPECT_EQ(cached("INBOX"), (Uids{1, 2}));
+}
+
 TEST_F(MessagesTest, UpsertKeepsFirstStoredHeaderAndTakesNewFlagsAndIds) {
   auto first = header(7, "2024-05-01T10:00:00+00:00", "Pôvodný");
   first.message_id = "<a@x>";
