@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/html_tags.hpp"
@@ -17,7 +19,7 @@ using namespace std::literals;
 // pending entry: the parser keeps it in its list of active formatting elements and opens
 // a copy again before the next text, so it counts as depth.
 struct Open {
-  std::string name;
+  std::string_view name;  // lower case, kept by the Bounder's name set
   uint32_t kinds;
   bool dropped;
   bool in_list = false;   // in the parser's list of active formatting elements
@@ -58,7 +60,10 @@ class Bounder {
   std::string_view in_;
   size_t i_ = 0;
   std::string out_;
+  // Hostile input nests hundreds of thousands of elements: the stack's entries are small
+  // and plainly copyable, their names views into this set of every name met.
   std::vector<Open> stack_;
+  std::unordered_set<std::string> names_;
   size_t elements_ = 0;  // start tags passed on
   size_t pending_ = 0;   // pending entries on the stack
 
@@ -294,7 +299,7 @@ class Bounder {
       return;
     }
     if (kinds & kVoidTag) return;
-    Open open{std::move(name), kinds, drop};
+    Open open{*names_.insert(std::move(name)).first, kinds, drop};
     if ((kinds & kFormattingTag) && !drop) {
       open.identity = identity;
       enter_list(open.name, identity);
