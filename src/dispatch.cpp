@@ -106,12 +106,11 @@ Answer answer_from_text(const std::expected<std::string, std::string>& text) {
 }
 
 std::string answer_text(const Answer& answer) {
-  Json j = Json::object();
-  if (answer)
-    j["ok"] = *answer;
-  else
-    j["error"] = answer.error();
-  return json_text(j);
+  // The envelope is written around the value's own text, the bytes {"ok": value} would
+  // give: putting the value into an envelope object first copied all of it (a synced
+  // folder's page of rows), on the main thread.
+  if (answer) return "{\"ok\":" + json_text(*answer) + "}";
+  return "{\"error\":" + json_text(Json(answer.error())) + "}";
 }
 
 }  // namespace tarvion::app

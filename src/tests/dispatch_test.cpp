@@ -51,6 +51,24 @@ struct DispatchTest : ::testing::Test {
   }
 };
 
+// The answer text is the envelope object written whole, for values and for error texts
+// (bytes that are not UTF-8 replaced, as everywhere).
+TEST(AnswerText, TheEnvelopeObjectsOwnText) {
+  const Json values[] = {Json(nullptr), Json(42), Json("text \"x\" \xc5\xa1"),
+                         Json::parse(R"([{"uid":1,"subject":"a"},{"uid":2,"subject":"b","x":[1,{}]}])"),
+                         Json("bad \xff byte")};
+  for (const Json& v : values) {
+    Json whole = Json::object();
+    whole["ok"] = v;
+    EXPECT_EQ(answer_text(v), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+  for (std::string e : {"účet neexistuje", "bad \xff byte", ""}) {
+    Json whole = Json::object();
+    whole["error"] = e;
+    EXPECT_EQ(answer_text(std::unexpected(e)), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+}
+
 TEST_F(DispatchTest, ArgumentReadingTexts) {
   struct Row {
     const char* cmd;
