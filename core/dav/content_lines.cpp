@@ -71,11 +71,25 @@ std::optional<ContentLine> parse_content_line(std::string_view line) {
 }
 
 std::string unescape_text_value(std::string_view value) {
-  std::string out = replace_all(value, "\\n", "\n");
-  out = replace_all(out, "\\N", "\n");
-  out = replace_all(out, "\\,", ",");
-  out = replace_all(out, "\\;", ";");
-  return replace_all(out, "\\\\", "\\");
+  // One pass from the left: an escaped backslash followed by "n" is a backslash and an "n",
+  // not a line break, which a replacement per sequence would get wrong.
+  std::string out;
+  out.reserve(value.size());
+  for (size_t i = 0; i < value.size(); ++i) {
+    char c = value[i];
+    if (c != '\\' || i + 1 == value.size()) {
+      out += c;
+      continue;
+    }
+    char next = value[++i];
+    if (next == 'n' || next == 'N') out += '\n';
+    else if (next == ',' || next == ';' || next == '\\') out += next;
+    else {
+      out += c;
+      out += next;
+    }
+  }
+  return out;
 }
 
 IcalDateTime parse_ical_datetime(std::string_view params, std::string_view value) {

@@ -54,8 +54,12 @@ TEST(ParseContentLine, CutsAtTheFirstColonAndSemicolon) {
   }
 }
 
-TEST(UnescapeTextValue, FiveReplacementsInOrder) {
+TEST(UnescapeTextValue, EscapesReadOnceFromTheLeft) {
   EXPECT_EQ(unescape_text_value("a\\,b\\;c\\nd"), "a,b;c\nd");
+  // An escaped backslash before "n" stays a backslash and a letter, not a line break.
+  EXPECT_EQ(unescape_text_value("C:\\\\new\\\\Nora"), "C:\\new\\Nora");
+  EXPECT_EQ(unescape_text_value("\\\\\\n"), "\\\n");
+  EXPECT_EQ(unescape_text_value("koniec\\"), "koniec\\");
   EXPECT_EQ(unescape_text_value("\\\\,"), "\\,");
   EXPECT_EQ(unescape_text_value("x\\Ny\\\\z"), "x\ny\\z");
   EXPECT_EQ(unescape_text_value("bez zmeny"), "bez zmeny");
