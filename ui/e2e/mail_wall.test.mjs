@@ -78,10 +78,29 @@ for (const { name, unfiltered, real } of RUNS) {
         return host === H || host === 'sledovanie.example'
       })
 
+    // With the filter off, the message's own refresh fires a second after its view is filled,
+    // and the main page's frame-src turns it into an error page (nothing is fetched). On a busy
+    // machine that can come before the view is seen, so there a view loaded and then left
+    // counts as shown.
+    const view_shown = async (state) => {
+      if (!unfiltered) {
+        await page.waitForFunction((st) => document.querySelector('.reader-mail')?.contentDocument?.URL.endsWith(`/mail-view/${st}`), state)
+        await page.frameLocator('.reader-mail').locator('.wf').waitFor()
+        return
+      }
+      for (let i = 0; i < 300 && !requested.some((u) => u.endsWith(`/mail-view/${state}`)); i++) await page.waitForTimeout(100)
+      await page.waitForFunction((st) => {
+        const f = document.querySelector('.reader-mail')
+        if (!f) return false
+        const d = f.contentDocument
+        return !d || (d.URL.endsWith(`/mail-view/${st}`) && d.querySelector('.wf'))
+      }, state)
+    }
+
     it('fetches nothing while blocked', async () => {
       await page.locator('.row').filter({ hasText: 'Múr' }).first().click({ timeout: 30000 })
       await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
-      await page.frameLocator('.reader-mail').locator('.wf').waitFor()
+      await view_shown('none')
       await page.waitForTimeout(1500)
       assert.deepEqual(outside(), [])
       assert.deepEqual(images.hits, [])
@@ -90,8 +109,7 @@ for (const { name, unfiltered, real } of RUNS) {
     it('fetches no plain-http source once images are allowed', async () => {
       await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
       await page.getByRole('button', { name: 'Načítať aj tak' }).waitFor()
-      await page.waitForFunction(() => document.querySelector('.reader-mail')?.contentDocument?.URL.endsWith('/mail-view/https'))
-      await page.frameLocator('.reader-mail').locator('.wf').waitFor()
+      await view_shown('https')
       await page.waitForTimeout(1500)
       assert.deepEqual(images.hits, [])
       assert.deepEqual(outside().filter((u) => u.startsWith('http:')), [])
@@ -113,15 +131,27 @@ for (const { name, unfiltered, real } of RUNS) {
 // In the page: open the message, report, allow, report, allow plain http, report.
 async function drive(t, { unfiltered }) {
   if (unfiltered) window.__TARVION_TEST_UNFILTERED__ = true
-  ;(await t.until(() => document.querySelector('.row'))).click()
-  await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
-  await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('.wf'))
-  await t.sleep(1500)
-  await t.beacon('blocked', 1)
+  // Every document the reader's frame loads, in order ('' where this page cannot read it).
+  const loads = []
+  document.addEventListener('load', (e) => {
+    if (!e.target?.matches?.('.reader-mail')) return
+    let url = ''
+    try { url = e.target.contentDocument?.URL ?? '' } catch {}
+    loads.push(url)
+  }, true)
   const view = (state) => () => {
     const d = document.querySelector('.reader-mail')?.contentDocument
-    return d && d.URL.endsWith(`/mail-view/${state}`) && d.querySelector('.wf')
+    if (d && d.URL.endsWith(`/mail-view/${state}`) && d.querySelector('.wf')) return true
+    // With the filter off the message's own refresh can move the frame on before this sees
+    // the view (the main page's frame-src keeps it from fetching anything).
+    const at = loads.findLastIndex((u) => u.endsWith(`/mail-view/${state}`))
+    return unfiltered && at >= 0 && at < loads.length - 1
   }
+  ;(await t.until(() => document.querySelector('.row'))).click()
+  await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
+  await t.until(view('none'))
+  await t.sleep(1500)
+  await t.beacon('blocked', 1)
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
   const anyway = await t.until(() => t.button('Načítať aj tak'))
   await t.until(view('https'))
