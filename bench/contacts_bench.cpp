@@ -6,7 +6,9 @@
 // memory with a byte search, the least any substring search of them costs.
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <filesystem>
+#include <thread>
 #include <unistd.h>
 
 #include "store/contact_search_cache.hpp"
@@ -92,6 +94,42 @@ void BM_RebuildAfterAChange(benchmark::State& state) {
     benchmark::DoNotOptimize(f.cache.search(f.store, "xq", 8, false));
   }
 }
+// An import that refreshed the copy on the pool, as the contact commands do: the next
+// search (on the main thread) is an ordinary one.
+void BM_FirstSearchAfterARefreshedImport(benchmark::State& state) {
+  auto& f = fixture();
+  for (auto _ : state) {
+    state.PauseTiming();
+    if (!tarvion::replace_contacts(f.store, "kabrix", f.rows) || !f.cache.refresh(f.store)) state.SkipWithError("import");
+    state.ResumeTiming();
+    benchmark::DoNotOptimize(f.cache.search(f.store, "xq", 8, false));
+  }
+}
+// What the pool spends on that refresh, and how long a search asked for 5 ms into it takes
+// (it waits for the refresh and then finds the copy current).
+void BM_RefreshOnThePool(benchmark::State& state) {
+  auto& f = fixture();
+  double waited = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    {
+      auto lk = f.store.lock();
+      (void)lk->execute("UPDATE contacts SET position = position WHERE id = 'kabrix:0'");
+    }
+    state.ResumeTiming();
+    double search_ms = 0;
+    std::thread keystroke([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      auto t = std::chrono::steady_clock::now();
+      (void)f.cache.search(f.store, "xq", 8, false);
+      search_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t).count();
+    });
+    if (!f.cache.refresh(f.store)) state.SkipWithError("refresh");
+    keystroke.join();
+    waited += search_ms;
+  }
+  state.counters["search_during_ms"] = waited / static_cast<double>(state.iterations());
+}
 #define SEARCHES(F)                                                                         \
   BENCHMARK_CAPTURE(F, first_letters_ja, "ja", false)->Unit(benchmark::kMillisecond);        \
   BENCHMARK_CAPTURE(F, name, "Horváth 4", false)->Unit(benchmark::kMillisecond);             \
@@ -104,6 +142,8 @@ void BM_RebuildAfterAChange(benchmark::State& state) {
 SEARCHES(BM_SearchContacts)
 SEARCHES(BM_SqlStatement)
 BENCHMARK(BM_RebuildAfterAChange)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FirstSearchAfterARefreshedImport)->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_RefreshOnThePool)->Unit(benchmark::kMillisecond)->Iterations(10)->UseRealTime();
 
 }  // namespace
 

@@ -67,49 +67,87 @@ bool like_match(std::string_view p, std::string_view t) {
   return pi == p.size();
 }
 
+Status ContactSearchCache::watch(db::Connection& c) {
+  (void)c.exec_batch("ALTER TABLE contacts ADD COLUMN companies TEXT NOT NULL DEFAULT '[]'");
+  if (c.raw() == connection_) return {};
+  if (auto st = c.exec_batch(kWatch); !st) return fail(st.error());
+  connection_ = c.raw();
+  generation_ = -1;
+  by_name_.clear();
+  return {};
+}
+
+Result<int64_t> ContactSearchCache::generation_of(db::Connection& c) {
+  auto gen = c.prepare("SELECT n FROM contacts_generation");
+  if (!gen) return fail(gen.error());
+  auto step = gen->step();
+  if (!step) return fail(step.error());
+  db::RowReader r(*gen);
+  return r.finish(r.int64(0));
+}
+
+Result<std::vector<ContactSearchCache::Entry>> ContactSearchCache::read_all(db::Connection& c) {
+  // ORDER BY name compares the bytes; equal names keep the table's order.
+  auto st = c.prepare(
+      "SELECT id, source, name, email, phone, company, position, companies FROM contacts ORDER BY name, rowid");
+  if (!st) return fail(st.error());
+  std::vector<Entry> rows;
+  for (;;) {
+    auto more = st->step();
+    if (!more) return fail(more.error());
+    if (!*more) break;
+    // The firm list is parsed only for the rows answered.
+    db::RowReader raw(*st);
+    std::string companies = raw.text(7);
+    auto row = raw.finish(ContactRow{raw.text(0), raw.text(1), raw.text(2), raw.text(3), raw.text(4), raw.text(5),
+                                     raw.text(6), {}});
+    if (!row) return fail(row.error());
+    rows.push_back({std::move(*row), std::move(companies), {}});
+  }
+  return rows;
+}
+
+void ContactSearchCache::fold_all(std::vector<Entry>& rows) {
+  for (auto& e : rows) {
+    e.folded.clear();
+    for (const std::string* f : {&e.row.name, &e.row.email, &e.row.company, &e.companies_text, &e.row.phone}) {
+      size_t i = 0;
+      bezdia_fold_append(*f, i, f->size(), e.folded);
+      e.folded += '\0';
+    }
+  }
+}
+
+Status ContactSearchCache::bring_up_to_date(const Store& store) {
+  int64_t generation = 0;
+  std::vector<Entry> rows;
+  {
+    auto lk = store.lock();
+    if (auto st = watch(lk.conn()); !st) return st;
+    auto now = generation_of(lk.conn());
+    if (!now) return fail(now.error());
+    if (*now == generation_) return {};
+    auto read = read_all(lk.conn());
+    if (!read) return fail(read.error());
+    generation = *now;
+    rows = std::move(*read);
+  }
+  // Folded after the store's lock is given back: the other operations need not wait for it.
+  fold_all(rows);
+  by_name_ = std::move(rows);
+  generation_ = generation;
+  return {};
+}
+
+Status ContactSearchCache::refresh(const Store& store) {
+  std::lock_guard hold(mutex_);
+  return bring_up_to_date(store);
+}
+
 Result<std::vector<ContactRow>> ContactSearchCache::search(const Store& store, std::string_view text, uint32_t limit,
                                                            bool all) {
   std::lock_guard hold(mutex_);
-  {
-    auto lk = store.lock();
-    (void)lk.conn().exec_batch("ALTER TABLE contacts ADD COLUMN companies TEXT NOT NULL DEFAULT '[]'");
-    if (lk.conn().raw() != connection_) {
-      if (auto st = lk.conn().exec_batch(kWatch); !st) return fail(st.error());
-      connection_ = lk.conn().raw();
-      generation_ = -1;
-    }
-    auto gen = lk->prepare("SELECT n FROM contacts_generation");
-    if (!gen) return fail(gen.error());
-    auto step = gen->step();
-    if (!step) return fail(step.error());
-    db::RowReader r(*gen);
-    auto now = r.finish(r.int64(0));
-    if (!now) return fail(now.error());
-    if (*now != generation_) {
-      // ORDER BY name compares the bytes; equal names keep the table's order.
-      auto st = lk->prepare(
-          "SELECT id, source, name, email, phone, company, position, companies FROM contacts ORDER BY name, rowid");
-      if (!st) return fail(st.error());
-      std::vector<Entry> rows;
-      for (;;) {
-        auto more = st->step();
-        if (!more) return fail(more.error());
-        if (!*more) break;
-        // The firm list is parsed only for the rows answered.
-        db::RowReader raw(*st);
-        std::string companies = raw.text(7);
-        auto row = raw.finish(ContactRow{raw.text(0), raw.text(1), raw.text(2), raw.text(3), raw.text(4),
-                                         raw.text(5), raw.text(6), {}});
-        if (!row) return fail(row.error());
-        std::string folded;
-        for (const std::string* f : {&row->name, &row->email, &row->company, &companies, &row->phone})
-          folded += bezdia_fold(*f) + '\0';
-        rows.push_back({std::move(*row), std::move(companies), std::move(folded)});
-      }
-      by_name_ = std::move(rows);
-      generation_ = *now;
-    }
-  }
+  if (auto st = bring_up_to_date(store); !st) return fail(st.error());
   const std::string needle(trim_white(text));
   // Without wildcards (and without NUL, the separator) LIKE is a substring test on the
   // folded fields, one byte search per row.
@@ -135,10 +173,5 @@ Result<std::vector<ContactRow>> ContactSearchCache::search(const Store& store, s
   return out;
 }
 
-Status ContactSearchCache::refresh(const Store& store) {
-  auto none = search(store, "", 0, true);
-  if (!none) return fail(none.error());
-  return {};
-}
 
 }  // namespace tarvion

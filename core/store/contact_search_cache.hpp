@@ -38,6 +38,13 @@ class ContactSearchCache {
     std::string companies_text;  // as stored, for matching
     std::string folded;          // the five matched fields folded by bezdia, each ended by NUL
   };
+  // Under mutex_ and the store's lock: starts counting the changes of this connection.
+  Status watch(db::Connection& c);
+  static Result<int64_t> generation_of(db::Connection& c);
+  static Result<std::vector<Entry>> read_all(db::Connection& c);
+  static void fold_all(std::vector<Entry>& rows);
+  // Under mutex_: reads the table again when it changed since the copy was made.
+  Status bring_up_to_date(const Store& store);
   std::mutex mutex_;
   const void* connection_ = nullptr;  // the connection being watched
   int64_t generation_ = -1;
