@@ -6,18 +6,12 @@
 #include "ai/ollama_chat.hpp"
 #include "ai/prompts.hpp"
 #include "ai/provider.hpp"
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
 
 namespace {
-
-std::string_view trim_ws(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
 
 void replace_all(std::string& s, std::string_view what, std::string_view with) {
   for (size_t at = s.find(what); at != std::string::npos; at = s.find(what, at + with.size()))
@@ -37,7 +31,7 @@ std::string utc_date_text(std::chrono::system_clock::time_point when) {
 json::Read<AiFilter> read_ai_filter(std::string_view object_text) { return json::from_text<AiFilter>(object_text); }
 
 Result<AiFilter> ai_filter_from_answer(std::string_view answer) {
-  std::string_view t = trim_ws(answer);
+  std::string_view t = trim_ascii(answer);
   size_t open = t.find('{');
   if (open == std::string_view::npos)
     return std::unexpected(other_error("AI nevrátila filter: " + std::string(utf8_prefix(utf8_lossy(t), 120))));
@@ -57,7 +51,7 @@ Result<AiFilter> run_ai_search(const AiNastavenie& ai, std::string_view question
   auto prompt = task_prompt("hladanie", utc_date_text(now), "sk");
   if (!prompt) return std::unexpected(prompt.error());
   std::string user = prompt->user;
-  replace_all(user, "{T}", trim_ws(question));
+  replace_all(user, "{T}", trim_ascii(question));
   auto answer = ollama_chat(ai.ollama_url, choice.model, prompt->system, user);
   if (!answer) return std::unexpected(answer.error());
   return ai_filter_from_answer(*answer);

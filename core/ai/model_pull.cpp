@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "ai/runtime_agent.hpp"
+#include "base/ascii.hpp"
 #include "base/json_read.hpp"
 #include "base/utf8.hpp"
 #include "tls/tls_config.hpp"
@@ -25,17 +26,10 @@ constexpr double kMiB = 1048576.0;
 
 double one_decimal(double v) { return std::round(v * 10.0) / 10.0; }
 
-std::string_view trim_ws(std::string_view s) {
-  constexpr std::string_view ws = " \t\r\n\f\v";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string_view::npos) return {};
-  return s.substr(b, s.find_last_not_of(ws) - b + 1);
-}
-
 }  // namespace
 
 std::optional<PullLine> read_pull_line(std::string_view line) {
-  line = trim_ws(line);
+  line = trim_ascii(line);
   if (line.empty()) return std::nullopt;
   auto got = json::from_text<PullLine>(line);
   if (!got) return std::nullopt;

@@ -3,6 +3,7 @@
 #include <optional>
 
 #include "ai/runtime_agent.hpp"
+#include "base/ascii.hpp"
 #include "base/json_read.hpp"
 #include "base/re2_util.hpp"
 #include "base/unicode_text.hpp"
@@ -41,11 +42,6 @@ std::string host_of(std::string_view url) {
   if (size_t p = s.find("://"); p != std::string_view::npos) s.remove_prefix(p + 3);
   if (!s.empty() && s.front() == '[') return std::string(s.substr(0, s.find(']') + 1));
   return std::string(s.substr(0, s.rfind(':')));
-}
-
-std::string remove_all(std::string text, std::string_view what) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
-  return text;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/ascii.hpp"
 #include "base/re2_util.hpp"
 #include "base/unicode_text.hpp"
 #include "guard/ai_ochrana.hpp"
@@ -36,11 +37,6 @@ const RE2& email_pattern() {
 
 std::string remove_matches(const RE2& re, std::string_view text, bool fold) {
   return replace_matches(re, text, fold, [](const Match&) { return std::string(); });
-}
-
-std::string remove_all(std::string text, std::string_view what) {
-  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
-  return text;
 }
 
 std::string_view without_link_tail(std::string_view link) {

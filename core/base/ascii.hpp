@@ -54,6 +54,12 @@ inline std::string join_texts(const std::vector<std::string>& texts, std::string
   return out;
 }
 
+// The text without any occurrence of `what` (non-empty).
+inline std::string remove_all(std::string text, std::string_view what) {
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at)) text.erase(at, what.size());
+  return text;
+}
+
 inline bool equals_ci(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with_ci(a, b);
 }

@@ -21,6 +21,8 @@ inline bool utf8_valid(std::string_view text) {
   size_t v = 0;
   return utf8_validate(text, v) == Utf8Fault::None;
 }
+// A C0 or C1 control character, or DEL.
+inline bool is_control_char(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 // The text with every malformed sequence replaced by U+FFFD (valid text is returned as is).
 std::string utf8_lossy(std::string_view text);
 // At most `max_chars` scalar values of a valid UTF-8 text, cut at a character boundary.

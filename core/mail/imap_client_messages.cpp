@@ -16,11 +16,9 @@ namespace tarvion {
 
 namespace {
 
-bool is_control(char32_t c) { return c <= 0x1F || (c >= 0x7F && c <= 0x9F); }
-
 bool has_control(std::string_view text) {
   for (std::size_t i = 0; i < text.size();)
-    if (is_control(utf8_next(text, i))) return true;
+    if (is_control_char(utf8_next(text, i))) return true;
   return false;
 }
 

@@ -9,8 +9,6 @@ namespace {
 
 std::unexpected<std::string> bad(std::string_view why) { return std::unexpected(std::string(why)); }
 
-bool is_control(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
-
 // Characters of a dot-atom local part (RFC 5322 atext), plus any non-ASCII (RFC 6531).
 bool user_char(unsigned char c) {
   if (c >= 0x80) return true;
@@ -74,7 +72,7 @@ std::string strip_controls(std::string_view text) {
   for (size_t i = 0; i < text.size();) {
     size_t start = i;
     char32_t c = utf8_next(text, i);
-    if (!is_control(c)) out.append(text.substr(start, i - start));
+    if (!is_control_char(c)) out.append(text.substr(start, i - start));
   }
   return out;
 }

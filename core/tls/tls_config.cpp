@@ -15,6 +15,15 @@
 
 namespace tarvion {
 
+// Outside the anonymous namespace: TlsConfig::Inner, which has linkage, holds one.
+struct TlsRecipe {
+  int min_version;
+  int max_version;  // 0: no maximum
+  std::vector<std::string> groups;
+  TlsTrust trust;
+  const char* failure;  // the text when the TLS library refuses the lists
+};
+
 namespace {
 
 // The nine suites in order of preference: three for TLS 1.3, six for TLS 1.2.
@@ -29,15 +38,7 @@ constexpr const char* kSigalgs =
     "rsa_pss_rsae_sha512:rsa_pss_rsae_sha384:rsa_pss_rsae_sha256:"
     "rsa_pkcs1_sha512:rsa_pkcs1_sha384:rsa_pkcs1_sha256";
 
-struct Recipe {
-  int min_version;
-  int max_version;  // 0: no maximum
-  std::vector<std::string> groups;
-  TlsTrust trust;
-  const char* failure;  // the text when the TLS library refuses the lists
-};
-
-Recipe recipe(TlsConfigKind kind) {
+TlsRecipe recipe(TlsConfigKind kind) {
   std::vector<std::string> all = {pq::kHybridGroupName, "X25519", "secp256r1", "secp384r1"};
   std::vector<std::string> pq_only = {pq::kHybridGroupName};
   switch (kind) {
@@ -81,7 +82,7 @@ Result<X509_STORE*> new_system_store() {
 
 struct TlsConfig::Inner {
   TlsConfigKind kind;
-  Recipe recipe;
+  TlsRecipe recipe;
   SSL_CTX* ctx = nullptr;
   X509_STORE* store = nullptr;
   ~Inner() {
@@ -127,7 +128,7 @@ Status install_default_tls_provider() {
 Status apply_tls_config(SSL_CTX* ctx, const TlsConfig& config) {
   if (!config) return fail(CoreErrorKind::Tls, "no TLS configuration");
   const TlsConfig::Inner& in = *config.inner_;
-  const Recipe& r = in.recipe;
+  const TlsRecipe& r = in.recipe;
   auto refused = [&] {
     ERR_clear_error();
     return fail(CoreErrorKind::Tls, r.failure);

@@ -19,7 +19,7 @@ namespace tarvion::app {
 namespace {
 
 // The fake, with a hook that runs during the move (another thread's profile save).
-struct Fake : testing::FakeMailServer {
+struct SnoozeFake : testing::FakeMailServer {
   std::function<void()> during_move;
   Status move_message(const Account& a, std::string_view folder, uint32_t uid, std::string_view target) override {
     if (during_move) during_move();
@@ -30,7 +30,7 @@ struct Fake : testing::FakeMailServer {
 struct Snoozing : ::testing::Test {
   testing::TempDir tmp{"snooze"};
   Store store = *open_store(tmp.path() / "t.sqlite");
-  Fake fake;
+  SnoozeFake fake;
   Account account;
 
   Snoozing() {

@@ -38,11 +38,7 @@ const char* kWithAttachment =
     "Content-Disposition: attachment; filename=\"faktura.pdf\"\nContent-Transfer-Encoding: base64\n\n"
     "JVBERi0xLjQKdGVzdAo=\n--b1--\n";
 
-void write_seed(const std::filesystem::path& root, const std::string& rel, const std::string& text) {
-  auto path = root / rel;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::write_seed;
 
 struct MailboxThroughDispatch : ::testing::Test {
   testing::TempDir data{"mailbox-data"};

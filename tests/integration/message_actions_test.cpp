@@ -36,13 +36,6 @@ std::string message(int n) {
          "\nDate: Mon, 4 Mar 2024 09:00:00 +0000\nMessage-ID: <m" + std::to_string(n) + "@example.test>\n\nAhoj.\n";
 }
 
-std::string read_file(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 struct MessageActionsThroughDispatch : testing::TlsFixture {
   testing::TempDir data{"actions-data"};
   testing::TempDir seed{"actions-seed"};
@@ -61,7 +54,7 @@ struct MessageActionsThroughDispatch : testing::TlsFixture {
     dovecot = std::make_unique<testing::Peer>("dovecot", "'" + seed.path().string() + "'");
     ASSERT_TRUE(dovecot->ok());
     // One file trusts both Dovecot's test CA and the one of the front that refuses MOVE.
-    std::ofstream(data.path() / "cas.pem") << read_file(dovecot->get("CA_FILE")) << read_file(dir_ / "ca.pem");
+    std::ofstream(data.path() / "cas.pem") << testing::read_text_file(dovecot->get("CA_FILE")) << testing::read_text_file(dir_ / "ca.pem");
     ::setenv("SSL_CERT_FILE", (data.path() / "cas.pem").c_str(), 1);
     auto opened = open_store(data.path() / "tarvion.sqlite");
     ASSERT_TRUE(opened);

@@ -70,11 +70,6 @@ std::string message_with(const std::string& subject, const std::vector<Part>& pa
   return m + "--b1--\n";
 }
 
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string((std::istreambuf_iterator<char>(in)), {});
-}
-
 using testing::downloads_dir;
 
 const std::vector<Part>& three_parts() {
@@ -107,7 +102,7 @@ struct AttachmentsThroughDispatch : ::testing::Test {
                                                        dovecot->get("PASSWORD"));
     ASSERT_TRUE(smtp->ok());
     // One trust file for both peers' test CAs.
-    std::ofstream(data / "ca.pem") << read_file(dovecot->get("CA_FILE")) << read_file(smtp->get("CA"));
+    std::ofstream(data / "ca.pem") << testing::read_text_file(dovecot->get("CA_FILE")) << testing::read_text_file(smtp->get("CA"));
     ::setenv("SSL_CERT_FILE", (data / "ca.pem").c_str(), 1);
     auto opened = open_store(data.path() / "tarvion.sqlite");
     ASSERT_TRUE(opened);
@@ -143,7 +138,7 @@ struct AttachmentsThroughDispatch : ::testing::Test {
   bool seen_on_server(uint32_t uid) { return testing::seen_on_dovecot(*dovecot, "INBOX", uid); }
 
   // Dovecot's log: logins and the bytes it sent in each finished session.
-  std::string log() const { return read_file(dovecot->get("LOG")); }
+  std::string log() const { return testing::read_text_file(dovecot->get("LOG")); }
   static size_t logins(const std::string& text) {
     size_t n = 0;
     for (size_t at = 0; (at = text.find("Login: user=<", at)) != std::string::npos; ++at) ++n;
@@ -174,8 +169,8 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
   ASSERT_TRUE(first.is_string() && second.is_string());
   EXPECT_EQ(first.get<std::string>(), (dl / "x.pdf").string());
   EXPECT_EQ(second.get<std::string>(), (dl / "x (2).pdf").string());
-  EXPECT_EQ(read_file(first.get<std::string>()), three_parts()[0].bytes);
-  EXPECT_EQ(read_file(second.get<std::string>()), three_parts()[0].bytes);
+  EXPECT_EQ(testing::read_text_file(first.get<std::string>()), three_parts()[0].bytes);
+  EXPECT_EQ(testing::read_text_file(second.get<std::string>()), three_parts()[0].bytes);
   EXPECT_FALSE(seen_on_server(1));
 
   // A sub-folder with ".." in it stays one level below Downloads.
@@ -249,7 +244,7 @@ TEST_F(AttachmentsThroughDispatch, ForwardOnceOverOneConnectionAndSendOn) {
   Json message{{"to", Json::array({"jana@example.test"})}, {"subject", "Fwd: Tri"}, {"html", "<p>Posielam.</p>"},
                {"attachments", got}};
   EXPECT_EQ(ok("send_message", Json{{"accountId", id}, {"message", message}, {"sentFolder", nullptr}}), Json(nullptr));
-  const std::string delivered = read_file(fs::path(smtp->get("MAIL_DIR")) / "0001.eml");
+  const std::string delivered = testing::read_text_file(fs::path(smtp->get("MAIL_DIR")) / "0001.eml");
   ASSERT_FALSE(delivered.empty());
   MimeMessage parsed = parse_mime_message(delivered);
   ASSERT_TRUE(parsed);

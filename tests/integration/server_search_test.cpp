@@ -35,11 +35,7 @@ std::string message(int n, const std::string& from, const std::string& subject, 
 const char* kJan = "=?UTF-8?Q?J=C3=A1n_Nov=C3=A1k?= <jan@example.test>";
 const char* kEva = "Eva Mala <eva@example.test>";
 
-void write_seed(const std::filesystem::path& root, const std::string& rel, const std::string& text) {
-  auto path = root / rel;
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
+using testing::write_seed;
 
 std::string day_from_now(int days) {
   time_t t = std::time(nullptr) + days * 86400;

@@ -26,4 +26,10 @@ std::string read_text_file(const std::filesystem::path& path) {
   return s.str();
 }
 
+void write_seed(const std::filesystem::path& root, const std::string& rel, const std::string& text) {
+  auto path = root / rel;
+  std::filesystem::create_directories(path.parent_path());
+  std::ofstream(path, std::ios::binary) << text;
+}
+
 }  // namespace tarvion::testing

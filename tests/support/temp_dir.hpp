@@ -21,5 +21,7 @@ class TempDir {
 
 // The whole file as text; empty when it cannot be read.
 std::string read_text_file(const std::filesystem::path& path);
+// Writes `text` as the file ROOT/REL, making its folders first (a Maildir file, a seed).
+void write_seed(const std::filesystem::path& root, const std::string& rel, const std::string& text);
 
 }  // namespace tarvion::testing

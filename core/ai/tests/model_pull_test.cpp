@@ -5,7 +5,7 @@
 namespace tarvion {
 namespace {
 
-using Json = nlohmann::ordered_json;
+using OrderedJson = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 
 TEST(PullPayload, FiguresAreRoundedToOneDecimal) {
@@ -21,8 +21,8 @@ TEST(PullPayload, FiguresAreRoundedToOneDecimal) {
       {{"len stav", {}, {}, {}}, 0, 0, 0},
   };
   for (const auto& c : cases) {
-    Json p = pull_progress_payload("m", c.line);
-    EXPECT_EQ(p.dump(), Json({{"hotovo_mb", c.hotovo}, {"model", "m"}, {"percent", c.percent},
+    OrderedJson p = pull_progress_payload("m", c.line);
+    EXPECT_EQ(p.dump(), OrderedJson({{"hotovo_mb", c.hotovo}, {"model", "m"}, {"percent", c.percent},
                               {"spolu_mb", c.spolu}, {"status", *c.line.status}})
                             .dump());
   }
@@ -43,9 +43,9 @@ TEST(PullLines, UnreadableLinesAreSkipped) {
 }
 
 struct Recorded {
-  std::vector<Json> events;
+  std::vector<OrderedJson> events;
   PullEmit emit() {
-    return [this](const Json& j) { events.push_back(j); };
+    return [this](const OrderedJson& j) { events.push_back(j); };
   }
 };
 

@@ -17,7 +17,7 @@ struct FoldCase {
   const char* out;
 };
 
-const FoldCase kCases[] = {
+const FoldCase kFoldCases[] = {
     {"ČAKÁ NA SCHVÁLENIE", "caka na schvalenie"},
     {"Ľúbostné ŤAHY", "lubostne tahy"},
     {"Straße, STRASSE, ẞ", "strasse, strasse, ss"},
@@ -32,7 +32,7 @@ const FoldCase kCases[] = {
 };
 
 TEST(Bezdia, FoldTable) {
-  for (const auto& c : kCases) EXPECT_EQ(bezdia_fold(c.in), c.out) << c.in;
+  for (const auto& c : kFoldCases) EXPECT_EQ(bezdia_fold(c.in), c.out) << c.in;
 }
 
 class BezdiaSql : public ::testing::Test {
@@ -55,7 +55,7 @@ class BezdiaSql : public ::testing::Test {
 };
 
 TEST_F(BezdiaSql, FoldsLikeTheProgram) {
-  for (const auto& c : kCases) {
+  for (const auto& c : kFoldCases) {
     auto lk = store_.lock();
     auto st = lk->prepare("SELECT bezdia(?1)");
     ASSERT_TRUE(st);

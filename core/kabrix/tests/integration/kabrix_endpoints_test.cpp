@@ -14,6 +14,7 @@
 #include "kabrix/kabrix_ucty_api.hpp"
 #include "kabrix/kabrix_zariadenia_api.hpp"
 #include "support/kabrix_stub.hpp"
+#include "support/result_text.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
@@ -22,11 +23,6 @@ namespace {
 
 using testing::KabrixStub;
 using testing::StubReply;
-
-template <class T>
-std::string shown(const Result<T>& r) {
-  return r ? std::string("ok") : core_error_display(r.error());
-}
 
 class KabrixEndpoints : public ::testing::Test {
  protected:
@@ -53,29 +49,29 @@ TEST_F(KabrixEndpoints, WithoutATokenReadsAndChangesSayDifferentThings) {
     std::function<std::string()> run;
     const char* text;
   } cases[] = {
-      {"ja", [&] { return shown(kabrix_identity(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"ucty", [&] { return shown(kabrix_accounts(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"prehlad", [&] { return shown(kabrix_accounts_overview(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"skupiny", [&] { return shown(kabrix_groups(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"podpisy", [&] { return shown(kabrix_signatures(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"zariadenia", [&] { return shown(kabrix_devices(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"nahrat", [&] { return shown(kabrix_upload_accounts(b, {}, {})); }, "Kabrix nie je spárované"},
-      {"stav", [&] { return shown(kabrix_account_status(b, 1, "ok", "")); }, "Kabrix nie je spárované"},
-      {"zrusit", [&] { return shown(kabrix_device_remove(b, 1)); }, "Kabrix nie je spárované"},
-      {"notifikacie", [&] { return shown(kabrix_notifications(b, 0)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"kalendar", [&] { return shown(kabrix_calendar(b, "a", "b", {})); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"polozka", [&] { return shown(kabrix_item(b, kabrix_item_path("task", 1, 0))); },
+      {"ja", [&] { return testing::shown(kabrix_identity(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"ucty", [&] { return testing::shown(kabrix_accounts(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"prehlad", [&] { return testing::shown(kabrix_accounts_overview(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"skupiny", [&] { return testing::shown(kabrix_groups(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"podpisy", [&] { return testing::shown(kabrix_signatures(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"zariadenia", [&] { return testing::shown(kabrix_devices(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"nahrat", [&] { return testing::shown(kabrix_upload_accounts(b, {}, {})); }, "Kabrix nie je spárované"},
+      {"stav", [&] { return testing::shown(kabrix_account_status(b, 1, "ok", "")); }, "Kabrix nie je spárované"},
+      {"zrusit", [&] { return testing::shown(kabrix_device_remove(b, 1)); }, "Kabrix nie je spárované"},
+      {"notifikacie", [&] { return testing::shown(kabrix_notifications(b, 0)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"kalendar", [&] { return testing::shown(kabrix_calendar(b, "a", "b", {})); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"polozka", [&] { return testing::shown(kabrix_item(b, kabrix_item_path("task", 1, 0))); },
        "Kabrix nie je spárované na tomto zariadení"},
-      {"kontakty", [&] { return shown(kabrix_contacts(b, {})); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"google", [&] { return shown(kabrix_google_contacts(b)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"posta-ucty", [&] { return shown(kabrix_mail_accounts(b, {})); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"posta", [&] { return shown(kabrix_threads(b, {}, 1, "inbox", "", 60)); },
+      {"kontakty", [&] { return testing::shown(kabrix_contacts(b, {})); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"google", [&] { return testing::shown(kabrix_google_contacts(b)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"posta-ucty", [&] { return testing::shown(kabrix_mail_accounts(b, {})); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"posta", [&] { return testing::shown(kabrix_threads(b, {}, 1, "inbox", "", 60)); },
        "Kabrix nie je spárované na tomto zariadení"},
-      {"vlakno", [&] { return shown(kabrix_thread_detail(b, {}, 1)); }, "Kabrix nie je spárované na tomto zariadení"},
-      {"novy", [&] { return shown(kabrix_new_contact(b, {}, {})); }, "Kabrix nie je spárované"},
-      {"upravit", [&] { return shown(kabrix_update_contact(b, {})); }, "Kabrix nie je spárované"},
-      {"odoslat", [&] { return shown(kabrix_send_mail(b, {})); }, "Kabrix nie je spárované"},
-      {"priloha", [&] { return shown(kabrix_attachment(b, b + "/a")); }, "Kabrix nie je spárované"},
+      {"vlakno", [&] { return testing::shown(kabrix_thread_detail(b, {}, 1)); }, "Kabrix nie je spárované na tomto zariadení"},
+      {"novy", [&] { return testing::shown(kabrix_new_contact(b, {}, {})); }, "Kabrix nie je spárované"},
+      {"upravit", [&] { return testing::shown(kabrix_update_contact(b, {})); }, "Kabrix nie je spárované"},
+      {"odoslat", [&] { return testing::shown(kabrix_send_mail(b, {})); }, "Kabrix nie je spárované"},
+      {"priloha", [&] { return testing::shown(kabrix_attachment(b, b + "/a")); }, "Kabrix nie je spárované"},
   };
   for (const auto& c : cases) EXPECT_EQ(c.run(), c.text) << c.name;
   EXPECT_TRUE(stub_.requests().empty());
@@ -84,12 +80,12 @@ TEST_F(KabrixEndpoints, WithoutATokenReadsAndChangesSayDifferentThings) {
 TEST_F(KabrixEndpoints, PathsAndBodies) {
   paired();
   auto overview = kabrix_accounts_overview(stub_.url());
-  ASSERT_TRUE(overview) << shown(overview);
+  ASSERT_TRUE(overview) << testing::shown(overview);
   EXPECT_EQ(only_path(), "GET /api/tarvion/ucty?prehlad=1");
   stub_.reset();
 
   auto up = kabrix_upload_accounts(stub_.url(), {}, {});
-  ASSERT_TRUE(up) << shown(up);
+  ASSERT_TRUE(up) << testing::shown(up);
   auto sent = stub_.requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].body, R"({"skupiny":[],"ucty":[]})");
@@ -102,12 +98,12 @@ TEST_F(KabrixEndpoints, PathsAndBodies) {
   stub_.reset();
 
   auto mine = kabrix_device_remove(stub_.url(), -5);
-  ASSERT_TRUE(mine) << shown(mine);
+  ASSERT_TRUE(mine) << testing::shown(mine);
   EXPECT_FALSE(*mine);
   EXPECT_EQ(only_path(), "DELETE /api/tarvion/moje-zariadenia/-5");
   stub_.reset();
   auto self = kabrix_device_remove(stub_.url(), 1);
-  ASSERT_TRUE(self) << shown(self);
+  ASSERT_TRUE(self) << testing::shown(self);
   EXPECT_TRUE(*self);
 }
 
@@ -115,11 +111,11 @@ TEST_F(KabrixEndpoints, UnreadableRepliesKeepOrLoseThePrefix) {
   paired();
   stub_.reply({.method = "POST", .path = "/api/tarvion/ucty-nahrat", .body = nlohmann::json{{"nove", -1}}});
   auto up = kabrix_upload_accounts(stub_.url(), {}, {});
-  EXPECT_EQ(shown(up).rfind("odpoveď Kabrixa: Failed to read JSON: ", 0), 0u) << shown(up);
+  EXPECT_EQ(testing::shown(up).rfind("odpoveď Kabrixa: Failed to read JSON: ", 0), 0u) << testing::shown(up);
   stub_.reply({.method = "POST", .path = "/api/tarvion/parovanie", .raw = "\"token\""});
   auto pair = kabrix_pair(stub_.url(), "k", "d");
-  EXPECT_EQ(shown(pair).rfind("Failed to read JSON: ", 0), 0u) << shown(pair);
-  EXPECT_NE(shown(pair).find("struct KabrixSparovanie"), std::string::npos) << "[" << shown(pair) << "]";
+  EXPECT_EQ(testing::shown(pair).rfind("Failed to read JSON: ", 0), 0u) << testing::shown(pair);
+  EXPECT_NE(testing::shown(pair).find("struct KabrixSparovanie"), std::string::npos) << "[" << testing::shown(pair) << "]";
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 
 #include "tls/tests/tls_fixture.hpp"
 #include "support/kabrix_stub.hpp"
+#include "support/result_text.hpp"
 #include "kabrix/google_token.hpp"
 #include "kabrix/kabrix.hpp"
 #include "vault/vault.hpp"
@@ -18,11 +19,6 @@ using testing::KabrixStub;
 using testing::StubReply;
 using testing::StubRequest;
 using Json = nlohmann::json;
-
-template <class T>
-std::string shown(const Result<T>& r) {
-  return r ? std::string("ok") : core_error_display(r.error());
-}
 
 class KabrixStubTest : public ::testing::Test {
  protected:
@@ -45,7 +41,7 @@ class KabrixStubTest : public ::testing::Test {
 
 TEST_F(KabrixStubTest, BearerOfTheNormalisedBaseAndOurOwnHeadersOnly) {
   auto reply = kabrix_request(KabrixMethod::Get, "  " + stub_.url() + "///  ", "/api/tarvion/ja");
-  ASSERT_TRUE(reply) << shown(reply);
+  ASSERT_TRUE(reply) << testing::shown(reply);
   EXPECT_EQ(reply->status, 200);
   auto r = only_request();
   EXPECT_EQ(r.method, "GET");
@@ -59,7 +55,7 @@ TEST_F(KabrixStubTest, PostBodyGoesOutSortedAsJson) {
   KabrixBody body{{"stav", "ok"}, {"poznamka", ""}, {"id", 7}};
   auto reply = kabrix_request(KabrixMethod::Post, stub_.url(), "/api/tarvion/ucty-stav",
                               {.bearer = KabrixBearer::ShortText, .body = body});
-  ASSERT_TRUE(reply) << shown(reply);
+  ASSERT_TRUE(reply) << testing::shown(reply);
   auto r = only_request();
   EXPECT_EQ(r.method, "POST");
   EXPECT_EQ(r.body, R"({"id":7,"poznamka":"","stav":"ok"})");
@@ -69,7 +65,7 @@ TEST_F(KabrixStubTest, PostBodyGoesOutSortedAsJson) {
 TEST_F(KabrixStubTest, PairingSendsNoBearerEvenWhenOneIsStored) {
   auto reply = kabrix_request(KabrixMethod::Post, stub_.url(), "/api/tarvion/parovanie",
                               {.bearer = KabrixBearer::None, .body = KabrixBody{{"kod", stub_.code()}, {"zariadenie", "PC"}}});
-  ASSERT_TRUE(reply) << shown(reply);
+  ASSERT_TRUE(reply) << testing::shown(reply);
   EXPECT_FALSE(only_request().has("authorization"));
 }
 
@@ -83,7 +79,7 @@ TEST_F(KabrixStubTest, RedirectsAreFollowedWithoutTheAuthorizationHeader) {
                .headers = {{"Location", "/api/tarvion/ja2"}}, .times = 1});
   stub_.reply({.path = "/api/tarvion/ja2", .body = Json{{"ok", true}}});
   auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja");
-  ASSERT_TRUE(reply) << shown(reply);
+  ASSERT_TRUE(reply) << testing::shown(reply);
   EXPECT_EQ(reply->body, R"({"ok": true})");
   auto all = stub_.requests();
   ASSERT_EQ(all.size(), 2u);
@@ -98,7 +94,7 @@ TEST_F(KabrixStubTest, ASixthRedirectInARowIsATransportFailure) {
                  .headers = {{"Location", "/r" + std::to_string(i + 1)}}});
   stub_.reply({.path = "/r6", .body = Json::object()});
   auto five = kabrix_request(KabrixMethod::Get, stub_.url(), "/r1");
-  EXPECT_TRUE(five) << shown(five);
+  EXPECT_TRUE(five) << testing::shown(five);
   auto six = kabrix_request(KabrixMethod::Get, stub_.url(), "/r0");
   ASSERT_FALSE(six);
   EXPECT_TRUE(core_error_display(six.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(six.error());
@@ -116,13 +112,13 @@ TEST_F(KabrixStubTest, ARedirectCannotLeaveForPlainHttpElsewhere) {
 TEST_F(KabrixStubTest, ErrorStatusesAndUnreadableRecords) {
   // The stub refuses a token it does not know with a statusMessage.
   stub_.set_token("iny");
-  EXPECT_EQ(shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja")), "Kabrix 401: Neplatný token");
+  EXPECT_EQ(testing::shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja")), "Kabrix 401: Neplatný token");
   stub_.set_token(stub_.token());
   stub_.reply({.path = "/api/tarvion/ucty", .status = 500, .raw = std::string(300, 'e')});
-  EXPECT_EQ(shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ucty")),
+  EXPECT_EQ(testing::shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ucty")),
             "Kabrix 500: " + std::string(200, 'e'));
   stub_.reply({.path = "/api/tarvion/google-token?email=a", .body = Json{{"access_token", "x"}}});
-  EXPECT_EQ(shown(kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
+  EXPECT_EQ(testing::shown(kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
             "odpoveď Kabrixa: Failed to read JSON: missing field `email` at line 1 column 21");
   // A status below 400 with a body that is no record still counts as success for a
   // request that ignores the body.
@@ -137,10 +133,10 @@ TEST_F(KabrixStubTest, RepliesAreBoundedInSize) {
   ASSERT_FALSE(refused);
   EXPECT_TRUE(core_error_display(refused.error()).starts_with("Kabrix nedostupné: "));
   auto cut = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 10, .cut_at_limit = true});
-  ASSERT_TRUE(cut) << shown(cut);
+  ASSERT_TRUE(cut) << testing::shown(cut);
   EXPECT_EQ(cut->body, std::string(10, 'b'));
   auto exact = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 1000});
-  ASSERT_TRUE(exact) << shown(exact);
+  ASSERT_TRUE(exact) << testing::shown(exact);
   EXPECT_EQ(exact->body.size(), 1000u);
 }
 
@@ -184,7 +180,7 @@ class GoogleTokenTest : public KabrixStubTest {
 TEST_F(GoogleTokenTest, FetchedCachedThenRefreshedAtTheMargin) {
   const std::string email = "jana+test@gmail.com";
   auto first = google_token_via_kabrix_at(email, kNow);
-  ASSERT_TRUE(first) << shown(first);
+  ASSERT_TRUE(first) << testing::shown(first);
   EXPECT_EQ(*first, "ya29.stub-1");
   auto r = only_request();
   EXPECT_EQ(r.path, "/api/tarvion/google-token?email=jana%2Btest%40gmail.com");
@@ -225,7 +221,7 @@ TEST_F(GoogleTokenTest, ACachedInstanceWinsOverThePairedOne) {
   ASSERT_TRUE(vault_set("kabrix_url", "https://iny.kabrix.invalid"));
   ASSERT_TRUE(vault_set(google_token_key("a@b.sk"), write_token_cache({.url = stub_.url() + "/", .token = "", .exp = 0})));
   auto token = google_token_via_kabrix_at("a@b.sk", kNow);
-  ASSERT_TRUE(token) << shown(token);
+  ASSERT_TRUE(token) << testing::shown(token);
   // The cache keeps the address as it was read, trailing "/" and all.
   EXPECT_EQ(cache("a@b.sk")->url, stub_.url() + "/");
 }
@@ -290,7 +286,7 @@ TEST_F(KabrixTlsTest, OnlyThePostQuantumGroupIsAccepted) {
   auto [pq, pq_base] = front("X25519MLKEM768");
   ASSERT_TRUE(pq);
   auto ok = kabrix_request(KabrixMethod::Get, pq_base, "/api/tarvion/ja");
-  EXPECT_TRUE(ok) << shown(ok);
+  EXPECT_TRUE(ok) << testing::shown(ok);
   ASSERT_TRUE(pq->wait_for_handshakes(1, std::chrono::seconds(5)));
   EXPECT_EQ(pq->handshakes()[0].group_id, 0x11ECu);
   EXPECT_EQ(pq->handshakes()[0].version, "TLSv1_3");
