@@ -1,6 +1,6 @@
 // Fuzz target for the IMAP reading path: the response parser, the reply parsers and the
 // client's framing of a reply, all fed with the same bytes as if a server had sent them.
-// Built only with -DTARVION_FUZZ=ON (see imap/CMakeLists.txt).
+// Built only with -DTARVION_FUZZ=ON (scripts/fuzz).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
