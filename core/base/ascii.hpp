@@ -60,6 +60,16 @@ inline std::string remove_all(std::string text, std::string_view what) {
   return text;
 }
 
+// A character of a regular expression's \b word: an ASCII letter, digit or '_'.
+inline bool is_ascii_word(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
+// Whether `lower` (lower case) is written at `at`, ASCII case-blind.
+inline bool ascii_word_at(std::string_view s, size_t at, std::string_view lower) {
+  return at <= s.size() && starts_with_ci(s.substr(at), lower);
+}
+
 inline bool equals_ci(std::string_view a, std::string_view b) {
   return a.size() == b.size() && starts_with_ci(a, b);
 }

@@ -14,14 +14,7 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
 bool is_alnum(char c) { return is_alpha(c) || is_digit(c); }
-// A pattern's \b: the word characters are ASCII letters, digits and '_'.
-bool is_word(char c) { return is_alnum(c) || c == '_'; }
-bool word_ends_at(std::string_view s, size_t at) { return at >= s.size() || !is_word(s[at]); }
-
-// Whether `word` (lower case) is written at `at`, ASCII case-blind.
-bool word_at(std::string_view s, size_t at, std::string_view word) {
-  return at <= s.size() && starts_with_ci(s.substr(at), word);
-}
+bool word_ends_at(std::string_view s, size_t at) { return at >= s.size() || !is_ascii_word(s[at]); }
 
 template <class Pred>
 size_t run_of(std::string_view s, size_t at, Pred pred) {
@@ -33,7 +26,7 @@ size_t run_of(std::string_view s, size_t at, Pred pred) {
 // The end of the closing tag </name\s*> at or after `from`, case-blind; npos for none.
 size_t closing_tag_end(std::string_view s, size_t from, std::string_view name) {
   for (size_t i = s.find("</", from); i != npos; i = s.find("</", i + 1)) {
-    if (!word_at(s, i + 2, name)) continue;
+    if (!ascii_word_at(s, i + 2, name)) continue;
     size_t p = i + 2 + name.size();
     while (p < s.size() && is_ascii_space(s[p])) ++p;
     if (p < s.size() && s[p] == '>') return p + 1;
@@ -47,7 +40,7 @@ constexpr std::array<std::string_view, 9> kLineEndTags = {
 // The length of a line-ending tag's word at `at`, with the \b after it; 0 for none.
 size_t line_end_word(std::string_view s, size_t at) {
   for (std::string_view w : kLineEndTags) {
-    if (!word_at(s, at, w)) continue;
+    if (!ascii_word_at(s, at, w)) continue;
     size_t len = w.size();
     if (w == "/h") {
       if (at + len >= s.size() || s[at + len] < '1' || s[at + len] > '6') continue;
@@ -91,7 +84,7 @@ bool drop_element(std::string& text, std::string_view name) {
   bool dropped = false;
   for (size_t i = s.find('<'); i != npos; i = s.find('<', i)) {
     size_t after = i + 1 + name.size();
-    if (!word_at(s, i + 1, name) || !word_ends_at(s, after)) {
+    if (!ascii_word_at(s, i + 1, name) || !word_ends_at(s, after)) {
       ++i;
       continue;
     }

@@ -7,15 +7,7 @@ namespace tarvion {
 
 namespace {
 
-constexpr auto npos = std::string_view::npos;
-
-bool is_word(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
 bool lower_is(char c, char lower) { return (c | 0x20) == lower; }
-bool word_at(std::string_view s, size_t at, std::string_view lower) {
-  return at <= s.size() && starts_with_ci(s.substr(at), lower);
-}
 
 // The length of the character at `at` as the engine reads UTF-8, 0 for a byte that starts
 // none: it takes any continuation bytes after a lead byte, overlong and surrogate forms
@@ -29,7 +21,7 @@ size_t char_length(std::string_view s, size_t at) {
   return len;
 }
 
-// The first byte at or after `from` that starts no character, npos for none; `from` lies
+// The first byte at or after `from` that starts no character, std::string_view::npos for none; `from` lies
 // on a character boundary. Queries come with growing `from`, each on a boundary of the
 // text read from the one before (ASCII bytes always are), so the answer of one query
 // serves the next ones until they pass it, and the whole text is read once.
@@ -37,10 +29,10 @@ class BadBytes {
  public:
   explicit BadBytes(std::string_view s) : s_(s) {}
   size_t first_from(size_t from) {
-    if (scanned_ && from >= asked_ && (found_ == npos || found_ >= from)) return found_;
+    if (scanned_ && from >= asked_ && (found_ == std::string_view::npos || found_ >= from)) return found_;
     asked_ = from;
     scanned_ = true;
-    found_ = npos;
+    found_ = std::string_view::npos;
     for (size_t i = from; i < s_.size();) {
       const size_t n = char_length(s_, i);
       if (n == 0) return found_ = i;
@@ -52,30 +44,30 @@ class BadBytes {
  private:
   std::string_view s_;
   size_t asked_ = 0;
-  size_t found_ = npos;
+  size_t found_ = std::string_view::npos;
   bool scanned_ = false;
 };
 
 // Where the link pattern's href part, \shref\s*=\s*["']?, leaves its first group when the
-// white space at `p` starts it inside the tag that ends at `gt` (npos when it does not):
+// white space at `p` starts it inside the tag that ends at `gt` (std::string_view::npos when it does not):
 // the group needs one character other than a quote, white space or '>'.
 size_t href_value_at(std::string_view s, size_t p, size_t gt) {
-  if (!is_ascii_space(s[p]) || !word_at(s, p + 1, "href")) return npos;
+  if (!is_ascii_space(s[p]) || !ascii_word_at(s, p + 1, "href")) return std::string_view::npos;
   size_t q = p + 5;
   while (q < gt && is_ascii_space(s[q])) ++q;
-  if (q >= gt || s[q] != '=') return npos;
+  if (q >= gt || s[q] != '=') return std::string_view::npos;
   ++q;
   while (q < gt && is_ascii_space(s[q])) ++q;
   if (q < gt && (s[q] == '"' || s[q] == '\'')) ++q;
-  if (q >= gt || s[q] == '"' || s[q] == '\'' || is_ascii_space(s[q])) return npos;
+  if (q >= gt || s[q] == '"' || s[q] == '\'' || is_ascii_space(s[q])) return std::string_view::npos;
   return q;
 }
 
-// The first "</a>" (case-blind) at or after `from`, npos for none.
+// The first "</a>" (case-blind) at or after `from`, std::string_view::npos for none.
 size_t closing_a(std::string_view s, size_t from) {
-  for (size_t i = s.find("</", from); i != npos; i = s.find("</", i + 1))
+  for (size_t i = s.find("</", from); i != std::string_view::npos; i = s.find("</", i + 1))
     if (i + 3 < s.size() && lower_is(s[i + 2], 'a') && s[i + 3] == '>') return i;
-  return npos;
+  return std::string_view::npos;
 }
 
 }  // namespace
@@ -85,24 +77,24 @@ std::vector<LinkAt> html_links(std::string_view s, size_t max) {
   BadBytes bad(s);
   // Every start "<a" whose tag ends at the same '>' shares that tag's facts: they are read
   // once, when its first start comes, and later starts only look at the part after them.
-  size_t gt = npos;              // the '>' that ends the current tag
-  size_t last_bad = npos;        // the last byte in it that starts no character
+  size_t gt = std::string_view::npos;              // the '>' that ends the current tag
+  size_t last_bad = std::string_view::npos;        // the last byte in it that starts no character
   std::vector<size_t> hrefs;     // white space in it where the href part holds
   size_t next_href = 0;
-  size_t close = npos;           // the first "</a>" after gt
+  size_t close = std::string_view::npos;           // the first "</a>" after gt
   bool content_ok = false;       // the text between is made of characters
-  for (size_t i = s.find('<'); i != npos && out.size() < max; i = s.find('<', i + 1)) {
+  for (size_t i = s.find('<'); i != std::string_view::npos && out.size() < max; i = s.find('<', i + 1)) {
     if (i + 1 >= s.size() || !lower_is(s[i + 1], 'a')) continue;
     const size_t t = i + 2;  // the tag's rest after "<a"
-    if (t < s.size() && is_word(s[t])) continue;
-    if (gt == npos || gt < t) {
+    if (t < s.size() && is_ascii_word(s[t])) continue;
+    if (gt == std::string_view::npos || gt < t) {
       gt = s.find('>', t);
-      if (gt == npos) break;  // nor a '>' for any later start
-      last_bad = npos;
+      if (gt == std::string_view::npos) break;  // nor a '>' for any later start
+      last_bad = std::string_view::npos;
       hrefs.clear();
       next_href = 0;
       for (size_t k = t; k < gt;) {
-        if (href_value_at(s, k, gt) != npos) hrefs.push_back(k);
+        if (href_value_at(s, k, gt) != std::string_view::npos) hrefs.push_back(k);
         size_t n = char_length(s, k);
         if (n == 0) {
           last_bad = k;
@@ -112,12 +104,12 @@ std::vector<LinkAt> html_links(std::string_view s, size_t max) {
       }
       // The first "</a>" after an earlier tag is the first after this one too when it
       // lies beyond this one.
-      if (close == npos || close <= gt) close = closing_a(s, gt + 1);
-      if (close == npos) break;  // nor one for any later start
+      if (close == std::string_view::npos || close <= gt) close = closing_a(s, gt + 1);
+      if (close == std::string_view::npos) break;  // nor one for any later start
       const size_t b = bad.first_from(gt + 1);
-      content_ok = b == npos || b >= close;
+      content_ok = b == std::string_view::npos || b >= close;
     }
-    if (last_bad != npos && last_bad >= t) continue;
+    if (last_bad != std::string_view::npos && last_bad >= t) continue;
     while (next_href < hrefs.size() && hrefs[next_href] < t) ++next_href;
     if (next_href == hrefs.size() || !content_ok) continue;
     const size_t value = href_value_at(s, hrefs[next_href], gt);
@@ -126,7 +118,7 @@ std::vector<LinkAt> html_links(std::string_view s, size_t max) {
     out.push_back({i, close + 4, s.substr(value, value_end - value), s.substr(gt + 1, close - gt - 1)});
     // The next search starts after this match, past this tag: its facts are done with.
     i = close + 3;
-    gt = npos;
+    gt = std::string_view::npos;
   }
   return out;
 }
@@ -136,7 +128,7 @@ std::optional<WebAddressAt> next_web_address(std::string_view s, size_t from) {
     return is_ascii_space(c) || c == '<' || c == '>' || c == '"' || c == '\'' || c == ')';
   };
   for (size_t i = from; i + 7 <= s.size(); ++i) {
-    if (!lower_is(s[i], 'h') || !word_at(s, i, "http")) continue;
+    if (!lower_is(s[i], 'h') || !ascii_word_at(s, i, "http")) continue;
     size_t k = i + 4;
     if (k < s.size() && lower_is(s[k], 's')) ++k;
     if (!s.substr(k).starts_with("://")) continue;

@@ -13,7 +13,7 @@
 namespace tarvion {
 namespace {
 
-const char* const kTricky[] = {
+const char* const kTrickyLinks[] = {
     "",
     "no links at all",
     "<a href=\"https://example.test/1\">odkaz</a>",
@@ -93,8 +93,8 @@ void expect_same(std::string_view text, size_t max = 300) {
 }
 
 TEST(LinkScan, FindsWhatThePatternsFindOnAwkwardMarkup) {
-  for (const char* t : kTricky) expect_same(t);
-  for (const char* t : kTricky) expect_same(t, 1);
+  for (const char* t : kTrickyLinks) expect_same(t);
+  for (const char* t : kTrickyLinks) expect_same(t, 1);
 }
 
 TEST(LinkScan, FindsWhatThePatternsFindOnHostileRepeats) {
