@@ -18,8 +18,11 @@ export async function start_platform() {
       if (existsSync(join(dir, 'port'))) {
         clearInterval(poll)
         resolve(Number(readFileSync(join(dir, 'port'), 'utf8')))
-      } else if (Date.now() - started > 10000 || child.exitCode !== null) {
+      } else if (Date.now() - started > 60000 || child.exitCode !== null) {
+        // A stub left running would keep this test's process alive until CTest's time-out.
         clearInterval(poll)
+        child.kill('SIGKILL')
+        rmSync(dir, { recursive: true, force: true })
         reject(new Error('the stub platform did not start'))
       }
     }, 50)
