@@ -46,9 +46,17 @@ export function useContactsView(host: ContactsHost) {
   })
   watch(() => s.q, () => inView() && void load())
 
+  // The reader's "Do Adresára": once saved, the sender counts as known there.
+  let senderSaved: (() => void) | null = null
+
   return {
     s,
     load,
+    /** Opens the new-contact dialog for a message's sender; `known` runs once it is saved. */
+    addSender(preset: { name: string; email: string }, known: () => void) {
+      senderSaved = known
+      s.adding = preset
+    },
     /** The card's "saved": the text as a toast and the list again. */
     saved(text: string) {
       host.toast(text)
@@ -56,6 +64,8 @@ export function useContactsView(host: ContactsHost) {
     },
     /** The new-contact dialog's "saved". */
     added(text: string) {
+      senderSaved?.()
+      senderSaved = null
       s.adding = null
       host.toast(text)
       if (inView()) void load()
