@@ -17,6 +17,7 @@
 #include "dispatch.hpp"
 #include "http/http_client.hpp"
 #include "shell/config.hpp"
+#include "support/dispatch_call.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/vault.hpp"
@@ -70,17 +71,8 @@ class DavPeers : public ::testing::TestWithParam<std::string> {
     ::tzset();
   }
 
-  Answer call(const std::string& cmd, Json args) {
-    std::optional<Answer> got;
-    dispatch(app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
-    while (!got) g_main_context_iteration(nullptr, TRUE);
-    return *got;
-  }
-  Json ok(const std::string& cmd, Json args) {
-    auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
-    return a ? *a : Json();
-  }
+  Answer call(const std::string& cmd, Json args) { return tarvion::testing::call_command(app, cmd, std::move(args)); }
+  Json ok(const std::string& cmd, Json args) { return tarvion::testing::call_ok(app, cmd, std::move(args)); }
 
   std::string url(const std::string& path = "") const { return peer.get("URL") + path; }
   // Where the user's calendars and address books live on this server.
