@@ -62,6 +62,9 @@ describe('message actions through Dovecot', { skip }, () => {
     await page.locator('.bulk-bar').getByRole('button', { name: 'Prečítané', exact: true }).click()
     await until(page, 'both marked \\Seen on the server', () => flags_of('Jedna')?.includes('S') && flags_of('Dva')?.includes('S'))
     assert.equal(flags_of('Tri')?.includes('S'), false)
+    // The server has the flags before the page has its answer, which then clears the selection:
+    // a pick made before that would be cleared with it.
+    await page.locator('.bulk-bar').waitFor({ state: 'hidden' })
 
     await row('Tri').locator('.pick').click()
     await page.locator('.bulk-bar').getByRole('button', { name: 'Archivovať', exact: true }).click()
