@@ -164,6 +164,28 @@ export async function ipc(page, cmd, args = {}) {
   )
 }
 
+/**
+ * Keeps every toast the page shows from now on. A toast lasts 3 s and the next replaces it,
+ * so a busy machine polling the page can miss one; wait_toast looks at all that were shown.
+ */
+export async function record_toasts(page) {
+  await page.evaluate(() => {
+    const seen = (window.__toasts = [])
+    const note = () => document.querySelectorAll('.toast').forEach((t) => seen.push(t.textContent ?? ''))
+    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true })
+  })
+}
+
+/** Waits until a recorded toast holds `text`; a time-out names the toasts that were shown. */
+export async function wait_toast(page, text, timeout = 30000) {
+  try {
+    await page.waitForFunction((t) => window.__toasts.some((x) => x.includes(t)), text, { timeout })
+  } catch (e) {
+    const shown = [...new Set(await page.evaluate(() => window.__toasts))]
+    throw new Error(`no toast with "${text}" in ${timeout} ms; shown: ${JSON.stringify(shown)}`, { cause: e })
+  }
+}
+
 /** An account whose servers nobody answers (port 1), for what needs one but no mail; reloads the page. */
 export async function add_unreachable_account(page, name, user) {
   const added = await ipc(page, 'add_account', {

@@ -4,7 +4,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, add_unreachable_account, ipc, open_session, start_peer } from './harness.mjs'
+import { ARTIFACTS, add_unreachable_account, ipc, open_session, record_toasts, start_peer, wait_toast } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -39,7 +39,8 @@ describe('send later', { skip }, () => {
     assert.equal(listed.ok.length, 1, JSON.stringify(listed))
     assert.deepEqual(listed.ok[0].to, ['jan@example.org'])
     assert.equal(listed.ok[0].status, 'caka')
-    assert.match(listed.ok[0].send_at, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\+00:00$/)
+    // "Neskôr dnes" after 15:00 is three hours from now, so it may carry a sub-second part.
+    assert.match(listed.ok[0].send_at, /^\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00$/)
 
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
     const row = page.locator('.rows.outbox .row').filter({ hasText: 'Pripomienka na zajtra' })
@@ -54,13 +55,7 @@ describe('send later', { skip }, () => {
   })
 
   it("the scheduler's first pass tries a due entry and the window shows what happened", async () => {
-    // A toast lasts 3 s and the next one replaces it: keep every toast the window shows, so
-    // that a slow machine polling the page cannot miss it.
-    await page.evaluate(() => {
-      const seen = (window.__toasts = [])
-      const note = () => document.querySelectorAll('.toast').forEach((t) => seen.push(t.textContent ?? ''))
-      new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true })
-    })
+    await record_toasts(page)
     const account = (await ipc(page, 'list_accounts')).ok[0].id
     const queued = await ipc(page, 'send_later', {
       accountId: account, message: { to: ['jan@example.org'], subject: 'Už mala odísť', html: '<p>x</p>' },
@@ -74,7 +69,7 @@ describe('send later', { skip }, () => {
       assert.ok(Date.now() < deadline, 'the scheduler never tried the due entry')
       await new Promise((r) => setTimeout(r, 500))
     }
-    await page.waitForFunction(() => window.__toasts.some((t) => t.includes('Odoslanie zlyhalo: ')), null, { timeout: 15000 })
+    await wait_toast(page, 'Odoslanie zlyhalo: ', 15000)
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).locator('.count.unread').waitFor()
     const [row] = (await ipc(page, 'outbox_list')).ok
     assert.equal(row.status, 'chyba')

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { ipc, open_session, start_peer } from './harness.mjs'
+import { ipc, open_session, record_toasts, start_peer, wait_toast } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -45,6 +45,7 @@ describe('snooze through Dovecot', { skip }, () => {
     })
     assert.ok('ok' in added, JSON.stringify(added))
     await page.reload()
+    await record_toasts(page)
   })
   after(async () => {
     await s?.stop()
@@ -58,7 +59,7 @@ describe('snooze through Dovecot', { skip }, () => {
     await page.locator('.reader-subject').filter({ hasText: 'Faktúra za december' }).waitFor()
     await page.getByRole('button', { name: 'Odložiť' }).first().click()
     await page.locator('.menu button').first().click()
-    await page.locator('.toast').filter({ hasText: 'Odložené na ' }).waitFor()
+    await wait_toast(page, 'Odložené na ')
     await row.waitFor({ state: 'detached' })
     assert.equal(files_of(dovecot.env.MAILDIR, '').length, 0)
     assert.equal(files_of(dovecot.env.MAILDIR, 'Odlozene').length, 1)
@@ -68,7 +69,7 @@ describe('snooze through Dovecot', { skip }, () => {
     await entry.waitFor()
     assert.match(await entry.textContent(), /éva\./)
     await entry.getByRole('button', { name: 'Vrátiť' }).click()
-    await page.locator('.toast').filter({ hasText: 'Vrátené do doručených' }).waitFor()
+    await wait_toast(page, 'Vrátené do doručených')
     await page.getByText('Nič nie je odložené').waitFor()
     const back = files_of(dovecot.env.MAILDIR, '')
     assert.equal(back.length, 1)

@@ -140,6 +140,37 @@ describe('mailbox loading', () => {
     expect(reloaded).toEqual(own)
   })
 
+  it('found messages shown during a sync are not replaced by the sync\'s answer', async () => {
+    const held = deferred<unknown>()
+    fake.answers.sync_folder = () => held.promise
+    const mb = mailbox()
+    const opening = mb.openView({ account: 'a1', folder: 'INBOX' })
+    await settle()
+    mb.showFound([summary(90)])
+    held.resolve([summary(5), summary(6)])
+    await opening
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([90])
+    expect(mb.syncing.value).toBe(false)
+    // The next sync asked for is the user's own: it shows the folder again.
+    fake.answers.sync_folder = [summary(5), summary(6)]
+    await mb.refresh()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
+  })
+
+  it('the background inbox check leaves found messages alone, and fills all inboxes again after', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: '*', folder: ALL })
+    mb.showFound([summary(90)])
+    mb.inboxChecked([summary(3)])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([90])
+    await mb.openView({ account: '*', folder: ALL })
+    mb.inboxChecked([summary(3)])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([3])
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    mb.inboxChecked([summary(4)])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
+  })
+
   it('a failed sync is toasted, keeps the cached rows and ends the spinner', async () => {
     fake.answers.sync_folder = new Error('Server neodpovedá.')
     const mb = mailbox()

@@ -163,6 +163,8 @@ export function useMailbox(host: MailboxHost) {
   }
 
   let viewSeq = 0
+  /** Search results are on the list instead of the view's own rows. */
+  let showingFound = false
   /** How many rows a view's first answer holds: a screenful, or the whole page. */
   function firstBatch(): number {
     const screen = host.screenRows?.() ?? pageSize.value
@@ -201,6 +203,7 @@ export function useMailbox(host: MailboxHost) {
     selection.value = new Set()
     anchor.value = null
     const seq = ++viewSeq
+    showingFound = false
     host.opening?.(v)
     if (!pre) await host.settle?.()
     const first = firstBatch()
@@ -227,6 +230,11 @@ export function useMailbox(host: MailboxHost) {
     if (seq === viewSeq && rows.value === first) rows.value = all
   }
 
+  function setOwn(got: MessageSummary[]) {
+    showingFound = false
+    rows.value = got
+  }
+
   async function refresh() {
     const v = view.value
     if (syncing.value || !v || v.folder === STAR || v.folder === SNOOZE) return
@@ -236,11 +244,11 @@ export function useMailbox(host: MailboxHost) {
     try {
       if (v.folder === ALL || v.folder === GROUP) {
         const got = await api.syncAllInboxes(pageSize.value)
-        if (seq === viewSeq) rows.value = got
+        if (seq === viewSeq) setOwn(got)
         for (const a of accounts.value) void loadFolders(a)
       } else {
         const got = await api.syncFolder(v.account, v.folder, pageSize.value)
-        if (seq === viewSeq) rows.value = got
+        if (seq === viewSeq) setOwn(got)
         const a = accounts.value.find((x) => x.id === v.account)
         if (a) void loadFolders(a)
       }
@@ -249,6 +257,22 @@ export function useMailbox(host: MailboxHost) {
     } finally {
       syncing.value = false
     }
+  }
+
+  /**
+   * Search results take the list over: an answer already on its way for the view (its rest,
+   * its sync) belongs to the list they replaced and is dropped.
+   */
+  function showFound(found: MessageSummary[]) {
+    ++viewSeq
+    showingFound = true
+    rows.value = found
+    openKey.value = null
+  }
+
+  /** The background inbox check's rows: the list of all inboxes, unless results are shown. */
+  function inboxChecked(inbox: MessageSummary[]) {
+    if (view.value?.folder === ALL && !showingFound) rows.value = inbox
   }
 
   function loadOlder() {
@@ -315,7 +339,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor,
+    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor, showFound, inboxChecked,
     search, sortBy, timeFilter, timeFrom, timeTo,
     shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
     loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder,

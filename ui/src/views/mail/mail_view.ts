@@ -23,10 +23,7 @@ export function useMailView(mb: Mailbox, host: MailViewHost) {
   const ai = useAiSearch({
     search: mb.search,
     view: mb.view,
-    show: (found) => {
-      mb.rows.value = found
-      mb.openKey.value = null
-    },
+    show: mb.showFound,
     toast: host.toast,
     reopen: (v) => void mb.openView(v),
   })
