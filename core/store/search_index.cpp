@@ -244,8 +244,14 @@ Status setup_search_index(db::Connection& c) {
         "hotovo INTEGER NOT NULL, verzia INTEGER NOT NULL)");
     if (!r) return r;
     // Newest first over all accounts: a search with many candidates walks the rows in
-    // date order and stops at its limit instead of checking and sorting every one.
-    if (r = c.exec_batch("CREATE INDEX IF NOT EXISTS hladanie_messages_date ON messages(date DESC)"); !r) return r;
+    // date order and stops at its limit instead of checking and sorting every one. The
+    // flags ride along so that a walk for unread or attached mail tests them in the index
+    // and reads only the rows that pass (the older index without them is replaced).
+    if (r = c.exec_batch("DROP INDEX IF EXISTS hladanie_messages_date"); !r) return r;
+    if (r = c.exec_batch("CREATE INDEX IF NOT EXISTS hladanie_messages_datum ON messages(date DESC, seen, "
+                         "has_attachments)");
+        !r)
+      return r;
     for (const auto& t : kIndexed) {
       if (r = c.exec_batch(schema_of(t)); !r) return r;
       if (r = start_over_if_needed(c, t); !r) return r;
