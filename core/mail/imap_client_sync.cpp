@@ -288,7 +288,7 @@ std::string newest_sequence_set(uint32_t exists, uint32_t limit) {
 
 Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, std::string_view account_id,
                                                          std::string_view folder, uint32_t limit, uint32_t days,
-                                                         UtcTime now) {
+                                                         UtcTime now, const std::function<void()>& fetched) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
   std::vector<MessageSummary> out;
@@ -309,6 +309,7 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
       std::move(got->begin(), got->end(), std::back_inserter(records));
     }
   }
+  if (fetched) fetched();
   out.reserve(records.size());
   SenderMemo senders;
   for (const imap::FetchRecord& r : records) {
@@ -324,9 +325,19 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
                                                       uint32_t days) {
   auto s = imap_connect(account);
   if (!s) return fail(s.error());
-  auto out = session_sync_headers(*s, account.id, folder, limit, days, utc_now());
+  // LOGOUT leaves as soon as the headers are in: the server closes the session while the
+  // headers are read into summaries, and its reply is read after.
+  std::optional<imap::ImapResult<void>> bye_sent;
+  auto out = session_sync_headers(*s, account.id, folder, limit, days, utc_now(),
+                                  [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });
   if (!out) return out;
-  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  if (!bye_sent) {
+    if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+    return out;
+  }
+  if (!*bye_sent) return fail(imap_error_to_core(bye_sent->error()));
+  std::string reply;
+  if (auto bye = imap::imap_read_response(*s, reply); !bye) return fail(imap_error_to_core(bye.error()));
   return out;
 }
 

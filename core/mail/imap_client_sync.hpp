@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -76,10 +77,12 @@ void sort_headers(std::vector<MessageSummary>& records);
 // The sequence set of the newest `limit` of `exists` messages ("151:250").
 std::string newest_sequence_set(uint32_t exists, uint32_t limit);
 
-// SELECT the folder and read its headers on an open session (no LOGOUT).
+// SELECT the folder and read its headers on an open session (no LOGOUT). `fetched`, when
+// given, runs once the server's FETCH replies are all in and before they are read into
+// summaries (only when something was fetched).
 Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& session, std::string_view account_id,
                                                          std::string_view folder, uint32_t limit, uint32_t days,
-                                                         UtcTime now);
+                                                         UtcTime now, const std::function<void()>& fetched = {});
 // days 0: the newest `limit` messages; otherwise those since the day `days` days ago, at
 // most `limit` of the highest UIDs.
 Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
