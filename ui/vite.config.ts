@@ -24,5 +24,7 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts'],
+    // Each file still gets its own module graph; workers as threads start faster than forks.
+    pool: 'threads',
   },
 })
