@@ -172,7 +172,8 @@ class Bounder {
   }
 
   // The closings a parser implies before it opens `name`.
-  void implied_closings(const std::string& name, uint32_t kinds) {
+  // A view: its comparisons with the tag names below test the length first.
+  void implied_closings(std::string_view name, uint32_t kinds) {
     auto named = [](std::string_view a, std::string_view b = {}, std::string_view c = {}) {
       return [a, b, c](const Open& o) { return o.name == a || o.name == b || o.name == c; };
     };
@@ -328,7 +329,8 @@ class Bounder {
 
   void end_tag() {
     size_t j = i_ + 2;
-    std::string name = read_name(j);
+    const std::string read = read_name(j);
+    const std::string_view name = read;
     bool self_closing = false;
     (void)attributes(j, self_closing);
     // Looks a short way down the stack, never past a scope boundary; the end tag of a
