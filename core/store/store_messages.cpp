@@ -46,7 +46,11 @@ constexpr const char* kUpsertSql =
     "                 ON CONFLICT(account_id,folder,uid) DO UPDATE SET seen=excluded.seen, "
     "flagged=excluded.flagged, message_id=CASE WHEN excluded.message_id<>'' THEN excluded.message_id "
     "ELSE messages.message_id END, thread_id=CASE WHEN excluded.thread_id<>'' THEN excluded.thread_id "
-    "ELSE messages.thread_id END";
+    "ELSE messages.thread_id END"
+    // A row the sync finds as it is stays unwritten: no page, index entry or trigger for it.
+    " WHERE messages.seen IS NOT excluded.seen OR messages.flagged IS NOT excluded.flagged OR "
+    "(excluded.message_id<>'' AND messages.message_id IS NOT excluded.message_id) OR "
+    "(excluded.thread_id<>'' AND messages.thread_id IS NOT excluded.thread_id)";
 
 constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
