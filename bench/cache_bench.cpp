@@ -292,7 +292,7 @@ void upsert_into_fresh(benchmark::State& state, bool without_index) {
   if (without_index) {
     auto lk = s->lock();
     (void)lk->exec_batch("DROP TRIGGER hladanie_hlavicky_ai; DROP TRIGGER hladanie_hlavicky_ad; "
-                         "DROP TRIGGER hladanie_hlavicky_au; DROP INDEX hladanie_messages_datum; "
+                         "DROP TRIGGER hladanie_hlavicky_au; DROP INDEX hladanie_messages_prilohy; "
                          "DROP TRIGGER hladanie_tela_ai; DROP TRIGGER hladanie_tela_ad; DROP TRIGGER hladanie_tela_au; "
                          "UPDATE hladanie_stav SET hotovo=9223372036854775807");  // the filler finds nothing
   }
@@ -585,7 +585,7 @@ void measure_fill(const std::filesystem::path& file) {
     auto c = db::Connection::open(file.string());
     if (!c) return;
     (void)c->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
-                        "DROP INDEX hladanie_messages_datum");
+                        "DROP INDEX hladanie_messages_prilohy");
   }
   auto t0 = Clock::now();
   auto s = open_store(file);

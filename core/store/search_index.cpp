@@ -245,11 +245,13 @@ Status setup_search_index(db::Connection& c) {
     if (!r) return r;
     // Newest first over all accounts: a search with many candidates walks the rows in
     // date order and stops at its limit instead of checking and sorting every one. The
-    // flags ride along so that a walk for unread or attached mail tests them in the index
-    // and reads only the rows that pass (the older index without them is replaced).
-    if (r = c.exec_batch("DROP INDEX IF EXISTS hladanie_messages_date"); !r) return r;
-    if (r = c.exec_batch("CREATE INDEX IF NOT EXISTS hladanie_messages_datum ON messages(date DESC, seen, "
-                         "has_attachments)");
+    // attachment flag rides along (it never changes), so a walk for mail with attachments
+    // tests it in the index and reads only the rows that have one. The read flag stays out:
+    // each change of it would rewrite an index page. Earlier forms are replaced.
+    if (r = c.exec_batch("DROP INDEX IF EXISTS hladanie_messages_date; DROP INDEX IF EXISTS hladanie_messages_datum");
+        !r)
+      return r;
+    if (r = c.exec_batch("CREATE INDEX IF NOT EXISTS hladanie_messages_prilohy ON messages(date DESC, has_attachments)");
         !r)
       return r;
     for (const auto& t : kIndexed) {

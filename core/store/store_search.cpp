@@ -223,7 +223,7 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   Builder b;
   if (plan == SearchPlan::Newest) {
     std::string base = kBase;
-    base.replace(base.find("messages m "), 11, "messages m INDEXED BY hladanie_messages_datum ");
+    base.replace(base.find("messages m "), 11, "messages m INDEXED BY hladanie_messages_prilohy ");
     b.sql(base);
   } else {
     b.sql(kBase);

@@ -189,7 +189,7 @@ TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
     // Make it a cache of the program before the index: no index, no triggers, no state.
     auto lk = s->lock();
     ASSERT_TRUE(lk->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
-                               "DROP INDEX hladanie_messages_datum"));
+                               "DROP INDEX hladanie_messages_prilohy"));
   }
   auto s = open_store(path);
   ASSERT_TRUE(s);
