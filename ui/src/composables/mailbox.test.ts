@@ -171,6 +171,19 @@ describe('mailbox loading', () => {
     expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
   })
 
+  it('a refresh nobody asked for (a scheduler pass) leaves found messages alone', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    mb.showFound([summary(90)])
+    const syncs = fake.names().filter((n) => n === 'sync_folder').length
+    await mb.refreshUnlessFound()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([90])
+    expect(fake.names().filter((n) => n === 'sync_folder').length).toBe(syncs)
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    await mb.refreshUnlessFound()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
+  })
+
   it('a failed sync is toasted, keeps the cached rows and ends the spinner', async () => {
     fake.answers.sync_folder = new Error('Server neodpovedá.')
     const mb = mailbox()

@@ -270,6 +270,11 @@ export function useMailbox(host: MailboxHost) {
     openKey.value = null
   }
 
+  /** A refresh that something outside the user asked for: shown results stay. */
+  function refreshUnlessFound(): Promise<void> {
+    return showingFound ? Promise.resolve() : refresh()
+  }
+
   /** The background inbox check's rows: the list of all inboxes, unless results are shown. */
   function inboxChecked(inbox: MessageSummary[]) {
     if (view.value?.folder === ALL && !showingFound) rows.value = inbox
@@ -339,7 +344,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor, showFound, inboxChecked,
+    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor, showFound, inboxChecked, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
     shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
     loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder,
