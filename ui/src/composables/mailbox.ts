@@ -275,8 +275,12 @@ export function useMailbox(host: MailboxHost) {
     return showingFound ? Promise.resolve() : refresh()
   }
 
-  /** The background inbox check's rows: the list of all inboxes, unless results are shown. */
+  /**
+   * The background inbox check's answer: every account's folder counts again, and its rows
+   * as the list of all inboxes, unless results are shown.
+   */
   function inboxChecked(inbox: MessageSummary[]) {
+    for (const a of accounts.value) void loadFolders(a)
     if (view.value?.folder === ALL && !showingFound) rows.value = inbox
   }
 
@@ -344,7 +348,8 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor, showFound, inboxChecked, refreshUnlessFound,
+    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor,
+    showFound, inboxChecked, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
     shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
     loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder,

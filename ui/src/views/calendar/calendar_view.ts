@@ -7,6 +7,7 @@ import { api } from '../../lib/api'
 import { load_calendar, load_range, type CalEvent } from '../../lib/calendar_load'
 import { CAL, type View } from '../../lib/mail_list'
 import type { Profile } from '../../lib/types'
+import type { BackLayer } from '../../shell/back_nav'
 
 export interface CalendarHost {
   view: Ref<View | null>
@@ -46,7 +47,12 @@ export function useCalendarView(host: CalendarHost) {
   }
   watch(host.view, () => (s.open = false))
 
-  return { s, load, onRange }
+  /** Back closes the event card, then the narrow screen's calendar pane. */
+  const back: BackLayer[] = [
+    ['calendar', () => s.open, () => (s.open = false)],
+    ['event', () => !!s.card, () => (s.card = null)],
+  ]
+  return { s, load, onRange, back }
 }
 
 export type Calendar = ReturnType<typeof useCalendarView>

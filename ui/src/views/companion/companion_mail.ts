@@ -11,6 +11,7 @@ import {
 } from '../../lib/companion_mail'
 import type { ComposePreset } from '../../lib/compose'
 import type { KabrixPostaUcet, Profile } from '../../lib/types'
+import type { BackLayer } from '../../shell/back_nav'
 
 export interface CompanionMailHost {
   view: Ref<View | null>
@@ -118,6 +119,8 @@ export function useCompanionMail(host: CompanionMailHost) {
 
   return {
     s,
+    /** Back closes an open thread. */
+    back: [['thread', () => !!s.open, () => close()]] as BackLayer[],
     mailboxes,
     box,
     loadMailboxes,

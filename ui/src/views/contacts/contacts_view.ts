@@ -6,6 +6,7 @@ import { api } from '../../lib/api'
 import { CON, type View } from '../../lib/mail_list'
 import { source_tabs, type SourceTab } from '../../lib/contacts'
 import type { ContactRow } from '../../lib/types'
+import type { BackLayer } from '../../shell/back_nav'
 
 export interface ContactsHost {
   view: Ref<View | null>
@@ -52,6 +53,11 @@ export function useContactsView(host: ContactsHost) {
   return {
     s,
     load,
+    /** Back closes an open contact, then the new-contact dialog. */
+    back: [
+      ['contact', () => !!s.chosen, () => (s.chosen = null)],
+      ['new-contact', () => !!s.adding, () => (s.adding = null)],
+    ] as BackLayer[],
     /** Opens the new-contact dialog for a message's sender; `known` runs once it is saved. */
     addSender(preset: { name: string; email: string }, known: () => void) {
       senderSaved = known
