@@ -5,7 +5,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session } from './harness.mjs'
+import { ARTIFACTS, open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 
@@ -133,7 +133,7 @@ describe('contacts, companion mail and notifications', () => {
     assert.deepEqual(calls('kabrix_posta')[0].args, { ucet: 7, label: 'inbox', q: '', limit: 80 })
     await page.getByPlaceholder('Hľadať v schránke Kabrixa').fill(' ponuka ')
     await page.getByPlaceholder('Hľadať v schránke Kabrixa').press('Enter')
-    for (let i = 0; i < 20 && calls('kabrix_posta').length < 2; i++) await page.waitForTimeout(50)
+    await until(() => calls('kabrix_posta').length >= 2)
     assert.equal(calls('kabrix_posta')[1].args.q, 'ponuka')
     await page.getByPlaceholder('Hľadať v schránke Kabrixa').fill('')
     assert.match(await page.locator('.mposta .chip').textContent(), /^Kabrix · Podpora · príloha$/)
@@ -155,7 +155,7 @@ describe('contacts, companion mail and notifications', () => {
     assert.deepEqual(sent.to, ['Klient <klient@zakaznik.example>'])
     assert.equal(sent.subject, 'Re: Objednávka')
     assert.equal(sent.in_reply_to, '<o1@zakaznik.example>')
-    for (let i = 0; i < 30 && calls('kabrix_posta_vlakno').length < 2; i++) await page.waitForTimeout(100)
+    await until(() => calls('kabrix_posta_vlakno').length >= 2)
     assert.equal(calls('kabrix_posta_vlakno').length, 2, 'the thread opens again after sending')
     assert.equal(calls('send_message').length, 0)
   })

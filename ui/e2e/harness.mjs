@@ -186,6 +186,17 @@ export async function wait_toast(page, text, timeout = 30000) {
   }
 }
 
+/**
+ * Waits until `ready()` holds, for what the page sends without waiting for its answer (an action
+ * after the undo time): the stub records the request when it arrives, which on a busy machine can
+ * be well after the page has moved on. Gives up after `timeout` ms and leaves the caller's assert
+ * to say what is missing.
+ */
+export async function until(ready, timeout = 10000) {
+  const end = Date.now() + timeout
+  while (!ready() && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
+}
+
 /** An account whose servers nobody answers (port 1), for what needs one but no mail; reloads the page. */
 export async function add_unreachable_account(page, name, user) {
   const added = await ipc(page, 'add_account', {

@@ -3,7 +3,7 @@
 // open message to Junk, and a send says "Odoslané" in the fresh skin.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session } from './harness.mjs'
+import { open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 function summary(uid, subject, date) {
@@ -76,13 +76,13 @@ describe('main window keys', () => {
     await page.locator('.reader-subject').click()
     await page.keyboard.press('u')
     await page.keyboard.press('s')
-    for (let i = 0; i < 20 && bulks().length < 2; i++) await page.waitForTimeout(50)
+    await until(() => bulks().length >= 2)
     assert.deepEqual(bulks(), [['unseen', [2]], ['flag', [2]]])
     await page.locator('.row').filter({ hasText: 'Najnovšia' }).locator('.pick').click()
     await page.locator('.row').filter({ hasText: 'Najstaršia' }).locator('.pick').click()
     await page.locator('.reader-subject').click()
     await page.keyboard.press('u')
-    for (let i = 0; i < 20 && bulks().length < 3; i++) await page.waitForTimeout(50)
+    await until(() => bulks().length >= 3)
     assert.deepEqual(bulks()[2], ['unseen', [1, 3]])
   })
 

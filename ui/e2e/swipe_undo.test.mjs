@@ -4,7 +4,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session } from './harness.mjs'
+import { ARTIFACTS, open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 
@@ -60,6 +60,7 @@ describe('swipe and undo', () => {
     assert.deepEqual(bulks(), [])
     await page.screenshot({ path: join(ARTIFACTS, 'swipe-undo.png') })
     await page.getByRole('status').filter({ hasText: 'Archivované' }).waitFor({ state: 'detached', timeout: 8000 })
+    await until(() => bulks().length > 0)
     assert.equal(bulks().length, 1)
     assert.equal(bulks()[0].args.action, 'archive')
     assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [2])
@@ -93,7 +94,7 @@ describe('swipe and undo', () => {
       document.dispatchEvent(new Event('visibilitychange'))
     })
     await page.waitForFunction(() => true)
-    for (let i = 0; i < 20 && bulks().length === 0; i++) await page.waitForTimeout(100)
+    await until(() => bulks().length > 0)
     assert.equal(bulks().length, 1)
     assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [3])
   })
@@ -106,7 +107,7 @@ describe('swipe and undo', () => {
     assert.deepEqual(bulks(), [])
     // A real unload: the page navigates away, as when the tab or the browser window closes.
     await page.goto('about:blank')
-    for (let i = 0; i < 30 && bulks().length === 0; i++) await new Promise((r) => setTimeout(r, 100))
+    await until(() => bulks().length > 0)
     assert.equal(bulks().length, 1)
     assert.deepEqual(bulks()[0].args.refs.map((r) => r.uid), [2])
     await page.goBack()
