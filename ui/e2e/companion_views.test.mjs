@@ -5,7 +5,7 @@
 import { after, before, beforeEach, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session, until } from './harness.mjs'
+import { ARTIFACTS, open_session, record_toasts, until, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 
@@ -62,6 +62,7 @@ describe('contacts, companion mail and notifications', () => {
       },
     })
     page = s.page
+    await record_toasts(page)
   })
   after(async () => s?.stop())
   beforeEach(async () => {
@@ -121,7 +122,7 @@ describe('contacts, companion mail and notifications', () => {
     await dialog.getByLabel('Firma').fill('Gama')
     await dialog.getByText('a firma sa založí').waitFor()
     await save.click()
-    await page.getByRole('status').filter({ hasText: 'Uložené do Adresára Kabrixa (označené „z Tarvionu“), firma založená.' }).waitFor()
+    await wait_toast(page, 'Uložené do Adresára Kabrixa (označené „z Tarvionu“), firma založená.')
     assert.equal(calls('kabrix_novy_kontakt')[0].args.kontakt.firma_id, null)
     assert.equal(calls('kabrix_novy_kontakt')[0].args.kontakt.firma_nazov, 'Gama')
   })

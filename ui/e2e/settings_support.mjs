@@ -9,6 +9,9 @@ export async function openSettings(page) {
   await page.getByRole('button', { name: 'Nastavenia' }).first().click()
   const dialog = page.getByRole('dialog', { name: 'Nastavenia' })
   await dialog.waitFor()
+  // The window pops in from a smaller scale: a handle measured before that ends is not where
+  // the pointer later lands.
+  await dialog.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)))
   return dialog
 }
 
