@@ -24,7 +24,10 @@ export default defineConfig({
   test: {
     environment: 'node',
     include: ['src/**/*.test.ts'],
-    // Each file still gets its own module graph; workers as threads start faster than forks.
+    // Workers as threads start faster than forks. The files share a worker's module graph
+    // (a file that mocks a module loads what uses it afresh): setting up a graph and jsdom per
+    // file cost four times the CPU of the tests themselves.
     pool: 'threads',
+    isolate: false,
   },
 })

@@ -11,6 +11,8 @@ vi.mock('./invoke', () => ({
     return null
   }),
 }))
+// A worker that ran another file first holds new_mail bound to the real invoke: load it afresh.
+vi.resetModules()
 const { notification_permitted, show_desktop_notes } = await import('./new_mail')
 
 afterEach(() => {
