@@ -126,7 +126,7 @@ export async function open_session(options = {}) {
   const target = await start_target(options)
   const browser = await launch_browser()
   const page = await browser.context.newPage()
-  if (options.onPage) options.onPage(page)
+  if (options.onPage) await options.onPage(page)
   await page.goto(target.url)
   return {
     target,
@@ -164,26 +164,62 @@ export async function ipc(page, cmd, args = {}) {
   )
 }
 
+// Pages whose every document records its toasts from its first line on.
+const recording = new WeakSet()
+
 /**
- * Keeps every toast the page shows from now on. A toast lasts 3 s and the next replaces it,
- * so a busy machine polling the page can miss one; wait_toast looks at all that were shown.
+ * Keeps every toast the page shows from now on, in this document and in each one a reload or
+ * a navigation brings (a fresh document starts a fresh record; calling again starts one too).
+ * A toast lasts 3 s and the next replaces it, so a busy machine polling the page can miss one;
+ * wait_toast looks at all that were shown. Called before the first navigation (open_session's
+ * onPage), it also sees the toasts of the first load.
  */
 export async function record_toasts(page) {
-  await page.evaluate(() => {
+  const install = () => {
+    if (window !== window.top) return
     const seen = (window.__toasts = [])
     const note = () => document.querySelectorAll('.toast').forEach((t) => seen.push(t.textContent ?? ''))
-    new MutationObserver(note).observe(document.body, { subtree: true, childList: true, characterData: true })
-  })
+    new MutationObserver(note).observe(document, { subtree: true, childList: true, characterData: true })
+  }
+  if (!recording.has(page)) {
+    recording.add(page)
+    await page.addInitScript(install)
+  }
+  await page.evaluate(install)
 }
 
-/** Waits until a recorded toast holds `text`; a time-out names the toasts that were shown. */
+/**
+ * Waits until a recorded toast holds `text` (a string it contains, or a RegExp it matches);
+ * a time-out names the toasts that were shown.
+ */
 export async function wait_toast(page, text, timeout = 30000) {
+  const want = text instanceof RegExp ? { source: text.source, flags: text.flags } : { part: text }
   try {
-    await page.waitForFunction((t) => window.__toasts.some((x) => x.includes(t)), text, { timeout })
+    await page.waitForFunction(
+      (w) => (window.__toasts ?? []).some((x) => (w.part !== undefined ? x.includes(w.part) : new RegExp(w.source, w.flags).test(x))),
+      want,
+      { timeout },
+    )
   } catch (e) {
-    const shown = [...new Set(await page.evaluate(() => window.__toasts))]
-    throw new Error(`no toast with "${text}" in ${timeout} ms; shown: ${JSON.stringify(shown)}`, { cause: e })
+    const shown = [...new Set(await page.evaluate(() => window.__toasts ?? []))]
+    throw new Error(`no toast with ${text instanceof RegExp ? text : `"${text}"`} in ${timeout} ms; shown: ${JSON.stringify(shown)}`, { cause: e })
   }
+}
+
+/**
+ * Waits until what `locator` shows has stopped moving: the element and everything in it have
+ * run their entrance animations (a dialog's or a menu's pop), so boxes measured afterwards are
+ * where the pointer lands. Endless animations (a spinner) are left out.
+ */
+export async function settled(locator) {
+  await locator.evaluate((el) =>
+    Promise.all(
+      el
+        .getAnimations({ subtree: true })
+        .filter((a) => a.effect?.getComputedTiming().endTime !== Infinity)
+        .map((a) => a.finished.catch(() => {})),
+    ),
+  )
 }
 
 /**

@@ -1,6 +1,6 @@
 // What the settings window's browser tests share: opening the window (through the drawer on
 // narrow screens) and a stand-in whose profile the test reads back.
-import { open_session } from './harness.mjs'
+import { open_session, settled } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 export async function openSettings(page) {
@@ -11,7 +11,7 @@ export async function openSettings(page) {
   await dialog.waitFor()
   // The window pops in from a smaller scale: a handle measured before that ends is not where
   // the pointer later lands.
-  await dialog.evaluate((el) => Promise.all(el.getAnimations({ subtree: true }).map((a) => a.finished)))
+  await settled(dialog)
   return dialog
 }
 
