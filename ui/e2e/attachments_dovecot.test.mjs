@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
+import { add_dovecot_account, open_session, record_toasts, start_peer, wait_toast } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -66,8 +66,9 @@ describe('attachments through Dovecot', { skip }, () => {
   })
 
   it('downloads every attachment into a folder named by the subject', async () => {
+    await record_toasts(page)
     await page.getByRole('button', { name: 'Stiahnuť všetko (2)' }).click()
-    await page.getByText('Uložené: 2 súborov').waitFor({ timeout: 30000 })
+    await wait_toast(page, 'Uložené: 2 súborov')
     const folder = join(home, 'Stiahnute', 'Podklady')
     assert.ok(existsSync(join(folder, 'faktura.pdf')), 'faktura.pdf saved')
     assert.deepEqual(readFileSync(join(folder, 'faktura.pdf')), PDF)

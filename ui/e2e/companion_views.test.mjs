@@ -89,7 +89,7 @@ describe('contacts, companion mail and notifications', () => {
     await card.getByRole('button', { name: 'Upraviť' }).click()
     await card.getByLabel('Pozícia').fill('vedúci')
     await card.getByRole('button', { name: 'Uložiť do Kabrixa' }).click()
-    await page.getByRole('status').filter({ hasText: 'Uložené do Adresára Kabrixa.' }).waitFor()
+    await wait_toast(page, 'Uložené do Adresára Kabrixa.')
     assert.deepEqual(calls('kabrix_uprav_kontakt')[0].args.uprava, {
       id: 2, meno: 'Ján', priezvisko: 'Novák', email: 'jan@alfa.example', telefon: '', pozicia: 'vedúci', firma_nazov: 'Alfa a.s.',
     })
@@ -99,6 +99,8 @@ describe('contacts, companion mail and notifications', () => {
 
     const box = page.getByPlaceholder('Hľadať kontakt alebo firmu')
     await box.fill('zoja')
+    // The groups fold for a search at once, over the old list; the found list comes after.
+    await page.locator('.contact-row').filter({ hasText: 'Ján Novák' }).waitFor({ state: 'detached' })
     await page.locator('.group-name', { hasText: 'Bez firmy' }).waitFor()
     assert.deepEqual(await page.locator('.contact-row .from').allTextContents(), ['Zoja Dávová'])
     assert.equal(calls('search_contacts').at(-1).args.q, 'zoja')

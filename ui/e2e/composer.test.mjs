@@ -3,7 +3,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session } from './harness.mjs'
+import { ARTIFACTS, open_session, record_toasts, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 // A 1 × 1 PNG.
@@ -16,6 +16,7 @@ describe('composer', () => {
   before(async () => {
     s = await open_session({ stubOnly: true, accounts: [ACCOUNT], commands: { send_message: () => sendAnswer, search_contacts: () => [] } })
     page = s.page
+    await record_toasts(page)
   })
   after(async () => s?.stop())
 
@@ -65,7 +66,7 @@ describe('composer', () => {
     assert.ok(m.html.includes(`src="cid:${m.inline_images[0].cid}"`))
     assert.ok(!m.html.includes('data:'), 'no data URL left in the body')
     // The fresh skin has no flight: it says so in words.
-    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+    await wait_toast(page, 'Odoslané')
   })
 
   it('a sent message whose copy could not be stored says why', async () => {
@@ -79,7 +80,7 @@ describe('composer', () => {
       await dialog.locator('#compose-subject').fill('Kópia')
       await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
       await dialog.waitFor({ state: 'detached' })
-      await page.getByRole('status').filter({ hasText: why }).waitFor()
+      await wait_toast(page, why)
     } finally {
       sendAnswer = null
     }

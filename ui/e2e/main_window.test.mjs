@@ -3,7 +3,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, ipc, launch_browser, start_target } from './harness.mjs'
+import { ARTIFACTS, ipc, launch_browser, record_toasts, start_target, wait_toast } from './harness.mjs'
 
 const rowSubjects = (page) => page.locator('.row .subject').allTextContents()
 
@@ -127,6 +127,7 @@ describe('narrow window, writing', () => {
     try {
       const page = await browser.context.newPage()
       await page.goto(target.url)
+      await record_toasts(page)
       await page.locator('.row').first().click()
       await page.locator('.reader-subject').waitFor()
       await page.keyboard.press('r')
@@ -135,7 +136,7 @@ describe('narrow window, writing', () => {
       await dialog.locator('.rte-body').click()
       await page.keyboard.type('Rozpísaná odpoveď')
       await page.goBack()
-      await page.getByRole('status').filter({ hasText: 'Rozpísaná správa ostáva otvorená' }).waitFor()
+      await wait_toast(page, 'Rozpísaná správa ostáva otvorená')
       assert.ok(await dialog.isVisible(), 'the composer stays')
       assert.match(await dialog.locator('.rte-body').textContent(), /Rozpísaná odpoveď/)
       assert.ok(await page.locator('.layout.reader-open').count(), 'the reader under it stays')

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
+import { add_dovecot_account, open_session, record_toasts, start_peer, wait_toast } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -73,6 +73,7 @@ describe('message actions through Dovecot', { skip }, () => {
   })
 
   it('moves a whole folder into the trash from the folder menu', async () => {
+    await record_toasts(page)
     const folder = page.locator('.side-item.folder').filter({ hasText: 'Projekty' })
     if (!(await folder.isVisible())) await page.locator('.account-row').first().click()
     await folder.click()
@@ -80,7 +81,7 @@ describe('message actions through Dovecot', { skip }, () => {
     await page.getByRole('button', { name: '⋯' }).click()
     await page.getByRole('button', { name: 'Presunúť všetko do koša' }).click()
     await page.getByRole('button', { name: 'Presunúť do koša', exact: true }).click()
-    await page.locator('.toast').filter({ hasText: 'Hotovo: 2 správ' }).waitFor({ timeout: 30000 })
+    await wait_toast(page, 'Hotovo: 2 správ')
     assert.equal(mail_files(dovecot.env.MAILDIR, 'Projekty').length, 0)
     assert.equal(mail_files(dovecot.env.MAILDIR, 'Trash').length, 2)
   })

@@ -6,7 +6,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, add_unreachable_account } from './harness.mjs'
+import { ARTIFACTS, add_unreachable_account, record_toasts, wait_toast } from './harness.mjs'
 import { open_platform_session, pair } from './kabrix_platform.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
@@ -59,11 +59,12 @@ describe('companion notifications view', { skip }, () => {
       method: 'GET', path: '/api/tarvion/notifikacie', prefix: true, status: 200,
       body: { max_id: 91, notifikacie: [entry(91, 'Zmienka v tikete', 'Pozri si to'), entry(90, 'Nová úloha', 'Poslať ponuku')] },
     })
+    await record_toasts(page)
     const side = page.locator('.sidebar')
     await side.getByRole('button', { name: 'Kontakty' }).click()
     await side.getByRole('button', { name: /Upozornenia/ }).click()
     await page.locator('.notif-row', { hasText: 'Zmienka v tikete' }).waitFor()
-    await page.locator('.toast', { hasText: 'Zmienka v tikete' }).waitFor()
+    await wait_toast(page, 'Zmienka v tikete')
     assert.equal(await page.locator('.notif-row').count(), 2)
     await side.getByRole('button', { name: /Upozornenia/ }).locator('.count', { hasText: '2' }).waitFor()
   })

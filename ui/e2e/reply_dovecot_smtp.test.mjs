@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { UI_ROOT, ipc, open_mail_session } from './harness.mjs'
+import { UI_ROOT, ipc, open_mail_session, record_toasts, wait_toast } from './harness.mjs'
 
 const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
@@ -42,6 +42,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
   })
 
   it('arrives with In-Reply-To and is kept in Sent', async () => {
+    await record_toasts(page)
     await page.locator('.row').filter({ hasText: 'Stretnutie v piatok' }).first().click({ timeout: 30000 })
     await page.locator('.reader-subject').filter({ hasText: 'Stretnutie v piatok' }).waitFor()
     await page.locator('.reader-subject').click()
@@ -53,7 +54,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     await dialog.waitFor({ state: 'detached', timeout: 30000 })
     // The reader and the list stay as they were: only the flight or the toast says it went.
-    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+    await wait_toast(page, 'Odoslané')
     await page.waitForTimeout(1500)
     assert.equal((await page.locator('.reader-subject').textContent()).trim(), 'Stretnutie v piatok')
     assert.equal(await page.locator('.row.active').count(), 1)

@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readdirSync, readFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { UI_ROOT, ipc, open_mail_session } from './harness.mjs'
+import { UI_ROOT, ipc, open_mail_session, record_toasts, wait_toast } from './harness.mjs'
 
 const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
@@ -32,11 +32,12 @@ describe('scheduled message sent now', { skip }, () => {
     })
     assert.ok('ok' in queued, JSON.stringify(queued))
     await page.reload()
+    await record_toasts(page)
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
     const row = page.locator('.rows.outbox .row').filter({ hasText: 'Zajtra porada' })
     await row.waitFor()
     await row.getByRole('button', { name: 'Odoslať teraz' }).click()
-    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor({ timeout: 30000 })
+    await wait_toast(page, 'Odoslané')
     await page.getByText('Nič naplánované').waitFor()
     let eml = null
     for (let i = 0; i < 100 && !eml; i++) {

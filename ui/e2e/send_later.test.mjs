@@ -23,6 +23,7 @@ describe('send later', { skip }, () => {
   })
 
   it('queues the composed message and lists it under Naplánované', async () => {
+    await record_toasts(page)
     await page.locator('.sidebar .compose-btn').click()
     const dialog = page.getByRole('dialog', { name: 'Nová správa' })
     await dialog.waitFor()
@@ -33,7 +34,7 @@ describe('send later', { skip }, () => {
     await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
     await dialog.locator('.later-menu button').first().click()
     await dialog.waitFor({ state: 'detached', timeout: 30000 })
-    await page.getByRole('status').filter({ hasText: /^Odošle sa \S/ }).waitFor()
+    await wait_toast(page, /^Odošle sa \S/)
 
     const listed = await ipc(page, 'outbox_list')
     assert.equal(listed.ok.length, 1, JSON.stringify(listed))
