@@ -5,7 +5,7 @@
 // On the stand-in, whose lists answer as many rows as they are asked for.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session } from './harness.mjs'
+import { open_session, record_toasts, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 const base = Date.parse('2026-12-01T12:00:00Z')
@@ -29,6 +29,8 @@ describe('the list in batches', () => {
       stubOnly: true,
       accounts: [ACCOUNT],
       rows: ROWS,
+      // The failed sync's toast comes with the first load, before any test runs.
+      onPage: record_toasts,
       commands: {
         get_profile: () => ({
           version: 1, appearance: { theme: 'light', threads: false }, groups: [], account_groups: {}, snoozes: [],
@@ -83,7 +85,7 @@ describe('the list in batches', () => {
   })
 
   it('offline, the rest of the cached page follows, and scrolling to the end shows each of its rows once', async () => {
-    await page.getByRole('status').filter({ hasText: 'Synchronizácia: Server neodpovedá.' }).waitFor()
+    await wait_toast(page, 'Synchronizácia: Server neodpovedá.')
     assert.deepEqual(calls('cached_all').map((c) => c.args.limit).slice(1), [100])
     assert.deepEqual(await scroll_through(), subjects(100))
   })
@@ -117,8 +119,12 @@ describe('the list in batches', () => {
 
   it('older mail adds to the end, and every row of it is there', async () => {
     online = true
+    const tall = await page.locator('.list-scroll').evaluate((el) => el.scrollHeight)
     await page.getByRole('button', { name: 'Načítať staršie správy' }).click()
-    for (let i = 0; i < 100 && !calls('sync_all_inboxes').some((c) => c.args.limit === 300); i++) await page.waitForTimeout(50)
+    // The list grows when the page has the sync's answer, which comes after the stand-in saw
+    // the request.
+    await page.waitForFunction((h) => document.querySelector('.list-scroll').scrollHeight > h, tall)
+    assert.ok(calls('sync_all_inboxes').some((c) => c.args.limit === 300), 'older mail asked for a page of 300')
     assert.deepEqual(await scroll_through(), subjects(250))
   })
 })

@@ -10,7 +10,7 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { add_dovecot_account, add_unreachable_account, ipc, open_session, start_peer } from './harness.mjs'
+import { add_dovecot_account, add_unreachable_account, ipc, open_session, start_peer, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 import { WALL_CONTROLS, WALL_NEVER, image_host, wall_message } from './remote_vectors.mjs'
@@ -117,7 +117,7 @@ for (const { name, unfiltered, real } of RUNS) {
 
     it('loads the controls after the second step, and never anything else', async () => {
       await page.getByRole('button', { name: 'Načítať aj tak' }).click()
-      for (let i = 0; i < 50 && !WALL_CONTROLS.every((p) => images.hits.includes(p)); i++) await page.waitForTimeout(100)
+      await until(() => WALL_CONTROLS.every((p) => images.hits.includes(p)))
       await page.waitForTimeout(1500)
       assert.deepEqual(WALL_CONTROLS.filter((p) => !images.hits.includes(p)), [], 'the controls load')
       assert.deepEqual(wall_hits(images.hits).filter((p) => never(unfiltered).includes(p)), [])

@@ -3,7 +3,7 @@
 // open message to Junk, and a send says "Odoslané" in the fresh skin.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session, until } from './harness.mjs'
+import { open_session, record_toasts, until, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 function summary(uid, subject, date) {
@@ -95,11 +95,12 @@ describe('main window keys', () => {
     // A move that can be taken back: "Späť" first, the server when its time is up.
     await page.locator('.undo-toast').filter({ hasText: 'Do spamu: 1' }).waitFor()
     assert.equal(bulks().length, before)
-    for (let i = 0; i < 140 && bulks().length === before; i++) await page.waitForTimeout(50)
+    await until(() => bulks().length > before)
     assert.deepEqual(bulks().at(-1), ['junk', [2]])
   })
 
   it('a sent message says "Odoslané" in the fresh skin, without the flight', async () => {
+    await record_toasts(page)
     await page.keyboard.press('c')
     const dialog = page.getByRole('dialog', { name: 'Nová správa' })
     await dialog.waitFor()
@@ -107,7 +108,7 @@ describe('main window keys', () => {
     await dialog.locator('#compose-subject').fill('Ahoj')
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     await dialog.waitFor({ state: 'detached' })
-    await page.getByRole('status').filter({ hasText: 'Odoslané' }).waitFor()
+    await wait_toast(page, 'Odoslané')
     assert.equal(await page.locator('.send-flight').count(), 0)
   })
 })

@@ -3,7 +3,7 @@
 // AI search that leaves no bar behind.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session } from './harness.mjs'
+import { open_session, record_toasts, until, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 function summary(uid, subject, from_email = 'nova@dodavatel.example') {
@@ -46,6 +46,7 @@ describe('the mail view on the road', () => {
       },
     })
     page = s.page
+    await record_toasts(page)
     await page.locator('.row').first().waitFor({ timeout: 10000 })
   })
   after(async () => s?.stop())
@@ -62,6 +63,8 @@ describe('the mail view on the road', () => {
     await add.click()
     const dialog = page.getByRole('dialog', { name: 'Nový kontakt do Adresára' })
     await dialog.waitFor()
+    // The dialog asks for the firms as it opens, without waiting for them to show itself.
+    await until(() => calls('search_contacts').some((c) => c.args.vsetky === true))
     assert.ok(calls('search_contacts').some((c) => c.args.q === '' && c.args.vsetky === true), 'firms asked with vsetky')
     await dialog.getByRole('button', { name: 'Zrušiť' }).click()
     await dialog.waitFor({ state: 'detached' })
@@ -74,7 +77,7 @@ describe('the mail view on the road', () => {
   it('a failed AI search leaves no bar, and "Hľadať v archíve" searches the typed words', async () => {
     await page.locator('#search').fill('zmluva nájom')
     await page.locator('.ai-btn').click()
-    await page.getByRole('status').filter({ hasText: 'AI hľadanie: Model nebeží.' }).waitFor()
+    await wait_toast(page, 'AI hľadanie: Model nebeží.')
     assert.equal(await page.locator('.ai-bar').count(), 0)
     await page.getByRole('button', { name: 'Hľadať v archíve' }).click()
     await page.locator('.row').filter({ hasText: 'Stará zmluva o nájme' }).waitFor()
@@ -130,6 +133,9 @@ describe('moves from the toolbar, the keys and the bulk bar can be taken back', 
     order.length = 0
     await page.locator('.sidebar').getByText('Archív').first().click()
     await page.waitForFunction(() => !document.querySelector('.undo-toast'))
+    // The toast goes when the move is taken from it; the move, the folder's read and then its
+    // sync (asked once the read rows are shown) reach the stand-in after that.
+    await until(() => order.includes('sync Archive'))
     assert.equal(order[0], 'bulk archive', `the move goes before the folder is read: ${order.join(', ')}`)
     assert.equal(await page.locator('.row').count(), 0, 'the archive shows what its server answers, no rows of the inbox')
   })

@@ -3,7 +3,7 @@
 // before it runs the rules over the mailbox.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session } from './harness.mjs'
+import { open_session, settled, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 const THREAD = '<t@obchod.example>'
@@ -57,6 +57,7 @@ describe('reader', () => {
       await items.nth(i).getByRole('button', { name: 'Ďalšie akcie s prílohou' }).click()
       const menu = items.nth(i).locator('.menu')
       await menu.waitFor()
+      await settled(menu)
       const [att, box] = await Promise.all([items.nth(i).locator('.attachment').boundingBox(), menu.boundingBox()])
       assert.ok(box.y >= att.y + att.height - 1 && box.y - (att.y + att.height) < 16, `menu ${i} right below its attachment`)
       assert.ok(box.x < att.x + att.width + 40 && box.x + box.width > att.x, `menu ${i} overlaps its attachment horizontally`)
@@ -77,11 +78,12 @@ describe('reader', () => {
     await page.getByRole('button', { name: 'Spam', exact: true }).click()
     const choice = page.getByRole('button', { name: /^Do spamu aj všetky budúce od / })
     await choice.waitFor()
+    await settled(choice.locator('..'))
     const [col, menu] = await Promise.all([page.locator('.reader-col').boundingBox(), choice.locator('..').boundingBox()])
     assert.ok(menu.x >= col.x, 'the spam menu opens inside the reader, not cut off at its left edge')
     await choice.click()
     await page.getByRole('alertdialog').getByRole('button', { name: 'Do spamu aj budúce' }).click()
-    for (let i = 0; i < 40 && !order.includes('spam_uplatnit_teraz'); i++) await page.waitForTimeout(50)
+    await until(() => order.includes('spam_uplatnit_teraz'))
     assert.deepEqual(order, ['set_profile', 'bulk junk', 'spam_uplatnit_teraz'])
   })
 })

@@ -5,7 +5,7 @@
 // wall must hold alone.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session } from './harness.mjs'
+import { open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { ACTIVE_PATHS, NO_ACTIVE_CONTENT, STYLE_VECTORS, active_content, image_host, vector_message } from './remote_vectors.mjs'
 
@@ -47,7 +47,7 @@ describe('remote content vectors under the program policy', () => {
     const anyway = page.getByRole('button', { name: 'Načítať aj tak' })
     if (await anyway.isVisible().catch(() => false)) await anyway.click()
     const want = STYLE_VECTORS.map(([p]) => p).filter((p) => p !== '/cursor')
-    for (let i = 0; i < 50 && !want.every((p) => images.hits.includes(p)); i++) await page.waitForTimeout(100)
+    await until(() => want.every((p) => images.hits.includes(p)))
     assert.deepEqual(want.filter((p) => !images.hits.includes(p)), [], 'every style vector is live')
     for (const p of ACTIVE_PATHS) assert.ok(!images.hits.includes(p), p)
   })

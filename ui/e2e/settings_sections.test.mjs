@@ -4,6 +4,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { default_profile } from './stub_server.mjs'
+import { until } from './harness.mjs'
 import { openSettings, profile_session } from './settings_support.mjs'
 
 const DIALOG = { name: 'Nastavenia' }
@@ -79,7 +80,10 @@ describe('settings sections (stand-in)', () => {
     await d.getByRole('button', { name: 'Naozaj zmazať skupinu aj 1 účet z tohto zariadenia' }).click()
     await d.locator('.group-row').waitFor({ state: 'detached' })
     await d.locator('.settings-status').getByText('Neuložené zmeny: Účty').waitFor()
-    assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'delete_account').map((c) => c.args.id), ['a1'])
+    // The group leaves the window at once; its account's deletion is asked for after that.
+    const deletions = () => s.target.calls.filter((c) => c.cmd === 'delete_account')
+    await until(() => deletions().length > 0)
+    assert.deepEqual(deletions().map((c) => c.args.id), ['a1'])
     await d.getByRole('button', { name: 'Zavrieť', exact: true }).click()
     await page.getByRole('dialog', { name: 'Uložiť zmeny?' }).getByRole('button', { name: 'Nie, zahodiť' }).click()
     await d.waitFor({ state: 'detached' })

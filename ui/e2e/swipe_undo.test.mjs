@@ -50,6 +50,9 @@ describe('swipe and undo', () => {
       await cdp.send('Input.dispatchTouchEvent', { type: 'touchMove', touchPoints: [{ x: x0 + (dx * i) / 10, y }] })
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] })
   }
+  // A touchpad swipe ends a moment after its last scroll event: the row then snaps open on its
+  // buttons with a transition (the drag before it has none).
+  const snapped = (row) => row.locator('.row-face[style*="transition"]').waitFor()
 
   it('a full touch swipe to the left archives the row after five seconds', async () => {
     const row = page.locator('.row').filter({ hasText: 'Druhá' })
@@ -85,7 +88,7 @@ describe('swipe and undo', () => {
     await page.mouse.wheel(100, 0)
     await page.locator('.swipe-btn[data-action="archiv"]').waitFor()
     assert.equal(await page.locator('.swipe-btn').count(), 3)
-    await page.waitForTimeout(400)
+    await snapped(row)
     for (let i = 0; i < 6; i++) await page.mouse.wheel(60, 0)
     await page.getByRole('status').filter({ hasText: 'Archivované' }).waitFor()
     assert.deepEqual(bulks(), [])
@@ -119,7 +122,7 @@ describe('swipe and undo', () => {
     await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
     await page.mouse.wheel(100, 0)
     await page.locator('.swipe-btn[data-action="archiv"]').waitFor()
-    await page.waitForTimeout(300)
+    await snapped(row)
     await row.click({ button: 'right' })
     await page.getByRole('dialog', { name: 'Akcie: Prvá' }).waitFor()
     await page.locator('.swipe-strip').waitFor({ state: 'detached' })
@@ -156,7 +159,7 @@ describe('swipe and undo', () => {
     await row.waitFor({ state: 'detached' })
     const moves = () => s.target.calls.filter((c) => c.cmd === 'move_message')
     assert.deepEqual(moves(), [])
-    for (let i = 0; i < 80 && moves().length === 0; i++) await page.waitForTimeout(100)
+    await until(() => moves().length > 0)
     assert.deepEqual(moves().map((c) => [c.args.uid, c.args.target]), [[2, 'Projekty']])
   })
 })

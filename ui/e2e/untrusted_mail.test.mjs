@@ -5,7 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { createServer } from 'node:http'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session } from './harness.mjs'
+import { ARTIFACTS, open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 
 
@@ -125,12 +125,14 @@ describe('untrusted mail', () => {
   it('loads remote images only once allowed, and the insecure one only on its own permission', async () => {
     await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
     await page.getByText('cez nezabezpečené pripojenie (http)', { exact: false }).waitFor()
+    await until(() => ['sledovanie.example/bg.png', 'sledovanie.example/bez-lomitok.png'].every((p) => remote().some((u) => u.includes(p))))
+    // Long enough for a plain-http request made with them to reach the image host.
     await page.waitForTimeout(300)
     assert.ok(remote().some((u) => u.includes('sledovanie.example/bg.png')), 'the https background is asked for once allowed')
     assert.ok(remote().some((u) => u.includes('sledovanie.example/bez-lomitok.png')), 'so is the https image written without slashes')
     assert.deepEqual(images.hits, [])
     await page.getByRole('button', { name: 'Načítať aj tak' }).click()
-    for (let i = 0; i < 50 && images.hits.length < 2; i++) await page.waitForTimeout(100)
+    await until(() => images.hits.length >= 2)
     assert.deepEqual([...images.hits].sort(), ['/entita.gif', '/pixel.gif'])
   })
 })
