@@ -4,6 +4,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session } from './harness.mjs'
+import { openSettings } from './settings_support.mjs'
 
 /** WCAG contrast of two computed "rgb(…)" colours. */
 function contrast(a, b) {
@@ -64,7 +65,7 @@ describe('the first road through the sample', () => {
   })
 
   it('settings forms put each label above its field', async () => {
-    await page.getByRole('button', { name: 'Nastavenia' }).first().click()
+    await openSettings(page)
     const win = page.locator('.settings-main')
     for (const [section, label] of [['Kontakty a kalendáre', 'Názov'], ['Profil všade', 'Názov tohto zariadenia']]) {
       await page.locator('aside').getByText(section, { exact: true }).first().click()

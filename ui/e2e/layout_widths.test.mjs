@@ -3,7 +3,7 @@
 // chip, size and steps, and a top bar carries "Späť" and the steps.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { launch_browser, start_target } from './harness.mjs'
+import { launch_browser, settled, start_target } from './harness.mjs'
 
 async function reader_at(target, width, height = 800) {
   const browser = await launch_browser({ width, height })
@@ -61,6 +61,7 @@ describe('layout widths', () => {
       assert.equal(await top.locator('[aria-label^="Ďalšia"]').isVisible(), true)
       await page.locator('.reader-toolbar').getByRole('button', { name: 'Spam', exact: true }).click()
       const menu = page.locator('.reader-toolbar .menu')
+      await settled(menu)
       const box = await menu.boundingBox()
       assert.ok(box.y >= 0 && box.y + box.height <= 800, 'the menu opens upwards, on screen')
     } finally {
