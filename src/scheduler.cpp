@@ -33,11 +33,12 @@ bool send_due_entries(const Store& store, const SchedulerHooks& hooks, const std
     auto message = outgoing_from_json(entry.message);
     std::string subject = message ? message->subject : std::string();
     auto sent = hooks.send_entry(store, entry.id);
-    if (sent && *sent != OutboxOutcome::Sent) continue;  // in flight elsewhere, or already gone
+    if (sent && sent->outcome != OutboxOutcome::Sent) continue;  // in flight elsewhere, or already gone
     json::Value event = json::Value::object();
     event["ok"] = sent.has_value();
     event["subject"] = subject;
     if (sent) {
+      if (sent->copy_error) event["kopia_chyba"] = *sent->copy_error;
       if (message) (void)remember_written_addresses(store, outgoing_recipients(*message), "tarvion");
     } else {
       event["error"] = core_error_display(sent.error());

@@ -39,7 +39,7 @@ struct SchedulerHooks {
   std::function<UtcTime()> now = utc_now;
   std::function<Status(std::string_view name, const json::Value& payload)> emit;
   // One attempt at a due entry (the scheduler passes an entry that is in flight).
-  std::function<Result<OutboxOutcome>(const Store&, int64_t id)> send_entry;
+  std::function<Result<OutboxAttempt>(const Store&, int64_t id)> send_entry;
   std::function<Result<bool>(const Store&, std::string_view account, std::string_view message_id)> return_snoozed;
   // Waits the given time; false when the scheduler is to stop.
   std::function<bool(std::chrono::milliseconds)> sleep;

@@ -50,7 +50,7 @@ void set_delivered(const EntryKey& key, bool on) {
 }
 
 // The counted failure; the error of the update, when it fails, is the attempt's answer.
-Result<OutboxOutcome> failed_attempt(const Store& store, int64_t id, const CoreError& error,
+Result<OutboxAttempt> failed_attempt(const Store& store, int64_t id, const CoreError& error,
                                      const OutboxSendServices& services) {
   UtcTime next = services.now();
   next.seconds += kOutboxRetrySeconds;
@@ -84,18 +84,18 @@ OutboxEntryClaim::~OutboxEntryClaim() {
   c.released.notify_all();
 }
 
-Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
+Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim) {
   OutboxEntryClaim hold(store, id, claim);
-  if (!hold.held()) return OutboxOutcome::Busy;
+  if (!hold.held()) return OutboxAttempt{OutboxOutcome::Busy};
 
   if (was_delivered(hold.key())) {
     if (outbox_delete(store, id)) set_delivered(hold.key(), false);
-    return OutboxOutcome::Gone;
+    return OutboxAttempt{OutboxOutcome::Gone};
   }
   auto row = outbox_find(store, id);
   if (!row) return fail(row.error());
-  if (!*row) return OutboxOutcome::Gone;
+  if (!*row) return OutboxAttempt{OutboxOutcome::Gone};
   const OutboxItem& entry = **row;
 
   auto account = account_get(store, entry.account_id);
@@ -107,13 +107,13 @@ Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const Ou
   auto bytes = smtp_send_message(**account, *message, services.send.secret);
   if (!bytes) return failed_attempt(store, id, bytes.error(), services);
 
-  // Nobody waits for this answer: a copy that could not be stored is not reported here.
-  (void)file_sent_copy(**account, entry.sent_folder, *bytes, services.send.sent);
+  // The message has left: a copy that could not be stored is the attempt's news, not its failure.
+  OutboxAttempt sent{OutboxOutcome::Sent, sent_copy_problem(**account, entry.sent_folder, *bytes, services.send.sent)};
   if (auto removed = outbox_delete(store, id); !removed) {
     set_delivered(hold.key(), true);
     return fail(removed.error());
   }
-  return OutboxOutcome::Sent;
+  return sent;
 }
 
 }  // namespace tarvion

@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -39,6 +40,13 @@ enum class OutboxOutcome {
   Busy,  // Skip only: another attempt holds the entry
 };
 
+// What one attempt did; `copy_error` only with Sent, when the message left but its copy
+// could not be stored in the sent folder.
+struct OutboxAttempt {
+  OutboxOutcome outcome = OutboxOutcome::Gone;
+  std::optional<std::string> copy_error;
+};
+
 // The process's hold on one entry, for as long as the object lives. Taking an entry back
 // (cancel) holds it too, so that it never answers a message for editing while that
 // message is on its way to the server.
@@ -63,7 +71,7 @@ class OutboxEntryClaim {
 // with the JSON reader's message for an unreadable stored message; the delivery's error.
 // A store error reading the account or the row is returned with the row unchanged; a
 // failing update of the row replaces the error with its own.
-Result<OutboxOutcome> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
+Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim = OutboxClaim::Wait);
 
 }  // namespace tarvion

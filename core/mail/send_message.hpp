@@ -37,6 +37,11 @@ struct SendServices {
 Status file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
                       const SentFolderOps& ops);
 
+// file_sent_copy, answering the user's sentence when the copy could not be stored
+// ("Správa bola odoslaná, ale jej kópia sa neuložila — {}").
+std::optional<std::string> sent_copy_problem(const Account& account, const std::optional<std::string>& sent_folder,
+                                             std::string_view bytes, const SentFolderOps& ops);
+
 struct SendOutcome {
   std::optional<std::string> copy_error;  // why the delivered message has no copy
 };

@@ -9,6 +9,13 @@
 
 namespace tarvion::app {
 
+json::Value sent_answer(const SendOutcome& sent) {
+  if (!sent.copy_error) return json::Value(nullptr);
+  json::Value answer = json::Value::object();
+  answer["kopia_chyba"] = *sent.copy_error;
+  return answer;
+}
+
 std::expected<json::Value, std::string> send_message_command(const Store& store, const json::Value& args,
                                                              const SendServices& services) {
   constexpr std::string_view command = "send_message";
@@ -20,11 +27,7 @@ std::expected<json::Value, std::string> send_message_command(const Store& store,
   if (!sent_folder) return std::unexpected(sent_folder.error());
   auto sent = send_message(store, *account_id, *message, *sent_folder, services);
   if (!sent) return std::unexpected(core_error_display(sent.error()));
-  // null as ever when all went well; otherwise the message went out and only its copy failed.
-  if (!sent->copy_error) return json::Value(nullptr);
-  json::Value answer = json::Value::object();
-  answer["kopia_chyba"] = *sent->copy_error;
-  return answer;
+  return sent_answer(*sent);
 }
 
 void register_send_commands(CommandTable& t) {

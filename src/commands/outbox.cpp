@@ -5,6 +5,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
+#include "commands/odoslanie.hpp"
 #include "base/json_write.hpp"
 #include "base/time_parse.hpp"
 #include "mail/imap_client_append.hpp"
@@ -67,13 +68,13 @@ Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
   return std::optional<Outgoing>(std::move(*m));
 }
 
-Status outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services) {
+Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services) {
   auto entry = outbox_find(store, id);
   if (!entry) return fail(entry.error());
   if (!*entry) return fail(other_error("správa vo fronte nie je"));
   auto sent = send_outbox_entry(store, id, services, OutboxClaim::Wait);
   if (!sent) return fail(sent.error());
-  return {};
+  return SendOutcome{std::move(sent->copy_error)};
 }
 
 OutboxSendServices real_outbox_services() {
@@ -120,8 +121,9 @@ void register_outbox_commands(CommandTable& t) {
     if (!store) return std::unexpected(store.error());
     auto id = inv.args.required<int64_t>("id");
     if (!id) return std::unexpected(id.error());
-    if (auto sent = outbox_send_now(*store, *id, real_outbox_services()); !sent) return failed(sent.error());
-    return Json(nullptr);
+    auto sent = outbox_send_now(*store, *id, real_outbox_services());
+    if (!sent) return failed(sent.error());
+    return sent_answer(*sent);
   });
 }
 

@@ -37,8 +37,9 @@ Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
 // meanwhile is not answered for editing (none).
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
 // Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
-// scheduler's attempt) is waited for and not sent twice.
-Status outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services);
+// scheduler's attempt) is waited for and not sent twice. A copy that could not be stored
+// is said in the outcome, as for a message sent at once.
+Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services);
 
 // The program's senders: the vault or the Google token, the IMAP sent copy.
 OutboxSendServices real_outbox_services();

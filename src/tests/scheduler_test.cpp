@@ -23,7 +23,7 @@ struct Pass : ::testing::Test {
   Store store = *open_store(tmp.path() / "t.sqlite");
   std::vector<std::pair<std::string, std::string>> events;  // (name, payload)
   std::vector<int64_t> attempts;
-  std::map<int64_t, Result<OutboxOutcome>> outcome;  // default: Sent
+  std::map<int64_t, Result<OutboxAttempt>> outcome;  // default: Sent
   std::vector<std::string> returns;
   Result<bool> returned = true;
   int64_t now = kT;
@@ -35,10 +35,10 @@ struct Pass : ::testing::Test {
       events.emplace_back(std::string(name), payload.dump());
       return {};
     };
-    h.send_entry = [this](const Store&, int64_t id) -> Result<OutboxOutcome> {
+    h.send_entry = [this](const Store&, int64_t id) -> Result<OutboxAttempt> {
       attempts.push_back(id);
       auto it = outcome.find(id);
-      return it == outcome.end() ? Result<OutboxOutcome>(OutboxOutcome::Sent) : it->second;
+      return it == outcome.end() ? Result<OutboxAttempt>(OutboxAttempt{OutboxOutcome::Sent}) : it->second;
     };
     h.return_snoozed = [this](const Store&, std::string_view account, std::string_view id) {
       returns.push_back(std::string(account) + " " + std::string(id));
@@ -91,10 +91,10 @@ TEST_F(Pass, AttemptLimitInFlightAndNothingDue) {
   for (int i = 0; i < 5; ++i) ASSERT_TRUE(outbox_mark_failed(store, five, "chyba", "e", "2026-01-01T00:00:00+00:00"));
   for (int i = 0; i < 6; ++i) ASSERT_TRUE(outbox_mark_failed(store, six, "chyba", "e", "2026-01-01T00:00:00+00:00"));
   // Held by "send now", or already gone: no event for it.
-  outcome.emplace(five, OutboxOutcome::Busy);
+  outcome.emplace(five, OutboxAttempt{OutboxOutcome::Busy});
   EXPECT_FALSE(scheduler_pass(store, hooks()));
   EXPECT_EQ(attempts, std::vector<int64_t>{five});
-  outcome[five] = OutboxOutcome::Gone;
+  outcome[five] = OutboxAttempt{OutboxOutcome::Gone};
   EXPECT_FALSE(scheduler_pass(store, hooks()));
   EXPECT_TRUE(events.empty());
   outcome.erase(five);

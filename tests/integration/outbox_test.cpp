@@ -35,6 +35,8 @@ struct OutboxAgainstSmtp : ::testing::Test {
   std::string account;
   std::vector<std::string> copies;  // folders of the sent copies
   std::vector<std::string> events;
+  std::vector<std::string> payloads;  // of the events, as written
+  bool copy_refused = false;          // the sent folder refuses the copy
   int64_t now = kT;
 
   void SetUp() override {
@@ -62,6 +64,7 @@ struct OutboxAgainstSmtp : ::testing::Test {
     OutboxSendServices s = real_outbox_services();
     s.send.sent.find_sent_folder = [](const Account&) -> Result<std::string> { return std::string("Sent"); };
     s.send.sent.append_sent = [this](const Account&, std::string_view folder, std::string_view) -> Status {
+      if (copy_refused) return fail(other_error("Permission denied"));
       copies.emplace_back(folder);
       return {};
     };
@@ -71,8 +74,9 @@ struct OutboxAgainstSmtp : ::testing::Test {
   SchedulerHooks hooks() {
     SchedulerHooks h;
     h.now = [this] { return UtcTime{now, 0}; };
-    h.emit = [this](std::string_view name, const json::Value&) -> Status {
+    h.emit = [this](std::string_view name, const json::Value& payload) -> Status {
       events.emplace_back(name);
+      payloads.push_back(payload.dump());
       return {};
     };
     h.send_entry = [this](const Store& s, int64_t id) {
@@ -126,6 +130,28 @@ TEST_F(OutboxAgainstSmtp, QueuedListedAndSentOnceAtItsTime) {
   EXPECT_EQ(copies, std::vector<std::string>{"Sent"});
   EXPECT_FALSE(scheduler_pass(store, hooks()));
   EXPECT_EQ(delivered(), 1u);
+}
+
+// The message leaves either way; a copy that could not be stored is said in the pass's event
+// and in the answer of "send now" (whose real IMAP side, port 1 here, answers nobody).
+TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaid) {
+  copy_refused = true;
+  int64_t id = queue("2026-12-15T20:00:00Z");
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(delivered(), 1u);
+  EXPECT_FALSE(*outbox_find(store, id));
+  ASSERT_EQ(payloads.size(), 2u);
+  EXPECT_EQ(payloads[0], R"({"ok":true,"subject":"Pozdrav","kopia_chyba":"Správa bola odoslaná, ale jej kópia sa )"
+                         R"(neuložila — kópia v priečinku „Sent“: Permission denied"})");
+
+  int64_t later = queue("2030-01-01T00:00:00Z");
+  auto answer = call("outbox_send_now", Json{{"id", later}});
+  ASSERT_TRUE(answer) << answer.error();
+  EXPECT_EQ(delivered(), 2u);
+  ASSERT_TRUE(answer->is_object()) << answer->dump();
+  EXPECT_TRUE((*answer)["kopia_chyba"].get<std::string>().starts_with(
+      "Správa bola odoslaná, ale jej kópia sa neuložila — priečinok odoslanej pošty: "))
+      << answer->dump();
 }
 
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
@@ -184,7 +210,7 @@ TEST_F(OutboxAgainstSmtp, FailuresBeforeDeliveryCountAsAttempts) {
 TEST_F(OutboxAgainstSmtp, SendNowRacingAPassDeliversOnce) {
   for (int round = 0; round < 5; ++round) {
     int64_t id = queue("2026-12-15T20:00:00Z");
-    Status by_hand;
+    Result<SendOutcome> by_hand;
     std::thread user([&] { by_hand = outbox_send_now(store, id, services()); });
     scheduler_pass(store, hooks());
     user.join();
@@ -203,10 +229,10 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   auto first = send_outbox_entry(store, id, services());
   ASSERT_FALSE(first);
   EXPECT_EQ(delivered(), 1u);
-  EXPECT_EQ(send_outbox_entry(store, id, services()).value(), OutboxOutcome::Gone);
+  EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Gone);
   EXPECT_EQ(delivered(), 1u);
   ASSERT_TRUE(store.lock()->exec_batch("DROP TRIGGER drzi"));
-  EXPECT_EQ(send_outbox_entry(store, id, services()).value(), OutboxOutcome::Gone);
+  EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Gone);
   EXPECT_FALSE(*outbox_find(store, id));
   EXPECT_EQ(delivered(), 1u);
 }

@@ -16,9 +16,14 @@ export function useToasts() {
     }, ms)
     timers.add(t)
   }
+  // Each toast stays its full time: the timer of one it replaced must not take it away.
+  let shown = 0
   function toast(t: string) {
     text.value = t
-    later(() => (text.value = ''), TOAST_MS)
+    const mine = ++shown
+    later(() => {
+      if (mine === shown) text.value = ''
+    }, TOAST_MS)
   }
   function dispose() {
     for (const t of timers) clearTimeout(t)

@@ -50,6 +50,16 @@ it('a failed entry shows its attempt and error; its actions call the outbox comm
   expect(changed).toBe(2)
 })
 
+it('"Odoslať teraz" whose copy could not be stored says so instead of "Odoslané"', async () => {
+  const why = 'Správa bola odoslaná, ale jej kópia sa neuložila — priečinok odoslanej pošty: spojenie odmietnuté'
+  vi.spyOn(api, 'outboxSendNow').mockResolvedValue({ kopia_chyba: why })
+  const toasts: string[] = []
+  mount(OutboxList, { rows: [failed], accounts: [], onToast: (t: string) => toasts.push(t) })
+  button('Odoslať teraz').click()
+  await flush()
+  expect(toasts).toEqual([why])
+})
+
 it('an empty outbox says so', () => {
   mount(OutboxList, { rows: [], accounts: [] })
   expect(host.textContent).toContain('Nič naplánované')

@@ -15,6 +15,14 @@ export interface ScheduledHost {
   toast: (text: string) => void
 }
 
+/** The toast of one attempt of a message sent later; a copy that could not be stored is said. */
+export function sent_later_toast(p: unknown): string {
+  const e = (p ?? {}) as { ok?: boolean; subject?: string; error?: string; kopia_chyba?: string }
+  if (!e.ok) return `Odoslanie zlyhalo: ${e.error ?? ''}`
+  if (e.kopia_chyba) return e.subject ? `„${e.subject}“: ${e.kopia_chyba}` : e.kopia_chyba
+  return `Odoslané: ${e.subject ?? ''}`
+}
+
 export function useScheduled(host: ScheduledHost) {
   const s = reactive({ rows: [] as OutboxListRow[] })
 
@@ -38,10 +46,7 @@ export function useScheduled(host: ScheduledHost) {
         const v = host.view.value
         if (v && (v.folder === ALL || v.folder === GROUP || v.folder === 'INBOX')) void host.refresh()
       }),
-      listen('tarvion://odoslane-neskor', (p) => {
-        const e = (p ?? {}) as { ok?: boolean; subject?: string; error?: string }
-        host.toast(e.ok ? `Odoslané: ${e.subject ?? ''}` : `Odoslanie zlyhalo: ${e.error ?? ''}`)
-      }),
+      listen('tarvion://odoslane-neskor', (p) => host.toast(sent_later_toast(p))),
       listen('tarvion://odlozene-vratene', (p) => {
         const e = (p ?? {}) as { subject?: string; from?: string }
         host.toast(`Vrátené do doručených: ${e.subject || e.from || ''}`)
