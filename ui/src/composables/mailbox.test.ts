@@ -171,6 +171,22 @@ describe('mailbox loading', () => {
     expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
   })
 
+  it('a message held out while its move waits stays out of every list answered meanwhile', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: '*', folder: ALL })
+    const key = message_key(summary(2))
+    const release = mb.holdOut([key])
+    mb.removeRows(new Set([key]), true)
+    mb.inboxChecked([summary(3), summary(2)])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([3])
+    await mb.refresh()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([1])
+    release()
+    release()
+    mb.inboxChecked([summary(3), summary(2)])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([3, 2])
+  })
+
   it('a refresh nobody asked for (a scheduler pass) leaves found messages alone', async () => {
     const mb = mailbox()
     await mb.openView({ account: 'a1', folder: 'INBOX' })

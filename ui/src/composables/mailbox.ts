@@ -209,8 +209,8 @@ export function useMailbox(host: MailboxHost) {
     const first = firstBatch()
     const got = await (pre ?? fill(v, first))
     if (seq !== viewSeq) return
-    rows.value = got
-    if ((got?.length ?? 0) >= first && first < pageLimit(v)) await fillRest(v, seq, got)
+    rows.value = present(got)
+    if ((got?.length ?? 0) >= first && first < pageLimit(v)) await fillRest(v, seq, rows.value)
     if (seq !== viewSeq) return
     if (v.folder === ALL || v.folder === GROUP || !v.folder.startsWith('__')) await refresh()
   }
@@ -227,12 +227,33 @@ export function useMailbox(host: MailboxHost) {
     await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
     if (seq !== viewSeq || rows.value !== first) return
     const all = await fill(v, pageLimit(v))
-    if (seq === viewSeq && rows.value === first) rows.value = all
+    if (seq === viewSeq && rows.value === first) rows.value = present(all)
   }
 
   function setOwn(got: MessageSummary[]) {
     showingFound = false
-    rows.value = got
+    rows.value = present(got)
+  }
+
+  // Messages taken out of the list whose move the server has not heard of yet (its undo time
+  // runs): a list answered meanwhile (a sync, the background inbox check) still holds them and
+  // must not bring them back. Counted, since two holds can name one message.
+  const leaving = new Map<string, number>()
+  const present = (got: MessageSummary[]) => (leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))))
+  /** Keeps the messages of `keys` out of every list until the answer is called. */
+  function holdOut(keys: Iterable<string>): () => void {
+    const held = [...keys]
+    for (const k of held) leaving.set(k, (leaving.get(k) ?? 0) + 1)
+    let released = false
+    return () => {
+      if (released) return
+      released = true
+      for (const k of held) {
+        const n = (leaving.get(k) ?? 1) - 1
+        if (n > 0) leaving.set(k, n)
+        else leaving.delete(k)
+      }
+    }
   }
 
   async function refresh() {
@@ -266,7 +287,7 @@ export function useMailbox(host: MailboxHost) {
   function showFound(found: MessageSummary[]) {
     ++viewSeq
     showingFound = true
-    rows.value = found
+    rows.value = present(found)
     openKey.value = null
   }
 
@@ -281,7 +302,7 @@ export function useMailbox(host: MailboxHost) {
    */
   function inboxChecked(inbox: MessageSummary[]) {
     for (const a of accounts.value) void loadFolders(a)
-    if (view.value?.folder === ALL && !showingFound) rows.value = inbox
+    if (view.value?.folder === ALL && !showingFound) rows.value = present(inbox)
   }
 
   function loadOlder() {
@@ -353,7 +374,7 @@ export function useMailbox(host: MailboxHost) {
     search, sortBy, timeFilter, timeFrom, timeTo,
     shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
     loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder,
-    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, onSnoozed, accountOf,
+    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, holdOut, onSnoozed, accountOf,
   }
 }
 

@@ -63,11 +63,20 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
     const rows = mb.rows.value
     const open = mb.openKey.value
     leave()
+    const still = new Set(mb.rows.value.map(message_key))
+    const release = mb.holdOut(rows.map(message_key).filter((k) => !still.has(k)))
     undo.push({
       text,
-      run,
+      run: async () => {
+        try {
+          await run()
+        } finally {
+          release()
+        }
+      },
       // Only into the list it was taken from (another view was opened meanwhile: nothing to put back).
       restore: () => {
+        release()
         if (mb.viewKey.value !== view) return
         mb.rows.value = rows
         mb.openKey.value = open
