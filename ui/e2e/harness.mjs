@@ -233,6 +233,19 @@ export async function until(ready, timeout = 10000) {
   while (!ready() && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
 }
 
+/**
+ * A file's text, or null when it is gone: Dovecot renames a Maildir file when its flags change
+ * or it moves from new/ to cur/, so one listed a moment ago may be gone under its new name.
+ */
+export function read_if_there(file) {
+  try {
+    return readFileSync(file, 'utf8')
+  } catch (e) {
+    if (e.code === 'ENOENT') return null
+    throw e
+  }
+}
+
 /** An account whose servers nobody answers (port 1), for what needs one but no mail; reloads the page. */
 export async function add_unreachable_account(page, name, user) {
   const added = await ipc(page, 'add_account', {

@@ -3,10 +3,10 @@
 // server's own Maildir. Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { existsSync, mkdirSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { existsSync, mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { add_dovecot_account, open_session, record_toasts, start_peer, wait_toast } from './harness.mjs'
+import { add_dovecot_account, open_session, read_if_there, record_toasts, start_peer, wait_toast } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -19,7 +19,11 @@ const mail_files = (maildir, folder) => {
   const base = folder ? join(maildir, `.${folder}`) : maildir
   return ['cur', 'new'].flatMap((sub) => {
     const d = join(base, sub)
-    return existsSync(d) ? readdirSync(d).map((f) => [f, readFileSync(join(d, f), 'utf8')]) : []
+    if (!existsSync(d)) return []
+    return readdirSync(d).flatMap((f) => {
+      const text = read_if_there(join(d, f))
+      return text === null ? [] : [[f, text]]
+    })
   })
 }
 

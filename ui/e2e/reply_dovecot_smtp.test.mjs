@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { UI_ROOT, ipc, open_mail_session, record_toasts, wait_toast } from './harness.mjs'
+import { UI_ROOT, ipc, open_mail_session, read_if_there, record_toasts, wait_toast } from './harness.mjs'
 
 const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
@@ -75,7 +75,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     const sentDir = join(dovecot.env.MAILDIR, '.Sent')
     let copy = null
     for (let i = 0; i < 100 && !copy; i++) {
-      copy = [...files_under(join(sentDir, 'new')), ...files_under(join(sentDir, 'cur'))].find((f) => readFileSync(f, 'utf8').includes('stretnutie-1@example.org')) ?? null
+      copy = [...files_under(join(sentDir, 'new')), ...files_under(join(sentDir, 'cur'))].find((f) => read_if_there(f)?.includes('stretnutie-1@example.org')) ?? null
       if (!copy) await page.waitForTimeout(100)
     }
     assert.ok(copy, 'a copy of the reply is in Sent')
