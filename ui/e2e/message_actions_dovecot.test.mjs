@@ -6,7 +6,7 @@ import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, mkdtempSync, readdirSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { add_dovecot_account, open_session, read_if_there, record_toasts, start_peer, wait_toast } from './harness.mjs'
+import { add_dovecot_account, open_session, read_if_there, record_toasts, start_peer, until, wait_toast } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -27,12 +27,10 @@ const mail_files = (maildir, folder) => {
   })
 }
 
-async function until(page, what, check) {
-  for (let i = 0; i < 100; i++) {
-    if (check()) return
-    await page.waitForTimeout(100)
-  }
-  assert.fail(what)
+// Waits for the server to show `check`, failing with `what`.
+async function on_server(what, check) {
+  await until(check)
+  assert.ok(check(), what)
 }
 
 describe('message actions through Dovecot', { skip }, () => {
@@ -64,7 +62,7 @@ describe('message actions through Dovecot', { skip }, () => {
     await row('Jedna').locator('.pick').click({ timeout: 30000 })
     await row('Dva').locator('.pick').click()
     await page.locator('.bulk-bar').getByRole('button', { name: 'Prečítané', exact: true }).click()
-    await until(page, 'both marked \\Seen on the server', () => flags_of('Jedna')?.includes('S') && flags_of('Dva')?.includes('S'))
+    await on_server('both marked \\Seen on the server', () => flags_of('Jedna')?.includes('S') && flags_of('Dva')?.includes('S'))
     assert.equal(flags_of('Tri')?.includes('S'), false)
     // The server has the flags before the page has its answer, which then clears the selection:
     // a pick made before that would be cleared with it.
@@ -72,8 +70,8 @@ describe('message actions through Dovecot', { skip }, () => {
 
     await row('Tri').locator('.pick').click()
     await page.locator('.bulk-bar').getByRole('button', { name: 'Archivovať', exact: true }).click()
-    await until(page, 'the message is in Archive', () => mail_files(dovecot.env.MAILDIR, 'Archive').some(([, t]) => t.includes('Subject: Tri')))
-    await until(page, 'and no longer in INBOX', () => flags_of('Tri') === null)
+    await on_server('the message is in Archive', () => mail_files(dovecot.env.MAILDIR, 'Archive').some(([, t]) => t.includes('Subject: Tri')))
+    await on_server('and no longer in INBOX', () => flags_of('Tri') === null)
   })
 
   it('moves a whole folder into the trash from the folder menu', async () => {
