@@ -8,7 +8,7 @@ import { api } from '../lib/api'
 import { error_text } from '../lib/invoke'
 import {
   ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
-  message_key, older_exist, pick, select_all, shown_list,
+  message_key, older_exist, pick, select_all, shown_list, with_inbox_check,
   type SortKey, type TimeFilter, type View,
 } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
@@ -298,11 +298,11 @@ export function useMailbox(host: MailboxHost) {
 
   /**
    * The background inbox check's answer: every account's folder counts again, and its rows
-   * as the list of all inboxes, unless results are shown.
+   * as the newest of the list of all inboxes, unless results are shown.
    */
-  function inboxChecked(inbox: MessageSummary[]) {
+  function inboxChecked(inbox: MessageSummary[], asked: number) {
     for (const a of accounts.value) void loadFolders(a)
-    if (view.value?.folder === ALL && !showingFound) rows.value = present(inbox)
+    if (view.value?.folder === ALL && !showingFound) rows.value = present(with_inbox_check(rows.value, inbox, asked))
   }
 
   function loadOlder() {

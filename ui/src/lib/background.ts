@@ -67,13 +67,16 @@ export async function companion_refresh(
   }
 }
 
+/** How many of the newest inbox rows one check asks for. */
+export const INBOX_CHECK_ROWS = 60
+
 export interface InboxCheckDeps {
   api: Pick<Api, 'syncAllInboxes'>
   hasAccounts: () => boolean
   /** The window's own sync runs: the check stands aside. */
   syncing: () => boolean
-  /** The answered inbox rows, for the folder counts and the "all inboxes" list. */
-  got: (rows: MessageSummary[]) => void
+  /** The answered inbox rows (`asked` were asked for), for the folder counts and the "all inboxes" list. */
+  got: (rows: MessageSummary[], asked: number) => void
   notify: (notes: DesktopNote[]) => Promise<unknown>
 }
 
@@ -88,9 +91,9 @@ export function make_inbox_check(d: InboxCheckDeps): () => Promise<void> {
     if (!d.hasAccounts() || d.syncing() || running) return
     running = true
     try {
-      const rows = await d.api.syncAllInboxes(60)
+      const rows = await d.api.syncAllInboxes(INBOX_CHECK_ROWS)
       const fresh = memory.take(rows)
-      d.got(rows)
+      d.got(rows, INBOX_CHECK_ROWS)
       if (fresh.length > 0) await d.notify(new_mail_notes(fresh))
     } catch {
       // a failing pass changes nothing, and leaves the next successful first pass silent

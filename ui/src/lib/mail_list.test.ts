@@ -11,6 +11,7 @@ import {
   select_all,
   shown_list,
   view_title,
+  with_inbox_check,
   type ListInputs,
 } from './mail_list'
 import type { Account, FolderInfo, MessageSummary } from './types'
@@ -149,4 +150,28 @@ describe('older_exist', () => {
     ['the starred, even full', { account: '*', folder: '__star__' }, 300, 100, folders, false],
     ['no view', null, 0, 100, folders, false],
   ] as const)('%s', (_n, v, rows, page, f, want) => expect(older_exist(v, rows, page, f)).toBe(want))
+})
+
+describe('the inbox check over the list of all inboxes', () => {
+  // Row n is n hours old; the list holds 250 of them, newest first.
+  const row = (n: number) =>
+    msg({ uid: 1000 - n, date: new Date(Date.UTC(2026, 11, 1) - n * 3600_000).toISOString() })
+  const rows = (from: number, to: number) => Array.from({ length: to - from }, (_, i) => row(from + i))
+  const uids = (l: MessageSummary[]) => l.map((m) => m.uid)
+  const list = rows(0, 250)
+
+  it('keeps the older part of a longer list below the newest rows it answers', () => {
+    // One new message came (an hour "ahead"), one of the newest was moved away on the server.
+    const fresh = row(-1)
+    const inbox = [fresh, ...rows(0, 60).filter((m) => m.uid !== 1000 - 7)]
+    const got = with_inbox_check(list, inbox, 60)
+    expect(got).toHaveLength(250)
+    expect(uids(got)).toEqual([fresh.uid, ...uids(rows(0, 60)).filter((u) => u !== 993), ...uids(rows(60, 250))])
+  })
+
+  it('takes the answer whole when it is shorter than asked (it holds every inbox row) or the list is no longer', () => {
+    expect(uids(with_inbox_check(list, rows(0, 59), 60))).toEqual(uids(rows(0, 59)))
+    expect(uids(with_inbox_check(rows(0, 40), rows(0, 60), 60))).toEqual(uids(rows(0, 60)))
+    expect(with_inbox_check(list, [], 60)).toEqual([])
+  })
 })

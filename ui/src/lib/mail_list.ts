@@ -139,6 +139,20 @@ export function shown_list(inp: ListInputs): ListRow[] {
   return threads ? group_threads(rows) : rows.slice()
 }
 
+/**
+ * The list of all inboxes after the background inbox check answered `inbox`, the newest rows
+ * of every inbox (`asked` of them or more). The check asks for fewer rows than a page, so its
+ * answer is the list's newest part: the shown rows older than all of it stay, and only an
+ * answer shorter than asked, which holds every cached inbox row, replaces the list whole.
+ */
+export function with_inbox_check(shown: MessageSummary[], inbox: MessageSummary[], asked: number): MessageSummary[] {
+  if (inbox.length < asked) return inbox
+  const oldest = inbox.reduce((t, m) => Math.min(t, Date.parse(m.date)), Infinity)
+  const fresh = new Set(inbox.map(message_key))
+  const older = shown.filter((m) => Date.parse(m.date) < oldest && !fresh.has(message_key(m)))
+  return older.length === 0 ? inbox : [...inbox, ...older]
+}
+
 export function sort_rows(rows: MessageSummary[], key: SortKey): MessageSummary[] {
   const r = rows.slice()
   switch (key) {
