@@ -1,10 +1,12 @@
 // Opening a large message and synchronising every inbox, against a real Dovecot.
 //
 // First get_message of a message of about 100 KB: its first call in the process (nothing
-// built yet) and the median of the warm calls after it, beside the floor measured in the
-// same run: connect, TLS, LOGIN, SELECT, UID FETCH BODY[] and LOGOUT written by hand (see
-// raw_imap.hpp). Then the same road step by step (connect, TLS, login, SELECT, FETCH,
-// LOGOUT, parse, clean, store, spam verdict) with the floor's own steps beside it.
+// built yet), the median of the warm calls after it and the median of calls each made as
+// after a restart (the store opened anew on the same file, nothing else kept), beside the
+// floor measured in the same run: connect, TLS, LOGIN, SELECT, UID FETCH BODY[] and LOGOUT
+// written by hand (see raw_imap.hpp). Then the same road step by step (connect, TLS,
+// login, SELECT, FETCH, LOGOUT, parse, clean, store, spam verdict) with the floor's own
+// steps beside it, and the read of the kept cleaning alone.
 //
 // Then hostile messages of about 2 MB each (folder "Tvrde": deep nesting, huge attribute
 // lists, many links, ...; see hostile_html.hpp), each opened with get_message beside the
@@ -36,6 +38,7 @@
 #include "analysis/html_clean.hpp"
 #include "analysis/overenie.hpp"
 #include "commands/citanie.hpp"
+#include "commands/reading_digest.hpp"
 #include "commands/synchronizacia.hpp"
 #include "bench_util.hpp"
 #include "base/base64.hpp"
@@ -191,8 +194,9 @@ void print_split(const Split& road, const Split& floor) {
 
 // get_message first in the process, then warm, each beside the floor; then the split.
 // With `first_split` the first call goes step by step instead, to show where it differs.
-void bench_open(const Store& store, const app::MailboxOps& ops, const std::string& account_id, const Account& a,
-                const std::string& user, const std::string& password, uint32_t uid, bool first_split) {
+void bench_open(const Store& store, const fs::path& store_path, const app::MailboxOps& ops,
+                const std::string& account_id, const Account& a, const std::string& user, const std::string& password,
+                uint32_t uid, bool first_split) {
   constexpr int kRuns = 9;
   auto raw_config = build_tls_config(TlsConfigKind::Imap);
   if (!raw_config) std::fprintf(stderr, "TLS configuration\n"), std::exit(1);
@@ -201,35 +205,67 @@ void bench_open(const Store& store, const app::MailboxOps& ops, const std::strin
     std::printf("the first call step by step\n");
     print_split(road_open(store, account_id, uid), raw_first);
   }
-  app::ReadMemo memo;  // the program's: what opening computed for the texts seen last
   auto t = Clock::now();
-  auto first = app::get_message(store, ops, account_id, "INBOX", uid, &memo);
+  auto first = app::get_message(store, ops, account_id, "INBOX", uid);
   const double first_ms = ms_since(t);
   if (!first) std::fprintf(stderr, "get_message: %s\n", core_error_display(first.error()).c_str()), std::exit(1);
-  std::vector<double> warm, floor;
+  const std::string first_json = nlohmann::ordered_json(*first).dump();
+  // The digest get_message looks the kept cleaning up by (a peeking fetch of the same message).
+  auto account = account_get(store, account_id);
+  auto received = ops.server.fetch_body(**account, "INBOX", uid, true);
+  if (!received) std::fprintf(stderr, "fetch\n"), std::exit(1);
+  const std::string digest = app::reading_digest(*received);
+  auto same = [&](const Result<MessageDetail>& d) {
+    if (!d || nlohmann::ordered_json(*d).dump() != first_json)
+      std::fprintf(stderr, "get_message answered differently\n"), std::exit(1);
+  };
+  std::vector<double> warm, floor, reopened, kept_read;
   std::vector<Split> raw_splits, road_splits;
   for (int i = 0; i < kRuns; ++i) {
     t = Clock::now();
     raw_splits.push_back(raw_open(a, user, password, uid, *raw_config));
     floor.push_back(ms_since(t));
     t = Clock::now();
-    auto d = app::get_message(store, ops, account_id, "INBOX", uid, &memo);
+    auto d = app::get_message(store, ops, account_id, "INBOX", uid);
     warm.push_back(ms_since(t));
-    if (!d || d->html != first->html) std::fprintf(stderr, "get_message answered differently\n"), std::exit(1);
+    same(d);
+    {
+      // As after a restart: a store of its own on the same file, opened beforehand.
+      auto again = open_store(store_path);
+      if (!again) std::fprintf(stderr, "store\n"), std::exit(1);
+      t = Clock::now();
+      auto r = app::get_message(*again, ops, account_id, "INBOX", uid);
+      reopened.push_back(ms_since(t));
+      same(r);
+    }
+    t = Clock::now();
+    auto k = body_kept_get(store, account_id, "INBOX", uid, digest);
+    kept_read.push_back(ms_since(t));
+    if (!k || !*k) std::fprintf(stderr, "nothing kept\n"), std::exit(1);
     road_splits.push_back(road_open(store, account_id, uid));
   }
-  const double f = median(floor), w = median(warm);
+  const double f = median(floor), w = median(warm), r = median(reopened);
   std::printf("get_message of a %zu-byte HTML message (raw reply %zu bytes)\n", first->html ? first->html->size() : 0,
               raw_splits.front().html);
   std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median of %d: %.1f ms\n", kRuns, f);
   std::printf("  first call %.1f ms = %.2fx the floor (goal 2x)\n", first_ms, first_ms / f);
   std::printf("  warm, median of %d: %.1f ms = %.2fx the floor (goal 1.25x)\n", kRuns, w, w / f);
+  std::printf("  reopened after a restart, median of %d: %.1f ms = %.2fx the floor (goal: as warm)\n", kRuns, r,
+              r / f);
+  std::printf("  of which reading the kept cleaning from the store, median of %d: %.3f ms\n", kRuns,
+              median(kept_read));
   // The split of the run whose sum is the median one, on both sides.
   auto middle = [](std::vector<Split> v) {
     std::sort(v.begin(), v.end(), [](const Split& x, const Split& y) { return x.total() < y.total(); });
     return v[v.size() / 2];
   };
   print_split(middle(road_splits), middle(raw_splits));
+}
+
+// Drops what opening kept for every message, so that the next opening does the whole work.
+void forget_kept(const Store& store) {
+  if (!store.lock()->execute("UPDATE bodies SET kept_digest=NULL, kept_signals=NULL"))
+    std::fprintf(stderr, "forget kept\n"), std::exit(1);
 }
 
 // CPU time of the calling thread: what a loaded machine stretches, not what it adds.
@@ -239,8 +275,9 @@ double thread_cpu_ms() {
   return ts.tv_sec * 1e3 + ts.tv_nsec / 1e6;
 }
 
-// Each hostile message opened by get_message (no memo: every call does the whole work),
-// first and then twice more, beside the raw floor of the same message.
+// Each hostile message opened by get_message (what an earlier call kept is forgotten before
+// each: every call does the whole work), first and then twice more, beside the raw floor of
+// the same message.
 void bench_hostile(const Store& store, const app::MailboxOps& ops, const std::string& account_id, const Account& a,
                    const std::string& user, const std::string& password, const std::vector<HostileHtml>& cases) {
   constexpr int kRuns = 3;
@@ -265,9 +302,10 @@ void bench_hostile(const Store& store, const app::MailboxOps& ops, const std::st
     }
     double first = 0, first_cpu = 0;
     for (int r = 0; r <= kRuns; ++r) {
+      forget_kept(store);
       auto t = Clock::now();
       const double c = thread_cpu_ms();
-      auto d = app::get_message(store, ops, account_id, kHostileFolder, uid, nullptr);
+      auto d = app::get_message(store, ops, account_id, kHostileFolder, uid);
       const double ms = ms_since(t), cpu = thread_cpu_ms() - c;
       if (!d) std::fprintf(stderr, "get_message: %s\n", core_error_display(d.error()).c_str()), std::exit(1);
       if (r == 0) {

@@ -8,7 +8,6 @@
 #include <memory>
 
 #include "blocking_pool.hpp"
-#include "commands/read_memo.hpp"
 #include "dispatch.hpp"
 #include "events.hpp"
 #include "predvoleny_mail.hpp"
@@ -24,8 +23,6 @@ struct AppState {
   Store store;
   // The in-memory copy behind search_contacts (it watches the store's contacts table).
   std::shared_ptr<ContactSearchCache> contact_search = std::make_shared<ContactSearchCache>();
-  // What opening a message computed for the texts of the messages opened last.
-  std::shared_ptr<ReadMemo> read_memo = std::make_shared<ReadMemo>();
 };
 
 class App {

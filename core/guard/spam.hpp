@@ -34,6 +34,8 @@ struct ContentSignals {
   std::string misleading_host;  // the host a link's text claims, when not its target's
   bool credentials = false;     // asks for a login, password or payment details, with a link
   bool hidden_ai_text = false;  // hidden text with instructions for an AI
+
+  bool operator==(const ContentSignals&) const = default;
 };
 ContentSignals content_signals(const RiskFacts& facts);
 

@@ -70,6 +70,10 @@ CREATE TABLE IF NOT EXISTS bodies (
   text TEXT,
   att_names TEXT NOT NULL DEFAULT '',
   fetched_at TEXT NOT NULL DEFAULT (datetime('now')),
+  -- What opening the message found in it as received (store_bodies.hpp): the digest of
+  -- what that work read, never the received text itself, and its content signals.
+  kept_digest TEXT,
+  kept_signals TEXT,
   PRIMARY KEY (account_id, folder, uid)
 );
 -- Per cached folder the UIDVALIDITY its rows were fetched under: a new one means the
@@ -113,6 +117,8 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE messages ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE messages ADD COLUMN thread_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE bodies ADD COLUMN att_names TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE bodies ADD COLUMN kept_digest TEXT",
+    "ALTER TABLE bodies ADD COLUMN kept_signals TEXT",
 };
 
 // The searches' own connection; none for a database that a second connection cannot

@@ -4,7 +4,10 @@
 #include "store/accounts.hpp"
 #include "analysis/html_clean.hpp"
 #include "profile/profile_store.hpp"
+#include "guard/content_signals_json.hpp"
 #include "guard/spam.hpp"
+#include "analysis/inline_images.hpp"
+#include "commands/reading_digest.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
 
@@ -33,44 +36,49 @@ std::string sender_address_from_text(std::string_view from) {
 }
 
 Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
-                                  std::string_view folder, uint32_t uid, ReadMemo* memo) {
+                                  std::string_view folder, uint32_t uid, const ReadSeams& seams) {
   auto account = account_get(store, account_id);
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(account_missing_error());
 
   auto detail = ops.server.fetch_body(**account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
-  // The HTML as received is kept nowhere (the memo holds only its digest).
-  std::optional<ReadMemo::Key> key;
-  std::optional<ReadResult> seen;
-  if (memo) {
-    key = ReadMemo::key_of(*detail);
-    seen = memo->find(*key);
+  // The HTML as received is kept nowhere: the body row holds only its digest beside the
+  // cleaned HTML. What was kept for this very message is used; a failed read of it only
+  // means the work is done again.
+  const std::string digest = reading_digest(*detail);
+  std::optional<ContentSignals> kept_signals;
+  if (!digest.empty()) {
+    if (auto kept = body_kept_get(store, account_id, folder, uid, digest); kept && *kept) {
+      kept_signals = content_signals_from_text((*kept)->signals);
+      if (kept_signals) detail->html = std::move((*kept)->html);
+    }
   }
-  if (seen) {
-    detail->html = std::move(seen->html);
-  } else if (detail->html) {
-    detail->html = sanitize_html(*detail->html);
-  }
+  if (!kept_signals && detail->html) detail->html = seams.clean ? seams.clean(*detail->html) : sanitize_html(*detail->html);
 
-  if (auto st = body_put(store, account_id, folder, uid, detail->html, detail->text, joined_attachment_names(*detail));
+  // The stored copy keeps the short cid: references; only the reader gets the images.
+  std::optional<std::string> with_cids;
+  if (detail->html && !detail->inline_parts.empty()) {
+    with_cids = std::move(detail->html);
+    detail->html = cid_to_data_urls(*with_cids, detail->inline_parts);
+  }
+  detail->inline_parts.clear();
+  const std::optional<std::string>& stored_html = with_cids ? with_cids : detail->html;
+
+  const ContentSignals signals = kept_signals ? *kept_signals : content_signals(risk_facts(*detail, false));
+  std::optional<KeptReading> keep;
+  if (auto text = content_signals_text(signals); text && !digest.empty()) keep = KeptReading{digest, std::move(*text)};
+  if (auto st = body_put(store, account_id, folder, uid, stored_html, detail->text, joined_attachment_names(*detail),
+                         keep);
       !st) {
     return std::unexpected(st.error());
   }
-  // The stored copy keeps the short cid: references; only the reader gets the images.
-  if (detail->html && !detail->inline_parts.empty())
-    detail->html = cid_to_data_urls(*detail->html, detail->inline_parts);
-  detail->inline_parts.clear();
   if (auto st = set_seen_local(store, account_id, folder, uid, true); !st) return std::unexpected(st.error());
 
   auto profile = load_profile(store);
   if (!profile) return detail;
-  if (!seen) {
-    seen = ReadResult{detail->html, content_signals(risk_facts(*detail, false))};
-    if (memo) memo->keep(*key, *seen);
-  }
   const std::string sender = verdict_sender(store, account_id, folder, uid, *detail);
-  auto verdict = spam_verdict(store, profile->spam.prah, sender, *detail, seen->signals);
+  auto verdict = spam_verdict(store, profile->spam.prah, sender, *detail, signals);
   if (verdict.skore != 0 || !verdict.dovody.empty()) detail->spam = std::move(verdict);
   return detail;
 }

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "commands/mailbox_ops.hpp"
-#include "commands/read_memo.hpp"
+#include <functional>
 #include "base/core_error.hpp"
 #include "analysis/overenie.hpp"
 #include "store/store.hpp"
@@ -19,9 +19,16 @@ namespace tarvion::app {
 // ">" removed, trimmed. Case stays.
 std::string sender_address_from_text(std::string_view from);
 
-// With `memo`, the cleaned HTML and the verdict's content signals of texts seen before are
-// taken from it, and those of new texts kept in it.
+// What opening a message may be given in place of its own parts (tests count the work).
+struct ReadSeams {
+  // In place of sanitize_html.
+  std::function<std::string(std::string_view)> clean;
+};
+
+// The cleaned HTML and the verdict's content signals are kept beside the body row with the
+// digest of the message as received (reading_digest.hpp); a message that comes again
+// with the same digest, in this run or a later one, is answered from them without cleaning.
 Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
-                                  std::string_view folder, uint32_t uid, ReadMemo* memo = nullptr);
+                                  std::string_view folder, uint32_t uid, const ReadSeams& seams = {});
 
 }  // namespace tarvion::app

@@ -80,8 +80,7 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto uid = inv.args.required<uint32_t>("uid");
     if (!uid) return std::unexpected(uid.error());
-    const AppState* state = inv.app.state();
-    auto detail = get_message(store, real_mailbox_ops(), id, folder, *uid, state ? state->read_memo.get() : nullptr);
+    auto detail = get_message(store, real_mailbox_ops(), id, folder, *uid);
     if (!detail) return failed(detail.error());
     return Json(*detail);
   });

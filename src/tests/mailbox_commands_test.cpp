@@ -5,7 +5,10 @@
 #include <algorithm>
 #include <memory>
 
+#include "analysis/html_clean.hpp"
 #include "commands/citanie.hpp"
+#include "commands/prilohy.hpp"
+#include "commands/reading_digest.hpp"
 #include "commands/synchronizacia.hpp"
 #include "commands/ucty.hpp"
 #include "mail/tests/fake_mail_server.hpp"
@@ -292,32 +295,45 @@ TEST_F(MailboxCommands, GetMessageJudgesTheCachedSenderNotTheFromText) {
   }
 }
 
-// Opening through the memo answers exactly what opening without it answers, for texts seen
-// before and for changed ones; the sender's standing is judged anew at every opening.
-TEST_F(MailboxCommands, GetMessageThroughTheMemoAnswersAsWithout) {
+// A message opened again, in this run or after a restart (the store reopened, nothing
+// else kept), answers exactly what a fresh cleaning answers; it is cleaned only when what
+// it brings differs from what was kept, and the sender's standing is judged anew each time.
+TEST_F(MailboxCommands, GetMessageReopenedAnswersAsAFreshCleaning) {
   auto a = add();
   auto row = header(7, "2024-01-01T00:00:00+00:00");
   row.from_email = "jana@example.test";
   ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{row}));
-  ReadMemo memo;
+  int cleanings = 0;
+  const ReadSeams counting{[&](std::string_view html) {
+    ++cleanings;
+    return sanitize_html(html);
+  }};
+  const InlinePart logo{"logo@x", "image/png", "\x01\x02\x03"};
+  const InlinePart other_logo{"logo@x", "image/png", "\x01\x02\x04"};
   struct Case {
     const char* what;
     std::string subject;
     std::optional<std::string> html;
     std::optional<std::string> text;
+    std::vector<InlinePart> inline_parts;
     bool known_sender;
+    bool cleaned;  // on the reopening
   };
+  const std::string login = "<p>Overte svoj účet</p><a href=\"https://bit.ly/x\">www.banka.sk</a>";
   const Case cases[] = {
-      {"markup to clean", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, false},
-      {"the same again", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, false},
-      {"the same texts, the sender now known", "Podklady!!!", "<b>tučné</b><script>zle()</script>", std::nullopt,
+      {"markup to clean", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, {}, false, true},
+      {"the same again", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, {}, false, false},
+      {"the same texts, the sender now known", "Podklady", "<b>tučné</b><script>zle()</script>", std::nullopt, {},
+       true, false},
+      {"only the subject changed", "Podklady!!!", "<b>tučné</b><script>zle()</script>", std::nullopt, {}, true, true},
+      {"changed markup", "Podklady!!!", "<i>iné</i><a href=\"http://10.0.0.1/x\">odkaz</a>", std::nullopt, {}, true,
        true},
-      {"changed markup", "Podklady!!!", "<i>iné</i><a href=\"http://10.0.0.1/x\">odkaz</a>", std::nullopt, true},
-      {"the HTML moved to the plain text", "Podklady!!!", std::nullopt, "<i>iné</i>", true},
-      {"a login asked for, with a link", "Overte svoj účet",
-       "<p>Overte svoj účet</p><a href=\"https://bit.ly/x\">www.banka.sk</a>", std::nullopt, true},
-      {"the same, opened again", "Overte svoj účet",
-       "<p>Overte svoj účet</p><a href=\"https://bit.ly/x\">www.banka.sk</a>", std::nullopt, true},
+      {"the HTML moved to the plain text", "Podklady!!!", std::nullopt, "<i>iné</i>", {}, true, false},
+      {"a login asked for, with a link", "Overte svoj účet", login, std::nullopt, {}, true, true},
+      {"the same, opened again", "Overte svoj účet", login, std::nullopt, {}, true, false},
+      {"an inline image", "Logo", "<img src=\"cid:logo@x\">", "logo", {logo}, true, true},
+      {"the same image", "Logo", "<img src=\"cid:logo@x\">", "logo", {logo}, true, false},
+      {"another image under the same name", "Logo", "<img src=\"cid:logo@x\">", "logo", {other_logo}, true, true},
   };
   for (const auto& c : cases) {
     if (c.known_sender) {
@@ -327,51 +343,94 @@ TEST_F(MailboxCommands, GetMessageThroughTheMemoAnswersAsWithout) {
     fake.detail.from = "Jana <jana@example.test>";
     fake.detail.html = c.html;
     fake.detail.text = c.text;
-    const auto key = ReadMemo::key_of(fake.detail);
-    auto plain = get_message(store, fake.ops(), a.id, "INBOX", 7);
-    auto memoized = get_message(store, fake.ops(), a.id, "INBOX", 7, &memo);
-    ASSERT_TRUE(plain && memoized) << c.what;
-    EXPECT_EQ(nlohmann::ordered_json(*memoized).dump(), nlohmann::ordered_json(*plain).dump()) << c.what;
-    EXPECT_TRUE(memo.find(key)) << c.what;
-    EXPECT_EQ(*body_get(store, a.id, "INBOX", 7), (CachedBody{plain->html, plain->text})) << c.what;
+    fake.detail.inline_parts = c.inline_parts;
+    // The program starts again: the store is all that is left of the last run.
+    store.close();
+    store = *open_store(tmp.path() / "t.sqlite");
+    cleanings = 0;
+    auto reopened = get_message(store, fake.ops(), a.id, "INBOX", 7, counting);
+    ASSERT_TRUE(reopened) << c.what;
+    EXPECT_EQ(cleanings, c.cleaned ? 1 : 0) << c.what;
+    const auto kept = *body_get(store, a.id, "INBOX", 7);
+
+    // The reference: the same message with nothing kept.
+    ASSERT_TRUE(store.lock()->execute("UPDATE bodies SET kept_digest=NULL, kept_signals=NULL"));
+    cleanings = 0;
+    auto fresh = get_message(store, fake.ops(), a.id, "INBOX", 7, counting);
+    ASSERT_TRUE(fresh) << c.what;
+    EXPECT_EQ(cleanings, c.html ? 1 : 0) << c.what;
+    EXPECT_EQ(nlohmann::ordered_json(*reopened).dump(), nlohmann::ordered_json(*fresh).dump()) << c.what;
+    // The stored body is the cleaned one, cid: references as received.
+    const std::optional<std::string> stored_html = c.html ? std::optional(sanitize_html(*c.html)) : std::nullopt;
+    EXPECT_EQ(kept, (CachedBody{stored_html, c.text})) << c.what;
+    EXPECT_EQ(*body_get(store, a.id, "INBOX", 7), kept) << c.what;
   }
 }
 
-// The memo's key tells the texts apart by their place and presence, and it keeps only the
-// messages used last.
-TEST(ReadMemo, KeysAndBound) {
-  auto detail = [](std::optional<std::string> html, std::optional<std::string> text, std::string subject) {
+// Body rows written by the other paths (the attachment-name filler here, which caches the
+// body it fetched): one with the same texts keeps the kept reading, one with another body
+// takes it along, so the next opening cleans again and answers the message it got.
+TEST_F(MailboxCommands, GetMessageCleansAgainAfterAnotherWriterReplacedTheBody) {
+  auto a = add();
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{header(7, "2024-01-01T00:00:00+00:00", true)}));
+  int cleanings = 0;
+  const ReadSeams counting{[&](std::string_view html) {
+    ++cleanings;
+    return sanitize_html(html);
+  }};
+  fake.detail.html = "<p>prvé</p><script>x()</script>";
+  ASSERT_TRUE(get_message(store, fake.ops(), a.id, "INBOX", 7, counting));
+  // No names were found, so the filler fetches the message: first the same one.
+  ASSERT_EQ(*doplnit_nazvy_priloh(store, fake.ops(), std::nullopt), 1u);
+  ASSERT_TRUE(get_message(store, fake.ops(), a.id, "INBOX", 7, counting));
+  EXPECT_EQ(cleanings, 1);
+  // Then another body with its attachment's name.
+  const MessageDetail first = fake.detail;
+  fake.detail.html = "<p>druhé</p>";
+  fake.detail.attachments = {AttachmentInfo{"a.pdf", "application/pdf", 3}};
+  ASSERT_EQ(*doplnit_nazvy_priloh(store, fake.ops(), std::nullopt), 1u);
+  ASSERT_EQ((*body_get(store, a.id, "INBOX", 7))->html, "<p>druhé</p>");
+  fake.detail = first;
+  auto d = get_message(store, fake.ops(), a.id, "INBOX", 7, counting);
+  ASSERT_TRUE(d);
+  EXPECT_EQ(cleanings, 2);
+  EXPECT_EQ(d->html, "<p>prvé</p>");
+  EXPECT_EQ((*body_get(store, a.id, "INBOX", 7))->html, "<p>prvé</p>");
+}
+
+// The digest tells the texts apart by their place and presence, and sees the inline images.
+TEST(ReadingDigest, TellsMessagesApart) {
+  auto detail = [](std::optional<std::string> html, std::optional<std::string> text, std::string subject,
+                   std::vector<InlinePart> parts = {}) {
     MessageDetail d;
     d.html = std::move(html);
     d.text = std::move(text);
     d.subject = std::move(subject);
+    d.inline_parts = std::move(parts);
     return d;
   };
   const MessageDetail distinct[] = {
-      detail("ab", std::nullopt, ""), detail(std::nullopt, "ab", ""), detail(std::nullopt, std::nullopt, "ab"),
-      detail("a", "b", ""),           detail("", std::nullopt, "ab"),  detail(std::nullopt, std::nullopt, ""),
+      detail("ab", std::nullopt, ""),
+      detail(std::nullopt, "ab", ""),
+      detail(std::nullopt, std::nullopt, "ab"),
+      detail("a", "b", ""),
+      detail("", std::nullopt, "ab"),
+      detail(std::nullopt, std::nullopt, ""),
       detail("", "", ""),
+      detail("", "", "", {{"a", "image/png", "b"}}),
+      detail("", "", "", {{"a", "image/png", "c"}}),
+      detail("", "", "", {{"a", "image/gif", "b"}}),
+      detail("", "", "", {{"ab", "image/png", ""}}),
+      detail("", "", "", {{"a", "image/png", "b"}, {"a", "image/png", "b"}}),
   };
   for (size_t i = 0; i < std::size(distinct); ++i)
     for (size_t j = 0; j < std::size(distinct); ++j)
-      EXPECT_EQ(ReadMemo::key_of(distinct[i]) == ReadMemo::key_of(distinct[j]), i == j) << i << " " << j;
-  EXPECT_EQ(ReadMemo::key_of(detail("x", "y", "z")), ReadMemo::key_of(detail("x", "y", "z")));
-
-  ReadMemo memo;
-  std::vector<ReadMemo::Key> keys;
-  for (size_t i = 0; i <= ReadMemo::kMaxEntries; ++i) {
-    keys.push_back(ReadMemo::key_of(detail(std::to_string(i), std::nullopt, "")));
-    memo.keep(keys.back(), {std::to_string(i), {}});
-    if (i == 1) {
-      EXPECT_EQ(memo.find(keys[0])->html, "0");
-    }
-  }
-  EXPECT_TRUE(memo.find(keys[0]));   // used after the second was kept, so the second went
-  EXPECT_FALSE(memo.find(keys[1]));
-  EXPECT_TRUE(memo.find(keys.back()));
-  memo.keep(keys[2], {std::string(ReadMemo::kMaxBytes, 'x'), {}});
-  EXPECT_TRUE(memo.find(keys[2]));
-  EXPECT_FALSE(memo.find(keys[0]));  // the bytes bound let everything else go
+      EXPECT_EQ(reading_digest(distinct[i]) == reading_digest(distinct[j]), i == j) << i << " " << j;
+  MessageDetail other_headers = detail("x", "y", "z");
+  other_headers.from = "iny@example.test";
+  other_headers.uid = 9;
+  EXPECT_EQ(reading_digest(detail("x", "y", "z")), reading_digest(other_headers));
+  EXPECT_EQ(reading_digest(detail("x", "y", "z")).size(), 64u);
 }
 
 TEST(SenderAddress, FromText) {

@@ -60,6 +60,49 @@ TEST_F(BodiesTest, SamePutAgainKeepsTheBodyFindableAndRenewsItsTime) {
             std::vector<std::string>{"1"});
 }
 
+// The kept reading is found only under its digest, is renewed by a write that brings one,
+// survives a write of the same texts without one, and goes with any other write.
+TEST_F(BodiesTest, KeptReadingStaysOnlyWithItsBody) {
+  auto kept = [&](std::string_view digest) { return *body_kept_get(store_, "acc-1", "INBOX", 1, digest); };
+  EXPECT_FALSE(kept("d1"));
+  ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, "<p>a</p>", "a", "x.pdf", KeptReading{"d1", "s1"}));
+  ASSERT_TRUE(kept("d1"));
+  EXPECT_EQ(kept("d1")->html, "<p>a</p>");
+  EXPECT_EQ(kept("d1")->signals, "s1");
+  EXPECT_FALSE(kept("d2"));
+  EXPECT_FALSE(kept(""));
+  EXPECT_FALSE(*body_kept_get(store_, "acc-1", "INBOX", 2, "d1"));
+
+  struct Case {
+    const char* what;
+    std::optional<std::string> html, text;
+    std::string names;
+    std::optional<KeptReading> reading;
+    std::optional<std::string> found;  // the digest found afterwards, if any
+  };
+  const Case cases[] = {
+      {"the same texts, no reading", "<p>a</p>", "a", "x.pdf", std::nullopt, "d1"},
+      {"the same texts, a new reading", "<p>a</p>", "a", "x.pdf", KeptReading{"d2", "s2"}, "d2"},
+      {"other names, no reading", "<p>a</p>", "a", "", std::nullopt, std::nullopt},
+      {"a reading again", "<p>a</p>", "a", "", KeptReading{"d3", "s3"}, "d3"},
+      {"other HTML, no reading", "<p>b</p>", "a", "", std::nullopt, std::nullopt},
+      {"another body with its reading", std::nullopt, "b", "", KeptReading{"d4", "s4"}, "d4"},
+      {"the text gone, no reading", std::nullopt, std::nullopt, "", std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(body_put(store_, "acc-1", "INBOX", 1, c.html, c.text, c.names, c.reading)) << c.what;
+    EXPECT_EQ(**body_get(store_, "acc-1", "INBOX", 1), (CachedBody{c.html, c.text})) << c.what;
+    for (const char* d : {"d1", "d2", "d3", "d4"}) {
+      auto found = kept(d);
+      EXPECT_EQ(found.has_value(), c.found == d) << c.what << " " << d;
+      if (found) {
+        EXPECT_EQ(found->html, c.html) << c.what;
+      }
+    }
+  }
+  EXPECT_EQ(column("SELECT count(*) FROM bodies"), std::vector<std::string>{"1"});
+}
+
 TEST_F(BodiesTest, BacklogListsAttachmentsWithoutNamesNewestFirst) {
   std::vector<MessageSummary> rows;
   for (uint32_t uid = 1; uid <= 4; ++uid) {

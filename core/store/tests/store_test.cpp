@@ -41,7 +41,8 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
             (Names{"account_id", "folder", "uid", "subject", "from_name", "from_email", "date", "seen", "flagged",
                    "snippet", "size", "has_attachments", "message_id", "thread_id"}));
   EXPECT_EQ(column_names(*s, "bodies"),
-            (Names{"account_id", "folder", "uid", "html", "text", "att_names", "fetched_at"}));
+            (Names{"account_id", "folder", "uid", "html", "text", "att_names", "fetched_at", "kept_digest",
+                   "kept_signals"}));
   EXPECT_EQ(column_names(*s, "profile"), (Names{"id", "json"}));
   EXPECT_EQ(column_names(*s, "contacts"),
             (Names{"id", "source", "name", "email", "phone", "company", "position", "updated_at"}));
@@ -93,6 +94,9 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
     EXPECT_EQ(one_text(*s, "SELECT auth FROM accounts WHERE id='a1'"), "heslo");
     EXPECT_EQ(one_text(*s, "SELECT message_id || '|' || thread_id || '|' || subject FROM messages"), "||Ahoj");
     EXPECT_EQ(one_text(*s, "SELECT att_names || '|' || html FROM bodies"), "|<p>x</p>");
+    // An old body has no kept reading: its message is cleaned when it is opened next.
+    EXPECT_EQ(column_names(*s, "bodies").back(), "kept_signals");
+    EXPECT_EQ(one_text(*s, "SELECT count(*) FROM bodies WHERE kept_digest IS NULL AND kept_signals IS NULL"), "1");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "1");
   }
 }
