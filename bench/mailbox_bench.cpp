@@ -368,7 +368,8 @@ int main(int argc, char** argv) {
     Account a;
     a.imap_host = "127.0.0.1";
     a.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
-    if (!hostile_only) bench_open(*store, ops, first_id, a, env["USER"], env["PASSWORD"], big_uid, first_split);
+    if (!hostile_only)
+      bench_open(*store, root / "t.sqlite", ops, first_id, a, env["USER"], env["PASSWORD"], big_uid, first_split);
     bench_hostile(*store, ops, first_id, a, env["USER"], env["PASSWORD"], hostile);
   }
   if (open_only || hostile_only) {

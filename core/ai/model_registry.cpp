@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "ai/runtime_agent.hpp"
+#include "base/ascii.hpp"
 #include "base/json_read.hpp"
 #include "http/http_client.hpp"
 #include "tls/tls_config.hpp"
@@ -16,13 +17,7 @@ std::string sha256_hex(std::string_view bytes) {
   unsigned char md[EVP_MAX_MD_SIZE];
   unsigned int len = 0;
   EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
+  return lower_hex(std::string_view(reinterpret_cast<const char*>(md), len));
 }
 
 // A member "size" that is a non-negative whole number; anything else counts 0.

@@ -82,6 +82,18 @@ inline int hex_digit_value(char c) {
   return -1;
 }
 
+// Two lower-case hexadecimal digits for each byte, in order.
+inline std::string lower_hex(std::string_view bytes) {
+  static constexpr char kDigits[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(2 * bytes.size());
+  for (unsigned char b : bytes) {
+    out += kDigits[b >> 4];
+    out += kDigits[b & 15];
+  }
+  return out;
+}
+
 // Percent-decodes; malformed escapes stay as they are.
 inline std::string percent_decode(std::string_view text) {
   std::string out;

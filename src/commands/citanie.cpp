@@ -54,7 +54,8 @@ Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std
       if (kept_signals) detail->html = std::move((*kept)->html);
     }
   }
-  if (!kept_signals && detail->html) detail->html = seams.clean ? seams.clean(*detail->html) : sanitize_html(*detail->html);
+  if (!kept_signals && detail->html)
+    detail->html = seams.clean ? seams.clean(*detail->html) : sanitize_html(*detail->html);
 
   // The stored copy keeps the short cid: references; only the reader gets the images.
   std::optional<std::string> with_cids;

@@ -7,6 +7,8 @@
 #include <memory>
 #include <string_view>
 
+#include "base/ascii.hpp"
+
 namespace tarvion::app {
 
 namespace {
@@ -44,14 +46,7 @@ std::string reading_digest(const MessageDetail& received) {
     add_part(ctx.get(), p.bytes);
   }
   if (!EVP_DigestFinal_ex(ctx.get(), md.data(), &len)) return {};
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(2 * len);
-  for (unsigned int i = 0; i < len; ++i) {
-    out += kHex[md[i] >> 4];
-    out += kHex[md[i] & 15];
-  }
-  return out;
+  return lower_hex(std::string_view(reinterpret_cast<const char*>(md.data()), len));
 }
 
 }  // namespace tarvion::app

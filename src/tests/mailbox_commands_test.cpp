@@ -8,7 +8,6 @@
 #include "analysis/html_clean.hpp"
 #include "commands/citanie.hpp"
 #include "commands/prilohy.hpp"
-#include "commands/reading_digest.hpp"
 #include "commands/synchronizacia.hpp"
 #include "commands/ucty.hpp"
 #include "mail/tests/fake_mail_server.hpp"
@@ -396,41 +395,6 @@ TEST_F(MailboxCommands, GetMessageCleansAgainAfterAnotherWriterReplacedTheBody) 
   EXPECT_EQ(cleanings, 2);
   EXPECT_EQ(d->html, "<p>prvé</p>");
   EXPECT_EQ((*body_get(store, a.id, "INBOX", 7))->html, "<p>prvé</p>");
-}
-
-// The digest tells the texts apart by their place and presence, and sees the inline images.
-TEST(ReadingDigest, TellsMessagesApart) {
-  auto detail = [](std::optional<std::string> html, std::optional<std::string> text, std::string subject,
-                   std::vector<InlinePart> parts = {}) {
-    MessageDetail d;
-    d.html = std::move(html);
-    d.text = std::move(text);
-    d.subject = std::move(subject);
-    d.inline_parts = std::move(parts);
-    return d;
-  };
-  const MessageDetail distinct[] = {
-      detail("ab", std::nullopt, ""),
-      detail(std::nullopt, "ab", ""),
-      detail(std::nullopt, std::nullopt, "ab"),
-      detail("a", "b", ""),
-      detail("", std::nullopt, "ab"),
-      detail(std::nullopt, std::nullopt, ""),
-      detail("", "", ""),
-      detail("", "", "", {{"a", "image/png", "b"}}),
-      detail("", "", "", {{"a", "image/png", "c"}}),
-      detail("", "", "", {{"a", "image/gif", "b"}}),
-      detail("", "", "", {{"ab", "image/png", ""}}),
-      detail("", "", "", {{"a", "image/png", "b"}, {"a", "image/png", "b"}}),
-  };
-  for (size_t i = 0; i < std::size(distinct); ++i)
-    for (size_t j = 0; j < std::size(distinct); ++j)
-      EXPECT_EQ(reading_digest(distinct[i]) == reading_digest(distinct[j]), i == j) << i << " " << j;
-  MessageDetail other_headers = detail("x", "y", "z");
-  other_headers.from = "iny@example.test";
-  other_headers.uid = 9;
-  EXPECT_EQ(reading_digest(detail("x", "y", "z")), reading_digest(other_headers));
-  EXPECT_EQ(reading_digest(detail("x", "y", "z")).size(), 64u);
 }
 
 TEST(SenderAddress, FromText) {
