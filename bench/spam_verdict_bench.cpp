@@ -2,7 +2,8 @@
 // link each, cleaned as get_message cleans it), without a server: the first call in the
 // process (patterns not yet built) and the median of warm calls, for the verdict as a whole
 // and for its visible-text step alone. The floor, measured in the same run, is one
-// hand-written pass that drops every tag of the same HTML.
+// hand-written pass that drops every tag of the same HTML. The same for the densest of the
+// hostile messages mailbox_bench opens (flat markup, one element every 14 bytes).
 //
 //   cmake --build build --target spam_verdict_bench && build/bench/spam_verdict_bench
 #include <cstdio>
@@ -13,6 +14,7 @@
 #include "bench_util.hpp"
 #include "guard/safe_text.hpp"
 #include "guard/spam.hpp"
+#include "hostile_html.hpp"
 
 namespace {
 
@@ -53,12 +55,19 @@ double warm_median(F&& f) {
   return median(v);
 }
 
-}  // namespace
+// The size of mailbox_bench's hostile HTML.
+constexpr size_t kHostileHtmlBytes = 1'500'000;
 
-int main() {
+std::string dense_html() {
+  for (auto& c : hostile_html(kHostileHtmlBytes))
+    if (c.name == "dense flat markup") return std::move(c.html);
+  return {};
+}
+
+size_t measure(const std::string& html) {
   RiskFacts facts;
   facts.subject = "Velka";
-  facts.html = sanitize_html(large_html());
+  facts.html = sanitize_html(html);
   size_t sink = 0;
   double first_verdict = time_once([&] { sink += assess_message_risk(facts, 5).skore; });
   double warm_verdict = warm_median([&] { sink += assess_message_risk(facts, 5).skore; });
@@ -71,5 +80,13 @@ int main() {
   std::printf("  verdict, warm (median of 15)        %8.2f ms = %.1fx\n", warm_verdict,
               warm_verdict / floor);
   std::printf("  visible text alone, warm            %8.2f ms = %.1fx\n", warm_text, warm_text / floor);
+  return sink;
+}
+
+}  // namespace
+
+int main() {
+  size_t sink = measure(large_html());
+  sink += measure(dense_html());
   return sink == 0;
 }

@@ -5,6 +5,7 @@
 
 #include <gumbo.h>
 
+#include <cstdlib>
 #include <memory>
 #include <string_view>
 #include <vector>
@@ -20,8 +21,11 @@ class ParsedHtml {
   // The fragment's root; its children are the body's content.
   const GumboNode& root() const { return *output_->root; }
 
+  struct Free {
+    void operator()(char* p) const { std::free(p); }
+  };
   struct Arena {
-    std::vector<std::unique_ptr<char[]>> blocks;
+    std::vector<std::unique_ptr<char[], Free>> blocks;
     char* next = nullptr;
     size_t left = 0;
   };

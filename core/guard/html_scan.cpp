@@ -1,6 +1,8 @@
 #include "guard/html_scan.hpp"
 
+#include <algorithm>
 #include <array>
+#include <vector>
 
 #include "base/ascii.hpp"
 
@@ -101,6 +103,22 @@ bool drop_element(std::string& text, std::string_view name) {
   out.append(s, copy);
   text = std::move(out);
   return true;
+}
+
+void drop_elements(std::string& text, std::span<const std::string_view> names) {
+  std::vector<bool> present(names.size());
+  size_t longest = 0;
+  for (std::string_view n : names) longest = std::max(longest, n.size());
+  const std::string_view s = text;
+  for (size_t i = s.find('<'); i != npos; i = s.find('<', i + 1)) {
+    const size_t len = run_of(s, i + 1, is_ascii_word);
+    if (len == 0 || len > longest) continue;
+    const std::string_view word = s.substr(i + 1, len);
+    for (size_t k = 0; k < names.size(); ++k)
+      if (!present[k] && equals_ci(word, names[k])) present[k] = true;
+  }
+  for (size_t k = 0; k < names.size(); ++k)
+    if (present[k]) drop_element(text, names[k]);
 }
 
 std::string line_ends_to_newlines(std::string_view html) {

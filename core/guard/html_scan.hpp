@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -32,6 +33,9 @@ std::optional<SpanAt> next_comment(std::string_view text, size_t from);
 // Every <name\b[^>]*>.*?(</name\s*>|$), ASCII case-blind, replaced by one space; `name` is
 // lower case. Answers whether anything was replaced.
 bool drop_element(std::string& text, std::string_view name);
+// drop_element for each of `names` (lower-case words) in their order. A name no tag of the
+// text carries costs no pass: a replacement never forms a new tag, so it would find none.
+void drop_elements(std::string& text, std::span<const std::string_view> names);
 
 // Every <\s*(br|/p|/div|/li|/tr|/h[1-6]|/blockquote|/table|hr)\b[^>]*> (case-blind) by "\n".
 std::string line_ends_to_newlines(std::string_view html);

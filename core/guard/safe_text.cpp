@@ -188,7 +188,7 @@ SafeText html_to_safe_text(std::string_view input) {
         telling_sample(comments)));
 
   // 3. Elements whose content is never shown, one name after the other.
-  for (std::string_view name : kRemovedElements) drop_element(text, name);
+  drop_elements(text, kRemovedElements);
 
   // 4. The tag walk.
   std::string visible;

@@ -129,8 +129,22 @@ void expect_same_as_patterns(std::string_view text,
     drop_element(dropped, name);
     EXPECT_EQ(dropped, drop_by_pattern(text, name)) << name << " in " << text;
   }
+  // All of them at once drops what the patterns drop one name after the other.
+  std::vector<std::string_view> names(elements.begin(), elements.end());
+  std::string each(text), all(text);
+  for (std::string_view name : names) each = drop_by_pattern(each, std::string(name));
+  drop_elements(all, names);
+  EXPECT_EQ(all, each) << text;
 
   EXPECT_EQ(plain_text_by_scan(text), plain_text_by_pattern(text)) << text;
+}
+
+// One name's element inside another's, either way round, and names only near a tag's.
+TEST(HtmlScan, DropsElementsInTheirOrderAsOnePassPerNameWould) {
+  for (const char* t : {"<script>a<style>b</script>c</style>d", "<style>a<script>b</style>c</script>d",
+                        "<SVG><title>x</title></svg>y<select>z", "<styles>x</styles><style_>y",
+                        "<span>style</span><b>script", "<noscript><script>a</noscript>b</script>c"})
+    expect_same_as_patterns(t);
 }
 
 TEST(HtmlScan, FindsWhatThePatternsFindOnAwkwardMarkup) {
