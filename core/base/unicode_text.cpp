@@ -8,17 +8,40 @@
 
 namespace tarvion {
 
+namespace {
+
+bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
+
+}  // namespace
+
+// The end is found from the back: an ASCII byte is a character of its own however the bytes
+// before it decode, so only a run of non-ASCII bytes at the end is decoded, from the ASCII
+// byte before it on, as the walk from the front would decode it.
 std::string_view trim_white(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {
     size_t next = begin;
-    if (!u_isUWhiteSpace(static_cast<UChar32>(utf8_next(text, next)))) break;
+    if (!is_white(utf8_next(text, next))) break;
     begin = next;
   }
-  size_t end = begin;
-  for (size_t i = begin; i < text.size();) {
-    bool white = u_isUWhiteSpace(static_cast<UChar32>(utf8_next(text, i)));
-    if (!white) end = i;
+  size_t end = text.size();
+  while (end > begin) {
+    const auto last = static_cast<unsigned char>(text[end - 1]);
+    if (last < 0x80) {
+      if (!is_white(last)) break;
+      --end;
+      continue;
+    }
+    size_t from = end - 1;
+    while (from > begin && static_cast<unsigned char>(text[from - 1]) >= 0x80) --from;
+    size_t kept = from;  // after the last character that is not white, in [from, end)
+    for (size_t i = from; i < end;)
+      if (!is_white(utf8_next(text, i))) kept = i;
+    if (kept > from) {
+      end = kept;
+      break;
+    }
+    end = from;
   }
   return text.substr(begin, end - begin);
 }

@@ -39,6 +39,14 @@ size_t closing_tag_end(std::string_view s, size_t from, std::string_view name) {
 constexpr std::array<std::string_view, 9> kLineEndTags = {
     "br", "/p", "/div", "/li", "/tr", "/blockquote", "/table", "hr", "/h"};
 
+// Whether a line-ending tag's word may start with `c`: most tags are ruled out by it.
+bool may_end_line(char c) {
+  c = ascii_lower(c);
+  for (std::string_view w : kLineEndTags)
+    if (w.front() == c) return true;
+  return false;
+}
+
 // The length of a line-ending tag's word at `at`, with the \b after it; 0 for none.
 size_t line_end_word(std::string_view s, size_t at) {
   for (std::string_view w : kLineEndTags) {
@@ -127,7 +135,7 @@ std::string line_ends_to_newlines(std::string_view html) {
   size_t copy = 0;
   for (size_t i = html.find('<'); i != npos; i = html.find('<', i)) {
     size_t p = i + 1 + run_of(html, i + 1, is_ascii_space);
-    size_t len = line_end_word(html, p);
+    size_t len = p < html.size() && may_end_line(html[p]) ? line_end_word(html, p) : 0;
     if (len == 0) {
       ++i;
       continue;

@@ -200,10 +200,11 @@ SafeText html_to_safe_text(std::string_view input) {
   auto walk = [&](const TagAt& m) {
     bool closing = m.closing;
     std::string name = ascii_lower(m.name);
-    bool is_void = m.self_closing || contains(kVoidElements, name);
+    // Only an opening tag, or a closing one of the hidden element, asks.
+    auto is_void = [&] { return m.self_closing || contains(kVoidElements, name); };
     std::string_view tag_text = std::string_view(text).substr(m.begin, m.end - m.begin);
     if (hidden) {
-      if (name != hidden->name || is_void) return;
+      if (name != hidden->name || is_void()) return;
       if (!closing) {
         ++hidden->depth;
       } else if (--hidden->depth == 0) {
@@ -227,15 +228,16 @@ SafeText html_to_safe_text(std::string_view input) {
     bool white = marked && first_match(*tag_patterns().white, tag_text, true).has_value();
     bool inherited = open_backgrounds > 0;
     bool hide = marked && (is_hidden_tag(tag_text) || (white && !background && !inherited));
+    const bool void_element = is_void();
     if (!hide) {
-      if (!is_void) {
-        stack.push_back({name, background});
+      if (!void_element) {
+        stack.push_back({std::move(name), background});
         open_backgrounds += background;
       }
       return;
     }
     visible.append(text, copy, m.begin - copy);
-    if (is_void)
+    if (void_element)
       copy = m.end;
     else
       hidden = HiddenRegion{name, 1, m.begin};

@@ -12,6 +12,18 @@ TEST(UnicodeText, TrimTakesUnicodeWhiteSpaceFromBothEnds) {
   EXPECT_EQ(trim_white("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // zero-width space is not White_Space
 }
 
+// Trailing bytes that are no valid UTF-8 decode as the walk from the front decodes them: a
+// bad or cut sequence is U+FFFD, which is not white space.
+TEST(UnicodeText, TrimReadsBrokenSequencesAtTheEndAsTheyDecode) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"a\xC2\xA0\xC2\xA0", "a"},          {"a\xC2", "a\xC2"},
+      {"a\xC2\xA0\xA0", "a\xC2\xA0\xA0"}, {"a\xE3\x80\x80\xE3\x80", "a\xE3\x80\x80\xE3\x80"},
+      {"\xC2\xA0\xC2\xA0", ""},            {"\xE3\x80\x80x\xE3\x80\x80 ", "x"},
+      {"\xC3\xA9 \xC2\xA0", "\xC3\xA9"},   {"\xFF\xC2\xA0", "\xFF"},
+      {"a \xC2\xA0\xE2\x80\x8B\xC2\xA0", "a \xC2\xA0\xE2\x80\x8B"}};
+  for (const auto& [text, trimmed] : cases) EXPECT_EQ(trim_white(text), trimmed);
+}
+
 TEST(UnicodeText, LowerIsTheFullMapping) {
   EXPECT_EQ(lower_full("Jan.NOVAK@Example.SK"), "jan.novak@example.sk");
   EXPECT_EQ(lower_full("ŽOFIA ĽUBICA"), "žofia ľubica");
