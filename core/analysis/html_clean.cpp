@@ -163,28 +163,36 @@ std::string written_url(std::string_view value) {
   return out;
 }
 
+// Runs without a character to escape go out whole.
 void escape_into(std::string& out, std::string_view text, bool attribute) {
-  for (char c : text) {
+  auto special = [attribute](char c) { return c == '&' || c == '<' || c == '>' || c == '\r' || (attribute && c == '"'); };
+  size_t run = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!special(c)) continue;
+    out.append(text, run, i - run);
+    run = i + 1;
     switch (c) {
       case '&': out += "&amp;"; break;
       case '<': out += "&lt;"; break;
       case '>': out += "&gt;"; break;
       case '\r': out += "&#13;"; break;  // as such, the input stream would make it LF
-      case '"':
-        if (attribute) {
-          out += "&quot;";
-          break;
-        }
-        [[fallthrough]];
-      default: out += c;
+      default: out += "&quot;"; break;  // '"', in an attribute
     }
   }
+  out.append(text, run);
 }
 
 // Every element we keep or drop by name is known to gumbo; an unknown tag is only ever
 // unwrapped, whatever its source text looks like.
 std::string_view element_name(const GumboElement& el) {
-  return el.tag == GUMBO_TAG_UNKNOWN ? std::string_view() : gumbo_normalized_tagname(el.tag);
+  // Measured once per tag number, not once per element.
+  static const std::array<std::string_view, GUMBO_TAG_LAST + 1> by_tag = [] {
+    std::array<std::string_view, GUMBO_TAG_LAST + 1> names{};
+    for (int t = 0; t < GUMBO_TAG_UNKNOWN; ++t) names[t] = gumbo_normalized_tagname(GumboTag(t));
+    return names;
+  }();
+  return el.tag < GUMBO_TAG_UNKNOWN ? by_tag[el.tag] : std::string_view();
 }
 
 // html_tag_kinds by gumbo's tag number, looked up once per tag number.

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
+#include <cstdlib>
 #include <new>
 
 namespace tarvion {
@@ -18,11 +20,17 @@ constexpr size_t kHugePage = 2 << 20;
 constexpr size_t kLaterBlock = 4 * kHugePage;
 constexpr size_t kAlign = alignof(std::max_align_t);
 
-char* new_block(size_t size, bool huge) {
-  if (!huge) return static_cast<char*>(std::malloc(size));
-  char* p = static_cast<char*>(std::aligned_alloc(kHugePage, size));
+// A mapping of `size` bytes (whole huge pages) that starts on a huge page, or null.
+char* map_huge(size_t size) {
+  const size_t span = size + kHugePage;
+  void* m = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (m == MAP_FAILED) return nullptr;
+  auto* base = static_cast<char*>(m);
+  auto* p = reinterpret_cast<char*>((reinterpret_cast<uintptr_t>(base) + kHugePage - 1) & ~(kHugePage - 1));
+  if (p > base) munmap(base, static_cast<size_t>(p - base));
+  if (char* tail = p + size; tail < base + span) munmap(tail, static_cast<size_t>(base + span - tail));
   // Only advice: without huge pages the block is ordinary memory.
-  if (p) (void)madvise(p, size, MADV_HUGEPAGE);
+  (void)madvise(p, size, MADV_HUGEPAGE);
   return p;
 }
 
@@ -35,9 +43,9 @@ void* allocate(void* userdata, size_t size) {
     // A request larger than a block gets a block of its own (whole huge pages); the
     // current one stays in use.
     const size_t block = size > usual ? (size + kHugePage - 1) / kHugePage * kHugePage : usual;
-    char* p = new_block(block, !first);
+    char* p = first ? static_cast<char*>(std::malloc(block)) : map_huge(block);
     if (!p) throw std::bad_alloc();  // as the blocks made by new did
-    a.blocks.emplace_back(p);
+    a.blocks.emplace_back(p, block, !first);
     if (size > usual) return p;
     a.next = p;
     a.left = block;
@@ -51,6 +59,14 @@ void* allocate(void* userdata, size_t size) {
 void release(void*, void*) {}  // the arena goes as a whole
 
 }  // namespace
+
+ParsedHtml::Block::~Block() {
+  if (!p_) return;
+  if (mapped_)
+    munmap(p_, size_);
+  else
+    std::free(p_);
+}
 
 ParsedHtml::ParsedHtml(std::string_view html) {
   GumboOptions options = kGumboDefaultOptions;

@@ -5,8 +5,8 @@
 
 #include <gumbo.h>
 
-#include <cstdlib>
-#include <memory>
+#include <cstddef>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -21,11 +21,23 @@ class ParsedHtml {
   // The fragment's root; its children are the body's content.
   const GumboNode& root() const { return *output_->root; }
 
-  struct Free {
-    void operator()(char* p) const { std::free(p); }
+  // Memory of the parse, freed with it: the first block from the heap, the later ones
+  // mapped whole.
+  class Block {
+   public:
+    Block(char* p, size_t size, bool mapped) : p_(p), size_(size), mapped_(mapped) {}
+    Block(Block&& o) noexcept : p_(std::exchange(o.p_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
+    Block& operator=(Block&&) = delete;
+    ~Block();
+    char* get() const { return p_; }
+
+   private:
+    char* p_;
+    size_t size_;
+    bool mapped_;
   };
   struct Arena {
-    std::vector<std::unique_ptr<char[], Free>> blocks;
+    std::vector<Block> blocks;
     char* next = nullptr;
     size_t left = 0;
   };
