@@ -13,8 +13,9 @@ namespace {
 
 // A small message fits the first block. A large one takes about twenty times its size in
 // nodes, strings and vectors: the blocks after the first are large and backed by huge
-// pages where the system offers them, since touching tens of MiB of fresh memory in small
-// pages costs the parse a fault every 4 KiB, about a sixth of its time.
+// pages where the system offers them. Tens of MiB of fresh memory in small pages cost the
+// parse a fault every 4 KiB (up to a sixth of its time where the heap did not already hold
+// that much), and what the heap holds differs from one open to the next.
 constexpr size_t kFirstBlock = 1 << 20;
 constexpr size_t kHugePage = 2 << 20;
 constexpr size_t kLaterBlock = 4 * kHugePage;
