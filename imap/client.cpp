@@ -64,10 +64,11 @@ ImapResult<void> write_command(ImapConnection& c, std::string_view line, std::st
 }
 
 // Reads what the framer waits for: the rest of a pending literal, or one more line.
-ImapResult<void> pull_more(ImapConnection& c, std::string& buffer, const ResponseFramer& fr) {
+// `earlier` bytes of the same reply were read before `buffer` and count towards its bound.
+ImapResult<void> pull_more(ImapConnection& c, std::string& buffer, const ResponseFramer& fr, std::size_t earlier = 0) {
   std::size_t limit = c.limits().max_reply;
-  if (buffer.size() >= limit) return std::unexpected(too_large("the reply", limit));
-  std::size_t room = limit - buffer.size();
+  if (earlier + buffer.size() >= limit) return std::unexpected(too_large("the reply", limit));
+  std::size_t room = limit - earlier - buffer.size();
   if (fr.literal_remaining()) return c.read_exact(buffer, std::min(fr.literal_remaining(), room));
   auto n = c.read_line(buffer, room);
   if (!n) return std::unexpected(n.error());
@@ -75,14 +76,14 @@ ImapResult<void> pull_more(ImapConnection& c, std::string& buffer, const Respons
 }
 
 // Reads one more response onto the end of `buffer` and answers where it starts.
-ImapResult<std::size_t> read_one_response(ImapConnection& c, std::string& buffer) {
+ImapResult<std::size_t> read_one_response(ImapConnection& c, std::string& buffer, std::size_t earlier = 0) {
   std::size_t start = buffer.size();
   ResponseFramer fr(c.limits().max_literal, start);
   for (;;) {
     auto step = fr.advance(buffer);
     if (step == ResponseFramer::Step::Complete) return start;
     if (step == ResponseFramer::Step::LiteralTooLarge) return std::unexpected(too_large("a literal", c.limits().max_literal));
-    if (auto got = pull_more(c, buffer, fr); !got) return std::unexpected(got.error());
+    if (auto got = pull_more(c, buffer, fr, earlier); !got) return std::unexpected(got.error());
   }
 }
 
@@ -118,6 +119,52 @@ ImapResult<void> await_continuation(ImapConnection& c, std::string& buffer) {
     if (t->tag == c.current_tag())
       if (auto e = completion_error(*t, buffer); e && e->kind != ImapErrorKind::ParseInvalid) return std::unexpected(*e);
     return std::unexpected(lib_error(ImapErrorKind::ParseUnexpected, std::string(resp)));
+  }
+}
+
+// Takes the next tag and writes "a{tag} {command}"; a command holding CR or LF is refused
+// before anything is written.
+ImapResult<void> send_command(ImapConnection& c, std::string_view command) {
+  if (auto ok = check_no_line_break(command); !ok) return ok;
+  std::string line = c.next_tag();
+  line.append(" ").append(command);
+  return write_command(c, line, line);
+}
+
+// The tagged line `resp` that ends the reply to the command in progress (`whole` is what
+// an error reports of it): nothing for OK, else its error.
+ImapResult<void> check_completion(const ImapConnection& c, std::string_view resp, std::string_view whole) {
+  StringArena arena;
+  ParseOutcome r = parse_response(resp, arena);
+  auto* t = r.state == ParseState::Complete ? std::get_if<Tagged>(&r.response) : nullptr;
+  if (!t) return std::unexpected(lib_error(ImapErrorKind::ParseInvalid, std::string(whole)));
+  // Only one command is ever outstanding; a completion of another tag means the server
+  // and the client no longer agree on the conversation.
+  if (t->tag != c.current_tag()) return std::unexpected(lib_error(ImapErrorKind::ParseUnexpected, std::string(resp)));
+  if (auto e = completion_error(*t, whole)) return std::unexpected(*e);
+  return {};
+}
+
+// Reads the reply to the command in progress one response at a time and hands each FETCH
+// record over as soon as its response is in. The first response that the rules of
+// parse_fetch_reply refuse ends the handing over; the reply is still read to its end, and
+// that error is answered unless the completion itself failed (as for a whole reply).
+ImapResult<void> read_fetch_records(ImapSession& s, const FetchSink& each) {
+  std::string response;
+  StringArena arena;
+  std::size_t earlier = 0;
+  std::optional<ImapLibError> refused;
+  for (;;) {
+    response.clear();
+    if (auto got = read_one_response(s, response, earlier); !got) return std::unexpected(got.error());
+    if (!is_untagged_or_continuation(response)) {
+      if (auto done = check_completion(s, response, response); !done) return done;
+      if (refused) return std::unexpected(std::move(*refused));
+      return {};
+    }
+    earlier += response.size();
+    if (refused) continue;
+    if (auto took = take_fetch_responses(response, arena, s.unsolicited(), each); !took) refused = took.error();
   }
 }
 
@@ -225,24 +272,14 @@ ImapResult<void> imap_read_response(ImapConnection& c, std::string& buffer) {
       fr.next();
       continue;
     }
-    StringArena arena;
-    ParseOutcome r = parse_response(resp, arena);
-    auto* t = r.state == ParseState::Complete ? std::get_if<Tagged>(&r.response) : nullptr;
-    if (!t) return std::unexpected(lib_error(ImapErrorKind::ParseInvalid, buffer));
-    // Only one command is ever outstanding; a completion of another tag means the server
-    // and the client no longer agree on the conversation.
-    if (t->tag != c.current_tag()) return std::unexpected(lib_error(ImapErrorKind::ParseUnexpected, std::string(resp)));
-    if (auto e = completion_error(*t, buffer)) return std::unexpected(*e);
+    if (auto done = check_completion(c, resp, buffer); !done) return done;
     buffer.resize(fr.start());
     return {};
   }
 }
 
 ImapResult<std::string> imap_command(ImapConnection& c, std::string_view command) {
-  if (auto ok = check_no_line_break(command); !ok) return std::unexpected(ok.error());
-  std::string line = c.next_tag();
-  line.append(" ").append(command);
-  if (auto w = imap_write_line(c, line); !w) return std::unexpected(w.error());
+  if (auto sent = send_command(c, command); !sent) return std::unexpected(sent.error());
   std::string reply;
   if (auto r = imap_read_response(c, reply); !r) return std::unexpected(r.error());
   return reply;
@@ -335,15 +372,33 @@ ImapResult<MailboxState> imap_select(ImapSession& s, std::string_view mailbox) {
 }
 
 namespace {
-ImapResult<FetchList> fetch_command(ImapSession& s, std::string_view verb, std::string_view set, std::string_view items) {
-  if (set.empty()) return FetchList{};
+// "{verb} {set} {items}" once both are checked; none for an empty set (nothing to send).
+ImapResult<std::optional<std::string>> fetch_line(std::string_view verb, std::string_view set,
+                                                  std::string_view items) {
+  if (set.empty()) return std::nullopt;
   if (auto ok = reject_whitespace_argument(set); !ok) return std::unexpected(ok.error());
   if (auto ok = reject_line_break_argument(items); !ok) return std::unexpected(ok.error());
   std::string cmd(verb);
   cmd.append(" ").append(set).append(" ").append(items);
-  auto reply = imap_command(s, cmd);
+  return cmd;
+}
+
+ImapResult<FetchList> fetch_command(ImapSession& s, std::string_view verb, std::string_view set, std::string_view items) {
+  auto cmd = fetch_line(verb, set, items);
+  if (!cmd) return std::unexpected(cmd.error());
+  if (!*cmd) return FetchList{};
+  auto reply = imap_command(s, **cmd);
   if (!reply) return std::unexpected(reply.error());
   return parse_fetch_reply(std::move(*reply), s.unsolicited());
+}
+
+ImapResult<void> fetch_each_command(ImapSession& s, std::string_view verb, std::string_view set,
+                                    std::string_view items, const FetchSink& each) {
+  auto cmd = fetch_line(verb, set, items);
+  if (!cmd) return std::unexpected(cmd.error());
+  if (!*cmd) return {};
+  if (auto sent = send_command(s, **cmd); !sent) return sent;
+  return read_fetch_records(s, each);
 }
 }  // namespace
 
@@ -353,6 +408,16 @@ ImapResult<FetchList> imap_uid_fetch(ImapSession& s, std::string_view uid_set, s
 
 ImapResult<FetchList> session_fetch(ImapSession& s, std::string_view sequence_set, std::string_view items) {
   return fetch_command(s, "FETCH", sequence_set, items);
+}
+
+ImapResult<void> imap_uid_fetch_each(ImapSession& s, std::string_view uid_set, std::string_view items,
+                                     const FetchSink& each) {
+  return fetch_each_command(s, "UID FETCH", uid_set, items, each);
+}
+
+ImapResult<void> session_fetch_each(ImapSession& s, std::string_view sequence_set, std::string_view items,
+                                    const FetchSink& each) {
+  return fetch_each_command(s, "FETCH", sequence_set, items, each);
 }
 
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query) {

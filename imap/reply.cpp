@@ -135,6 +135,19 @@ bool forward_unsolicited(const Response& response, UnsolicitedQueue& queue) {
   return true;
 }
 
+ImapResult<void> take_fetch_responses(std::string_view bytes, StringArena& arena, UnsolicitedQueue& queue,
+                                      const FetchSink& each) {
+  return for_each_response(bytes, arena, [&](Response& r, std::string_view raw) -> std::optional<ImapLibError> {
+    if (auto* f = std::get_if<Fetch>(&r)) {
+      FetchRecord rec = to_record(*f);
+      each(rec);
+      return std::nullopt;
+    }
+    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
+    return unexpected(raw);
+  });
+}
+
 ImapResult<FetchList> parse_fetch_reply(std::string reply, UnsolicitedQueue& queue) {
   auto owner = std::make_shared<ReplyBytes>();
   // The records keep the reply for as long as they live; give back what the reading
@@ -142,16 +155,10 @@ ImapResult<FetchList> parse_fetch_reply(std::string reply, UnsolicitedQueue& que
   if (reply.capacity() - reply.size() > reply.size() / 8) reply.shrink_to_fit();
   owner->bytes = std::move(reply);
   FetchList out;
-  auto done = for_each_response(owner->bytes, owner->arena,
-                                [&](Response& r, std::string_view raw) -> std::optional<ImapLibError> {
-                                  if (auto* f = std::get_if<Fetch>(&r)) {
-                                    out.push_back(to_record(*f));
-                                    out.back().owner = owner;
-                                    return std::nullopt;
-                                  }
-                                  if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
-                                  return unexpected(raw);
-                                });
+  auto done = take_fetch_responses(owner->bytes, owner->arena, queue, [&](FetchRecord& rec) {
+    rec.owner = owner;
+    out.push_back(std::move(rec));
+  });
   if (!done) return std::unexpected(done.error());
   return out;
 }

@@ -293,30 +293,30 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
   if (!box) return fail(imap_error_to_core(box.error()));
   std::vector<MessageSummary> out;
   if (box->exists == 0 || limit == 0) return out;
-  imap::FetchList records;
+  // Each record becomes a summary as soon as it is in, while the server still sends the
+  // rest: reading the headers costs no time of its own after the last one arrives.
+  out.reserve(std::min(limit, box->exists));
+  SenderMemo senders;
+  const uint32_t validity = box->uid_validity.value_or(0);
+  const imap::FetchSink take = [&](imap::FetchRecord& r) {
+    if (!r.uid) return;
+    out.push_back(summary_from_fetch(r, account_id, folder, senders));
+    out.back().uid_validity = validity;
+  };
   if (days == 0) {
-    auto got = imap::session_fetch(s, newest_sequence_set(box->exists, limit), kHeaderFetchItems);
+    auto got = imap::session_fetch_each(s, newest_sequence_set(box->exists, limit), kHeaderFetchItems, take);
     if (!got) return fail(imap_error_to_core(got.error()));
-    records = std::move(*got);
   } else {
     auto found = imap::session_uid_search(s, "SINCE " + imap_date_days_before(now, days));
     if (!found) return fail(imap_error_to_core(found.error()));
     std::vector<uint32_t> uids(found->begin(), found->end());  // a set: ascending
     if (uids.size() > limit) uids.erase(uids.begin(), uids.end() - limit);
     for (const std::string& set : uid_set_chunks(uids)) {
-      auto got = imap::imap_uid_fetch(s, set, kHeaderFetchItems);
+      auto got = imap::imap_uid_fetch_each(s, set, kHeaderFetchItems, take);
       if (!got) return fail(imap_error_to_core(got.error()));
-      std::move(got->begin(), got->end(), std::back_inserter(records));
     }
   }
   if (fetched) fetched();
-  out.reserve(records.size());
-  SenderMemo senders;
-  for (const imap::FetchRecord& r : records) {
-    if (!r.uid) continue;
-    out.push_back(summary_from_fetch(r, account_id, folder, senders));
-    out.back().uid_validity = box->uid_validity.value_or(0);
-  }
   sort_headers(out);
   return out;
 }
@@ -326,7 +326,7 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
   auto s = imap_connect(account);
   if (!s) return fail(s.error());
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
-  // headers are read into summaries, and its reply is read after.
+  // summaries are sorted, and its reply is read after.
   std::optional<imap::ImapResult<void>> bye_sent;
   auto out = session_sync_headers(*s, account.id, folder, limit, days, utc_now(),
                                   [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });

@@ -77,9 +77,10 @@ void sort_headers(std::vector<MessageSummary>& records);
 // The sequence set of the newest `limit` of `exists` messages ("151:250").
 std::string newest_sequence_set(uint32_t exists, uint32_t limit);
 
-// SELECT the folder and read its headers on an open session (no LOGOUT). `fetched`, when
-// given, runs once the server's FETCH replies are all in and before they are read into
-// summaries (only when something was fetched).
+// SELECT the folder and read its headers on an open session (no LOGOUT); each record is
+// read into its summary as it arrives. `fetched`, when given, runs once the server's FETCH
+// replies are all in, before the summaries are sorted (only when the folder holds
+// messages and the limit is not 0).
 Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& session, std::string_view account_id,
                                                          std::string_view folder, uint32_t limit, uint32_t days,
                                                          UtcTime now, const std::function<void()>& fetched = {});

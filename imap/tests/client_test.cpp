@@ -294,5 +294,77 @@ TEST(Client, SearchSet) {
   EXPECT_EQ(st->written, "a1 UID SEARCH SINCE 05-Mar-2024\r\n");
 }
 
+// A record as plain values, to compare what the two FETCH readers give.
+std::string record_text(const FetchRecord& r) {
+  std::string out = std::to_string(r.message) + " uid=" + (r.uid ? std::to_string(*r.uid) : "-") +
+                    " size=" + (r.size ? std::to_string(*r.size) : "-") + " flags=";
+  for (const auto& f : r.flags) out += flag_atom(f) + ",";
+  for (const auto& a : r.attributes) out += " [" + std::string(a.name) + "=" + std::string(a.data.value_or("NIL")) + "]";
+  return out;
+}
+
+TEST(Client, FetchEachGivesWhatTheWholeReplyGives) {
+  const std::string header = "Subject: a\r\nFrom: b\r\n\r\n";
+  const std::string lit = "{" + std::to_string(header.size()) + "}\r\n" + header;
+  const char* ok_tail = "a1 OK Fetch completed.\r\n";
+  const std::string rows[] = {
+      "* 1 FETCH (UID 5 FLAGS (\\Seen $Junk) RFC822.SIZE 40 BODY[HEADER.FIELDS (SUBJECT)] " + lit + ")\r\n" +
+          "* 3 EXISTS\r\n* OK still working\r\n* 2 FETCH (UID 6 FLAGS () BODY[HEADER] NIL)\r\n" + ok_tail,
+      std::string(ok_tail),
+      "* 1 FETCH (UID 5)\r\n* SEARCH 4\r\n* 2 FETCH (UID 6)\r\n" + std::string(ok_tail),
+      "* 1 FETCH (UID 5)\r\n* 2 FETCH (UID\r\n* 3 FETCH (UID 7)\r\n" + std::string(ok_tail),
+      "* 1 FETCH (UID 5)\r\n* SEARCH 4\r\na1 NO [SERVERBUG] broken\r\n",
+      "* 1 FETCH (UID 5)\r\na7 OK not ours\r\n",
+      "* 1 FETCH (UID 5)\r\n* 2 FETCH (BODY[] {50}\r\nshort",
+      "* 1 FETCH (UID 5)\r\na1 PARTLY\r\n",
+  };
+  for (const std::string& reply : rows) {
+    for (std::size_t chunk : {1u, 7u, 1u << 20}) {
+      std::shared_ptr<ScriptState> whole_st, each_st;
+      auto whole_s = scripted_session(reply, whole_st, chunk);
+      auto each_s = scripted_session(reply, each_st, chunk);
+      auto whole = session_fetch(whole_s, "1:3", "(UID FLAGS)");
+      std::vector<std::string> got;
+      auto each = session_fetch_each(each_s, "1:3", "(UID FLAGS)", [&](FetchRecord& r) { got.push_back(record_text(r)); });
+      EXPECT_EQ(each_st->written, whole_st->written);
+      EXPECT_EQ(each_s.unsolicited().size(), whole_s.unsolicited().size()) << reply;
+      ASSERT_EQ(bool(each), bool(whole)) << reply << " chunk " << chunk;
+      if (!whole) {
+        EXPECT_EQ(each.error().kind, whole.error().kind) << reply;
+        EXPECT_EQ(imap_error_text(each.error()), imap_error_text(whole.error())) << reply;
+        continue;
+      }
+      std::vector<std::string> want;
+      for (const auto& r : *whole) want.push_back(record_text(r));
+      EXPECT_EQ(got, want) << reply;
+    }
+  }
+}
+
+TEST(Client, FetchEachHandsOverBeforeTheReplyEnds) {
+  std::string reply;
+  for (int i = 1; i <= 50; ++i) reply += "* " + std::to_string(i) + " FETCH (UID " + std::to_string(i + 100) + ")\r\n";
+  reply += "a1 OK done\r\n";
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session(reply, st, 64);
+  std::vector<std::size_t> read_when;
+  auto r = imap_uid_fetch_each(s, "101:150", "(UID)", [&](FetchRecord& rec) {
+    EXPECT_EQ(*rec.uid, 100 + rec.message);
+    read_when.push_back(st->pos);
+  });
+  ASSERT_TRUE(r);
+  ASSERT_EQ(read_when.size(), 50u);
+  EXPECT_LT(read_when.front(), 128u);
+  EXPECT_EQ(st->written, "a1 UID FETCH 101:150 (UID)\r\n");
+  // The whole reply stays bounded, not only each response.
+  ImapLimits small{1000, 400, 3000, 4};
+  auto bounded = ImapSession(scripted(reply, st, 64, small));
+  auto over = session_fetch_each(bounded, "1:50", "(UID)", [](FetchRecord&) {});
+  ASSERT_FALSE(over);
+  EXPECT_EQ(imap_error_text(over.error()), "the reply exceeds the limit of 400 bytes");
+  auto none = session_fetch_each(bounded, "", "(UID)", [](FetchRecord&) { ADD_FAILURE(); });
+  EXPECT_TRUE(none);
+}
+
 }  // namespace
 }  // namespace tarvion::imap

@@ -6,7 +6,8 @@
 // - Tags are "a" followed by a number that is incremented before each command: the first
 //   command of a connection is "a1". Only one command is ever outstanding.
 // - A reply is collected as raw bytes (every untagged response, literals included, not the
-//   tagged line) and parsed once after its completion by the operation's parser. While it
+//   tagged line) and parsed once after its completion by the operation's parser (the
+//   FETCH readers "…_each" parse each response as it arrives instead). While it
 //   is collected only the response boundaries are tracked (ResponseFramer): literals are
 //   read as blocks and a pending literal is resumed, never re-scanned.
 // - Every reply and every literal is bounded (ImapLimits); time limits are the stream's.
@@ -145,6 +146,13 @@ ImapResult<MailboxState> imap_select(ImapSession& s, std::string_view mailbox);
 ImapResult<FetchList> imap_uid_fetch(ImapSession& s, std::string_view uid_set, std::string_view items);
 // "FETCH {set} {items}" by sequence numbers, with the same rules.
 ImapResult<FetchList> session_fetch(ImapSession& s, std::string_view sequence_set, std::string_view items);
+// The same two, handing each record to `each` as soon as its response has arrived, so that
+// the caller reads the records while the server still sends the rest. The reply is always
+// read to its end; on failure the records handed over before it are not taken back.
+ImapResult<void> imap_uid_fetch_each(ImapSession& s, std::string_view uid_set, std::string_view items,
+                                     const FetchSink& each);
+ImapResult<void> session_fetch_each(ImapSession& s, std::string_view sequence_set, std::string_view items,
+                                    const FetchSink& each);
 // "UID SEARCH {query}" with the query as given.
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query);
 ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query);

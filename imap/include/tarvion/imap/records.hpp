@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -96,9 +97,18 @@ struct ListEntry {
 // other response is left to the caller (false).
 bool forward_unsolicited(const Response& response, UnsolicitedQueue& queue);
 
+// Receives one FETCH record; the record (its views included) lives only for the call, and
+// the receiver may take from it what it keeps.
+using FetchSink = std::function<void(FetchRecord&)>;
+
 // FETCH responses become records; unsolicited ones are queued; any other response fails
 // with ParseUnexpected. The reply becomes the records' owner. Empty reply: empty list.
 ImapResult<FetchList> parse_fetch_reply(std::string reply, UnsolicitedQueue& queue);
+// The same rules over the responses in `bytes`, each record handed to `each` as soon as
+// it is read (without an owner: its views point into `bytes` and `arena`). Records before
+// a failing response have been handed over.
+ImapResult<void> take_fetch_responses(std::string_view bytes, StringArena& arena, UnsolicitedQueue& queue,
+                                      const FetchSink& each);
 // The numbers of the EXPUNGE responses, in order; a FETCH response (a flag update) is
 // dropped.
 ImapResult<std::vector<std::uint32_t>> parse_expunge_reply(std::string_view reply, UnsolicitedQueue& queue);
