@@ -5,15 +5,18 @@
 // floor: LOGIN, SELECT, FETCH of the same headers and LOGOUT sent raw over one TLS
 // connection, each reply read to its end and not parsed.
 //
-// Each of five cold runs gets a new store (nothing cached, nothing indexed). Printed: the
-// median command time and the median floor, their ratio, and where the time goes: the
-// same steps as sync_folder taken one at a time on another new store (connect and login,
-// SELECT, FETCH on the wire, parse, LOGOUT, store (UIDVALIDITY, known UIDs, upsert,
-// reconcile), spam pass and rules, answer (rows read and written as JSON text)); then the
-// search index of the new rows, which the store's filler builds after the answer. Then
-// the warm sync (the same headers cached already) through the dispatch.
+// Each cold run (five unless RUNS says otherwise) gets a new store (nothing cached,
+// nothing indexed) and one floor taken right before or right after it, in turn. Printed:
+// the median command time and the median floor with their spread, their ratio, each run's
+// ratio to its own floor, and where the time goes: the same steps as sync_folder taken one
+// at a time on another new store (connect and login, SELECT, FETCH with the records read
+// as they arrive, sort, LOGOUT, store (UIDVALIDITY, known UIDs, upsert, reconcile), spam
+// pass and rules, answer (rows read and written as JSON text)); then the search index of
+// the new rows, which the store's filler builds after the answer. Then the warm sync (the
+// same headers cached already) through the dispatch.
 //
-//   cmake --build build --target imap_sync_bench && build/bench/imap_sync_bench [MESSAGES]
+//   cmake --build build --target imap_sync_bench
+//   taskset -c 4-7 build/bench/imap_sync_bench [MESSAGES [RUNS]]
 //
 // Needs what the Dovecot peer needs (root, dovecot-imapd). The seed's dates lie in
 // November 2026, so on a later day no message is a score candidate of the spam pass (the
@@ -82,6 +85,7 @@ void seed(const fs::path& dir, int count) {
 
 struct Split {
   double connect = 0, select = 0, fetch = 0, parse = 0, logout = 0, store = 0, spam = 0, answer = 0;
+  double reading = 0;  // the part of `fetch` spent reading records, while the rest arrived
   double total() const { return connect + select + fetch + parse + logout + store + spam + answer; }
 };
 
@@ -166,23 +170,25 @@ Split road_sync(const Store& store, const std::string& account_id) {
   auto box = imap::imap_select(*session, "INBOX");
   if (!box) std::fprintf(stderr, "select\n"), std::exit(1);
   s.select = ms_since(t);
+  // As session_sync_headers reads them: each record into its summary as it arrives.
   t = Clock::now();
-  auto reply = imap::imap_command(*session, "FETCH " + newest_sequence_set(box->exists, kLimit) + " " +
-                                                std::string(kHeaderFetchItems));
-  if (!reply) std::fprintf(stderr, "fetch\n"), std::exit(1);
-  s.fetch = ms_since(t);
-  t = Clock::now();
-  auto records = imap::parse_fetch_reply(std::move(*reply), session->unsolicited());
-  if (!records) std::fprintf(stderr, "parse\n"), std::exit(1);
   std::vector<MessageSummary> headers;
-  headers.reserve(records->size());
-  for (const auto& r : *records) {
-    if (!r.uid) continue;
-    headers.push_back(summary_from_fetch(r, account_id, "INBOX"));
-    headers.back().uid_validity = box->uid_validity.value_or(0);
-  }
+  SenderMemo senders;
+  double reading = 0;
+  auto got = imap::session_fetch_each(*session, newest_sequence_set(box->exists, kLimit), kHeaderFetchItems,
+                                      [&](imap::FetchRecord& r) {
+                                        auto at = Clock::now();
+                                        if (r.uid) {
+                                          headers.push_back(summary_from_fetch(r, account_id, "INBOX", senders));
+                                          headers.back().uid_validity = box->uid_validity.value_or(0);
+                                        }
+                                        reading += ms_since(at);
+                                      });
+  if (!got) std::fprintf(stderr, "fetch\n"), std::exit(1);
+  s.fetch = ms_since(t);
+  s.reading = reading;
+  t = Clock::now();
   sort_headers(headers);
-  records->clear();
   s.parse = ms_since(t);
   t = Clock::now();
   (void)imap_logout(*session);
@@ -205,6 +211,37 @@ Split road_sync(const Store& store, const std::string& account_id) {
   return s;
 }
 
+// What the figure means, printed first so that a reader of the output need not open this file.
+void explain(int count, int runs) {
+  std::printf(
+      "What this measures: the first sync of a folder as the user meets it, sync_folder for the newest %u\n"
+      "headers of a %d-message Dovecot INBOX into a new, empty store, called through the command\n"
+      "dispatch (connect, TLS, login, SELECT, FETCH, LOGOUT, store, spam pass and rules, the answer as\n"
+      "JSON text). The floor is the same IMAP conversation written by hand over one TLS connection,\n"
+      "every reply read to its end and nothing parsed or stored: what Dovecot, TLS and the network cost.\n"
+      "Each of %d runs takes one floor and one program run back to back (the order alternating), so\n"
+      "that both meet the same load; the figure is the median program time over the median floor, with\n"
+      "each run's own ratio and the spread (min-max) beside it. The server is Dovecot on this machine:\n"
+      "pin the bench and report the load (taskset -c CORES; Dovecot inherits the cores).\n\n",
+      kLimit, count, runs);
+}
+
+std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
+
+// "min-max" of the values, each followed by `unit`.
+std::string spread(const std::vector<double>& v, const char* unit = " ms") {
+  if (v.empty()) return "none";
+  char buf[64];
+  auto [lo, hi] = std::minmax_element(v.begin(), v.end());
+  std::snprintf(buf, sizeof buf, unit[0] == 'x' ? "%.2f%s-%.2f%s" : "%.1f%s-%.1f%s", *lo, unit, *hi, unit);
+  return buf;
+}
+
 Split middle(std::vector<Split> v) {
   std::sort(v.begin(), v.end(), [](const Split& x, const Split& y) { return x.total() < y.total(); });
   return v[v.size() / 2];
@@ -214,19 +251,22 @@ void print_split(const Split& road, const Split& floor) {
   std::printf("  %-34s %9s %9s\n", "step (run with the median sum)", "road ms", "floor ms");
   const std::pair<const char*, double Split::*> rows[] = {
       {"connect+TLS+login", &Split::connect}, {"SELECT", &Split::select},
-      {"FETCH (on the wire)", &Split::fetch}, {"parse (records, summaries, sort)", &Split::parse},
+      {"FETCH (on the wire, records read)", &Split::fetch}, {"sort of the summaries", &Split::parse},
       {"LOGOUT", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
       {"spam pass and rules", &Split::spam},  {"answer (rows, JSON text)", &Split::answer}};
   for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
+  std::printf("  (of the FETCH, %.1f ms went into reading the records while the rest arrived)\n", road.reading);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
+  const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRuns;
   fs::path dir = fs::temp_directory_path() / ("tarvion-imap-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
+  explain(count, runs);
   auto t = Clock::now();
   seed(dir / "seed", count);
   std::optional<DovecotPeer> peer;
@@ -253,36 +293,43 @@ int main(int argc, char** argv) {
   (void)raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config);
   std::printf("first SELECT and FETCH (Dovecot indexing) %.1f s\n", ms_since(t) / 1000);
 
+  const std::string load_before = load_average();
   std::vector<Split> floor, road;
-  std::vector<double> cold, warm, index;
+  std::vector<double> cold, warm, index, ratios;
   size_t rows = 0;
-  for (int i = 0; i < kRuns; ++i) {
-    floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
+  for (int i = 0; i < runs; ++i) {
     // The program's road: an application with a new store, its commands and its dispatch.
     // (The application keeps its state for the life of the process, as the program does.)
     Fresh f = fresh_store(dir / ("cmd-" + std::to_string(i)) / "tarvion.sqlite", env);
     auto* app = new app::App(shell::build_app_config());
     app->manage(app::AppState{f.store});
     app::register_all_commands(app->commands);
+    // The floor and the program run back to back, first one then the other in turn, so
+    // that both meet the same load and neither always comes first.
+    if (i % 2 == 0) floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     cold.push_back(dispatch_sync(*app, f.account_id, &rows));
+    if (i % 2 == 1) floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
+    ratios.push_back(cold.back() / floor.back().total());
     index.push_back(index_time(f.store));
     size_t again = 0;
     warm.push_back(dispatch_sync(*app, f.account_id, &again));
     Fresh g = fresh_store(dir / ("road-" + std::to_string(i)) / "tarvion.sqlite", env);
     road.push_back(road_sync(g.store, g.account_id));
   }
+  std::vector<double> floors;
+  for (const Split& s : floor) floors.push_back(s.total());
   const Split fl = middle(floor);
   const double c = median(cold), w = median(warm);
-  std::printf("first sync of the newest %u of %d headers, %d cold runs, %zu rows answered\n", kLimit, count, kRuns,
+  std::printf("first sync of the newest %u of %d headers, %d cold runs, %zu rows answered\n", kLimit, count, runs,
               rows);
-  std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median: %.1f ms\n", fl.total());
-  std::printf("  sync_folder through the dispatch, cold, median: %.1f ms = %.2fx the floor (goal 1.2x)\n", c,
-              c / fl.total());
-  std::printf("    runs:");
-  for (double v : cold) std::printf(" %.1f", v);
-  std::printf(" ms; floors:");
-  for (const Split& s : floor) std::printf(" %.1f", s.total());
-  std::printf(" ms\n");
+  std::printf("  load average before: %s, after: %s\n", load_before.c_str(), load_average().c_str());
+  std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median: %.1f ms (%s)\n", fl.total(),
+              spread(floors).c_str());
+  std::printf("  sync_folder through the dispatch, cold, median: %.1f ms (%s)\n", c, spread(cold).c_str());
+  std::printf("  figure: median over median floor = %.2fx (goal 1.2x)\n", c / fl.total());
+  std::printf("    each run against its own floor:");
+  for (double r : ratios) std::printf(" %.2fx", r);
+  std::printf("; median %.2fx (%s)\n", median(ratios), spread(ratios, "x").c_str());
   std::printf("  the same, warm (headers cached), median: %.1f ms = %.2fx the floor\n", w, w / fl.total());
   print_split(middle(road), fl);
   std::printf("  search index of the %zu new rows, after the answer (the filler's work), median: %.1f ms\n", rows,
