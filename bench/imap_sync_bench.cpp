@@ -6,7 +6,7 @@
 // connection, each reply read to its end and not parsed.
 //
 // Each cold run (five unless RUNS says otherwise) gets a new store (nothing cached,
-// nothing indexed) and one floor taken right before or right after it, in turn. Printed:
+// nothing indexed) and a floor taken right before and right after it. Printed:
 // the median command time and the median floor with their spread, their ratio, each run's
 // ratio to its own floor, and where the time goes: the same steps as sync_folder taken one
 // at a time on another new store (connect and login, SELECT, FETCH with the records read
@@ -132,17 +132,20 @@ Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>
 }
 
 // One call through the dispatch, as the front end makes it, waited for on the main loop;
-// the answer is written as the transports write it. Answers the milliseconds.
+// the answer is written as the transports write it, inside the responder (no copy of it is
+// kept). Answers the milliseconds.
 double dispatch_sync(app::App& app, const std::string& account_id, size_t* rows) {
   app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
-  std::optional<app::Answer> got;
+  std::optional<std::string> text, error;
   auto t = Clock::now();
-  app::dispatch(app, app::Call{"sync_folder", std::move(args), nullptr, [&](const app::Answer& a) { got = a; }});
-  while (!got) g_main_context_iteration(nullptr, TRUE);
-  std::string text = app::answer_text(*got);
+  app::dispatch(app, app::Call{"sync_folder", std::move(args), nullptr, [&](const app::Answer& a) {
+                                 if (a) *rows = a->size();
+                                 else error = a.error();
+                                 text = app::answer_text(a);
+                               }});
+  while (!text) g_main_context_iteration(nullptr, TRUE);
   const double ms = ms_since(t);
-  if (!*got) std::fprintf(stderr, "sync_folder: %s\n", got->error().c_str()), std::exit(1);
-  *rows = (*got)->size();
+  if (error) std::fprintf(stderr, "sync_folder: %s\n", error->c_str()), std::exit(1);
   return ms;
 }
 
@@ -219,9 +222,9 @@ void explain(int count, int runs) {
       "dispatch (connect, TLS, login, SELECT, FETCH, LOGOUT, store, spam pass and rules, the answer as\n"
       "JSON text). The floor is the same IMAP conversation written by hand over one TLS connection,\n"
       "every reply read to its end and nothing parsed or stored: what Dovecot, TLS and the network cost.\n"
-      "Each of %d runs takes one floor and one program run back to back (the order alternating), so\n"
-      "that both meet the same load; the figure is the median program time over the median floor, with\n"
-      "each run's own ratio and the spread (min-max) beside it. The server is Dovecot on this machine:\n"
+      "Each of %d program runs has a floor right before and right after it, so that both meet the same\n"
+      "load; the figure is the median program time over the median floor, with each run's ratio to\n"
+      "its two floors and the spread (min-max) beside it. The server is Dovecot on this machine:\n"
       "pin the bench and report the load (taskset -c CORES; Dovecot inherits the cores).\n\n",
       kLimit, count, runs);
 }
@@ -304,12 +307,12 @@ int main(int argc, char** argv) {
     auto* app = new app::App(shell::build_app_config());
     app->manage(app::AppState{f.store});
     app::register_all_commands(app->commands);
-    // The floor and the program run back to back, first one then the other in turn, so
-    // that both meet the same load and neither always comes first.
-    if (i % 2 == 0) floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
+    // A floor right before and right after the program's run, so that the run and its
+    // floors meet the same load; the run's own ratio is against the mean of the two.
+    floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     cold.push_back(dispatch_sync(*app, f.account_id, &rows));
-    if (i % 2 == 1) floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
-    ratios.push_back(cold.back() / floor.back().total());
+    floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
+    ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
     index.push_back(index_time(f.store));
     size_t again = 0;
     warm.push_back(dispatch_sync(*app, f.account_id, &again));

@@ -5,26 +5,34 @@
 namespace tarvion {
 
 nlohmann::ordered_json serialize_message_summary(const MessageSummary& m) {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  j["account_id"] = m.account_id;
-  j["folder"] = m.folder;
-  j["uid"] = m.uid;
-  j["subject"] = m.subject;
-  j["from_name"] = m.from_name;
-  j["from_email"] = m.from_email;
-  j["date"] = m.date;
-  j["seen"] = m.seen;
-  j["flagged"] = m.flagged;
-  j["snippet"] = m.snippet;
-  j["size"] = m.size;
-  j["has_attachments"] = m.has_attachments;
-  j["message_id"] = m.message_id;
-  j["thread_id"] = m.thread_id;
+  using Json = nlohmann::ordered_json;
+  Json j = Json::object();
+  // The keys are distinct by construction, so they go straight to the end of the object's
+  // member list (ordered_map is that list) without the look-up for an existing key that
+  // operator[] makes: a page of rows is thousands of objects.
+  auto& members = j.get_ref<Json::object_t&>();
+  members.reserve(14);
+  auto add = [&](const char* key, Json value) { members.emplace_back(key, std::move(value)); };
+  add("account_id", m.account_id);
+  add("folder", m.folder);
+  add("uid", m.uid);
+  add("subject", m.subject);
+  add("from_name", m.from_name);
+  add("from_email", m.from_email);
+  add("date", m.date);
+  add("seen", m.seen);
+  add("flagged", m.flagged);
+  add("snippet", m.snippet);
+  add("size", m.size);
+  add("has_attachments", m.has_attachments);
+  add("message_id", m.message_id);
+  add("thread_id", m.thread_id);
   return j;
 }
 
 nlohmann::ordered_json serialize_message_list(std::span<const MessageSummary> list) {
   nlohmann::ordered_json a = nlohmann::ordered_json::array();
+  a.get_ref<nlohmann::ordered_json::array_t&>().reserve(list.size());
   for (const auto& m : list) a.push_back(serialize_message_summary(m));
   return a;
 }

@@ -38,11 +38,24 @@ constexpr const char* kFolderWhere = "account_id=?1 AND folder=?2";
 // UIDs written into one statement at most.
 constexpr std::size_t kUidsPerStatement = 10000;
 
+// A batch of headers is first put into a table of the connection's own (TEMP: no index,
+// no trigger, never on disk for long) and then written by one statement: as one
+// statement per row, every row paid for opening and closing the statement's savepoint
+// on the search index tables its trigger names, about a third of the whole write.
+// The rows go in the order of the batch (ORDER BY rowid), so they get the same rowids.
+constexpr const char* kStageSql =
+    "CREATE TEMP TABLE IF NOT EXISTS hlavicky_davka "
+    "(uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,thread_id)";
+constexpr const char* kStageRowSql =
+    "INSERT INTO temp.hlavicky_davka VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)";
+constexpr const char* kStageClearSql = "DELETE FROM temp.hlavicky_davka";
+
 constexpr const char* kUpsertSql =
     "INSERT INTO messages "
     "(account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id)\n"
-    "                 VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)\n"
+    "                 SELECT ?1,?2,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,"
+    "has_attachments,message_id,thread_id FROM temp.hlavicky_davka WHERE true ORDER BY rowid\n"
     "                 ON CONFLICT(account_id,folder,uid) DO UPDATE SET seen=excluded.seen, "
     "flagged=excluded.flagged, message_id=CASE WHEN excluded.message_id<>'' THEN excluded.message_id "
     "ELSE messages.message_id END, thread_id=CASE WHEN excluded.thread_id<>'' THEN excluded.thread_id "
@@ -140,17 +153,22 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   CacheCommits relaxed(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
-  // One statement for the whole batch: preparing it anew per row cost as much as the writes.
-  auto st = lk->prepare(kUpsertSql);
-  if (!st) return fail(st.error());
-  for (const auto& h : headers) {
-    st->reset();
-    if (auto b = st->bind_all(account_id, folder, h.uid, h.subject, h.from_name, h.from_email, h.date, h.seen,
-                              h.flagged, h.snippet, h.size, h.has_attachments, h.message_id, h.thread_id);
-        !b)
-      return fail(b.error());
-    if (auto r = st->run(); !r) return fail(r.error());  // the transaction rolls back as it goes
+  // Every failure below rolls the transaction back, the staged rows with it.
+  if (auto made = lk->exec_batch(kStageSql); !made) return made;
+  {
+    auto st = lk->prepare(kStageRowSql);
+    if (!st) return fail(st.error());
+    for (const auto& h : headers) {
+      st->reset();
+      if (auto b = st->bind_all(h.uid, h.subject, h.from_name, h.from_email, h.date, h.seen, h.flagged, h.snippet,
+                                h.size, h.has_attachments, h.message_id, h.thread_id);
+          !b)
+        return fail(b.error());
+      if (auto r = st->run(); !r) return fail(r.error());
+    }
   }
+  if (auto r = lk->execute(kUpsertSql, account_id, folder); !r) return fail(r.error());
+  if (auto r = lk->exec_batch(kStageClearSql); !r) return r;
   return tx->commit();
 }
 

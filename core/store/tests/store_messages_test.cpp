@@ -95,6 +95,22 @@ TEST_F(MessagesTest, UpsertKeepsFirstStoredHeaderAndTakesNewFlagsAndIds) {
   EXPECT_EQ((*rows)[0], expected);
 }
 
+// The rows of a batch are written in the batch's order (their rowids follow it, and rows of
+// equal date are listed by it); a uid given twice ends with the later flags; nothing of the
+// batch stays behind on the side.
+TEST_F(MessagesTest, BatchIsWrittenInItsOrder) {
+  auto repeated = header(5, "2024-01-01");
+  repeated.flagged = true;
+  seed("acc-1", "INBOX",
+       {header(9, "2024-01-01"), header(5, "2024-01-01"), header(7, "2024-01-01"), header(2, "2024-01-03"),
+        repeated});
+  EXPECT_EQ(column("SELECT uid FROM messages ORDER BY rowid"), (std::vector<std::string>{"9", "5", "7", "2"}));
+  EXPECT_EQ(column("SELECT flagged FROM messages WHERE uid=5"), std::vector<std::string>{"1"});
+  EXPECT_EQ(column("SELECT count(*) FROM temp.hlavicky_davka"), std::vector<std::string>{"0"});
+  seed("acc-1", "INBOX", {header(3, "2024-01-01"), header(9, "2024-01-01")});
+  EXPECT_EQ(column("SELECT uid FROM messages ORDER BY rowid"), (std::vector<std::string>{"9", "5", "7", "2", "3"}));
+}
+
 TEST_F(MessagesTest, FailingRecordLeavesNoneOfTheBatch) {
   exec("CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.uid = 3 BEGIN SELECT RAISE(ABORT, 'odmietnuté'); "
        "END");
