@@ -9,8 +9,10 @@
 // warm starts after it.
 // Memory: the proportional set size (PSS) of the program and of every process it started
 // (WebKit's web and network processes), once it has settled. Beside both, the floor: a bare
-// WebKit view on an empty page that reports its first painted frame the same way,
-// started the same way in the same run.
+// WebKit view on an empty page that reports its first painted frame the same way, in the
+// same run, twice: forked from this process (its libraries already loaded and relocated,
+// their pages shared with this process), and started by exec like the program (it loads
+// and relocates its libraries itself, some 70-100 ms, and owns those pages).
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS]
 #include <gtk/gtk.h>
@@ -131,7 +133,10 @@ struct Setting {
   fs::path home;
   bool demo = false;
   bool bare = false;
+  bool bare_exec = false;  // the floor started by exec of this program
 };
+
+constexpr const char* kBareViewArgument = "--bare-view";
 
 struct Started {
   pid_t pid = -1;
@@ -152,7 +157,12 @@ Started start(const Setting& s) {
   ::setenv("XDG_CACHE_HOME", (s.home / "cache").c_str(), 1);
   ::setenv("TARVION_START_PROBE", "1", 1);
   if (s.demo) ::setenv("TARVION_UKAZKA", "1", 1);
-  if (s.bare) bare_view();
+  if (s.bare && !s.bare_exec) bare_view();
+  if (s.bare_exec) {
+    const std::string self = fs::read_symlink("/proc/self/exe").string();  // its name, not "exe"
+    ::execl(self.c_str(), self.c_str(), kBareViewArgument, static_cast<char*>(nullptr));
+    std::_Exit(127);
+  }
   const std::string program = std::string(TARVION_BINARY_DIR) + "/tarvion";
   ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   std::_Exit(127);
@@ -205,8 +215,9 @@ void fill_cache(const fs::path& data_dir, int count) {
   bench::fill_inbox(*store, count);
 }
 
-// The floor's warm median, once measured: the program's starts are printed beside it.
+// The floors' warm medians, once measured: the program's starts are printed beside them.
 double floor_warm_ms = -1;
+double exec_floor_warm_ms = -1;
 
 // Starts the setting 1 + warm times, timing each to its first list, and measures the
 // settled memory of the last start.
@@ -228,10 +239,13 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
     double m = tarvion::bench::median(rest);
     std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
                 times.front(), rest.size(), m);
-    if (s.bare)
+    if (s.bare_exec)
+      exec_floor_warm_ms = m;
+    else if (s.bare)
       floor_warm_ms = m;
     else
-      std::printf(" (floor + %.0f ms; goal floor + 200 ms)", m - floor_warm_ms);
+      std::printf(" (floor + %.0f ms, exec'd floor + %.0f ms; goal floor + 200 ms)", m - floor_warm_ms,
+                  m - exec_floor_warm_ms);
     std::printf("\n");
   }
   return pss;
@@ -240,6 +254,7 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view();
   const int warm = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const fs::path root = fs::temp_directory_path() / ("window-memory-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
@@ -257,17 +272,22 @@ int main(int argc, char** argv) {
   std::printf("GPU render node: %s\n", tarvion::shell::has_render_node() ? "yes" : "no (compositing off)");
   std::fflush(stdout);  // the children must not inherit a full buffer
   auto floor = run({"floor, bare web view", root / "bare", false, true}, warm, true);
+  auto exec_floor = run({"floor, bare web view started by exec", root / "bare-exec", false, true, true}, warm, true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
   auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
   auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
   std::fflush(stdout);
   print("floor, bare web view on an empty page", floor);
+  print("floor, the same view started by exec", exec_floor);
   print("the program's window, start page", start_page);
   print("demonstration mode", demo);
   print("100,000 cached headers, INBOX shown", full);
   std::printf("above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
               (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
               (total(full) - total(floor)) / 1024.0);
+  std::printf("above the exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
+              (total(start_page) - total(exec_floor)) / 1024.0, (total(demo) - total(exec_floor)) / 1024.0,
+              (total(full) - total(exec_floor)) / 1024.0);
   std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
               static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
               static_cast<double>(total(demo)) / static_cast<double>(total(floor)),

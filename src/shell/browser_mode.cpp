@@ -15,7 +15,6 @@
 #include "app.hpp"
 #include "main_thread.hpp"
 #include "setup.hpp"
-#include "shell/mail_view.hpp"
 #include "shell/served_assets.hpp"
 #include "base/ids.hpp"
 
@@ -125,31 +124,14 @@ void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res) {
 }
 
 void serve_asset(Server& s, const httplib::Request& req, httplib::Response& res) {
-  // No request the page or a message's view makes names the page it came from.
-  res.set_header("Referrer-Policy", "no-referrer");
-  if (auto view = mail_view(req.path)) {
-    res.set_header("Content-Security-Policy", view->policy);
-    res.set_header("X-Content-Type-Options", "nosniff");
-    res.set_header("Cache-Control", "no-store");
-    res.set_content(std::string(view->document), "text/html; charset=utf-8");
-    return;
-  }
-  const ServedAsset* asset = s.assets.get(req.path);
-  if (!asset) {
-    res.status = 404;
-    res.set_content("nenájdené", "text/plain; charset=utf-8");
-    return;
-  }
-  if (asset->is_html)
-    res.set_header("Content-Security-Policy", content_security_policy("http://127.0.0.1:" + std::to_string(s.port)));
-  res.set_header("X-Content-Type-Options", "nosniff");
-  res.set_header("Vary", "Accept-Encoding");
-  bool brotli = accepts_brotli(req.get_header_value("Accept-Encoding"));
-  if (brotli) res.set_header("Content-Encoding", "br");
+  PageAnswer a = answer_page(s.assets, req.path, "http://127.0.0.1:" + std::to_string(s.port),
+                             req.get_header_value("Accept-Encoding"));
+  res.status = a.status;
+  for (auto& [name, value] : a.headers) res.set_header(name, value);
   // A provider of known length: the server sends the bytes as given (it compresses only
-  // bodies set whole and chunked streams). The asset lives as long as the server.
-  std::string_view bytes = brotli ? asset->stored() : std::string_view(asset->body);
-  res.set_content_provider(bytes.size(), asset->mime, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
+  // bodies set whole and chunked streams). The bytes live as long as the server.
+  std::string_view bytes = a.body;
+  res.set_content_provider(bytes.size(), a.content_type, [bytes](size_t offset, size_t length, httplib::DataSink& sink) {
     return sink.write(bytes.data() + offset, std::min(length, bytes.size() - offset));
   });
 }

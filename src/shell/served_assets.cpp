@@ -2,6 +2,9 @@
 
 #include <cctype>
 
+#include "shell/config.hpp"
+#include "shell/mail_view.hpp"
+
 namespace tarvion::shell {
 
 namespace {
@@ -67,6 +70,39 @@ const ServedAsset* ServedAssets::get(std::string_view request_path) {
     slot->is_html = slot->mime == "text/html";
   }
   return slot.get();
+}
+
+PageAnswer answer_page(ServedAssets& assets, std::string_view path, std::string_view ipc_origin,
+                       std::optional<std::string_view> accept_encoding) {
+  PageAnswer a;
+  // No request the page or a message's view makes names the page it came from.
+  a.headers.emplace_back("Referrer-Policy", "no-referrer");
+  a.headers.emplace_back("X-Content-Type-Options", "nosniff");
+  if (auto view = mail_view(path)) {
+    a.content_type = "text/html; charset=utf-8";
+    a.body = view->document;
+    a.headers.emplace_back("Content-Security-Policy", std::move(view->policy));
+    a.headers.emplace_back("Cache-Control", "no-store");
+    return a;
+  }
+  const ServedAsset* asset = assets.get(path);
+  if (!asset) {
+    a.status = 404;
+    a.content_type = "text/plain; charset=utf-8";
+    a.body = "nenájdené";
+    return a;
+  }
+  a.content_type = asset->mime;
+  if (asset->is_html) a.headers.emplace_back("Content-Security-Policy", content_security_policy(ipc_origin));
+  a.body = asset->body;
+  if (accept_encoding) {
+    a.headers.emplace_back("Vary", "Accept-Encoding");
+    if (accepts_brotli(*accept_encoding)) {
+      a.headers.emplace_back("Content-Encoding", "br");
+      a.body = asset->stored();
+    }
+  }
+  return a;
 }
 
 }  // namespace tarvion::shell

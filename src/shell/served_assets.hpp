@@ -1,13 +1,16 @@
-// The embedded files as the browser mode serves them. A browser that takes Brotli gets the
-// stored bytes as they are; any other gets the file itself, decompressed on its first request
-// and kept for the server's life, so no response pays for compressing or decompressing.
+// The embedded files as both transports serve them (the browser mode and the window's
+// tarvion:// scheme). A browser that takes Brotli gets the stored bytes as they are; any other
+// client gets the file itself, decompressed on its first request and kept as long as the
+// ServedAssets, so no response pays for compressing or decompressing, nor for a copy.
 #pragma once
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "shell/assets.hpp"
@@ -37,5 +40,20 @@ class ServedAssets {
 
 // Whether an Accept-Encoding header value allows "br" (named, and not with q=0).
 bool accepts_brotli(std::string_view accept_encoding);
+
+// One answer to a page request, for either transport to copy into its own response.
+struct PageAnswer {
+  int status = 200;  // 200, or 404 when nothing matches
+  std::string content_type;
+  std::string_view body;  // static, or kept by the ServedAssets that answered
+  std::vector<std::pair<std::string, std::string>> headers;  // all but Content-Type
+};
+
+// The answer for a request path: a mail view, an embedded file (its HTML with the page's
+// policy naming `ipc_origin`), or not found. `accept_encoding`: the request's header where the
+// transport can send compressed bytes; nullopt where it cannot (the body is then the file
+// itself, and no Vary is named).
+PageAnswer answer_page(ServedAssets& assets, std::string_view path, std::string_view ipc_origin,
+                       std::optional<std::string_view> accept_encoding);
 
 }  // namespace tarvion::shell

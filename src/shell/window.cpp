@@ -13,9 +13,9 @@
 #include "setup.hpp"
 #include "shell/assets.hpp"
 #include "shell/close_flush.hpp"
-#include "shell/mail_view.hpp"
 #include "shell/plugins.hpp"
 #include "shell/render_node.hpp"
+#include "shell/served_assets.hpp"
 #include "shell/session_bus.hpp"
 #include "shell/user_scripts.hpp"
 #include "shell/web_window.hpp"
@@ -71,6 +71,7 @@ class NativeWindow : public WebWindow {
 struct Shell {
   app::App& app;
   std::shared_ptr<NativeWindow> window;
+  ServedAssets assets{embedded_files()};
   // Test seam: close the window once a call of this name ("*": any) was answered.
   std::string close_after;
   int exit_code = 0;
@@ -81,43 +82,23 @@ bool is_own_page(WebKitWebView* view) {
   return uri && std::string_view(uri).starts_with("tarvion:");
 }
 
-void serve_asset(WebKitURISchemeRequest* request, gpointer) {
+void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
+  auto* shell = static_cast<Shell*>(data);
   const char* path = webkit_uri_scheme_request_get_path(request);
-  auto view = mail_view(path ? path : "/");
-  auto asset = view ? std::nullopt : lookup_asset(path ? path : "/");
+  // A custom scheme's answer is not decoded by the engine: always the file itself.
+  PageAnswer a = answer_page(shell->assets, path ? path : "/", kNativeIpcOrigin, std::nullopt);
+  // The bytes are static or kept by the shell's assets for the process's life: no copy.
+  GBytes* bytes = g_bytes_new_static(a.body.data(), a.body.size());
+  GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
+  WebKitURISchemeResponse* response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(a.body.size()));
+  g_object_unref(stream);
+  g_bytes_unref(bytes);
+  if (a.status != 200) webkit_uri_scheme_response_set_status(response, static_cast<guint>(a.status), "Not Found");
+  webkit_uri_scheme_response_set_content_type(response, a.content_type.c_str());
   SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
-  // No request the page or a message's view makes names the page it came from.
-  soup_message_headers_append(headers, "Referrer-Policy", "no-referrer");
-  WebKitURISchemeResponse* response;
-  if (view) {
-    GInputStream* stream = g_memory_input_stream_new_from_data(view->document.data(),
-                                                               static_cast<gssize>(view->document.size()), nullptr);
-    response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(view->document.size()));
-    webkit_uri_scheme_response_set_content_type(response, "text/html; charset=utf-8");
-    soup_message_headers_append(headers, "Content-Type", "text/html; charset=utf-8");
-    soup_message_headers_append(headers, "Content-Security-Policy", view->policy.c_str());
-    soup_message_headers_append(headers, "Cache-Control", "no-store");
-    g_object_unref(stream);
-  } else if (!asset) {
-    GInputStream* empty = g_memory_input_stream_new();
-    response = webkit_uri_scheme_response_new(empty, 0);
-    webkit_uri_scheme_response_set_status(response, 404, "Not Found");
-    webkit_uri_scheme_response_set_content_type(response, "text/plain");
-    g_object_unref(empty);
-  } else {
-    GBytes* bytes = g_bytes_new(asset->body.data(), asset->body.size());
-    GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
-    response = webkit_uri_scheme_response_new(stream, static_cast<gint64>(asset->body.size()));
-    webkit_uri_scheme_response_set_content_type(response, asset->mime.c_str());
-    // The header set replaces the response's own headers, so it names the type too.
-    soup_message_headers_append(headers, "Content-Type", asset->mime.c_str());
-    if (asset->is_html)
-      soup_message_headers_append(headers, "Content-Security-Policy",
-                                  content_security_policy(kNativeIpcOrigin).c_str());
-    g_object_unref(stream);
-    g_bytes_unref(bytes);
-  }
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // The header set replaces the response's own headers, so it names the type too.
+  soup_message_headers_append(headers, "Content-Type", a.content_type.c_str());
+  for (const auto& [name, value] : a.headers) soup_message_headers_append(headers, name.c_str(), value.c_str());
   webkit_uri_scheme_response_set_http_headers(response, headers);  // takes the headers
   webkit_uri_scheme_request_finish_with_response(request, response);
   g_object_unref(response);
@@ -192,14 +173,14 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   return TRUE;
 }
 
-WebKitWebContext* make_context(const std::filesystem::path& data_dir) {
+WebKitWebContext* make_context(const std::filesystem::path& data_dir, Shell* shell) {
   std::string data = (data_dir / "webview").string(), cache = (data_dir / "webview-cache").string();
   WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
       "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(ctx, TRUE);
-  webkit_web_context_register_uri_scheme(ctx, kScheme, serve_asset, nullptr, nullptr);
+  webkit_web_context_register_uri_scheme(ctx, kScheme, serve_asset, shell, nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(ctx);
   webkit_security_manager_register_uri_scheme_as_secure(security, kScheme);
   webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kScheme);
@@ -234,11 +215,11 @@ int run_window(app::App& app, const WindowOptions& options) {
     return 101;
   }
   auto data_dir = app::resolve_data_directory();
-  auto* shell = new Shell{app, nullptr, {}, 0};  // lives as long as the process
+  auto* shell = new Shell{.app = app};  // lives as long as the process
   if (const char* c = std::getenv("TARVION_TEST_CLOSE_AFTER_COMMAND")) shell->close_after = c;
 
   const auto& wc = app.config.window;
-  WebKitWebContext* ctx = make_context(data_dir);
+  WebKitWebContext* ctx = make_context(data_dir, shell);
   WebKitUserContentManager* ucm = make_content_manager(shell, options.page_script);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
@@ -273,6 +254,9 @@ int run_window(app::App& app, const WindowOptions& options) {
     app::post_to_main([shell, script = std::move(script)] { (void)shell->window->evaluate_script(script); });
   });
 
+  // The web process starts (some 150 ms) while setup opens the store. Its page requests and
+  // commands reach this thread only after setup has returned.
+  webkit_web_view_load_uri(view, kStartUri);
   if (auto st = app::setup_app(app, data_dir); !st) {
     std::fprintf(stderr, "%s\n", st.error().c_str());
     g_signal_handler_disconnect(window, on_destroy);
@@ -280,7 +264,6 @@ int run_window(app::App& app, const WindowOptions& options) {
     while (gtk_events_pending()) gtk_main_iteration();
     return 101;
   }
-  webkit_web_view_load_uri(view, kStartUri);
   gtk_main();
   g_object_unref(ucm);
   g_object_unref(ctx);

@@ -6,6 +6,7 @@
 
 #include "shell/assets.hpp"
 #include "shell/config.hpp"
+#include "shell/served_assets.hpp"
 
 namespace tarvion::shell {
 namespace {
@@ -87,6 +88,68 @@ TEST(Assets, TheProgramCarriesAnEntryPage) {
   ASSERT_TRUE(a);
   EXPECT_EQ(a->path, "/index.html");
   EXPECT_TRUE(a->is_html);
+}
+
+std::string answer_header(const PageAnswer& a, std::string_view name) {
+  for (const auto& [n, v] : a.headers)
+    if (n == name) return v;
+  return "(none)";
+}
+
+// Both transports answer from this one function: the window (no negotiation) and the
+// browser mode (its Accept-Encoding).
+TEST(PageAnswer, ServesEveryPathTheSameWayForBothTransports) {
+  Table t({{"/index.html", "<!doctype html>root"}, {"/assets/app.js", "console.log(1)"}});
+  ServedAssets served(t.files);
+  std::string_view stored_js(reinterpret_cast<const char*>(t.files[1].data), t.files[1].size);
+  struct Row {
+    const char* path;
+    std::optional<std::string_view> accept;
+    int status;
+    const char* type;
+    std::string_view body;
+    const char* policy_start;  // "(none)": no policy header
+    const char* coding;
+    const char* vary;
+  };
+  const Row rows[] = {
+      {"/", std::nullopt, 200, "text/html", "<!doctype html>root", "default-src 'self'", "(none)", "(none)"},
+      {"/assets/app.js", std::nullopt, 200, "text/javascript", "console.log(1)", "(none)", "(none)", "(none)"},
+      {"/assets/app.js", "gzip", 200, "text/javascript", "console.log(1)", "(none)", "(none)", "Accept-Encoding"},
+      {"/assets/app.js", "gzip, br", 200, "text/javascript", stored_js, "(none)", "br", "Accept-Encoding"},
+      {"/nikde", std::nullopt, 200, "text/html", "<!doctype html>root", "default-src 'self'", "(none)", "(none)"},
+      {"/mail-view/none", "br", 200, "text/html; charset=utf-8", "", "default-src 'none'", "(none)", "(none)"},
+  };
+  for (const auto& r : rows) {
+    SCOPED_TRACE(std::string(r.path) + " " + std::string(r.accept.value_or("-")));
+    PageAnswer a = answer_page(served, r.path, "http://127.0.0.1:9", r.accept);
+    EXPECT_EQ(a.status, r.status);
+    EXPECT_EQ(a.content_type, r.type);
+    if (!r.body.empty()) {
+      EXPECT_EQ(a.body, r.body);
+    }
+    EXPECT_TRUE(answer_header(a, "Content-Security-Policy").starts_with(r.policy_start)) << answer_header(a, "Content-Security-Policy");
+    EXPECT_EQ(answer_header(a, "Content-Encoding"), r.coding);
+    EXPECT_EQ(answer_header(a, "Vary"), r.vary);
+    EXPECT_EQ(answer_header(a, "Referrer-Policy"), "no-referrer");
+    EXPECT_EQ(answer_header(a, "X-Content-Type-Options"), "nosniff");
+  }
+  EXPECT_NE(answer_header(answer_page(served, "/", "http://127.0.0.1:9", std::nullopt), "Content-Security-Policy")
+                .find("connect-src 'self' ipc: http://127.0.0.1:9 "),
+            std::string::npos);
+  // Decompressed once: a second request is answered from the same kept bytes.
+  auto first = answer_page(served, "/assets/app.js", "x", std::nullopt).body;
+  auto again = answer_page(served, "/assets/app.js", "x", std::nullopt).body;
+  EXPECT_EQ(first.data(), again.data());
+}
+
+TEST(PageAnswer, NotFoundWithoutAnEntryPage) {
+  Table t({{"/assets/x.css", std::string("a{}")}});
+  ServedAssets served(t.files);
+  PageAnswer a = answer_page(served, "/missing", "x", std::nullopt);
+  EXPECT_EQ(a.status, 404);
+  EXPECT_EQ(a.content_type, "text/plain; charset=utf-8");
+  EXPECT_EQ(answer_header(a, "Content-Security-Policy"), "(none)");
 }
 
 TEST(Policy, DirectivesInOrder) {
