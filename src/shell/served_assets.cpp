@@ -52,7 +52,8 @@ bool accepts_brotli(std::string_view accept_encoding) {
   return false;
 }
 
-ServedAssets::ServedAssets(std::span<const EmbeddedFile> table) : table_(table), ready_(table.size()) {}
+ServedAssets::ServedAssets(std::span<const EmbeddedFile> table, Adjust adjust)
+    : table_(table), adjust_(std::move(adjust)), ready_(table.size()) {}
 
 const ServedAsset* ServedAssets::get(std::string_view request_path) {
   const EmbeddedFile* f = resolve_asset(request_path, table_);
@@ -68,6 +69,7 @@ const ServedAsset* ServedAssets::get(std::string_view request_path) {
     slot->body = std::move(*body);
     slot->mime = mime_type(f->path, slot->body);
     slot->is_html = slot->mime == "text/html";
+    if (adjust_) adjust_(slot->mime, slot->body);
   }
   return slot.get();
 }

@@ -4,6 +4,7 @@
 // ServedAssets, so no response pays for compressing or decompressing, nor for a copy.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -27,13 +28,17 @@ struct ServedAsset {
 
 class ServedAssets {
  public:
-  explicit ServedAssets(std::span<const EmbeddedFile> table);
+  // Changes a file's decompressed body (of the given MIME type) once, before it is kept.
+  // The stored bytes stay as built: a transport that sends them adjusts nothing.
+  using Adjust = std::function<void(std::string_view mime, std::string& body)>;
+  explicit ServedAssets(std::span<const EmbeddedFile> table, Adjust adjust = {});
   // The asset for a request path (the lookup of lookup_asset); nullptr when nothing matches
   // or its stored bytes do not decompress. Safe from several threads at once.
   const ServedAsset* get(std::string_view request_path);
 
  private:
   std::span<const EmbeddedFile> table_;
+  Adjust adjust_;
   std::mutex mutex_;
   std::vector<std::unique_ptr<ServedAsset>> ready_;  // by table index; null until first asked for
 };

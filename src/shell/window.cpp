@@ -13,6 +13,7 @@
 #include "setup.hpp"
 #include "shell/assets.hpp"
 #include "shell/close_flush.hpp"
+#include "shell/font_stacks.hpp"
 #include "shell/plugins.hpp"
 #include "shell/render_node.hpp"
 #include "shell/served_assets.hpp"
@@ -68,14 +69,29 @@ class NativeWindow : public WebWindow {
   WebKitWebView* view_;
 };
 
+void fit_style_sheet_fonts(std::string_view mime, std::string& body) {
+  if (mime == "text/css") body = fit_font_stacks(body, engine_family);
+}
+
 struct Shell {
   app::App& app;
   std::shared_ptr<NativeWindow> window;
-  ServedAssets assets{embedded_files()};
+  ServedAssets assets{embedded_files(), fit_style_sheet_fonts};
   // Test seam: close the window once a call of this name ("*": any) was answered.
   std::string close_after;
   int exit_code = 0;
 };
+
+// The entry page and the files it names, decompressed (the style sheets fitted to the
+// machine's fonts) while GTK starts and the web process launches, not when the page asks.
+void prepare_start_files(ServedAssets& assets) {
+  const ServedAsset* entry = assets.get("/");
+  if (!entry) return;
+  for (const auto& f : embedded_files()) {
+    std::string_view path = std::string_view(f.path).substr(1);
+    if (entry->body.find(path) != std::string::npos) (void)assets.get(f.path);
+  }
+}
 
 bool is_own_page(WebKitWebView* view) {
   const char* uri = webkit_web_view_get_uri(view);
@@ -209,13 +225,14 @@ WebKitUserContentManager* make_content_manager(Shell* shell, const std::string& 
 }  // namespace
 
 int run_window(app::App& app, const WindowOptions& options) {
+  auto* shell = new Shell{.app = app};  // lives as long as the process
+  (void)app.pool.submit([shell] { prepare_start_files(shell->assets); });
   forget_dead_session_bus();
   if (!gtk_init_check(nullptr, nullptr)) {
     std::fprintf(stderr, "Tarvion sa nespustil: displej sa nedá otvoriť\n");
     return 101;
   }
   auto data_dir = app::resolve_data_directory();
-  auto* shell = new Shell{.app = app};  // lives as long as the process
   if (const char* c = std::getenv("TARVION_TEST_CLOSE_AFTER_COMMAND")) shell->close_after = c;
 
   const auto& wc = app.config.window;
