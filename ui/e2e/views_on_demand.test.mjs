@@ -1,7 +1,8 @@
-// Views loaded on demand: the start fetches index.html's own script and nothing of the calendar,
-// the settings window or the composer; each one's first opening fetches its file from the
-// program (browser mode over HTTP, the native window over tarvion://) under the page's policy,
-// and draws (the calendar with no source set up draws its notice, from the same file).
+// Views loaded on demand: the start fetches index.html's own script and nothing of the reader,
+// the action sheet, the calendar, the settings window or the composer; each one's first opening
+// fetches its file from the program (browser mode over HTTP, the native window over tarvion://)
+// under the page's policy, and draws (the calendar with no source set up draws its notice, from
+// the same file).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session } from './harness.mjs'
@@ -37,7 +38,9 @@ describe('views on demand in browser mode', () => {
     const side = (label) => page.locator('.sidebar').getByRole('button', { name: label }).first()
     const opened = []
     for (const [open, drawn, file] of [
-      [() => side('Kalendár').click(), '.cal-month, .cal-error', /^CalendarPage-/],
+      [() => page.locator('.row').first().click(), '.reader-subject', /^MessageReader-/],
+      [() => page.locator('.row').nth(1).click({ button: 'right' }), '.sheet .sheet-item', /^ActionSheet-/],
+      [() => page.locator('.sheet-backdrop').click({ position: { x: 5, y: 5 } }).then(() => side('Kalendár').click()), '.cal-month, .cal-error', /^CalendarPage-/],
       [() => side('Nastavenia').click(), '.settings-dialog', /^Settings-/],
       [() => page.keyboard.press('Escape').then(() => side('Nová správa').click()), '.compose-row', /^Compose-/],
     ]) {
@@ -49,7 +52,7 @@ describe('views on demand in browser mode', () => {
       assert.match(got.headers()['content-type'] ?? '', /javascript/)
       opened.push(file)
     }
-    assert.equal(opened.length, 3)
+    assert.equal(opened.length, 5)
     assert.deepEqual(refused, [])
   })
 })

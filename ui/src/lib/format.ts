@@ -1,4 +1,4 @@
-// Slovak formats of times, sizes and initials, and the time choices for snoozing.
+// Slovak formats of times, sizes, initials and counts, and the time choices for snoozing.
 
 export interface SnoozeChoice {
   l: string
@@ -67,4 +67,9 @@ export function initials(name: string, address: string): string {
       ? [...parts[0]][0] + [...parts[1]][0]
       : [...(parts[0] ?? text)].slice(0, 2).join('')
   return chars.toLocaleUpperCase('sk')
+}
+
+/** "1 účet", "3 účty", "5 účtov". */
+export function accountCountText(n: number): string {
+  return `${n} ${n === 1 ? 'účet' : n > 1 && n < 5 ? 'účty' : 'účtov'}`
 }

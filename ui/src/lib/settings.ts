@@ -390,9 +390,9 @@ export function groupMembers(accounts: Account[], accountGroups: Record<string, 
   return accounts.filter((a) => (accountGroups ?? {})[a.email.toLowerCase()] === groupId)
 }
 
-export function accountCountText(n: number): string {
-  return `${n} ${n === 1 ? 'účet' : n > 1 && n < 5 ? 'účty' : 'účtov'}`
-}
+// The count's wording lives with the other formats: the main window shows it at start
+// without the rest of this module.
+export { accountCountText } from './format'
 
 export interface SyncChoice {
   label: string
