@@ -1,5 +1,6 @@
 // The front end's own version and build time, fixed into the bundle when it is built; the
 // footer shows them and the start-up compares the version with the back end's.
+import { format_date_time } from './format'
 
 export const FRONT_VERSION: string = __TARVION_VERSION__
 export const BUILD_TIME: string = __TARVION_BUILD_TIME__
@@ -16,5 +17,5 @@ export function build_time_short(iso: string): string {
 /** The footer's title, the build time in the Slovak locale. */
 export function build_time_title(iso: string): string {
   const d = new Date(iso)
-  return Number.isNaN(d.getTime()) ? '' : `Zostavené ${d.toLocaleString('sk-SK')}`
+  return Number.isNaN(d.getTime()) ? '' : `Zostavené ${format_date_time(d)}`
 }

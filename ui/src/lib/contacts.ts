@@ -3,9 +3,9 @@
 // by company. Companion rows have ids "mk" + number (persons) and "mf" + number (firms).
 
 import { bezdia } from './fold'
+import { compare_sk } from './format'
 import type { ContactRow, Profile } from './types'
 
-const collator = new Intl.Collator('sk')
 
 export const is_firm = (c: Pick<ContactRow, 'id'>) => c.id.startsWith('mf')
 
@@ -180,7 +180,7 @@ export function contact_groups(list: ContactRow[], tab: SourceTab, searching: bo
     if (names.length === 0) loose.people.push({ c, also: [] })
     for (const n of names) group(n).people.push({ c, also: names.filter((x) => x !== n) })
   }
-  const out = [...groups.values()].filter((g) => searching || g.people.length > 0).sort((a, b) => collator.compare(a.name, b.name))
+  const out = [...groups.values()].filter((g) => searching || g.people.length > 0).sort((a, b) => compare_sk(a.name, b.name))
   if (loose.people.length > 0) out.push(loose)
   return out
 }

@@ -1,5 +1,7 @@
 import { describe, expect, it } from 'vitest'
 import {
+  compare_sk,
+  format_date_time,
   format_list_date,
   format_size,
   format_snooze_time,
@@ -54,6 +56,31 @@ describe('format_list_date', () => {
     [new Date(2026, 2 - 2, 5, 10).toISOString(), '5. 1.'],
     [new Date(2025, 2, 5, 10).toISOString(), '5. 3. 2025'],
   ])('%j', (input, want) => expect(format_list_date(input, now)).toBe(want))
+})
+
+// The list's dates and the footer's title are written without a date formatter; they must read
+// exactly as the Slovak locale writes them (the same spaces, no zero before a day, a month or an hour).
+describe('hand-written Slovak dates', () => {
+  const moments = [
+    new Date(2025, 0, 5, 9, 7, 3),
+    new Date(2025, 8, 30, 0, 0, 0),
+    new Date(2024, 1, 29, 23, 59, 59),
+    new Date(2026, 9, 1, 12, 30, 5),
+    new Date(2026, 11, 31, 7, 5, 40),
+    new Date(1999, 10, 11, 10, 11, 12),
+  ]
+  const sk = (o: Intl.DateTimeFormatOptions) => new Intl.DateTimeFormat('sk-SK', o)
+  it.each(moments)('%s', (m) => {
+    const otherDaySameYear = new Date(m.getFullYear(), m.getMonth(), m.getDate() === 1 ? 2 : 1)
+    const nextYear = new Date(m.getFullYear() + 1, 0, 1)
+    expect(format_list_date(m.toISOString(), otherDaySameYear)).toBe(sk({ day: 'numeric', month: 'numeric' }).format(m))
+    expect(format_list_date(m.toISOString(), nextYear)).toBe(sk({ day: 'numeric', month: 'numeric', year: 'numeric' }).format(m))
+    expect(format_date_time(m)).toBe(m.toLocaleString('sk-SK'))
+  })
+})
+
+it('compare_sk orders in the Slovak alphabet (ch after h)', () => {
+  expect(['chata', 'izba', 'hora', 'cesta'].sort(compare_sk)).toEqual(['cesta', 'hora', 'chata', 'izba'])
 })
 
 describe('format_size', () => {

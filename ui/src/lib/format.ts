@@ -1,4 +1,5 @@
-// Slovak formats of times, sizes, initials and counts, and the time choices for snoozing.
+// Slovak formats of times, sizes, initials and counts, the Slovak order of texts, and the time
+// choices for snoozing.
 
 export interface SnoozeChoice {
   l: string
@@ -40,17 +41,31 @@ export function next_full_hour_input(now: Date = new Date()): string {
   return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}`
 }
 
-// Built once, when the module loads: a list of a thousand rows formats a thousand dates, and
-// the first formatter of a locale is slow to make.
-const dayMonth = new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric' })
-const dayMonthYear = new Intl.DateTimeFormat('sk-SK', { day: 'numeric', month: 'numeric', year: 'numeric' })
+// The list's dates and the footer's title are written by hand in the Slovak short forms
+// ("5. 1.", "5. 1. 2025", "5. 1. 2025 9:07:03", as the Slovak locale writes them): the first
+// date formatter of a page costs 10-20 ms to make, and the first screen needs no other.
+const dayMonth = (d: Date) => `${d.getDate()}. ${d.getMonth() + 1}.`
+const dayMonthYear = (d: Date) => `${dayMonth(d)} ${d.getFullYear()}`
 
 export function format_list_date(text: string, now: Date = new Date()): string {
   if (!text) return ''
   const d = new Date(text)
   if (Number.isNaN(d.getTime())) return text
   if (sameDay(d, now)) return hhmm(d)
-  return (d.getFullYear() === now.getFullYear() ? dayMonth : dayMonthYear).format(d)
+  return d.getFullYear() === now.getFullYear() ? dayMonth(d) : dayMonthYear(d)
+}
+
+/** A moment as the Slovak locale writes a date and time: "5. 1. 2025 9:07:03". */
+export function format_date_time(d: Date): string {
+  return `${dayMonthYear(d)} ${d.getHours()}:${two(d.getMinutes())}:${two(d.getSeconds())}`
+}
+
+// Made with its first use: sorting by name is not what a start does.
+let collator: Intl.Collator | null = null
+/** Compares two texts in the Slovak alphabetical order. */
+export function compare_sk(a: string, b: string): number {
+  collator ??= new Intl.Collator('sk')
+  return collator.compare(a, b)
 }
 
 export function format_size(bytes: number): string {

@@ -2,6 +2,7 @@
 // (search, group, time filter, sort, threads), selection and the inputs of bulk actions.
 
 import { bezdia } from './fold'
+import { compare_sk } from './format'
 import type { Account, FolderInfo, ListRow, MessageSummary, Profile, Ref } from './types'
 
 export interface View {
@@ -98,7 +99,6 @@ export interface ListInputs {
 }
 
 const NO_THREADS = new Set([STAR, CAL, CON, MPOSTA, SNOOZE, OUTBOX])
-const collator = new Intl.Collator('sk')
 const time = (m: MessageSummary) => {
   const t = Date.parse(m.date)
   return Number.isNaN(t) ? 0 : t
@@ -159,9 +159,9 @@ export function sort_rows(rows: MessageSummary[], key: SortKey): MessageSummary[
     case 'date_asc':
       return r.reverse()
     case 'from':
-      return r.sort((a, b) => collator.compare(a.from_name || a.from_email, b.from_name || b.from_email))
+      return r.sort((a, b) => compare_sk(a.from_name || a.from_email, b.from_name || b.from_email))
     case 'subject':
-      return r.sort((a, b) => collator.compare(a.subject, b.subject))
+      return r.sort((a, b) => compare_sk(a.subject, b.subject))
     case 'unread':
       return r.sort((a, b) => Number(a.seen) - Number(b.seen) || time(b) - time(a))
     default:
