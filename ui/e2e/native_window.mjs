@@ -123,6 +123,8 @@ export async function run_in_native_window(script, timeout_s = 90) {
   let stderr = ''
   child.stderr.on('data', (c) => (stderr += c))
   const code = await new Promise((r) => child.on('exit', (c) => r(c)))
-  rmSync(dir, { recursive: true, force: true })
+  // The engine's helper processes can outlive the probe by a moment and still write into
+  // the folder while it goes (ENOTEMPTY): removal is tried again for them.
+  rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
   return { code, stderr }
 }
