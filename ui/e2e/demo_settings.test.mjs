@@ -2,7 +2,7 @@
 // stays in the page's memory and no set_profile reaches the program.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { open_session } from './harness.mjs'
+import { open_session, settled } from './harness.mjs'
 
 describe('demonstration and the settings', () => {
   let s, page
@@ -43,6 +43,8 @@ async function open_row(page, n) {
   const row = page.locator('.row').nth(n)
   await row.locator('.swipe-strip .swipe-btn').first().waitFor({ timeout: 10000 })
   const actions = await row.locator('.swipe-btn').evaluateAll((bs) => bs.map((b) => b.dataset.action))
+  // The face slides open: read where it went, not the first frame of its slide.
+  await settled(row.locator('.row-face'))
   const moved = await row.locator('.row-face').evaluate((f) => Math.sign(new DOMMatrix(getComputedStyle(f).transform).m41))
   return { actions, moved, others: await page.locator('.swipe-strip').count() }
 }
