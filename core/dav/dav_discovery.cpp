@@ -58,6 +58,53 @@ std::string last_segment(std::string_view href) {
   return std::string(href);
 }
 
+// Where the user's principal was found: the address that answered and the principal.
+struct PrincipalAt {
+  std::string start, principal;
+};
+
+Result<PrincipalAt> principal_at(std::string_view start, std::string_view auth) {
+  auto reply = dav_request("PROPFIND", start, auth, "0", kPrincipalQuery);
+  if (!reply) return fail(std::move(reply.error()));
+  auto principal = property_href(DavXml(*reply), "current-user-principal", start);
+  if (!principal) return fail(other_error(std::string(kDavNoPrincipal)));
+  return PrincipalAt{std::string(start), std::move(*principal)};
+}
+
+bool provider_wants_well_known(std::string_view base) {
+  return base.ends_with(".icloud.com") || base.ends_with(".fastmail.com");
+}
+
+// The scheme and authority of an address, as written: "https://host:port" of
+// "https://host:port/path".
+std::string_view server_of(std::string_view url) {
+  size_t scheme = url.find("://");
+  if (scheme == std::string_view::npos) return url;
+  return url.substr(0, url.find('/', scheme + 3));
+}
+
+// The principal in the order of RFC 6764: the address as given, whose own
+// current-user-principal many servers answer at their root, then the server's well-known
+// path for the kind, which servers without it answer with 404. The providers that want
+// the well-known path are asked there alone. When neither answers, the failure shown is
+// that of the address asked first until now: the well-known path of a bare server, the
+// given address of one with a path.
+Result<PrincipalAt> find_principal(const DavKind& kind, std::string_view url, std::string_view auth) {
+  std::string_view base = url;
+  while (base.ends_with('/')) base.remove_suffix(1);
+  if (provider_wants_well_known(base)) return principal_at(std::string(base) + std::string(kind.well_known), auth);
+  const std::string given = dav_start_url(kind, url);
+  const std::string well_known = std::string(server_of(base)) + std::string(kind.well_known);
+  if (given == well_known) {  // a bare server
+    if (auto at_root = principal_at(std::string(base) + "/", auth)) return at_root;
+    return principal_at(well_known, auth);
+  }
+  auto as_given = principal_at(given, auth);
+  if (as_given) return as_given;
+  if (auto known = principal_at(well_known, auth)) return known;
+  return as_given;
+}
+
 }  // namespace
 
 DavKind dav_kind(std::string_view kind) {
@@ -70,7 +117,7 @@ DavKind dav_kind(std::string_view kind) {
 std::string dav_start_url(const DavKind& kind, std::string_view url) {
   std::string_view base = url;
   while (base.ends_with('/')) base.remove_suffix(1);
-  bool provider = base.ends_with(".icloud.com") || base.ends_with(".fastmail.com");
+  bool provider = provider_wants_well_known(base);
   bool server_only = std::count(base.begin(), base.end(), '/') < 3;
   return std::string(base) + (provider || server_only ? std::string(kind.well_known) : std::string());
 }
@@ -79,15 +126,13 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
                                              std::string_view password) {
   const DavKind kind = dav_kind(kind_name);
   const std::string auth = basic_auth_header(user, password);
-  const std::string start = dav_start_url(kind, url);
+  auto found_principal = find_principal(kind, url, auth);
+  if (!found_principal) return fail(std::move(found_principal.error()));
+  const std::string start = std::move(found_principal->start);
+  const std::string principal = std::move(found_principal->principal);
+  if (auto ok = may_follow_or_refuse(start, principal); !ok) return fail(std::move(ok.error()));
 
-  auto principal_reply = dav_request("PROPFIND", start, auth, "0", kPrincipalQuery);
-  if (!principal_reply) return fail(std::move(principal_reply.error()));
-  auto principal = property_href(DavXml(*principal_reply), "current-user-principal", start);
-  if (!principal) return fail(other_error(std::string(kDavNoPrincipal)));
-  if (auto ok = may_follow_or_refuse(start, *principal); !ok) return fail(std::move(ok.error()));
-
-  auto home_reply = dav_request("PROPFIND", *principal, auth, "0", home_set_query(kind));
+  auto home_reply = dav_request("PROPFIND", principal, auth, "0", home_set_query(kind));
   if (!home_reply) return fail(std::move(home_reply.error()));
   auto home = property_href(DavXml(*home_reply), kind.home_set, start);
   if (!home) return fail(other_error(std::string(kDavNoHomeSet)));

@@ -2,15 +2,20 @@
 
 #include <libical/ical.h>
 
+#include <algorithm>
 #include <ctime>
 #include <map>
 #include <memory>
 #include <set>
 
+#include "dav/windows_zones.hpp"
+
 namespace tarvion {
 namespace {
 
-// A daily series over a century is some 36,500 steps; a rule beyond this is not followed further.
+// Steps of one rule within one span: a series is followed from near the span, so this is
+// reached only by a rule with COUNT counted from long ago or by a span of minutes or
+// seconds; the series is then cut there and said to be cut.
 constexpr int kMaxSteps = 100'000;
 
 std::string two(unsigned v) { return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
@@ -75,7 +80,10 @@ icaltimezone* zone_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) 
   while (!name.empty() && name.front() == '/') name.erase(name.begin());
   if (icaltimezone* z = icaltimezone_get_builtin_timezone(name.c_str())) return z;
   if (icaltimezone* z = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return z;
-  return calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr;
+  if (icaltimezone* z = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr) return z;
+  // Outlook and Exchange name zones the Windows way, often without describing them.
+  if (auto iana = iana_zone_of_windows_name(name)) return icaltimezone_get_builtin_timezone(iana->c_str());
+  return nullptr;
 }
 
 Start start_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) { return {t, zone_of(p, t, calendar)}; }
@@ -159,11 +167,90 @@ Length length_of(icalcomponent* e, const Start& dtstart, icalcomponent* calendar
   return out;
 }
 
+// A time's fields as a count of seconds, read as if they were UTC: the arithmetic of wall
+// clocks, in which every day has 86,400 seconds.
+int64_t wall_seconds(icaltimetype t) {
+  int64_t days = days_of(date_of(t)).time_since_epoch().count();
+  return days * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
+}
+
+// The fields of `s` on the wall clock of `zone` (none: the user's zone), without a zone.
+icaltimetype wall_in(const Start& s, icaltimezone* zone) {
+  icaltimetype t = s.t;
+  if (!t.is_date && s.zone != zone) {
+    if (s.zone && zone) {
+      icaltimezone_convert_time(&t, s.zone, zone);
+    } else {
+      const time_t at = instant(s);
+      std::tm tm{};
+      if (zone) gmtime_r(&at, &tm);
+      else localtime_r(&at, &tm);
+      t.year = tm.tm_year + 1900;
+      t.month = tm.tm_mon + 1;
+      t.day = tm.tm_mday;
+      t.hour = tm.tm_hour;
+      t.minute = tm.tm_min;
+      t.second = tm.tm_sec;
+      if (zone) icaltimezone_convert_time(&t, icaltimezone_get_utc_timezone(), zone);
+    }
+  }
+  t.zone = nullptr;
+  return t;
+}
+
+// A rule is stepped on the wall clock of its start, as the standard computes it (libical
+// stepping a zoned start by hours moves the series an hour at every change of summer
+// time). An UNTIL written in UTC is moved onto that wall clock first, so that it is
+// compared with the occurrences in the start's own zone.
+icalrecurrencetype on_wall_clock(icalrecurrencetype rule, const Start& dtstart) {
+  if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && icaltime_is_utc(rule.until))
+    rule.until = wall_in({rule.until, icaltimezone_get_utc_timezone()}, dtstart.zone);
+  return rule;
+}
+
+bool sub_daily(const icalrecurrencetype& rule) {
+  return rule.freq == ICAL_SECONDLY_RECURRENCE || rule.freq == ICAL_MINUTELY_RECURRENCE ||
+         rule.freq == ICAL_HOURLY_RECURRENCE;
+}
+
+// The iterator of a rule, started near `from` (a wall-clock time of the series) when the
+// rule allows it: a series that began long ago is not stepped through from its first day.
+// A rule with COUNT is counted from its start and is stepped from there.
+std::unique_ptr<icalrecur_iterator, FreeIterator> iterator_near(const icalrecurrencetype& rule, icaltimetype start,
+                                                                icaltimetype from) {
+  using Iterator = std::unique_ptr<icalrecur_iterator, FreeIterator>;
+  if (rule.count > 0 || icaltime_compare(from, start) <= 0) return Iterator(icalrecur_iterator_new(rule, start));
+  if (!icaltime_is_null_time(rule.until) && icaltime_compare(from, rule.until) > 0) return nullptr;  // ended before
+  if (sub_daily(rule)) {
+    // Every start a whole number of intervals on gives the same later occurrences (the
+    // BY parts of such rules only filter by the occurrence's own fields).
+    const int64_t unit = rule.freq == ICAL_HOURLY_RECURRENCE ? 3600 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 1;
+    const int64_t step = unit * std::max<int64_t>(rule.interval, 1);
+    const int64_t ahead = (wall_seconds(from) - wall_seconds(start)) / step * step;
+    icaltimetype moved = start;
+    icaltime_adjust(&moved, static_cast<int>(ahead / 86400), 0, 0, static_cast<int>(ahead % 86400));
+    return Iterator(icalrecur_iterator_new(rule, moved));
+  }
+  Iterator it(icalrecur_iterator_new(rule, start));
+  if (it && !icalrecur_iterator_set_start(it.get(), from)) it.reset(icalrecur_iterator_new(rule, start));
+  return it;
+}
+
+// A change made with RANGE=THISANDFUTURE: from its occurrence on, every occurrence is moved
+// by the same step on the series' wall clock and takes the change's texts and length.
+struct FutureChange {
+  icalcomponent* component;
+  int64_t shift = 0;  // seconds on the wall clock, or days for an all-day series
+  bool cancelled = false;
+  Length length;  // its own, from its DTSTART
+};
+
 struct Reader {
   const EventSpan& span;
   icalcomponent* calendar;
   std::string_view calendar_name, color;
   std::vector<CalendarEvent> out;
+  std::vector<std::string> notes;
   std::set<std::pair<std::string, int64_t>> answered;
 
   CalendarEvent base(icalcomponent* e) const {
@@ -176,28 +263,27 @@ struct Reader {
     return ev;
   }
 
-  // Adds the occurrence that starts at `s` when it overlaps the span; false once it starts
-  // after the span, so that a series need not be followed further.
-  bool add(icalcomponent* e, const Start& s, const Length& len, int64_t key) {
+  // Adds the occurrence of `e` that starts at `s` when it overlaps the span and has not
+  // been answered under its key yet.
+  void add(icalcomponent* e, const Start& s, const Length& len, int64_t key) {
     const std::string uid = text_of(icalcomponent_get_uid(e));
     if (s.t.is_date) {
       auto first = days_of(date_of(s.t));
       auto last = first + std::chrono::days{len.days - 1};
-      if (first > days_of(span.last)) return false;
-      if (last < days_of(span.first) || !answered.insert({uid, key}).second) return true;
+      if (first > days_of(span.last) || last < days_of(span.first) || !answered.insert({uid, key}).second) return;
       CalendarEvent ev = base(e);
       ev.all_day = true;
       ev.date = day_text(civil(first));
       if (last != first) ev.date_to = day_text(civil(last));
       out.push_back(std::move(ev));
-      return true;
+      return;
     }
     const time_t from = instant(s);
     const time_t to = from + static_cast<time_t>(len.seconds.value_or(0));
     const time_t span_start = span.start.time_since_epoch().count(), span_end = span.end.time_since_epoch().count();
-    if (from >= span_end) return false;
+    if (from >= span_end) return;
     const bool inside = to > from ? to > span_start : from >= span_start;
-    if (!inside || !answered.insert({uid, key}).second) return true;
+    if (!inside || !answered.insert({uid, key}).second) return;
     CalendarEvent ev = base(e);
     LocalTime start = local_of(from);
     ev.date = day_text(start.day);
@@ -208,10 +294,9 @@ struct Reader {
       if (day_text(end.day) != ev.date) ev.date_to = day_text(end.day);
     }
     out.push_back(std::move(ev));
-    return true;
   }
 
-  void series(icalcomponent* e, const std::set<int64_t>& replaced) {
+  void series(icalcomponent* e, const std::set<int64_t>& replaced, const std::map<int64_t, icalcomponent*>& changes) {
     icalproperty* dtp = icalcomponent_get_first_property(e, ICAL_DTSTART_PROPERTY);
     if (!dtp) return;
     icaltimetype t0 = icalproperty_get_dtstart(dtp);
@@ -220,6 +305,31 @@ struct Reader {
     const bool all_day = t0.is_date;
     const Length len = length_of(e, dtstart, calendar);
 
+    // How far an occurrence may lie from the span and still reach into it: its length and
+    // any move earlier (`lag`) or later (`lead`) by a change of the series.
+    int64_t lead = len.seconds.value_or(0) + len.days * 86400, lag = 0;
+    std::map<int64_t, FutureChange> future;
+    for (const auto& [key, c] : changes) {
+      FutureChange change{c, 0, cancelled(c), len};
+      icalproperty* rid = icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY);
+      icalproperty* cdt = icalcomponent_get_first_property(c, ICAL_DTSTART_PROPERTY);
+      if (rid && cdt) {
+        icaltimetype was = icalproperty_get_recurrenceid(rid), now = icalproperty_get_dtstart(cdt);
+        if (!icaltime_is_null_time(now) && icaltime_is_valid_time(now)) {
+          change.shift = wall_seconds(wall_in(start_of(cdt, now, calendar), dtstart.zone)) -
+                         wall_seconds(wall_in(start_of(rid, was, calendar), dtstart.zone));
+          if (all_day) change.shift /= 86400;
+        }
+        change.length = length_of(c, start_of(cdt, now, calendar), calendar);
+        const int64_t moved = all_day ? change.shift * 86400 : change.shift;
+        lead = std::max(lead, change.length.seconds.value_or(0) + change.length.days * 86400 + moved);
+        lag = std::max(lag, -moved);
+      }
+      future.emplace(key, change);
+    }
+    const int64_t span_end = span.end.time_since_epoch().count();
+    const int64_t last_day = days_of(span.last).time_since_epoch().count() + (lag + 86399) / 86400;
+
     std::set<int64_t> skip = replaced;
     for (icalproperty* p : properties(e, ICAL_EXDATE_PROPERTY)) {
       icaltimetype x = icalproperty_get_exdate(p);
@@ -227,29 +337,71 @@ struct Reader {
       if (!s.zone && !x.is_date) s.zone = dtstart.zone;  // a floating EXDATE is in the series' zone
       skip.insert(key_of(s, all_day));
     }
-    auto offer = [&](const Start& s) {
-      int64_t key = key_of(s, all_day);
-      if (skip.count(key)) return s.t.is_date ? days_of(date_of(s.t)) <= days_of(span.last)
-                                              : instant(s) < span.end.time_since_epoch().count();
-      return add(e, s, len, key);
+    // Answers the occurrence that starts at `s`; false once it starts too late for the span,
+    // so that a series need not be followed further.
+    auto offer = [&](const Start& s, const Length& own) {
+      const int64_t key = key_of(s, all_day);
+      if (s.t.is_date ? days_of(date_of(s.t)).time_since_epoch().count() > last_day
+                      : static_cast<int64_t>(instant(s)) >= span_end + lag)
+        return false;
+      if (skip.count(key)) return true;
+      auto change = future.upper_bound(key);
+      if (change == future.begin()) {
+        add(e, s, own, key);
+        return true;
+      }
+      const FutureChange& c = std::prev(change)->second;
+      if (c.cancelled) return true;
+      Start moved = s;
+      if (all_day) icaltime_adjust(&moved.t, static_cast<int>(c.shift), 0, 0, 0);
+      else icaltime_adjust(&moved.t, static_cast<int>(c.shift / 86400), 0, 0, static_cast<int>(c.shift % 86400));
+      add(c.component, moved, c.length, key);
+      return true;
     };
-    offer(dtstart);
+    offer(dtstart, len);
+
+    const int64_t first = span.start.time_since_epoch().count() - lead - 86400;
+    const Start near{icaltime_from_timet_with_zone(static_cast<time_t>(first), 0, icaltimezone_get_utc_timezone()),
+                     icaltimezone_get_utc_timezone()};
+    icaltimetype from = wall_in(near, dtstart.zone);
+    if (all_day) {
+      from.is_date = 1;
+      from.hour = from.minute = from.second = 0;
+    }
+    icaltimetype wall_start = t0;
+    wall_start.zone = nullptr;
     for (icalproperty* p : properties(e, ICAL_RRULE_PROPERTY)) {
-      std::unique_ptr<icalrecur_iterator, FreeIterator> it(icalrecur_iterator_new(icalproperty_get_rrule(p), t0));
+      const icalrecurrencetype rule = on_wall_clock(icalproperty_get_rrule(p), dtstart);
+      auto it = iterator_near(rule, wall_start, from);
       if (!it) continue;
-      for (int step = 0; step < kMaxSteps; ++step) {
+      int step = 0;
+      for (; step < kMaxSteps; ++step) {
         icaltimetype next = icalrecur_iterator_next(it.get());
-        if (icaltime_is_null_time(next)) break;
-        if (!offer({next, dtstart.zone})) break;
+        if (icaltime_is_null_time(next) || !offer({next, dtstart.zone}, len)) break;
+      }
+      if (step == kMaxSteps) {
+        const std::string title = text_of(icalcomponent_get_summary(e));
+        notes.push_back(std::string(kTooManyOccurrences) + (title.empty() ? text_of(icalcomponent_get_uid(e)) : title));
       }
     }
     for (icalproperty* p : properties(e, ICAL_RDATE_PROPERTY)) {
       icaldatetimeperiodtype r = icalproperty_get_rdate(p);
-      icaltimetype t = icaltime_is_null_time(r.time) ? r.period.start : r.time;
+      const bool period = icaltime_is_null_time(r.time);
+      icaltimetype t = period ? r.period.start : r.time;
       if (icaltime_is_null_time(t)) continue;
       Start s = start_of(p, t, calendar);
       if (!s.zone && !t.is_date) s.zone = dtstart.zone;
-      offer(s);
+      Length own = len;
+      if (period && !t.is_date) {  // a period has its own end, or its own duration
+        if (!icaltime_is_null_time(r.period.end)) {
+          Start end = start_of(p, r.period.end, calendar);
+          if (!end.zone) end.zone = s.zone;
+          own.seconds = std::max<int64_t>(0, static_cast<int64_t>(instant(end) - instant(s)));
+        } else {
+          own.seconds = std::max<int64_t>(0, icaldurationtype_as_int(r.period.duration));
+        }
+      }
+      offer(s, own);
     }
   }
 
@@ -270,6 +422,13 @@ std::optional<int64_t> replaced_key(icalcomponent* e, icalcomponent* calendar, b
   icaltimetype t = icalproperty_get_recurrenceid(p);
   if (icaltime_is_null_time(t)) return std::nullopt;
   return key_of(start_of(p, t, calendar), series_all_day);
+}
+
+// RECURRENCE-ID;RANGE=THISANDFUTURE: the change holds for the later occurrences too.
+bool this_and_future(icalcomponent* e) {
+  icalproperty* p = icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY);
+  icalparameter* range = p ? icalproperty_get_first_parameter(p, ICAL_RANGE_PARAMETER) : nullptr;
+  return range && icalparameter_get_range(range) == ICAL_RANGE_THISANDFUTURE;
 }
 
 bool starts_all_day(icalcomponent* e) {
@@ -334,8 +493,8 @@ std::string recurring_query() {
          R"(</c:comp-filter></c:comp-filter></c:filter></c:calendar-query>)";
 }
 
-std::vector<CalendarEvent> read_vevents(std::string_view text, std::string_view calendar, std::string_view color,
-                                        const EventSpan& span) {
+CalendarRead read_calendar(std::string_view text, std::string_view calendar, std::string_view color,
+                           const EventSpan& span) {
   const std::string whole(text);  // the parser wants a terminated string
   std::unique_ptr<icalcomponent, FreeComponent> root(icalparser_parse_string(whole.c_str()));
   if (!root) return {};
@@ -354,31 +513,48 @@ std::vector<CalendarEvent> read_vevents(std::string_view text, std::string_view 
   }
   icalcomponent* vcal = icalcomponent_isa(root.get()) == ICAL_VCALENDAR_COMPONENT ? root.get() : nullptr;
 
-  // The occurrences each series has replaced, by UID.
+  // The occurrences each series has replaced, and the changes of this and every later
+  // occurrence that its series carries out, by UID.
   std::map<std::string, bool> series_all_day;
   for (icalcomponent* e : vevents)
     if (!icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY))
       series_all_day.emplace(text_of(icalcomponent_get_uid(e)), starts_all_day(e));
   std::map<std::string, std::set<int64_t>> replaced;
+  std::map<std::string, std::map<int64_t, icalcomponent*>> changes;
+  std::set<icalcomponent*> carried;
   for (icalcomponent* e : vevents) {
     const std::string uid = text_of(icalcomponent_get_uid(e));
     auto kind = series_all_day.find(uid);
-    if (auto key = replaced_key(e, vcal, kind != series_all_day.end() ? kind->second : starts_all_day(e)))
+    auto key = replaced_key(e, vcal, kind != series_all_day.end() ? kind->second : starts_all_day(e));
+    if (!key) continue;
+    if (kind != series_all_day.end() && this_and_future(e)) {
+      changes[uid][*key] = e;
+      carried.insert(e);
+    } else {
       replaced[uid].insert(*key);
+    }
   }
 
-  Reader reader{span, vcal, calendar, color, {}, {}};
+  Reader reader{span, vcal, calendar, color, {}, {}, {}};
   static const std::set<int64_t> none;
+  static const std::map<int64_t, icalcomponent*> unchanged;
   for (icalcomponent* e : vevents) {
-    if (cancelled(e)) continue;
+    if (cancelled(e) || carried.count(e)) continue;
     if (icalcomponent_get_first_property(e, ICAL_RECURRENCEID_PROPERTY)) {
       reader.single(e);
       continue;
     }
-    auto r = replaced.find(text_of(icalcomponent_get_uid(e)));
-    reader.series(e, r == replaced.end() ? none : r->second);
+    const std::string uid = text_of(icalcomponent_get_uid(e));
+    auto r = replaced.find(uid);
+    auto c = changes.find(uid);
+    reader.series(e, r == replaced.end() ? none : r->second, c == changes.end() ? unchanged : c->second);
   }
-  return std::move(reader.out);
+  return {std::move(reader.out), std::move(reader.notes)};
+}
+
+std::vector<CalendarEvent> read_vevents(std::string_view text, std::string_view calendar, std::string_view color,
+                                        const EventSpan& span) {
+  return read_calendar(text, calendar, color, span).events;
 }
 
 }  // namespace tarvion

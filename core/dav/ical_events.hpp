@@ -3,11 +3,13 @@
 // The objects are read with libical. Every time is shown in the user's zone (this
 // machine's, through the C library): a UTC time converted, a TZID time through the
 // system zone database (or, for a name that database lacks, the VTIMEZONE the object
-// carries), a floating time as it is written. The end is DTEND, else DTSTART plus
-// DURATION. Recurring events are expanded here, not by the server (servers differ: some
-// compare a range only with the first occurrence): RRULE and RDATE add occurrences,
-// EXDATE removes them, a component with a RECURRENCE-ID replaces its occurrence, and each
-// occurrence is answered once. Cancelled events and occurrences are left out: the views
+// carries, else the IANA zone of a Windows zone name), a floating time as it is written.
+// The end is DTEND, else DTSTART plus DURATION. Recurring events are expanded here, not by
+// the server (servers differ: some compare a range only with the first occurrence): RRULE
+// and RDATE add occurrences (an RDATE period with its own end), EXDATE removes them, a
+// component with a RECURRENCE-ID replaces its occurrence (with RANGE=THISANDFUTURE that
+// one and every later one), and each occurrence is answered once. A rule is stepped on the
+// wall clock of its start, from near the span rather than from its first occurrence. Cancelled events and occurrences are left out: the views
 // have no way to show them struck through, and a cancelled meeting shown as a normal one
 // is worse than none.
 //
@@ -81,8 +83,18 @@ Result<std::string> calendar_query(std::string_view from, std::string_view to,
 // span are found here.
 std::string recurring_query();
 
+// Said of a series whose occurrences run past what is followed, with its title.
+inline constexpr std::string_view kTooManyOccurrences = "opakovaná udalosť má priveľa výskytov, ďalšie sa nezobrazia: ";
+
 // The events of one calendar-data text inside the span, in the order of the components
-// and, within a recurring event, of its occurrences.
+// and, within a recurring event, of its occurrences; and what could not be shown.
+struct CalendarRead {
+  std::vector<CalendarEvent> events;
+  std::vector<std::string> notes;  // kTooManyOccurrences + title, per series cut short
+};
+CalendarRead read_calendar(std::string_view text, std::string_view calendar, std::string_view color,
+                           const EventSpan& span);
+// The events alone.
 std::vector<CalendarEvent> read_vevents(std::string_view text, std::string_view calendar, std::string_view color,
                                         const EventSpan& span);
 

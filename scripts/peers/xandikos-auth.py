@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
 """Basic authentication in front of Xandikos, which has none of its own.
 
-    xandikos-auth.py PORT SOCKET USER PASSWORD
+    xandikos-auth.py PORT SOCKET USER PASSWORD [no-well-known]
 
 Listens on 127.0.0.1:PORT; a request whose Authorization is Basic USER:PASSWORD goes on to
 the Xandikos listening on the unix socket SOCKET (without the Authorization header), any
-other gets 401 with a Basic challenge. Replies are passed back whole.
+other gets 401 with a Basic challenge. Replies are passed back whole. With no-well-known,
+every path under /.well-known/ answers 404, as a server without those paths does.
 """
 import base64
 import http.client
@@ -14,6 +15,7 @@ import socket
 import sys
 
 PORT, SOCKET, USER, PASSWORD = int(sys.argv[1]), sys.argv[2], sys.argv[3], sys.argv[4]
+NO_WELL_KNOWN = sys.argv[5:] == ["no-well-known"]
 EXPECTED = "Basic " + base64.b64encode(f"{USER}:{PASSWORD}".encode()).decode()
 HOP = {"connection", "keep-alive", "transfer-encoding", "te", "trailer", "upgrade", "proxy-authorization"}
 
@@ -36,6 +38,11 @@ class Handler(http.server.BaseHTTPRequestHandler):
         if self.headers.get("Authorization") != EXPECTED:
             self.send_response(401)
             self.send_header("WWW-Authenticate", 'Basic realm="xandikos"')
+            self.send_header("Content-Length", "0")
+            self.end_headers()
+            return
+        if NO_WELL_KNOWN and self.path.startswith("/.well-known/"):
+            self.send_response(404)
             self.send_header("Content-Length", "0")
             self.end_headers()
             return

@@ -271,8 +271,11 @@ Answer dav_events(const Store& store, const std::string& from, const std::string
         errors.push_back(account.name + " / " + calendar.name + ": " + core_error_display(*failure));
         continue;
       }
-      for (const auto& text : objects)
-        for (const auto& e : read_vevents(text, calendar.name, calendar.color, *span)) events.push_back(event_json(e));
+      for (const auto& text : objects) {
+        auto read = read_calendar(text, calendar.name, calendar.color, *span);
+        for (const auto& e : read.events) events.push_back(event_json(e));
+        for (const auto& note : read.notes) errors.push_back(account.name + " / " + calendar.name + ": " + note);
+      }
     }
   return Json::array({std::move(events), std::move(errors)});
 }

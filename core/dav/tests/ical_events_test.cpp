@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <sstream>
 
 namespace tarvion {
 namespace {
@@ -133,6 +135,69 @@ TEST_F(InBratislava, RecurrenceExpandedInTheSpan) {
        {"2026-11-30 23:00-03:00 do 2026-12-01", "2026-12-01 23:00-03:00 do 2026-12-02"}},
   };
   for (const auto& c : cases) EXPECT_EQ(shown(events(c.body, c.from, c.to)), c.want) << c.body;
+}
+
+std::string calendar_file(std::string_view name) {
+  std::ifstream in(std::string(TARVION_SOURCE_DIR) + "/core/dav/tests/data/calendars/" + std::string(name),
+                   std::ios::binary);
+  EXPECT_TRUE(in) << name;
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Calendar files as calendars write them, each against its occurrences worked out by hand.
+TEST_F(InBratislava, CalendarFilesAgainstTheirOccurrences) {
+  struct Case {
+    std::string_view file, from, to;
+    std::vector<std::string> want;  // "date time-time_to (do date_to) title @location"
+  } cases[] = {
+      // Daily at 09:00 in Tokyo (00:00 UTC) until 00:00 UTC of the 2nd: that day's meeting is the last.
+      {"until-utc-east.ics", "2026-12-01", "2026-12-31",
+       {"2026-12-01 01:00-02:00 Ranná porada v Tokiu", "2026-12-02 01:00-02:00 Ranná porada v Tokiu"}},
+      // Daily at 09:00 in Los Angeles (17:00 UTC) until 10:00 UTC of the 2nd: the 2nd is past it.
+      {"until-utc-west.ics", "2026-12-01", "2026-12-31", {"2026-12-01 18:00-19:00 Ranná porada v Los Angeles"}},
+      // Extra dates given as periods keep their own ends (an end, a duration).
+      {"rdate-period.ics", "2026-12-01", "2026-12-31",
+       {"2026-12-01 09:00-10:00 Školenie", "2026-12-08 09:00-10:00 Školenie", "2026-12-10 13:00-16:00 Školenie",
+        "2026-12-12 11:00-11:30 Školenie"}},
+      // Moved from the 15th on: 11:00 to 11:30, a new title and room for that and every later week.
+      {"this-and-future.ics", "2026-12-01", "2026-12-31",
+       {"2026-12-01 09:00-10:00 Porada", "2026-12-08 09:00-10:00 Porada",
+        "2026-12-15 11:00-11:30 Porada (nový čas) @Sála 2", "2026-12-22 11:00-11:30 Porada (nový čas) @Sála 2",
+        "2026-12-29 11:00-11:30 Porada (nový čas) @Sála 2"}},
+      {"this-and-future.ics", "2026-12-20", "2026-12-23", {"2026-12-22 11:00-11:30 Porada (nový čas) @Sála 2"}},
+      // Every 3 hours from 1 January 1990 00:00 UTC: 1 December 2026 00:00 local (23:00 UTC
+      // the day before) is hour 323,591 of the series, some 107,900 steps on; the day holds
+      // hours 323,592 (01:00 local) to 323,613 (22:00 local).
+      {"hourly-endless.ics", "2026-12-01", "2026-12-01",
+       {"2026-12-01 01:00-01:15 Kontrola servera", "2026-12-01 04:00-04:15 Kontrola servera",
+        "2026-12-01 07:00-07:15 Kontrola servera", "2026-12-01 10:00-10:15 Kontrola servera",
+        "2026-12-01 13:00-13:15 Kontrola servera", "2026-12-01 16:00-16:15 Kontrola servera",
+        "2026-12-01 19:00-19:15 Kontrola servera", "2026-12-01 22:00-22:15 Kontrola servera"}},
+      // Zones named as Windows names them, without a VTIMEZONE; an unknown name stays local.
+      {"windows-zones.ics", "2026-12-01", "2026-12-31",
+       {"2026-12-10 18:00-19:00 Hovor so Seattle", "2026-12-11 01:00-01:30 Hovor s Tokiom",
+        "2026-12-12 09:00-10:00 Neznáme pásmo"}},
+  };
+  for (const auto& c : cases) {
+    auto read = read_calendar(calendar_file(c.file), "Práca", "#1E88E5", span(c.from, c.to));
+    std::vector<std::string> got = shown(read.events);
+    for (size_t i = 0; i < got.size(); ++i)
+      got[i] += " " + read.events[i].title + (read.events[i].location.empty() ? "" : " @" + read.events[i].location);
+    EXPECT_EQ(got, c.want) << c.file << " " << c.from;
+    EXPECT_TRUE(read.notes.empty()) << c.file;
+  }
+}
+
+// A series whose occurrences lie beyond what is followed is said, not silently left out.
+TEST_F(InBratislava, ASeriesBeyondTheBoundIsSaid) {
+  auto read = read_calendar(
+      "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+          vevent("dlha", "SUMMARY:Meranie\r\nDTSTART:20100101T000000Z\r\nRRULE:FREQ=HOURLY;COUNT=200000\r\n") +
+          "END:VCALENDAR\r\n",
+      "Práca", "", span("2026-12-01", "2026-12-01"));
+  EXPECT_EQ(read.notes, std::vector<std::string>{std::string(kTooManyOccurrences) + "Meranie"});
 }
 
 TEST(ReadVevents, TextsAlarmsAndBrokenInput) {

@@ -176,12 +176,56 @@ TEST_F(DavStubTest, DiscoveryOverPrefixedReplies) {
   EXPECT_EQ((*found)[1].color, "");
 
   auto all = stub_.requests();
-  ASSERT_EQ(all.size(), 4u);  // the well-known path redirected to "/", then the two other queries
-  EXPECT_EQ(all[2].headers["depth"], "0");
-  EXPECT_EQ(all[2].body,
+  ASSERT_EQ(all.size(), 3u);  // the root answered its principal: the well-known path is not needed
+  EXPECT_EQ(all[0].path, "/");
+  EXPECT_EQ(all[1].headers["depth"], "0");
+  EXPECT_EQ(all[1].body,
             R"(<d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-home-set/></d:prop></d:propfind>)");
-  EXPECT_EQ(all[3].headers["depth"], "1");
+  EXPECT_EQ(all[2].headers["depth"], "1");
   for (auto& rq : all) EXPECT_EQ(rq.headers["authorization"], basic_auth_header("jana", "tajné"));
+}
+
+// The principal is asked of the address itself first, then of the well-known path: a
+// server that has only one of them is found either way, and the hrefs of the one that
+// answered are resolved against it.
+TEST_F(DavStubTest, DiscoveryAsksTheAddressThenTheWellKnownPath) {
+  const std::string listing = R"(<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+<D:response><D:href>/cal/jana/praca/</D:href><D:propstat><D:prop><D:displayname>Práca</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response></D:multistatus>)";
+  struct Case {
+    std::string given;
+    std::vector<std::string> answering;  // the paths that answer the principal query
+    std::vector<std::string> asked;      // the principal queries, in order
+  } cases[] = {
+      {url(""), {"/.well-known/caldav"}, {"/", "/.well-known/caldav"}},
+      {url("/"), {"/"}, {"/"}},
+      {url("/dav/"), {"/.well-known/caldav"}, {"/dav", "/.well-known/caldav"}},
+      {url("/dav/"), {"/dav"}, {"/dav"}},
+  };
+  for (const auto& c : cases) {
+    stub_.reset();
+    for (const auto& path : c.answering) stub_.reply(propfind(path, 207, std::string(kPrincipal)));
+    stub_.reply(propfind("/p/jana/", 207, home_set("/cal/jana/")));
+    stub_.reply(propfind("/cal/jana/", 207, listing));
+    auto found = dav_discover("caldav", c.given, "jana", "tajné");
+    ASSERT_TRUE(found) << c.given << ": " << found.error().text;
+    ASSERT_EQ(found->size(), 1u);
+    EXPECT_EQ((*found)[0].href, url("/cal/jana/praca/"));
+    std::vector<std::string> asked;
+    for (const auto& rq : stub_.requests())
+      if (rq.body.find("current-user-principal") != std::string::npos) asked.push_back(rq.path);
+    EXPECT_EQ(asked, c.asked) << c.given;
+  }
+
+  // Neither answers: the failure is the well-known path's for a bare server, the address's own otherwise.
+  stub_.reset();
+  auto bare = dav_discover("caldav", url("/"), "jana", "tajné");
+  ASSERT_FALSE(bare);
+  EXPECT_NE(bare.error().text.find(url("/.well-known/caldav")), std::string::npos) << bare.error().text;
+  auto with_path = dav_discover("caldav", url("/dav/"), "jana", "tajné");
+  ASSERT_FALSE(with_path);
+  EXPECT_NE(with_path.error().text.find(url("/dav")), std::string::npos) << with_path.error().text;
+  EXPECT_EQ(with_path.error().text.find("well-known"), std::string::npos) << with_path.error().text;
 }
 
 TEST_F(DavStubTest, DiscoveryFailures) {
