@@ -1,12 +1,18 @@
 // tarvion            the native window
 // tarvion --serve [--port N]   the browser mode on 127.0.0.1
+// tarvion --web-policies ORIGIN   prints the served content security policies (for tests)
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "run.hpp"
+#include "shell/web_policies.hpp"
 
 int main(int argc, char** argv) {
+  if (argc == 3 && std::strcmp(argv[1], "--web-policies") == 0) {
+    std::printf("%s\n", tarvion::shell::web_policies_json(argv[2]).c_str());
+    return 0;
+  }
   tarvion::app::Options options;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];

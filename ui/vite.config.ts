@@ -2,7 +2,10 @@ import { defineConfig } from 'vitest/config'
 import vue from '@vitejs/plugin-vue'
 import { readFileSync } from 'node:fs'
 
-const pkg = JSON.parse(readFileSync(new URL('./package.json', import.meta.url), 'utf8')) as { version: string }
+// The version is written once, as the project's version in the top CMakeLists.txt.
+const cmake = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8')
+const version = /project\(tarvion VERSION ([0-9.]+)/.exec(cmake)?.[1]
+if (!version) throw new Error('no project version in ../CMakeLists.txt')
 
 // Relative base: the same files are served under tarvion:// by the native window and under
 // http://127.0.0.1:PORT/ by the browser mode.
@@ -11,7 +14,7 @@ export default defineConfig({
   plugins: [vue()],
   // The front end's own version and the moment it was built, fixed into the bundle.
   define: {
-    __TARVION_VERSION__: JSON.stringify(pkg.version),
+    __TARVION_VERSION__: JSON.stringify(version),
     __TARVION_BUILD_TIME__: JSON.stringify(new Date().toISOString()),
   },
   build: {

@@ -33,4 +33,10 @@ std::optional<MailView> mail_view(std::string_view path) {
   return std::nullopt;
 }
 
+std::vector<std::string_view> mail_view_paths() {
+  std::vector<std::string_view> out;
+  for (const auto& s : kMailViewStates) out.push_back(s.path);
+  return out;
+}
+
 }  // namespace tarvion::shell

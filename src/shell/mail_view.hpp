@@ -10,6 +10,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvion::shell {
 
@@ -21,5 +22,8 @@ struct MailView {
 // The view for a request path ("/mail-view/none", "/mail-view/https", "/mail-view/http");
 // nullopt for any other path.
 std::optional<MailView> mail_view(std::string_view path);
+
+// Every path that has a view, most restrictive first.
+std::vector<std::string_view> mail_view_paths();
 
 }  // namespace tarvion::shell

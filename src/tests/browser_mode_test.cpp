@@ -78,7 +78,7 @@ TEST(BrowserMode, RefusesRequestsWithoutTokenOrFromElsewhere) {
     ASSERT_TRUE(res) << r.what;
     EXPECT_EQ(res->status, r.status) << r.what;
     if (r.status == 200) {
-      EXPECT_EQ(res->body, R"({"ok":"0.20.7"})") << r.what;
+      EXPECT_EQ(res->body, R"({"ok":")" TARVION_VERSION R"("})") << r.what;
     }
   }
   auto events = cli.Get("/events?token=" + std::string(64, 'a'));

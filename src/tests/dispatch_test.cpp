@@ -113,7 +113,7 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
 }
 
 TEST_F(DispatchTest, NamesAreExactAndUnknownOnesAnsweredByTheShell) {
-  EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":"0.20.7"})");
+  EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":")" TARVION_VERSION R"("})");
   for (const char* name : {"App_version", "app_version ", "app", "", "predvoleny_mail_stav_x"})
     EXPECT_EQ(call(app, name, "{}").error(), "Command " + std::string(name) + " not found") << name;
 }

@@ -673,7 +673,7 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   EXPECT_TRUE(stub.requests().size() <= 1u);
 
   // More than 50 MiB is refused whole; nothing is saved.
-  stub.reply({.path = "/api/tarvion/priloha/velka", .raw = std::string(60u << 20, 'a')});
+  stub.reply({.path = "/api/tarvion/priloha/velka", .filled = 60u << 20});
   EXPECT_EQ(call("kabrix_priloha", Json{{"url", stub.url() + "/api/tarvion/priloha/velka"}, {"nazov", "velka.bin"}})
                 .error(),
             "príloha je väčšia ako 50 MiB, nestiahla sa");

@@ -15,6 +15,7 @@
 #include "profile/profile_store.hpp"
 #include "shell/config.hpp"
 #include "support/peers.hpp"
+#include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 #include "tls/tests/tls_fixture.hpp"
 #include "vault/vault.hpp"
@@ -118,8 +119,8 @@ TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
   ASSERT_TRUE(pq_imap);
   uint16_t silent_port = 0;
   Socket silent = testing::listen_loopback(silent_port);
-  uint16_t closed_port = 0;
-  testing::listen_loopback(closed_port).close();
+  testing::RefusingPort refusing;
+  const uint16_t closed_port = refusing.port();
 
   const int imaps = dovecot.port("IMAPS_PORT");
   add_account("a@example.test", dovecot.get("USER"), dovecot.get("PASSWORD"), imaps, tls12.port("PORT"));

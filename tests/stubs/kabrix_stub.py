@@ -4,7 +4,8 @@ Answers every request under /api/tarvion/ that the client makes with small, well
 replies, checks the bearer token, and records each request (method, path with query,
 headers, body) for the test to inspect. Tests steer it through /_stub/:
 
-  POST /_stub/reply     {"method", "path", "status", "body" (any JSON) or "raw" (text),
+  POST /_stub/reply     {"method", "path", "status", "body" (any JSON) or "raw" (text)
+                         or "filled" {"byte", "count"} (that byte repeated),
                          "headers" {name: value}, "times" (0: until reset), "delay" (s),
                          "prefix" (true: path is a prefix)}  queue a canned reply
   POST /_stub/token     {"token": text}    the bearer token accepted from now on

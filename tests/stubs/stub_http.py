@@ -3,8 +3,32 @@ nothing, answers JSON, text or bytes with a Content-Length, reads a request body
 records it as the control API lists it and answers a canned reply."""
 
 import json
+import threading
 import time
 from http.server import BaseHTTPRequestHandler
+
+# Gates a canned reply can wait at ("hold": NAME) until the test opens them: a test that needs
+# the program to be in the middle of an exchange waits for that moment instead of hoping a
+# delay is long enough on a busy machine.
+_GATES = {}
+_GATES_LOCK = threading.Lock()
+GATE_LIMIT_S = 120  # a test that never opens its gate still ends
+
+
+def _gate(name):
+    with _GATES_LOCK:
+        return _GATES.setdefault(name, threading.Event())
+
+
+def open_gate(name):
+    _gate(name).set()
+
+
+def reset_gates():
+    with _GATES_LOCK:
+        for gate in _GATES.values():
+            gate.set()
+        _GATES.clear()
 
 
 class StubHandler(BaseHTTPRequestHandler):
@@ -51,7 +75,12 @@ class StubHandler(BaseHTTPRequestHandler):
         spec = lookup(self.command, self.path)
         if spec is None:
             return False
+        if spec.get("hold"):
+            _gate(spec["hold"]).wait(GATE_LIMIT_S)
         time.sleep(float(spec.get("delay", 0)))
-        payload = spec["raw"] if "raw" in spec else spec.get("body", {})
+        if "filled" in spec:  # a large body made here: handing it over the control API is slow under load
+            payload = spec["filled"]["byte"] * int(spec["filled"]["count"])
+        else:
+            payload = spec["raw"] if "raw" in spec else spec.get("body", {})
         self._send(int(spec.get("status", 200)), payload, spec.get("headers"))
         return True

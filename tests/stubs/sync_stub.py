@@ -15,7 +15,9 @@ Every request is recorded (method, path, headers, body). Tests steer it through 
   POST /_stub/reply    {"method", "path", "status", "body" or "raw", "times", "delay"}
                        a canned reply, answered before the rules above (500s, odd bodies);
                        with "pass": true it only waits "delay" seconds and the request is
-                       then answered by the rules (a slow server)
+                       then answered by the rules (a slow server); with "hold": NAME it
+                       waits until that gate is opened
+  POST /_stub/open     {"gate": NAME} opens a gate (for good, until reset)
   GET  /_stub/requests the recorded requests, oldest first
   GET  /_stub/records  {email: {"token", "updated_at", "blob", "device"}}
   POST /_stub/record   {"email", "token", "updated_at", "blob", "device"} plant a record
@@ -30,7 +32,7 @@ import sys
 import time
 from http.server import ThreadingHTTPServer
 
-from stub_http import StubHandler
+from stub_http import StubHandler, open_gate, reset_gates
 # The canned replies of the companion-platform stand-in serve here as they are.
 from kabrix_stub import State as StubState
 
@@ -58,6 +60,10 @@ class SyncHandler(StubHandler):
                 state.requests.clear()
                 state.replies.clear()
                 state.records.clear()
+                reset_gates()
+                return self._send(200, {"ok": True})
+            if name == "open" and self.command == "POST":
+                open_gate(json.loads(raw)["gate"])
                 return self._send(200, {"ok": True})
             if name == "reply" and self.command == "POST":
                 state.replies.append(json.loads(raw))

@@ -20,7 +20,9 @@ std::string stub_control(const std::string& control, const std::string& method, 
   std::string url = control + name;
   curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
   curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
-  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 10L);
+  // Only a guard against a stub that died: on a machine busy with other work a control call
+  // can take seconds, and a time-out here fails a test for no fault of the program.
+  curl_easy_setopt(curl, CURLOPT_TIMEOUT, 120L);
   curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, collect);
   curl_easy_setopt(curl, CURLOPT_WRITEDATA, &out);
   if (method == "POST") {
@@ -39,11 +41,14 @@ std::string stub_control(const std::string& control, const std::string& method, 
 nlohmann::json stub_reply_spec(const StubReply& r) {
   nlohmann::json spec = {{"method", r.method}, {"path", r.path},   {"status", r.status},
                          {"times", r.times},   {"delay", r.delay}, {"prefix", r.prefix}};
-  if (r.raw) {
+  if (r.filled > 0) {
+    spec["filled"] = {{"byte", std::string(1, r.fill)}, {"count", r.filled}};
+  } else if (r.raw) {
     spec["raw"] = *r.raw;
   } else if (r.body) {
     spec["body"] = *r.body;
   }
+  if (!r.hold.empty()) spec["hold"] = r.hold;
   spec["headers"] = nlohmann::json::object();
   for (const auto& [k, v] : r.headers) spec["headers"][k] = v;
   return spec;

@@ -26,9 +26,12 @@ struct StubReply {
   int status = 200;
   std::optional<nlohmann::json> body;  // a JSON reply
   std::optional<std::string> raw;      // a reply of these bytes (wins over body)
+  size_t filled = 0;                   // a reply of this many bytes `fill`, made by the stub (wins over both)
+  char fill = 'a';
   std::map<std::string, std::string> headers;
   int times = 0;       // 0: until reset
   double delay = 0;    // seconds before answering
+  std::string hold;    // a gate the answer waits at until open_gate(hold) (stubs that have gates)
   bool prefix = false;
 };
 
@@ -55,6 +58,7 @@ class StubPeer {
   void reply(const StubReply& r) { control("POST", "reply", stub_reply_spec(r).dump()); }
   std::vector<StubRequest> requests() { return stub_requests_from(control("GET", "requests", "")); }
   void reset() { control("POST", "reset", "{}"); }
+  void open_gate(const std::string& gate) { control("POST", "open", nlohmann::json{{"gate", gate}}.dump()); }
 
  protected:
   std::string control(const std::string& method, const std::string& name, const std::string& body) {

@@ -10,6 +10,7 @@ import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
 import { stand_in_commands } from './stand_in_commands.mjs'
+import { program_version } from './program_csp.mjs'
 
 /** Why the native window cannot be driven here, or '' when it can. */
 export function native_window_missing() {
@@ -97,7 +98,7 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
     return tools
   }
   return `(() => {
-  const tools = (${prelude})(${JSON.stringify(data)}, ${stand_in_commands}, ${JSON.stringify(report)}, ${JSON.stringify(passthrough)});
+  const tools = (${prelude})(${JSON.stringify({ version: program_version(), ...data })}, ${stand_in_commands}, ${JSON.stringify(report)}, ${JSON.stringify(passthrough)});
   const helpers = {${Object.entries(helpers).map(([k, f]) => `${JSON.stringify(k)}: ${f}`).join(', ')}};
   const driver = ${driver};
   window.addEventListener('DOMContentLoaded', () => {

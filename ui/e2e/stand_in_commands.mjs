@@ -3,7 +3,7 @@
 // probe serialises it into its page script).
 
 /**
- * data: ukazka (bool), scena (text), profile, accounts (list), rows (summaries answered for
+ * data: version (the program's), ukazka (bool), scena (text), profile, accounts (list), rows (summaries answered for
  * every message list), messages (details by "account|folder|uid"), outbox and outgoing (the
  * scheduled rows and the messages their cancel returns, by id). The table changes
  * data.profile on set_profile.
@@ -13,7 +13,7 @@ export function stand_in_commands(data) {
   const messages = data.messages ?? {}
   return {
     ukazka_spustenie: () => [data.ukazka === true, data.scena ?? ''],
-    app_version: () => '0.20.7',
+    app_version: () => data.version,
     get_profile: () => data.profile,
     set_profile: (a) => (data.profile = a.profile),
     list_accounts: () => data.accounts ?? [],

@@ -6,7 +6,7 @@ import { createServer } from 'node:http'
 import { randomBytes } from 'node:crypto'
 import { readFile } from 'node:fs/promises'
 import { extname, join, normalize } from 'node:path'
-import { program_csp, program_mail_view } from './program_csp.mjs'
+import { program_csp, program_mail_view, program_version } from './program_csp.mjs'
 import { stand_in_commands } from './stand_in_commands.mjs'
 
 const TYPES = {
@@ -38,7 +38,7 @@ export async function start_stub(options) {
   const token = randomBytes(32).toString('hex')
   const calls = []
   const commands = {
-    ...stand_in_commands({ ...options, profile: default_profile() }),
+    ...stand_in_commands({ version: program_version(), ...options, profile: default_profile() }),
     ...(options.commands ?? {}),
   }
   let csp = ''

@@ -9,6 +9,7 @@
 
 #include "tls/net_resolve.hpp"
 #include "tls/tests/tls_fixture.hpp"
+#include "support/refusing_port.hpp"
 #include "tls/tls_facts.hpp"
 
 namespace tarvion {
@@ -203,8 +204,8 @@ TEST_F(TlsProbeTest, HybridAndClassicServers) {
 TEST_F(TlsProbeTest, Failures) {
   uint16_t silent_port = 0;
   Socket silent = testing::listen_loopback(silent_port);  // accepts in the kernel, never answers
-  uint16_t closed_port = 0;
-  testing::listen_loopback(closed_port).close();
+  testing::RefusingPort refusing;
+  const uint16_t closed_port = refusing.port();
   ProbeTimeouts quick{std::chrono::milliseconds(2000), std::chrono::milliseconds(2000), std::chrono::milliseconds(300)};
 
   auto timed_out = probe_tls("127.0.0.1", silent_port, quick);

@@ -1,10 +1,12 @@
+import { readFileSync } from 'node:fs'
 import { expect, it } from 'vitest'
 import { BUILD_TIME, FRONT_VERSION, build_time_short, build_time_title } from './build_info'
 import { inbox_unread_total } from './background'
 import type { FolderInfo } from './types'
 
-it('the bundle carries its version and a build time', () => {
-  expect(FRONT_VERSION).toBe('0.20.7')
+it('the bundle carries the project version and a build time', () => {
+  const cmake = readFileSync(new URL('../../../CMakeLists.txt', import.meta.url), 'utf8')
+  expect(FRONT_VERSION).toBe(/project\(tarvion VERSION ([0-9.]+)/.exec(cmake)?.[1])
   expect(Number.isNaN(new Date(BUILD_TIME).getTime())).toBe(false)
 })
 

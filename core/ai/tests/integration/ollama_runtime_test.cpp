@@ -14,6 +14,7 @@
 #include "ai/provider.hpp"
 #include "ai/runtime.hpp"
 #include "support/ollama_stub.hpp"
+#include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion {
@@ -30,17 +31,10 @@ std::string shown(const Result<T>& r) {
   return r ? std::string("ok") : r.error().text;
 }
 
-// A loopback port that nothing listens on.
+// A loopback port that nothing listens on, held for the whole test process.
 int closed_port() {
-  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-  ::getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-  ::close(fd);
-  return ntohs(a.sin_port);
+  static const testing::RefusingPort refusing;
+  return refusing.port();
 }
 
 // Runs `f` with PATH set to `path` alone (the peers' scripts, started and stopped

@@ -52,7 +52,7 @@ TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
   for (int i = 0; i < 200; ++i) long_reason += "é";
   stub_.reply(propfind("/a", 401, "<error>whatever</error>"));
   stub_.reply(propfind("/b", 403, long_reason));
-  stub_.reply(propfind("/c", 500, std::string((size_t{10} << 20) + 1, 'x')));
+  stub_.reply({.method = "PROPFIND", .path = "/c", .status = 500, .filled = (size_t{10} << 20) + 1, .fill = 'x'});
   stub_.reply(propfind("/d", 404, "nie je"));
   EXPECT_EQ(request(url("/a")).error().text, kDavLoginRefused);
   EXPECT_EQ(request(url("/b")).error().text,
@@ -66,8 +66,8 @@ TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
 
 TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
   const size_t cap = size_t{10} << 20;
-  stub_.reply(propfind("/presne", 207, std::string(cap, 'a')));
-  stub_.reply(propfind("/viac", 207, std::string(cap + 1, 'a')));
+  stub_.reply({.method = "PROPFIND", .path = "/presne", .status = 207, .filled = cap});
+  stub_.reply({.method = "PROPFIND", .path = "/viac", .status = 207, .filled = cap + 1});
   auto exact = request(url("/presne"));
   ASSERT_TRUE(exact) << exact.error().text;
   EXPECT_EQ(exact->size(), cap);

@@ -2,6 +2,7 @@
 // password, and the fallback to the system TLS library in front of the same server.
 #include "mail/tests/imap_fixture.hpp"
 #include "tls/tests/tls_fixture.hpp"
+#include "support/refusing_port.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "tls/tls_facts.hpp"
 #include "tls/testing/tls_test_server.hpp"
@@ -92,8 +93,8 @@ TEST_F(ImapConnect, ServerOurClientCannotReachGoesThroughTheSystemLibrary) {
 
 TEST_F(ImapConnect, UnreachableHostIsTriedTwiceAndAnswersTheSecondError) {
   start();
-  uint16_t port = 0;
-  { Socket closed = testing::listen_loopback(port); }
+  testing::RefusingPort refusing;
+  const uint16_t port = refusing.port();
   Account a = account();
   a.imap_port = port;
   ::testing::internal::CaptureStderr();

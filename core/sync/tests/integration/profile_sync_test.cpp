@@ -247,17 +247,19 @@ TEST_F(SyncWithServer, AWrongPasswordOnASecondDeviceIsTheProbesErrorAndLeavesSyn
 TEST_F(SyncWithServer, ALocalSaveDuringTheExchangeIsNotOverwritten) {
   Device a;
   ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
-  // The GET is held back a second; a back-end change is saved once it has arrived.
+  // The GET is held at the stub until a back-end change has been saved behind it.
   const size_t before = stub_.requests().size();
-  stub_.reply({.method = "GET", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1, .delay = 1.0});
+  stub_.reply({.method = "GET", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1, .hold = "get"});
   std::thread later([&] {
-    for (int i = 0; i < 500 && stub_.requests().size() == before; ++i)
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_EQ(stub_.requests().size(), before + 1);
-    ASSERT_TRUE(update_profile(a.store, [](Profile& p) -> Result<bool> {
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (stub_.requests().size() == before && std::chrono::steady_clock::now() < give_up)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(stub_.requests().size(), before + 1);
+    EXPECT_TRUE(update_profile(a.store, [](Profile& p) -> Result<bool> {
       p.groups.push_back({"g1", "Rodina", "#ff0000"});
       return true;
     }));
+    stub_.open_gate("get");
   });
   EXPECT_EQ(shown(sync_now(a.store)), "\"odoslané na server\"");
   later.join();

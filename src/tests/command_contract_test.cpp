@@ -1,0 +1,91 @@
+// The contract between the halves: every command the front end can call, through its one
+// named function per command, a plugin call or the demonstration's stand-in, is one the
+// dispatch knows. A name that drifts on one side answers "unknown command" only when a user
+// reaches it; here it fails the build's suite.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "dispatch.hpp"
+#include "shell/plugins.hpp"
+#include "support/peers.hpp"
+
+namespace tarvion::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_text(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The first argument of each call of `callee` that is a string literal.
+std::set<std::string> called_names(const std::string& text, const std::string& callee) {
+  std::set<std::string> out;
+  const std::regex call(callee + R"((?:<[^(]*>)?\(\s*'([^']+)')");
+  for (std::sregex_iterator it(text.begin(), text.end(), call), end; it != end; ++it) out.insert((*it)[1]);
+  return out;
+}
+
+// The labels of the switch of demo_backend, the stand-in for the back end's commands.
+std::set<std::string> demo_commands(const std::string& text) {
+  std::set<std::string> out;
+  const auto start = text.find("export function demo_backend(");
+  if (start == std::string::npos) return out;
+  // The function ends at the first line that closes a top-level block.
+  const auto end = text.find("\n}\n", start);
+  const std::string body = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+  const std::regex label(R"(\n    case '([^']+)':)");
+  for (std::sregex_iterator it(body.begin(), body.end(), label), e; it != e; ++it) out.insert((*it)[1]);
+  return out;
+}
+
+struct Known {
+  App app{shell::build_app_config()};
+  std::set<std::string> names;
+  Known() {
+    shell::register_plugins(app);
+    register_all_commands(app.commands);
+    for (auto& n : app.commands.names()) names.insert(n);
+    for (auto& n : app.plugins.names()) names.insert(n);
+  }
+};
+
+TEST(CommandContract, EveryCommandTheFrontEndCallsIsInTheTable) {
+  Known known;
+  ASSERT_GT(known.names.size(), 50u);
+  const fs::path src = testing::source_path("ui/src");
+  size_t calls = 0;
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.ends_with(".test.ts")) continue;
+    if (!name.ends_with(".ts") && !name.ends_with(".vue")) continue;
+    const std::string text = read_text(entry.path());
+    for (const std::string& callee : {std::string("invoke_command"), std::string(R"(\.invoke)")}) {
+      for (const auto& cmd : called_names(text, callee)) {
+        ++calls;
+        EXPECT_TRUE(known.names.contains(cmd)) << cmd << " (" << fs::relative(entry.path(), src).string() << ")";
+      }
+    }
+  }
+  EXPECT_GT(calls, 80u) << "the front end's calls were not found where they were";
+}
+
+TEST(CommandContract, TheDemonstrationStandsInOnlyForCommandsThatExist) {
+  Known known;
+  const auto demo = demo_commands(read_text(testing::source_path("ui/src/lib/demo.ts")));
+  ASSERT_GT(demo.size(), 10u) << "the demonstration's switch was not found";
+  for (const auto& cmd : demo) EXPECT_TRUE(known.names.contains(cmd)) << cmd;
+}
+
+}  // namespace
+}  // namespace tarvion::app
