@@ -1,10 +1,13 @@
 // CardDAV and CalDAV discovery: from a server address, a user name and a password to the
-// user's address books or calendars, by the standard chain of three PROPFIND requests
-// (the current user's principal, its home set, a depth-1 listing of the home set). Only
+// user's address books or calendars, by the standard chain of PROPFIND requests (the
+// current user's principal, its home set, a depth-1 listing of the home set). Only
 // adding a DAV account runs it; nothing is stored here.
 //
-// The principal and home-set hrefs are resolved against the start URL (the one first
-// asked), the listed collections against the home that listed them. The password only
+// The principal is asked in the order of RFC 6764: of the address itself (a bare server
+// at its root), then of the server's well-known path for the kind; iCloud and Fastmail
+// only at the well-known path. The principal and home-set hrefs are resolved against the
+// start URL (the one that answered the principal), the listed collections against the
+// home that listed them. The password only
 // goes where password_may_follow allows (the start's origin, or https on a host of the
 // same registrable domain): a principal or home set elsewhere ends discovery with
 // kDavOtherOrigin, and a listed collection elsewhere is left out, since the later queries
@@ -37,9 +40,9 @@ struct DavKind {
 };
 DavKind dav_kind(std::string_view kind);
 
-// The URL discovery starts at: the URL without trailing "/", followed by the kind's
-// well-known path when it names only a server (fewer than three "/") or one of the
-// providers that want it (iCloud, Fastmail).
+// The URL whose failure discovery reports when no address answers the principal: the URL
+// without trailing "/", followed by the kind's well-known path when it names only a
+// server (fewer than three "/") or one of the providers that want it (iCloud, Fastmail).
 std::string dav_start_url(const DavKind& kind, std::string_view url);
 
 // A non-empty list of collections in the order the server listed them, or the error of
