@@ -19,6 +19,9 @@ function chromium_path() {
   return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim()
 }
 
+/** How long any one wait of a browser test may last before the test gives up on it. */
+export const GUARD_MS = 90000
+
 /** Starts `tarvion --serve --port 0` with a fresh data directory and reads its URL line. */
 async function start_program(bin, env) {
   const data = mkdtempSync(join(tmpdir(), 'tarvion-e2e-data-'))
@@ -27,7 +30,7 @@ async function start_program(bin, env) {
     stdio: ['ignore', 'pipe', 'inherit'],
   })
   const url = await new Promise((resolve, reject) => {
-    const timer = setTimeout(() => reject(new Error('tarvion --serve printed no URL within 20 s')), 20000)
+    const timer = setTimeout(() => reject(new Error(`tarvion --serve printed no URL within ${GUARD_MS / 1000} s`)), GUARD_MS)
     const lines = createInterface({ input: child.stdout })
     lines.on('line', (l) => {
       if (/^http:\/\/127\.0\.0\.1:\d+\/#token=[0-9a-f]+$/.test(l.trim())) {
@@ -80,6 +83,9 @@ export async function launch_browser(viewport = { width: 1400, height: 860 }) {
       '--disable-sync',
     ],
   })
+  // Waits of the page (a locator, a waitFor) are guards against a page that is stuck, not
+  // measurements: on a machine busy with other work a step can take many seconds.
+  context.setDefaultTimeout(GUARD_MS)
   return {
     context,
     close: async () => {
@@ -228,7 +234,7 @@ export async function settled(locator) {
  * be well after the page has moved on. Gives up after `timeout` ms and leaves the caller's assert
  * to say what is missing.
  */
-export async function until(ready, timeout = 10000) {
+export async function until(ready, timeout = GUARD_MS) {
   const end = Date.now() + timeout
   while (!ready() && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
 }

@@ -1,10 +1,11 @@
 // The wall on its own and with the filters: a message reaches the reader uncleaned (the
 // stand-in answers in place of the back end's cleaner) and, in the "bez filtrov" runs, the
 // front end's filter is switched off through the test door (mail_view.ts), so only the mail
-// view's own policy stands between the message and the network. In Chromium (browser mode) and
-// in the native window's WebKitGTK: nothing is fetched before "Zobraziť obrázky", no plain-http
-// source after it, the controls once "Načítať aj tak" is given, and never a sheet, an import, a
-// font, a prefetch, media, a frame, a refresh or a script; no request names its page.
+// view's own policy stands between the message and the network. In Chromium (browser mode;
+// the native window's WebKitGTK is in mail_wall_native.test.mjs): nothing is fetched before
+// "Zobraziť obrázky", no plain-http source after it, the controls once "Načítať aj tak" is
+// given, and never a sheet, an import, a font, a prefetch, media, a frame, a refresh or a
+// script; no request names its page.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdtempSync, writeFileSync } from 'node:fs'
@@ -12,15 +13,8 @@ import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { add_dovecot_account, add_unreachable_account, ipc, open_session, start_peer, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
-import { default_profile } from './stub_server.mjs'
-import { WALL_CONTROLS, WALL_NEVER, image_host, wall_message } from './remote_vectors.mjs'
-import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
-
-const wall_hits = (hits) => hits.filter((p) => p.startsWith('/wall/'))
-// Chromium lets a prefetch through when any of the policy's sources would (here img-src once
-// remote images are allowed); before that nothing passes, and with the filter a link never
-// reaches the view at all.
-const never = (unfiltered) => (unfiltered ? WALL_NEVER.filter((p) => p !== '/wall/prefetch') : WALL_NEVER)
+import { WALL_CONTROLS, image_host, wall_message } from './remote_vectors.mjs'
+import { never, quoted_reply, wall_hits } from './mail_wall_cases.mjs'
 
 /** The wall's message as Dovecot delivers it, for the real program's back end to clean. */
 const wall_eml = (H) =>
@@ -128,88 +122,10 @@ for (const { name, unfiltered, real } of RUNS) {
   })
 }
 
-// In the page: open the message, report, allow, report, allow plain http, report.
-async function drive(t, { unfiltered }) {
-  if (unfiltered) window.__TARVION_TEST_UNFILTERED__ = true
-  // Every document the reader's frame loads, in order ('' where this page cannot read it).
-  const loads = []
-  document.addEventListener('load', (e) => {
-    if (!e.target?.matches?.('.reader-mail')) return
-    let url = ''
-    try { url = e.target.contentDocument?.URL ?? '' } catch {}
-    loads.push(url)
-  }, true)
-  const view = (state) => () => {
-    const d = document.querySelector('.reader-mail')?.contentDocument
-    if (d && d.URL.endsWith(`/mail-view/${state}`) && d.querySelector('.wf')) return true
-    // With the filter off the message's own refresh can move the frame on before this sees
-    // the view (the main page's frame-src keeps it from fetching anything).
-    const at = loads.findLastIndex((u) => u.endsWith(`/mail-view/${state}`))
-    return unfiltered && at >= 0 && at < loads.length - 1
-  }
-  ;(await t.until(() => document.querySelector('.row'))).click()
-  await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
-  await t.until(view('none'))
-  await t.sleep(1500)
-  await t.beacon('blocked', 1)
-  ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
-  const anyway = await t.until(() => t.button('Načítať aj tak'))
-  await t.until(view('https'))
-  await t.sleep(1500)
-  await t.beacon('https', 1)
-  anyway.click()
-  await t.until(view('http'))
-  await t.sleep(3000)
-  await t.beacon('http', 1)
-}
-
-const missing = native_window_missing()
-
-for (const unfiltered of [false, true]) {
-  describe(`the mail view's wall in the native window${unfiltered ? ', bez filtrov' : ''}`, { skip: missing || false }, () => {
-    let images, run
-    before(async () => {
-      images = await image_host()
-      const H = `127.0.0.1:${images.port}`
-      const { row, detail } = wall_message(H)
-      const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|11': detail } }
-      const flag = unfiltered ? '() => true' : '() => false'
-      run = await run_in_native_window(native_page_script(data, `http://${H}`, `(t) => (${drive})(t, { unfiltered: (${flag})() })`))
-    })
-    after(async () => {
-      await images?.stop()
-    })
-    const until = (name) => images.hits.indexOf(`/report/${name}`)
-
-    it('the page ran to its end', () => {
-      assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
-    })
-    it('fetches nothing while blocked, and no plain-http source once images are allowed', () => {
-      assert.ok(until('https') > until('blocked') && until('blocked') >= 0)
-      assert.deepEqual(wall_hits(images.hits.slice(0, until('https'))), [])
-    })
-    it('loads the controls after the second step, and never anything else', () => {
-      const later = wall_hits(images.hits.slice(until('https')))
-      assert.deepEqual(WALL_CONTROLS.filter((p) => !later.includes(p)), [], 'the controls load')
-      assert.deepEqual(later.filter((p) => never(unfiltered).includes(p)), [])
-      assert.deepEqual(images.referers, [])
-    })
-  })
-}
-
 // "Upraviť" of a scheduled reply through the real program: the quoted received HTML goes into
 // the editor, in the main window, whose own policy lets no network image in; nothing of the
 // quote is fetched, though its image is there in the editor (and goes out with the message).
 const no_program = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
-
-/** A scheduled reply quoting received HTML with a tracking image, a background and a font on the host H. */
-function quoted_reply(H) {
-  const quote =
-    `<blockquote><p>Pôvodná správa</p><img src="http://${H}/quote/img" width="20" height="20" alt="sledovač">` +
-    `<div style="width:20px;height:20px;background:url(http://${H}/quote/bg)">.</div>` +
-    `<style>@font-face{font-family:Q;src:url(http://${H}/quote/font)} blockquote{font-family:Q}</style></blockquote>`
-  return { to: ['jan@example.org'], cc: [], bcc: [], read_receipt: false, subject: 'Re: Ponuka', html: `<p>Súhlasím.</p>${quote}`, text: 'Súhlasím.', in_reply_to: '', inline_images: [], attachments: [] }
-}
 
 describe('the editor with a quoted message', { skip: no_program }, () => {
   let keyring, s, page, images, H
@@ -241,34 +157,5 @@ describe('the editor with a quoted message', { skip: no_program }, () => {
     await body.locator('img[alt="sledovač"]').waitFor({ state: 'attached' })
     await page.waitForTimeout(1500)
     assert.deepEqual(images.hits, [])
-  })
-})
-
-// The same in the native window: the stand-in gives the scheduled reply back on "Upraviť".
-async function edit_quoted(t) {
-  ;(await t.until(() => [...document.querySelectorAll('.sidebar .side-item')].find((e) => e.textContent.includes('Naplánované')))).click()
-  const row = await t.until(() => [...document.querySelectorAll('.rows.outbox .row')].find((e) => e.textContent.includes('Re: Ponuka')))
-  ;[...row.querySelectorAll('button')].find((b) => b.textContent.includes('Upraviť')).click()
-  await t.until(() => document.querySelector('.rte-body img[alt="sledovač"]'))
-  await t.sleep(1500)
-  await t.beacon('edited', 1)
-}
-
-describe('the editor with a quoted message in the native window', { skip: missing || false }, () => {
-  let images, run
-  before(async () => {
-    images = await image_host()
-    const H = `127.0.0.1:${images.port}`
-    const outbox = [{ id: 5, account_id: 'a1', to: ['jan@example.org'], subject: 'Re: Ponuka', send_at: new Date(Date.now() + 86400000).toISOString(), status: 'caka', error: '', pokusy: 0 }]
-    const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [], messages: {}, outbox, outgoing: { 5: quoted_reply(H) } }
-    run = await run_in_native_window(native_page_script(data, `http://${H}`, edit_quoted))
-  })
-  after(async () => {
-    await images?.stop()
-  })
-
-  it('"Upraviť" fetches nothing the quote holds', () => {
-    assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
-    assert.deepEqual(images.hits, ['/report/edited'])
   })
 })

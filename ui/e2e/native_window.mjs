@@ -57,9 +57,9 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
     const tools = {
       calls,
       sleep,
-      /** Waits for find() to give something, up to ms. */
-      until: async (find, ms = 20000) => {
-        for (let t = 0; t < ms; t += 100) {
+      /** Waits for find() to give something, up to ms (a guard: a busy machine is slow). */
+      until: async (find, ms = 90000) => {
+        for (const end = Date.now() + ms; Date.now() < end; ) {
           const x = find()
           if (x) return x
           await sleep(100)
@@ -111,7 +111,7 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
 }
 
 /** Runs the probe with `script` in a fresh data folder; resolves to its exit code and stderr. */
-export async function run_in_native_window(script, timeout_s = 90) {
+export async function run_in_native_window(script, timeout_s = 400) {
   const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-native-'))
   const file = join(dir, 'page.js')
   writeFileSync(file, script)
