@@ -18,6 +18,8 @@ namespace {
 constexpr size_t kMaxNameChars = 120;
 // Linux file names are limited to 255 bytes; leave room for " (999)".
 constexpr size_t kMaxNameBytes = 240;
+// What counts as an extension when a long name is shortened (".pdf", ".desktop", ".tar").
+constexpr size_t kMaxExtensionChars = 16;
 
 bool is_direction_control(char32_t c) {
   return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
@@ -46,6 +48,29 @@ std::string encode(std::u32string_view s) {
 
 void trim_end(std::u32string& s) {
   while (!s.empty() && trimmed(s.back())) s.pop_back();
+}
+
+// The last extension of a name that is too long: from its last full stop, when that is
+// not the first character and what follows is short enough to be an extension.
+size_t kept_extension(const std::u32string& s) {
+  size_t dot = s.rfind(U'.');
+  if (dot == std::u32string::npos || dot == 0 || s.size() - dot > kMaxExtensionChars) return s.size();
+  return dot;
+}
+
+bool fits(const std::u32string& s) { return s.size() <= kMaxNameChars && encode(s).size() <= kMaxNameBytes; }
+
+// A name too long for the disk loses characters in the middle, marked by "…", so the
+// extension the desktop opens the file by stays the one the reader showed.
+void shorten(std::u32string& s) {
+  if (fits(s)) return;
+  size_t dot = kept_extension(s);
+  std::u32string tail = dot < s.size() ? U"\u2026" + s.substr(dot) : std::u32string();
+  std::u32string head = s.substr(0, dot);
+  head.resize(std::min(head.size(), kMaxNameChars - tail.size()));
+  while (!head.empty() && !fits(head + tail)) head.pop_back();
+  trim_end(head);
+  s = head + tail;
 }
 
 bool is_reserved_device(std::u32string_view stem) {
@@ -86,9 +111,7 @@ std::string sanitize_attachment_name(std::string_view name) {
   out.erase(0, start);
   trim_end(out);
   if (out.empty()) return "priloha";
-  if (out.size() > kMaxNameChars) out.resize(kMaxNameChars);
-  while (encode(out).size() > kMaxNameBytes) out.pop_back();
-  trim_end(out);
+  shorten(out);
   std::u32string_view stem = std::u32string_view(out).substr(0, out.find(U'.'));
   std::string result = encode(out);
   return is_reserved_device(stem) ? "_" + result : result;

@@ -38,8 +38,25 @@ TEST(SanitizeAttachmentName, Table) {
 
 TEST(SanitizeAttachmentName, CutsLongNames) {
   EXPECT_EQ(sanitize_attachment_name(std::string(200, 'a')), std::string(120, 'a'));
-  std::string dotted = std::string(118, 'a') + " .bbbb";
-  EXPECT_EQ(sanitize_attachment_name(dotted), std::string(118, 'a'));
+  // Long names lose their middle: the extension the file is opened by stays.
+  const std::string e = "\u2026";
+  struct Case {
+    std::string in;
+    std::string want;
+  } cases[] = {
+      {std::string(112, 'a') + ".desktop.pdf", std::string(112, 'a') + ".de" + e + ".pdf"},
+      {std::string(130, 'a') + ".desktop", std::string(111, 'a') + e + ".desktop"},
+      // A cut that ends in a space or a full stop loses it.
+      {std::string(113, 'a') + " " + std::string(20, 'b') + ".bbbb", std::string(113, 'a') + e + ".bbbb"},
+      {std::string(113, 'a') + ". " + std::string(20, 'b') + ".pdf", std::string(113, 'a') + e + ".pdf"},
+      // What follows the last full stop is too long to be an extension: the end is cut.
+      {std::string(100, 'a') + "." + std::string(100, 'b'), std::string(100, 'a') + "." + std::string(19, 'b')},
+      {std::string(112, 'a') + ".pdf", std::string(112, 'a') + ".pdf"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(sanitize_attachment_name(c.in), c.want) << c.in;
+    EXPECT_LE(sanitize_attachment_name(c.in).size(), 240u);
+  }
   // 120 characters of three bytes each would not fit a Linux file name.
   std::string wide;
   for (int i = 0; i < 130; ++i) wide += "\u20AC";

@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { danger_class } from './attachment_open'
+import { danger_class, danger_question, saved_file_danger } from './attachment_open'
 
 it.each([
   ['faktura\u202Efdp.exe', 'spustitelny'],
@@ -11,3 +11,18 @@ it.each([
   ['bez-pripony', null],
   ['obrazok.svg\u200F', 'web'],
 ])('%s → %s', (name, cls) => expect(danger_class(name)).toBe(cls))
+
+// The danger is judged on the file as saved, which is what the desktop opens.
+it.each([
+  ['/home/jana/Stiahnuté/' + 'a'.repeat(112) + '.desktop', 'spustitelny'],
+  ['/home/jana/Stiahnuté/' + 'a'.repeat(112) + '.de\u2026.pdf', null],
+  ['/home/jana/Stiahnuté/stranka (2).html', 'web'],
+  ['/home/jana/Stiahnuté.exe/zmluva.pdf', null],
+])('saved %s → %s', (path, cls) => expect(saved_file_danger(path)).toBe(cls))
+
+it('asks before opening a saved program whatever name the message showed', () => {
+  const q = danger_question('/home/jana/Stiahnuté/faktura.desktop')
+  expect(q?.text).toContain('„faktura.desktop“ je program alebo skript.')
+  expect(q?.riadky).toEqual([{ popis: 'Uložené', hodnota: '/home/jana/Stiahnuté/faktura.desktop' }])
+  expect(danger_question('/home/jana/Stiahnuté/' + 'a'.repeat(112) + '.de\u2026.pdf')).toBeNull()
+})

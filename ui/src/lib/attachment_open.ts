@@ -1,7 +1,7 @@
 // Saved attachments are opened through one path that first names the danger of programs, web
 // pages and macro documents, and otherwise just shows the file in its folder.
 
-import { ask_confirmation } from './confirm'
+import { ask_confirmation, type ConfirmRequest } from './confirm'
 import { error_text } from './invoke'
 import { open_path, reveal_in_folder } from './opener'
 
@@ -37,17 +37,37 @@ export function danger_class(name: string): DangerClass {
   return null
 }
 
-export async function open_attachment_safely(path: string, name: string, report: (text: string) => void): Promise<void> {
-  const cls = danger_class(name)
-  if (cls) {
-    const ok = await ask_confirmation({
-      nadpis: 'Príloha môže byť nebezpečná',
-      text: 'Súbor „' + name + '“ ' + CLASS_TEXT[cls] + ' Otvor ho, len ak si ho od odosielateľa čakal a dôveruješ mu.',
-      riadky: [{ popis: 'Uložené', hodnota: path }],
-      ano: 'Otvoriť aj tak',
-      nie: 'Len ukázať v priečinku',
-      nebezpecne: true,
-    })
+/** The name of the file the path names: what the desktop will open it by. */
+export function saved_name(path: string): string {
+  return path.slice(path.lastIndexOf('/') + 1) || path
+}
+
+/**
+ * The danger of the file that will actually be opened: the back end may have shortened or
+ * changed the name the message gave, and the desktop goes by the saved one.
+ */
+export function saved_file_danger(path: string): DangerClass {
+  return danger_class(saved_name(path))
+}
+
+/** The question asked before the saved file is opened; null where the file is harmless. */
+export function danger_question(path: string): ConfirmRequest | null {
+  const cls = saved_file_danger(path)
+  if (!cls) return null
+  return {
+    nadpis: 'Príloha môže byť nebezpečná',
+    text: 'Súbor „' + saved_name(path) + '“ ' + CLASS_TEXT[cls] + ' Otvor ho, len ak si ho od odosielateľa čakal a dôveruješ mu.',
+    riadky: [{ popis: 'Uložené', hodnota: path }],
+    ano: 'Otvoriť aj tak',
+    nie: 'Len ukázať v priečinku',
+    nebezpecne: true,
+  }
+}
+
+export async function open_attachment_safely(path: string, report: (text: string) => void): Promise<void> {
+  const question = danger_question(path)
+  if (question) {
+    const ok = await ask_confirmation(question)
     if (!ok) {
       try {
         await reveal_in_folder(path)

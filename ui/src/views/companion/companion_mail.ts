@@ -146,7 +146,7 @@ export function useCompanionMail(host: CompanionMailHost) {
       try {
         const path = (await api.kabrixPriloha(p.url, p.nazov)) as string
         if (host.desktop !== false) host.toast('Príloha uložená do Stiahnutých')
-        await open_attachment_safely(path, p.nazov, host.toast)
+        await open_attachment_safely(path, host.toast)
       } catch (e) {
         host.toast(error_text(e))
       }
