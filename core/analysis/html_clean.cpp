@@ -385,4 +385,10 @@ std::string sanitize_html(std::string_view html) { return clean(html, {true, fal
 
 std::string sanitize_imported_html(std::string_view html) { return clean(html, {false, true}); }
 
+std::string html_text_escaped(std::string_view text) {
+  std::string out;
+  escape_into(out, text, false);
+  return out;
+}
+
 }  // namespace tarvion

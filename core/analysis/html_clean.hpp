@@ -16,5 +16,7 @@ namespace tarvion {
 std::string sanitize_html(std::string_view html);
 // HTML imported from the companion platform: no style sheets, "tel" links allowed.
 std::string sanitize_imported_html(std::string_view html);
+// Text made safe to stand as text content in HTML ("&", "<", ">" and CR escaped).
+std::string html_text_escaped(std::string_view text);
 
 }  // namespace tarvion

@@ -7,11 +7,13 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "analysis/carried_message.hpp"
 #include "analysis/encoded_words.hpp"
 #include "analysis/gmime_setup.hpp"
 #include "base/gobject_ptr.hpp"
 #include "analysis/mime_message.hpp"
 #include "analysis/overenie.hpp"
+#include "analysis/utf16_text.hpp"
 #include "base/time_util.hpp"
 #include "base/utf8.hpp"
 
@@ -91,6 +93,10 @@ uint64_t decoded_size(GMimeObject* part) {
 
 std::optional<std::string> decoded_text(GMimeObject* part) {
   if (!GMIME_IS_TEXT_PART(part)) return std::nullopt;
+  // GMime reads unmarked UTF-16 in one fixed order; the order is judged here instead.
+  if (const char* charset = g_mime_text_part_get_charset(GMIME_TEXT_PART(part));
+      charset && is_unordered_utf16_charset(charset))
+    return utf16_to_utf8(decoded_content(part));
   GCharPtr text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
   if (!text) return std::nullopt;
   return utf8_lossy(text.get());
@@ -105,10 +111,13 @@ std::string attachment_file_name(GMimeObject* part) {
       return c_text(f);
   if (GMimeContentType* ct = g_mime_object_get_content_type(part))
     if (const char* n = g_mime_content_type_get_parameter(ct, "name"); n && *n) return c_text(n);
-  return "príloha";
+  // A carried message saved as a file opens in a mail program.
+  return GMIME_IS_MESSAGE_PART(part) ? "príloha.eml" : "príloha";
 }
 
 bool is_attachment_part(GMimeObject* part) {
+  // A carried message is listed whole, so it can be saved and opened like any file.
+  if (GMIME_IS_MESSAGE_PART(part)) return true;
   GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
   if (!disp) return false;
   const char* d = g_mime_content_disposition_get_disposition(disp);
@@ -296,7 +305,9 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
   if (d.references.empty()) d.references = d.in_reply_to;
 
   MimeParts parts;
-  collect_mime_parts(g_mime_message_get_mime_part(message.get()), parts);
+  GMimeObject* top = g_mime_message_get_mime_part(message.get());
+  collect_mime_parts(top, parts);
+  collect_carried_message(top, parts);
   d.html = std::move(parts.html);
   d.text = std::move(parts.text);
   d.attachments = std::move(parts.attachments);

@@ -3,6 +3,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "analysis/html_clean.hpp"
 #include "analysis/overenie.hpp"
 
 namespace tarvion {
@@ -124,6 +125,116 @@ TEST(ParseMessage, PlainTextAttachmentAndSinglePart) {
   MessageDetail plain = parse_message_detail(1, "From: a@b.sk\r\n\r\nahoj\r\n");
   EXPECT_EQ(plain.text, "ahoj\r\n");
   EXPECT_FALSE(plain.html);
+}
+
+// A message whose whole body is another message: the reader shows what it carries (its
+// header fields as text, never as the sender) and lists it as a file that can be saved.
+TEST(ParseMessage, CarriedMessageIsShownAndListed) {
+  const std::string outer =
+      "From: Brana <brana@posta.sk>\r\nSubject: vonku\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: message/rfc822\r\n\r\n";
+  struct Case {
+    std::string inner;
+    std::optional<std::string> text;
+    std::optional<std::string> html;
+  } cases[] = {
+      {"From: =?utf-8?q?Ja=C5=88a?= <jana@firma.sk>\r\nDate: Tue, 15 Dec 2026 10:00:00 +0100\r\n"
+       "Subject: vnutri\r\nTo: eva@posta.sk\r\n\r\nAhoj Eva\r\n",
+       "---------- Priložená správa ----------\nOd: Jaňa <jana@firma.sk>\nDátum: Tue, 15 Dec 2026 10:00:00 +0100\n"
+       "Predmet: vnutri\nKomu: eva@posta.sk\n\nAhoj Eva\r\n",
+       std::nullopt},
+      {"From: \"<b>x</b>\" <zly@cudzi.example>\r\nSubject: s\r\nContent-Type: text/html\r\n\r\n"
+       "<p onclick=\"a()\">Heslo</p><script>b()</script>\r\n",
+       std::nullopt,
+       "<p>---------- Priložená správa ----------<br>Od: \"&lt;b&gt;x&lt;/b&gt;\" &lt;zly@cudzi.example&gt;<br>Dátum: "
+       "<br>Predmet: s<br>Komu: </p><p onclick=\"a()\">Heslo</p><script>b()</script>\r\n"},
+      // A carried message of nothing but a header still says what it was.
+      {"From: a@b.sk\r\nSubject: prazdna\r\n\r\n",
+       "---------- Priložená správa ----------\nOd: a@b.sk\nDátum: \nPredmet: prazdna\nKomu: \n\n", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    MessageDetail d = parse_message_detail(3, outer + c.inner);
+    EXPECT_EQ(d.from, "Brana <brana@posta.sk>");
+    EXPECT_EQ(d.subject, "vonku");
+    EXPECT_EQ(d.text, c.text) << c.inner;
+    EXPECT_EQ(d.html, c.html) << c.inner;
+    ASSERT_EQ(d.attachments.size(), 1u);
+    EXPECT_EQ(d.attachments[0].name, "príloha.eml");
+    EXPECT_EQ(d.attachments[0].mime, "message/rfc822");
+    EXPECT_GT(d.attachments[0].size, 0u);
+  }
+  // The carried HTML is cleaned like any other.
+  MessageDetail h = parse_message_detail(3, outer + cases[1].inner);
+  std::string shown = sanitize_html(*h.html);
+  EXPECT_EQ(shown.find("<script"), std::string::npos) << shown;
+  EXPECT_EQ(shown.find("onclick"), std::string::npos) << shown;
+  EXPECT_NE(shown.find("&lt;b&gt;x"), std::string::npos) << shown;
+
+  // A message carried inside a mixed message is an attachment; the text beside it is the body.
+  MessageDetail mixed = parse_message_detail(
+      4, "From: a@b.sk\r\nContent-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
+         "--o\r\nContent-Type: text/plain\r\n\r\nPosielam\r\n"
+         "--o\r\nContent-Type: message/rfc822\r\n\r\nFrom: c@d.sk\r\nSubject: stara\r\n\r\ntelo\r\n--o--\r\n");
+  EXPECT_EQ(mixed.text, "Posielam");
+  ASSERT_EQ(mixed.attachments.size(), 1u);
+  EXPECT_EQ(mixed.attachments[0].mime, "message/rfc822");
+}
+
+// UTF-16 text parts: a byte-order mark decides; without one, the order that reads as text.
+TEST(ParseMessage, Utf16BodiesInEitherOrder) {
+  auto be = [](std::u16string_view s) {
+    std::string out;
+    for (char16_t c : s) out += {static_cast<char>(c >> 8), static_cast<char>(c & 0xFF)};
+    return out;
+  };
+  auto le = [](std::u16string_view s) {
+    std::string out;
+    for (char16_t c : s) out += {static_cast<char>(c & 0xFF), static_cast<char>(c >> 8)};
+    return out;
+  };
+  auto base64 = [](const std::string& bytes) {
+    static const char* abc = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+      uint32_t v = static_cast<unsigned char>(bytes[i]) << 16;
+      if (i + 1 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 1]) << 8;
+      if (i + 2 < bytes.size()) v |= static_cast<unsigned char>(bytes[i + 2]);
+      out += abc[v >> 18 & 63];
+      out += abc[v >> 12 & 63];
+      out += i + 1 < bytes.size() ? abc[v >> 6 & 63] : '=';
+      out += i + 2 < bytes.size() ? abc[v & 63] : '=';
+    }
+    return out;
+  };
+  const std::u16string text = u"Dobrý deň, posielam faktúru č. 5";
+  const std::string want = "Dobrý deň, posielam faktúru č. 5";
+  struct Case {
+    const char* charset;
+    std::string bytes;
+    std::string want;
+  } cases[] = {
+      {"utf-16", be(text), want},
+      {"UTF-16", le(text), want},
+      {"utf-16", "\xFE\xFF" + be(text), want},
+      {"utf-16", "\xFF\xFE" + le(text), want},
+      {"ucs-2", be(text), want},
+      {"utf-16be", be(text), want},
+      {"utf-16le", le(text), want},
+      // Nothing to judge by: big-endian, as for unmarked text.
+      {"utf-16", be(u"\u4E2D\u6587"), "\u4E2D\u6587"},
+      // A lone last byte and a broken pair do not lose the rest.
+      {"utf-16", be(u"ab") + std::string(1, '\0'), "ab\uFFFD"},
+      {"utf-16", be(u"a") + std::string("\xD8\x00", 2) + be(u"b"), "a\uFFFDb"},
+  };
+  for (const auto& c : cases) {
+    for (const char* type : {"text/plain", "text/html"}) {
+      std::string raw = std::string("From: a@b.sk\r\nMIME-Version: 1.0\r\nContent-Type: ") + type +
+                        "; charset=" + c.charset + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
+                        base64(c.bytes) + "\r\n";
+      MessageDetail d = parse_message_detail(1, raw);
+      EXPECT_EQ(std::string(type) == "text/html" ? d.html : d.text, c.want) << c.charset << " " << type;
+    }
+  }
 }
 
 TEST(ParseMessage, JsonKeyOrder) {

@@ -39,6 +39,20 @@ TEST(Attachments, TakenTogetherAgreeWithTakingEachAlone) {
   }
 }
 
+// A message that is only a carried message: the reader lists it, and saving takes it whole.
+TEST(Attachments, CarriedMessageIsTheOneAttachment) {
+  const std::string inner = "From: c@d.sk\r\nSubject: stara\r\n\r\ntelo\r\n";
+  const std::string raw = "From: a@b.sk\r\nContent-Type: message/rfc822\r\n\r\n" + inner;
+  MimeMessage m = parse_mime_message(raw);
+  ASSERT_TRUE(m);
+  const auto all = extract_attachments(g_mime_message_get_mime_part(m.get()), 10);
+  ASSERT_EQ(all.size(), 1u);
+  ASSERT_EQ(parse_message_detail(1, raw).attachments.size(), 1u);
+  EXPECT_EQ(all[0].name, "príloha.eml");
+  EXPECT_EQ(all[0].mime, "message/rfc822");
+  EXPECT_NE(all[0].data.find("telo"), std::string::npos);
+}
+
 TEST(Attachments, VisitorStopsWhenAsked) {
   MimeMessage m = parse_mime_message(kRaw);
   ASSERT_TRUE(m);
