@@ -36,6 +36,11 @@ struct SyncKeys {
 // never a key or token that would be the same for every password.
 Result<SyncKeys> derive_sync_keys(std::string_view email, std::string_view password);
 
+// Tests only: every later derivation in this process uses `iterations` (0: kSyncIterations
+// again). The exchange tests derive keys dozens of times; at the real cost that is most of
+// their time, and on a busy machine minutes. The known-answer test keeps the real count.
+void sync_iterations_for_tests(unsigned iterations);
+
 // The sync e-mail as the salt and the vault key use it: trimmed, lower-cased.
 std::string normalized_sync_email(std::string_view email);
 // The vault key of the master password: "sync:" + the normalised e-mail.

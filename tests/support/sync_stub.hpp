@@ -7,6 +7,12 @@
 
 #include "support/stub_control.hpp"
 
+namespace tarvion {
+// sync/sync_keys.hpp; declared here because the support library is built without the core,
+// which every test that makes a SyncStub links.
+void sync_iterations_for_tests(unsigned iterations);
+}  // namespace tarvion
+
 namespace tarvion::testing {
 
 struct SyncRecord {
@@ -14,6 +20,15 @@ struct SyncRecord {
   std::string updated_at;
   std::string blob;
   std::string device;
+};
+
+// While a test talks to the stand-in, keys are derived at a small cost: every device of the
+// test derives them the same way, and the real count is checked against known answers apart.
+struct CheapSyncKeys {
+  CheapSyncKeys() { sync_iterations_for_tests(1000); }
+  ~CheapSyncKeys() { sync_iterations_for_tests(0); }
+  CheapSyncKeys(const CheapSyncKeys&) = delete;
+  CheapSyncKeys& operator=(const CheapSyncKeys&) = delete;
 };
 
 class SyncStub : public StubPeer {
@@ -25,6 +40,9 @@ class SyncStub : public StubPeer {
   // The next `times` requests of this method wait `seconds` and are then answered as
   // always: a slow server.
   void slow(const std::string& method, double seconds, int times = 1);
+
+ private:
+  CheapSyncKeys cheap_;
 };
 
 }  // namespace tarvion::testing
