@@ -483,7 +483,7 @@ class Parser {
         if (!sp() || !fetch_items(f.items)) return false;
         out = std::move(f);
       } else {
-        return false;
+        return other_untagged(word, n, out);
       }
       return true;
     }
@@ -569,8 +569,26 @@ class Parser {
       out = std::move(md);
       return true;
     }
-    OtherUntagged o{word, {}};
-    if (!raw_rest(o.raw)) return false;
+    return other_untagged(word, std::nullopt, out);
+  }
+
+  // A reply the parser does not know is data the server may send at any time: its values
+  // are kept as sent. Values that do not read (an unbalanced parenthesis, a stray quote)
+  // still end with the line, unless the line announces a literal: then where the response
+  // ends is not known without reading it, and guessing could shift every later boundary.
+  bool other_untagged(std::string_view word, std::optional<std::uint32_t> number, Response& out) {
+    OtherUntagged o{word, {}, number};
+    const std::size_t start = pos_;
+    if (!raw_rest(o.raw)) {
+      if (more_) return false;
+      pos_ = start;
+      while (lit(' ')) {
+      }
+      if (more_) return false;
+      if (!text_to_eol(o.raw)) return false;
+      while (!o.raw.empty() && o.raw.back() == ' ') o.raw.remove_suffix(1);
+      if (o.raw.ends_with('}')) return false;
+    }
     out = std::move(o);
     return true;
   }

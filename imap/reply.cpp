@@ -66,6 +66,15 @@ bool is_server_notice(const Response& r) {
                u->status.status == StatusKind::Bad);
 }
 
+// Data the parser does not know ("* 2 EXPUNGED" of GNU Mailutils, an extension nobody
+// asked for): a client must accept it at any time; the tagged completion decides.
+bool is_unknown_data(const Response& r) { return std::holds_alternative<OtherUntagged>(r); }
+
+// What every reader passes over: unilateral data (queued), notices and unknown data.
+bool passed_over(const Response& r, UnsolicitedQueue& queue) {
+  return forward_unsolicited(r, queue) || is_server_notice(r) || is_unknown_data(r);
+}
+
 }  // namespace
 
 std::vector<ImapFlag> map_flag_names(std::span<const std::string_view> atoms) {
@@ -143,7 +152,7 @@ ImapResult<void> take_fetch_responses(std::string_view bytes, StringArena& arena
       each(rec);
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
+    if (passed_over(r, queue)) return std::nullopt;
     return unexpected(raw);
   });
 }
@@ -171,7 +180,7 @@ ImapResult<std::vector<std::uint32_t>> parse_expunge_reply(std::string_view repl
       out.push_back(x->message);
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
+    if (passed_over(r, queue)) return std::nullopt;
     // A flag update that the server sends along with the expunges is of no use here.
     if (std::holds_alternative<Fetch>(r)) return std::nullopt;
     return unexpected(raw);
@@ -188,7 +197,7 @@ ImapResult<std::set<std::uint32_t>> parse_search_ids(std::string_view reply, Uns
       out.insert(s->ids.begin(), s->ids.end());
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
+    if (passed_over(r, queue)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());
@@ -239,7 +248,8 @@ ImapResult<MailboxState> parse_select_state(std::string_view reply, UnsolicitedQ
       queue.push_back({K::Expunge, {}, {}, x->message});
       return std::nullopt;
     }
-    if (std::holds_alternative<ListItem>(r) || std::holds_alternative<Metadata>(r)) return std::nullopt;
+    if (std::holds_alternative<ListItem>(r) || std::holds_alternative<Metadata>(r) || is_unknown_data(r))
+      return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());
@@ -258,7 +268,7 @@ ImapResult<std::vector<ListEntry>> parse_list_entries(std::string_view reply, Un
       out.push_back(std::move(e));
       return std::nullopt;
     }
-    if (forward_unsolicited(r, queue) || is_server_notice(r)) return std::nullopt;
+    if (passed_over(r, queue)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());

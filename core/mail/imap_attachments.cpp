@@ -63,7 +63,8 @@ Status with_fetched_message(const Account& account, std::string_view folder, uin
   MimeMessage message = parse_mime_message(rec->body().value_or(""));
   if (!message) return fail(parse_error("chýba blok hlavičiek"));
   use(g_mime_message_get_mime_part(message.get()));
-  return imap_logout(*s);
+  imap_end_session(*s);
+  return {};
 }
 
 Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,

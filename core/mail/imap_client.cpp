@@ -218,6 +218,8 @@ Status imap_logout(imap::ImapSession& session) {
   return {};
 }
 
+void imap_end_session(imap::ImapSession& session) { (void)imap_logout(session); }
+
 Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder, imap::MailboxState* state) {
   auto s = imap_connect(account);
   if (!s) return fail(s.error());

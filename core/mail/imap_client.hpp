@@ -74,6 +74,11 @@ CoreError imap_error_to_core(const imap::ImapLibError& e);
 
 // LOGOUT; its failure is an Imap error.
 Status imap_logout(imap::ImapSession& session);
+// The end of every one-shot operation: LOGOUT, its outcome let go. By then the server has
+// answered everything the operation asked, and what it confirmed stands whether or not
+// the goodbye arrives: a lost LOGOUT never turns a done change into a failure (the cache
+// would then miss what the server did).
+void imap_end_session(imap::ImapSession& session);
 
 // imap_connect and SELECT of the folder: the frame of every operation on one folder. The
 // folder's state (its EXISTS count) is left in `state` when asked for.

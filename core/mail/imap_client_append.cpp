@@ -35,7 +35,8 @@ Status imap_append_sent(const Account& account, std::string_view folder_name, st
   auto s = imap_connect(account);
   if (!s) return fail(s.error());
   if (auto a = session_append_seen(*s, folder, message); !a) return a;
-  return imap_logout(*s);
+  imap_end_session(*s);
+  return {};
 }
 
 SentFolderChoice choose_sent_folder(const std::vector<FolderInfo>& folders) {

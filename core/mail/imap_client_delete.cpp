@@ -22,7 +22,8 @@ Status imap_delete_messages(const Account& account, std::string_view folder, std
   auto s = imap_open_folder(account, folder);
   if (!s) return fail(s.error());
   if (auto st = session_delete_uids(*s, uids); !st) return st;
-  return imap_logout(*s);
+  imap_end_session(*s);
+  return {};
 }
 
 }  // namespace tarvion

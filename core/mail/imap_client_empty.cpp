@@ -59,7 +59,7 @@ Result<uint32_t> imap_empty_folder(const Account& account, std::string_view fold
   if (!s) return fail(s.error());
   auto count = session_empty_folder(*s, folder, trash);
   if (!count) return count;
-  if (auto out = imap_logout(*s); !out) return fail(out.error());
+  imap_end_session(*s);
   return count;
 }
 

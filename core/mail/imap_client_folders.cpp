@@ -257,7 +257,7 @@ Result<std::vector<FolderInfo>> imap_list_folders(const Account& account) {
   if (!s) return fail(s.error());
   auto rows = session_list_folders(*s);
   if (!rows) return rows;
-  if (auto out = imap_logout(*s); !out) return fail(out.error());
+  imap_end_session(*s);
   return rows;
 }
 
@@ -281,7 +281,7 @@ Result<std::string> imap_create_folder(const Account& account, std::string_view 
   if (!s) return fail(s.error());
   auto created = session_create_folder(*s, name);
   if (!created) return created;
-  if (auto out = imap_logout(*s); !out) return fail(out.error());
+  imap_end_session(*s);
   return created;
 }
 

@@ -47,7 +47,8 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
   if (!s) return fail(s.error());
   for (const std::string& set : uid_ranges(uids))
     if (auto r = session_uid_store(*s, set, query); !r) return fail(imap_error_to_core(r.error()));
-  return imap_logout(*s);
+  imap_end_session(*s);
+  return {};
 }
 
 }  // namespace
@@ -167,11 +168,11 @@ Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view
   if (!rec) return fail(imap_error("správa na serveri neexistuje (uid sa zmenil?)"));
   auto source = message_source(*rec);
   if (!source) {
-    if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+    imap_end_session(*s);
     return fail(imap_error("server vrátil prázdne telo správy"));
   }
   MessageDetail detail = parse_message_detail(uid, *source);
-  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  imap_end_session(*s);
   return detail;
 }
 
@@ -196,7 +197,7 @@ Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, st
       if (r.uid && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source));
     }
   }
-  (void)imap_logout(*s);
+  imap_end_session(*s);
   return out;
 }
 
@@ -229,7 +230,8 @@ Status imap_move_messages(const Account& account, std::string_view folder, std::
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
   if (auto moved = session_move_uids(*s, uids, target); !moved) return moved;
-  return imap_logout(*s);
+  imap_end_session(*s);
+  return {};
 }
 
 Status imap_move_message(const Account& account, std::string_view folder, uint32_t uid, std::string_view target) {
@@ -244,14 +246,15 @@ Result<std::vector<uint32_t>> imap_find_snoozed(const Account& account, std::str
     return fail(imap_error_to_core(box.error()));
   auto found = session_find_by_message_id(*s, message_id);
   if (!found) return found;
-  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  imap_end_session(*s);
   return found;
 }
 
 Status imap_check_login(const Account& account) {
   auto s = imap_connect(account);
   if (!s) return fail(s.error());
-  return imap_logout(*s);
+  imap_end_session(*s);
+  return {};
 }
 
 }  // namespace tarvion

@@ -331,13 +331,13 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
   auto out = session_sync_headers(*s, account.id, folder, limit, days, utc_now(),
                                   [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });
   if (!out) return out;
+  // The headers are in: whatever the goodbye meets, they stand (see imap_end_session).
   if (!bye_sent) {
-    if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
-    return out;
+    imap_end_session(*s);
+  } else if (*bye_sent) {
+    std::string reply;
+    (void)imap::imap_read_response(*s, reply);
   }
-  if (!*bye_sent) return fail(imap_error_to_core(bye_sent->error()));
-  std::string reply;
-  if (auto bye = imap::imap_read_response(*s, reply); !bye) return fail(imap_error_to_core(bye.error()));
   return out;
 }
 

@@ -55,7 +55,7 @@ Result<std::vector<std::string>> ImapMailServer::recipient_headers(const Account
       for (const imap::FetchItem& item : r.attributes)
         if (item.kind == imap::ItemKind::BodySection && item.section && item.data) blocks.emplace_back(*item.data);
   }
-  if (auto out = imap_logout(*session); !out) return fail(out.error());
+  imap_end_session(*session);
   return blocks;
 }
 

@@ -151,7 +151,7 @@ Result<std::vector<MessageSummary>> imap_search_account(const Account& account, 
       s.reset();
     }
   }
-  if (s) (void)imap_logout(*s);
+  if (s) imap_end_session(*s);
   return rows;
 }
 

@@ -116,6 +116,26 @@ TEST(ParseResponse, Table) {
          EXPECT_EQ(std::get<OtherUntagged>(r).name, "ID");
          EXPECT_EQ(std::get<OtherUntagged>(r).raw, "(\"name\" \"Dovecot\")");
        }},
+      {"numbered reply with an unknown word", "* 2 EXPUNGED\r\n",
+       [](const Response& r) {
+         auto& o = std::get<OtherUntagged>(r);
+         EXPECT_EQ(o.name, "EXPUNGED");
+         EXPECT_EQ(o.number, 2u);
+         EXPECT_EQ(o.raw, "");
+       }},
+      {"numbered reply with values", "* 7 XWHATEVER (a {0}\r\n b) \"c\"\r\n",
+       [](const Response& r) {
+         auto& o = std::get<OtherUntagged>(r);
+         EXPECT_EQ(o.number, 7u);
+         EXPECT_EQ(o.raw, "(a {0}\r\n b) \"c\"");
+       }},
+      {"unknown reply whose values do not read is kept as text", "* XNOTE (unbalanced \"quote\r\n",
+       [](const Response& r) {
+         auto& o = std::get<OtherUntagged>(r);
+         EXPECT_EQ(o.name, "XNOTE");
+         EXPECT_FALSE(o.number);
+         EXPECT_EQ(o.raw, "(unbalanced \"quote");
+       }},
       {"continuation with text", "+ Ready for literal data\r\n",
        [](const Response& r) { EXPECT_EQ(std::get<Continuation>(r).text, "Ready for literal data"); }},
       {"bare continuation", "+\r\n", [](const Response& r) { EXPECT_EQ(std::get<Continuation>(r).text, ""); }},

@@ -99,6 +99,29 @@ TEST(ReplyParsers, ServerNoticesInTheMiddleAreSkipped) {
   EXPECT_TRUE(q.empty());
 }
 
+// A server may send data of its own at any time (GNU Mailutils answers EXPUNGE with
+// "* 2 EXPUNGED"); no reader fails on a reply it does not know, the completion decides.
+TEST(ReplyParsers, UnknownUntaggedRepliesAreSkipped) {
+  const std::string other = "* 2 EXPUNGED\r\n* XNOTE (unbalanced\r\n";
+  UnsolicitedQueue q;
+  auto recs = parse_fetch_reply("* 1 FETCH (UID 7)\r\n" + other, q);
+  ASSERT_TRUE(recs) << imap_error_text(recs.error());
+  EXPECT_EQ(recs->size(), 1u);
+  auto gone = parse_expunge_reply(other + "* 3 EXPUNGE\r\n", q);
+  ASSERT_TRUE(gone) << imap_error_text(gone.error());
+  EXPECT_EQ(*gone, (std::vector<std::uint32_t>{3}));
+  auto ids = parse_search_ids(other + "* SEARCH 4\r\n", q);
+  ASSERT_TRUE(ids) << imap_error_text(ids.error());
+  EXPECT_EQ(*ids, (std::set<std::uint32_t>{4}));
+  auto box = parse_select_state(other + "* 5 EXISTS\r\n", q);
+  ASSERT_TRUE(box) << imap_error_text(box.error());
+  EXPECT_EQ(box->exists, 5u);
+  auto list = parse_list_entries(other + "* LIST () \"/\" INBOX\r\n", q);
+  ASSERT_TRUE(list) << imap_error_text(list.error());
+  EXPECT_EQ(list->size(), 1u);
+  EXPECT_TRUE(q.empty());
+}
+
 TEST(ReplyParsers, InvalidCarriesTheRemainingBytes) {
   UnsolicitedQueue q;
   auto r = parse_search_ids("* SEARCH 4\r\n* SEARCH x\r\n", q);

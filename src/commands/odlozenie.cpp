@@ -95,9 +95,10 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
 
   auto made = server.create_folder(**account, kSnoozeFolder);
   if (!made) return fail(made.error());
-  if (auto moved = server.move_message(**account, folder, uid, *made); !moved) return fail(moved.error());
-  if (auto gone = delete_uids(store, account_id, folder, std::span(&uid, 1)); !gone) return fail(gone.error());
 
+  // The Snooze goes first: a message in "Odlozene" without one would never come back,
+  // while a Snooze whose message never left is settled by return_snoozed, which finds no
+  // copy there and drops only the Snooze.
   Snooze s;
   s.account = snooze_account_key((*account)->email);
   s.message_id = message_id;
@@ -106,11 +107,27 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
   s.from = (*row)->from_name.empty() ? (*row)->from_email : (*row)->from_name;
   s.until = std::move(*wake_at);
   s.created_at = rfc3339(now()).value_or(rfc3339_now());
+  const std::string key = s.account;
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
     record_snooze(p.snoozes, std::move(s));
     return true;
   });
   if (!saved) return fail(saved.error());
+
+  if (auto moved = server.move_message(**account, folder, uid, *made); !moved) {
+    // An error does not say whether the server moved it (a reply it could not read, a
+    // connection lost after the move): the snooze folder does.
+    auto there = server.find_snoozed(**account, message_id);
+    if (!there) return fail(moved.error());  // not known: the Snooze stays for return_snoozed
+    if (there->empty()) {
+      auto dropped = update_profile(store, [&](Profile& p) -> Result<bool> {
+        return remove_snoozes(p.snoozes, key, message_id) > 0;
+      });
+      if (!dropped) return fail(dropped.error());
+      return fail(moved.error());
+    }
+  }
+  if (auto gone = delete_uids(store, account_id, folder, std::span(&uid, 1)); !gone) return fail(gone.error());
   return load_profile(store);
 }
 

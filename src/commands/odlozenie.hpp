@@ -1,9 +1,9 @@
 // Snoozing: a message leaves its folder for the server folder "Odlozene", leaves the local
 // cache, and gets a Snooze in the settings document; returning it (the scheduler when its
 // time has come, or the user at once) marks it unread and starred, moves it back and
-// removes the Snooze. The profile is changed by one locked load-change-save after the
-// server work, never from a copy loaded before it, so a settings change saved while the
-// server was busy stays.
+// removes the Snooze. The profile is changed by locked load-change-saves, never from a
+// copy loaded before the server work, so a settings change saved while the server was
+// busy stays.
 #pragma once
 
 #include <cstdint>
@@ -33,8 +33,9 @@ Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_
 
 // The snooze command's work; answers the profile as stored afterwards. Errors: Other
 // "účet neexistuje", "čas: …", "správa nie je v cache, obnov priečinok", "správa nemá
-// Message-ID, nedá sa odložiť", or the failing operation's error. Nothing local changes
-// before the move on the server succeeded.
+// Message-ID, nedá sa odložiť", or the failing operation's error. The Snooze is recorded
+// before the move; after a failed move it is dropped only when the message is surely not
+// in "Odlozene" (looked for there), and the cached row leaves only when it is there.
 Result<Profile> snooze_message(const Store& store, MailServer& server, std::string_view account_id,
                                std::string_view folder, uint32_t uid, std::string_view until,
                                const std::function<UtcTime()>& now = utc_now);

@@ -127,6 +127,46 @@ TEST_F(Snoozing, FailuresChangeNothingLocal) {
   EXPECT_EQ(p->snoozes.at(0).message_id, "id@server");
 }
 
+// An error of the move does not say whether the server moved: a reply it could not read,
+// a connection lost after the server did it. The Snooze is written before the move, so a
+// message that did reach "Odlozene" is never stranded there without one.
+TEST_F(Snoozing, AFailedMoveIsSettledByLookingInTheSnoozeFolder) {
+  struct Row {
+    const char* name;
+    bool there;          // the copy is in "Odlozene" after all
+    bool search_fails;   // and whether looking for it fails
+    bool answered;       // the command answers the profile
+    std::size_t snoozes;
+    bool cached;         // the row stays in the cache
+  } rows[] = {
+      {"moved after all", true, false, true, 1, false},
+      {"surely not moved", false, false, false, 0, true},
+      {"not known", false, true, false, 1, true},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.name);
+    ASSERT_TRUE(update_profile(store, [](Profile& p) -> Result<bool> {
+      p.snoozes.clear();
+      return true;
+    }));
+    cache(8, "m8@x");
+    fake.failures = {{"move", "Unable to parse status response"}};
+    if (r.search_fails) fake.failures["find_snoozed"] = "Connection Lost";
+    fake.snoozed.clear();
+    if (r.there) fake.snoozed["m8@x"] = 12;
+    std::size_t during = 0;
+    fake.during_move = [&] { during = snoozes().size(); };
+    auto p = snooze_message(store, fake, account.id, "INBOX", 8, "2026-12-24T08:00:00Z", at);
+    EXPECT_EQ(during, 1u) << "recorded before the move";
+    EXPECT_EQ(bool(p), r.answered);
+    if (!p) {
+      EXPECT_EQ(core_error_display(p.error()), "IMAP: Unable to parse status response");
+    }
+    EXPECT_EQ(snoozes().size(), r.snoozes);
+    EXPECT_EQ(bool(*cached_message(store, account.id, "INBOX", 8)), r.cached);
+  }
+}
+
 TEST_F(Snoozing, ASettingSavedDuringTheMoveIsKept) {
   cache(5, "m5@x");
   fake.during_move = [&] {

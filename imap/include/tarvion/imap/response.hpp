@@ -136,9 +136,12 @@ struct Metadata {
 struct Capability {
   std::vector<std::string_view> names;
 };
-struct OtherUntagged {  // ENABLED, ID, NAMESPACE, ESEARCH, …: kept as sent
+// ENABLED, ID, NAMESPACE, ESEARCH and every reply the parser does not know, numbered
+// ones ("* 2 EXPUNGED") included: kept as sent, for the readers to pass over.
+struct OtherUntagged {
   std::string_view name;
   std::string_view raw;
+  std::optional<std::uint32_t> number;  // the number before the name, when there was one
 };
 
 using Response = std::variant<Tagged, Untagged, Continuation, Fetch, Expunge, Search, Exists, Recent, Flags,
