@@ -18,6 +18,23 @@ bool moving_action(std::string_view action) {
   return action == "trash" || action == "archive" || action.starts_with(kMovePrefix);
 }
 
+// The separator between the levels of the user's own folders, as the server listed them.
+std::string own_separator(const std::vector<FolderInfo>& folders) {
+  for (const FolderInfo& f : folders)
+    if (f.space == kPersonalSpace && !f.delimiter.empty()) return f.delimiter;
+  return "/";
+}
+
+// A folder path typed with "/" between its levels, in the server's own separator.
+std::string with_separator(std::string_view typed, std::string_view separator) {
+  std::string out;
+  for (char c : typed) {
+    if (c == '/') out += separator;
+    else out += c;
+  }
+  return out;
+}
+
 // The last non-empty piece of a display name split at "/" and ".".
 std::string_view last_piece(std::string_view display) {
   size_t end = display.size();
@@ -93,8 +110,10 @@ std::expected<std::string, std::string> rule_target_folder(MailServer& server, c
   }
   std::string_view rest = action;
   while (rest.starts_with(kMovePrefix)) rest.remove_prefix(kMovePrefix.size());
-  std::string_view target = trim_white(rest);
-  if (target.empty()) return std::unexpected(std::string("pravidlo nemá cieľový priečinok"));
+  std::string_view typed = trim_white(rest);
+  if (typed.empty()) return std::unexpected(std::string("pravidlo nemá cieľový priečinok"));
+  const std::string wanted = with_separator(typed, own_separator(folders));
+  const std::string_view target = wanted;
   for (const FolderInfo& f : folders) {
     // Never another user's or a shared folder: a rule files the user's own mail.
     if (f.space != kPersonalSpace) continue;

@@ -27,13 +27,16 @@ std::vector<uint32_t> uids_of(std::span<const MessageSummary> rows) {
   return uids;
 }
 
-// Writes one fetched batch and drops what the server no longer lists. The list counts
-// as the whole folder only when it came back shorter than the page.
+// Writes one fetched batch and drops what the server no longer lists. Without a date
+// window the list counts as the whole folder when it came back shorter than the page. A
+// date window saw only the mail since its first day: rows below the lowest UID it listed
+// stay, and a window with nothing in it removes nothing.
 Status store_batch(const Store& store, std::string_view account_id, std::string_view folder,
-                   std::span<const MessageSummary> headers, uint32_t page) {
+                   std::span<const MessageSummary> headers, uint32_t page, uint32_t days) {
   if (auto st = upsert_headers(store, account_id, folder, headers); !st) return st;
+  if (days != 0 && headers.empty()) return {};
   const auto uids = uids_of(headers);
-  return reconcile_folder(store, account_id, folder, uids, headers.size() < page);
+  return reconcile_folder(store, account_id, folder, uids, days == 0 && headers.size() < page);
 }
 
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
@@ -86,7 +89,7 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
     if (!set) return std::unexpected(set.error());
     known = std::move(*set);
   }
-  if (auto st = store_batch(store, account_id, folder, *headers, page); !st) return std::unexpected(st.error());
+  if (auto st = store_batch(store, account_id, folder, *headers, page, days); !st) return std::unexpected(st.error());
   if (inbox) ops.filter_new_mail(store, **account, *headers, known);
   if (one_at_a_time) one_at_a_time.unlock();
   return folder_messages(store, account_id, folder, page);
@@ -112,7 +115,7 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
       return std::unexpected(kept.error());
     auto known = collect_uid_set(store, account.id);
     if (!known) return std::unexpected(known.error());
-    if (auto st = store_batch(store, account.id, "INBOX", *headers, page); !st) return std::unexpected(st.error());
+    if (auto st = store_batch(store, account.id, "INBOX", *headers, page, days); !st) return std::unexpected(st.error());
     ops.filter_new_mail(store, account, *headers, *known);
   }
 

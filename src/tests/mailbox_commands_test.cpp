@@ -145,6 +145,26 @@ TEST_F(MailboxCommands, InboxSyncHandsOnlyNewMailToTheFilterAndDropsVanishedRows
   EXPECT_TRUE(cached(a.id, "INBOX").empty());
 }
 
+// A date window looks only at the mail since its first day: cached rows older than what it
+// fetched stay, also when the window holds nothing at all.
+TEST_F(MailboxCommands, DateWindowKeepsTheRowsItDidNotLookAt) {
+  auto a = add();
+  set_days(30);
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX",
+                             std::vector{header(1, "2023-01-01T00:00:00+00:00"), header(2, "2023-02-01T00:00:00+00:00")}));
+  fake.server = {header(6, "2024-01-06T00:00:00+00:00"), header(5, "2024-01-05T00:00:00+00:00")};
+  ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", std::nullopt));
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{6, 5, 2, 1}));
+  // 6 vanished from what the window listed: it goes, the older rows stay.
+  fake.server = {header(7, "2024-01-07T00:00:00+00:00"), header(5, "2024-01-05T00:00:00+00:00")};
+  ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", std::nullopt));
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{7, 5, 2, 1}));
+  fake.server = {};
+  ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", std::nullopt));
+  ASSERT_TRUE(sync_all_inboxes(store, fake.ops(), std::nullopt));
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{7, 5, 2, 1}));
+}
+
 TEST_F(MailboxCommands, SyncFolderFailures) {
   auto bad = add("zly@x");
   fake.server = {header(1, "2024-01-01T00:00:00+00:00")};

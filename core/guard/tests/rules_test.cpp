@@ -93,6 +93,17 @@ TEST_F(RuleTargetTest, UnknownMoveTargetIsCreated) {
   EXPECT_EQ(target("trash"), std::unexpected(std::string("IMAP: spojenie zlyhalo")));
 }
 
+// A rule names its folder with "/" between the levels; a server with "." between them
+// (Cyrus, Courier) gets the name with its own separator.
+TEST_F(RuleTargetTest, SlashInTheTargetIsTheServersSeparator) {
+  for (FolderInfo& f : server.folders) f.delimiter = ".";
+  server.folders.push_back(testing::folder("INBOX.Projekty.Alfa", "INBOX.Projekty.Alfa", ""));
+  server.folders.back().delimiter = ".";
+  EXPECT_EQ(target("move:INBOX/Projekty/Alfa"), "INBOX.Projekty.Alfa");
+  EXPECT_EQ(target("move:Projekty/Beta"), "Projekty.Beta");
+  EXPECT_EQ(server.calls, (Calls{"list", "create Projekty.Beta"}));
+}
+
 class ApplyRulesTest : public testing::CacheTest {
  protected:
   void SetUp() override {
