@@ -3,6 +3,7 @@
 // the configured address; every part of the assistant asks these three functions.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -26,8 +27,14 @@ std::optional<std::string> find_ollama_exe();
 // The installed models' names in the runtime's order. Blocking: one request.
 Result<std::vector<std::string>> runtime_model_names(std::string_view base_url);
 
+// How a started runtime is waited for: `polls` asks, `pause` apart.
+struct StartPolling {
+  int polls = kStartPolls;
+  std::chrono::milliseconds pause{kStartPauseMs};
+};
+
 // Succeeds once the runtime at the address lists its models: at once, or after starting
-// the executable with "serve" and polling twelve times, half a second apart.
-Status ensure_runtime_running(std::string_view base_url);
+// the executable with "serve" and polling (twelve times, half a second apart).
+Status ensure_runtime_running(std::string_view base_url, StartPolling polling = {});
 
 }  // namespace tarvion

@@ -13,7 +13,6 @@ namespace tarvion {
 namespace {
 
 constexpr std::chrono::milliseconds kConnectTimeout{30'000};
-constexpr std::chrono::milliseconds kOverallTimeout{20'000};
 constexpr size_t kReasonChars = 200;
 
 std::string_view without_trailing_slashes(std::string_view s) {
@@ -124,7 +123,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   };
   rq.user_agent = std::string(kKabrixUserAgent);
   rq.connect_timeout = kConnectTimeout;
-  rq.timeout = kOverallTimeout;
+  rq.timeout = options.timeout;
   rq.reply_limit = options.reply_limit;
   rq.cut_at_limit = options.cut_at_limit;
   rq.max_redirects = kKabrixMaxRedirects;

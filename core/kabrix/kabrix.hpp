@@ -21,6 +21,7 @@
 //   reply not readable as the record          "odpoveď Kabrixa: Failed to read JSON: " + reader's message
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -54,8 +55,12 @@ enum class KabrixBearer {
 // A POST body: the members go out in ascending byte order of their keys.
 using KabrixBody = std::map<std::string, json::Value>;
 
+inline constexpr std::chrono::milliseconds kKabrixOverallTimeout{20'000};
+
 struct KabrixOptions {
   KabrixBearer bearer = KabrixBearer::LongText;
+  // The whole exchange, every redirect hop included.
+  std::chrono::milliseconds timeout = kKabrixOverallTimeout;
   std::optional<KabrixBody> body;  // POST only; sent as "application/json"
   // A longer reply is a transport failure, or with `cut_at_limit` is cut to its first
   // `reply_limit` bytes (downloads that keep what fits).

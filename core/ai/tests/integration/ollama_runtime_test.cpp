@@ -201,7 +201,9 @@ TEST_F(StartAgainstStub, FailureTexts) {
 TEST_F(StartAgainstStub, StartedButNeverAnswering) {
   OllamaStub slow{{.as_executable = true, .delay = 60}};
   ASSERT_TRUE(slow.ok());
-  EXPECT_EQ(on_path(slow.bin_dir(), [&] { return shown(ensure_runtime_running(slow.url())); }),
+  // Three quick asks stand for the real twelve half a second apart: the outcome is the same.
+  const StartPolling quick{.polls = 3, .pause = std::chrono::milliseconds(50)};
+  EXPECT_EQ(on_path(slow.bin_dir(), [&] { return shown(ensure_runtime_running(slow.url(), quick)); }),
             "Ollama sa spustila, ale neodpovedá");
 }
 

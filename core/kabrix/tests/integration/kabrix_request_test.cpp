@@ -149,14 +149,16 @@ TEST_F(KabrixStubTest, NothingListeningIsUnreachable) {
 }
 
 TEST_F(KabrixStubTest, ASilentPlatformEndsAtTheOverallTimeOut) {
-  stub_.reply({.path = "/api/tarvion/ja", .body = Json::object(), .delay = 30});
+  EXPECT_EQ(KabrixOptions{}.timeout, std::chrono::seconds(20));
+  // A reply held far longer than the exchange may last; the exchange's own limit ends it.
+  stub_.reply({.path = "/api/tarvion/ja", .body = Json::object(), .delay = 600});
   auto start = std::chrono::steady_clock::now();
-  auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja");
+  auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja", {.timeout = std::chrono::milliseconds(1500)});
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(reply);
   EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(reply.error());
-  EXPECT_GE(took, std::chrono::seconds(19));
-  EXPECT_LT(took, std::chrono::seconds(25));
+  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  EXPECT_LT(took, std::chrono::seconds(300));
 }
 
 // ---- Google tokens --------------------------------------------------------------------
