@@ -1,5 +1,10 @@
 #include "mail/imap_client.hpp"
 
+#include <sys/socket.h>
+#include <sys/time.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 
@@ -18,25 +23,63 @@ namespace {
 constexpr std::size_t kPlainBuffer = 8192;
 constexpr std::string_view kStarttlsCommand = "V0 STARTTLS\r\n";
 
-// The TLS connection as the IMAP library's byte stream.
+using SteadyTime = std::chrono::steady_clock::time_point;
+
+// The deadline of one operation on the clock of its time limits.
+class OperationClock {
+ public:
+  explicit OperationClock(const ImapTimeouts& t) : clock_(t.clock), limit_(t.operation), deadline_(now() + t.operation) {}
+
+  SteadyTime now() const { return clock_ ? clock_() : std::chrono::steady_clock::now(); }
+  // What is left of the operation, never below zero.
+  std::chrono::milliseconds left() const {
+    auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(deadline_ - now());
+    return std::max(rest, std::chrono::milliseconds(0));
+  }
+  bool over() const { return left().count() == 0; }
+  imap::IoError expired() const { return imap::IoError{imap_deadline_text(limit_), ETIMEDOUT}; }
+
+ private:
+  ImapTimeouts::Clock clock_;
+  std::chrono::milliseconds limit_;
+  SteadyTime deadline_;
+};
+
+// A socket time-out of at most `limit`, cut to what is left of the operation.
+void cap_socket_timeout(int fd, int option, std::chrono::milliseconds limit, const OperationClock& op) {
+  auto wait = std::max(std::min(limit, op.left()), std::chrono::milliseconds(1));
+  timeval tv{static_cast<time_t>(wait.count() / 1000), static_cast<suseconds_t>(wait.count() % 1000 * 1000)};
+  ::setsockopt(fd, SOL_SOCKET, option, &tv, sizeof tv);
+}
+
+// The TLS connection as the IMAP library's byte stream, every read and write bounded by
+// the operation's deadline as well as by its own time-out.
 class ImapStream final : public imap::ByteStream {
  public:
-  explicit ImapStream(TlsStream tls) : tls_(std::move(tls)) {}
+  ImapStream(TlsStream tls, const ImapTimeouts& t, OperationClock op)
+      : tls_(std::move(tls)), read_(t.read), write_(t.write), op_(std::move(op)) {}
   ~ImapStream() override { tls_.close_notify(); }
 
   std::expected<std::size_t, imap::IoError> read_some(std::span<char> into) override {
+    if (op_.over()) return std::unexpected(op_.expired());
+    cap_socket_timeout(tls_.fd(), SO_RCVTIMEO, read_, op_);
     auto n = tls_.read(std::span<uint8_t>(reinterpret_cast<uint8_t*>(into.data()), into.size()));
-    if (!n) return std::unexpected(imap::IoError{n.error().text, n.error().code});
+    if (!n) return std::unexpected(op_.over() ? op_.expired() : imap::IoError{n.error().text, n.error().code});
     return *n;
   }
   std::expected<void, imap::IoError> write_all(std::string_view bytes) override {
+    if (op_.over()) return std::unexpected(op_.expired());
+    cap_socket_timeout(tls_.fd(), SO_SNDTIMEO, write_, op_);
     auto w = tls_.write_all(bytes);
-    if (!w) return std::unexpected(imap::IoError{w.error().text, w.error().code});
+    if (!w) return std::unexpected(op_.over() ? op_.expired() : imap::IoError{w.error().text, w.error().code});
     return {};
   }
 
  private:
   TlsStream tls_;
+  std::chrono::milliseconds read_;
+  std::chrono::milliseconds write_;
+  OperationClock op_;
 };
 
 // Lines of the plain exchange before STARTTLS, read through a buffer that is thrown away
@@ -95,32 +138,35 @@ Status run_starttls(Socket& socket) {
   }
 }
 
-// Own TLS first; on any failure one line to standard error and the system library.
-Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account) {
+// Own TLS first; on any failure one line to standard error and the system library. Both
+// handshakes end at the operation's deadline.
+Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account, const ImapTimeouts& t,
+                                                   const OperationClock& op) {
   std::string failure;
-  if (auto socket = imap_starttls(account); !socket) {
+  if (auto socket = imap_starttls(account, t); !socket) {
     failure = core_error_display(socket.error());
   } else if (auto config = imap_tls_client_config(); !config) {
     failure = config.error().text;
-  } else if (auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host); !tls) {
+  } else if (auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host, op.left()); !tls) {
     failure = tls.error().text;
   } else {
     tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
-    return imap_byte_stream(std::move(*tls));
+    return std::make_unique<ImapStream>(std::move(*tls), t, op);
   }
+  if (op.over()) return fail(imap_error(op.expired().text));
 
   std::string line = "IMAP " + account.imap_host + ": naše TLS zlyhalo (" + failure + "), skúšam systémové\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
 
-  auto socket = imap_starttls(account);
+  auto socket = imap_starttls(account, t);
   if (!socket) return fail(socket.error());
   auto config = system_tls_client_config();
   if (!config) return fail(CoreError{CoreErrorKind::Tls, config.error().text, config.error().code});
-  auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host);
-  if (!tls) return fail(imap_error("TLS: " + tls.error().text));
+  auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host, op.left());
+  if (!tls) return fail(imap_error(op.over() ? op.expired().text : "TLS: " + tls.error().text));
   tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
-  return imap_byte_stream(std::move(*tls));
+  return std::make_unique<ImapStream>(std::move(*tls), t, op);
 }
 
 Result<imap::ImapSession> login_password(imap::ImapConnection conn, const Account& account) {
@@ -155,14 +201,22 @@ GoogleTokenSource google_token_source() {
 
 CoreError imap_error_to_core(const imap::ImapLibError& e) { return imap_error(imap::imap_error_text(e)); }
 
-std::unique_ptr<imap::ByteStream> imap_byte_stream(TlsStream tls) { return std::make_unique<ImapStream>(std::move(tls)); }
+std::string imap_deadline_text(std::chrono::milliseconds operation) {
+  return "server nedokončil odpoveď do " + std::to_string((operation.count() + 999) / 1000) +
+         " s, operácia sa zastavila";
+}
 
-Result<Socket> imap_starttls(const Account& account) {
+std::unique_ptr<imap::ByteStream> imap_byte_stream(TlsStream tls) {
+  return std::make_unique<ImapStream>(std::move(tls), kImapTimeouts, OperationClock(kImapTimeouts));
+}
+
+Result<Socket> imap_starttls(const Account& account, const ImapTimeouts& timeouts) {
   ConnectOptions options;
-  options.timeout = kImapTimeouts.connect;
+  options.timeout = timeouts.connect;
   auto socket = tcp_connect(account.imap_host, account.imap_port, options);
   if (!socket) return fail(io_error_to_core(socket.error()));
-  if (auto t = socket->set_timeouts(kImapTimeouts.read, kImapTimeouts.write); !t)
+  // The plain exchange before the handshake waits no longer than the whole operation may.
+  if (auto t = socket->set_timeouts(std::min(timeouts.read, timeouts.operation), std::min(timeouts.write, timeouts.operation)); !t)
     return fail(io_error_to_core(t.error()));
   if (account.imap_security == Security::Starttls)
     if (auto s = run_starttls(*socket); !s) return fail(s.error());
@@ -201,8 +255,9 @@ std::string google_login_refused_message(const imap::ImapLibError& second, const
 
 Result<imap::ImapSession> imap_connect(const Account& account) { return imap_connect(account, google_token_source()); }
 
-Result<imap::ImapSession> imap_connect(const Account& account, const GoogleTokenSource& tokens) {
-  auto stream = open_tls(account);
+Result<imap::ImapSession> imap_connect(const Account& account, const GoogleTokenSource& tokens,
+                                       const ImapTimeouts& timeouts) {
+  auto stream = open_tls(account, timeouts, OperationClock(timeouts));
   if (!stream) return fail(stream.error());
   imap::ImapConnection conn(std::move(*stream));
   if (account.imap_security == Security::ImplicitTls) {
@@ -220,8 +275,9 @@ Status imap_logout(imap::ImapSession& session) {
 
 void imap_end_session(imap::ImapSession& session) { (void)imap_logout(session); }
 
-Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder, imap::MailboxState* state) {
-  auto s = imap_connect(account);
+Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder, imap::MailboxState* state,
+                                           const ImapTimeouts& timeouts) {
+  auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   auto box = imap::imap_select(*s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));

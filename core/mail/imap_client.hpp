@@ -32,11 +32,20 @@ namespace tarvion {
 
 // Time limits of every IMAP connection.
 struct ImapTimeouts {
+  using Clock = std::function<std::chrono::steady_clock::time_point()>;
   std::chrono::milliseconds connect{20'000};  // per resolved address
   std::chrono::milliseconds read{90'000};     // longest silence of the server
   std::chrono::milliseconds write{60'000};
+  // The whole operation, from the connection to LOGOUT: a server that answers a byte at a
+  // time never runs into the read limit, and would otherwise hold the operation (and the
+  // account's next sync, waiting behind it) for as long as it likes.
+  std::chrono::milliseconds operation{120'000};
+  Clock clock;  // empty: the steady clock
 };
-inline constexpr ImapTimeouts kImapTimeouts{};
+inline const ImapTimeouts kImapTimeouts{};
+
+// The text of an operation stopped at its deadline (inside "IMAP: {}").
+std::string imap_deadline_text(std::chrono::milliseconds operation);
 
 // Answers a Google access token for the account's XOAUTH2 sign-in, or the error of the
 // token service. After google_token_key(account.email) has been removed from the vault it
@@ -48,13 +57,15 @@ GoogleTokenSource google_token_source();
 
 // The plain connection: resolved, connected, and for Starttls past a successful
 // "V0 STARTTLS" (whatever the server sent ahead is discarded).
-Result<Socket> imap_starttls(const Account& account);
+Result<Socket> imap_starttls(const Account& account, const ImapTimeouts& timeouts = kImapTimeouts);
 // A TLS connection as the IMAP library's byte stream; close_notify goes when it does.
 std::unique_ptr<imap::ByteStream> imap_byte_stream(TlsStream tls);
 
-// A logged-in session, or the error of the stage that failed.
+// A logged-in session, or the error of the stage that failed. Every read and write of the
+// session, the handshake and the login included, ends at the operation's deadline.
 Result<imap::ImapSession> imap_connect(const Account& account);
-Result<imap::ImapSession> imap_connect(const Account& account, const GoogleTokenSource& tokens);
+Result<imap::ImapSession> imap_connect(const Account& account, const GoogleTokenSource& tokens,
+                                       const ImapTimeouts& timeouts = kImapTimeouts);
 
 // The SASL XOAUTH2 initial response: "user=" U ^A "auth=Bearer " T ^A ^A.
 std::string xoauth2_sasl_string(std::string_view user, std::string_view token);
@@ -83,6 +94,7 @@ void imap_end_session(imap::ImapSession& session);
 // imap_connect and SELECT of the folder: the frame of every operation on one folder. The
 // folder's state (its EXISTS count) is left in `state` when asked for.
 Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder,
-                                           imap::MailboxState* state = nullptr);
+                                           imap::MailboxState* state = nullptr,
+                                           const ImapTimeouts& timeouts = kImapTimeouts);
 
 }  // namespace tarvion

@@ -322,8 +322,8 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
 }
 
 Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                                      uint32_t days) {
-  auto s = imap_connect(account);
+                                                      uint32_t days, const ImapTimeouts& timeouts) {
+  auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
   // summaries are sorted, and its reply is read after.

@@ -18,6 +18,7 @@
 #include "analysis/overenie.hpp"
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
+#include "mail/imap_client.hpp"
 #include "tarvion/imap/client.hpp"
 #include "store/message_summary.hpp"
 #include "base/time_util.hpp"
@@ -85,8 +86,8 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& sess
                                                          std::string_view folder, uint32_t limit, uint32_t days,
                                                          UtcTime now, const std::function<void()>& fetched = {});
 // days 0: the newest `limit` messages; otherwise those since the day `days` days ago, at
-// most `limit` of the highest UIDs.
+// most `limit` of the highest UIDs. The whole sync ends at the timeouts' deadline.
 Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                                      uint32_t days);
+                                                      uint32_t days, const ImapTimeouts& timeouts = kImapTimeouts);
 
 }  // namespace tarvion

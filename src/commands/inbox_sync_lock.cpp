@@ -6,18 +6,20 @@
 
 namespace tarvion::app {
 
-std::unique_lock<std::mutex> lock_inbox_sync(std::string_view account_id) {
+std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id, std::chrono::milliseconds wait) {
   // One mutex per account id ever synced in this run; a handful, so none is dropped.
   static std::mutex registry_mutex;
-  static std::map<std::string, std::unique_ptr<std::mutex>, std::less<>> locks;
-  std::mutex* m = nullptr;
+  static std::map<std::string, std::unique_ptr<std::timed_mutex>, std::less<>> locks;
+  std::timed_mutex* m = nullptr;
   {
     std::lock_guard lk(registry_mutex);
     auto it = locks.find(account_id);
-    if (it == locks.end()) it = locks.emplace(std::string(account_id), std::make_unique<std::mutex>()).first;
+    if (it == locks.end()) it = locks.emplace(std::string(account_id), std::make_unique<std::timed_mutex>()).first;
     m = it->second.get();
   }
-  return std::unique_lock(*m);
+  std::unique_lock lock(*m, std::defer_lock);
+  (void)lock.try_lock_for(wait);
+  return lock;
 }
 
 }  // namespace tarvion::app

@@ -8,6 +8,7 @@
 #include <set>
 #include <span>
 
+#include "commands/inbox_sync_lock.hpp"
 #include "mail/mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/message_summary.hpp"
@@ -22,6 +23,8 @@ using NewMailFilter = std::function<void(const Store&, const Account&, std::span
 struct MailboxOps {
   MailServer& server;
   NewMailFilter filter_new_mail;
+  // How long an INBOX sync waits for the one of the same account ahead of it.
+  std::chrono::milliseconds inbox_wait = kInboxSyncWait;
 };
 
 // The IMAP server and the real new-mail pass.

@@ -39,6 +39,10 @@ Status store_batch(const Store& store, std::string_view account_id, std::string_
   return reconcile_folder(store, account_id, folder, uids, days == 0 && headers.size() < page);
 }
 
+CoreError inbox_sync_busy_error() {
+  return other_error("predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
+}
+
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
 // new ones are stored: its UIDs now name other messages.
 Status keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,
@@ -76,8 +80,11 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   const uint32_t days = sync_days(store);
   // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
   const bool inbox = folder == "INBOX";
-  std::unique_lock<std::mutex> one_at_a_time;
-  if (inbox) one_at_a_time = lock_inbox_sync(account_id);
+  std::unique_lock<std::timed_mutex> one_at_a_time;
+  if (inbox) {
+    one_at_a_time = lock_inbox_sync(account_id, ops.inbox_wait);
+    if (!one_at_a_time) return std::unexpected(inbox_sync_busy_error());
+  }
 
   auto headers = ops.server.sync_headers(**account, folder, folder_header_cap(limit, days), days);
   if (!headers) return std::unexpected(headers.error());
@@ -105,7 +112,11 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
   if (!accounts) return std::unexpected(accounts.error());
   std::vector<std::string> failures;
   for (const auto& account : *accounts) {
-    auto one_at_a_time = lock_inbox_sync(account.id);
+    auto one_at_a_time = lock_inbox_sync(account.id, ops.inbox_wait);
+    if (!one_at_a_time) {
+      failures.push_back(account.email + ": " + core_error_display(inbox_sync_busy_error()));
+      continue;
+    }
     auto headers = ops.server.sync_headers(account, "INBOX", cap, days);
     if (!headers) {
       failures.push_back(account.email + ": " + core_error_display(headers.error()));

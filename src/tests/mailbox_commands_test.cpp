@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <future>
 #include <memory>
 
 #include "analysis/html_clean.hpp"
 #include "commands/citanie.hpp"
 #include "commands/prilohy.hpp"
+#include "commands/inbox_sync_lock.hpp"
 #include "commands/synchronizacia.hpp"
 #include "commands/ucty.hpp"
 #include "mail/tests/fake_mail_server.hpp"
@@ -163,6 +165,27 @@ TEST_F(MailboxCommands, DateWindowKeepsTheRowsItDidNotLookAt) {
   ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", std::nullopt));
   ASSERT_TRUE(sync_all_inboxes(store, fake.ops(), std::nullopt));
   EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{7, 5, 2, 1}));
+}
+
+// A sync of the account's INBOX that does not end (held here) makes the next one give up
+// after its wait, not queue behind it; the other accounts and folders go on.
+TEST_F(MailboxCommands, AnInboxSyncDoesNotWaitForEverBehindAStalledOne) {
+  auto a = add();
+  auto b = add("b@x");
+  fake.server = {header(5, "2024-01-05T00:00:00+00:00")};
+  auto stalled = lock_inbox_sync(a.id);
+  ASSERT_TRUE(stalled);
+  auto ops = fake.ops();
+  ops.inbox_wait = std::chrono::milliseconds(0);
+  auto elsewhere = [](auto run) { return std::async(std::launch::async, run).get(); };
+  auto r = elsewhere([&] { return sync_folder(store, ops, a.id, "INBOX", std::nullopt); });
+  ASSERT_FALSE(r);
+  EXPECT_EQ(core_error_display(r.error()), "predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
+  auto all = elsewhere([&] { return sync_all_inboxes(store, ops, std::nullopt); });
+  ASSERT_TRUE(all) << core_error_display(all.error());
+  ASSERT_EQ(all->size(), 1u);
+  EXPECT_EQ(all->front().account_id, b.id);
+  EXPECT_TRUE(elsewhere([&] { return sync_folder(store, ops, a.id, "Archív", std::nullopt); }));
 }
 
 TEST_F(MailboxCommands, SyncFolderFailures) {

@@ -3,9 +3,12 @@
 // and no UIDPLUS, and a LOGOUT that is never answered. What the server confirmed stands.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <functional>
 #include <memory>
 
+#include "mail/imap_client_sync.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "mail/tests/scripted_imap_server.hpp"
 #include "tls/tests/tls_fixture.hpp"
@@ -164,6 +167,28 @@ TEST_F(ImapServerQuirks, AnUnansweredLogoutUndoesNothingTheServerConfirmed) {
     EXPECT_EQ(op.run(imap, a), "");
   }
   EXPECT_TRUE(imap_check_login(a)) << "a login the server accepted is a working account";
+}
+
+// One byte at a time never runs into the read time-out; the operation's deadline stops it.
+// The clock is the test's: every look at it is 150 ms later, so no real time passes.
+TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
+  Account a = serve([](std::string_view c) -> std::optional<ImapAnswer> {
+    if (c.starts_with("SELECT"))
+      return ImapAnswer{"* OK " + std::string(4000, 'x') + "\r\n* 3 EXISTS\r\n", "OK done", false, true};
+    return mailutils_like(c, true);
+  });
+  auto looks = std::make_shared<std::atomic<int64_t>>(0);
+  ImapTimeouts t;
+  t.clock = [looks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(150 * ++*looks)); };
+  auto h = imap_sync_headers(a, "INBOX", 100, 0, t);
+  ASSERT_FALSE(h);
+  EXPECT_EQ(core_error_display(h.error()), "IMAP: server nedokončil odpoveď do 120 s, operácia sa zastavila");
+  EXPECT_GT(*looks, 800) << "the deadline passed on the test's clock";
+
+  // With the same server and time to spare, the same sync goes through.
+  t.operation = std::chrono::hours(24 * 365);
+  auto fine = imap_sync_headers(a, "INBOX", 100, 0, t);
+  EXPECT_TRUE(fine) << core_error_display(fine.error());
 }
 
 }  // namespace
