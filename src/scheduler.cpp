@@ -24,27 +24,42 @@ void emit(const SchedulerHooks& hooks, std::string_view name, const json::Value&
   if (hooks.emit) (void)hooks.emit(name, payload);
 }
 
+// A message whose outcome is unknown, or that the server refused for good, waits for the
+// user; one left "odosiela sa" by an ended process is settled at once (never sent again).
+bool due(const OutboxItem& entry, const std::string& now) {
+  if (entry.status == kOutboxSending) return true;
+  if (entry.status == kOutboxMaybeSent || entry.status == kOutboxRefused || entry.send_at > now) return false;
+  return entry.status == kOutboxSent || entry.pokusy < kOutboxMaxAttempts;
+}
+
 bool send_due_entries(const Store& store, const SchedulerHooks& hooks, const std::string& now) {
   auto rows = outbox_rows(store);
   if (!rows) return false;
   bool active = false;
   for (const OutboxItem& entry : *rows) {
-    if (entry.pokusy >= kOutboxMaxAttempts || entry.send_at > now) continue;
+    if (!due(entry, now)) continue;
     auto message = outgoing_from_json(entry.message);
     std::string subject = message ? message->subject : std::string();
     auto sent = hooks.send_entry(store, entry.id);
-    if (sent && sent->outcome != OutboxOutcome::Sent) continue;  // in flight elsewhere, or already gone
+    // In flight elsewhere, or already gone.
+    if (sent && (sent->outcome == OutboxOutcome::Busy || sent->outcome == OutboxOutcome::Gone)) continue;
+    active = true;
+    // A copy tried again says nothing new until the list shows it stored.
+    if (entry.status == kOutboxSent) continue;
+    const bool maybe = sent && sent->outcome == OutboxOutcome::MaybeSent;
     json::Value event = json::Value::object();
-    event["ok"] = sent.has_value();
+    event["ok"] = sent.has_value() && !maybe;
     event["subject"] = subject;
-    if (sent) {
+    if (maybe) {
+      event["error"] = sent->note.value_or("");
+      event["mozno_odoslana"] = true;
+    } else if (sent) {
       if (sent->copy_error) event["kopia_chyba"] = *sent->copy_error;
       if (message) (void)remember_written_addresses(store, outgoing_recipients(*message), "tarvion");
     } else {
       event["error"] = core_error_display(sent.error());
     }
     emit(hooks, kEventSentLater, event);
-    active = true;
   }
   return active;
 }

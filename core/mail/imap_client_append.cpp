@@ -5,6 +5,7 @@
 #include "base/ascii.hpp"
 #include "mail/folder_namespace.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/imap_client_messages.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
@@ -37,6 +38,15 @@ Status imap_append_sent(const Account& account, std::string_view folder_name, st
   if (auto a = session_append_seen(*s, folder, message); !a) return a;
   imap_end_session(*s);
   return {};
+}
+
+Result<bool> imap_folder_holds(const Account& account, std::string_view folder, std::string_view message_id) {
+  auto s = imap_open_folder(account, folder_name_for_server(folder));
+  if (!s) return fail(s.error());
+  auto found = session_find_by_message_id(*s, message_id);
+  if (!found) return fail(found.error());
+  if (auto bye = imap_logout(*s); !bye) return fail(bye.error());
+  return !found->empty();
 }
 
 SentFolderChoice choose_sent_folder(const std::vector<FolderInfo>& folders) {

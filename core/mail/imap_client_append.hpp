@@ -20,6 +20,10 @@ Status session_append_seen(imap::ImapSession& s, std::string_view folder, std::s
 // connecting (Other "neplatný názov priečinka: {}"), then appends the message.
 Status imap_append_sent(const Account& account, std::string_view folder, std::string_view message);
 
+// Whether the folder holds a message with this Message-ID (a copy made before, by us or
+// by the provider); a search that could not be made is an error, never a no.
+Result<bool> imap_folder_holds(const Account& account, std::string_view folder, std::string_view message_id);
+
 struct SentFolderChoice {
   std::string name;
   bool create = false;  // the name still has to be created

@@ -14,6 +14,8 @@ namespace tarvion {
 
 namespace {
 
+constexpr std::string_view kCutShort = "Odosielanie sa prerušilo (Tarvion sa ukončil)";
+
 // An entry by its database file and row id (ids are never given out twice in one file).
 using EntryKey = std::pair<std::string, int64_t>;
 
@@ -23,7 +25,7 @@ EntryKey entry_key(const Store& store, int64_t id) {
 }
 
 // The entries of this process that an attempt holds, and those whose message left but
-// whose row could not be deleted.
+// whose state could not be written.
 struct Claims {
   std::mutex mutex;
   std::condition_variable released;
@@ -49,15 +51,118 @@ void set_delivered(const EntryKey& key, bool on) {
     claims().delivered.erase(key);
 }
 
+std::string later_text(const OutboxSendServices& services) {
+  UtcTime next = services.now();
+  next.seconds += kOutboxRetrySeconds;
+  return rfc3339(next).value_or(rfc3339_now());
+}
+
 // The counted failure; the error of the update, when it fails, is the attempt's answer.
 Result<OutboxAttempt> failed_attempt(const Store& store, int64_t id, const CoreError& error,
                                      const OutboxSendServices& services) {
-  UtcTime next = services.now();
-  next.seconds += kOutboxRetrySeconds;
-  std::string when = rfc3339(next).value_or(rfc3339_now());
-  if (auto marked = outbox_mark_failed(store, id, "chyba", core_error_display(error), when); !marked)
+  if (auto marked = outbox_mark_failed(store, id, kOutboxFailed, core_error_display(error), later_text(services));
+      !marked)
     return fail(marked.error());
   return fail(error);
+}
+
+// The message is accepted: its copy, unless one is there already (`look_first`, for a
+// copy tried again after a failure or a cut), then the row goes. A copy that fails keeps
+// the row "odoslané" with its error, due again 300 s later for the copy alone.
+Result<OutboxAttempt> finish_sent(const Store& store, const EntryKey& key, const OutboxItem& entry,
+                                  const Account& account, std::string_view bytes, bool look_first,
+                                  const OutboxSendServices& services) {
+  const SentFolderOps& ops = services.send.sent;
+  Status copy = [&]() -> Status {
+    auto folder = sent_copy_folder(account, entry.sent_folder, ops);
+    if (!folder) return fail(folder.error());
+    if (!*folder || !ops.append_sent) return {};
+    if (look_first && ops.holds && !entry.message_id.empty()) {
+      auto there = ops.holds(account, **folder, entry.message_id);
+      if (!there) return fail(other_error("priečinok odoslanej pošty sa nedal prezrieť: " +
+                                          core_error_display(there.error())));
+      if (*there) return {};
+    }
+    return file_sent_copy(account, **folder, bytes, ops);
+  }();
+  OutboxAttempt sent{OutboxOutcome::Sent};
+  if (!copy) {
+    sent.copy_error = "Správa bola odoslaná, ale jej kópia sa neuložila — " + core_error_display(copy.error());
+    if (auto kept = outbox_copy_failed(store, entry.id, *sent.copy_error, later_text(services)); !kept)
+      return fail(kept.error());
+    return sent;
+  }
+  if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+  set_delivered(key, false);
+  return sent;
+}
+
+// finish_sent with the bytes kept in the row, looking for an earlier copy first; a row
+// without bytes (none were kept) has nothing to copy and goes.
+Result<OutboxAttempt> finish_stored(const Store& store, const EntryKey& key, const OutboxItem& entry,
+                                    const std::optional<Account>& account, const OutboxSendServices& services) {
+  auto bytes = outbox_bytes(store, entry.id);
+  if (!bytes) return fail(bytes.error());
+  if (account && *bytes) return finish_sent(store, key, entry, *account, **bytes, true, services);
+  if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+  set_delivered(key, false);
+  return OutboxAttempt{OutboxOutcome::Sent};
+}
+
+Result<OutboxAttempt> maybe_sent(const Store& store, int64_t id, std::string note) {
+  if (auto kept = outbox_set_status(store, id, kOutboxMaybeSent, note); !kept) return fail(kept.error());
+  return OutboxAttempt{OutboxOutcome::MaybeSent, std::nullopt, std::move(note)};
+}
+
+// A row left "odosiela sa" by a process that ended mid-send: found in the sent folder,
+// the message went; otherwise nobody knows.
+Result<OutboxAttempt> settle_cut_short(const Store& store, const OutboxItem& entry, const Account& account,
+                                       const OutboxSendServices& services) {
+  const SentFolderOps& ops = services.send.sent;
+  std::optional<std::string> folder = entry.sent_folder;
+  if (!folder && ops.find_sent_folder) {
+    auto found = ops.find_sent_folder(account);
+    if (!found)
+      return maybe_sent(store, entry.id, std::string(kCutShort) + "; priečinok odoslanej pošty sa nedá nájsť: " +
+                                             core_error_display(found.error()));
+    folder = std::move(*found);
+  }
+  if (!folder || !ops.holds || entry.message_id.empty())
+    return maybe_sent(store, entry.id, std::string(kCutShort) + "; či správa odišla, sa nedá zistiť.");
+  auto there = ops.holds(account, *folder, entry.message_id);
+  if (!there)
+    return maybe_sent(store, entry.id, std::string(kCutShort) + "; priečinok odoslanej pošty sa nedal prezrieť: " +
+                                           core_error_display(there.error()));
+  if (!*there)
+    return maybe_sent(store, entry.id, std::string(kCutShort) +
+                                           " a v priečinku odoslanej pošty nie je; server ju možno prijal.");
+  if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+  return OutboxAttempt{OutboxOutcome::Sent};
+}
+
+// Records the bytes as on their way, hands them to the server and writes what came of it.
+// `drop_unsent`: sending at once, whose composer keeps a message that did not go.
+Result<OutboxAttempt> deliver(const Store& store, const EntryKey& key, OutboxItem entry, const Account& account,
+                              const BuiltMessage& built, bool drop_unsent, const OutboxSendServices& services) {
+  auto sent = smtp_deliver(account, built, services.send.secret);
+  if (!sent) {
+    const SmtpSendFailure& why = sent.error();
+    if (why.fate == SmtpFate::Unknown) return maybe_sent(store, entry.id, core_error_display(why.error));
+    if (drop_unsent) {
+      if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+      return fail(why.error);
+    }
+    if (why.fate == SmtpFate::Refused) {
+      if (auto marked = outbox_mark_failed(store, entry.id, kOutboxRefused, core_error_display(why.error), entry.send_at);
+          !marked)
+        return fail(marked.error());
+      return fail(why.error);
+    }
+    return failed_attempt(store, entry.id, why.error, services);
+  }
+  if (!outbox_set_status(store, entry.id, kOutboxSent, "")) set_delivered(key, true);
+  entry.message_id = built.message_id;
+  return finish_sent(store, key, entry, account, built.bytes, false, services);
 }
 
 }  // namespace
@@ -72,6 +177,20 @@ OutboxEntryClaim::OutboxEntryClaim(const Store& store, int64_t id, OutboxClaim h
   c.released.wait(lock, [&] { return !c.in_flight.contains(key_); });
   c.in_flight.insert(key_);
   held_ = true;
+}
+
+Result<std::unique_ptr<OutboxEntryClaim>> OutboxEntryClaim::hold_new(const Store& store,
+                                                                      const std::function<Result<int64_t>()>& insert) {
+  std::unique_ptr<OutboxEntryClaim> hold(new OutboxEntryClaim());
+  hold->key_ = entry_key(store, 0);
+  Claims& c = claims();
+  std::lock_guard lock(c.mutex);  // the store's lock is taken inside, never the other way round
+  auto id = insert();
+  if (!id) return fail(id.error());
+  hold->key_.second = *id;
+  c.in_flight.insert(hold->key_);
+  hold->held_ = true;
+  return hold;
 }
 
 OutboxEntryClaim::~OutboxEntryClaim() {
@@ -89,31 +208,75 @@ Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const Ou
   OutboxEntryClaim hold(store, id, claim);
   if (!hold.held()) return OutboxAttempt{OutboxOutcome::Busy};
 
-  if (was_delivered(hold.key())) {
-    if (outbox_delete(store, id)) set_delivered(hold.key(), false);
-    return OutboxAttempt{OutboxOutcome::Gone};
-  }
   auto row = outbox_find(store, id);
   if (!row) return fail(row.error());
-  if (!*row) return OutboxAttempt{OutboxOutcome::Gone};
-  const OutboxItem& entry = **row;
+  if (!*row) {
+    set_delivered(hold.key(), false);
+    return OutboxAttempt{OutboxOutcome::Gone};
+  }
+  OutboxItem& entry = **row;
 
   auto account = account_get(store, entry.account_id);
   if (!account) return fail(account.error());
-  if (!*account) return failed_attempt(store, id, account_missing_error(), services);
+  const bool delivered = was_delivered(hold.key()) || entry.status == kOutboxSent;
+  // A message that went has only its copy left (none without its account).
+  if (delivered) return finish_stored(store, hold.key(), entry, *account, services);
+  if (!*account) {
+    if (entry.status == kOutboxSending) return maybe_sent(store, id, std::string(kCutShort) + "; účet neexistuje.");
+    return failed_attempt(store, id, account_missing_error(), services);
+  }
+
+  if (entry.status == kOutboxSending) return settle_cut_short(store, entry, **account, services);
+
   auto message = outgoing_from_json(entry.message);
   if (!message) return failed_attempt(store, id, other_error(json::error_text(message.error())), services);
-
-  auto bytes = smtp_send_message(**account, *message, services.send.secret);
-  if (!bytes) return failed_attempt(store, id, bytes.error(), services);
-
-  // The message has left: a copy that could not be stored is the attempt's news, not its failure.
-  OutboxAttempt sent{OutboxOutcome::Sent, sent_copy_problem(**account, entry.sent_folder, *bytes, services.send.sent)};
-  if (auto removed = outbox_delete(store, id); !removed) {
-    set_delivered(hold.key(), true);
-    return fail(removed.error());
+  auto built = smtp_build_message(**account, *message);
+  if (!built) return failed_attempt(store, id, built.error(), services);
+  // Sent again after an unknown outcome: the same bytes, so that the recipient's program
+  // can tell a second copy by its Message-ID.
+  if (entry.status == kOutboxMaybeSent && !entry.message_id.empty()) {
+    auto stored = outbox_bytes(store, id);
+    if (!stored) return fail(stored.error());
+    if (*stored) {
+      built->bytes = std::move(**stored);
+      built->message_id = entry.message_id;
+    }
   }
-  return sent;
+  if (auto recorded = outbox_mark_sending(store, id, built->message_id, built->bytes); !recorded)
+    return fail(recorded.error());
+  return deliver(store, hold.key(), std::move(entry), **account, *built, false, services);
+}
+
+Result<OutboxAttempt> send_recorded(const Store& store, const Account& account, const Outgoing& message,
+                                    const std::optional<std::string>& sent_folder, const OutboxSendServices& services) {
+  auto built = smtp_build_message(account, message);
+  if (!built) return fail(built.error());
+  OutboxItem entry;
+  entry.account_id = account.id;
+  entry.sent_folder = sent_folder;
+  entry.send_at = rfc3339(services.now()).value_or(rfc3339_now());
+  entry.message = serialize_outgoing(message);
+  entry.status = kOutboxSending;
+  auto hold = OutboxEntryClaim::hold_new(store, [&] {
+    return outbox_insert_sending(store, entry.account_id, entry.message, entry.sent_folder, entry.send_at,
+                                 built->message_id, built->bytes);
+  });
+  if (!hold) return fail(hold.error());
+  entry.id = (*hold)->key().second;
+  return deliver(store, (*hold)->key(), std::move(entry), account, *built, true, services);
+}
+
+Result<OutboxAttempt> keep_as_sent(const Store& store, int64_t id, const OutboxSendServices& services) {
+  OutboxEntryClaim hold(store, id, OutboxClaim::Wait);
+  auto row = outbox_find(store, id);
+  if (!row) return fail(row.error());
+  if (!*row) return fail(other_error("správa vo fronte nie je"));
+  OutboxItem& entry = **row;
+  if (entry.status != kOutboxMaybeSent) return fail(other_error("správa nie je v stave „možno odoslaná“"));
+  if (auto kept = outbox_set_status(store, id, kOutboxSent, ""); !kept) return fail(kept.error());
+  auto account = account_get(store, entry.account_id);
+  if (!account) return fail(account.error());
+  return finish_stored(store, hold.key(), entry, *account, services);
 }
 
 }  // namespace tarvion

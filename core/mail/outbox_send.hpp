@@ -1,16 +1,33 @@
-// One attempt at one outbox entry: deliver the stored message over SMTP, file the copy
-// in the sent folder by the rule of sending at once, and remove the row; a failed attempt
-// stays in the outbox marked "chyba", counted, and due again 300 s later.
+// One attempt at one outbox entry, and the record that sending at once leaves there.
+//
+// Every message is written to the outbox before its first byte goes out: "odosiela sa"
+// with its Message-ID and the bytes to send. What the server answers decides the row:
+//
+//   answer                                         row afterwards
+//   250 to the end of the message                  "odoslané", then the sent copy; the row
+//                                                  goes once the copy is stored, else it
+//                                                  keeps the copy's error and only the copy
+//                                                  is tried again (after looking for it)
+//   4xx, or the connection failed before DATA      "chyba", counted, due again 300 s later
+//   5xx                                            "odmietnutá", counted, never tried again
+//                                                  on its own: the server gave its reason
+//   none after the end of the message              "možno odoslaná": the user decides
+//
+// A row found "odosiela sa" that no attempt of this process holds was left by a process
+// that ended mid-send. It is never sent again on its own: its Message-ID is looked for
+// in the sent folder (where the provider's own copy would be too); found, the message
+// went and the row goes; else it becomes "možno odoslaná".
 //
 // An entry is claimed for the process before anything is done with it, and its row is
 // read again under the claim: the scheduler's pass and "send now" may reach the same
 // entry at the same moment, and the mail must leave once. A message that was delivered
-// but whose row could not be deleted is remembered as delivered for the life of the
-// process: it is never handed to the server again, only its row deletion retried.
+// but whose state could not be written is remembered as delivered for the life of the
+// process: it is never handed to the server again, only its copy and row finished.
 #pragma once
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -35,9 +52,10 @@ struct OutboxSendServices {
 enum class OutboxClaim { Wait, Skip };
 
 enum class OutboxOutcome {
-  Sent,  // delivered now, the row removed
-  Gone,  // nothing to send: the row is no longer there, or its message already left
-  Busy,  // Skip only: another attempt holds the entry
+  Sent,       // delivered (now or before), its copy stored or its failure kept; or found sent
+  Gone,       // nothing to send: the row is no longer there
+  Busy,       // Skip only: another attempt holds the entry
+  MaybeSent,  // nobody knows whether it went: "možno odoslaná", `note` says why
 };
 
 // What one attempt did; `copy_error` only with Sent, when the message left but its copy
@@ -45,6 +63,7 @@ enum class OutboxOutcome {
 struct OutboxAttempt {
   OutboxOutcome outcome = OutboxOutcome::Gone;
   std::optional<std::string> copy_error;
+  std::optional<std::string> note;
 };
 
 // The process's hold on one entry, for as long as the object lives. Taking an entry back
@@ -56,22 +75,39 @@ class OutboxEntryClaim {
   ~OutboxEntryClaim();
   OutboxEntryClaim(const OutboxEntryClaim&) = delete;
   OutboxEntryClaim& operator=(const OutboxEntryClaim&) = delete;
+  // Runs `insert`, which answers a new row's id, and holds that row from the moment it
+  // exists, so that no pass finds it unheld.
+  static Result<std::unique_ptr<OutboxEntryClaim>> hold_new(const Store& store,
+                                                             const std::function<Result<int64_t>()>& insert);
   // false only for Skip when another attempt holds the entry.
   bool held() const { return held_; }
   // The database file and the row id.
   const std::pair<std::string, int64_t>& key() const { return key_; }
 
  private:
+  OutboxEntryClaim() = default;
   std::pair<std::string, int64_t> key_;
   bool held_ = false;
 };
 
 // Failures, each also written into the row as a counted attempt ("chyba", error text,
 // pokusy + 1, send_at now + 300 s) unless said otherwise: Other "účet neexistuje"; Other
-// with the JSON reader's message for an unreadable stored message; the delivery's error.
-// A store error reading the account or the row is returned with the row unchanged; a
-// failing update of the row replaces the error with its own.
+// with the JSON reader's message for an unreadable stored message; the delivery's error
+// ("odmietnutá" for a 5xx, send_at kept). A store error reading the account or the row is
+// returned with the row unchanged; a failing update of the row replaces the error with
+// its own. A "možno odoslaná" entry is sent again, with its Message-ID, only through
+// this call: the user's "send anyway".
 Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim = OutboxClaim::Wait);
+
+// Sending at once, recorded as above; the row is removed again when nothing went (its
+// error is the answer, the composer still holds the message).
+Result<OutboxAttempt> send_recorded(const Store& store, const Account& account, const Outgoing& message,
+                                    const std::optional<std::string>& sent_folder, const OutboxSendServices& services);
+
+// The user's word that a "možno odoslaná" message did arrive: it is kept as sent, its copy
+// filed (unless the sent folder holds it already) and the row removed. Other "správa nie
+// je v stave „možno odoslaná“" for an entry in another state; "správa vo fronte nie je".
+Result<OutboxAttempt> keep_as_sent(const Store& store, int64_t id, const OutboxSendServices& services);
 
 }  // namespace tarvion

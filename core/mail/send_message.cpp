@@ -1,24 +1,29 @@
 #include "mail/send_message.hpp"
 
 #include "mail/imap_client_folders.hpp"
+#include "mail/outbox_send.hpp"
 #include "mail/outgoing_json.hpp"
 #include "store/store_written_addresses.hpp"
 
 namespace tarvion {
 
+Result<std::optional<std::string>> sent_copy_folder(const Account& account,
+                                                    const std::optional<std::string>& sent_folder,
+                                                    const SentFolderOps& ops) {
+  if (account.imap_host.find("gmail") != std::string::npos) return std::optional<std::string>();
+  if (sent_folder) return sent_folder;
+  if (!ops.find_sent_folder) return std::optional<std::string>();
+  auto found = ops.find_sent_folder(account);
+  if (!found) return fail(other_error("priečinok odoslanej pošty: " + core_error_display(found.error())));
+  return std::optional<std::string>(std::move(*found));
+}
+
 Status file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
                       const SentFolderOps& ops) {
-  if (account.imap_host.find("gmail") != std::string::npos) return {};
-  std::string folder;
-  if (sent_folder) {
-    folder = *sent_folder;
-  } else {
-    if (!ops.find_sent_folder) return {};
-    auto found = ops.find_sent_folder(account);
-    if (!found) return fail(other_error("priečinok odoslanej pošty: " + core_error_display(found.error())));
-    folder = std::move(*found);
-  }
-  if (!ops.append_sent) return {};
+  auto target = sent_copy_folder(account, sent_folder, ops);
+  if (!target) return fail(target.error());
+  if (!*target || !ops.append_sent) return {};
+  const std::string& folder = **target;
   if (auto stored = ops.append_sent(account, folder, bytes); !stored)
     return fail(other_error("kópia v priečinku „" + decode_folder_name(folder) + "“: " + core_error_display(stored.error())));
   return {};
@@ -37,12 +42,13 @@ Result<SendOutcome> send_message(const Store& store, std::string_view account_id
   if (!account) return fail(account.error());
   if (!*account) return fail(account_missing_error());
 
-  auto bytes = smtp_send_message(**account, message, services.secret);
-  if (!bytes) return fail(bytes.error());
+  auto sent = send_recorded(store, **account, message, sent_folder, OutboxSendServices{services});
+  if (!sent) return fail(sent.error());
+  if (sent->outcome == OutboxOutcome::MaybeSent) return SendOutcome{std::nullopt, sent->note};
 
   auto addresses = outgoing_recipients(message);
   (void)remember_written_addresses(store, addresses, "tarvion");
-  return SendOutcome{sent_copy_problem(**account, sent_folder, *bytes, services.sent)};
+  return SendOutcome{sent->copy_error, std::nullopt};
 }
 
 }  // namespace tarvion

@@ -1,7 +1,10 @@
 // Sending a composed message at once: deliver it through the account's SMTP server,
 // remember its recipients as written-to addresses ("tarvion"), and file the delivered
 // bytes in the sent folder. Once the message is delivered the answer is success, whatever
-// became of the addresses; a copy that could not be stored is said in the answer.
+// became of the addresses; a copy that could not be stored is said in the answer and
+// kept in the outbox, where the copy alone is tried again. While the message is on its
+// way it is recorded in the outbox (see store_outbox.hpp), so that a send cut short
+// leaves a trace; a send whose answer was lost stays there as "možno odoslaná".
 #pragma once
 
 #include <functional>
@@ -23,6 +26,8 @@ namespace tarvion {
 struct SentFolderOps {
   std::function<Result<std::string>(const Account&)> find_sent_folder;
   std::function<Status(const Account&, std::string_view folder, std::string_view bytes)> append_sent;
+  // Whether the folder already holds the message with this Message-ID.
+  std::function<Result<bool>(const Account&, std::string_view folder, std::string_view message_id)> holds;
 };
 
 struct SendServices {
@@ -37,6 +42,12 @@ struct SendServices {
 Status file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
                       const SentFolderOps& ops);
 
+// The folder that receives the copy: the given one, else the one find_sent_folder names;
+// nothing when no copy is made (an IMAP host containing "gmail", or no finder wired in).
+Result<std::optional<std::string>> sent_copy_folder(const Account& account,
+                                                    const std::optional<std::string>& sent_folder,
+                                                    const SentFolderOps& ops);
+
 // file_sent_copy, answering the user's sentence when the copy could not be stored
 // ("Správa bola odoslaná, ale jej kópia sa neuložila — {}").
 std::optional<std::string> sent_copy_problem(const Account& account, const std::optional<std::string>& sent_folder,
@@ -44,6 +55,7 @@ std::optional<std::string> sent_copy_problem(const Account& account, const std::
 
 struct SendOutcome {
   std::optional<std::string> copy_error;  // why the delivered message has no copy
+  std::optional<std::string> maybe_sent;  // why nobody knows whether it went: it waits in the outbox
 };
 
 // Other "účet neexistuje" for an unknown account; the delivery's error unchanged.

@@ -8,21 +8,63 @@ namespace tarvion {
 
 namespace {
 
-Status delivered(const std::optional<SmtpFailure>& failure) {
+using Failure = std::optional<SmtpFailure>;
+
+Status delivered(const Failure& failure) {
   if (failure) return fail(smtp_error(failure->text()));
   return {};
 }
 
-Status own_delivery(const std::string& key, const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
-                    const BuiltMessage& message) {
+Failure client_side(std::string text) {
+  SmtpFailure f;
+  f.kind = SmtpErrorKind::Client;
+  f.cause = std::move(text);
+  return f;
+}
+
+Failure system_delivery(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message) {
+  auto config = system_tls_client_config();
+  if (!config) return client_side(config.error().text);
+  return smtp_transfer_message(endpoint, credentials, *config, message);
+}
+
+Failure own_delivery(const std::string& key, const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
+                     const BuiltMessage& message) {
   auto config = default_tls_client_config();
-  if (!config) return fail(smtp_error(config.error().text));
+  if (!config) return client_side(config.error().text);
   auto failure = smtp_transfer_message(endpoint, credentials, *config, message);
+  // A handshake the server could not agree to: nothing of the message went yet.
   if (failure && failure->tls == TlsFailureKind::Incompatible) {
     smtp_record_tls_facts(key, false);
-    return smtp_send_system_tls(endpoint, credentials, message);
+    return system_delivery(endpoint, credentials, message);
   }
-  return delivered(failure);
+  return failure;
+}
+
+Failure connect_and_send(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message) {
+  std::string key = tls_facts_key("smtp", endpoint.host, endpoint.port);
+  if (auto facts = tls_facts_lookup(key)) {
+    if (facts->engine == "tarvion") return own_delivery(key, endpoint, credentials, message);
+    return system_delivery(endpoint, credentials, message);
+  }
+
+  auto config = default_tls_client_config();
+  if (!config) return system_delivery(endpoint, credentials, message);
+  auto test = smtp_test_connection(endpoint, credentials, *config);
+  if (!test) {
+    smtp_record_tls_facts(key, true);
+    return own_delivery(key, endpoint, credentials, message);
+  }
+  if (test->during_noop) return system_delivery(endpoint, credentials, message);
+  if (test->kind == SmtpErrorKind::Tls || test->tls) smtp_record_tls_facts(key, false);
+  if (test->during_auth && test->kind == SmtpErrorKind::Permanent) return test;
+  return system_delivery(endpoint, credentials, message);
+}
+
+SmtpFate fate_of(const SmtpFailure& f) {
+  if (f.after_data) return SmtpFate::Unknown;
+  if (f.kind == SmtpErrorKind::Permanent) return SmtpFate::Refused;
+  return SmtpFate::NotSent;
 }
 
 }  // namespace
@@ -41,9 +83,7 @@ void smtp_record_tls_facts(std::string_view key, bool own_tls) {
 
 Status smtp_send_system_tls(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                             const BuiltMessage& message) {
-  auto config = system_tls_client_config();
-  if (!config) return fail(smtp_error(config.error().text));
-  return delivered(smtp_transfer_message(endpoint, credentials, *config, message));
+  return delivered(system_delivery(endpoint, credentials, message));
 }
 
 Result<std::string> vault_password(const Account& account) { return vault_get(account.id); }
@@ -60,33 +100,16 @@ Result<std::string> account_secret(const Account& account) {
 }
 
 Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message) {
-  std::string key = tls_facts_key("smtp", endpoint.host, endpoint.port);
-  if (auto facts = tls_facts_lookup(key)) {
-    if (facts->engine == "tarvion") return own_delivery(key, endpoint, credentials, message);
-    return smtp_send_system_tls(endpoint, credentials, message);
-  }
-
-  auto config = default_tls_client_config();
-  if (!config) return smtp_send_system_tls(endpoint, credentials, message);
-  auto test = smtp_test_connection(endpoint, credentials, *config);
-  if (!test) {
-    smtp_record_tls_facts(key, true);
-    return own_delivery(key, endpoint, credentials, message);
-  }
-  if (test->during_noop) return smtp_send_system_tls(endpoint, credentials, message);
-  if (test->kind == SmtpErrorKind::Tls || test->tls) smtp_record_tls_facts(key, false);
-  if (test->during_auth && test->kind == SmtpErrorKind::Permanent)
-    return delivered(test);
-  return smtp_send_system_tls(endpoint, credentials, message);
+  return delivered(connect_and_send(endpoint, credentials, message));
 }
 
-Result<std::string> smtp_send_message(const Account& account, const Outgoing& message,
-                                      const SmtpSecretSource& secret_source) {
-  auto secret = secret_source(account);
-  if (!secret) return fail(secret.error());
-  auto built = build_outgoing_message({account.name, account.email}, message, std::chrono::system_clock::now());
-  if (!built) return fail(built.error());
+Result<BuiltMessage> smtp_build_message(const Account& account, const Outgoing& message) {
+  return build_outgoing_message({account.name, account.email}, message, std::chrono::system_clock::now());
+}
 
+SmtpDelivery smtp_deliver(const Account& account, const BuiltMessage& built, const SmtpSecretSource& secret_source) {
+  auto secret = secret_source(account);
+  if (!secret) return std::unexpected(SmtpSendFailure{secret.error(), SmtpFate::NotSent});
   SmtpCredentials credentials{account.username, std::move(*secret), {}};
   if (account.auth == kGoogleAuth) {
     credentials.mechanisms = {SaslMechanism::Xoauth2};
@@ -94,7 +117,19 @@ Result<std::string> smtp_send_message(const Account& account, const Outgoing& me
     credentials.mechanisms = {SaslMechanism::Plain, SaslMechanism::Login};
   }
   SmtpEndpoint endpoint{account.smtp_host, account.smtp_port, account.smtp_security};
-  if (auto sent = smtp_connect(endpoint, credentials, *built); !sent) return fail(sent.error());
+  if (auto failure = connect_and_send(endpoint, credentials, built))
+    return std::unexpected(SmtpSendFailure{smtp_error(failure->text()), fate_of(*failure)});
+  return {};
+}
+
+Result<std::string> smtp_send_message(const Account& account, const Outgoing& message,
+                                      const SmtpSecretSource& secret_source) {
+  auto secret = secret_source(account);
+  if (!secret) return fail(secret.error());
+  auto built = smtp_build_message(account, message);
+  if (!built) return fail(built.error());
+  auto known = [&secret](const Account&) -> Result<std::string> { return *secret; };
+  if (auto sent = smtp_deliver(account, *built, known); !sent) return fail(sent.error().error);
   return std::move(built->bytes);
 }
 

@@ -46,6 +46,25 @@ SmtpSecretSource account_secret_source(SmtpSecretSource google_token);
 // account_secret_source with the companion platform's token (google_token_via_kabrix).
 Result<std::string> account_secret(const Account& account);
 
+// What became of a message that the server did not accept, which decides whether it may
+// be tried again on its own.
+enum class SmtpFate {
+  NotSent,  // nothing went, or the server turned it away for now (4xx): try again later
+  Refused,  // the server's final no (5xx): the same message gets the same answer
+  Unknown,  // the whole message went, its answer never came: it may have been taken
+};
+struct SmtpSendFailure {
+  CoreError error;
+  SmtpFate fate = SmtpFate::NotSent;
+};
+using SmtpDelivery = std::expected<void, SmtpSendFailure>;
+
+// The account as author, the time now; its Message-ID is in the built message.
+Result<BuiltMessage> smtp_build_message(const Account& account, const Outgoing& message);
+// Delivers built bytes as they are (a message sent again keeps its Message-ID). A
+// missing secret is NotSent with its error unchanged.
+SmtpDelivery smtp_deliver(const Account& account, const BuiltMessage& built, const SmtpSecretSource& secret);
+
 // Secret first (its error unchanged), then the message, then delivery; answers the bytes
 // that were delivered (CR LF lines, no Bcc header) for the sent copy.
 Result<std::string> smtp_send_message(const Account& account, const Outgoing& message,

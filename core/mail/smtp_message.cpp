@@ -274,6 +274,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
   }
   std::string message_id = *uuid + "@" + message_id_domain(from->address);
   g_mime_message_set_message_id(message.get(), message_id.c_str());
+  built.message_id = "<" + message_id + ">";
   g_mime_message_set_mime_part(message.get(), body);
   g_object_unref(body);
 

@@ -34,6 +34,7 @@ struct BuiltMessage {
   std::string bytes;                    // header block and body, lines ending in CR LF
   std::string sender;                   // envelope sender: the From address
   std::vector<std::string> recipients;  // To, Cc, then Bcc addresses
+  std::string message_id;               // "<id@domain>", as in the header
 };
 
 inline constexpr std::string_view read_receipt_header_name = "Disposition-Notification-To";

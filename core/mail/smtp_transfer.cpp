@@ -30,7 +30,19 @@ struct Trace {
   std::string last_verb;
   std::string last_reply;  // the final line of the last reply, without CR LF
   bool authenticated = false;  // the server accepted our AUTH (235)
+  bool quitting = false;       // QUIT sent on closing: what follows says nothing
+  std::string recipient;       // the address of the last RCPT TO
+  bool data_open = false;      // the server asked for the message (354)
+  bool final_reply = false;    // and answered it after its end
 };
+
+// The address between the angle brackets of "RCPT TO:<a@b>".
+std::string rcpt_address(std::string_view command) {
+  size_t open = command.find('<');
+  size_t close = command.find('>', open == std::string_view::npos ? 0 : open);
+  if (open == std::string_view::npos || close == std::string_view::npos) return {};
+  return std::string(command.substr(open + 1, close - open - 1));
+}
 
 int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
   auto* trace = static_cast<Trace*>(user);
@@ -40,15 +52,25 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     static constexpr std::string_view verbs[] = {"EHLO", "HELO", "STARTTLS", "AUTH", "MAIL",
                                                  "RCPT", "DATA", "NOOP", "QUIT", "RSET"};
     std::string_view verb = text.substr(0, text.find_first_of(" \r\n"));
+    // QUIT, sent as the connection closes, leaves standing the command that failed.
+    if (verb == "QUIT") {
+      trace->quitting = true;
+      return 0;
+    }
     for (auto v : verbs)
       if (verb == v) trace->last_verb = std::string(verb);
+    if (verb == "RCPT") trace->recipient = rcpt_address(text);
   } else if (type == CURLINFO_HEADER_IN) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     // A multi-line reply comes line by line; the last one stays. The answer to QUIT,
     // which libcurl sends on closing, says nothing about the transfer.
-    if (trace->last_verb == "QUIT") return 0;
+    if (trace->quitting) return 0;
     trace->last_reply = std::string(text);
     if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
+    if (trace->last_verb == "DATA") {
+      if (trace->data_open) trace->final_reply = true;
+      else if (text.starts_with("354")) trace->data_open = true;
+    }
   }
   return 0;
 }
@@ -101,6 +123,7 @@ SmtpFailure reply_failure(const Trace& trace, long code) {
   f.cause = std::string(reply);
   f.during_auth = trace.last_verb == "AUTH";
   f.during_noop = trace.last_verb == "NOOP";
+  if (trace.last_verb == "RCPT") f.refused_recipient = trace.recipient;
   return f;
 }
 
@@ -247,7 +270,11 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     return std::nullopt;
   }
   if (upload.unauthenticated) return client_failure(kNoMechanism);
-  return curl_failure(rc, errbuf, trace, reply_code);
+  SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code);
+  // Every byte went and the end of the message with them, but no answer came back: the
+  // server may well hold the message.
+  f.after_data = message && trace.data_open && !trace.final_reply && upload.at == upload.bytes.size();
+  return f;
 }
 
 }  // namespace
@@ -256,6 +283,18 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
 // it unchanged, so the user reads what happened and the administrator what the server said.
 std::string SmtpFailure::text() const {
   std::string head;
+  if (after_data) {
+    head = "odpoveď servera na odovzdanú správu neprišla, správa možno odišla";
+    return cause.empty() ? head : head + " (" + cause + ")";
+  }
+  if (!refused_recipient.empty() && (kind == SmtpErrorKind::Permanent || kind == SmtpErrorKind::Transient)) {
+    // No DATA follows a refused RCPT: not one of the recipients gets the message.
+    head = kind == SmtpErrorKind::Permanent
+               ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", refused_recipient, code)
+               : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
+                             refused_recipient, code);
+    return cause.empty() ? head : head + ": " + cause;
+  }
   switch (kind) {
     case SmtpErrorKind::Transient:
       head = during_auth ? fmt::format("server dočasne odmietol prihlásenie ({})", code)

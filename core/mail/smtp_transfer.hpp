@@ -12,6 +12,11 @@
 //   Network      broken connection, time-out                   "spojenie so serverom sa prerušilo: …"
 //   Tls          handshake or certificate                      "zabezpečené spojenie (TLS) so serverom zlyhalo: …"
 //
+// Two situations read apart from their kind: a refused RCPT says that nobody got the
+// message ("správu nedostal nikto: server odmietol adresáta „…“ (5xx): …"), and a
+// message whose answer never came after its end says that it may have gone
+// ("odpoveď servera na odovzdanú správu neprišla, správa možno odišla (…)").
+//
 // libcurl sends QUIT when it closes the connection and ignores the answer, so a failing
 // QUIT never fails a transfer. It also carries on without AUTH when the server announces
 // none; a message is then withheld (no mechanism the program knows),
@@ -56,6 +61,11 @@ struct SmtpFailure {
   std::optional<TlsFailureKind> tls;
   bool during_auth = false;  // the server refused the credentials
   bool during_noop = false;  // the server refused NOOP
+  // The recipient whose RCPT TO the server refused; then no DATA was sent at all.
+  std::string refused_recipient;
+  // The whole message and its end were handed over, but the answer to it never came: the
+  // server may have taken it, so sending it again may deliver it twice.
+  bool after_data = false;
   std::string text() const;
 };
 

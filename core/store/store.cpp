@@ -119,6 +119,8 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE bodies ADD COLUMN att_names TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE bodies ADD COLUMN kept_digest TEXT",
     "ALTER TABLE bodies ADD COLUMN kept_signals TEXT",
+    "ALTER TABLE outbox ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE outbox ADD COLUMN bajty TEXT",
 };
 
 // The searches' own connection; none for a database that a second connection cannot

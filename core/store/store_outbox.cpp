@@ -16,6 +16,7 @@ Result<OutboxItem> outbox_item_from_row(const db::Statement& st) {
   o.error = r.text(6);
   o.pokusy = r.int64(7);
   o.created_at = r.text(8);
+  o.message_id = r.text(9);
   return r.finish(std::move(o));
 }
 
@@ -31,7 +32,8 @@ Result<int64_t> outbox_insert(const Store& store, std::string_view account_id, s
 Result<std::vector<OutboxItem>> outbox_rows(const Store& store) {
   auto lk = store.lock();
   auto st = lk->prepare(
-      "SELECT id, account_id, message, sent_folder, send_at, status, error, pokusy, created_at FROM outbox "
+      "SELECT id, account_id, message, sent_folder, send_at, status, error, pokusy, created_at, message_id FROM "
+      "outbox "
       "ORDER BY send_at");
   if (!st) return fail(st.error());
   return db::collect_rows<OutboxItem>(*st, outbox_item_from_row);
@@ -44,6 +46,46 @@ Result<std::optional<OutboxItem>> outbox_find(const Store& store, int64_t id) {
     if (row.id == id) return std::optional<OutboxItem>(std::move(row));
   }
   return std::optional<OutboxItem>();
+}
+
+Result<int64_t> outbox_insert_sending(const Store& store, std::string_view account_id, std::string_view message,
+                                      const std::optional<std::string>& sent_folder, std::string_view send_at,
+                                      std::string_view message_id, std::string_view bytes) {
+  auto lk = store.lock();
+  auto r = lk->execute(
+      "INSERT INTO outbox (account_id, message, sent_folder, send_at, status, message_id, bajty) "
+      "VALUES (?1,?2,?3,?4,?5,?6,?7)",
+      account_id, message, sent_folder, send_at, kOutboxSending, message_id, bytes);
+  if (!r) return fail(r.error());
+  return lk->last_insert_rowid();
+}
+
+Status outbox_mark_sending(const Store& store, int64_t id, std::string_view message_id, std::string_view bytes) {
+  auto lk = store.lock();
+  return db::done(lk->execute("UPDATE outbox SET status=?2, message_id=?3, bajty=?4 WHERE id=?1", id, kOutboxSending,
+                              message_id, bytes));
+}
+
+Status outbox_set_status(const Store& store, int64_t id, std::string_view status, std::string_view error) {
+  auto lk = store.lock();
+  return db::done(lk->execute("UPDATE outbox SET status=?2, error=?3 WHERE id=?1", id, status, error));
+}
+
+Status outbox_copy_failed(const Store& store, int64_t id, std::string_view error, std::string_view send_at) {
+  auto lk = store.lock();
+  return db::done(lk->execute("UPDATE outbox SET status=?2, error=?3, send_at=?4 WHERE id=?1", id, kOutboxSent, error,
+                              send_at));
+}
+
+Result<std::optional<std::string>> outbox_bytes(const Store& store, int64_t id) {
+  auto lk = store.lock();
+  auto st = lk->prepare("SELECT bajty FROM outbox WHERE id=?1");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind(1, id); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>();
+  return st->opt_text(0);
 }
 
 Status outbox_mark_failed(const Store& store, int64_t id, std::string_view status, std::string_view error,

@@ -2,6 +2,14 @@
 // JSON text, which the store never reads. Ids come from AUTOINCREMENT and are never
 // given out twice. A successful send removes the row; the send attempt's rules (due
 // time, attempt limit) belong to the scheduler, not to the store.
+//
+// A message on its way to the server is written here first, so that a process killed
+// mid-send leaves a trace: before the connection opens the row holds "odosiela sa" with
+// the message's Message-ID and the very bytes that go out (`bajty`); the server's
+// acceptance turns it into "odoslané" until the sent copy is stored, and the row goes.
+// A send whose outcome nobody knows is "možno odoslaná" and waits for the user; a
+// server's final refusal is "odmietnutá" and is not tried again on its own. Both columns
+// came later: an older store gains them empty.
 #pragma once
 
 #include <cstdint>
@@ -26,11 +34,20 @@ struct OutboxItem {
   std::string error;    // the last failure's text
   int64_t pokusy = 0;   // failed attempts so far
   std::string created_at;  // YYYY-MM-DD HH:MM:SS UTC, from the column default
+  std::string message_id;  // of the bytes last handed to the server; empty before that
 
   bool operator==(const OutboxItem&) const = default;
 };
 
-// The 9 columns in table order; only sent_folder may be NULL.
+// The states of a row (`status`).
+inline constexpr std::string_view kOutboxWaiting = "caka";
+inline constexpr std::string_view kOutboxFailed = "chyba";           // temporary: tried again later
+inline constexpr std::string_view kOutboxSending = "odosiela sa";    // bytes on their way
+inline constexpr std::string_view kOutboxSent = "odoslané";          // accepted, the sent copy pending
+inline constexpr std::string_view kOutboxMaybeSent = "možno odoslaná";  // outcome unknown: the user decides
+inline constexpr std::string_view kOutboxRefused = "odmietnutá";     // refused for good by the server
+
+// The 10 columns in table order (message_id last); only sent_folder may be NULL.
 Result<OutboxItem> outbox_item_from_row(const db::Statement& st);
 
 // Returns the new id.
@@ -39,6 +56,19 @@ Result<int64_t> outbox_insert(const Store& store, std::string_view account_id, s
 // Every row, in send_at order.
 Result<std::vector<OutboxItem>> outbox_rows(const Store& store);
 Result<std::optional<OutboxItem>> outbox_find(const Store& store, int64_t id);
+// A message handed to the server now (sending at once): the row is born "odosiela sa"
+// with its Message-ID and bytes, due at send_at.
+Result<int64_t> outbox_insert_sending(const Store& store, std::string_view account_id, std::string_view message,
+                                      const std::optional<std::string>& sent_folder, std::string_view send_at,
+                                      std::string_view message_id, std::string_view bytes);
+// "odosiela sa" with the Message-ID and the bytes about to go out.
+Status outbox_mark_sending(const Store& store, int64_t id, std::string_view message_id, std::string_view bytes);
+// A new state and its explanation; the attempt count and send time stay.
+Status outbox_set_status(const Store& store, int64_t id, std::string_view status, std::string_view error);
+// The sent copy could not be stored: its error, and when to try the copy again.
+Status outbox_copy_failed(const Store& store, int64_t id, std::string_view error, std::string_view send_at);
+// The bytes last handed to the server; nothing before the first attempt.
+Result<std::optional<std::string>> outbox_bytes(const Store& store, int64_t id);
 // One failed attempt: sets status, error and the next send time, counts the attempt.
 Status outbox_mark_failed(const Store& store, int64_t id, std::string_view status, std::string_view error,
                           std::string_view send_at);

@@ -104,8 +104,24 @@ class Handler:
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
+        # A message the server turns away after reading it: nothing is kept.
+        if any(r.startswith("odmietni@") for r in envelope.rcpt_tos):
+            self.recorder.event("%s data refused" % self.listener)
+            return "554 5.6.0 Message content refused"
         self.recorder.message(envelope, self.listener)
         self.recorder.event("%s data" % self.listener)
+        # Taken, but the answer is lost: the connection goes without a word.
+        if any(r.startswith("prerus@") for r in envelope.rcpt_tos):
+            self.recorder.event("%s data cut" % self.listener)
+            server.transport.abort()
+            return "250 OK never read"
+        # Taken, the answer held until DIR/pusti exists (a test kills the client meanwhile).
+        if any(r.startswith("cakaj@") for r in envelope.rcpt_tos):
+            release = os.path.join(self.recorder.root, "pusti")
+            for _ in range(2400):
+                if os.path.exists(release) or server.transport.is_closing():
+                    break
+                await asyncio.sleep(0.05)
         if self.lmtp_port:
             # smtplib blocks; the other connections keep being served meanwhile.
             loop = asyncio.get_running_loop()

@@ -10,9 +10,10 @@
 namespace tarvion::app {
 
 json::Value sent_answer(const SendOutcome& sent) {
-  if (!sent.copy_error) return json::Value(nullptr);
+  if (!sent.copy_error && !sent.maybe_sent) return json::Value(nullptr);
   json::Value answer = json::Value::object();
-  answer["kopia_chyba"] = *sent.copy_error;
+  if (sent.copy_error) answer["kopia_chyba"] = *sent.copy_error;
+  if (sent.maybe_sent) answer["mozno_odoslana"] = *sent.maybe_sent;
   return answer;
 }
 
@@ -34,7 +35,7 @@ void register_send_commands(CommandTable& t) {
   t.add("send_message", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
-    SendServices services{account_secret, {find_sent_folder, imap_append_sent}};
+    SendServices services{account_secret, {find_sent_folder, imap_append_sent, imap_folder_holds}};
     return send_message_command(*store, inv.args.object(), services);
   });
 }

@@ -74,12 +74,19 @@ Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const Outbox
   if (!*entry) return fail(other_error("správa vo fronte nie je"));
   auto sent = send_outbox_entry(store, id, services, OutboxClaim::Wait);
   if (!sent) return fail(sent.error());
-  return SendOutcome{std::move(sent->copy_error)};
+  if (sent->outcome == OutboxOutcome::MaybeSent) return SendOutcome{std::nullopt, std::move(sent->note)};
+  return SendOutcome{std::move(sent->copy_error), std::nullopt};
+}
+
+Result<SendOutcome> outbox_keep_sent(const Store& store, int64_t id, const OutboxSendServices& services) {
+  auto kept = keep_as_sent(store, id, services);
+  if (!kept) return fail(kept.error());
+  return SendOutcome{std::move(kept->copy_error), std::nullopt};
 }
 
 OutboxSendServices real_outbox_services() {
   OutboxSendServices s;
-  s.send = SendServices{account_secret, {find_sent_folder, imap_append_sent}};
+  s.send = SendServices{account_secret, {find_sent_folder, imap_append_sent, imap_folder_holds}};
   return s;
 }
 
@@ -124,6 +131,15 @@ void register_outbox_commands(CommandTable& t) {
     auto sent = outbox_send_now(*store, *id, real_outbox_services());
     if (!sent) return failed(sent.error());
     return sent_answer(*sent);
+  });
+  t.add("outbox_keep_sent", Run::Async, [](Invocation& inv) -> Answer {
+    auto store = inv.app.store();
+    if (!store) return std::unexpected(store.error());
+    auto id = inv.args.required<int64_t>("id");
+    if (!id) return std::unexpected(id.error());
+    auto kept = outbox_keep_sent(*store, *id, real_outbox_services());
+    if (!kept) return failed(kept.error());
+    return sent_answer(*kept);
   });
 }
 

@@ -38,8 +38,12 @@ Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
 // Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
 // scheduler's attempt) is waited for and not sent twice. A copy that could not be stored
-// is said in the outcome, as for a message sent at once.
+// is said in the outcome, as for a message sent at once. By state: "odoslané" stores only
+// the copy, "odosiela sa" left by an ended process is looked for in the sent folder and
+// never sent blindly, "možno odoslaná" is sent again (the user's "send anyway").
 Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services);
+// The user's word that a "možno odoslaná" message arrived: kept as sent, with its copy.
+Result<SendOutcome> outbox_keep_sent(const Store& store, int64_t id, const OutboxSendServices& services);
 
 // The program's senders: the vault or the Google token, the IMAP sent copy.
 OutboxSendServices real_outbox_services();

@@ -2,7 +2,7 @@
 // with Dovecot, the SMTP peer and gnome-keyring): killed with SIGKILL while it writes a
 // large folder's sync and while it sends a queued message, it loses nothing committed;
 // the next start opens the store, SQLite's integrity check answers "ok", the next sync
-// completes and the queued message still goes out.
+// completes and the queued message goes out exactly once.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -22,13 +22,10 @@
 #include <thread>
 #include <vector>
 
-#include "base/json_read.hpp"
-#include "http/http_client.hpp"
+#include "served_program.hpp"
 #include "store/db.hpp"
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
-
-extern char** environ;
 
 namespace tarvion::testing {
 namespace {
@@ -36,105 +33,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-const std::string kProgram = std::string(TARVION_BINARY_DIR) + "/tarvion";
 constexpr int kLargeFolder = 8000;
-
-// The answer of one IPC call: the value, or the error text.
-struct Reply {
-  std::optional<json::Value> ok;
-  std::string error;
-};
-
-// `tarvion --serve --port 0` with extra environment, its address read from standard output.
-class Program {
- public:
-  Program(const std::map<std::string, std::string>& env, const fs::path& log) {
-    std::vector<std::string> vars;
-    for (char** e = environ; *e; ++e) {
-      std::string v = *e;
-      if (!env.contains(v.substr(0, v.find('=')))) vars.push_back(v);
-    }
-    for (const auto& [k, v] : env) vars.push_back(k + "=" + v);
-    std::vector<char*> envp;  // made before the fork: the child only calls what is safe there
-    for (auto& v : vars) envp.push_back(v.data());
-    envp.push_back(nullptr);
-    int out[2];
-    if (::pipe(out) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::dup2(out[1], 1);
-      if (int f = ::open(log.c_str(), O_WRONLY | O_CREAT | O_APPEND, 0600); f >= 0) ::dup2(f, 2);
-      ::close(out[0]);
-      ::close(out[1]);
-      const char* argv[] = {kProgram.c_str(), "--serve", "--port", "0", nullptr};
-      ::execve(kProgram.c_str(), const_cast<char**>(argv), envp.data());
-      ::_exit(127);
-    }
-    ::close(out[1]);
-    out_ = out[0];
-    std::string line;
-    const auto deadline = Clock::now() + std::chrono::seconds(30);
-    while (line.find('\n') == std::string::npos && Clock::now() < deadline) {
-      pollfd p{out_, POLLIN, 0};
-      if (::poll(&p, 1, 200) <= 0) continue;
-      char buf[256];
-      ssize_t n = ::read(out_, buf, sizeof buf);
-      if (n <= 0) break;
-      line.append(buf, static_cast<size_t>(n));
-    }
-    // http://127.0.0.1:PORT/#token=TOKEN
-    const size_t slash = line.find("/#token=");
-    if (!line.starts_with("http://127.0.0.1:") || slash == std::string::npos) return;
-    base_ = line.substr(0, slash);
-    token_ = line.substr(slash + 8, line.find('\n') - slash - 8);
-  }
-  ~Program() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-    if (out_ >= 0) ::close(out_);
-  }
-  Program(const Program&) = delete;
-  Program& operator=(const Program&) = delete;
-
-  bool ok() const { return !token_.empty(); }
-
-  Reply call(const std::string& cmd, const json::Value& args) const {
-    http::Request r;
-    r.method = "POST";
-    r.url = base_ + "/ipc";
-    r.headers = {{"X-Tarvion-Token", token_}, {"Content-Type", "application/json"}};
-    r.body = json::Value{{"cmd", cmd}, {"args", args}}.dump();
-    r.timeout = std::chrono::minutes(3);
-    auto got = http::send(std::move(r));
-    if (!got) return {std::nullopt, "transport: " + got.error().description};
-    auto v = json::Value::parse(got->body, nullptr, false);
-    if (v.is_object() && v.contains("ok")) return {v["ok"], {}};
-    if (v.is_object() && v.contains("error") && v["error"].is_string()) return {std::nullopt, v["error"]};
-    return {std::nullopt, "status " + std::to_string(got->status) + ": " + got->body};
-  }
-
-  json::Value must(const std::string& cmd, const json::Value& args) const {
-    Reply r = call(cmd, args);
-    EXPECT_TRUE(r.ok) << cmd << ": " << r.error;
-    return r.ok ? *r.ok : json::Value();
-  }
-
-  // No flush, no clean-up: the process is gone at once.
-  void kill_now() {
-    ::kill(pid_, SIGKILL);
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    pid_ = -1;
-  }
-
- private:
-  pid_t pid_ = -1;
-  int out_ = -1;
-  std::string base_, token_;
-};
 
 void seed_large_folder(const fs::path& dir) {
   fs::create_directories(dir);
@@ -148,60 +47,20 @@ void seed_large_folder(const fs::path& dir) {
   }
 }
 
-// Kills the program once `seen` holds while `call` runs; false when the call ended first
-// (the program is then killed all the same).
-bool kill_when(Program& program, std::future<Reply>& call, const std::function<bool()>& seen) {
-  const auto deadline = Clock::now() + std::chrono::minutes(2);
-  auto running = [&] { return call.wait_for(std::chrono::seconds(0)) != std::future_status::ready; };
-  while (!seen() && running() && Clock::now() < deadline) std::this_thread::sleep_for(std::chrono::microseconds(500));
-  const bool during = running();
-  program.kill_now();
-  Reply r = call.get();
-  if (during) {
-    EXPECT_FALSE(r.ok) << "answered although killed";
-  }
-  return during;
-}
-
 uintmax_t file_size_or_zero(const fs::path& p) {
   std::error_code ec;
   auto n = fs::file_size(p, ec);
   return ec ? 0 : n;
 }
 
-struct CrashSafety : ::testing::Test {
+struct CrashSafety : ServedMailTest {
+  CrashSafety() : ServedMailTest("crash-home") {}
   TempDir seed{"crash-seed"};
-  TempDir home{"crash-home"};
-  std::unique_ptr<Peer> dovecot, smtp, keyring;
-  std::map<std::string, std::string> env;
   std::string account;
-
-  fs::path store_path() const { return home / "data/sk.tarvion.mail/tarvion.sqlite"; }
 
   void SetUp() override {
     seed_large_folder(seed.path());
-    dovecot = std::make_unique<Peer>("dovecot", "'" + seed.path().string() + "'");
-    ASSERT_TRUE(dovecot->ok());
-    smtp = std::make_unique<Peer>("smtp", "--user='" + dovecot->get("USER") + "' --password='" +
-                                              dovecot->get("PASSWORD") + "'");
-    ASSERT_TRUE(smtp->ok());
-    keyring = std::make_unique<Peer>("gnome-keyring");
-    ASSERT_TRUE(keyring->ok());
-    const fs::path bundle = home / "ca.pem";
-    std::ofstream(bundle) << read_text_file(dovecot->get("CA_FILE")) << read_text_file(smtp->get("CA"));
-    ::setenv("SSL_CERT_FILE", bundle.c_str(), 1);  // for this test's own IPC client too
-    env = {{"XDG_DATA_HOME", (home / "data").string()},
-           {"XDG_CACHE_HOME", (home / "cache").string()},
-           {"SSL_CERT_FILE", bundle.string()},
-           {"DBUS_SESSION_BUS_ADDRESS", keyring->get("DBUS_SESSION_BUS_ADDRESS")},
-           {"XDG_RUNTIME_DIR", keyring->get("XDG_RUNTIME_DIR")}};
-  }
-  void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
-
-  std::unique_ptr<Program> start() {
-    auto p = std::make_unique<Program>(env, home / "stderr.log");
-    EXPECT_TRUE(p->ok()) << read_text_file(home / "stderr.log");
-    return p;
+    ASSERT_NO_FATAL_FAILURE(start_peers("'" + seed.path().string() + "'"));
   }
 
   // Opens the store as the next start would find it; "ok" and the figures asked for.
@@ -305,13 +164,28 @@ TEST_F(CrashSafety, KilledDuringALargeSyncAndDuringASendLosesNothingCommitted) {
   EXPECT_TRUE(queued == 1 || delivered() == 1) << "queued " << queued << ", delivered " << delivered();
   EXPECT_EQ(cached_inbox(), kLargeFolder);
 
+  // Killed before MAIL: the message was on its way, so the next start never sends it on
+  // its own; not in Sent, it waits as "možno odoslaná" until the user sends it anyway.
+  // However the kill fell, the server ends with exactly one copy.
   program = start();
   ASSERT_TRUE(program->ok());
   if (queued == 1) {
-    EXPECT_EQ(program->must("outbox_list", json::Value::object()).size(), 1u);
-    EXPECT_TRUE(program->call("outbox_send_now", json::Value{{"id", entry}}).ok);
+    json::Value rows = program->must("outbox_list", json::Value::object());
+    ASSERT_EQ(rows.size(), 1u);
+    const auto deadline = Clock::now() + std::chrono::minutes(1);
+    while (rows.size() == 1 && rows[0]["status"] == "odosiela sa" && Clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      rows = program->must("outbox_list", json::Value::object());
+    }
+    if (rows.size() == 1 && rows[0]["status"] == "možno odoslaná") {
+      EXPECT_EQ(delivered(), 0u);
+      Reply anyway = program->call("outbox_send_now", json::Value{{"id", entry}});
+      ASSERT_TRUE(anyway.ok) << anyway.error;
+    }
+    while (!program->must("outbox_list", json::Value::object()).empty() && Clock::now() < deadline)
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
   }
-  EXPECT_GE(delivered(), 1u);
+  EXPECT_EQ(delivered(), 1u);
   EXPECT_EQ(program->must("outbox_list", json::Value::object()), json::Value::array());
   synced = sync_whole_inbox(*program);
   ASSERT_TRUE(synced.ok) << synced.error;

@@ -1,9 +1,11 @@
 // The outbox against the SMTP peer: queued through the dispatch, sent by a scheduler pass
-// at a chosen time, refused with 550 and counted, raced by "send now", and never sent
-// twice. Deliveries are counted by the peer's captured messages.
+// at a chosen time, refused for good (5xx) or for now (4xx), its answer lost, left "odosiela
+// sa" by an ended process, raced by "send now", and never sent twice; its sent copy made
+// once. Deliveries are counted by the peer's captured messages.
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <thread>
 
@@ -34,6 +36,7 @@ struct OutboxAgainstSmtp : ::testing::Test {
   Store store;
   std::string account;
   std::vector<std::string> copies;  // folders of the sent copies
+  std::vector<std::string> copied_ids;  // their Message-IDs
   std::vector<std::string> events;
   std::vector<std::string> payloads;  // of the events, as written
   bool copy_refused = false;          // the sent folder refuses the copy
@@ -63,10 +66,14 @@ struct OutboxAgainstSmtp : ::testing::Test {
   OutboxSendServices services() {
     OutboxSendServices s = real_outbox_services();
     s.send.sent.find_sent_folder = [](const Account&) -> Result<std::string> { return std::string("Sent"); };
-    s.send.sent.append_sent = [this](const Account&, std::string_view folder, std::string_view) -> Status {
+    s.send.sent.append_sent = [this](const Account&, std::string_view folder, std::string_view bytes) -> Status {
       if (copy_refused) return fail(other_error("Permission denied"));
       copies.emplace_back(folder);
+      copied_ids.push_back(header_message_id(bytes));
       return {};
+    };
+    s.send.sent.holds = [this](const Account&, std::string_view, std::string_view id) -> Result<bool> {
+      return std::find(copied_ids.begin(), copied_ids.end(), id) != copied_ids.end();
     };
     s.now = [this] { return UtcTime{now, 0}; };
     return s;
@@ -84,6 +91,25 @@ struct OutboxAgainstSmtp : ::testing::Test {
     };
     h.return_snoozed = [](const Store&, std::string_view, std::string_view) -> Result<bool> { return true; };
     return h;
+  }
+  static std::string header_message_id(std::string_view bytes) {
+    std::string lower(bytes);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    size_t at = lower.find("\r\nmessage-id: ");
+    if (at == std::string::npos) return {};
+    at += 14;
+    return std::string(bytes.substr(at, lower.find("\r\n", at) - at));
+  }
+  // The Message-IDs of the messages the server holds, in the order they came.
+  std::vector<std::string> delivered_ids() const {
+    std::vector<std::filesystem::path> files;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(smtp.get("MAIL_DIR"), ec))
+      if (e.path().extension() == ".eml") files.push_back(e.path());
+    std::sort(files.begin(), files.end());
+    std::vector<std::string> out;
+    for (const auto& f : files) out.push_back(header_message_id("\r\n" + testing::read_text_file(f)));
+    return out;
   }
   size_t delivered() const {
     size_t n = 0;
@@ -133,25 +159,59 @@ TEST_F(OutboxAgainstSmtp, QueuedListedAndSentOnceAtItsTime) {
 }
 
 // The message leaves either way; a copy that could not be stored is said in the pass's event
-// and in the answer of "send now" (whose real IMAP side, port 1 here, answers nobody).
-TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaid) {
+// and in the answer of "send now" (whose real IMAP side, port 1 here, answers nobody), and
+// kept: five minutes on the copy alone is tried again, once it is not there already.
+TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaidKeptAndTriedAlone) {
   copy_refused = true;
   int64_t id = queue("2026-12-15T20:00:00Z");
   EXPECT_TRUE(scheduler_pass(store, hooks()));
   EXPECT_EQ(delivered(), 1u);
-  EXPECT_FALSE(*outbox_find(store, id));
   ASSERT_EQ(payloads.size(), 2u);
   EXPECT_EQ(payloads[0], R"({"ok":true,"subject":"Pozdrav","kopia_chyba":"Správa bola odoslaná, ale jej kópia sa )"
                          R"(neuložila — kópia v priečinku „Sent“: Permission denied"})");
+  OutboxItem kept = row(id);
+  EXPECT_EQ(kept.status, "odoslané");
+  EXPECT_EQ(kept.error, "Správa bola odoslaná, ale jej kópia sa neuložila — kópia v priečinku „Sent“: Permission denied");
+  EXPECT_EQ(kept.send_at, "2026-12-15T20:06:18+00:00");
+  EXPECT_EQ(kept.pokusy, 0);
+  EXPECT_FALSE(scheduler_pass(store, hooks()));  // not before its time
+
+  copy_refused = false;
+  now = kT + 300;
+  events.clear();
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(events, std::vector<std::string>{"tarvion://planovac"});  // the list changes, no second toast
+  EXPECT_EQ(copies, std::vector<std::string>{"Sent"});
+  EXPECT_EQ(copied_ids, std::vector<std::string>{kept.message_id});
+  EXPECT_FALSE(*outbox_find(store, id));
+  EXPECT_EQ(delivered(), 1u);
+
+  // A copy whose answer was lost but which the folder holds is not made twice.
+  copy_refused = true;
+  int64_t again = queue("2026-12-15T20:00:00Z");
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(row(again).status, "odoslané");
+  copied_ids.push_back(row(again).message_id);
+  now += 300;
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_FALSE(*outbox_find(store, again));
+  EXPECT_EQ(copies.size(), 1u);
+  EXPECT_EQ(delivered(), 2u);
 
   int64_t later = queue("2030-01-01T00:00:00Z");
   auto answer = call("outbox_send_now", Json{{"id", later}});
   ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ(delivered(), 2u);
+  EXPECT_EQ(delivered(), 3u);
   ASSERT_TRUE(answer->is_object()) << answer->dump();
   EXPECT_TRUE((*answer)["kopia_chyba"].get<std::string>().starts_with(
       "Správa bola odoslaná, ale jej kópia sa neuložila — priečinok odoslanej pošty: "))
       << answer->dump();
+  // "Send now" of a message that went stores its copy only.
+  EXPECT_EQ(row(later).status, "odoslané");
+  copy_refused = false;
+  ASSERT_TRUE(outbox_send_now(store, later, services()));
+  EXPECT_EQ(delivered(), 3u);
+  EXPECT_FALSE(*outbox_find(store, later));
 }
 
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
@@ -174,20 +234,103 @@ TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   EXPECT_FALSE(*outbox_find(store, id));
 }
 
-TEST_F(OutboxAgainstSmtp, ARefusalIsCountedAndMovedByFiveMinutes) {
-  int64_t id = queue("2026-12-15T20:00:00Z", "nikto@example.sk");
+// A 5xx is the server's final word: kept with its reason and never tried again on its own;
+// a 4xx is tried again five minutes later, as a connection that failed.
+TEST_F(OutboxAgainstSmtp, APermanentRefusalIsFinalATemporaryOneIsTriedAgain) {
+  int64_t refused = queue("2026-12-15T20:00:00Z", "nikto@example.sk");
+  int64_t greylisted = queue("2026-12-15T20:00:00Z", "neskor@example.sk");
   EXPECT_TRUE(scheduler_pass(store, hooks()));
-  OutboxItem r = row(id);
-  EXPECT_EQ(r.status, "chyba");
+  OutboxItem r = row(refused);
+  EXPECT_EQ(r.status, "odmietnutá");
   EXPECT_EQ(r.pokusy, 1);
-  EXPECT_EQ(r.send_at, "2026-12-15T20:06:18+00:00");
-  EXPECT_TRUE(r.error.starts_with("SMTP: ")) << r.error;
-  EXPECT_NE(r.error.find("550"), std::string::npos) << r.error;
-  // Not due again before its new time; "send now" tries at once and counts again.
-  EXPECT_FALSE(scheduler_pass(store, hooks()));
-  EXPECT_FALSE(outbox_send_now(store, id, services()));
-  EXPECT_EQ(row(id).pokusy, 2);
+  EXPECT_EQ(r.send_at, "2026-12-15T20:00:00+00:00");
+  EXPECT_EQ(r.error, "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550): 5.1.1 No such user");
+  OutboxItem t = row(greylisted);
+  EXPECT_EQ(t.status, "chyba");
+  EXPECT_EQ(t.pokusy, 1);
+  EXPECT_EQ(t.send_at, "2026-12-15T20:06:18+00:00");
+  EXPECT_TRUE(t.error.starts_with("SMTP: správu nedostal nikto: server dočasne odmietol adresáta")) << t.error;
+
+  // An hour on: the temporary one is tried again, the refused one is not.
+  now = kT + 3600;
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(row(refused).pokusy, 1);
+  EXPECT_EQ(row(greylisted).pokusy, 2);
+  // The user's "send now" tries it at once and counts again.
+  EXPECT_FALSE(outbox_send_now(store, refused, services()));
+  EXPECT_EQ(row(refused).pokusy, 2);
+  EXPECT_EQ(row(refused).status, "odmietnutá");
   EXPECT_EQ(delivered(), 0u);
+}
+
+// The answer to the end of the message is lost: "možno odoslaná", never sent again on its
+// own; the user sends it anyway (the same bytes, Message-ID and all) or keeps it as sent.
+TEST_F(OutboxAgainstSmtp, ALostAnswerWaitsForTheUser) {
+  int64_t id = queue("2026-12-15T20:00:00Z", "prerus@example.sk");
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(delivered(), 1u);
+  OutboxItem r = row(id);
+  EXPECT_EQ(r.status, "možno odoslaná");
+  EXPECT_TRUE(r.error.starts_with("SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla")) << r.error;
+  EXPECT_EQ(delivered_ids(), std::vector<std::string>{r.message_id});
+  ASSERT_EQ(payloads.size(), 2u);
+  EXPECT_EQ(payloads[0], Json({{"ok", false}, {"subject", "Pozdrav"}, {"error", r.error}, {"mozno_odoslana", true}}).dump());
+  EXPECT_TRUE(copies.empty());
+
+  now = kT + 86400;
+  EXPECT_FALSE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(delivered(), 1u);
+
+  auto anyway = call("outbox_send_now", Json{{"id", id}});
+  ASSERT_TRUE(anyway) << anyway.error();
+  EXPECT_TRUE((*anyway)["mozno_odoslana"].is_string()) << anyway->dump();  // lost once more
+  EXPECT_EQ(delivered_ids(), (std::vector<std::string>{r.message_id, r.message_id}));
+
+  auto kept = outbox_keep_sent(store, id, services());
+  ASSERT_TRUE(kept) << core_error_display(kept.error());
+  EXPECT_EQ(copies, std::vector<std::string>{"Sent"});
+  EXPECT_EQ(copied_ids, std::vector<std::string>{r.message_id});
+  EXPECT_FALSE(*outbox_find(store, id));
+  EXPECT_EQ(core_error_display(outbox_keep_sent(store, id, services()).error()), "správa vo fronte nie je");
+  int64_t waiting = queue("2030-01-01T00:00:00Z");
+  EXPECT_EQ(core_error_display(outbox_keep_sent(store, waiting, services()).error()),
+            "správa nie je v stave „možno odoslaná“");
+  EXPECT_EQ(delivered(), 2u);
+}
+
+// Rows left "odosiela sa" by a process that ended mid-send are looked for in the sent
+// folder, never sent again: found, the message went; not found, the user decides. An
+// attempt of this process still holding its row is left alone.
+TEST_F(OutboxAgainstSmtp, ARowLeftOnItsWayIsLookedForNotSentAgain) {
+  Outgoing m;
+  m.to = {"jan@example.sk"};
+  m.subject = "Pozdrav";
+  m.html = "<p>Ahoj</p>";
+  auto left = [&](const std::string& message_id) {
+    return *outbox_insert_sending(store, account, serialize_outgoing(m), std::nullopt, "2026-12-15T20:00:00+00:00",
+                                  message_id, "bajty " + message_id);
+  };
+  int64_t unknown = left("<a@example.sk>");
+  int64_t went = left("<b@example.sk>");
+  int64_t flying = left("<c@example.sk>");
+  copied_ids.push_back("<b@example.sk>");
+  {
+    OutboxEntryClaim attempt(store, flying, OutboxClaim::Skip);
+    ASSERT_TRUE(attempt.held());
+    EXPECT_TRUE(scheduler_pass(store, hooks()));
+  }
+  EXPECT_EQ(delivered(), 0u);
+  EXPECT_FALSE(*outbox_find(store, went));
+  EXPECT_EQ(row(flying).status, "odosiela sa");
+  OutboxItem r = row(unknown);
+  EXPECT_EQ(r.status, "možno odoslaná");
+  EXPECT_EQ(r.error, "Odosielanie sa prerušilo (Tarvion sa ukončil) a v priečinku odoslanej pošty nie je; server ju "
+                     "možno prijal.");
+  EXPECT_EQ(r.message, serialize_outgoing(m));
+  EXPECT_EQ(*outbox_bytes(store, unknown), "bajty <a@example.sk>");
+  EXPECT_EQ(payloads[0], R"({"ok":false,"subject":"Pozdrav","error":")" + r.error + R"(","mozno_odoslana":true})");
+  EXPECT_EQ(payloads[1], R"({"ok":true,"subject":"Pozdrav"})");
+  EXPECT_TRUE(copies.empty());
 }
 
 TEST_F(OutboxAgainstSmtp, FailuresBeforeDeliveryCountAsAttempts) {
@@ -229,12 +372,14 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   auto first = send_outbox_entry(store, id, services());
   ASSERT_FALSE(first);
   EXPECT_EQ(delivered(), 1u);
-  EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Gone);
+  EXPECT_EQ(row(id).status, "odoslané");
+  EXPECT_FALSE(send_outbox_entry(store, id, services()));  // the row still cannot go
   EXPECT_EQ(delivered(), 1u);
   ASSERT_TRUE(store.lock()->exec_batch("DROP TRIGGER drzi"));
-  EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Gone);
+  EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Sent);
   EXPECT_FALSE(*outbox_find(store, id));
   EXPECT_EQ(delivered(), 1u);
+  EXPECT_EQ(copies.size(), 1u);  // found in the folder, not copied again
 }
 
 TEST_F(OutboxAgainstSmtp, CancelWaitsForAnAttemptInFlight) {

@@ -11,6 +11,8 @@
 #include "support/peers.hpp"
 #include "support/temp_dir.hpp"
 #include "base/json_read.hpp"
+#include "mail/outgoing_json.hpp"
+#include "store/store_outbox.hpp"
 #include "store/store_written_addresses.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
@@ -109,6 +111,33 @@ TEST_F(SendMessageTest, DeliversRemembersAndFilesTheSameBytes) {
   EXPECT_EQ(copies_[0].folder, "Sent");
   EXPECT_EQ(copies_[0].bytes, received(1));
   EXPECT_EQ(copies_[0].bytes.find("SKRYTY"), std::string::npos);
+  // Its record while it was on its way is gone with the copy stored.
+  EXPECT_TRUE(outbox_rows(store_)->empty());
+}
+
+// The whole message went but its answer never came: not an error that invites sending it
+// again from the composer, but a message kept whole in the outbox for the user to decide.
+TEST_F(SendMessageTest, ALostAnswerKeepsTheMessageAsMaybeSent) {
+  std::string id = add_account("imap.example.sk", peer_.get("PASSWORD"));
+  Outgoing m = message();
+  m.to = {"prerus@example.sk"};
+  auto sent = send_message(store_, id, m, std::nullopt, services_);
+  ASSERT_TRUE(sent) << core_error_display(sent.error());
+  ASSERT_TRUE(sent->maybe_sent);
+  EXPECT_TRUE(sent->maybe_sent->starts_with("SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla"))
+      << *sent->maybe_sent;
+  EXPECT_FALSE(sent->copy_error);
+  EXPECT_TRUE(copies_.empty());
+  EXPECT_FALSE(is_known_sender(store_, "prerus@example.sk"));
+  auto rows = outbox_rows(store_);
+  ASSERT_TRUE(rows && rows->size() == 1u);
+  const OutboxItem& row = rows->front();
+  EXPECT_EQ(row.status, "možno odoslaná");
+  EXPECT_EQ(row.error, *sent->maybe_sent);
+  EXPECT_EQ(row.message, serialize_outgoing(m));
+  EXPECT_EQ(*outbox_bytes(store_, row.id), received(1));
+  EXPECT_NE(received(1).find("Message-Id: " + row.message_id + "\r\n"), std::string::npos);
+  EXPECT_EQ(app::sent_answer(*sent).dump(), (json::Value{{"mozno_odoslana", *sent->maybe_sent}}.dump()));
 }
 
 TEST_F(SendMessageTest, GoogleAccountSendsWithItsToken) {
@@ -181,6 +210,22 @@ TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
   ASSERT_FALSE(no_password);
   EXPECT_TRUE(core_error_display(no_password.error()).starts_with("trezor hesiel: ")) << core_error_display(no_password.error());
   EXPECT_FALSE(std::filesystem::exists(peer_.get("EVENTS")));
+  EXPECT_TRUE(outbox_rows(store_)->empty());
+}
+
+// One refused recipient: no DATA, so nobody got it, and the answer says so; the composer
+// keeps the message, the outbox keeps nothing.
+TEST_F(SendMessageTest, ARefusedRecipientSaysNobodyGotIt) {
+  std::string id = add_account("imap.example.sk", peer_.get("PASSWORD"));
+  Outgoing m = message();
+  m.cc = {"nikto@example.sk"};
+  auto refused = send_message(store_, id, m, std::nullopt, services_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_display(refused.error()),
+            "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550): 5.1.1 No such user");
+  EXPECT_TRUE(copies_.empty());
+  EXPECT_TRUE(outbox_rows(store_)->empty());
+  EXPECT_FALSE(std::filesystem::exists(peer_.get("MAIL_DIR") + "/0001.eml"));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include "store/store.hpp"
+#include "store/store_outbox.hpp"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +48,7 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
   EXPECT_EQ(column_names(*s, "contacts"),
             (Names{"id", "source", "name", "email", "phone", "company", "position", "updated_at"}));
   EXPECT_EQ(column_names(*s, "outbox"), (Names{"id", "account_id", "message", "sent_folder", "send_at", "status",
-                                                "error", "pokusy", "created_at"}));
+                                                "error", "pokusy", "created_at", "message_id", "bajty"}));
   EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
                          "AND name LIKE 'idx_%' ORDER BY name)"),
             "idx_contacts_email,idx_messages_date,idx_messages_flagged_date,idx_messages_inbox_date");
@@ -85,6 +86,11 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
         smtp_security, username) VALUES ('a1', 'A', 'a@x.sk', 'imap.x.sk', 993, 'tls', 'smtp.x.sk', 465, 'tls', 'a');
       INSERT INTO messages (account_id, folder, uid, subject) VALUES ('a1', 'INBOX', 7, 'Ahoj');
       INSERT INTO bodies (account_id, folder, uid, html) VALUES ('a1', 'INBOX', 7, '<p>x</p>');
+      CREATE TABLE outbox (id INTEGER PRIMARY KEY AUTOINCREMENT, account_id TEXT NOT NULL,
+        message TEXT NOT NULL, sent_folder TEXT, send_at TEXT NOT NULL,
+        status TEXT NOT NULL DEFAULT 'caka', error TEXT NOT NULL DEFAULT '',
+        pokusy INTEGER NOT NULL DEFAULT 0, created_at TEXT NOT NULL DEFAULT (datetime('now')));
+      INSERT INTO outbox (account_id, message, send_at) VALUES ('a1', '{}', '2030-01-01T00:00:00+00:00');
     )"));
   }
   for (int round = 0; round < 2; ++round) {
@@ -98,6 +104,12 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
     EXPECT_EQ(column_names(*s, "bodies").back(), "kept_signals");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM bodies WHERE kept_digest IS NULL AND kept_signals IS NULL"), "1");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "1");
+    // A queued message of an older store waits as it did, with no Message-ID and no bytes yet.
+    auto queued = outbox_rows(*s);
+    ASSERT_TRUE(queued && queued->size() == 1u);
+    EXPECT_EQ((*queued)[0].status, "caka");
+    EXPECT_EQ((*queued)[0].message_id, "");
+    EXPECT_EQ(*outbox_bytes(*s, (*queued)[0].id), std::nullopt);
   }
 }
 

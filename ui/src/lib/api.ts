@@ -27,6 +27,7 @@ export const api = {
   outboxList: () => invoke_command<OutboxListRow[]>('outbox_list', {}),
   outboxCancel: (id: number) => invoke_command<OutgoingMessage | null>('outbox_cancel', { id }),
   outboxSendNow: (id: number) => invoke_command<SendAnswer>('outbox_send_now', { id }),
+  outboxKeepSent: (id: number) => invoke_command<SendAnswer>('outbox_keep_sent', { id }),
   snooze: (accountId: string, folder: string, uid: number, until: string) => invoke_command<Profile>('snooze', { accountId, folder, uid, until }),
   snoozeWake: (account: string, messageId: string) => invoke_command<Profile>('snooze_wake', { account, messageId }),
   listAccounts: () => invoke_command<Account[]>('list_accounts', {}),

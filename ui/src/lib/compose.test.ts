@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, fits, needs_discard_confirm, sent_copy_problem, signature_for } from './compose'
+import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, fits, needs_discard_confirm, send_answer_news, sent_copy_problem, signature_for } from './compose'
 import type { Account } from './types'
 
 const acc = (id: string, email: string) => ({ id, email, name: '' }) as Account
@@ -29,6 +29,10 @@ it('the copy problem of a send answer', () => {
   expect(sent_copy_problem({})).toBe('')
   expect(sent_copy_problem({ kopia_chyba: 7 })).toBe('')
   expect(sent_copy_problem({ kopia_chyba: 'Správa bola odoslaná, ale…' })).toBe('Správa bola odoslaná, ale…')
+  expect(send_answer_news({ kopia_chyba: 'Správa bola odoslaná, ale…' })).toBe('Správa bola odoslaná, ale…')
+  expect(send_answer_news(null)).toBe('')
+  expect(send_answer_news({ mozno_odoslana: 'SMTP: odpoveď neprišla (x)' })).toBe(
+    'Správa možno odoslaná: SMTP: odpoveď neprišla (x). Nájdeš ju v Naplánovaných, kde rozhodneš, čo s ňou.')
 })
 
 it('three files of 10 MiB: the third does not fit', () => {

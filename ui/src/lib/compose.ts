@@ -125,6 +125,17 @@ export const sent_copy_problem = (a: unknown): string => {
   return typeof why === 'string' ? why : ''
 }
 
+/**
+ * What the user should hear of a send that did not simply succeed: the copy that could not be
+ * stored, or that nobody knows whether the message went (it then waits in "Naplánované").
+ */
+export const send_answer_news = (a: unknown): string => {
+  const maybe = a && typeof a === 'object' ? (a as { mozno_odoslana?: unknown }).mozno_odoslana : undefined
+  if (typeof maybe === 'string')
+    return `Správa možno odoslaná: ${maybe.trim().replace(/[.\s]+$/, '')}. Nájdeš ju v Naplánovaných, kde rozhodneš, čo s ňou.`
+  return sent_copy_problem(a)
+}
+
 export const attachment_size = (a: OutAttachment): number => Math.floor((a.data.length * 3) / 4)
 
 /** The pill's size: bytes under 1 kB (never "0 kB" for a small file), kB and MB above, as the reader shows them. */

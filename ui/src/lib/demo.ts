@@ -286,6 +286,7 @@ export function demo_backend(
     case 'outbox_cancel':
       return answer(() => null)
     case 'outbox_send_now':
+    case 'outbox_keep_sent':
       return reject('správa vo fronte nie je')
     case 'outbox_list':
     case 'kabrix_notifikacie':

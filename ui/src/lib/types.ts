@@ -155,13 +155,16 @@ export interface OutboxListRow {
   to: string[]
   subject: string
   send_at: string
-  status: 'caka' | 'chyba' | string
+  status: 'caka' | 'chyba' | 'odosiela sa' | 'odoslané' | 'možno odoslaná' | 'odmietnutá' | string
   error: string
   pokusy: number
 }
 
-/** send_message's answer: null, or what became of the copy of a message that was sent. */
-export type SendAnswer = null | { kopia_chyba?: string }
+/**
+ * send_message's answer: null, or what became of the copy of a message that was sent, or why
+ * nobody knows whether it went (it then waits in the outbox as "možno odoslaná").
+ */
+export type SendAnswer = null | { kopia_chyba?: string; mozno_odoslana?: string }
 
 export interface OutgoingMessage {
   to?: string[]

@@ -198,21 +198,42 @@ TEST_F(SmtpClientTest, ClientErrors) {
   EXPECT_TRUE(received().empty());
 }
 
-// The program's Slovak sentence, then the server's own words.
-TEST_F(SmtpClientTest, RefusedRecipientIsTheServersAnswer) {
+// The program's Slovak sentence, then the server's own words; a refused recipient says
+// that nobody got the message, and what became of it decides whether it may be tried
+// again: a 5xx is final, a 4xx is not, and a message whose answer was lost may have gone.
+TEST_F(SmtpClientTest, RefusalsAndALostAnswerSayWhatBecameOfTheMessage) {
   start();
-  const std::pair<const char*, const char*> cases[] = {
-      {"nikto@example.sk", "SMTP: server odmietol správu (550): 5.1.1 No such user"},
-      {"neskor@example.sk", "SMTP: server dočasne odmietol správu, skús to neskôr (451): 4.7.1 Greylisted, try again later"},
+  struct Case {
+    const char* rcpt;
+    const char* text;
+    SmtpFate fate;
+    size_t kept;  // messages the server holds afterwards
   };
-  for (const auto& [rcpt, text] : cases) {
+  const Case cases[] = {
+      {"nikto@example.sk",
+       "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550): 5.1.1 No such user",
+       SmtpFate::Refused, 0},
+      {"neskor@example.sk",
+       "SMTP: správu nedostal nikto: server dočasne odmietol adresáta „neskor@example.sk“, skús to neskôr (451): "
+       "4.7.1 Greylisted, try again later",
+       SmtpFate::NotSent, 0},
+      {"odmietni@example.sk", "SMTP: server odmietol správu (554): 5.6.0 Message content refused", SmtpFate::Refused,
+       0},
+      {"prerus@example.sk", "SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla", SmtpFate::Unknown,
+       1},
+  };
+  const Account acc = account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false);
+  for (const auto& c : cases) {
     Outgoing m = message();
-    m.cc = {rcpt};
-    auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, password());
-    ASSERT_FALSE(sent) << rcpt;
-    EXPECT_EQ(core_error_display(sent.error()), text);
+    m.cc = {c.rcpt};
+    auto built = smtp_build_message(acc, m);
+    ASSERT_TRUE(built);
+    auto sent = smtp_deliver(acc, *built, password());
+    ASSERT_FALSE(sent) << c.rcpt;
+    EXPECT_TRUE(core_error_display(sent.error().error).starts_with(c.text)) << core_error_display(sent.error().error);
+    EXPECT_EQ(sent.error().fate, c.fate) << c.rcpt;
+    EXPECT_EQ(received().size(), c.kept) << c.rcpt;
   }
-  EXPECT_TRUE(received().empty());
 }
 
 TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {

@@ -60,6 +60,57 @@ it('"Odoslať teraz" whose copy could not be stored says so instead of "Odoslan�
   expect(toasts).toEqual([why])
 })
 
+const maybe: OutboxListRow = {
+  id: 9, account_id: 'a1', to: ['jan@x.sk'], subject: 'Ponuka', send_at: '2030-01-01T08:00:00+00:00', status: 'možno odoslaná',
+  error: 'Odosielanie sa prerušilo (Tarvion sa ukončil) a v priečinku odoslanej pošty nie je; server ju možno prijal.', pokusy: 0,
+}
+
+it('a message that may have gone says so and offers sending it anyway (asked twice), keeping it as sent, or discarding it', async () => {
+  const sendNow = vi.spyOn(api, 'outboxSendNow').mockResolvedValue(null)
+  const keep = vi.spyOn(api, 'outboxKeepSent').mockResolvedValue(null)
+  const cancel = vi.spyOn(api, 'outboxCancel').mockResolvedValue(null)
+  const toasts: string[] = []
+  mount(OutboxList, { rows: [maybe], accounts: [], onToast: (t: string) => toasts.push(t) })
+  const text = host.textContent ?? ''
+  expect(text).toContain('Možno odoslaná')
+  expect(text).toContain('server ju možno prijal. Sama sa znova neodošle: over u adresáta, či prišla, a rozhodni.')
+  expect([...host.querySelectorAll('.outbox-actions button')].map((b) => b.textContent?.trim())).toEqual(['Odoslať aj tak', 'Ponechať ako odoslanú', 'Zahodiť'])
+  expect(host.querySelector('.row')?.getAttribute('data-status')).toBe('možno odoslaná')
+
+  button('Odoslať aj tak').click()
+  await flush()
+  expect(sendNow).not.toHaveBeenCalled()
+  button('Naozaj odoslať znova? Adresát ju môže dostať dvakrát.').click()
+  await flush()
+  expect(sendNow).toHaveBeenCalledWith(9)
+  button('Ponechať ako odoslanú').click()
+  await flush()
+  expect(keep).toHaveBeenCalledWith(9)
+  button('Zahodiť').click()
+  await flush()
+  expect(cancel).toHaveBeenCalledWith(9)
+  expect(toasts).toEqual(['Odoslané', 'Ponechané ako odoslané', 'Zahodené'])
+})
+
+it('a refused message gives its reason and is sent again only by hand; one on its way offers nothing; a missing copy can be stored', async () => {
+  const refused: OutboxListRow = { ...failed, id: 3, status: 'odmietnutá', error: 'SMTP: správu nedostal nikto: server odmietol adresáta „x@y.sk“ (550): No such user', pokusy: 1 }
+  const sending: OutboxListRow = { ...failed, id: 4, status: 'odosiela sa', error: '' }
+  const copy: OutboxListRow = { ...failed, id: 5, status: 'odoslané', error: 'Správa bola odoslaná, ale jej kópia sa neuložila — x' }
+  const sendNow = vi.spyOn(api, 'outboxSendNow').mockResolvedValue(null)
+  mount(OutboxList, { rows: [refused, sending, copy], accounts: [] })
+  const rows = [...host.querySelectorAll('.row')]
+  expect(rows[0].textContent).toContain('Odmietnutá')
+  expect(rows[0].textContent).toContain('Server správu odmietol, sama sa znova neodošle: SMTP: správu nedostal nikto')
+  expect(rows[1].textContent).toContain('Odosiela sa')
+  expect(rows[1].querySelectorAll('button').length).toBe(0)
+  expect(rows[2].textContent).toContain('Správa bola odoslaná, ale jej kópia sa neuložila — x · ďalší pokus o kópiu')
+  button('Odoslať znova').click()
+  await flush()
+  button('Uložiť kópiu teraz').click()
+  await flush()
+  expect(sendNow.mock.calls).toEqual([[3], [5]])
+})
+
 it('an empty outbox says so', () => {
   mount(OutboxList, { rows: [], accounts: [] })
   expect(host.textContent).toContain('Nič naplánované')

@@ -7,6 +7,7 @@ import { api } from '../../lib/api'
 import { listen } from '../../lib/bridge'
 import { ALL, GROUP, type View } from '../../lib/mail_list'
 import type { OutboxListRow, Profile } from '../../lib/types'
+import { needs_attention, sentence } from './outbox_states'
 
 export interface ScheduledHost {
   view: Ref<View | null>
@@ -15,9 +16,13 @@ export interface ScheduledHost {
   toast: (text: string) => void
 }
 
-/** The toast of one attempt of a message sent later; a copy that could not be stored is said. */
+/**
+ * The toast of one attempt of a message sent later; a copy that could not be stored is said,
+ * and a message that may have gone is not called a failure.
+ */
 export function sent_later_toast(p: unknown): string {
-  const e = (p ?? {}) as { ok?: boolean; subject?: string; error?: string; kopia_chyba?: string }
+  const e = (p ?? {}) as { ok?: boolean; subject?: string; error?: string; kopia_chyba?: string; mozno_odoslana?: boolean }
+  if (e.mozno_odoslana) return `Možno odoslaná${e.subject ? ` „${e.subject}“` : ''}: ${sentence(e.error ?? '')} Rozhodni v Naplánovaných.`
   if (!e.ok) return `Odoslanie zlyhalo: ${e.error ?? ''}`
   if (e.kopia_chyba) return e.subject ? `„${e.subject}“: ${e.kopia_chyba}` : e.kopia_chyba
   return `Odoslané: ${e.subject ?? ''}`
@@ -58,8 +63,8 @@ export function useScheduled(host: ScheduledHost) {
     s,
     load,
     listenScheduler,
-    /** Counted in the sidebar: entries, and whether one has failed. */
-    failed: () => s.rows.some((r) => r.status === 'chyba'),
+    /** Counted in the sidebar: entries, and whether one needs the user. */
+    failed: () => needs_attention(s.rows),
   }
 }
 
