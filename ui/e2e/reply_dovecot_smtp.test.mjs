@@ -1,6 +1,7 @@
 // A reply written in the composer, through the real program against Dovecot and the SMTP test
 // server: it arrives with In-Reply-To set and References continuing the thread's chain, and
-// its copy lands in Sent. Needs the program in
+// its copy lands in Sent. A message whose answer the server never gave (it drops the
+// connection after taking it) is shown in "Naplánované" as "Možno odoslaná" and kept as sent. Needs the program in
 // browser mode (TARVION_BIN) with its sending commands, and the SMTP peer script.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -81,7 +82,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     assert.ok(copy, 'a copy of the reply is in Sent')
   })
 
-  it('a refused recipient reads as the program sentence with the server words, and nothing is lost', async () => {
+  it('a refused recipient reads as the program sentence (nobody got it) with the server words, and nothing is lost', async () => {
     await page.locator('.sidebar .compose-btn').click()
     const dialog = page.getByRole('dialog', { name: 'Nová správa' })
     await dialog.waitFor()
@@ -92,7 +93,48 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     const alert = dialog.getByRole('alert')
     await alert.waitFor({ timeout: 30000 })
-    assert.equal((await alert.textContent()).trim(), 'SMTP: server odmietol správu (550): 5.1.1 No such user')
+    assert.equal((await alert.textContent()).trim(), 'SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.org“ (550): 5.1.1 No such user')
     assert.equal(await dialog.locator('#compose-subject').inputValue(), 'Neexistujúci adresát')
+  })
+})
+
+describe('a send whose answer was lost', { skip }, () => {
+  let mail, dovecot, smtp, page
+  before(async () => {
+    mail = await open_mail_session(mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-')))
+    ;({ dovecot, smtp, page } = mail)
+  })
+  after(async () => {
+    await mail?.stop()
+  })
+
+  it('closes the composer, waits as "Možno odoslaná" and is kept as sent with one copy closes the composer, waits as "Možno odoslaná" and is kept as sent with one copy', async () => {
+    await record_toasts(page)
+    await page.locator('.sidebar .compose-btn').click()
+    const dialog = page.getByRole('dialog', { name: 'Nová správa' })
+    await dialog.waitFor()
+    await dialog.locator('.address-input input').first().fill('prerus@example.org,')
+    await dialog.locator('#compose-subject').fill('Stratená odpoveď')
+    await dialog.locator('.rte-body').click()
+    await page.keyboard.type('Server ju prijal, odpoveď sa stratila.')
+    await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
+    await dialog.waitFor({ state: 'detached', timeout: 30000 })
+    await wait_toast(page, 'Správa možno odoslaná: SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla')
+
+    await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
+    const row = page.locator('.rows.outbox .row').filter({ hasText: 'Stratená odpoveď' })
+    await row.waitFor()
+    assert.equal(await row.getAttribute('data-status'), 'možno odoslaná')
+    assert.match(await row.textContent(), /Možno odoslaná.*Sama sa znova neodošle: over u adresáta, či prišla, a rozhodni\./s)
+    assert.deepEqual((await row.locator('.outbox-actions button').allTextContents()).map((t) => t.trim()), ['Odoslať aj tak', 'Ponechať ako odoslanú', 'Zahodiť'])
+    await row.getByRole('button', { name: 'Ponechať ako odoslanú' }).click()
+    await wait_toast(page, 'Ponechané ako odoslané')
+    await page.getByText('Nič naplánované').waitFor()
+
+    const delivered = files_under(smtp.env.MAIL_DIR).filter((f) => f.endsWith('.eml') && readFileSync(f, 'utf8').includes('prerus@example.org'))
+    assert.equal(delivered.length, 1, 'the server holds it once')
+    const sentDir = join(dovecot.env.MAILDIR, '.Sent')
+    const copies = [...files_under(join(sentDir, 'new')), ...files_under(join(sentDir, 'cur'))].filter((f) => read_if_there(f)?.includes('prerus@example.org'))
+    assert.equal(copies.length, 1, 'one copy in Sent')
   })
 })

@@ -11,12 +11,13 @@ const shown = (c: ReturnType<typeof useComposer>) => c.compose.value
 
 function make(accounts: Account[] = [ACCOUNT]) {
   const toasts: string[] = []
+  const outbox = { changed: 0 }
   const c = useComposer({
     accounts: ref(accounts), profile: ref(null), folders: {}, view: ref(null), openRow: ref(null),
     skin: () => undefined, toast: (t) => toasts.push(t), companionNew: () => false, companionSent: () => {},
-    refreshList: () => {}, outboxChanged: () => {},
+    refreshList: () => {}, outboxChanged: () => outbox.changed++,
   })
-  return { c, toasts }
+  return { c, toasts, outbox }
 }
 
 beforeEach(() => vi.useFakeTimers())
@@ -47,6 +48,15 @@ it('mail links that come while a composer is open wait, then each opens 250 ms a
   await nextTick()
   vi.advanceTimersByTime(MAILTO_AFTER_CLOSE_MS)
   expect(shown(c)?.preset.to).toBe('ema@example.org')
+})
+
+it('a send with news (a missing copy, or a message that may have gone) says it and reloads the outbox that keeps it', () => {
+  const { c, toasts, outbox } = make()
+  c.sent('')
+  expect(outbox.changed).toBe(0)
+  c.sent('Správa možno odoslaná: x. Nájdeš ju v Naplánovaných, kde rozhodneš, čo s ňou.')
+  expect(toasts).toEqual(['Odoslané', 'Správa možno odoslaná: x. Nájdeš ju v Naplánovaných, kde rozhodneš, čo s ňou.'])
+  expect(outbox.changed).toBe(1)
 })
 
 it('without an account a mail link says where to add one', () => {

@@ -77,7 +77,10 @@ export function useComposer(host: ComposerHost) {
   function newMessage() {
     if (!host.companionNew()) open('', {})
   }
-  /** copyProblem: why the sent message has no copy in the sent folder, or empty. */
+  /**
+   * copyProblem: why the sent message has no copy in the sent folder, or that nobody knows
+   * whether it went; empty when all went well. Either way the message waits in the outbox.
+   */
   function sent(copyProblem = '') {
     const viaCompanion = !!compose.value?.preset.kabrix
     compose.value = null
@@ -85,7 +88,10 @@ export function useComposer(host: ComposerHost) {
     // said in every skin.
     if (host.skin() === 'tarvion') flight.value = true
     else if (!copyProblem) host.toast('Odoslané')
-    if (copyProblem) host.toast(copyProblem)
+    if (copyProblem) {
+      host.toast(copyProblem)
+      host.outboxChanged()
+    }
     // A companion reply keeps its thread open: the threads and the thread load again.
     if (viaCompanion) return void host.companionSent()
     host.refreshList()
