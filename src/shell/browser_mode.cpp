@@ -15,6 +15,7 @@
 #include "app.hpp"
 #include "main_thread.hpp"
 #include "setup.hpp"
+#include "shell/door.hpp"
 #include "shell/served_assets.hpp"
 #include "base/ids.hpp"
 
@@ -52,7 +53,9 @@ struct Server {
   int port = 0;
   std::string token;
   ServedAssets assets{embedded_files()};
-  httplib::Server http;
+  // Heads are judged at the door, before a worker or a body is spent on them; the
+  // pre-routing check below sees the same fields once more.
+  Door http{[this](const RequestHead& head) { return judge_request_head(head, port, token); }, 64};
   std::mutex streams_mutex;
   std::vector<std::shared_ptr<Stream>> streams;
   std::atomic<bool> closing{false};
@@ -166,7 +169,6 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
     return 101;
   }
   auto* s = new Server(app, hex(raw, sizeof raw));  // lives as long as the process
-  s->http.new_task_queue = [] { return new httplib::ThreadPool(64); };
   // The page sends each command as one small request on a kept-alive connection; with
   // Nagle's algorithm on, the answer's second write waits for the browser's delayed ACK
   // (some 40 ms on loopback) every other request.
@@ -188,8 +190,10 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
   s->port = port == 0 ? s->http.bind_to_any_port("127.0.0.1") : (s->http.bind_to_port("127.0.0.1", port) ? port : -1);
   if (s->port <= 0) {
     std::fprintf(stderr, "Tarvion sa nespustil: port %d na 127.0.0.1 sa nedá otvoriť\n", port);
+    s->http.close_door();
     return 101;
   }
+  s->http.widen_backlog();
   std::atomic<bool> listener_done{false};
   std::thread listener([s, &listener_done] {
     s->http.listen_after_bind();
@@ -200,6 +204,7 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
   while (!s->http.is_running() && !listener_done) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (listener_done) {
     listener.join();
+    s->http.close_door();
     std::fprintf(stderr, "Tarvion sa nespustil: server na 127.0.0.1 sa zastavil\n");
     return 101;
   }
@@ -232,6 +237,7 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
   }
   s->http.stop();
   listener.join();
+  s->http.close_door();
   g_source_remove(on_int);
   g_source_remove(on_term);
   app.quit = nullptr;

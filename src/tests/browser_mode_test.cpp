@@ -1,7 +1,13 @@
 #include <brotli/decode.h>
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <fstream>
 #include <future>
 #include <thread>
 #include <vector>
@@ -12,6 +18,7 @@
 #include "shell/assets.hpp"
 #include "shell/browser_mode.hpp"
 #include "shell/plugins.hpp"
+#include "shell/request_head.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion::shell {
@@ -215,6 +222,135 @@ TEST(BrowserMode, DeliversEventsAsServerSentEvents) {
   reader.join();
   EXPECT_NE(received.find("event: tarvion://planovac\ndata: null\n\n"), std::string::npos) << received;
   EXPECT_NE(received.find("event: tarvion://odlozene-vratene\ndata: {\"subject\":\"Ahoj\"}\n\n"), std::string::npos);
+}
+
+// A plain TCP connection to the browser mode, for requests no HTTP client would send.
+struct RawConn {
+  int fd = -1;
+  explicit RawConn(int port) {
+    fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    timeval t{20, 0};  // a server that never answers fails the test instead of hanging it
+    ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &t, sizeof t);
+    ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &t, sizeof t);
+    if (::connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
+      ::close(fd);
+      fd = -1;
+    }
+  }
+  ~RawConn() {
+    if (fd >= 0) ::close(fd);
+  }
+  bool send_all(std::string_view bytes) const {
+    while (!bytes.empty()) {
+      ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+      if (n <= 0) return false;
+      bytes.remove_prefix(static_cast<size_t>(n));
+    }
+    return true;
+  }
+  // Everything until the server closes (or the receive time-out).
+  std::string read_all() const {
+    std::string out;
+    char buf[4096];
+    ssize_t n;
+    while ((n = ::recv(fd, buf, sizeof buf, 0)) > 0) out.append(buf, static_cast<size_t>(n));
+    return out;
+  }
+  // Whether the server has answered or closed: something (or end of file) waits to be read.
+  bool answered_or_closed() const {
+    pollfd p{fd, POLLIN, 0};
+    return ::poll(&p, 1, 0) > 0;
+  }
+};
+
+// The process's resident memory now, or its peak since reset_peak_resident(), in KiB.
+size_t status_kib(std::string_view field) {
+  std::ifstream in("/proc/self/status");
+  std::string line;
+  while (std::getline(in, line))
+    if (line.starts_with(field)) return std::stoul(line.substr(field.size()));
+  return 0;
+}
+void reset_peak_resident() { std::ofstream("/proc/self/clear_refs") << "5"; }
+
+std::string ipc_head(const BrowserMode& b, bool with_token, uint64_t length) {
+  std::string h = "POST /ipc HTTP/1.1\r\nHost: " + b.host() + "\r\nContent-Type: application/json\r\n";
+  if (with_token) h += "X-Tarvion-Token: " + b.token + "\r\n";
+  return h + "Content-Length: " + std::to_string(length) + "\r\n\r\n";
+}
+
+// The head is judged before any byte of the body: a huge body without the token, or
+// above the bound with it, is answered at once and never held in memory.
+TEST(BrowserMode, RefusesOnTheHeadBeforeReadingAnyBody) {
+  BrowserMode b;
+  {
+    RawConn c(b.port);
+    ASSERT_TRUE(c.send_all(ipc_head(b, true, 512u << 20)));  // and not a byte of the body
+    std::string answer = c.read_all();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer;
+    EXPECT_TRUE(answer.ends_with(kBodyTooLarge)) << answer;
+  }
+  // 256 MiB actually sent after a head without the token: the memory stays where it was,
+  // also at its peak.
+  reset_peak_resident();
+  size_t before = status_kib("VmRSS:");
+  {
+    RawConn c(b.port);
+    ASSERT_TRUE(c.send_all(ipc_head(b, false, 256u << 20)));
+    std::string chunk(1 << 20, 'a');
+    size_t sent = 0;
+    while (sent < 256 && c.send_all(chunk)) ++sent;
+    std::string answer = c.read_all();
+    EXPECT_TRUE(answer.starts_with("HTTP/1.1 401 ")) << answer.substr(0, 200) << " after " << sent << " MiB";
+  }
+  size_t peak = status_kib("VmHWM:");
+  EXPECT_LT(peak, before + 32 * 1024) << before << " KiB before, a peak of " << peak << " KiB";
+  // The door still serves the page.
+  auto cli = b.client();
+  auto res = cli.Post("/ipc", {{"X-Tarvion-Token", b.token}}, R"({"cmd":"app_version","args":{}})", "application/json");
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, R"({"ok":"0.20.7"})");
+}
+
+// Two hundred connections that send their heads a byte at a time hold no worker: the
+// page's call is answered while every one of them is still open, and each of them is
+// closed with 408 once its head is overdue.
+TEST(BrowserMode, SlowHeadsDoNotHoldThePageCalls) {
+  BrowserMode b;
+  const std::string slow_head = ipc_head(b, true, 2);
+  std::vector<std::unique_ptr<RawConn>> slow;
+  for (int i = 0; i < 200; ++i) {
+    slow.push_back(std::make_unique<RawConn>(b.port));
+    ASSERT_GE(slow.back()->fd, 0);
+    ASSERT_TRUE(slow.back()->send_all(slow_head.substr(0, 1)));
+  }
+  std::atomic<bool> stop{false};
+  std::promise<void> second_byte;
+  std::thread trickle([&] {
+    for (size_t at = 1; at < slow_head.size() - 1 && !stop; ++at) {
+      for (auto& c : slow) (void)c->send_all(slow_head.substr(at, 1));
+      if (at == 1) second_byte.set_value();
+      for (int i = 0; i < 10 && !stop; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+  });
+  second_byte.get_future().wait();  // every slow connection has begun its head
+  auto cli = b.client();
+  cli.set_read_timeout(std::chrono::seconds(30));
+  auto res = cli.Post("/ipc", {{"X-Tarvion-Token", b.token}}, R"({"cmd":"app_version","args":{}})", "application/json");
+  size_t still_open = 0;
+  for (auto& c : slow) still_open += c->answered_or_closed() ? 0 : 1;
+  ASSERT_TRUE(res);
+  EXPECT_EQ(res->body, R"({"ok":"0.20.7"})");
+  EXPECT_EQ(still_open, slow.size());
+  std::string overdue = slow.front()->read_all();
+  stop = true;
+  trickle.join();
+  EXPECT_TRUE(overdue.starts_with("HTTP/1.1 408 ")) << overdue;
+  EXPECT_TRUE(overdue.ends_with(kHeadTooSlow)) << overdue;
 }
 
 TEST(BrowserMode, RequestChecksTable) {

@@ -45,6 +45,14 @@ it('the HTTP transport posts the call with the token header', async () => {
   expect(JSON.parse(String(seen[0][1].body))).toEqual({ cmd: 'bulk', args: { refs: [] } })
 })
 
+it('the HTTP transport rejects with the text of a refusal at the door', async () => {
+  const refused = (async () =>
+    new Response('požiadavka je príliš veľká (najviac 64 MiB)', { status: 413 })) as unknown as typeof fetch
+  await expect(http_bridge('tok', refused).invoke('send_message', {})).rejects.toBe('požiadavka je príliš veľká (najviac 64 MiB)')
+  const enveloped = (async () => new Response('{"error":"zlyhalo"}', { status: 503 })) as unknown as typeof fetch
+  await expect(http_bridge('tok', enveloped).invoke('bulk', {})).rejects.toBe('zlyhalo')
+})
+
 it('the WebKit transport posts one JSON text and takes events from the page hook', async () => {
   const posted: string[] = []
   const win = {} as Window

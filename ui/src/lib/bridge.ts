@@ -148,6 +148,9 @@ export function http_bridge(token: string, fetcher: typeof fetch = fetch.bind(gl
         throw e instanceof Error ? e.message : String(e)
       }
       const text = await res.text()
+      // The door refuses a request on its head (too large, no token) with a plain Slovak
+      // text instead of the JSON envelope: that text is the error.
+      if (!res.ok && !text.trimStart().startsWith('{')) throw text || 'neplatná odpoveď jadra'
       return read_reply(text)
     },
     listen(name, h) {
