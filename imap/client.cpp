@@ -50,8 +50,16 @@ bool is_untagged_or_continuation(std::string_view response) {
   return !response.empty() && (response[0] == '*' || response[0] == '+');
 }
 
-ImapResult<void> check_no_line_break(std::string_view text) {
-  auto ok = reject_line_break_argument(text);
+ImapResult<void> check_sendable(std::string_view text) {
+  auto ok = reject_unsendable_argument(text);
+  if (!ok) return std::unexpected(ok.error());
+  return {};
+}
+
+// A part the program wrote itself may hold a tab or a space; an argument (a name, a search
+// text, a user name or password) holds no control character at all.
+ImapResult<void> check_part(const CommandPart& p) {
+  auto ok = p.kind == CommandPart::Kind::Raw ? reject_unsendable_argument(p.text) : reject_control_argument(p.text);
   if (!ok) return std::unexpected(ok.error());
   return {};
 }
@@ -125,7 +133,7 @@ ImapResult<void> await_continuation(ImapConnection& c, std::string& buffer) {
 // Takes the next tag and writes "a{tag} {command}"; a command holding CR or LF is refused
 // before anything is written.
 ImapResult<void> send_command(ImapConnection& c, std::string_view command) {
-  if (auto ok = check_no_line_break(command); !ok) return ok;
+  if (auto ok = check_sendable(command); !ok) return ok;
   std::string line = c.next_tag();
   line.append(" ").append(command);
   return write_command(c, line, line);
@@ -291,7 +299,7 @@ ImapResult<std::string> imap_command_parts(ImapConnection& c, std::initializer_l
 
 ImapResult<std::string> imap_command_parts(ImapConnection& c, std::span<const CommandPart> parts) {
   for (const CommandPart& p : parts)
-    if (auto ok = check_no_line_break(p.text); !ok) return std::unexpected(ok.error());
+    if (auto ok = check_part(p); !ok) return std::unexpected(ok.error());
 
   std::string line = c.next_tag() + " ";
   std::string shown = line;
@@ -331,7 +339,7 @@ std::expected<ImapSession, LoginFailure> session_login(ImapConnection c, std::st
 std::expected<ImapSession, LoginFailure> session_authenticate(ImapConnection c, std::string_view mechanism,
                                                                const Authenticator& authenticator) {
   auto failed = [&](ImapLibError e) { return std::unexpected(LoginFailure{std::move(c), std::move(e)}); };
-  if (auto ok = check_no_line_break(mechanism); !ok) return failed(ok.error());
+  if (auto ok = check_sendable(mechanism); !ok) return failed(ok.error());
   std::string line = c.next_tag();
   line.append(" AUTHENTICATE ").append(mechanism);
   if (auto w = imap_write_line(c, line); !w) return failed(w.error());

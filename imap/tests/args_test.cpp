@@ -30,6 +30,15 @@ TEST(Arguments, RejectionsNameTheCharacter) {
     EXPECT_EQ(imap_error_text(r.got.error()), r.text);
   }
   EXPECT_EQ(*reject_whitespace_argument("1:5\v"), "1:5\v");
+  using namespace std::string_literals;
+  for (std::string bad : {"INBOX\0x"s, "a\x01"s, "a\tb"s, "a\x7f"s, "a\x1f"s}) {
+    EXPECT_FALSE(quote_imap_argument(bad)) << bad;
+    EXPECT_FALSE(reject_control_argument(bad)) << bad;
+  }
+  EXPECT_EQ(quote_imap_argument("INBOX\0x"s).error().character, '\0');
+  EXPECT_EQ(*reject_control_argument("Odložené priečinky"), "Odložené priečinky");
+  EXPECT_FALSE(reject_unsendable_argument("a\0b"s));
+  EXPECT_EQ(*reject_unsendable_argument("1 2\t3"), "1 2\t3");
   EXPECT_EQ(*reject_line_break_argument("(UID FLAGS)"), "(UID FLAGS)");
 }
 

@@ -89,6 +89,29 @@ TEST(Client, RejectedArgumentsSendNothing) {
   EXPECT_EQ(st->written, "");
 }
 
+// A NUL would travel inside a literal and a server may cut the name at it: "INBOX\0x"
+// would select INBOX. No argument carries a control character.
+TEST(Client, ControlCharactersInArgumentsSendNothing) {
+  using namespace std::string_literals;
+  std::shared_ptr<ScriptState> st;
+  auto s = scripted_session("", st);
+  for (std::string bad : {"INBOX\0x"s, "INBOX\x01"s, "Tab\tName"s, "Del\x7f"s, "\0"s}) {
+    auto sel = imap_select(s, bad);
+    ASSERT_FALSE(sel) << bad;
+    EXPECT_EQ(sel.error().kind, ImapErrorKind::Validate);
+    auto parts = imap_command_parts(s, {CommandPart::raw("STATUS "), CommandPart::string(bad)});
+    EXPECT_FALSE(parts) << bad;
+    EXPECT_EQ(s.tag(), 0u) << bad;
+  }
+  auto raw = imap_command(s, "NOOP\0"s);
+  ASSERT_FALSE(raw);
+  EXPECT_EQ(raw.error().character, '\0');
+  auto login = session_login(scripted("", st), "jan", "hes\0lo"s);
+  EXPECT_FALSE(login);
+  EXPECT_EQ(s.tag(), 0u);
+  EXPECT_EQ(st->written, "");
+}
+
 TEST(Client, LiteralAcrossManyLinesAndChunks) {
   std::string body = "Subject: hi\r\n\r\nline 1\r\nline 2\r\n* 9 EXISTS\r\na1 OK not the end\r\n";
   std::string reply = "* 1 FETCH (UID 7 BODY[] {" + std::to_string(body.size()) + "}\r\n" + body + ")\r\na1 OK done\r\n";
