@@ -3,6 +3,7 @@
 #include <exception>
 
 #include "app.hpp"
+#include "argument_bounds.hpp"
 #include "main_thread.hpp"
 #include "profile_event.hpp"
 
@@ -41,6 +42,7 @@ struct Pending {
 };
 
 Answer run_guarded(const Command& cmd, Pending& p) {
+  if (auto refused = argument_refusal(p.call.cmd, p.call.args)) return std::unexpected(std::move(*refused));
   try {
     Args args(p.call.cmd, p.call.args);
     Invocation inv{p.app, args, p.call.window};

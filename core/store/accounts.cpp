@@ -132,11 +132,12 @@ Status account_delete(const Store& store, std::string_view id) {
   // on its own, so that a row that no longer maps can still be deleted).
   auto email = email_of(store, id);
   if (!email) return fail(email.error());
+  // An id that names no account is an error, not a quiet success: the front end would
+  // otherwise report a deletion that never happened.
+  if (!*email) return fail(account_missing_error());
   if (auto v = vault_remove(id); !v) return v;
   // A secret must not outlive its account: the cached token goes too.
-  if (*email) {
-    if (auto v = vault_remove(google_token_key(**email)); !v) return v;
-  }
+  if (auto v = vault_remove(google_token_key(**email)); !v) return v;
   auto lk = store.lock();
   for (const char* sql : kDeletes) {
     if (auto r = lk->execute(sql, id); !r) return fail(r.error());

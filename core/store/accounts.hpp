@@ -81,7 +81,8 @@ Result<std::optional<Account>> account_get(const Store& store, std::string_view 
 // Oldest first.
 Result<std::vector<Account>> account_list(const Store& store);
 // Removes the password and the cached Google token from the vault, then the account's
-// cached headers and bodies and its row. An unknown id succeeds.
+// cached headers and bodies and its row. An unknown id fails with "účet neexistuje" and
+// touches nothing.
 Status account_delete(const Store& store, std::string_view id);
 // Adds an account arriving with the synchronised settings; an existing id is left as it
 // is. `created_at` is not carried over: the import time is stamped.

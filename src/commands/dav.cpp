@@ -9,6 +9,7 @@
 // whole multistatus, so a failed or unreadable reply leaves the earlier rows in place; the
 // other books are still written, over the earlier rows, and the failure is answered.
 // A book too large for one reply is asked for in batches.
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <string>
@@ -37,6 +38,8 @@ namespace {
 
 constexpr std::string_view kNoUrl = "zadaj adresu CardDAV alebo CalDAV servera";
 constexpr std::string_view kNoAccount = "účet neexistuje";
+constexpr std::string_view kNoCollection = "adresár ani kalendár s touto adresou v účte nie je";
+constexpr std::string_view kUnknownKind = "neznámy druh zbierky (carddav alebo caldav)";
 // A reply that is no whole multistatus document (an error page, a cut-off body).
 constexpr std::string_view kNotMultistatus = "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus";
 
@@ -94,18 +97,15 @@ Answer dav_add(const Store& store, DavInput in) {
 
 Answer dav_toggle(const Store& store, const std::string& id, const std::string& kind, const std::string& href,
                   bool enabled) {
+  if (kind != "carddav" && kind != "caldav") return std::unexpected(std::string(kUnknownKind));
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
-    for (auto& account : p.dav) {
-      if (account.id != id) continue;
-      auto& list = kind == "carddav" ? account.addressbooks : account.calendars;
-      for (auto& c : list)
-        if (c.href == href) {
-          c.enabled = enabled;
-          break;
-        }
-      break;
-    }
-    return true;  // saved also when nothing matched
+    auto account = std::find_if(p.dav.begin(), p.dav.end(), [&](const DavAccount& a) { return a.id == id; });
+    if (account == p.dav.end()) return fail(other_error(std::string(kNoAccount)));
+    auto& list = kind == "carddav" ? account->addressbooks : account->calendars;
+    auto c = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.href == href; });
+    if (c == list.end()) return fail(other_error(std::string(kNoCollection)));
+    c->enabled = enabled;
+    return true;
   });
   if (!saved) return failed(saved.error());
   return profile_answer(store);
@@ -116,15 +116,16 @@ bool has_account(const Profile& p, const std::string& id) {
 }
 
 Answer dav_remove(const Store& store, const std::string& id) {
-  (void)vault_remove(dav_key(id));
   // The rows and the record go under the profile lock, where a contact sync stores its
   // rows only while the record is still there: a sync that was running stores nothing.
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
+    if (!has_account(p, id)) return fail(other_error(std::string(kNoAccount)));
     (void)replace_contacts(store, dav_key(id), {});
     std::erase_if(p.dav, [&](const DavAccount& a) { return a.id == id; });
     return true;
   });
   if (!saved) return failed(saved.error());
+  (void)vault_remove(dav_key(id));
   return profile_answer(store);
 }
 

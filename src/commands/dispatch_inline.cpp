@@ -8,10 +8,12 @@
 namespace tarvion::app {
 
 void register_dispatch_commands(CommandTable& t) {
-  // No haptic feedback on this platform: only the argument is checked.
+  // No haptic feedback on this platform: only the argument is checked. The front end
+  // knows two kinds, 0 (a light tick) and 1 (a firm one); any other is said to be unknown.
   t.add("haptika", Run::Sync, [](Invocation& inv) -> Answer {
     auto druh = inv.args.required<int32_t>("druh");
     if (!druh) return std::unexpected(druh.error());
+    if (*druh != 0 && *druh != 1) return std::unexpected(std::string("neznámy druh hmatovej odozvy"));
     return Json(nullptr);
   });
   // The newest INBOX messages of every account, or the newest flagged ones anywhere.

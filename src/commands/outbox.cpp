@@ -57,12 +57,16 @@ Result<std::vector<OutboxListRow>> outbox_list(const Store& store) {
   return out;
 }
 
+CoreError outbox_entry_missing() { return other_error("správa vo fronte nie je"); }
+
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
   OutboxEntryClaim hold(store, id, OutboxClaim::Wait);
   auto entry = outbox_find(store, id);
   if (!entry) return fail(entry.error());
+  // No entry (an unknown id, or a message that left while its attempt was waited for):
+  // said as such, so that nothing is reported as cancelled.
+  if (!*entry) return fail(outbox_entry_missing());
   if (auto removed = outbox_delete(store, id); !removed) return fail(removed.error());
-  if (!*entry) return std::optional<Outgoing>();
   auto m = outgoing_from_json((*entry)->message);
   if (!m) return std::optional<Outgoing>();
   return std::optional<Outgoing>(std::move(*m));
@@ -71,7 +75,7 @@ Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
 Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services) {
   auto entry = outbox_find(store, id);
   if (!entry) return fail(entry.error());
-  if (!*entry) return fail(other_error("správa vo fronte nie je"));
+  if (!*entry) return fail(outbox_entry_missing());
   auto sent = send_outbox_entry(store, id, services, OutboxClaim::Wait);
   if (!sent) return fail(sent.error());
   if (sent->outcome == OutboxOutcome::MaybeSent) return SendOutcome{std::nullopt, std::move(sent->note)};

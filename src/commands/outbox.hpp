@@ -32,9 +32,9 @@ struct OutboxListRow {
 Result<int64_t> send_later(const Store& store, std::string_view account_id, const Outgoing& message,
                            const std::optional<std::string>& sent_folder, std::string_view send_at);
 Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
-// The entry's message, none when there was no entry or its message does not read; the
-// entry is gone either way. An attempt in flight is waited for: a message that left
-// meanwhile is not answered for editing (none).
+// The entry's message, none when its message does not read; the entry is gone either way.
+// An attempt in flight is waited for. No entry (an unknown id, or a message that left
+// meanwhile): Other "správa vo fronte nie je", and nothing is removed.
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
 // Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
 // scheduler's attempt) is waited for and not sent twice. A copy that could not be stored

@@ -193,6 +193,97 @@ TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
             "Aktualizácia sa nenašla — skontroluj znova.");
 }
 
+// Each text argument is held to what it can be before a command reads it; the refusal
+// names the argument and never echoes its value.
+TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
+  testing::TempDir tmp("bounds");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  const std::string huge(1 << 20, 'a');
+  struct Row {
+    std::string cmd;
+    Json args;
+    std::string error;
+  };
+  const Row rows[] = {
+      {"guess_servers", Json{{"email", huge + "@priklad.sk"}},
+       "príkaz guess_servers: argument `email` je príliš dlhý (najviac 320 bajtov)"},
+      {"empty_folder", Json{{"accountId", "a"}, {"folder", std::string("INBOX\0x", 7)}, {"permanent", false}},
+       "príkaz empty_folder: argument `folder` obsahuje riadiaci znak"},
+      {"set_flagged", Json{{"accountId", "a"}, {"folder", std::string("INBOX\0zzz", 9)}, {"uid", 1}, {"flagged", true}},
+       "príkaz set_flagged: argument `folder` obsahuje riadiaci znak"},
+      {"sync_folder", Json{{"accountId", "a\nb"}, {"folder", "INBOX"}},
+       "príkaz sync_folder: argument `accountId` obsahuje riadiaci znak"},
+      {"move_message", Json{{"accountId", "a"}, {"folder", "INBOX"}, {"uid", 1}, {"target", "Trash\x01"}},
+       "príkaz move_message: argument `target` obsahuje riadiaci znak"},
+      {"bulk", Json{{"refs", Json::array({Json{{"accountId", "a"}, {"folder", std::string("INBOX\0", 6)}, {"uid", 1}}})},
+                    {"action", "seen"}, {"targets", Json::object()}},
+       "príkaz bulk: argument `refs` obsahuje riadiaci znak"},
+      {"delete_account", Json{{"id", std::string(1025, 'x')}},
+       "príkaz delete_account: argument `id` je príliš dlhý (najviac 1024 bajtov)"},
+      {"search_contacts", Json{{"q", huge}}, "príkaz search_contacts: argument `q` je príliš dlhý (najviac 1024 bajtov)"},
+      {"test_account", Json{{"input", Json{{"email", std::string("a\0@b", 5)}}}},
+       "príkaz test_account: argument `input` obsahuje riadiaci znak"},
+      {"set_profile", Json{{"profile", Json{{"signatures", std::string("x\0", 2)}}}},
+       "príkaz set_profile: argument `profile` obsahuje riadiaci znak"},
+      {"probe", Json{{std::string("k\0", 2), 1}, {"flaggedOnly", true}}, "príkaz probe: názov argumentu je neplatný"},
+  };
+  for (const auto& r : rows) {
+    auto a = call(app, r.cmd, json_text(r.args));
+    ASSERT_FALSE(a) << r.cmd;
+    EXPECT_EQ(a.error(), r.error) << r.cmd;
+  }
+  // What a folder name, a body or a search really holds still passes.
+  EXPECT_EQ(answer_text(call(app, "probe", R"({"flaggedOnly":true,"name":"riadok\nďalší\tstĺpec"})")),
+            R"({"ok":[200,true,0,"riadok\nďalší\tstĺpec"]})");
+  auto guess = call(app, "guess_servers", R"({"email":"jana@priklad.sk"})");
+  EXPECT_TRUE(guess) << guess.error();
+}
+
+// An id that names nothing is an error, never "ok": the front end would report a change
+// that did not happen.
+TEST_F(DispatchTest, UnknownIdsAreRefused) {
+  testing::TempDir tmp("ids");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  struct Row {
+    const char* cmd;
+    const char* args;
+    const char* error;
+  };
+  const Row rows[] = {
+      {"delete_account", R"({"id":"neznamy"})", "účet neexistuje"},
+      {"dav_remove", R"({"id":"dav-1"})", "účet neexistuje"},
+      {"dav_toggle", R"({"id":"dav-1","kind":"carddav","href":"https://h/a/","enabled":true})", "účet neexistuje"},
+      {"dav_toggle", R"({"id":"dav-1","kind":"x","href":"https://h/a/","enabled":true})",
+       "neznámy druh zbierky (carddav alebo caldav)"},
+      {"outbox_cancel", R"({"id":999})", "správa vo fronte nie je"},
+      {"outbox_cancel", R"({"id":-1})", "správa vo fronte nie je"},
+      {"haptika", R"({"druh":-1})", "neznámy druh hmatovej odozvy"},
+      {"haptika", R"({"druh":2})", "neznámy druh hmatovej odozvy"},
+  };
+  for (const auto& r : rows) {
+    auto a = call(app, r.cmd, r.args);
+    ASSERT_FALSE(a) << r.cmd << " " << r.args;
+    EXPECT_EQ(a.error(), r.error) << r.cmd << " " << r.args;
+  }
+  EXPECT_EQ(answer_text(call(app, "haptika", R"({"druh":1})")), R"({"ok":null})");
+}
+
+// The reader refuses what is not Unicode text before any command sees it.
+TEST(Envelope, RefusesInvalidUtf8AndLoneSurrogates) {
+  for (std::string bad : {std::string("{\"cmd\":\"get_message\",\"args\":{\"folder\":\"INBOX\xff\"}}"),
+                          std::string("{\"cmd\":\"get_message\",\"args\":{\"fol\xc3\":\"INBOX\"}}"),
+                          std::string(R"({"cmd":"get_message","args":{"folder":"INBOX\ud800"}})"),
+                          std::string(R"({"cmd":"get_message","args":{"folder":"\udc00INBOX"}})"),
+                          std::string(R"({"cmd":"get_message","args":{"folder":"\ud800\u0041"}})"),
+                          std::string("{\"cmd\":\"get_message\",\"args\":{\"folder\":\"\xed\xa0\x80\"}}")}) {
+    auto e = read_envelope(bad);
+    EXPECT_FALSE(e) << bad;
+  }
+  auto ok = read_envelope(R"({"cmd":"get_message","args":{"folder":"Odoslan\u00e9 \ud83d\ude00"}})");
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(ok->second["folder"], "Odoslané \xf0\x9f\x98\x80");
+}
+
 TEST(Envelope, ReadsCommandAndArguments) {
   auto e = read_envelope(R"({"cmd":"haptika","args":{"druh":1}})");
   ASSERT_TRUE(e);

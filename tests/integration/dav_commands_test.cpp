@@ -213,9 +213,23 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
   Json off = ok("dav_toggle", Json{{"id", id}, {"kind", "caldav"}, {"href", calendar}, {"enabled", false}});
   EXPECT_EQ(off["dav"][0]["calendars"][0]["enabled"], false);
   EXPECT_EQ(ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}}), Json::array({Json::array(), Json::array()}));
-  // An href of the wrong kind changes nothing.
-  Json same = ok("dav_toggle", Json{{"id", id}, {"kind", "carddav"}, {"href", calendar}, {"enabled", true}});
-  EXPECT_EQ(same["dav"], off["dav"]);
+  // An href of the wrong kind, an unknown kind, href or account: refused, nothing changes.
+  struct Refused {
+    Json args;
+    const char* text;
+  };
+  const Refused refused[] = {
+      {Json{{"id", id}, {"kind", "carddav"}, {"href", calendar}, {"enabled", true}},
+       "adresár ani kalendár s touto adresou v účte nie je"},
+      {Json{{"id", id}, {"kind", "ical"}, {"href", calendar}, {"enabled", true}},
+       "neznámy druh zbierky (carddav alebo caldav)"},
+      {Json{{"id", id}, {"kind", "caldav"}, {"href", calendar + "x"}, {"enabled", true}},
+       "adresár ani kalendár s touto adresou v účte nie je"},
+      {Json{{"id", "dav-0"}, {"kind", "caldav"}, {"href", calendar}, {"enabled", true}}, "účet neexistuje"},
+  };
+  for (const auto& r : refused) EXPECT_EQ(call("dav_toggle", r.args).error(), r.text) << r.args.dump();
+  EXPECT_EQ(ok("get_profile", Json::object())["dav"], off["dav"]);
+  EXPECT_EQ(call("dav_remove", Json{{"id", "dav-0"}}).error(), "účet neexistuje");
 
   // dav_remove: vault entry, rows and profile record.
   const Json removed = ok("dav_remove", Json{{"id", id}});

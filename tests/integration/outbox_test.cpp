@@ -223,7 +223,8 @@ TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   EXPECT_EQ(no_account.error(), "účet neexistuje");
   EXPECT_TRUE(outbox_rows(store)->empty());
   EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error(), "správa vo fronte nie je");
-  EXPECT_EQ(call("outbox_cancel", Json{{"id", 99}}), Answer(Json(nullptr)));
+  for (int64_t unknown : {int64_t{99}, int64_t{-1}})
+    EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error(), "správa vo fronte nie je") << unknown;
   EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}}).error().starts_with("invalid args `id` for command `outbox_cancel`"));
 
   int64_t id = queue("2030-01-01T00:00:00Z");
@@ -388,15 +389,15 @@ TEST_F(OutboxAgainstSmtp, CancelWaitsForAnAttemptInFlight) {
   std::thread user;
   {
     // An attempt holds the entry and delivers it; the cancel that came meanwhile finds it
-    // gone and hands nothing back for editing.
+    // gone and says so: nothing was cancelled, nothing is handed back for editing.
     OutboxEntryClaim attempt(store, id, OutboxClaim::Skip);
     ASSERT_TRUE(attempt.held());
     user = std::thread([&] { cancelled = outbox_cancel(store, id); });
     ASSERT_TRUE(outbox_delete(store, id));
   }
   user.join();
-  ASSERT_TRUE(cancelled && *cancelled);
-  EXPECT_FALSE(**cancelled);
+  ASSERT_TRUE(cancelled && !*cancelled);
+  EXPECT_EQ(core_error_display(cancelled->error()), "správa vo fronte nie je");
 }
 
 }  // namespace

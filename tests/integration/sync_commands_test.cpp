@@ -89,7 +89,11 @@ TEST_F(SyncThroughDispatch, EveryStoredChangeOfTheProfileIsToldOnce) {
   EXPECT_EQ(count_after("get_profile", Json::object()), 0u);
   EXPECT_EQ(count_after("set_profile", Json{{"profile", profile}, {"zmenene", {"appearance"}}}), 1u);
   EXPECT_EQ(told, std::vector<std::string>{"null"});
-  EXPECT_EQ(count_after("dav_toggle", Json{{"id", "x"}, {"kind", "carddav"}, {"href", "h"}, {"enabled", true}}), 1u);
+  EXPECT_EQ(count_after("kabrix_posta_zapnut", Json{{"zapnut", true}}), 1u);
+  // A change refused (no such DAV account) stores nothing and tells nothing.
+  told.clear();
+  EXPECT_FALSE(call("dav_toggle", Json{{"id", "x"}, {"kind", "carddav"}, {"href", "h"}, {"enabled", true}}));
+  EXPECT_TRUE(told.empty());
   EXPECT_EQ(count_after("kabrix_pouzivam", Json{{"zapnut", true}}), 1u);
   // A sync that stores a copy: switched on here, then a newer copy pulled from the server.
   EXPECT_EQ(count_after("sync_setup", Json{{"email", "jana@priklad.sk"}, {"password", "dlhé hlavné heslo"},

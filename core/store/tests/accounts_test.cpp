@@ -214,7 +214,10 @@ TEST_F(AccountsTest, DeleteRemovesSecretsAndCachedMailButKeepsTheOutbox) {
   EXPECT_FALSE(vault_get(google_token_key("jana@firma.sk")));
   EXPECT_EQ(vault_get(other->id).value_or("<none>"), "tajne-heslo");
 
-  EXPECT_TRUE(account_delete(store_, "no-such-id"));
+  auto missing = account_delete(store_, "no-such-id");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(display(missing.error()), "účet neexistuje");
+  EXPECT_EQ(vault_get(other->id).value_or("<none>"), "tajne-heslo");
 }
 
 TEST_F(AccountsTest, VaultFailureWhileDeletingDeletesNoRow) {
