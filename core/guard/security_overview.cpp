@@ -4,6 +4,8 @@
 #include <system_error>
 #include <thread>
 
+#include "base/ascii.hpp"
+#include "base/unicode_text.hpp"
 #include "profile/profile_store.hpp"
 
 namespace tarvion {
@@ -14,8 +16,27 @@ constexpr const char* kOwnGroup = "Naše servery";
 constexpr const char* kMailGroup = "Pošta";
 constexpr const char* kDavGroup = "Kontakty a kalendáre";
 
-ProbeTarget target(const char* skupina, std::string nazov, HostPort at, ProbeKind kind) {
-  return {skupina, std::move(nazov), std::move(at.host), at.port, kind};
+ProbeTarget target(const char* skupina, std::string nazov, HostPort at, ProbeKind kind,
+                   ProbeEntry entry = ProbeEntry::Tls) {
+  return {skupina, std::move(nazov), std::move(at.host), at.port, kind, entry};
+}
+
+ProbeEntry mail_entry(Security security, ProbeEntry starttls) {
+  return security == Security::Starttls ? starttls : ProbeEntry::Tls;
+}
+
+// A DAV server as the DAV client reaches it: an http:// address is plain HTTP, on port 80
+// unless the address names one.
+std::optional<ProbeTarget> dav_target(const DavAccount& d, std::string_view url) {
+  auto at = split_url_host_port(url);
+  if (!at) return std::nullopt;
+  std::string_view trimmed = trim_white(url);
+  if (!starts_with_ci(trimmed, "http://")) return target(kDavGroup, d.name, *at, ProbeKind::OtherServer);
+  std::string_view authority = trimmed.substr(7, trimmed.substr(7).find_first_of("/?#"));
+  size_t colon = authority.rfind(':');
+  bool names_port = colon != std::string_view::npos && authority.substr(colon).find(']') == std::string_view::npos;
+  if (!names_port) at->port = 80;
+  return target(kDavGroup, d.name, *at, ProbeKind::OtherServer, ProbeEntry::Plain);
 }
 
 // Adds the target unless its key ("i", "s" or "d" and host:port, the host as stored)
@@ -53,14 +74,15 @@ std::vector<ProbeTarget> security_targets(const OwnServices& own, std::span<cons
   std::set<std::string> seen;
   for (const Account& a : accounts) {
     add_once(out, seen, 'i',
-             target(kMailGroup, "Prijímanie (IMAP) · " + a.email, {a.imap_host, a.imap_port}, ProbeKind::ImapServer));
+             target(kMailGroup, "Prijímanie (IMAP) · " + a.email, {a.imap_host, a.imap_port}, ProbeKind::ImapServer,
+                    mail_entry(a.imap_security, ProbeEntry::ImapStarttls)));
     add_once(out, seen, 's',
-             target(kMailGroup, "Odosielanie (SMTP) · " + a.email, {a.smtp_host, a.smtp_port}, ProbeKind::SmtpServer));
+             target(kMailGroup, "Odosielanie (SMTP) · " + a.email, {a.smtp_host, a.smtp_port}, ProbeKind::SmtpServer,
+                    mail_entry(a.smtp_security, ProbeEntry::SmtpStarttls)));
   }
   for (const DavAccount& d : profile.dav) {
     for (const std::string* url : {&d.carddav_url, &d.caldav_url}) {
-      if (auto at = split_url_host_port(without_credentials(*url)))
-        add_once(out, seen, 'd', target(kDavGroup, d.name, *at, ProbeKind::OtherServer));
+      if (auto t = dav_target(d, without_credentials(*url))) add_once(out, seen, 'd', std::move(*t));
     }
   }
   return out;

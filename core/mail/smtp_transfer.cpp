@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 
+#include "tls/net_resolve.hpp"
 #include "tls/tls_curl.hpp"
 
 namespace tarvion {
@@ -323,20 +324,7 @@ std::string SmtpFailure::text() const {
   return cause.empty() ? head : head + ": " + cause;
 }
 
-std::string smtp_ehlo_name() {
-  char name[256] = "";
-  if (::gethostname(name, sizeof name - 1) != 0 || !*name) return "[127.0.0.1]";
-  // The DNS name when the resolver knows one; the host name as it stands otherwise.
-  addrinfo hints{};
-  hints.ai_flags = AI_CANONNAME;
-  addrinfo* found = nullptr;
-  std::string out = name;
-  if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
-    if (found->ai_canonname && *found->ai_canonname) out = found->ai_canonname;
-    ::freeaddrinfo(found);
-  }
-  return out;
-}
+std::string smtp_ehlo_name() { return greeting_host_name(); }
 
 std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                 const TlsConfig& tls, SmtpTransferLimits limits) {

@@ -2,6 +2,7 @@
 
 #include <netdb.h>
 #include <sys/socket.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <condition_variable>
@@ -67,6 +68,21 @@ Result<std::string> resolve_first_address(const std::string& host, uint16_t port
   if (!lookup->done.wait_for(lock, deadline, [&] { return lookup->answer.has_value(); }))
     return fail(resolve_error(std::string(kResolveTimedOut)));
   return std::move(*lookup->answer);
+}
+
+std::string greeting_host_name() {
+  char name[256] = "";
+  if (::gethostname(name, sizeof name - 1) != 0 || !*name) return "[127.0.0.1]";
+  // The DNS name when the resolver knows one; the host name as it stands otherwise.
+  addrinfo hints{};
+  hints.ai_flags = AI_CANONNAME;
+  addrinfo* found = nullptr;
+  std::string out = name;
+  if (::getaddrinfo(name, nullptr, &hints, &found) == 0 && found) {
+    if (found->ai_canonname && *found->ai_canonname) out = found->ai_canonname;
+    ::freeaddrinfo(found);
+  }
+  return out;
 }
 
 }  // namespace tarvion

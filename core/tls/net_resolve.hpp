@@ -37,4 +37,8 @@ using AddressLookup = std::function<Result<std::string>(const std::string& host,
 Result<std::string> resolve_first_address(const std::string& host, uint16_t port, std::chrono::milliseconds deadline,
                                           AddressLookup lookup = {});
 
+// The name this machine greets servers with (SMTP's EHLO): its DNS host name, else
+// "[127.0.0.1]".
+std::string greeting_host_name();
+
 }  // namespace tarvion

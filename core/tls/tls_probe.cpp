@@ -3,6 +3,7 @@
 #include "base/unicode_text.hpp"
 #include "tls/net_resolve.hpp"
 #include "tls/net_socket.hpp"
+#include "tls/starttls_prelude.hpp"
 #include "tls/tls_config.hpp"
 #include "tls/tls_facts.hpp"
 #include "tls/tls_stream.hpp"
@@ -49,7 +50,8 @@ constexpr const char* kPqUsed = "Server to vie a Tarvion to využíva";
 constexpr const char* kNoPqYet = "Server post-kvantové zatiaľ nevie";
 constexpr const char* kImapSystem = "Server nevie moderné TLS — ide systémovou knižnicou";
 constexpr const char* kSmtpSystem = "Server post-kvantové nevie — pošta odchádza systémovou knižnicou (klasické TLS)";
-constexpr const char* kStarttls = "STARTTLS — presný druh sa ukáže po prvom spojení";
+constexpr const char* kPlain = "Nešifrované — heslo aj údaje idú po sieti čitateľne";
+constexpr std::string_view kPlainDetail = "nešifrované http";
 
 SecurityRow own_service(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
   if (!r) return row(t, "chyba", kUnreachable, r.error());
@@ -72,9 +74,21 @@ SecurityRow mail_server(const ProbeTarget& t, const std::expected<ProbeResult, s
   return row(t, "system", kNoPqYet, "server ponúka " + group_and_version(*r));
 }
 
-// Ports where the connection begins in plain text with STARTTLS, which a probe does
-// not speak.
-bool starttls_port(uint16_t port) { return port == 25 || port == 143 || port == 587; }
+Result<TlsConfig> client_config(TlsConfigKind kind) {
+  switch (kind) {
+    case TlsConfigKind::StrictPq:
+      return strict_pq_client_config();
+    case TlsConfigKind::Imap:
+      return imap_tls_client_config();
+    case TlsConfigKind::ProcessDefault:
+      return default_tls_client_config();
+    case TlsConfigKind::System:
+      return system_tls_client_config();
+    case TlsConfigKind::Shared:
+      break;
+  }
+  return shared_tls_client_config();
+}
 
 }  // namespace
 
@@ -101,15 +115,23 @@ std::optional<HostPort> split_url_host_port(std::string_view address) {
   return HostPort{std::string(text), 443};
 }
 
-std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts) {
+std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts,
+                                                  ProbeRoute route) {
+  if (route.entry == ProbeEntry::Plain) return std::unexpected(std::string(kPlainDetail));
   if (!is_dns_name(host) && !is_ip_literal(host)) return std::unexpected("invalid dns name");
-  auto config = shared_tls_client_config();
+  auto config = client_config(route.config);
   if (!config) return std::unexpected(config.error().text);
   auto address = resolve_first_address(host, port, timeouts.resolve);
   if (!address) return std::unexpected(address.error().text);
   auto socket = tcp_connect(*address, port, {timeouts.connect, true});
   if (!socket) return std::unexpected(socket.error().text);
   (void)socket->set_timeouts(timeouts.io, timeouts.io);
+  if (route.entry == ProbeEntry::ImapStarttls) {
+    if (auto p = imap_starttls_prelude(*socket, timeouts.handshake); !p) return std::unexpected(p.error());
+  } else if (route.entry == ProbeEntry::SmtpStarttls) {
+    if (auto p = smtp_starttls_prelude(*socket, greeting_host_name(), timeouts.handshake); !p)
+      return std::unexpected(p.error());
+  }
   auto stream = TlsStream::connect(std::move(*socket), *config, host, timeouts.handshake);
   if (!stream) return std::unexpected(stream.error().text);
   ProbeResult result{stream->group(), stream->version()};
@@ -118,29 +140,39 @@ std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint1
 }
 
 SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober probe) {
-  auto run = [&] { return probe(t.host, t.port, timeouts); };
+  // Nothing is encrypted: the program does connect, so the row says so plainly.
+  if (t.entry == ProbeEntry::Plain) return row(t, "nesifrovane", kPlain, std::string(kPlainDetail));
+  auto run = [&](TlsConfigKind config) { return probe(t.host, t.port, timeouts, ProbeRoute{t.entry, config}); };
   switch (t.kind) {
     case ProbeKind::OwnService:
-      return own_service(t, run());
+      return own_service(t, run(TlsConfigKind::Shared));
     case ProbeKind::OtherServer:
-      return other_server(t, run());
+      return other_server(t, run(TlsConfigKind::Shared));  // the configuration of the DAV client
     case ProbeKind::ImapServer:
     case ProbeKind::SmtpServer:
       break;
   }
   bool imap = t.kind == ProbeKind::ImapServer;
-  bool starttls = starttls_port(t.port);
+  auto offered_text = [](const std::expected<ProbeResult, std::string>& r) {
+    return r ? "server ponúka " + group_and_version(*r) : std::string();
+  };
   auto facts = tls_facts_lookup(tls_facts_key(imap ? "imap" : "smtp", t.host, t.port));
   if (facts && facts->engine == "system") {
     if (imap) return row(t, "system", kImapSystem);
-    if (starttls) return row(t, "system", kSmtpSystem);
-    auto offered = run();
-    return row(t, "system", kSmtpSystem, offered ? "server ponúka " + group_and_version(*offered) : "");
+    return row(t, "system", kSmtpSystem, offered_text(run(TlsConfigKind::Imap)));
   }
   if (facts && facts->engine == "tarvion" && !facts->group.empty())
     return mail_server(t, ProbeResult{facts->group, facts->version});
-  if (starttls) return row(t, "klasicke", kStarttls);
-  return mail_server(t, run());
+  // The mail clients check certificates against the system store. The IMAP configuration
+  // has that trust and offers every group, so it also tells an SMTP server's offer: our
+  // SMTP client's own TLS takes only the hybrid group and leaves the rest to the system
+  // library, which mail_server words.
+  auto own = run(TlsConfigKind::Imap);
+  if (own) return mail_server(t, own);
+  // Where our own TLS fails the mail clients try the system library once more.
+  auto system = run(TlsConfigKind::System);
+  if (!system) return mail_server(t, own);
+  return row(t, "system", imap ? kImapSystem : kSmtpSystem, offered_text(system));
 }
 
 SecurityRow security_row(const ProbeTarget& t, std::string uroven, std::string popis, std::string detail) {

@@ -18,6 +18,7 @@
 #include <string_view>
 
 #include "base/json_read.hpp"
+#include "tls/tls_config.hpp"
 
 namespace tarvion {
 
@@ -28,15 +29,24 @@ enum class ProbeKind {
   OtherServer,  // CardDAV, CalDAV and the like
 };
 
+// How the program itself reaches the server, which is how the probe goes too.
+enum class ProbeEntry {
+  Tls,           // TLS from the first byte
+  ImapStarttls,  // the IMAP greeting, then STARTTLS
+  SmtpStarttls,  // the SMTP greeting and EHLO, then STARTTLS
+  Plain,         // no encryption at all (an http:// address): nothing to probe
+};
+
 struct ProbeTarget {
   std::string skupina;
   std::string nazov;
   std::string host;
   uint16_t port = 0;
   ProbeKind kind = ProbeKind::OtherServer;
+  ProbeEntry entry = ProbeEntry::Tls;
 };
 
-// uroven: "pq", "klasicke", "system" or "chyba".
+// uroven: "pq", "klasicke", "system", "nesifrovane" (reached without encryption) or "chyba".
 struct SecurityRow {
   std::string skupina;
   std::string nazov;
@@ -71,10 +81,20 @@ struct ProbeResult {
   std::string version;  // "TLSv1_3", "TLSv1_2" or empty
 };
 
-// One handshake with the shared configuration; the error is the failing step's text.
-std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts = {});
+// How one handshake is made: the plain exchange before it and the client configuration
+// (with it the groups offered and the trust the certificate is checked against).
+struct ProbeRoute {
+  ProbeEntry entry = ProbeEntry::Tls;
+  TlsConfigKind config = TlsConfigKind::Shared;
+  bool operator==(const ProbeRoute&) const = default;
+};
 
-using Prober = std::function<std::expected<ProbeResult, std::string>(const std::string&, uint16_t, ProbeTimeouts)>;
+// One handshake the way the route says; the error is the failing step's text.
+std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts = {},
+                                                  ProbeRoute route = {});
+
+using Prober =
+    std::function<std::expected<ProbeResult, std::string>(const std::string&, uint16_t, ProbeTimeouts, ProbeRoute)>;
 
 // The target's row; never fails (failures are rows with uroven "chyba").
 SecurityRow tls_verdict(const ProbeTarget& target, ProbeTimeouts timeouts = {}, Prober probe = probe_tls);

@@ -107,9 +107,11 @@ TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
   ASSERT_TRUE(dovecot.ok() && tls12.ok());
   trust(tls12);
   ASSERT_TRUE(testing::add_builtin_roots_for_tests(testing::read_text_file(dovecot.get("CA_FILE"))));
-  // The IMAP connection checks against the system store: one file for both authorities.
+  // The mail clients check against the system store: one file for every authority of a
+  // mail server.
   std::ofstream(dir_ / "both.pem") << testing::read_text_file((dir_ / "ca.pem").string())
-                                   << testing::read_text_file(dovecot.get("CA_FILE"));
+                                   << testing::read_text_file(dovecot.get("CA_FILE"))
+                                   << testing::read_text_file(tls12.get("CA"));
   ::setenv("SSL_CERT_FILE", (dir_ / "both.pem").c_str(), 1);
 
   // Dovecot's IMAP behind our hybrid TLS: one sync records what it negotiated.
@@ -137,7 +139,10 @@ TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
   dav.name = "Kontakty";
   dav.carddav_url = "https://127.0.0.1:" + std::to_string(closed_port) + "/dav/";
   dav.caldav_url = "https://127.0.0.1:" + std::to_string(closed_port) + "/cal/";
-  profile->dav = {dav};
+  DavAccount home;  // plain HTTP on this machine: reached, with the password, unencrypted
+  home.name = "Doma";
+  home.carddav_url = "http://127.0.0.1:" + std::to_string(silent_port) + "/";
+  profile->dav = {dav, home};
   ASSERT_TRUE(save_profile(*store, *profile));
 
   const Json accounts = ok("list_accounts", Json::object());
@@ -158,7 +163,7 @@ TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
       if (g.starts_with(prefix)) return g;
     return "(none: " + prefix + ")";
   };
-  ASSERT_EQ(got.size(), 8u) << ::testing::PrintToString(got);
+  ASSERT_EQ(got.size(), 9u) << ::testing::PrintToString(got);
   EXPECT_EQ(got[2],
             "Naše servery | Kabrix | pq | Náš server — iné ako post-kvantové spojenie Tarvion nepustí | "
             "X25519MLKEM768 · TLS 1.3");
@@ -180,6 +185,9 @@ TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
             "error 110)");
   EXPECT_EQ(got[7],
             "Kontakty a kalendáre | Kontakty | chyba | Nepodarilo sa overiť | Connection refused (os error 111)");
+  EXPECT_EQ(got[8],
+            "Kontakty a kalendáre | Doma | nesifrovane | Nešifrované — heslo aj údaje idú po sieti čitateľne | "
+            "nešifrované http");
   int mail_rows = 0;
   for (int i = 3; i < 7; ++i) mail_rows += got[i].starts_with("Pošta | ");
   EXPECT_EQ(mail_rows, 4);

@@ -160,4 +160,16 @@ describe('settings window against real peers', { skip: !real && 'needs TARVION_B
     await d.locator('[data-section="signatures"]').click()
     await d.locator('.sig-row', { hasText: 'Neuložený' }).waitFor()
   })
+
+  it('the security section says plainly that the http:// DAV server is reached unencrypted', async (t) => {
+    const probe = await ipc(page, 'dav_remove', { id: 'nič' })
+    if (JSON.stringify(probe).includes('not found')) return t.skip('this build has no DAV commands yet')
+    const d = page.getByRole('dialog', { name: 'Nastavenia' })
+    await d.locator('[data-section="bezpecnost"]').click()
+    const where = new URL(radicale.env.URL).host
+    const row = d.locator('.security-row', { hasText: where }).first()
+    await row.waitFor({ timeout: 30000 })
+    assert.equal((await row.locator('.z-label').textContent())?.trim(), '⚠ Nešifrované')
+    assert.match((await row.locator('.sr-desc').textContent()) ?? '', /^Nešifrované — heslo aj údaje idú po sieti čitateľne/)
+  })
 })

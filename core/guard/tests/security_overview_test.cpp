@@ -78,6 +78,26 @@ TEST(SecurityTargets, OrderNamesAndRepeats) {
             }));
 }
 
+// Each server is probed the way the program reaches it: STARTTLS where the account says
+// so, an http:// DAV address as plain HTTP (port 80 unless it names one).
+TEST(SecurityTargets, EachServerIsProbedTheWayItIsReached) {
+  Account a = account("a@x.sk", "imap.x.sk", 143, "smtp.x.sk", 587);
+  a.imap_security = Security::Starttls;
+  a.smtp_security = Security::Starttls;
+  Account b = account("b@y.sk", "imap.y.sk", 993, "smtp.y.sk", 465);
+  Profile p;
+  p.dav = {dav("Doma", "http://127.0.0.1:5232/jana/", " HTTP://localhost/dav"),
+           dav("V6", "http://[::1]:8080/", "http://[::1]/"),
+           dav("Verejny", "https://dav.example.test/", "")};
+  std::vector<std::string> got;
+  for (const ProbeTarget& t : security_targets(kOwn, std::vector<Account>{a, b}, p))
+    got.push_back(t.host + ":" + std::to_string(t.port) + "|" + std::to_string(static_cast<int>(t.entry)));
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "sync.example.test:443|0", "updates.example.test:443|0",
+                     "imap.x.sk:143|1", "smtp.x.sk:587|2", "imap.y.sk:993|0", "smtp.y.sk:465|0",
+                     "127.0.0.1:5232|3", "localhost:80|3", "::1:8080|3", "::1:80|3", "dav.example.test:443|0"}));
+}
+
 TEST(SecurityTargets, CompanionPlatformRowComesAndGoesWithItsAddress) {
   Profile p;
   for (const char* url : {"", "   ", "https://"}) {

@@ -63,14 +63,18 @@ TEST(ResolveFirstAddress, AnswersTheFirstAddressOrGivesUpAtTheDeadline) {
   released->store(true);
 }
 
-// A prober that answers a fixed result and counts its calls.
+// A prober that answers a fixed result (another for the system library, when given) and
+// records how it was asked.
 struct FakeProbe {
   std::expected<ProbeResult, std::string> answer;
+  std::optional<std::expected<ProbeResult, std::string>> system_answer;
   int calls = 0;
+  std::vector<ProbeRoute> routes;
   Prober prober() {
-    return [this](const std::string&, uint16_t, ProbeTimeouts) {
+    return [this](const std::string&, uint16_t, ProbeTimeouts, ProbeRoute route) {
       ++calls;
-      return answer;
+      routes.push_back(route);
+      return route.config == TlsConfigKind::System && system_answer ? *system_answer : answer;
     };
   }
 };
@@ -106,18 +110,38 @@ TEST(TlsVerdict, ProbedKindsTable) {
     SecurityRow got = tls_verdict(t, {}, fake.prober());
     EXPECT_EQ(got, (SecurityRow{"Skupina", "Názov", "server.example.test:8443", r.uroven, r.popis, r.detail}))
         << r.popis;
-    EXPECT_EQ(fake.calls, 1);
+    EXPECT_EQ(fake.routes, (std::vector<ProbeRoute>{{ProbeEntry::Tls, TlsConfigKind::Shared}}));
   }
 }
 
-// Mail servers: the recorded facts first, a probe only where they do not tell enough.
+// A server reached without encryption is said to be so, and nothing is probed.
+TEST(TlsVerdict, PlainServerIsUnencrypted) {
+  for (ProbeKind kind : {ProbeKind::OtherServer, ProbeKind::OwnService}) {
+    FakeProbe fake{kPq};
+    ProbeTarget t{"Kontakty a kalendáre", "Doma", "127.0.0.1", 5232, kind, ProbeEntry::Plain};
+    EXPECT_EQ(tls_verdict(t, {}, fake.prober()),
+              (SecurityRow{"Kontakty a kalendáre", "Doma", "127.0.0.1:5232", "nesifrovane",
+                           "Nešifrované — heslo aj údaje idú po sieti čitateľne", "nešifrované http"}));
+    EXPECT_EQ(fake.calls, 0);
+  }
+  auto none = probe_tls("127.0.0.1", 1, {}, {ProbeEntry::Plain, TlsConfigKind::Shared});
+  ASSERT_FALSE(none);
+}
+
+// Mail servers: the recorded facts first, else a probe made the way the mail clients
+// connect: STARTTLS where the account says so, the system store's trust, and the system
+// library where our own TLS fails.
 TEST(TlsVerdict, MailServersTable) {
+  using E = ProbeEntry;
+  using C = TlsConfigKind;
   struct Row {
     ProbeKind kind;
     uint16_t port;
+    ProbeEntry entry;
     std::optional<TlsFacts> facts;
     std::expected<ProbeResult, std::string> probe;
-    bool probed;
+    std::optional<std::expected<ProbeResult, std::string>> system_probe;
+    std::vector<ProbeRoute> routes;
     const char* uroven;
     const char* popis;
     const char* detail;
@@ -126,34 +150,52 @@ TEST(TlsVerdict, MailServersTable) {
   const TlsFacts own_pq{"TLSv1_3", "X25519MLKEM768", "tarvion"};
   const TlsFacts own_classic{"TLSv1_2", "X25519", "tarvion"};
   const TlsFacts own_no_group{"TLSv1_3", "", "tarvion"};
-  const char* starttls = "STARTTLS — presný druh sa ukáže po prvom spojení";
   const char* imap_system = "Server nevie moderné TLS — ide systémovou knižnicou";
   const char* smtp_system = "Server post-kvantové nevie — pošta odchádza systémovou knižnicou (klasické TLS)";
   const char* pq = "Server to vie a Tarvion to využíva";
   const char* no_pq = "Server post-kvantové zatiaľ nevie";
+  const std::unexpected<std::string> refused("certificate verify failed");
+  const std::vector<ProbeRoute> imap_starttls{{E::ImapStarttls, C::Imap}};
+  const std::vector<ProbeRoute> smtp_starttls{{E::SmtpStarttls, C::Imap}};
+  const std::vector<ProbeRoute> tls{{E::Tls, C::Imap}};
+  const std::vector<ProbeRoute> tls_then_system{{E::Tls, C::Imap}, {E::Tls, C::System}};
+  const std::vector<ProbeRoute> none;
   const Row rows[] = {
-      // Nothing recorded yet.
-      {ProbeKind::ImapServer, 143, std::nullopt, kPq, false, "klasicke", starttls, ""},
-      {ProbeKind::SmtpServer, 587, std::nullopt, kPq, false, "klasicke", starttls, ""},
-      {ProbeKind::SmtpServer, 25, std::nullopt, kPq, false, "klasicke", starttls, ""},
-      {ProbeKind::ImapServer, 993, std::nullopt, kPq, true, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
-      {ProbeKind::ImapServer, 993, std::nullopt, kClassic, true, "klasicke", no_pq, "X25519 · TLS 1.3"},
-      {ProbeKind::SmtpServer, 465, std::nullopt, kClassic, true, "system", no_pq, "server ponúka X25519 · TLS 1.3"},
-      {ProbeKind::SmtpServer, 465, std::nullopt, std::unexpected("Connection timed out (os error 110)"), true, "chyba",
-       "Nepodarilo sa overiť", "Connection timed out (os error 110)"},
+      // Nothing recorded yet: probed as the program connects, STARTTLS included.
+      {ProbeKind::ImapServer, 143, E::ImapStarttls, std::nullopt, kPq, {}, imap_starttls, "pq", pq,
+       "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 587, E::SmtpStarttls, std::nullopt, kClassic, {}, smtp_starttls, "system", no_pq,
+       "server ponúka X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 25, E::SmtpStarttls, std::nullopt, kPq, {}, smtp_starttls, "pq", pq,
+       "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 993, E::Tls, std::nullopt, kPq, {}, tls, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 993, E::Tls, std::nullopt, kClassic, {}, tls, "klasicke", no_pq, "X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 465, E::Tls, std::nullopt, kClassic, {}, tls, "system", no_pq,
+       "server ponúka X25519 · TLS 1.3"},
+      // Our own TLS fails: the system library is tried, as the mail clients do.
+      {ProbeKind::SmtpServer, 465, E::Tls, std::nullopt, std::unexpected("Connection timed out (os error 110)"), {},
+       tls_then_system, "chyba", "Nepodarilo sa overiť", "Connection timed out (os error 110)"},
+      {ProbeKind::ImapServer, 993, E::Tls, std::nullopt, refused, kOld, tls_then_system, "system", imap_system,
+       "server ponúka secp256r1 · TLS 1.2"},
+      {ProbeKind::SmtpServer, 465, E::Tls, std::nullopt, refused, kOld, tls_then_system, "system", smtp_system,
+       "server ponúka secp256r1 · TLS 1.2"},
       // The last connection went through the system library.
-      {ProbeKind::ImapServer, 993, system, kPq, false, "system", imap_system, ""},
-      {ProbeKind::ImapServer, 143, system, kPq, false, "system", imap_system, ""},
-      {ProbeKind::SmtpServer, 587, system, kPq, false, "system", smtp_system, ""},
-      {ProbeKind::SmtpServer, 465, system, kClassic, true, "system", smtp_system, "server ponúka X25519 · TLS 1.3"},
-      {ProbeKind::SmtpServer, 465, system, std::unexpected("x"), true, "system", smtp_system, ""},
-      // Our own client connected: its facts stand, also on a STARTTLS port.
-      {ProbeKind::ImapServer, 143, own_pq, kClassic, false, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
-      {ProbeKind::ImapServer, 993, own_classic, kPq, false, "klasicke", no_pq, "X25519 · TLS 1.2"},
-      {ProbeKind::SmtpServer, 587, own_classic, kPq, false, "system", no_pq, "server ponúka X25519 · TLS 1.2"},
+      {ProbeKind::ImapServer, 993, E::Tls, system, kPq, {}, none, "system", imap_system, ""},
+      {ProbeKind::ImapServer, 143, E::ImapStarttls, system, kPq, {}, none, "system", imap_system, ""},
+      {ProbeKind::SmtpServer, 587, E::SmtpStarttls, system, kClassic, {}, smtp_starttls, "system", smtp_system,
+       "server ponúka X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 465, E::Tls, system, kClassic, {}, tls, "system", smtp_system,
+       "server ponúka X25519 · TLS 1.3"},
+      {ProbeKind::SmtpServer, 465, E::Tls, system, std::unexpected("x"), {}, tls, "system", smtp_system, ""},
+      // Our own client connected: its facts stand.
+      {ProbeKind::ImapServer, 143, E::ImapStarttls, own_pq, kClassic, {}, none, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 993, E::Tls, own_classic, kPq, {}, none, "klasicke", no_pq, "X25519 · TLS 1.2"},
+      {ProbeKind::SmtpServer, 587, E::SmtpStarttls, own_classic, kPq, {}, none, "system", no_pq,
+       "server ponúka X25519 · TLS 1.2"},
       // Facts without a group tell nothing.
-      {ProbeKind::ImapServer, 143, own_no_group, kPq, false, "klasicke", starttls, ""},
-      {ProbeKind::ImapServer, 993, own_no_group, kPq, true, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 143, E::ImapStarttls, own_no_group, kPq, {}, imap_starttls, "pq", pq,
+       "X25519MLKEM768 · TLS 1.3"},
+      {ProbeKind::ImapServer, 993, E::Tls, own_no_group, kPq, {}, tls, "pq", pq, "X25519MLKEM768 · TLS 1.3"},
   };
   int n = 0;
   for (const auto& r : rows) {
@@ -163,13 +205,13 @@ TEST(TlsVerdict, MailServersTable) {
     if (r.facts) tls_facts_record(tls_facts_key(imap ? "imap" : "smtp", host, r.port), *r.facts);
     // Facts of the other protocol on the same server never count.
     tls_facts_record(tls_facts_key(imap ? "smtp" : "imap", host, r.port), own_pq);
-    FakeProbe fake{r.probe};
-    SecurityRow got = tls_verdict({"Pošta", "x", host, r.port, r.kind}, {}, fake.prober());
+    FakeProbe fake{r.probe, r.system_probe};
+    SecurityRow got = tls_verdict({"Pošta", "x", host, r.port, r.kind, r.entry}, {}, fake.prober());
     EXPECT_EQ(got.uroven, r.uroven) << "row " << n;
     EXPECT_EQ(got.popis, r.popis) << "row " << n;
     EXPECT_EQ(got.detail, r.detail) << "row " << n;
     EXPECT_EQ(got.adresa, host + ":" + std::to_string(r.port));
-    EXPECT_EQ(fake.calls, r.probed ? 1 : 0) << "row " << n;
+    EXPECT_EQ(fake.routes, r.routes) << "row " << n;
   }
 }
 
@@ -247,6 +289,74 @@ TEST_F(TlsProbeTest, TricklingServerMeetsTheHandshakeLimit) {
   ASSERT_FALSE(got);
   EXPECT_EQ(got.error(), "Connection timed out (os error 110)");
   server.join();
+}
+
+// The mail clients trust the system store: a mail server whose root only that store holds
+// is judged by its offer, not refused by the built-in roots of the other clients.
+TEST_F(TlsProbeTest, MailServersAreCheckedAgainstTheSystemStore) {
+  testing::clear_builtin_roots_for_tests();
+  auto server = start_server(server_options("X25519"));
+  ASSERT_TRUE(server);
+  EXPECT_FALSE(probe_tls("127.0.0.1", server->port()));
+  auto own = probe_tls("127.0.0.1", server->port(), {}, {ProbeEntry::Tls, TlsConfigKind::Imap});
+  ASSERT_TRUE(own) << own.error();
+  SecurityRow smtp = tls_verdict({"Pošta", "x", "127.0.0.1", server->port(), ProbeKind::SmtpServer, ProbeEntry::Tls});
+  EXPECT_EQ(smtp.uroven, "system");
+  EXPECT_EQ(smtp.detail, "server ponúka X25519 · TLS 1.3");
+}
+
+// A peer that answers each line it reads with the next scripted reply (the first reply is
+// its greeting) and keeps what it read.
+struct ScriptedPeer {
+  uint16_t port = 0;
+  Socket listener = testing::listen_loopback(port);
+  std::vector<std::string> heard;
+  std::thread thread;
+  explicit ScriptedPeer(std::vector<std::string> replies) {
+    thread = std::thread([this, replies = std::move(replies)] {
+      Socket peer(::accept(listener.fd(), nullptr, nullptr));
+      for (const std::string& reply : replies) {
+        if (!peer.write_all(reply)) return;
+        std::string line;
+        uint8_t c = 0;
+        while (line.empty() || line.back() != '\n') {
+          auto n = peer.read(std::span<uint8_t>(&c, 1));
+          if (!n || *n == 0) return;
+          line.push_back(static_cast<char>(c));
+        }
+        heard.push_back(line);
+      }
+    });
+  }
+  // What it read, once it has stopped.
+  const std::vector<std::string>& finish() {
+    if (thread.joinable()) thread.join();
+    return heard;
+  }
+  ~ScriptedPeer() { finish(); }
+};
+
+TEST_F(TlsProbeTest, StarttlsIsSpokenWhereTheAccountSaysSo) {
+  {
+    ScriptedPeer imap({"* OK pripraveny\r\n", "* BYE\r\nV0 NO nie teraz\r\n"});
+    auto got = probe_tls("127.0.0.1", imap.port, {}, {ProbeEntry::ImapStarttls, TlsConfigKind::Imap});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "STARTTLS odmietnuté: V0 NO nie teraz");
+    EXPECT_EQ(imap.finish(), (std::vector<std::string>{"V0 STARTTLS\r\n"}));
+  }
+  {
+    ScriptedPeer smtp({"220-mail\r\n220 pripraveny\r\n", "250-mail\r\n250 STARTTLS\r\n", "454 nie teraz\r\n"});
+    auto got = probe_tls("127.0.0.1", smtp.port, {}, {ProbeEntry::SmtpStarttls, TlsConfigKind::Imap});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "STARTTLS odmietnuté: 454 nie teraz");
+    EXPECT_EQ(smtp.finish(), (std::vector<std::string>{"EHLO " + greeting_host_name() + "\r\n", "STARTTLS\r\n"}));
+  }
+  {
+    ScriptedPeer wrong({"220 smtp, nie imap\r\n"});
+    auto got = probe_tls("127.0.0.1", wrong.port, {}, {ProbeEntry::ImapStarttls, TlsConfigKind::Imap});
+    ASSERT_FALSE(got);
+    EXPECT_EQ(got.error(), "server nepozdravil: 220 smtp, nie imap");
+  }
 }
 
 TEST_F(TlsProbeTest, CertificateOfAnotherNameIsRefused) {

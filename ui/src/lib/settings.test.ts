@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   addSpamRule, appliedText, canApplyRules, changedSections, checkSpamValue, chooseAction, compareVersions, isDirty, isLocalAddress,
   editedMembers, rebase, moveFolderAction, normalizeSpam, pullText, recommendedModel, revertTo, savedAddress, searchSections, savedWith, pick,
-  SLOVO_KRATKE, ADRESA_ZLA, type SpamPravidlo, type Rule, accountCountText, appleAdvice, groupMembers, servedAccounts, updateHint,
+  SLOVO_KRATKE, ADRESA_ZLA, securityLabel, type SpamPravidlo, type Rule, accountCountText, appleAdvice, groupMembers, servedAccounts, updateHint,
 } from './settings'
 import type { Account, Profile } from './types'
 
@@ -237,3 +237,12 @@ describe('runtime update advice', () => {
     if (kind !== 'windows') expect(updateHint(kind)).not.toMatch(/Windows/)
   })
 })
+
+// A server reached without encryption is said to be so, never taken for one Tarvion refuses.
+it.each([
+  ['pq', '🛡 Post-kvantové'],
+  ['klasicke', '🔒 Šifrované klasicky'],
+  ['system', '🔒 Šifrované klasicky'],
+  ['nesifrovane', '⚠ Nešifrované'],
+  ['chyba', '⚠ Pozor'],
+])('security label of %s', (uroven, label) => expect(securityLabel(uroven)).toBe(label))

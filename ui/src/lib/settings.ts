@@ -334,6 +334,7 @@ export function sizeGb(bytes: number | null | undefined): string {
 export function securityLabel(uroven: string): string {
   if (uroven === 'pq') return '🛡 Post-kvantové'
   if (uroven === 'klasicke' || uroven === 'system') return '🔒 Šifrované klasicky'
+  if (uroven === 'nesifrovane') return '⚠ Nešifrované'
   return '⚠ Pozor'
 }
 
