@@ -148,11 +148,23 @@ Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, s
   if (id.empty()) return fail(other_error("Message-ID je prázdne, správa sa nedá vyhľadať"));
   // Any id travels whole, as a quoted string or a literal: spaces, quotes, backslashes and
   // comments after the id are searched as they stand; 8-bit text names its charset.
+  // A server refusing the charset (NO or BAD, the session still usable) is asked once more
+  // without it, with the same bytes.
   const bool eight_bit = std::any_of(id.begin(), id.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
-  const std::string_view head = eight_bit ? "CHARSET UTF-8 HEADER Message-ID " : "HEADER Message-ID ";
+  bool with_charset = eight_bit;
   for (const std::string& form : {"<" + id + ">", id}) {
-    const imap::CommandPart parts[] = {imap::CommandPart::raw(head), imap::CommandPart::string(form)};
-    auto found = imap::session_uid_search_parts(s, parts);
+    auto search = [&] {
+      const imap::CommandPart parts[] = {
+          imap::CommandPart::raw(with_charset ? "CHARSET UTF-8 HEADER Message-ID " : "HEADER Message-ID "),
+          imap::CommandPart::string(form)};
+      return imap::session_uid_search_parts(s, parts);
+    };
+    auto found = search();
+    if (!found && with_charset &&
+        (found.error().kind == imap::ImapErrorKind::No || found.error().kind == imap::ImapErrorKind::Bad)) {
+      with_charset = false;
+      found = search();
+    }
     if (!found) return fail(imap_error_to_core(found.error()));
     if (!found->empty()) return std::vector<uint32_t>(found->begin(), found->end());
   }

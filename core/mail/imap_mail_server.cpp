@@ -96,7 +96,7 @@ Result<uint32_t> ImapMailServer::empty_folder(const Account& a, std::string_view
   return imap_empty_folder(a, folder, trash);
 }
 
-Result<std::vector<MessageSummary>> ImapMailServer::search_account(const Account& a, const SearchCriteria& c) {
+Result<AccountSearch> ImapMailServer::search_account(const Account& a, const SearchCriteria& c) {
   return imap_search_account(a, c);
 }
 

@@ -31,7 +31,7 @@ class ImapMailServer final : public MailServer {
   Status delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) override;
   Result<uint32_t> empty_folder(const Account& a, std::string_view folder,
                                 const std::optional<std::string>& trash) override;
-  Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) override;
+  Result<AccountSearch> search_account(const Account& a, const SearchCriteria& c) override;
 };
 
 }  // namespace tarvion

@@ -103,7 +103,8 @@ std::string criteria_text(const SearchCriteria& c) {
 }
 
 Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, std::string_view account_id,
-                                                          std::string_view folder, const SearchCriteria& c) {
+                                                          std::string_view folder, const SearchCriteria& c,
+                                                          bool* without_charset) {
   if (auto box = imap::imap_select(s, folder); !box) return fail(imap_error_to_core(box.error()));
   bool ascii = std::all_of(c.begin(), c.end(), [](const SearchPart& p) { return is_ascii(p.text); });
   auto parts = command_parts(c, !ascii);
@@ -111,6 +112,7 @@ Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, 
   if (!found && !ascii && connection_survives(found.error())) {
     parts = command_parts(c, false);  // the same criteria, still UTF-8, without CHARSET
     found = imap::session_uid_search_parts(s, parts);
+    if (without_charset) *without_charset = true;
   }
   if (!found) return fail(imap_error_to_core(found.error()));
   std::vector<uint32_t> uids(found->begin(), found->end());  // ascending
@@ -126,7 +128,7 @@ Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, 
   return rows;
 }
 
-Result<std::vector<MessageSummary>> imap_search_account(const Account& account, const SearchCriteria& c) {
+Result<AccountSearch> imap_search_account(const Account& account, const SearchCriteria& c) {
   auto session = imap_connect(account);
   if (!session) return fail(session.error());
   auto folders = session_list_folders(*session);
@@ -134,7 +136,8 @@ Result<std::vector<MessageSummary>> imap_search_account(const Account& account, 
   sort_folders_by_rank(*folders);
 
   std::optional<imap::ImapSession> s(std::move(*session));
-  std::vector<MessageSummary> rows;
+  AccountSearch found;
+  std::vector<MessageSummary>& rows = found.rows;
   for (const auto& f : *folders) {
     if (rows.size() >= kServerSearchAccountRows) break;
     if (!s) {
@@ -142,7 +145,7 @@ Result<std::vector<MessageSummary>> imap_search_account(const Account& account, 
       if (!again) break;  // every further folder would fail the same way
       s.emplace(std::move(*again));
     }
-    auto hits = session_search_folder(*s, account.id, f.name, c);
+    auto hits = session_search_folder(*s, account.id, f.name, c, &found.without_charset);
     if (hits) {
       rows.insert(rows.end(), hits->begin(), hits->end());
     } else if (!imap::imap_command(*s, "NOOP")) {
@@ -152,7 +155,7 @@ Result<std::vector<MessageSummary>> imap_search_account(const Account& account, 
     }
   }
   if (s) imap_end_session(*s);
-  return rows;
+  return found;
 }
 
 }  // namespace tarvion

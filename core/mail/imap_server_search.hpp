@@ -13,7 +13,8 @@
 //   they hold 8-bit bytes) and never become part of the command text. Control characters
 //   in them become spaces; a line break is refused before any server is asked.
 // - Criteria holding non-ASCII text are sent with CHARSET UTF-8; a server that refuses
-//   that command gets the same criteria once more without it.
+//   that command gets the same criteria once more without it, and the answer says so
+//   (the server then compares the words as it sees fit, which the user should know).
 #pragma once
 
 #include <cstdint>
@@ -51,13 +52,22 @@ bool criteria_have_line_break(const SearchCriteria& c);
 // The criteria as one text, the user's texts quoted by quote_search_text.
 std::string criteria_text(const SearchCriteria& c);
 
+// The rows found in one account, and whether its server refused CHARSET UTF-8 so that
+// some folder was searched without it.
+struct AccountSearch {
+  std::vector<MessageSummary> rows;
+  bool without_charset = false;
+};
+
 // SELECT the folder, search it (CHARSET UTF-8 first for non-ASCII criteria), fetch the
 // headers of the highest 100 UIDs and answer their rows, newest first (then higher UID).
+// `without_charset`, when given, is set when the server refused the charset.
 Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, std::string_view account_id,
-                                                          std::string_view folder, const SearchCriteria& c);
+                                                          std::string_view folder, const SearchCriteria& c,
+                                                          bool* without_charset = nullptr);
 
 // The folders of the account in rank order, each searched until the account has 400
 // rows; a failing folder adds nothing. Fails only when the folder list cannot be had.
-Result<std::vector<MessageSummary>> imap_search_account(const Account& account, const SearchCriteria& c);
+Result<AccountSearch> imap_search_account(const Account& account, const SearchCriteria& c);
 
 }  // namespace tarvion

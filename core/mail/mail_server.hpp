@@ -71,7 +71,7 @@ class MailServer {
                                         const std::optional<std::string>& trash) = 0;
   // Every folder of the account searched with the criteria over one login (see
   // mail/imap_server_search.hpp); fails only when the folders cannot be listed.
-  virtual Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) = 0;
+  virtual Result<AccountSearch> search_account(const Account& a, const SearchCriteria& c) = 0;
 };
 
 // The first folder of the list with exactly this role, or null.

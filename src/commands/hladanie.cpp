@@ -104,24 +104,32 @@ Result<SearchAnswer> search_on_servers(const Store& store, MailServer& server, c
 
   Rows all;
   size_t failed = 0;
+  // A server that refused CHARSET UTF-8 was searched without it and compares the words
+  // by rules of its own: the answer says which accounts that was.
+  std::string without_charset;
   for (const auto& a : *accounts) {
-    auto rows = server.search_account(a, criteria);
-    if (!rows) {
+    auto found = server.search_account(a, criteria);
+    if (!found) {
       ++failed;
       continue;
     }
-    newest_first(*rows);
-    add_new(all, *rows);
+    if (found->without_charset) without_charset += (without_charset.empty() ? "" : ", ") + a.email;
+    newest_first(found->rows);
+    add_new(all, found->rows);
   }
   newest_first(all);
   if (f.s_prilohou) std::erase_if(all, [](const MessageSummary& m) { return !m.has_attachments; });
+  const std::string charset_note =
+      without_charset.empty() ? ""
+                              : " · server neprijal hľadanie v UTF-8, hľadané bez určenia znakovej sady (" +
+                                    without_charset + ")";
 
   if (!all.empty()) {
-    std::string text = "z archívu na serveri · " + std::to_string(all.size()) + " správ";
+    std::string text = "z archívu na serveri · " + std::to_string(all.size()) + " správ" + charset_note;
     return SearchAnswer{std::move(all), std::move(text)};
   }
   if (failed == accounts->size()) return SearchAnswer{{}, "na server sa nepodarilo pripojiť"};
-  return SearchAnswer{{}, "v archíve na serveri sa nič nenašlo"};
+  return SearchAnswer{{}, "v archíve na serveri sa nič nenašlo" + charset_note};
 }
 
 namespace {

@@ -161,6 +161,20 @@ TEST_F(ServerSearch, CriteriaRowsOrderAndTexts) {
   EXPECT_EQ(fake.calls.back(), "search b@x TEXT \"faktúra\"");
 }
 
+TEST_F(ServerSearch, AServerRefusingTheCharsetIsNamed) {
+  auto a = add("a@x");
+  auto b = add("b@x");
+  fake.search_rows[a.id] = {hit(a, "INBOX", 5, "2024-03-02T00:00:00+00:00")};
+  fake.without_charset = {a.id};
+  EXPECT_EQ(run({.slova = {"faktúra"}}).explanation,
+            "z archívu na serveri · 1 správ · server neprijal hľadanie v UTF-8, hľadané bez určenia znakovej sady (a@x)");
+  fake.search_rows.clear();
+  fake.without_charset = {a.id, b.id};
+  EXPECT_EQ(run({.slova = {"faktúra"}}).explanation,
+            "v archíve na serveri sa nič nenašlo · server neprijal hľadanie v UTF-8, hľadané bez určenia znakovej sady "
+            "(a@x, b@x)");
+}
+
 TEST_F(ServerSearch, FailedAccountsChangeOnlyTheEmptyAnswer) {
   auto a = add("a@x");
   add("b@x");

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ class FakeMailServer : public MailServer {
   MessageDetail body;                   // what fetch_body answers, with the asked UID
   std::vector<FetchedAttachment> attachments;  // the message's attachments, for both attachment fetches
   std::map<std::string, std::vector<MessageSummary>> search_rows;  // what search_account answers, by account id
+  std::set<std::string> without_charset;  // account ids whose server refused CHARSET UTF-8
   // operation name -> error text (Imap); "sync " + e-mail fails one account's sync only
   std::map<std::string, std::string> failures;
   std::vector<std::string> calls;
@@ -136,10 +138,10 @@ class FakeMailServer : public MailServer {
     return std::vector<uint32_t>();
   }
 
-  Result<std::vector<MessageSummary>> search_account(const Account& a, const SearchCriteria& c) override {
+  Result<AccountSearch> search_account(const Account& a, const SearchCriteria& c) override {
     calls.push_back("search " + a.email + " " + criteria_text(c));
     if (auto f = failing("search " + a.email)) return fail(*f);
-    return search_rows[a.id];
+    return AccountSearch{search_rows[a.id], without_charset.contains(a.id)};
   }
 
   size_t count(std::string_view prefix) const {

@@ -69,6 +69,13 @@ TEST(SnoozedCopy, EveryIdIsSearchedWholeAndAFailedSearchIsAnError) {
   ASSERT_TRUE(found);
   EXPECT_EQ(*found, std::vector<uint32_t>{3});
   EXPECT_EQ(sc.written(), "a1 UID SEARCH CHARSET UTF-8 HEADER Message-ID {10}\r\n<žltý@x>\r\n");
+  // A server refusing the charset is asked once more without it.
+  auto plain = testing::scripted_session("+ OK\r\na1 NO [BADCHARSET (US-ASCII)] nie\r\n+ OK\r\n* SEARCH 4\r\na2 OK\r\n");
+  auto again = session_find_by_message_id(plain.session, "<žltý@x>");
+  ASSERT_TRUE(again) << core_error_display(again.error());
+  EXPECT_EQ(*again, std::vector<uint32_t>{4});
+  EXPECT_EQ(plain.written(), "a1 UID SEARCH CHARSET UTF-8 HEADER Message-ID {10}\r\n<žltý@x>\r\n"
+                             "a2 UID SEARCH HEADER Message-ID {10}\r\n<žltý@x>\r\n");
   // A refused search or an empty id is an error, never "not there".
   auto refused = testing::scripted_session("a1 NO [BADCHARSET] nie\r\n");
   EXPECT_FALSE(session_find_by_message_id(refused.session, "<x@y>"));

@@ -40,8 +40,10 @@ TEST(ServerSearchFolder, RefusedCharsetIsRetriedWithoutIt) {
                                       fetch_reply(7, kHeaders) + "* 2 FETCH (FLAGS ())\r\n" +
                                       fetch_reply(5, "garbage without fields\r\n\r\n") + "a4 OK\r\n");
   auto c = server_search_criteria(false, std::string("Ján"), {}, {}, {});
-  auto rows = session_search_folder(sc.session, "acc", "Arch&AO0-v", c);
+  bool without_charset = false;
+  auto rows = session_search_folder(sc.session, "acc", "Arch&AO0-v", c, &without_charset);
   ASSERT_TRUE(rows) << core_error_display(rows.error()) << "\n" << sc.written();
+  EXPECT_TRUE(without_charset);
   EXPECT_EQ(sc.written(), "a1 SELECT \"Arch&AO0-v\"\r\n"
                           "a2 UID SEARCH CHARSET UTF-8 FROM {4}\r\nJán\r\n"
                           "a3 UID SEARCH FROM {4}\r\nJán\r\n"
