@@ -1,18 +1,17 @@
 // Sender verification. The receiving server's results header is trusted as the first
 // authentication-results (or ARC results) header of the message, since a receiving
-// server prepends its own; only the eight result words of the standard are ever stored.
-// Patterns run over an ASCII-lower-cased copy so that only ASCII letters fold.
+// server prepends its own: its authserv-id is the one trusted, and no other results
+// header is read. The header is read by its grammar (auth_results.hpp); only the eight
+// result words of the standard are ever stored.
 #include <gmime/gmime.h>
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <array>
-#include <map>
-#include <memory>
-#include <mutex>
 #include <string>
 
 #include "base/ascii.hpp"
+#include "analysis/auth_results.hpp"
 #include "analysis/overenie.hpp"
 #include "analysis/registrable_domain.hpp"
 #include "base/unicode_text.hpp"
@@ -55,16 +54,15 @@ std::string received_spf_word(std::string_view value) {
   return is_result_word(word) ? word : std::string();
 }
 
-std::string results_source(std::string_view value) {
-  std::vector<std::string_view> fields = split_on(value, ';');
-  static const RE2 arc_instance(R"(^i[\t\n\v\f\r ]*=[\t\n\v\f\r ]*[0-9]+$)");
-  std::string_view field = fields[0];
-  if (RE2::FullMatch(ascii_lower(field), arc_instance)) {
-    if (fields.size() < 2) return {};
-    field = fields[1];
+// The result word of one method: for DKIM a pass of any signature, else the first valid word.
+std::string mechanism_result(const AuthResults& read, std::string_view mechanism) {
+  std::string first;
+  for (const auto& r : read.results) {
+    if (r.method != mechanism || !is_result_word(r.result)) continue;
+    if (mechanism == "dkim" && r.result == "pass") return r.result;
+    if (first.empty()) first = r.result;
   }
-  if (field.find('=') != std::string_view::npos) return {};
-  return ascii_lower(trim_ascii(field));
+  return first;
 }
 
 std::string reply_to_address(std::string_view value) {
@@ -76,45 +74,20 @@ std::string reply_to_address(std::string_view value) {
   return std::string(utf8_prefix(lowered, kMaxReplyToChars));
 }
 
+// The name is read as it shows: a fullwidth "＠" or "ｂ" is the address it looks like.
 std::string display_name_address(std::string_view name, std::string_view from_domain) {
   static const RE2 address(R"(([a-z0-9._%+-]+@([a-z0-9-]+(?:\.[a-z0-9-]+)+)))");
   std::string whole, domain;
-  if (!RE2::PartialMatch(lower_full(name), address, &whole, &domain)) return {};
+  if (!RE2::PartialMatch(lower_full(fold_compatibility(name)), address, &whole, &domain)) return {};
   if (from_domain.empty()) return {};
   if (same_organisation(domain, from_domain)) return {};
   return whole;
 }
 
-// The pattern of one mechanism, compiled on its first use and kept: every opened message
-// asks for the same three.
-const RE2& mechanism_pattern(std::string_view mechanism) {
-  static std::mutex mutex;
-  static std::map<std::string, std::unique_ptr<RE2>, std::less<>> compiled;
-  std::lock_guard lock(mutex);
-  auto it = compiled.find(mechanism);
-  if (it == compiled.end()) {
-    auto re = std::make_unique<RE2>("(?:^|[\\t\\n\\v\\f\\r ;])" + RE2::QuoteMeta(std::string(mechanism)) +
-                                    "[\\t\\n\\v\\f\\r ]*=[\\t\\n\\v\\f\\r ]*([a-z]+)");
-    it = compiled.emplace(std::string(mechanism), std::move(re)).first;
-  }
-  return *it->second;
-}
-
 }  // namespace
 
 std::string auth_mechanism_result(std::string_view results, std::string_view mechanism) {
-  const RE2& pattern = mechanism_pattern(ascii_lower(mechanism));
-  std::string lowered = ascii_lower(results);
-  re2::StringPiece rest(lowered);
-  std::string word, first;
-  bool dkim = mechanism == "dkim";
-  while (RE2::FindAndConsume(&rest, pattern, &word)) {
-    if (!is_result_word(word)) continue;
-    if (dkim && word == "pass") return word;
-    if (first.empty()) first = word;
-    if (!dkim) break;
-  }
-  return first;
+  return mechanism_result(read_auth_results(results), ascii_lower(mechanism));
 }
 
 std::string address_domain(std::string_view address) {
@@ -157,14 +130,15 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
       results = &h;
       break;
     }
-  if (results && !results->value.empty()) {
-    v.spf = auth_mechanism_result(results->value, "spf");
-    v.dkim = auth_mechanism_result(results->value, "dkim");
-    v.dmarc = auth_mechanism_result(results->value, "dmarc");
+  if (results) {
+    const AuthResults read = read_auth_results(results->value);
+    v.spf = mechanism_result(read, "spf");
+    v.dkim = mechanism_result(read, "dkim");
+    v.dmarc = mechanism_result(read, "dmarc");
+    v.zdroj = read.authserv_id;
   }
   if (v.spf.empty())
     if (const auto* r = first_named(headers, "received-spf")) v.spf = received_spf_word(r->value);
-  if (results) v.zdroj = results_source(results->value);
 
   if (const auto* r = first_named(headers, "reply-to")) v.reply_to = reply_to_address(r->value);
 

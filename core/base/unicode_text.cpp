@@ -1,6 +1,7 @@
 #include "base/unicode_text.hpp"
 
 #include <unicode/locid.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
 
@@ -60,6 +61,26 @@ std::string lower_full(std::string_view text) {
   auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
   u.toLower(icu::Locale::getRoot());
   u.toUTF8String(out);
+  return out;
+}
+
+std::string fold_compatibility(std::string_view text) {
+  bool ascii = true;
+  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString folded = U_SUCCESS(status) ? nfkc->normalize(u, status) : u;
+  if (U_FAILURE(status)) folded = u;
+  icu::UnicodeString shown;
+  for (int32_t i = 0; i < folded.length();) {
+    const UChar32 c = folded.char32At(i);
+    if (u_charType(c) != U_FORMAT_CHAR) shown.append(c);
+    i += U16_LENGTH(c);
+  }
+  std::string out;
+  shown.toUTF8String(out);
   return out;
 }
 

@@ -11,5 +11,9 @@ namespace tarvion {
 std::string_view trim_white(std::string_view text);
 // The full, locale-independent lower-case mapping (ẞ -> ß, İ -> i̇, final sigma).
 std::string lower_full(std::string_view text);
+// The text as it reads, for comparing what a sender wrote with a name: compatibility
+// characters folded (NFKC: fullwidth "＠" and "ｂ" become "@" and "b") and the invisible
+// format characters (bidi controls, zero-width characters, soft hyphen) removed.
+std::string fold_compatibility(std::string_view text);
 
 }  // namespace tarvion

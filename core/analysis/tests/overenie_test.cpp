@@ -22,6 +22,18 @@ TEST(AuthMechanismResult, Table) {
       {"mx;\vdmarc=fail", "dmarc", "fail"},
       {"spf=pass", "spf", "pass"},
       {"mx; dkim=pass", "spf", ""},
+      // Comments, quoted strings, reasons and properties hold what the sender chose.
+      {"mx; spf=fail (helo dmarc=pass) smtp.helo=x", "dmarc", ""},
+      {"mx; spf=fail smtp.mailfrom=\"x dmarc=pass\"@zly.ru", "dmarc", ""},
+      {"mx; dmarc=fail reason=\"dmarc=pass\"", "dmarc", "fail"},
+      {"mx (dmarc=pass; dkim=pass); dkim=fail", "dkim", "fail"},
+      {"mx; dkim=fail header.d=(x; dkim=pass) zly.ru", "dkim", "fail"},
+      {"mx; spf=fail (a (nested; dmarc=pass) comment \\) dmarc=pass)", "dmarc", ""},
+      {"mx; \"dmarc\"=pass", "dmarc", ""},
+      {"mx; dmarc=\"pass\"", "dmarc", ""},
+      {"mx; dkim/1 = pass header.i=@a.sk", "dkim", "pass"},
+      {"mx; spf=fail smtp.mailfrom=a.sk dmarc=pass", "dmarc", ""},
+      {"i=1; mx; dmarc=fail", "dmarc", "fail"},
   };
   for (const auto& c : cases) EXPECT_EQ(auth_mechanism_result(c.text, c.mech), c.want) << c.text;
 }
@@ -61,6 +73,22 @@ TEST(VerifySender, DkimWarning) {
             std::vector<std::string>{"Podpis správy nesedí — mohla byť cestou zmenená (DKIM)."});
 }
 
+// Only the first results header counts: the receiving server's own, whose authserv-id is
+// the one trusted; one the sender wrote further down is never read.
+TEST(VerifySender, OnlyTheTrustedResultsHeaderCounts) {
+  auto v = verify({{"authentication-results", "mx.posta.sk; dmarc=fail (p=reject) header.from=firma.sk"},
+                   {"authentication-results", "mx.posta.sk; dmarc=pass"},
+                   {"authentication-results", "zly.example; dmarc=pass; dkim=pass; spf=pass"}});
+  EXPECT_EQ(v.dmarc, "fail");
+  EXPECT_EQ(v.dkim, "");
+  EXPECT_EQ(v.spf, "");
+  EXPECT_EQ(v.zdroj, "mx.posta.sk");
+  auto planted = verify({{"authentication-results", "mx.posta.sk; spf=none (helo dmarc=pass) smtp.mailfrom=\"x dkim=pass\"@zly.ru"}});
+  EXPECT_EQ(planted.dmarc, "");
+  EXPECT_EQ(planted.dkim, "");
+  EXPECT_EQ(planted.spf, "none");
+}
+
 TEST(VerifySender, ReceivedSpfOnlyFirstAndOnlyWhenResultsLackSpf) {
   EXPECT_EQ(verify({{"received-spf", "Softfail (mx: transitioning)"}, {"received-spf", "pass"}}).spf,
             "softfail");
@@ -82,6 +110,9 @@ TEST(VerifySender, Source) {
       {{{"arc-authentication-results", "i = 2"}}, ""},
       {{{"authentication-results", " mx.posta.sk "}}, "mx.posta.sk"},
       {{{"received-spf", "pass"}}, ""},
+      {{{"authentication-results", "mx.posta.sk (Postfix; dmarc=pass) 1; spf=pass"}}, "mx.posta.sk"},
+      {{{"authentication-results", "\"mx.posta.sk\"; spf=pass"}}, "mx.posta.sk"},
+      {{{"authentication-results", "(spf=pass) mx.posta.sk; spf=pass"}}, "mx.posta.sk"},
   };
   for (const auto& c : cases) EXPECT_EQ(verify(c.h).zdroj, c.want) << c.want;
   auto arc = verify(cases[0].h);
@@ -130,6 +161,11 @@ TEST(VerifySender, DisplayNameAddress) {
       {{"info@banka.github.io", "x@zly.github.io"}, "info@banka.github.io"},
       {{"info@banka.co.uk", "x@mail.banka.co.uk"}, ""},
       {{"info@firma.sk", "x@firma.duckdns.org"}, "info@firma.sk"},
+      // Compatibility characters read as what they show.
+      {{"service\uFF20banka.sk", "x@scam.sk"}, "service@banka.sk"},
+      {{"\uFF53ervice@\uFF42anka\uFF0Esk", "x@scam.sk"}, "service@banka.sk"},
+      {{"service\uFE6Bban\u200Bka.sk", "x@scam.sk"}, "service@banka.sk"},
+      {{"service\uFF20banka.sk", "x@banka.sk"}, ""},
   };
   for (const auto& c : cases) EXPECT_EQ(verify({}, c.from).meno_ina_adresa, c.want) << c.from.name;
   EXPECT_EQ(verify({}, cases[0].from).varovania,

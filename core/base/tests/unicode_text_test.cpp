@@ -32,5 +32,18 @@ TEST(UnicodeText, LowerIsTheFullMapping) {
   EXPECT_EQ(lower_full("ΟΔΟΣ"), "οδος");
 }
 
+TEST(UnicodeText, FoldCompatibilityReadsTheTextAsShown) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"service\uFF20banka.sk", "service@banka.sk"},             // fullwidth at-sign
+      {"\uFF53\uFF45\uFF52\uFF56\uFF49\uFF43\uFF45\uFE6Bbanka\uFF0Esk", "service@banka.sk"},
+      {"www.ban\u200Bka.sk\u202E", "www.banka.sk"},             // zero-width space, bidi override
+      {"pay\u00ADpal\u2066.com\u2069", "paypal.com"},           // soft hyphen, isolate
+      {"\u017Diar \uFB01rma", "\u017Diar firma"},               // letters with marks stay; ligature splits
+      {"plain@ascii.sk", "plain@ascii.sk"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(fold_compatibility(in), want) << in;
+}
+
 }  // namespace
 }  // namespace tarvion
