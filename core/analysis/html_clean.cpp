@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "analysis/html_bound.hpp"
@@ -9,6 +10,7 @@
 #include "analysis/html_readback.hpp"
 #include "analysis/html_tags.hpp"
 #include "base/ascii.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvion {
 
@@ -61,64 +63,25 @@ bool attribute_allowed(std::string_view element, std::string_view attr) {
   return false;
 }
 
-// The value as a browser reads it before it looks for a scheme: C0 controls and spaces
-// trimmed at both ends, tab, CR and LF removed anywhere.
-std::string browser_url_form(std::string_view v) {
-  while (!v.empty() && static_cast<unsigned char>(v.front()) <= 0x20) v.remove_prefix(1);
-  while (!v.empty() && static_cast<unsigned char>(v.back()) <= 0x20) v.remove_suffix(1);
-  std::string out;
-  for (char c : v)
-    if (c != '\t' && c != '\n' && c != '\r') out += c;
-  return out;
+// A scheme-relative reference ("//host", "\\host") resolves against the base of the page it
+// lands in; it is kept, and read, as https.
+bool scheme_relative(std::string_view value) {
+  std::string start;  // the first two characters the engine reads
+  for (char c : value) {
+    if ((start.empty() && static_cast<unsigned char>(c) <= 0x20) || c == '\t' || c == '\n' || c == '\r') continue;
+    start += c;
+    if (start.size() == 2) break;
+  }
+  auto slash = [](char c) { return c == '/' || c == '\\'; };
+  return start.size() == 2 && slash(start[0]) && slash(start[1]);
 }
 
-// "" for a relative reference.
-std::string url_scheme(std::string_view url) {
-  if (url.empty() || !((url[0] >= 'a' && url[0] <= 'z') || (url[0] >= 'A' && url[0] <= 'Z')))
-    return {};
-  for (size_t i = 1; i < url.size(); ++i) {
-    char c = url[i];
-    if (c == ':') return ascii_lower(url.substr(0, i));
-    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-              c == '+' || c == '-' || c == '.';
-    if (!ok) return {};
-  }
-  return {};
-}
-
-// An http(s) URL parses only with a usable host and port.
-bool valid_web_authority(std::string_view rest) {
-  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
-  size_t end = rest.find_first_of("/?#\\");
-  std::string_view authority = rest.substr(0, end);
-  if (size_t at = authority.rfind('@'); at != std::string_view::npos)
-    authority.remove_prefix(at + 1);
-  std::string_view host = authority, port;
-  if (!authority.empty() && authority.front() == '[') {
-    size_t close = authority.find(']');
-    if (close == std::string_view::npos) return false;
-    host = authority.substr(1, close - 1);
-    std::string_view after = authority.substr(close + 1);
-    if (!after.empty()) {
-      if (after.front() != ':') return false;
-      port = after.substr(1);
-    }
-    if (host.empty() || host.find_first_not_of("0123456789abcdefABCDEF:.") != std::string_view::npos)
-      return false;
-  } else {
-    if (size_t colon = authority.rfind(':'); colon != std::string_view::npos) {
-      host = authority.substr(0, colon);
-      port = authority.substr(colon + 1);
-    }
-    if (host.empty()) return false;
-    for (char c : host)
-      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7f ||
-          std::string_view("#/:<>?@[\\]^|").find(c) != std::string_view::npos)
-        return false;
-  }
-  if (port.size() > 5 || port.find_first_not_of("0123456789") != std::string_view::npos)
-    return false;
-  return port.empty() || std::stoi(std::string(port)) <= 65535;
+// A web reference as the engine reads it (web_url.hpp); none when it does not parse.
+std::optional<WebUrl> web_reference(std::string_view value) {
+  if (scheme_relative(value)) return read_web_url("https:" + std::string(value));
+  auto url = read_web_url(value);
+  if (!url || (url->scheme != "http" && url->scheme != "https")) return std::nullopt;
+  return url;
 }
 
 bool is_image_data_url(std::string_view url) {
@@ -129,38 +92,24 @@ bool is_image_data_url(std::string_view url) {
 
 bool url_allowed(std::string_view element, std::string_view attr, std::string_view value,
                  const Config& cfg) {
-  std::string url = browser_url_form(value);
-  std::string scheme = url_scheme(url);
-  if (scheme.empty()) return true;  // relative reference
-  std::string_view rest = std::string_view(url).substr(scheme.size() + 1);
-  if (scheme == "http" || scheme == "https") return valid_web_authority(rest);
-  if (scheme == "mailto" || scheme == "cid") return true;
-  if (scheme == "tel") return cfg.allow_tel;
-  if (scheme == "data") return element == "img" && attr == "src" && is_image_data_url(url);
+  if (scheme_relative(value)) return web_reference(value).has_value();
+  std::optional<std::string> scheme = web_url_scheme(value);
+  if (!scheme) return true;  // relative reference
+  if (*scheme == "http" || *scheme == "https") return web_reference(value).has_value();
+  if (*scheme == "mailto" || *scheme == "cid") return true;
+  if (*scheme == "tel") return cfg.allow_tel;
+  if (*scheme == "data") return element == "img" && attr == "src" && is_image_data_url(value);
   return false;
 }
 
 // A kept web reference in the one form every URL parser reads alike, whatever the page's
-// base: the scheme in lower case, "://", slashes for backslashes before the query; a
-// scheme-relative one ("//host", "\\host") becomes https. Left as written, "https:host/x",
-// "https:/host" or "\thttp:\\host" resolve by the base of the page they land in, and a
-// second filter reading them must come to the URL the engine loads. Other values stay.
+// base: the engine's own serialisation of what it reads (scheme-relative ones as https).
+// Left as written, "https:host/x", "https:/host" or "\thttp:\\host" resolve by the base of
+// the page they land in, and a second filter reading them must come to the URL the engine
+// loads. Other values stay.
 std::string written_url(std::string_view value) {
-  std::string url = browser_url_form(value);
-  std::string scheme = url_scheme(url);
-  std::string_view rest = url;
-  auto slash = [](char c) { return c == '/' || c == '\\'; };
-  if (scheme == "http" || scheme == "https")
-    rest.remove_prefix(scheme.size() + 1);
-  else if (scheme.empty() && url.size() >= 2 && slash(url[0]) && slash(url[1]))
-    scheme = "https";
-  else
-    return std::string(value);
-  while (!rest.empty() && slash(rest.front())) rest.remove_prefix(1);
-  std::string out = scheme + "://";
-  size_t query = rest.find_first_of("?#");
-  for (size_t i = 0; i < rest.size(); ++i) out += i < query && rest[i] == '\\' ? '/' : rest[i];
-  return out;
+  if (auto url = web_reference(value)) return web_url_href(*url);
+  return std::string(value);
 }
 
 // Runs without a character to escape go out whole.

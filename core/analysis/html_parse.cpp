@@ -80,4 +80,18 @@ ParsedHtml::ParsedHtml(std::string_view html) {
   output_ = gumbo_parse_with_options(&options, html.data(), html.size());
 }
 
+std::string html_attribute_value(std::string_view written) {
+  if (written.find('&') == std::string_view::npos) return std::string(written);
+  // The value is taken whole between double quotes, so it holds none of its own.
+  if (written.find('"') != std::string_view::npos) return std::string(written);
+  const ParsedHtml parsed("<a href=\"" + std::string(written) + "\">");
+  const GumboVector& top = parsed.root().v.element.children;
+  for (unsigned i = 0; i < top.length; ++i) {
+    const auto* node = static_cast<const GumboNode*>(top.data[i]);
+    if (node->type != GUMBO_NODE_ELEMENT) continue;
+    if (const GumboAttribute* a = gumbo_get_attribute(&node->v.element.attributes, "href")) return a->value;
+  }
+  return std::string(written);
+}
+
 }  // namespace tarvion

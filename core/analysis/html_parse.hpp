@@ -6,6 +6,7 @@
 #include <gumbo.h>
 
 #include <cstddef>
+#include <string>
 #include <utility>
 #include <string_view>
 #include <vector>
@@ -46,5 +47,9 @@ class ParsedHtml {
   Arena arena_;
   GumboOutput* output_;
 };
+
+// An attribute value as written in HTML source (without its quotes) as the parser reads it:
+// character references decoded ("&#92;" is a backslash). Text without "&" is itself.
+std::string html_attribute_value(std::string_view written);
 
 }  // namespace tarvion

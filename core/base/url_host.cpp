@@ -5,28 +5,38 @@
 #include <cstring>
 
 #include "base/unicode_text.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvion {
 
+namespace {
+
+// The host the engine would connect to; a text without a host of its own ("www.firma.sk/x",
+// "localhost:11434", "mailto:x@posta.sk") is read as an address typed into a browser is, and
+// one that is not even that names its scheme ("javascript:alert(1)" is "javascript").
+std::string read_host(std::string_view url) {
+  if (auto u = read_web_url(url); u && u->host && !u->host->empty()) return *u->host;
+  if (auto typed = read_web_url("https://" + std::string(trim_white(url))); typed && typed->host) return *typed->host;
+  return web_url_scheme(url).value_or("");
+}
+
+}  // namespace
+
 std::string url_host(std::string_view url) {
-  std::string_view s = trim_white(url);
-  if (size_t p = s.find("://"); p != std::string_view::npos) s.remove_prefix(p + 3);
-  s = s.substr(0, s.find_first_of("/?#"));
-  if (size_t at = s.rfind('@'); at != std::string_view::npos) s.remove_prefix(at + 1);
-  if (!s.empty() && s.front() == '[') {
-    s = s.substr(0, s.find(']'));
-    while (!s.empty() && s.front() == '[') s.remove_prefix(1);
-  } else {
-    s = s.substr(0, s.find(':'));
-  }
+  std::string read = read_host(url);
+  std::string_view s = read;
+  if (s.starts_with('[') && s.ends_with(']')) s = s.substr(1, s.size() - 2);
   while (!s.empty() && s.back() == '.') s.remove_suffix(1);
-  std::string host = lower_full(s);
+  std::string host = lower_full(host_unicode(s));
   std::string_view h = host;
   while (h.starts_with("www.")) h.remove_prefix(4);
   return std::string(h);
 }
 
 bool url_on_this_device(std::string_view url) {
+  // The address goes to an HTTP library, not a browser: text that readers could take apart
+  // differently (a backslash, a tab or line break inside) is never judged to be this device.
+  if (url.find_first_of("\\\t\r\n") != std::string_view::npos) return false;
   std::string host = url_host(url);
   if (host == "localhost") return true;
   unsigned char buf[16];

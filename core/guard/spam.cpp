@@ -3,7 +3,9 @@
 #include <array>
 
 #include "guard/ai_ochrana.hpp"
+#include "analysis/html_parse.hpp"
 #include "analysis/registrable_domain.hpp"
+#include "base/web_url.hpp"
 #include "base/re2_util.hpp"
 #include "guard/html_scan.hpp"
 #include "guard/link_scan.hpp"
@@ -49,7 +51,7 @@ const Patterns& patterns() {
 }
 
 struct Link {
-  std::string target;
+  std::string target;  // as the parser reads the attribute: references decoded
   std::string text;
 };
 
@@ -58,9 +60,17 @@ std::vector<Link> links_of(std::string_view html) {
   for (const LinkAt& l : html_links(html, kMaxLinks)) {
     std::string text = tags_to_spaces(l.content, false);
     for (size_t at; (at = text.find("&nbsp;")) != std::string::npos;) text.replace(at, 6, " ");
-    links.push_back({std::string(l.target), collapse_white(text)});
+    links.push_back({html_attribute_value(l.target), collapse_white(text)});
   }
   return links;
+}
+
+// The host the engine connects to for a web address (http, https) as url_host names it;
+// empty for anything else. Raw mail is scored at arrival exactly as the engines will read it.
+std::string web_host(std::string_view url) {
+  auto u = read_web_url(url);
+  if (!u || (u->scheme != "http" && u->scheme != "https") || !u->host) return {};
+  return url_host(web_url_href(*u));
 }
 
 bool subject_shouts(std::string_view subject) {
@@ -79,12 +89,12 @@ bool subject_shouts(std::string_view subject) {
 std::string misleading_link_host(const std::vector<Link>& links) {
   const Patterns& p = patterns();
   for (const auto& l : links) {
-    std::string shown = lower_full(trim_white(l.text));
+    // The text as it shows: fullwidth letters and invisible characters claim what they look like.
+    std::string shown = lower_full(trim_white(fold_compatibility(l.text)));
     std::string domain;
     if (!RE2::FullMatch(shown, *p.link_text_domain, &domain)) continue;
     if (!RE2::PartialMatch(domain, *p.top_label)) continue;
-    if (l.target.find("://") == std::string::npos) continue;
-    std::string host = url_host(l.target);
+    std::string host = web_host(l.target);
     if (host.empty()) continue;
     if (!same_organisation(domain, host)) return host;
   }
@@ -125,8 +135,7 @@ ContentSignals content_signals(const RiskFacts& f) {
     urls.emplace_back(body.substr(u->begin, u->end - u->begin));
   std::vector<std::string> hosts;
   for (const auto& u : urls)
-    if (u.find("://") != std::string::npos)
-      if (std::string h = url_host(u); !h.empty()) hosts.push_back(std::move(h));
+    if (std::string h = web_host(u); !h.empty()) hosts.push_back(std::move(h));
 
   for (const auto& h : hosts)
     if (std::find(kShortenerHosts.begin(), kShortenerHosts.end(), h) != kShortenerHosts.end()) out.shortener = true;

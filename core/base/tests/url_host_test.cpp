@@ -18,6 +18,14 @@ TEST(UrlHost, Table) {
       {"http://Gpu.Local.:11434/x", "gpu.local"},
       {"", ""},
       {"http://ŽIAR.sk", "žiar.sk"},
+      // Read as the engines read it: the authority ends at the backslash.
+      {"https://zly.ru\\@banka.sk/", "zly.ru"},
+      {"http:\\\\zly.ru\\@banka.sk", "zly.ru"},
+      {"https://zly.ru%2F@banka.sk/", "banka.sk"},
+      {"https://ba\tnka.sk\n/", "banka.sk"},
+      {"http://0x7f.1/", "127.0.0.1"},
+      {"https://xn--80ak6aa92e.com/", "\u0430\u0440\u0440\u04CF\u0435.com"},
+      {"localhost:11434", "localhost"},
   };
   for (const auto& c : cases) EXPECT_EQ(url_host(c.in), c.want) << c.in;
 }
@@ -39,6 +47,9 @@ TEST(UrlOnThisDevice, OnlyLoopbackLiteralsAndLocalhost) {
       {"http://sub.localhost", false},
       {"http://[::2]:1", false},
       {"http://localhost@evil.example", false},
+      // Readers disagree on these (the runtime's HTTP library is no browser): never ours.
+      {"http://localhost\\@evil.example", false},
+      {"http://local\thost:11434", false},
       {"", false},
   };
   for (const auto& c : cases) EXPECT_EQ(url_on_this_device(c.in), c.local) << c.in;

@@ -84,6 +84,19 @@ TEST(AssessMessageRisk, LinkRules) {
       {"<a href=\"https://zly.co.uk/\">www.banka.co.uk</a>", 3},
       {"<a href=\"https://ib.banka.co.uk/\">www.banka.co.uk</a>", 0},
       {"<a href=\"https://ib.firma.sk/\">firma.sk</a>", 0},
+      // Read as the engines read the address: the authority ends at the backslash, written
+      // or as a reference; tabs and line breaks vanish; numbers in any form are an address.
+      {"<a href=\"https://zly.ru\\@banka.sk/\">www.banka.sk</a>", 3},
+      {"<a href=\"https://zly.ru&#92;@banka.sk/\">www.banka.sk</a>", 3},
+      {"<a href=\"https://zly.ru&bsol;@banka.sk/\">www.banka.sk</a>", 3},
+      {"<a href=\"http:\\\\zly.ru\\@banka.sk\">banka.sk</a>", 3},
+      {"<a href=\"https://zly.ru%2F@banka.sk/\">banka.sk</a>", 0},
+      {"<a href=\"https://banka.sk&#64;zly.ru/\">banka.sk</a>", 3},
+      {"<a href=\"http://0x7f.1/prihlasenie\">a</a>", 2},
+      {"<a href=\"javascript://banka.sk/%0aalert(1)\">banka.sk</a>", 0},
+      // The text as it shows.
+      {"<a href=\"https://zly.ru/x\">\uFF57\uFF57\uFF57\uFF0E\uFF42\uFF41\uFF4E\uFF4B\uFF41\uFF0E\uFF53\uFF4B</a>", 3},
+      {"<a href=\"https://zly.ru/x\">www.ban\u200Bka.sk</a>", 3},
   };
   for (const auto& c : cases) {
     RiskFacts f;
