@@ -48,6 +48,10 @@ struct MessageDetail {
   uint32_t uid = 0;
   std::string subject;
   std::string from;
+  // The From address as parsed (the one the verification judged), lower case; empty when
+  // the field yields no address. Every trust decision about the sender reads this, never
+  // the text of `from`, whose display name the sender writes.
+  std::string from_email;
   std::string to;
   std::string cc;
   std::string date;

@@ -15,6 +15,7 @@
 #include "analysis/overenie.hpp"
 #include "analysis/utf16_text.hpp"
 #include "base/time_util.hpp"
+#include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
 namespace tarvion {
@@ -228,6 +229,15 @@ std::string mail_date_rfc3339(const char* value) {
 
 namespace {
 
+// The parsed address, lower case; empty when the parser found none and the field's whole
+// text stood in for it.
+std::string mailbox_address(std::string_view address) {
+  if (address.find('@') == std::string_view::npos ||
+      address.find_first_of(" \t\r\n<>\"(),;") != std::string_view::npos)
+    return {};
+  return lower_full(address);
+}
+
 MessageDetail unparsable(uint32_t uid, std::string_view raw, std::string_view why) {
   MessageDetail d;
   d.uid = uid;
@@ -313,7 +323,9 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
   d.attachments = std::move(parts.attachments);
   d.inline_parts = std::move(parts.inline_parts);
 
-  d.overenie = verify_sender(collect_verification_headers(headers), from_of(headers, options));
+  const FromAddress from = from_of(headers, options);
+  d.from_email = mailbox_address(from.address);
+  d.overenie = verify_sender(collect_verification_headers(headers), from);
   d.reply_to = d.overenie.reply_to;
   return d;
 }
@@ -345,6 +357,7 @@ void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
   j["uid"] = d.uid;
   j["subject"] = d.subject;
   j["from"] = d.from;
+  j["from_email"] = d.from_email;
   j["to"] = d.to;
   j["cc"] = d.cc;
   j["date"] = d.date;

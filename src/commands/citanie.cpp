@@ -15,25 +15,15 @@ namespace tarvion::app {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
-
-// The cached sender address of the message, or the one in its From text.
+// The cached sender address of the message, or the one its From field parses to; never
+// the field's text, whose display name the sender writes.
 std::string verdict_sender(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                            const MessageDetail& detail) {
   if (auto row = cached_message(store, account_id, folder, uid); row && *row) return (*row)->from_email;
-  return sender_address_from_text(detail.from);
+  return detail.from_email;
 }
 
 }  // namespace
-
-std::string sender_address_from_text(std::string_view from) {
-  const auto lt = from.rfind('<');
-  std::string_view s = lt == std::string_view::npos ? from : from.substr(lt + 1);
-  while (!s.empty() && s.back() == '>') s.remove_suffix(1);
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return std::string(s);
-}
 
 Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
                                   std::string_view folder, uint32_t uid, const ReadSeams& seams) {

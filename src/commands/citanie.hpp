@@ -15,10 +15,6 @@
 
 namespace tarvion::app {
 
-// The address of a From text: after its last "<" (the whole text without one), trailing
-// ">" removed, trimmed. Case stays.
-std::string sender_address_from_text(std::string_view from);
-
 // What opening a message may be given in place of its own parts (tests count the work).
 struct ReadSeams {
   // In place of sanitize_html.

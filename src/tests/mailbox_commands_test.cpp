@@ -321,15 +321,19 @@ TEST_F(MailboxCommands, GetMessageJudgesTheCachedSenderNotTheFromText) {
     const char* what;
     uint32_t uid;
     std::string from_text;
+    std::string from_email;  // as the message parses
     bool known;
   };
   const Case cases[] = {
-      {"From text shows a known address, the row does not", 7, "Znamy <znamy@example.test>", false},
-      {"the row holds a known address, the From text does not", 8, "Cudzi <cudzi@example.test>", true},
-      {"no cached row: the From text", 9, "Znamy <znamy@example.test>", true},
+      {"From text shows a known address, the row does not", 7, "Znamy <znamy@example.test>", "znamy@example.test", false},
+      {"the row holds a known address, the From text does not", 8, "Cudzi <cudzi@example.test>", "cudzi@example.test", true},
+      {"no cached row: the parsed address", 9, "Znamy <znamy@example.test>", "znamy@example.test", true},
+      {"no cached row: a display name showing a known address", 9, "\"Znamy <znamy@example.test>\" <cudzi@example.test>",
+       "cudzi@example.test", false},
   };
   for (const auto& c : cases) {
     fake.detail.from = c.from_text;
+    fake.detail.from_email = c.from_email;
     auto d = get_message(store, fake.ops(), a.id, "INBOX", c.uid);
     ASSERT_TRUE(d && d->spam) << c.what;
     const auto& reasons = d->spam->dovody;
@@ -438,12 +442,6 @@ TEST_F(MailboxCommands, GetMessageCleansAgainAfterAnotherWriterReplacedTheBody) 
   EXPECT_EQ(cleanings, 2);
   EXPECT_EQ(d->html, "<p>prvé</p>");
   EXPECT_EQ((*body_get(store, a.id, "INBOX", 7))->html, "<p>prvé</p>");
-}
-
-TEST(SenderAddress, FromText) {
-  EXPECT_EQ(sender_address_from_text("  jana@example.test "), "jana@example.test");
-  EXPECT_EQ(sender_address_from_text("Jana <Jana@Example.test>"), "Jana@Example.test");
-  EXPECT_EQ(sender_address_from_text("\"a<b\" < x@y >>"), "x@y");
 }
 
 TEST_F(MailboxCommands, TestAccountLeavesNoTemporarySecret) {

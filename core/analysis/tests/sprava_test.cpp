@@ -242,7 +242,7 @@ TEST(ParseMessage, JsonKeyOrder) {
   nlohmann::ordered_json j = d;
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"uid", "subject", "from", "to", "cc", "date", "html",
+  EXPECT_EQ(keys, (std::vector<std::string>{"uid", "subject", "from", "from_email", "to", "cc", "date", "html",
                                             "text", "attachments", "message_id", "in_reply_to", "references",
                                             "receipt_to", "reply_to", "overenie", "spam"}));
   EXPECT_TRUE(j["html"].is_null());
@@ -252,6 +252,31 @@ TEST(ParseMessage, JsonKeyOrder) {
   EXPECT_EQ(j["overenie"].dump(),
             R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
             R"("meno_ina_adresa":"","varovania":[]})");
+}
+
+// The sender's address is what the field parses to, whatever the display name shows; the
+// name that shows another address is warned about.
+TEST(ParseMessage, SenderAddressIsTheParsedOneNeverTheDisplayName) {
+  struct Case {
+    std::string from;
+    const char* email;
+    bool name_warned;
+  } cases[] = {
+      {"\"boss@test.local\" <zly@cudzi.example>", "zly@cudzi.example", true},
+      {"\"Boss <boss@test.local>\" <zly@cudzi.example>", "zly@cudzi.example", true},
+      {"\"Boss \u2039boss@test.local>\" <Zly@Cudzi.example>", "zly@cudzi.example", true},
+      {"\"boss@test.local\"\r\n <zly@cudzi.example>", "zly@cudzi.example", true},
+      {"=?utf-8?q?boss=40test.local?= <zly@cudzi.example>", "zly@cudzi.example", true},
+      {"\"boss\uFF20test.local\" <zly@cudzi.example>", "zly@cudzi.example", true},
+      {"zly@cudzi.example, boss@test.local", "zly@cudzi.example", false},
+      {"\"boss@test.local\"", "", false},
+      {"nikto", "", false},
+  };
+  for (const auto& c : cases) {
+    MessageDetail d = parse_message_detail(1, "From: " + c.from + "\r\nSubject: x\r\n\r\nahoj\r\n");
+    EXPECT_EQ(d.from_email, c.email) << c.from;
+    EXPECT_EQ(!d.overenie.meno_ina_adresa.empty(), c.name_warned) << c.from;
+  }
 }
 
 TEST(ParseFromAddress, Cases) {

@@ -239,6 +239,7 @@ export function demo_backend(
         uid: m.uid,
         subject: m.subject,
         from: `${m.from_name} <${m.from_email}>`,
+        from_email: m.from_email.toLowerCase(),
         to: m.to,
         cc: '',
         date: m.date,

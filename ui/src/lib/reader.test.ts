@@ -1,9 +1,9 @@
 import { expect, it } from 'vitest'
-import { delete_count_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, with_spam_rule } from './reader'
+import { delete_count_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, sender_address, with_spam_rule } from './reader'
 import type { MessageDetail } from './types'
 
 const msg = (o: Partial<MessageDetail>): MessageDetail => ({
-  uid: 1, subject: 'Ponuka', from: 'Eva <eva@firma.sk>', to: 'ja@moj.sk', cc: '', date: '2026-03-03T10:00:00Z', html: '<p>x</p>', text: null,
+  uid: 1, subject: 'Ponuka', from: 'Eva <eva@firma.sk>', from_email: 'eva@firma.sk', to: 'ja@moj.sk', cc: '', date: '2026-03-03T10:00:00Z', html: '<p>x</p>', text: null,
   attachments: [], message_id: '<a@firma.sk>', in_reply_to: '', receipt_to: '', ...o,
 })
 
@@ -14,6 +14,26 @@ it.each([
   ['x.com.sk', 'x.com.sk'],
   ['x.co.uk.example', 'uk.example'],
 ])('org domain of %s', (d, want) => expect(org_domain(d)).toBe(want))
+
+// Whom the reader trusts (the "Vždy od" list of remote content, a remembered reply choice) is
+// the address the back end parsed, never one the sender wrote into the display name.
+it.each([
+  ['"boss@test.local" <zly@cudzi.example>', 'zly@cudzi.example'],
+  ['"Boss <boss@test.local>" <zly@cudzi.example>', 'zly@cudzi.example'],
+  ['"x ‹boss@test.local>" <zly@cudzi.example>', 'zly@cudzi.example'],
+  ['"<boss@test.local>"\r\n <zly@cudzi.example>', 'zly@cudzi.example'],
+])('the sender of %s is the parsed address', (from, parsed) => {
+  const d = msg({ from, from_email: parsed, reply_to: 'boss@test.local' })
+  expect(sender_address(d, { from_email: 'boss@test.local' })).toBe(parsed)
+  expect(reply_choice(d, { odpoved_na: { 'boss@test.local': 'reply_to' } })).toEqual({ ask: true })
+})
+
+it('without a parsed address on the message the row\'s parsed one counts, never the From text', () => {
+  const d = msg({ from: '"x" <boss@test.local>', from_email: undefined })
+  expect(sender_address(d, { from_email: ' Zly@Cudzi.example ' })).toBe('zly@cudzi.example')
+  expect(sender_address(d)).toBe('')
+  expect(sender_address(null, { from_email: 'a@b.sk' })).toBe('a@b.sk')
+})
 
 it('reply-to in another case replies to the sender; a stored "from" answers without asking', () => {
   expect(reply_choice(msg({ reply_to: 'EVA@firma.sk' }), null)).toEqual({ ask: false, target: 'from', stored: false })

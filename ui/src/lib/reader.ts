@@ -3,11 +3,23 @@
 import type { ComposePreset, OutAttachment } from './compose'
 import type { MessageDetail, Profile } from './types'
 
-/** The address inside angle brackets, else the whole text; trimmed and lower-cased. */
+/** The address inside angle brackets, else the whole text; trimmed and lower-cased. For the
+ * addresses a reply is written to; never for deciding whom to trust (see sender_address). */
 export function address_of(text: string | null | undefined): string {
   const t = text ?? ''
   const m = /<([^>]*)>/.exec(t)
   return (m ? m[1] : t).trim().toLowerCase()
+}
+
+/**
+ * The sender's address as the back end parsed it, the one its verification judged: the
+ * message's `from_email`, else the list row's (parsed the same way when the header was
+ * synced). Never read from the From text, whose display name the sender writes: it decides
+ * the "Vždy od" list of remote content and the remembered reply choices.
+ */
+export function sender_address(d: MessageDetail | null | undefined, row?: { from_email?: string } | null): string {
+  const parsed = typeof d?.from_email === 'string' ? d.from_email : (row?.from_email ?? '')
+  return parsed.trim().toLowerCase()
 }
 
 export const domain_of = (address: string): string => {
@@ -46,7 +58,7 @@ export interface ReplyToInfo {
 }
 
 export function reply_to_info(d: MessageDetail): ReplyToInfo {
-  const sender = address_of(d.from)
+  const sender = sender_address(d)
   const replyTo = address_of((d.reply_to as string | undefined) ?? '')
   return { sender, replyTo, otherDomain: !!replyTo && org_domain(domain_of(replyTo)) !== org_domain(domain_of(sender)) }
 }

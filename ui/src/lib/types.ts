@@ -60,6 +60,8 @@ export interface MessageDetail {
   uid: number
   subject: string
   from: string
+  /** The From address as the back end parsed it (lower case, empty when none). */
+  from_email?: string
   to: string
   cc: string
   date: string
