@@ -60,6 +60,17 @@ const CASES = [
   ['scripts, frames, embeds, links, metas and handlers go even when allowed',
     '<script>alert(1)</script><iframe srcdoc="&lt;img src=x&gt;"></iframe><object data="https://t.example/o"></object><embed src="https://t.example/e"><link rel="preload" as="image" href="https://t.example/l.png"><meta http-equiv="refresh" content="0;url=https://t.example/"><img src="a.png" onerror="alert(1)" ONLOAD="x()"><svg onload="x()"><script>x()</script><filter id="f"><feImage href="https://t.example/fe.png"></feImage></filter></svg><p>zostane</p>',
     false, 0, [/^(?!.*<script)/, /^(?!.*<iframe)/, /^(?!.*<object)/, /^(?!.*<embed)/, /^(?!.*<link)/, /^(?!.*<meta)/, /^(?!.*feImage)/i, /^(?!.*\son)/i, /<p>zostane<\/p>/, /<img src="a.png">/]],
+  // Text the style would write into a link, which no check of the link's text would see, goes
+  // whatever is allowed; the rest of each rule stays.
+  ['generated text of ::before, ::after and ::marker goes',
+    '<style>a span::before { content: "www.banka.sk"; color: red } a:after { content: attr(title) } a::marker { content: "banka.sk" } p { color: blue }</style>',
+    false, 0, [/^(?!.*banka)/, /^(?!.*attr\()/, /color: red/, /color: blue/]],
+  ['generated text in a nested rule and under a media rule goes',
+    '<style>a { color: red; & .b::before { content: "www.banka.sk" } } @media all { .c::after { content: "www." "banka.sk"; color: green } }</style>',
+    true, 0, [/^(?!.*banka)/, /color: red/, /color: green/]],
+  ['quotation marks and list markers made of strings go',
+    '<style>q { quotes: "www.banka.sk" "" } a { display: list-item; list-style-type: "www.banka.sk"; color: red } li { list-style-type: square }</style><q style="quotes: \'banka.sk\' \'\'; color: red">x</q><a style="list-style: \'banka.sk\' inside">y</a>',
+    false, 0, [/^(?!.*banka)/, /list-style-type: square/, /<q style="color: red;?">x<\/q>/, /<a>y<\/a>/]],
 ]
 
 describe('neutraliser in Chromium', () => {

@@ -117,7 +117,8 @@ function hidden_by_ancestor(el: Element, inner: Element, win: Window): string | 
   return null
 }
 
-function hidden_reason(node: Text, inner: Element, win: Window): string | null {
+/** Why a person would not see `node` inside `inner` (laid out in `win`), or null when they would. */
+export function hidden_reason(node: Text, inner: Element, win: Window): string | null {
   const parent = node.parentElement
   if (!parent) return null
   const up = hidden_by_ancestor(parent, inner, win)

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { analyze_href, claimed_host, inspect_idn_host, parse_mailto, text_to_paragraphs, unwrap_redirect, url_from_text } from './links'
+import { analyze_href, claimed_host, inspect_idn_host, parse_mailto, real_host, text_to_paragraphs, unwrap_redirect, url_from_text } from './links'
 import { decode_punycode } from './punycode'
 
 const b64url = (s: string) => Buffer.from(s).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '')
@@ -16,6 +16,14 @@ describe('claimed host', () => {
     ['Kliknite sem', 'https://x.example/', null],
     ['banka.sk).', 'https://zly.example/', 'banka.sk'],
     ['(banka.sk)', 'https://zly.example/', null],
+    // The text as it reads: compatibility letters, invisible characters, the order shown.
+    ['ｗｗｗ．ｂａｎｋａ．ｓｋ', 'https://zly.example/', 'www.banka.sk'],
+    ['www.ban\u200bka.sk', 'https://zly.example/', 'www.banka.sk'],
+    ['www.ban\u00adka\u2066.sk\u2069', 'https://zly.example/', 'www.banka.sk'],
+    ['\u202eks.aknab.www', 'https://zly.example/', 'www.banka.sk'],
+    ['moc.elpmaxe.ylz\u202c', 'https://zly.example/', 'moc.elpmaxe.ylz'],
+    ['www。banka。sk', 'https://zly.example/', 'www.banka.sk'],
+    ['ｗｗｗ．ｂａｎｋａ．ｓｋ', 'https://www.banka.sk/', null],
   ])('%s on %s', (text, href, want) => {
     expect(claimed_host(text, new URL(href))).toBe(want)
   })
@@ -85,10 +93,26 @@ describe('analysis of a link', () => {
   it('a tracking host without a target is named; with one the target is shown', () => {
     expect(analyze_href('https://bit.ly/3abc', 'tu').sledovaci).toBe('bit.ly')
     expect(analyze_href('https://click.example.com/a', 'tu').sledovaci).toBe('click.example.com')
-    const w = analyze_href('https://t.example/c?url=https%3A%2F%2Fciel.example%2F', 'ciel.example')
+    const w = analyze_href('https://t.example/c?url=https%3A%2F%2Fciel.example%2F', 'tu')
     expect(w.ciel?.host).toBe('ciel.example')
     expect(w.sledovaci).toBeUndefined()
     expect(w.tvrdi).toBeUndefined()
+  })
+  // A redirect parameter is the sender's word: shown, never the host the text is compared with.
+  it.each([
+    ['https://zly.example/r?url=https://www.banka.sk/prihlasenie', 'www.banka.sk'],
+    ['https://t.example/c?url=https%3A%2F%2Fwww.banka.sk%2F', 'https://www.banka.sk/'],
+    ['https://t.example/x/' + b64url('https://www.banka.sk/') + '/y', 'banka.sk'],
+  ])('text naming the redirect target of %s asks', (href, text) => {
+    const a = analyze_href(href, text)
+    expect(a.ciel?.host).toMatch(/banka\.sk$/)
+    expect(a.tvrdi).toMatch(/banka\.sk$/)
+    expect(real_host(a)).toBe(new URL(href).host)
+  })
+  it('the real host is judged for look-alike letters before a redirect target', () => {
+    const a = analyze_href('https://xn--80ak6aa92e.com/r?url=https://apple.com/', 'apple.com')
+    expect(a.idn?.podozrive).toBe(true)
+    expect(a.idn?.unicode).toBe('аррӏе.com')
   })
   it.each([
     ['#kapitola', 'kotva', ''],

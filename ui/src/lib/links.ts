@@ -4,6 +4,7 @@
 // pure; the guard that catches clicks lives in link_guard.ts.
 
 import { decode_punycode } from './punycode'
+import { as_read, shown_text } from './shown_text'
 
 export type LinkKind = 'kotva' | 'neplatny' | 'zakazany' | 'mailto' | 'tel' | 'web'
 
@@ -158,7 +159,9 @@ const TRAILING = /[)\].,;:!?"'»“]+$/
 const bare_host = (h: string) => h.toLowerCase().replace(/\.$/, '').replace(/^www\./, '')
 
 export function claimed_host(text: string, url: URL): string | null {
-  const t = text.trim().replace(TRAILING, '')
+  // Read as shown (fullwidth letters, invisible characters); a host parser takes the
+  // ideographic full stop for a dot, and so does the eye.
+  const t = as_read(text).replace(/\u3002/g, '.').replace(TRAILING, '')
   if (!t || /\s/.test(t) || t.length > 2048) return null
   let candidate: string
   let added = false
@@ -245,27 +248,30 @@ export function analyze_href(raw: string, text: string): LinkInfo {
   }
   if (scheme !== 'http:' && scheme !== 'https:') return { ...plain('zakazany', scheme), href }
   const info: LinkInfo = { ...parts_of(url), druh: 'web', text }
+  // A target written into the link's own address is shown, never trusted: the text is compared
+  // with the host the browser connects to, whoever the sender says it passes the visit on to.
   const target = unwrap_redirect(url)
   if (target) info.ciel = parts_of(target)
   else if (is_tracking_host(url.hostname)) info.sledovaci = url.hostname
-  const tvrdi = claimed_host(text, target ?? url)
+  const tvrdi = claimed_host(text, url)
   if (tvrdi) info.tvrdi = tvrdi
   if (url.username) info.meno = percent_decode(url.username)
-  let idn = inspect_idn_host(target ? target.hostname : url.hostname)
-  if (!idn && target) idn = inspect_idn_host(url.hostname)
+  const own = inspect_idn_host(url.hostname)
+  const said = target ? inspect_idn_host(target.hostname) : null
+  const idn = own?.podozrive ? own : said?.podozrive ? said : (own ?? said)
   if (idn) info.idn = idn
   return info
 }
 
-/** The analysis of an anchor or area element of a rendered message. */
+/** The analysis of an anchor or area element of a rendered message, by its text as shown. */
 export function analyze_link(el: Element): LinkInfo {
-  let text = (el.textContent ?? '').replace(/\s+/g, ' ').trim()
-  if (!text) text = el.querySelector('img[alt]')?.getAttribute('alt')?.trim() ?? ''
+  let text = shown_text(el)
+  if (!text) text = as_read(el.querySelector('img[alt]')?.getAttribute('alt') ?? '')
   return analyze_href(el.getAttribute('href') ?? '', text)
 }
 
-/** The host that a warning names: the unwrapped target's when there is one. */
-export const real_host = (info: LinkInfo): string => info.ciel?.host ?? info.host
+/** The host that a warning names: the one the browser connects to, never a redirect's target. */
+export const real_host = (info: LinkInfo): string => info.host
 
 /** Whether the analysis carries a warning (status line and sheet style, the open question). */
 export const is_deceptive = (info: LinkInfo): boolean => !!(info.tvrdi || info.meno || info.idn?.podozrive)

@@ -236,6 +236,21 @@ export function rewrite_style_attribute(text: string, counter: Counter, scratch:
 
 const ESCAPES_ROOT = /:host|::slotted|::part/i
 
+// Text the style sheet writes into the page is text the user reads but no check of the page's
+// own text sees (a link "showing" a bank's address from ::before): the pseudo-elements that
+// carry content lose it, and so do quotation marks and list markers made of strings.
+const GENERATES_TEXT = /::?(?:before|after)\b|::marker\b/i
+
+/** The declarations of `style` that write text into the page, removed (not counted: nothing loads). */
+export function drop_generated_text(style: CSSStyleDeclaration, pseudo_element: boolean): void {
+  const names = pseudo_element ? ['content', 'quotes'] : ['quotes']
+  // A list marker of a string (an image marker is the remote filter's).
+  for (const name of ['list-style', 'list-style-type'])
+    if (/["']/.test(style.getPropertyValue(name).replace(/url\([^)]*\)/gi, ''))) names.push(name)
+  // Only what is there is removed: a style attribute is written anew by any removal.
+  for (const name of names) if (style.getPropertyValue(name)) style.removeProperty(name)
+}
+
 // The rules a message's sheet may keep, by the browser's own class of the parsed rule. Anything
 // else goes: imports, registered properties, pages and view transitions (they belong to the whole
 // document), custom functions (their results are strings and images the filter cannot judge),
@@ -277,7 +292,7 @@ function rule_goes(rule: CSSRule): boolean {
  * declaration `test` holds back is removed. Nothing is cut from text: what is written back is the
  * browser's own serialisation of what it parsed.
  */
-function clean_rules(parent: RuleParent, test: RefTest | null, counter: Counter): void {
+function clean_rules(parent: RuleParent, test: RefTest | null, counter: Counter, in_generated = false): void {
   for (let i = parent.cssRules.length - 1; i >= 0; i--) {
     const rule = parent.cssRules[i]
     if (rule_goes(rule)) {
@@ -285,10 +300,15 @@ function clean_rules(parent: RuleParent, test: RefTest | null, counter: Counter)
       else parent.deleteRule(i)
       continue
     }
+    const selector = (rule as CSSStyleRule).selectorText
+    const generated = in_generated || (typeof selector === 'string' && GENERATES_TEXT.test(selector))
     const style = (rule as CSSStyleRule).style as CSSStyleDeclaration | undefined
-    if (style && test && rule_kind(rule) !== 'CSSFontFaceRule') drop_remote_declarations(style, counter, test)
+    if (style && rule_kind(rule) !== 'CSSFontFaceRule') {
+      drop_generated_text(style, generated)
+      if (test) drop_remote_declarations(style, counter, test)
+    }
     const nested = rule as unknown as Partial<RuleParent>
-    if (nested.cssRules && typeof nested.deleteRule === 'function') clean_rules(nested as RuleParent, test, counter)
+    if (nested.cssRules && typeof nested.deleteRule === 'function') clean_rules(nested as RuleParent, test, counter, generated)
   }
 }
 
@@ -426,6 +446,13 @@ export function neutralize_mail_html(html: string, block: boolean | RemoteState,
   for (const img of [...doc.querySelectorAll('img')]) {
     const src = (img.getAttribute('src') ?? '').trim()
     if (src.startsWith('//')) img.setAttribute('src', 'https:' + src)
+  }
+  for (const el of [...doc.querySelectorAll('[style]')]) {
+    const style = (el as HTMLElement).style
+    if (!style) continue
+    const before = style.length
+    drop_generated_text(style, false)
+    if (style.length === 0 && before > 0) el.removeAttribute('style')
   }
   if (test) {
     const scratch = doc.createElement('div').style
