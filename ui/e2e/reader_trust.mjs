@@ -1,0 +1,83 @@
+// What the reader trusts, for the browser tests of both engines: a message whose display name
+// shows an address on the "Vždy od" list while it comes from another, with a remote image, and
+// links whose text claims a bank's address in the ways a sender can make text read one way and
+// the link go another.
+
+/** The address on the "Vždy od" list, shown in the display name of a message from elsewhere. */
+export const LISTED = 'boss@test.local'
+export const SENDER = 'zly@cudzi.example'
+
+// [id, the link's content, its href, more attributes, the warning the status line must show
+// (null: none)]. Each href has a path of its own, by which the status line is told apart.
+const WARNED = '⚠ Text ukazuje www.banka.sk, ale odkaz vedie na zly.example'
+export const LINKS = [
+  ['redirect', 'www.banka.sk', 'https://zly.example/r?url=https://www.banka.sk/', '', WARNED],
+  ['hidden', '<span style="display:none">Kliknite na </span>www.banka.sk', 'https://zly.example/p', '', WARNED],
+  ['rlo', '&#x202E;ks.aknab.www', 'https://zly.example/q', '', WARNED],
+  ['cssbidi', 'ks.aknab.www', 'https://zly.example/s', ' style="direction:rtl;unicode-bidi:bidi-override"', WARNED],
+  ['fullwidth', 'ｗｗｗ．ｂａｎｋａ．ｓｋ', 'https://zly.example/t', '', WARNED],
+  ['zerowidth', 'www.ban&#x200B;ka.sk', 'https://zly.example/z', '', WARNED],
+  ['backslash', 'www.banka.sk', 'https://zly.example\\@www.banka.sk/', '', WARNED],
+  ['own', 'www.banka.sk', 'https://www.banka.sk/ucet', '', null],
+]
+// Text a style sheet would write into a link: the view shows none of it.
+export const GENERATED_ID = 'generated'
+
+/** The list row and the detail of the message, for the image host H. */
+export function trust_message(H) {
+  const html =
+    `<p>Dobrý deň, overte si účet.</p><img src="http://${H}/trust/pixel.gif" width="20" height="20" alt="">` +
+    `<style>.g::before { content: "www.banka.sk" } .g2::after { content: attr(title) }</style>` +
+    LINKS.map(([id, inner, href, attrs]) => `<p><a id="${id}" href="${href}"${attrs}>${inner}</a></p>`).join('') +
+    `<p><a id="${GENERATED_ID}" href="https://zly.example/g"><span class="g"></span><span class="g2" title="banka.sk"></span></a></p>`
+  const detail = {
+    uid: 21, subject: 'Overte si účet', from: `"Boss <${LISTED}>" <${SENDER}>`, from_email: SENDER, to: 'ja@firma.example', cc: '',
+    date: new Date().toISOString(), html, text: null, attachments: [], message_id: '<t21@cudzi.example>', in_reply_to: '', receipt_to: '',
+  }
+  const row = {
+    account_id: 'a1', folder: 'INBOX', uid: 21, subject: 'Overte si účet', from_name: LISTED, from_email: SENDER,
+    date: new Date().toISOString(), seen: false, flagged: false, snippet: '', size: 3000, has_attachments: false,
+    message_id: '<t21@cudzi.example>', thread_id: '<t21@cudzi.example>',
+  }
+  return { row, detail }
+}
+
+/**
+ * Runs in the page (it uses nothing from outside itself): for each link of the reader's view
+ * (`host`, the frame), the warning line the status line shows while the pointer is on it, and
+ * the text the style sheet generates in the generated-content link.
+ */
+export async function status_lines(host, { ids, generated_id }) {
+  const doc = host.contentDocument
+  const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+  const out = {}
+  for (const id of ids) {
+    const a = doc.getElementById(id)
+    const path = new URL(a.href).pathname
+    a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, composed: true }))
+    let line = null
+    for (let t = 0; t < 100; t++) {
+      const status = document.querySelector('.stav-odkazu')
+      if (status && status.textContent.includes(path)) {
+        line = [...status.children].map((c) => c.textContent.trim()).find((x) => x.startsWith('⚠')) ?? null
+        break
+      }
+      await sleep(50)
+    }
+    out[id] = line
+    a.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, composed: true, relatedTarget: document.body }))
+  }
+  const g = doc.getElementById(generated_id)
+  const win = doc.defaultView
+  out[generated_id] = [...g.querySelectorAll('span')].map((s) => [win.getComputedStyle(s, '::before').content, win.getComputedStyle(s, '::after').content].join(' ')).join(' ')
+  return out
+}
+
+/** The argument of status_lines. */
+export const STATUS_ARG = { ids: LINKS.map(([id]) => id), generated_id: GENERATED_ID }
+
+/** Checks what status_lines answered. */
+export function check_lines(assert, got) {
+  for (const [id, , , , warn] of LINKS) assert.equal(got[id], warn, id)
+  assert.doesNotMatch(got[GENERATED_ID], /banka|attr|"/, 'no generated text')
+}
