@@ -232,9 +232,9 @@ Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const Ou
   if (!message) return failed_attempt(store, id, other_error(json::error_text(message.error())), services);
   auto built = smtp_build_message(**account, *message);
   if (!built) return failed_attempt(store, id, built.error(), services);
-  // Sent again after an unknown outcome: the same bytes, so that the recipient's program
-  // can tell a second copy by its Message-ID.
-  if (entry.status == kOutboxMaybeSent && !entry.message_id.empty()) {
+  // Every attempt at one entry hands over the same bytes: sent again after an unknown
+  // outcome, the recipient's program can tell a second copy by its Message-ID.
+  if (!entry.message_id.empty()) {
     auto stored = outbox_bytes(store, id);
     if (!stored) return fail(stored.error());
     if (*stored) {

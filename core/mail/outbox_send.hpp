@@ -95,8 +95,9 @@ class OutboxEntryClaim {
 // with the JSON reader's message for an unreadable stored message; the delivery's error
 // ("odmietnutá" for a 5xx, send_at kept). A store error reading the account or the row is
 // returned with the row unchanged; a failing update of the row replaces the error with
-// its own. A "možno odoslaná" entry is sent again, with its Message-ID, only through
-// this call: the user's "send anyway".
+// its own. A "možno odoslaná" entry is sent again only through this call: the user's
+// "send anyway". Every attempt at an entry sends the bytes of its first one, Message-ID
+// and Date included.
 Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim = OutboxClaim::Wait);
 

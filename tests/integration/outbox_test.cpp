@@ -252,11 +252,13 @@ TEST_F(OutboxAgainstSmtp, APermanentRefusalIsFinalATemporaryOneIsTriedAgain) {
   EXPECT_EQ(t.send_at, "2026-12-15T20:06:18+00:00");
   EXPECT_TRUE(t.error.starts_with("SMTP: správu nedostal nikto: server dočasne odmietol adresáta")) << t.error;
 
-  // An hour on: the temporary one is tried again, the refused one is not.
+  // An hour on: the temporary one is tried again, with the same bytes; the refused one is not.
   now = kT + 3600;
   EXPECT_TRUE(scheduler_pass(store, hooks()));
   EXPECT_EQ(row(refused).pokusy, 1);
   EXPECT_EQ(row(greylisted).pokusy, 2);
+  EXPECT_EQ(row(greylisted).message_id, t.message_id);
+  EXPECT_FALSE(t.message_id.empty());
   // The user's "send now" tries it at once and counts again.
   EXPECT_FALSE(outbox_send_now(store, refused, services()));
   EXPECT_EQ(row(refused).pokusy, 2);
