@@ -294,6 +294,24 @@ TEST(BrowserMode, RefusesOnTheHeadBeforeReadingAnyBody) {
     EXPECT_TRUE(answer.starts_with("HTTP/1.1 413 ")) << answer;
     EXPECT_TRUE(answer.ends_with(kBodyTooLarge)) << answer;
   }
+  // Heads that are too long, malformed or ambiguous are answered at the door as well.
+  const std::string host = "Host: " + b.host() + "\r\n";
+  struct Row {
+    std::string head;
+    const char* status;
+  };
+  const Row rows[] = {
+      {"GET / HTTP/1.1\r\n" + host + "X-Long: " + std::string(20000, 'x') + "\r\n\r\n", "HTTP/1.1 431 "},
+      {"GET / HTTP/1.1\r\n" + host + host + "\r\n", "HTTP/1.1 400 "},
+      {"POST /ipc HTTP/1.1\r\n" + host + "X-Tarvion-Token: " + b.token + "\r\nTransfer-Encoding: chunked\r\n\r\n",
+       "HTTP/1.1 411 "},
+  };
+  for (const auto& r : rows) {
+    RawConn c(b.port);
+    ASSERT_TRUE(c.send_all(r.head));
+    std::string answer = c.read_all();
+    EXPECT_TRUE(answer.starts_with(r.status)) << r.status << " " << answer.substr(0, 200);
+  }
   // 256 MiB actually sent after a head without the token: the memory stays where it was,
   // also at its peak.
   reset_peak_resident();
