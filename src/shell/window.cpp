@@ -120,12 +120,6 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
 }
 
-bool handed_to_opener(std::string_view uri) {
-  for (std::string_view p : {"http:", "https:", "mailto:", "tel:"})
-    if (uri.starts_with(p)) return true;
-  return false;
-}
-
 gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
@@ -134,8 +128,10 @@ gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPol
   const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string uri = raw ? raw : "";
   if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The program has one window: links for another window go to the default program.
-    if (handed_to_opener(uri) && url_allowed(uri)) (void)open_with_default_program(uri);
+    // The program has one window, and a page has one way out: its link check, which asks
+    // when a link looks deceptive and opens the answer through the opener. A request for
+    // another window (Ctrl- or Shift-click, a middle click, a target or window.open) would
+    // hand the address to the desktop before, or besides, that answer, so it opens nothing.
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -205,8 +201,8 @@ WebKitWebContext* make_context(const std::filesystem::path& data_dir, Shell* she
 
 WebKitUserContentManager* make_content_manager(Shell* shell, const std::string& page_script) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  for (const char* src : {kOpenerScript, kNotificationScript}) {
-    WebKitUserScript* s = webkit_user_script_new(src, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
+  {
+    WebKitUserScript* s = webkit_user_script_new(kNotificationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
                                                  WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
     webkit_user_content_manager_add_script(ucm, s);
     webkit_user_script_unref(s);

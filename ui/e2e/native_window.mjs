@@ -6,7 +6,7 @@
 // tarvion:// scheme, the program's content security policy, the navigation policy) is the
 // window as users get it.
 import { spawn, execFileSync } from 'node:child_process'
-import { existsSync, mkdtempSync, rmSync, writeFileSync } from 'node:fs'
+import { chmodSync, existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { dirname, join } from 'node:path'
 import { stand_in_commands } from './stand_in_commands.mjs'
@@ -110,22 +110,53 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
 })();`
 }
 
-/** Runs the probe with `script` in a fresh data folder; resolves to its exit code and stderr. */
-export async function run_in_native_window(script, timeout_s = 400) {
+/**
+ * The desktop's opener of web links in `dir`: every http(s) address the program hands to the
+ * desktop is written as a line of `dir`/opened. Its environment for the probe.
+ */
+function recording_opener(dir) {
+  const apps = join(dir, 'data', 'applications')
+  mkdirSync(apps, { recursive: true })
+  mkdirSync(join(dir, 'config'), { recursive: true })
+  const record = join(dir, 'record.sh')
+  writeFileSync(record, `#!/bin/sh\nprintf '%s\\n' "$1" >> '${join(dir, 'opened')}'\n`)
+  chmodSync(record, 0o755)
+  writeFileSync(
+    join(apps, 'tarvion-test-opener.desktop'),
+    `[Desktop Entry]\nType=Application\nName=Tarvion test opener\nExec=${record} %u\nNoDisplay=true\nMimeType=x-scheme-handler/http;x-scheme-handler/https;\n`,
+  )
+  const list = '[Default Applications]\nx-scheme-handler/http=tarvion-test-opener.desktop\nx-scheme-handler/https=tarvion-test-opener.desktop\n'
+  writeFileSync(join(apps, 'mimeapps.list'), list)
+  writeFileSync(join(dir, 'config', 'mimeapps.list'), list)
+  return { XDG_CONFIG_HOME: join(dir, 'config') }
+}
+
+/**
+ * Runs the probe with `script` in a fresh data folder; resolves to its exit code and stderr,
+ * and with `opener` (the last address the page opens) also to `opened`: the web addresses
+ * handed to the desktop, in order.
+ */
+export async function run_in_native_window(script, timeout_s = 400, { opener = false } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-native-'))
   const file = join(dir, 'page.js')
   writeFileSync(file, script)
+  const extra = opener ? recording_opener(dir) : {}
   // xvfb-run -a counts up from -n; a start number of its own keeps parallel runs apart.
   const display = String(100 + (process.pid % 800))
   const child = spawn('timeout', [String(timeout_s), 'xvfb-run', '-a', '-n', display, probe_path(), file], {
-    env: { ...process.env, XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache') },
+    env: { ...process.env, XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache'), ...extra },
     stdio: ['ignore', 'ignore', 'pipe'],
   })
   let stderr = ''
   child.stderr.on('data', (c) => (stderr += c))
   const code = await new Promise((r) => child.on('exit', (c) => r(c)))
+  const read_opened = () => (existsSync(join(dir, 'opened')) ? readFileSync(join(dir, 'opened'), 'utf8').split('\n').filter(Boolean) : [])
+  // The desktop starts its opener on its own time: the page's last opening (`opener`, the
+  // address it opens through the link check) is waited for, so everything before it is in.
+  for (let t = 0; opener && code === 0 && t < 150 && !read_opened().includes(opener); t++) await new Promise((r) => setTimeout(r, 100))
+  const opened = opener ? read_opened() : []
   // The engine's helper processes can outlive the probe by a moment and still write into
   // the folder while it goes (ENOTEMPTY): removal is tried again for them.
   rmSync(dir, { recursive: true, force: true, maxRetries: 10, retryDelay: 100 })
-  return { code, stderr }
+  return { code, stderr, opened }
 }

@@ -1,0 +1,88 @@
+// What the reader trusts, in the native window's WebKitGTK (reader_trust.mjs): the "Vždy od"
+// list by the parsed sender, the link check on the text as shown and the host it goes to, and
+// no way out of the page but that check: a Ctrl- or Shift-click on a link, or a page asking for
+// another window, hands nothing to the desktop; only the answer of the check opens a link, once.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { default_profile } from './stub_server.mjs'
+import { ACCOUNT } from './fixtures.mjs'
+import { image_host } from './remote_vectors.mjs'
+import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+import { LISTED, SENDER, STATUS_ARG, check_lines, status_lines, trust_message } from './reader_trust.mjs'
+
+const OWN = 'https://www.banka.sk/ucet'
+
+// In the page: open the message, report the status lines, then try every way out of the page.
+async function drive(t, h) {
+  ;(await t.until(() => document.querySelector('.row'))).click()
+  await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
+  const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.getElementById('own') && document.querySelector('.reader-mail'))
+  const listed = h.names()
+  await t.beacon('offered', !!t.button('Vždy od ' + listed.sender))
+  await t.beacon('lines', await h.status_lines(host, h.arg()))
+  const doc = host.contentDocument
+  const click = (id, mods) =>
+    doc.getElementById(id).dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0, ...mods }))
+  const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
+  const asked = []
+  for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }]]) {
+    click(id, mods)
+    asked.push(!!(await t.until(() => t.button('Otvoriť skutočnú adresu'))))
+    await t.sleep(300)
+    asked.push(opens())
+    t.button('Zrušiť').click()
+    await t.until(() => !t.button('Otvoriť skutočnú adresu'))
+  }
+  // A page's own request for another window.
+  window.open('https://zly.example/okno', '_blank')
+  const a = document.createElement('a')
+  a.href = 'https://zly.example/ciel'
+  a.target = '_blank'
+  document.body.appendChild(a)
+  a.click()
+  a.remove()
+  await t.sleep(300)
+  // The control: a link whose text is its own host opens once, through the check.
+  click('own', { ctrlKey: true })
+  await t.until(() => opens() > 0)
+  await t.beacon('asked', { asked, opens: opens() })
+}
+
+const missing = native_window_missing()
+
+describe('what the reader trusts, in the native window', { skip: missing || false }, () => {
+  let images, run
+  before(async () => {
+    images = await image_host()
+    const H = `127.0.0.1:${images.port}`
+    const { row, detail } = trust_message(H)
+    const profile = default_profile()
+    const data = { profile, accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|21': detail } }
+    // The "Vždy od" list as the window keeps it, set before the front end starts.
+    const prelude = `localStorage.setItem('tarvion.obrazky.odosielatelia', ${JSON.stringify(JSON.stringify([LISTED]))});`
+    const helpers = { status_lines, arg: `() => (${JSON.stringify(STATUS_ARG)})`, names: `() => (${JSON.stringify({ sender: SENDER })})` }
+    const script = prelude + native_page_script(data, `http://${H}`, drive, helpers, ['plugin:opener|open_url'])
+    run = await run_in_native_window(script, 400, { opener: OWN })
+  })
+  after(async () => {
+    await images?.stop()
+  })
+
+  it('the page ran to its end', () => {
+    assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
+  })
+
+  it('a display name showing a listed address loads nothing; the list offers the parsed sender', () => {
+    assert.equal(images.reports['/report/offered'], true)
+    assert.deepEqual(images.hits.filter((p) => !p.startsWith('/report/')), [])
+  })
+
+  it('each link is judged by its text as shown against the host it goes to', () => {
+    check_lines(assert, images.reports['/report/lines'])
+  })
+
+  it('a Ctrl- or Shift-click asks first and opens nothing until answered; nothing else leaves the page', () => {
+    assert.deepEqual(images.reports['/report/asked'], { asked: [true, 0, true, 0], opens: 1 })
+    assert.deepEqual(run.opened, [OWN])
+  })
+})
