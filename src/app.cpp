@@ -8,8 +8,10 @@ void App::manage(AppState state) {
   if (!state_.compare_exchange_strong(expected, fresh, std::memory_order_acq_rel)) delete fresh;
 }
 
-std::expected<Store, std::string> App::store() const {
+std::expected<Store, Failure> App::store() const {
   const AppState* s = state();
+  if (!s && start_failure)
+    return std::unexpected(Failure(start_failure_text(*start_failure), error_kind_wire(ErrorId::StartFailed)));
   if (!s) return std::unexpected("stav aplikácie ešte nie je pripravený");
   return s->store;
 }

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "blocking_pool.hpp"
 #include "dispatch.hpp"
@@ -13,6 +14,7 @@
 #include "predvoleny_mail.hpp"
 #include "scheduler.hpp"
 #include "shell/config.hpp"
+#include "start_failure.hpp"
 #include "store/contact_search_cache.hpp"
 #include "store/store.hpp"
 
@@ -44,8 +46,15 @@ class App {
   void manage(AppState state);
   // nullptr before setup.
   const AppState* state() const { return state_.load(std::memory_order_acquire); }
-  // The store, or the text answered when setup has not registered it.
-  std::expected<Store, std::string> store() const;
+  // The store, or the text answered when setup has not registered it (the start failure's
+  // when the store could not be opened).
+  std::expected<Store, Failure> store() const;
+
+  // Set by setup, before any command is delivered, when the store could not be opened: the
+  // window stays and tells the user (command stav_spustenia); the exit code is then 101.
+  std::optional<StartFailure> start_failure;
+  // Set by setup when the store opened but the disk has no room left (DiskFull).
+  ErrorId start_warning = ErrorId::None;
 
   // The count of stored settings documents the views were last told of (profile_event.hpp).
   std::atomic<uint64_t> profile_saves_told{0};

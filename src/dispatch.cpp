@@ -9,6 +9,12 @@
 
 namespace tarvion::app {
 
+Failure failure_of(const CoreError& e) { return Failure(core_error_display(e), error_kind_wire(e.id)); }
+
+// The reader's text stays as the command argument rules word it; the front end says it in
+// Slovak by the kind.
+Failure Args::bad_argument(std::string text) { return Failure(std::move(text), error_kind_wire(ErrorId::BadArgument)); }
+
 const Json& Args::object() const {
   static const Json kEmpty = Json::object();
   return object_.is_object() ? object_ : kEmpty;
@@ -112,7 +118,10 @@ std::string answer_text(const Answer& answer) {
   // give: putting the value into an envelope object first copied all of it (a synced
   // folder's page of rows), on the main thread.
   if (answer) return "{\"ok\":" + json_text(*answer) + "}";
-  return "{\"error\":" + json_text(Json(answer.error())) + "}";
+  const Failure& f = answer.error();
+  std::string out = "{\"error\":" + json_text(Json(static_cast<const std::string&>(f)));
+  if (!f.kind.empty()) out += ",\"kind\":" + json_text(Json(std::string(f.kind)));
+  return out + "}";
 }
 
 }  // namespace tarvion::app

@@ -18,6 +18,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/core_error.hpp"
 #include "base/json_read.hpp"
 
 namespace tarvion::shell {
@@ -30,8 +31,21 @@ class App;
 
 using Json = json::Value;  // nlohmann::ordered_json
 
-// A value, or the error text answered to the front end.
-using Answer = std::expected<Json, std::string>;
+// An answer's error: the text the front end shows unchanged, and beside it the kind the
+// front end may decide on (an id of the table of error kinds, base/error_kinds.def; empty
+// when there is only the text). A text is a Failure without a kind.
+struct Failure : std::string {
+  std::string_view kind;
+  Failure() = default;
+  Failure(std::string text, std::string_view k = {}) : std::string(std::move(text)), kind(k) {}
+  Failure(const char* text) : std::string(text) {}
+};
+
+// A core error as the command answers it: its display text and its kind.
+Failure failure_of(const CoreError& e);
+
+// A value, or the error answered to the front end.
+using Answer = std::expected<Json, Failure>;
 
 // The named arguments of one call, read by the strict JSON rules with the dispatch's
 // texts ("invalid args `{key}` for command `{command}`: …"). Commands read them in the
@@ -41,15 +55,20 @@ class Args {
   Args(std::string_view command, const Json& object) : command_(command), object_(object) {}
 
   // T is any type the JSON reader knows (texts, integers, bool, lists, maps, records).
+  // A failure is of the kind "zly_argument".
   template <class T>
-  std::expected<T, std::string> required(std::string_view key) const {
-    return json::arg<T>(object(), command_, key);
+  std::expected<T, Failure> required(std::string_view key) const {
+    auto r = json::arg<T>(object(), command_, key);
+    if (!r) return std::unexpected(bad_argument(std::move(r.error())));
+    return std::move(*r);
   }
 
   // A missing key or null gives nullopt.
   template <class T>
-  std::expected<std::optional<T>, std::string> optional(std::string_view key) const {
-    return json::arg<std::optional<T>>(object(), command_, key);
+  std::expected<std::optional<T>, Failure> optional(std::string_view key) const {
+    auto r = json::arg<std::optional<T>>(object(), command_, key);
+    if (!r) return std::unexpected(bad_argument(std::move(r.error())));
+    return std::move(*r);
   }
 
   // The argument as it came, unread (nullptr when missing), for values whose shape the
@@ -57,6 +76,7 @@ class Args {
   const Json* raw(std::string_view key) const { return json::find_arg(object(), key); }
 
   std::string_view command() const { return command_; }
+  static Failure bad_argument(std::string text);
   // Every call's arguments as one object; anything else reads as no arguments.
   const Json& object() const;
 
@@ -113,7 +133,7 @@ std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::stri
 // A command that already wrote its answer as JSON text.
 Answer answer_from_text(const std::expected<std::string, std::string>& text);
 
-// {"ok":VALUE} or {"error":TEXT}.
+// {"ok":VALUE}, {"error":TEXT} or {"error":TEXT,"kind":ID}.
 std::string answer_text(const Answer& answer);
 
 }  // namespace tarvion::app

@@ -35,7 +35,8 @@ int run(const Options& options) {
   register_all_commands(app->commands);
   int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app, {options.page_script});
   shut_down(*app);
-  return code;
+  // A start that could not open the store stayed open only to say so.
+  return app->start_failure && code == 0 ? 101 : code;
 }
 
 }  // namespace tarvion::app

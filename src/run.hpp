@@ -2,7 +2,8 @@
 // queue, the plugins (opener, process, notification), the command handler, the fixed
 // configuration built on its own 8 MiB thread, then the window (or the browser mode),
 // whose setup opens the store. The exit code is 0 after a normal end and 101 when
-// start-up failed.
+// start-up failed; a store that could not be opened leaves the window open to say so, and
+// its end is 101 too.
 #pragma once
 
 #include <chrono>

@@ -2,6 +2,7 @@
 
 #include <glib.h>
 
+#include <cstdio>
 #include <optional>
 
 #include "app.hpp"
@@ -33,7 +34,13 @@ std::filesystem::path resolve_data_directory() {
 
 std::expected<void, std::string> setup_app(App& app, const std::filesystem::path& data_dir) {
   auto store = open_store(data_dir / kDatabaseFile);
-  if (!store) return std::unexpected("databáza sa nedá otvoriť: " + core_error_debug(store.error()));
+  if (!store) {
+    // The window stays and says what happened; standard error keeps the whole error.
+    std::fprintf(stderr, "databáza sa nedá otvoriť: %s\n", core_error_debug(store.error()).c_str());
+    app.start_failure = start_failure_of(store.error(), data_dir / kDatabaseFile);
+    return {};
+  }
+  if (disk_nearly_full(data_dir)) app.start_warning = ErrorId::DiskFull;
   if (auto days = body_retention_days(*store); days && *days > 0) prune_bodies(*store, *days);
   app.manage(AppState{*store});
   if (auto st = start_scheduler(app); !st) return std::unexpected(st.error().text);

@@ -20,8 +20,9 @@ inline constexpr const char* kDatabaseFile = "tarvion.sqlite";
 // left for open_store to report.
 std::filesystem::path resolve_data_directory();
 
-// On failure the text for standard error, such as
-// "databáza sa nedá otvoriť: " and the debug form of the store's error.
+// A store that cannot be opened is no failure here: it is kept in app.start_failure (with a
+// line "databáza sa nedá otvoriť: " and the error's debug form on standard error) and the
+// window tells the user. On failure the text for standard error (the scheduler's).
 std::expected<void, std::string> setup_app(App& app);
 // The same with a given data directory (tests).
 std::expected<void, std::string> setup_app(App& app, const std::filesystem::path& data_dir);

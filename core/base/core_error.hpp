@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/error_kind.hpp"
+
 namespace tarvion {
 
 enum class CoreErrorKind { Db, Keyring, Tls, Imap, Smtp, Parse, Other };
@@ -21,6 +23,11 @@ struct CoreError {
   int code = 0;
   // Tls: the resolver found no address for the name, which no errno says.
   bool unresolved = false;
+  // The row of the table of error kinds the text was made from; None for a text of its own.
+  // Callers decide on it (and the commands answer it beside the text), never on the text.
+  ErrorId id = ErrorId::None;
+  // With an id: the outside words (a server's, a library's) quoted at the end of the text.
+  std::string outside;
 };
 
 template <class T>
@@ -39,6 +46,10 @@ inline CoreError imap_error(std::string text) { return {CoreErrorKind::Imap, std
 inline CoreError smtp_error(std::string text) { return {CoreErrorKind::Smtp, std::move(text), 0}; }
 inline CoreError parse_error(std::string text) { return {CoreErrorKind::Parse, std::move(text), 0}; }
 inline CoreError other_error(std::string text) { return {CoreErrorKind::Other, std::move(text), 0}; }
+// A CoreError of `kind` whose text is the row of `id` with the outside words quoted after it.
+inline CoreError kinded_error(CoreErrorKind kind, ErrorId id, std::string_view outside = {}) {
+  return {kind, error_kind_text(id, outside), 0, false, id, std::string(outside)};
+}
 // An I/O error passed on by the connection layer; with an errno it reads like the
 // system's message followed by " (os error N)".
 CoreError io_error(std::string text);

@@ -10,11 +10,26 @@
 namespace tarvion {
 namespace {
 
+// The row of an error status: what the status means and what to do.
+ErrorId status_kind(long status) {
+  switch (status) {
+    case 401: return ErrorId::DavUnauthorized;
+    case 403: return ErrorId::DavForbidden;
+    case 404: return ErrorId::DavNotFound;
+    case 507: return ErrorId::DavFull;
+    default: return status >= 500 ? ErrorId::DavServerFault : ErrorId::DavStatus;
+  }
+}
+
+// The status in Slovak, then the request and the start of the server's own answer in
+// quotes (what a question to support needs); a 401 needs none of it.
 CoreError status_error(long status, std::string_view method, std::string_view url, std::string_view body) {
-  if (status == 401) return other_error(std::string(kDavLoginRefused));
+  ErrorId id = status_kind(status);
+  if (id == ErrorId::DavUnauthorized) return kinded_error(CoreErrorKind::Other, id);
   std::string reason = utf8_lossy(body);
-  return other_error("DAV " + std::to_string(status) + " " + std::string(method) + " " + without_userinfo(url) +
-                     ": " + std::string(utf8_prefix(reason, kDavReasonChars)));
+  std::string outside = std::to_string(status) + " " + std::string(method) + " " + without_userinfo(url);
+  if (!reason.empty()) outside += ": " + std::string(utf8_prefix(reason, kDavReasonChars));
+  return kinded_error(CoreErrorKind::Other, id, outside);
 }
 
 CoreError failure_error(const http::Failure& f, std::string_view method, std::string_view url,
@@ -27,14 +42,17 @@ CoreError failure_error(const http::Failure& f, std::string_view method, std::st
     case http::FailureKind::TooManyRedirects:
       return other_error(std::string(kDavUnreachable) + std::string(kDavTooManyRedirects));
     case http::FailureKind::TooLong:
-      return other_error(std::string(kDavReplyTooLong));
+      return kinded_error(CoreErrorKind::Other, ErrorId::DavTooLong);
+    case http::FailureKind::TimedOut:
+      if (f.status >= 200 && !http::is_redirect_status(f.status)) break;
+      return {CoreErrorKind::Other, std::string(kDavUnreachable) + http::failure_words(f), 0, false, ErrorId::TimedOut};
     default:
       break;
   }
   // The status line of a good reply came and its body did not: the body is unreadable.
   if (f.status >= 200 && !http::is_redirect_status(f.status))
-    return other_error(std::string(kDavReplyUnreadable) + f.description);
-  return other_error(std::string(kDavUnreachable) + f.description);
+    return other_error(std::string(kDavReplyUnreadable) + http::failure_words(f));
+  return other_error(std::string(kDavUnreachable) + http::failure_words(f));
 }
 
 }  // namespace

@@ -19,11 +19,10 @@
 
 namespace tarvion {
 
-// The error texts of a request (all CoreError Other, shown unchanged).
+// The error texts of a request (all CoreError Other, shown unchanged). An error status is a
+// row of the table of error kinds (its id tells a 401, a 507 or a reply over 10 MiB apart),
+// the request and the start of the server's answer quoted after it.
 inline constexpr std::string_view kDavUnreachable = "DAV server nedostupný: ";
-inline constexpr std::string_view kDavLoginRefused =
-    "server odmietol prihlásenie (iCloud a Fastmail chcú heslo aplikácie)";
-inline constexpr std::string_view kDavReplyTooLong = "odpoveď DAV servera je dlhšia ako 10 MiB";
 inline constexpr std::string_view kDavReplyUnreadable = "odpoveď DAV servera sa nedala prečítať: ";
 inline constexpr std::string_view kDavTooManyRedirects = "príliš veľa presmerovaní";
 inline constexpr std::string_view kDavRedirectRefused = "presmerovanie na nepovolenú adresu";
@@ -52,11 +51,11 @@ std::string basic_auth_header(std::string_view user, std::string_view password);
 // Sends `method` to `url` with the headers Authorization, Depth and Content-Type
 // ("application/xml; charset=utf-8") and the body; gives the reply body of a status below
 // 400, or the error:
-//   401: kDavLoginRefused, or kDavLoginElsewhere when a redirect left the origin first;
+//   401: the kind DavUnauthorized, or kDavLoginElsewhere when a redirect left the origin first;
 //   other statuses from 400: "DAV {status} {method} {url}: {first 160 characters of the body}";
 //   transport failures and time-outs: kDavUnreachable + the client's text;
 //   a refused redirect target: that target's refusal by check_dav_url;
-//   a body over 10 MiB: kDavReplyTooLong; a good reply whose body did not arrive in
+//   a body over 10 MiB: the kind DavTooLong; a good reply whose body did not arrive in
 //   time: kDavReplyUnreadable + the client's text.
 Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
                                 std::string_view depth, std::string_view body);

@@ -1,5 +1,7 @@
 #include "http/http_client.hpp"
 
+#include "base/error_kind.hpp"
+
 #include <curl/curl.h>
 
 #include <memory>
@@ -268,6 +270,11 @@ std::expected<Response, Failure> send(Request rq) {
     }
     return Response{hop->status, std::move(hop->headers), std::move(hop->body), std::move(url)};
   }
+}
+
+std::string failure_words(const Failure& f) {
+  if (f.kind == FailureKind::TimedOut) return error_kind_text(ErrorId::TimedOut);
+  return f.description;
 }
 
 }  // namespace tarvion::http

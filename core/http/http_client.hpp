@@ -91,6 +91,10 @@ struct Failure {
 
 std::expected<Response, Failure> send(Request request);
 
+// The failure's words for the user: a time-out in Slovak (libcurl's English adds nothing
+// to it), every other failure libcurl's description.
+std::string failure_words(const Failure& f);
+
 // "scheme://host:port" in lower case with the scheme's default port filled in; empty for
 // a URL libcurl cannot read.
 std::string origin_of(std::string_view url);

@@ -82,7 +82,11 @@ CoreError kabrix_http_error(const KabrixFailure& failure) {
   return other_error("Kabrix " + std::to_string(failure.status) + ": " + std::string(utf8_prefix(reason, kReasonChars)));
 }
 
-CoreError kabrix_reply_error(const json::Error& e) { return other_error("odpoveď Kabrixa: " + json::reply_read_error_text(e)); }
+CoreError kabrix_reply_error(const json::Error& e) {
+  CoreError out = other_error("odpoveď Kabrixa: " + json::reply_read_error_text(e));
+  out.outside = json::reply_read_error_text(e);
+  return out;
+}
 
 Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_text, std::string_view path,
                                    const KabrixOptions& options) {
@@ -137,9 +141,12 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
     // The status line came, the body did not: an error status keeps its number, and a
     // good reply that ran out of time counts as unreadable.
     if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));
-    if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status))
-      return fail(other_error("odpoveď Kabrixa: " + f.description));
-    return fail(kabrix_http_error({.transport = true, .description = f.description}));
+    if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status)) {
+      CoreError e = other_error("odpoveď Kabrixa: " + http::failure_words(f));
+      e.outside = http::failure_words(f);
+      return fail(std::move(e));
+    }
+    return fail(kabrix_http_error({.transport = true, .description = http::failure_words(f)}));
   }
   if (reply->status >= 400)
     return fail(kabrix_http_error({.status = reply->status, .body = std::move(reply->body)}));

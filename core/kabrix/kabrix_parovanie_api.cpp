@@ -8,8 +8,8 @@
 namespace tarvion {
 
 CoreError without_reply_prefix(CoreError e) {
-  static constexpr std::string_view kPrefix = "odpoveď Kabrixa: ";
-  if (e.kind == CoreErrorKind::Other && e.text.starts_with(kPrefix)) e.text.erase(0, kPrefix.size());
+  // The frame keeps the reply's own words beside its prefixed text.
+  if (e.kind == CoreErrorKind::Other && e.id == ErrorId::None && !e.outside.empty()) e.text = e.outside;
   return e;
 }
 

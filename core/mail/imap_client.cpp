@@ -164,7 +164,13 @@ Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account, const
   auto config = system_tls_client_config();
   if (!config) return fail(CoreError{CoreErrorKind::Tls, config.error().text, config.error().code});
   auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host, op.left());
-  if (!tls) return fail(imap_error(op.over() ? op.expired().text : "TLS: " + tls.error().text));
+  if (!tls && op.over()) return fail(imap_error(op.expired().text));
+  if (!tls) {
+    CoreError e = tls.error();
+    e.kind = CoreErrorKind::Imap;
+    e.text = "TLS: " + e.text;
+    return fail(std::move(e));
+  }
   tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
   return std::make_unique<ImapStream>(std::move(*tls), t, op);
 }
@@ -173,6 +179,8 @@ Result<imap::ImapSession> login_password(imap::ImapConnection conn, const Accoun
   auto password = vault_get(account.id);
   if (!password) return fail(password.error());
   auto session = imap::session_login(std::move(conn), account.username, *password);
+  if (!session && session.error().error.kind == imap::ImapErrorKind::No)
+    return fail(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, session.error().error.detail));
   if (!session) return fail(imap_error_to_core(session.error().error));
   return std::move(*session);
 }
@@ -199,7 +207,23 @@ GoogleTokenSource google_token_source() {
   return [](const Account& account) { return google_token_via_kabrix(account.email); };
 }
 
-CoreError imap_error_to_core(const imap::ImapLibError& e) { return imap_error(imap::imap_error_text(e)); }
+CoreError imap_error_to_core(const imap::ImapLibError& e) {
+  switch (e.kind) {
+    case imap::ImapErrorKind::ConnectionLost: return kinded_error(CoreErrorKind::Imap, ErrorId::Dropped);
+    case imap::ImapErrorKind::Validate:
+      return kinded_error(CoreErrorKind::Imap, ErrorId::BadCharacter, imap::imap_error_text(e));
+    case imap::ImapErrorKind::Io:
+      // The stream's failure with the system's number: the network's kind, the system's words.
+      if (e.os_error != 0) {
+        CoreError io{CoreErrorKind::Tls, e.detail, e.os_error};
+        if (ErrorId id = io_failure_id(io_failure_of(io)); id != ErrorId::None)
+          return kinded_error(CoreErrorKind::Imap, id, e.detail);
+      }
+      break;
+    default: break;
+  }
+  return imap_error(imap::imap_error_text(e));
+}
 
 std::string imap_deadline_text(std::chrono::milliseconds operation) {
   return "server nedokončil odpoveď do " + std::to_string((operation.count() + 999) / 1000) +

@@ -18,7 +18,10 @@ namespace tarvion {
 namespace {
 
 std::unexpected<CoreError> address_error(std::string_view text, std::string_view why) {
-  return fail(smtp_error(fmt::format("adresa „{}“: {}", text, why)));
+  CoreError e = smtp_error(fmt::format("adresa „{}“: {}", text, error_kind_text(ErrorId::BadAddress, why)));
+  e.id = ErrorId::BadAddress;
+  e.outside = why;
+  return fail(std::move(e));
 }
 
 // Bodies travel with LF inside GMime; the whole message gets CR LF when it is written.

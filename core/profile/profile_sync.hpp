@@ -23,13 +23,15 @@ struct SyncConfig {
   std::string device;
   std::string last_sync;
   std::string last_result;
+  // The last exchange failed (last_result then says why): what the settings show as an error.
+  bool last_failed = false;
 };
 
 // The configuration; none when the setting is absent, empty or not a readable
 // SyncConfig (sync is off); an error only when the setting cannot be read.
 Result<std::optional<SyncConfig>> load_sync_config(const Store& store);
 
-// The stored form: the compact object of the five members in declaration order.
+// The stored form: the compact object of the six members in declaration order.
 std::string sync_config_to_json(const SyncConfig& config);
 
 // One exchange with the sync server; answers its status text. It records its own outcome
@@ -56,5 +58,6 @@ struct tarvion::json::Record<tarvion::SyncConfig> {
   using S = tarvion::SyncConfig;
   static constexpr std::string_view name = "SyncConfig";
   static constexpr auto members = std::tuple{req("url", &S::url), req("email", &S::email), opt("device", &S::device),
-                                             opt("last_sync", &S::last_sync), opt("last_result", &S::last_result)};
+                                             opt("last_sync", &S::last_sync), opt("last_result", &S::last_result),
+                                             opt("last_failed", &S::last_failed)};
 };

@@ -2,12 +2,34 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+
 namespace tarvion::db {
+
+ErrorId error_kind_of_code(int code) {
+  switch (code & 0xff) {
+    case SQLITE_CORRUPT:
+    case SQLITE_NOTADB: return ErrorId::DbDamaged;
+    case SQLITE_BUSY:
+    case SQLITE_LOCKED: return ErrorId::DbLocked;
+    case SQLITE_READONLY:
+    case SQLITE_PERM: return ErrorId::DbReadOnly;
+    case SQLITE_FULL: return ErrorId::DiskFull;
+    case SQLITE_CANTOPEN: return ErrorId::DbUnopenable;
+    default: return ErrorId::None;
+  }
+}
 
 CoreError error_of(sqlite3* d, int rc) {
   const char* msg = d ? sqlite3_errmsg(d) : sqlite3_errstr(rc);
   int code = d ? sqlite3_extended_errcode(d) : rc;
-  return db_error(msg ? msg : sqlite3_errstr(rc), code);
+  std::string text = msg ? msg : sqlite3_errstr(rc);
+  // A write error that says the disk is full (ENOSPC) is the full disk, whatever its code.
+  ErrorId id = d && sqlite3_system_errno(d) == ENOSPC ? ErrorId::DiskFull : error_kind_of_code(code);
+  if (id == ErrorId::None) return db_error(std::move(text), code);
+  CoreError e = kinded_error(CoreErrorKind::Db, id, text);
+  e.code = code;
+  return e;
 }
 
 Statement& Statement::operator=(Statement&& o) noexcept {

@@ -125,6 +125,10 @@ class Transaction {
   Connection* conn_ = nullptr;
 };
 
+// The failure of a call on `d`: SQLite's extended code, and for a damaged or locked file, a
+// full disk or one that cannot be written, the row of the table of error kinds with SQLite's
+// words after it.
 CoreError error_of(sqlite3* d, int rc);
+ErrorId error_kind_of_code(int code);
 
 }  // namespace tarvion::db

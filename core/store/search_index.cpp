@@ -235,10 +235,8 @@ Status register_search_fold(sqlite3* db) {
   return {};
 }
 
-Status setup_search_index(db::Connection& c) {
-  if (auto r = c.exec_batch("PRAGMA recursive_triggers=ON"); !r) return r;
-  if (auto r = c.exec_batch("BEGIN IMMEDIATE"); !r) return r;
-  auto body = [&]() -> Status {
+Status search_index_schema(db::Connection& c) {
+  return [&]() -> Status {
     auto r = c.exec_batch(
         "CREATE TABLE IF NOT EXISTS hladanie_stav (tabulka TEXT PRIMARY KEY, hranica INTEGER NOT NULL, "
         "hotovo INTEGER NOT NULL, verzia INTEGER NOT NULL)");
@@ -260,6 +258,12 @@ Status setup_search_index(db::Connection& c) {
     }
     return {};
   }();
+}
+
+Status setup_search_index(db::Connection& c) {
+  if (auto r = c.exec_batch("PRAGMA recursive_triggers=ON"); !r) return r;
+  if (auto r = c.exec_batch("BEGIN IMMEDIATE"); !r) return r;
+  auto body = search_index_schema(c);
   if (!body) {
     (void)c.exec_batch("ROLLBACK");
     return body;

@@ -66,6 +66,8 @@ Status register_search_fold(sqlite3* db);
 // Creates the tables and triggers and the filler's state, in one transaction; empties a
 // stale index. Cheap: it never reads the cached texts.
 Status setup_search_index(db::Connection& c);
+// The same inside a transaction the caller holds (recursive triggers already on).
+Status search_index_schema(db::Connection& c);
 
 // True when the prefilter can be used (rows not indexed yet count as candidates, so now
 // always; kept for a table that would have to be complete first).

@@ -1,14 +1,17 @@
 // Store file format
 // =================
 // One SQLite file, "tarvion.sqlite". The schema has no version number: it only grows,
-// by CREATE ... IF NOT EXISTS at every opening and by added columns whose ALTER TABLE
-// fails harmlessly (duplicate column) once applied. Columns therefore keep their
-// creation order, and a column added by migration stands last. Booleans are 0/1
+// by CREATE ... IF NOT EXISTS and by added columns, each ALTER TABLE run only when its
+// column is not there yet. Columns therefore keep their creation order, and a column
+// added by migration stands last. Opening compares the file with what these steps make
+// (in a database in memory) and writes nothing when the file has it all: a file on a full
+// disk still opens for reading. A step that fails stops the opening with a named error. Booleans are 0/1
 // integers, program time stamps are RFC 3339 texts compared as text, column defaults
 // use SQLite's own "YYYY-MM-DD HH:MM:SS" UTC text.
 #include "store/store.hpp"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -17,6 +20,7 @@
 #include <system_error>
 
 #include "store/bezdia.hpp"
+#include "store/schema_check.hpp"
 #include "store/search_index.hpp"
 #include "base/time_util.hpp"
 
@@ -135,6 +139,119 @@ std::optional<db::Connection> open_search_reader(const std::filesystem::path& pa
   return std::move(*c);
 }
 
+// "ALTER TABLE t ADD COLUMN c …": the table and the column it adds.
+std::pair<std::string_view, std::string_view> added_column(std::string_view alter) {
+  auto word = [&](size_t n) {
+    size_t at = 0;
+    for (size_t i = 0; i < n; ++i) at = alter.find(' ', at) + 1;
+    return alter.substr(at, alter.find(' ', at) - at);
+  };
+  return {word(2), word(5)};
+}
+
+// The schema batch, the migrations of columns still missing and the search index's tables.
+// A migration that fails names itself; a file whose tables lack what the program needs
+// after these steps is not this program's.
+Status make_schema(db::Connection& c) {
+  if (auto r = c.exec_batch(kSchema); !r) {
+    CoreError e = r.error();
+    if ((e.code & 0xff) == SQLITE_ERROR) {
+      e.id = ErrorId::DbForeign;
+      e.outside = e.text;
+    }
+    return fail(std::move(e));
+  }
+  for (const char* m : kMigrations) {
+    auto [table, column] = added_column(m);
+    auto has = column_exists(c, table, column);
+    if (!has) return fail(has.error());
+    if (*has) continue;
+    if (auto r = c.exec_batch(m); !r) {
+      CoreError e = r.error();
+      e.text = std::string(table) + "." + std::string(column) + ": " + e.text;
+      if (e.id == ErrorId::None) {
+        e.id = ErrorId::Migration;
+        e.outside = e.text;
+      }
+      return fail(std::move(e));
+    }
+  }
+  return search_index_schema(c);
+}
+
+// What the schema steps make, in a database in memory.
+Result<SchemaSnapshot> wanted_schema() {
+  auto mem = db::Connection::open(":memory:");
+  if (!mem) return fail(mem.error());
+  if (auto r = register_bezdia(mem->raw()); !r) return fail(r.error());
+  if (auto r = register_search_fold(mem->raw()); !r) return fail(r.error());
+  if (auto r = make_schema(*mem); !r) return fail(r.error());
+  return schema_snapshot(*mem);
+}
+
+Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wanted);
+
+// Writes only when the file lacks something: WAL journalling, or a part of the schema.
+Status bring_schema_current(db::Connection& c) {
+  auto wanted = wanted_schema();
+  if (!wanted) return fail(wanted.error());
+  auto file = schema_snapshot(c);
+  if (!file) return fail(file.error());
+  auto journal = c.prepare("PRAGMA journal_mode");
+  if (!journal) return fail(journal.error());
+  auto row = journal->step();
+  if (!row) return fail(row.error());
+  bool wal = *row && journal->text(0) == "wal";
+  journal = db::Statement();
+  const bool current = schema_missing(*file, *wanted).empty();
+  if (wal && current) return {};
+  if (!current)
+    if (auto r = make_schema_in_transaction(c, *wanted); !r) return fail(r.error());
+  // Only once the schema stands: a file that failed is left as it was, journal mode included.
+  if (!wal)
+    if (auto r = c.exec_batch(kPragmas); !r) return fail(r.error());
+  return {};
+}
+
+// The schema steps in one transaction, checked against what they should have made.
+Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wanted) {
+  auto tx = db::Transaction::begin_immediate(c);
+  if (!tx) return fail(tx.error());
+  if (auto r = make_schema(c); !r) return fail(r.error());
+  auto after = schema_snapshot(c);
+  if (!after) return fail(after.error());
+  if (std::string missing = schema_missing(*after, wanted); !missing.empty()) {
+    CoreError e = db_error("chýba " + missing, SQLITE_ERROR);
+    e.id = ErrorId::DbForeign;
+    e.outside = e.text;
+    return fail(std::move(e));
+  }
+  return tx->commit();
+}
+
+// The connection with its settings and the schema brought up to date.
+Result<db::Connection> open_connection(const std::filesystem::path& path, bool exclusive) {
+  auto conn = db::Connection::open(path.string());
+  if (!conn) {
+    CoreError e = conn.error();
+    // A file that cannot be made because its folder takes no writes.
+    std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+    if (e.id == ErrorId::DbUnopenable && !std::filesystem::exists(path) && ::access(dir.c_str(), W_OK) != 0) {
+      e = kinded_error(CoreErrorKind::Db, ErrorId::DbReadOnly, e.outside);
+      e.code = conn.error().code;
+    }
+    return fail(std::move(e));
+  }
+  sqlite3_busy_timeout(conn->raw(), 5000);
+  if (exclusive)
+    if (auto r = conn->exec_batch("PRAGMA locking_mode=EXCLUSIVE"); !r) return fail(r.error());
+  if (auto r = conn->exec_batch("PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON"); !r) return fail(r.error());
+  if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
+  if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
+  if (auto r = bring_schema_current(*conn); !r) return fail(r.error());
+  return conn;
+}
+
 }  // namespace
 
 // Indexes what the index does not hold yet (an older cache, newly synced headers) in
@@ -172,29 +289,25 @@ Result<Store> open_store(const std::filesystem::path& path) {
   if (path.has_parent_path()) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
-    if (ec) return fail(other_error(ec.message() + " (os error " + std::to_string(ec.value()) + ")"));
-  }
-  auto conn = db::Connection::open(path.string());
-  if (!conn) return fail(conn.error());
-  sqlite3_busy_timeout(conn->raw(), 5000);
-  if (auto r = conn->exec_batch(kPragmas); !r) return fail(r.error());
-  if (auto r = conn->exec_batch(kSchema); !r) return fail(r.error());
-  for (const char* m : kMigrations) {
-    auto r = conn->exec_batch(m);
-    // An existing column is the normal case on every start after the first; anything
-    // else is worth a line, though it does not stop the start.
-    if (!r && r.error().text.find("duplicate column name") == std::string::npos) {
-      std::fprintf(stderr, "migrácia databázy zlyhala: %s: %s\n", m, r.error().text.c_str());
+    if (ec) {
+      CoreError e = other_error(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
+      e.id = ErrorId::DataDir;
+      e.outside = e.text;
+      return fail(std::move(e));
     }
   }
-  if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
-  if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
-  if (auto r = setup_search_index(*conn); !r) return fail(r.error());
+  auto conn = open_connection(path, false);
+  // A full disk leaves no room for the shared-memory file of WAL readers: the one connection
+  // then keeps its index in memory (exclusive locking) and the searches share it.
+  bool exclusive = !conn && conn.error().id == ErrorId::DiskFull;
+  if (exclusive) conn = open_connection(path, true);
+  if (!conn) return fail(std::move(conn.error()));
 
   Store s;
   s.inner_ = std::make_shared<Store::Inner>();
   s.inner_->conn = std::move(*conn);
-  if (auto reader = open_search_reader(path)) s.inner_->reader = std::move(*reader);
+  if (!exclusive)
+    if (auto reader = open_search_reader(path)) s.inner_->reader = std::move(*reader);
   Store::start_filler(s.inner_);
   return s;
 }

@@ -59,6 +59,7 @@ Result<std::string> run_held(const Store& store, SyncConfig config, bool fresh =
   config.last_sync = rfc3339_now();
   config.last_result =
       outcome ? std::string(outcome_text(*outcome)) : "chyba: " + core_error_display(outcome.error());
+  config.last_failed = !outcome;
   // A failed run is recorded too; only a failure to record loses the outcome.
   if (auto st = device_setting_set(store, "sync", sync_config_to_json(config)); !st) return fail(std::move(st.error()));
   if (!outcome) return fail(std::move(outcome.error()));

@@ -9,16 +9,14 @@ namespace {
 
 struct Row {
   IoFailure kind;
-  std::string_view text;
+  ErrorId id;
 };
 
-constexpr Row kTexts[] = {
-    {IoFailure::File, "súbor"},
-    {IoFailure::Unresolvable, "Server sa v sieti nenašiel — skontroluj jeho adresu a pripojenie na internet"},
-    {IoFailure::Unreachable, "Server je zo siete nedostupný — skontroluj pripojenie na internet"},
-    {IoFailure::Refused, "Server odmietol sieťové spojenie — skontroluj adresu a port servera"},
-    {IoFailure::TimedOut, "Server v sieti neodpovedá — skús to znova neskôr"},
-    {IoFailure::Dropped, "Sieťové spojenie so serverom sa prerušilo"},
+// The network's failures are rows of the table of error kinds (base/error_kinds.def).
+constexpr Row kKinds[] = {
+    {IoFailure::Unresolvable, ErrorId::Unresolvable}, {IoFailure::Unreachable, ErrorId::Unreachable},
+    {IoFailure::Refused, ErrorId::Refused},           {IoFailure::TimedOut, ErrorId::TimedOut},
+    {IoFailure::Dropped, ErrorId::Dropped},
 };
 
 }  // namespace
@@ -44,17 +42,16 @@ IoFailure io_failure_of(const CoreError& io) {
   }
 }
 
-std::string_view io_failure_text(IoFailure kind) {
-  for (const Row& r : kTexts)
-    if (r.kind == kind) return r.text;
-  return kTexts[0].text;
+ErrorId io_failure_id(IoFailure kind) {
+  for (const Row& r : kKinds)
+    if (r.kind == kind) return r.id;
+  return ErrorId::None;
 }
 
 CoreError io_error_to_core(const CoreError& io) {
   IoFailure kind = io_failure_of(io);
-  std::string text(io_failure_text(kind));
-  if (kind == IoFailure::File) return other_error(text + ": " + io.text);
-  return other_error(text + " (" + io.text + ")");
+  if (kind == IoFailure::File) return other_error("súbor: " + io.text);
+  return kinded_error(CoreErrorKind::Other, io_failure_id(kind), io.text);
 }
 
 }  // namespace tarvion

@@ -35,6 +35,9 @@ CoreError tls_call_error(const SSL* ssl, int ret) {
     text += X509_verify_cert_error_string(verify);
     text += ")";
   }
+  // A plain port answered the handshake: its first bytes read as no TLS version.
+  if (ERR_GET_LIB(code) == ERR_LIB_SSL && ERR_GET_REASON(code) == SSL_R_WRONG_VERSION_NUMBER)
+    return kinded_error(CoreErrorKind::Tls, ErrorId::NotTls, text);
   return io_error(std::move(text));
 }
 

@@ -43,7 +43,12 @@ CredentialError credential_bad_encoding();
 CredentialError credential_too_long(std::string_view attribute, size_t limit);
 CredentialError credential_invalid(std::string_view attribute, std::string_view reason);
 CredentialError credential_ambiguous(size_t count, std::string_view list);
-inline CoreError keyring_error(const CredentialError& e) { return keyring_error(e.message); }
+// A store that cannot be reached at all is a kind of its own, said in Slovak with the
+// store's words after it; the other faults keep the store's message.
+inline CoreError keyring_error(const CredentialError& e) {
+  if (e.fault == CredentialFault::NoAccess) return kinded_error(CoreErrorKind::Keyring, ErrorId::NoSecretStore, e.message);
+  return keyring_error(e.message);
+}
 
 template <class T>
 using CredResult = std::expected<T, CredentialError>;

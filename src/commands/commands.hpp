@@ -7,7 +7,7 @@ namespace tarvion::app {
 class CommandTable;
 
 void register_dispatch_commands(CommandTable& t);     // haptika, cached_all, ai_apple_info
-void register_shell_commands(CommandTable& t);        // app_version, reload_fresh, …
+void register_shell_commands(CommandTable& t);        // app_version, reload_fresh, stav_spustenia, …
 void register_predvoleny_mail_commands(CommandTable& t);
 void register_profile_commands(CommandTable& t);      // get_profile, set_profile
 void register_send_commands(CommandTable& t);         // send_message

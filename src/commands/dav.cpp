@@ -161,7 +161,7 @@ Status multiget(const DavAccount& account, const Collection& book, const std::ve
   auto auth = authorization(account);
   if (!auth) return fail(std::move(auth.error()));
   auto reply = dav_request("REPORT", book.href, *auth, "0", addressbook_multiget(hrefs, from, to));
-  if (!reply && reply.error().text == kDavReplyTooLong && to - from > 1) {
+  if (!reply && reply.error().id == ErrorId::DavTooLong && to - from > 1) {
     const size_t half = from + (to - from) / 2;
     if (auto st = multiget(account, book, hrefs, from, half, into); !st) return st;
     return multiget(account, book, hrefs, half, to, into);
@@ -177,7 +177,7 @@ Status multiget(const DavAccount& account, const Collection& book, const std::ve
 Result<std::vector<VCardFields>> book_cards(const DavAccount& account, const Collection& book) {
   std::vector<VCardFields> cards;
   auto reply = report(account, book, kAddressbookQuery);
-  if (reply || reply.error().text != kDavReplyTooLong) {
+  if (reply || reply.error().id != ErrorId::DavTooLong) {
     auto texts = whole_values(reply, "address-data");
     if (!texts) return fail(std::move(texts.error()));
     add_cards(cards, *texts);

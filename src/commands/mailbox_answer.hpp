@@ -13,7 +13,8 @@
 
 namespace tarvion::app {
 
-inline std::unexpected<std::string> failed(const CoreError& e) { return std::unexpected(core_error_display(e)); }
+// The error's text with its kind beside it.
+inline std::unexpected<Failure> failed(const CoreError& e) { return std::unexpected(failure_of(e)); }
 
 // The store and the `accountId` and `folder` arguments, read in that order.
 struct FolderArgs {
@@ -21,7 +22,7 @@ struct FolderArgs {
   std::string id;
   std::string folder;
 };
-inline std::expected<FolderArgs, std::string> folder_args(Invocation& inv) {
+inline std::expected<FolderArgs, Failure> folder_args(Invocation& inv) {
   auto store = inv.app.store();
   if (!store) return std::unexpected(store.error());
   auto id = inv.args.required<std::string>("accountId");

@@ -1,5 +1,5 @@
 // Commands of the application shell: version, update policy, demonstration switch,
-// waiting mail links, the cache-bypassing reload and the start probe.
+// waiting mail links, the cache-bypassing reload, the start probe and how the start went.
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
@@ -41,6 +41,18 @@ Answer zoznam_vykresleny() {
   return Json(nullptr);
 }
 
+// How the start went: {"chyba": null or the start failure, "upozornenie": null or a kind
+// that let the program start (a full disk)}.
+Answer stav_spustenia(const App& app) {
+  Json warning = nullptr;
+  if (app.start_warning != ErrorId::None) {
+    const ErrorKindRow& r = error_kind_row(app.start_warning);
+    warning = Json{{"kind", r.wire}, {"co", r.text}, {"krok", r.step}};
+  }
+  return Json{{"chyba", app.start_failure ? start_failure_json(*app.start_failure) : Json(nullptr)},
+              {"upozornenie", warning}};
+}
+
 Answer reload_fresh(Invocation& inv) {
   auto window = inv.window;
   if (!window) return std::unexpected("current webview is not a WebviewWindow");
@@ -64,6 +76,7 @@ void register_shell_commands(CommandTable& t) {
   t.add("mailto_cakajuce", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.mailto.take_all(); });
   t.add("reload_fresh", Run::Async, reload_fresh);
   t.add("zoznam_vykresleny", Run::Sync, [](Invocation&) { return zoznam_vykresleny(); });
+  t.add("stav_spustenia", Run::Sync, [](Invocation& inv) { return stav_spustenia(inv.app); });
 }
 
 }  // namespace tarvion::app

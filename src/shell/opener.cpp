@@ -33,8 +33,8 @@ bool path_in_downloads(const std::filesystem::path& path, const std::filesystem:
 
 namespace {
 
-std::unexpected<std::string> not_allowed_path(const std::string& p) {
-  return std::unexpected("Not allowed to open path " + p);
+std::unexpected<app::Failure> not_allowed_path(const std::string& p) {
+  return std::unexpected(app::Failure(error_kind_text(ErrorId::PathNotAllowed, p), error_kind_wire(ErrorId::PathNotAllowed)));
 }
 
 Answer open_url(Invocation& inv) {
@@ -45,7 +45,7 @@ Answer open_url(Invocation& inv) {
   return Json(nullptr);
 }
 
-std::expected<std::string, std::string> file_uri(const std::string& path) {
+std::expected<std::string, app::Failure> file_uri(const std::string& path) {
   if (!path_in_downloads(path, downloads_directory())) return not_allowed_path(path);
   GError* err = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);

@@ -81,33 +81,33 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
       {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
        R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
       {"probe", R"({"limit":5})",
-       R"({"error":"invalid args `flaggedOnly` for command `probe`: command probe missing required key flaggedOnly"})"},
+       R"({"error":"invalid args `flaggedOnly` for command `probe`: command probe missing required key flaggedOnly","kind":"zly_argument"})"},
       {"probe", R"({"limit":5,"flaggedOnly":null})",
-       R"({"error":"invalid args `flaggedOnly` for command `probe`: invalid type: null, expected a boolean"})"},
+       R"({"error":"invalid args `flaggedOnly` for command `probe`: invalid type: null, expected a boolean","kind":"zly_argument"})"},
       {"probe", R"({"limit":-1,"flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `-1`, expected u32"})"},
+       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `-1`, expected u32","kind":"zly_argument"})"},
       {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `4294967296`, expected u32"})"},
+       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `4294967296`, expected u32","kind":"zly_argument"})"},
       {"probe", R"({"limit":1.0,"flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid type: floating point `1.0`, expected u32"})"},
+       R"({"error":"invalid args `limit` for command `probe`: invalid type: floating point `1.0`, expected u32","kind":"zly_argument"})"},
       {"probe", R"({"limit":"1","flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"1\", expected u32"})"},
+       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"1\", expected u32","kind":"zly_argument"})"},
       {"probe", R"({"flaggedOnly":true,"name":[1]})",
-       R"({"error":"invalid args `name` for command `probe`: invalid type: sequence, expected a string"})"},
+       R"({"error":"invalid args `name` for command `probe`: invalid type: sequence, expected a string","kind":"zly_argument"})"},
       {"probe", R"({"flaggedOnly":true,"name":{}})",
-       R"({"error":"invalid args `name` for command `probe`: invalid type: map, expected a string"})"},
+       R"({"error":"invalid args `name` for command `probe`: invalid type: map, expected a string","kind":"zly_argument"})"},
       // The first failing argument in table order decides.
       {"probe", R"({"limit":"x"})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"x\", expected u32"})"},
+       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"x\", expected u32","kind":"zly_argument"})"},
       {"haptika", R"({"druh":0})", R"({"ok":null})"},
       {"haptika", R"({})",
-       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh"})"},
+       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh","kind":"zly_argument"})"},
       {"haptika", R"({"druh":"x"})",
-       R"({"error":"invalid args `druh` for command `haptika`: invalid type: string \"x\", expected i32"})"},
+       R"({"error":"invalid args `druh` for command `haptika`: invalid type: string \"x\", expected i32","kind":"zly_argument"})"},
       {"haptika", R"({"druh":2147483648})",
-       R"({"error":"invalid args `druh` for command `haptika`: invalid value: integer `2147483648`, expected i32"})"},
+       R"({"error":"invalid args `druh` for command `haptika`: invalid value: integer `2147483648`, expected i32","kind":"zly_argument"})"},
       {"haptika", R"([])",
-       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh"})"},
+       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh","kind":"zly_argument"})"},
   };
   for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
 }
@@ -185,8 +185,9 @@ TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
   EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(), "Command plugin:shell|execute not allowed by ACL");
   EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error(),
             "Not allowed to open url file:///etc/passwd");
-  EXPECT_EQ(call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})").error(),
-            "Not allowed to open path /etc/passwd");
+  Answer path = call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})");
+  EXPECT_EQ(path.error(), "tento súbor sa z Tarvionu otvoriť nedá — otvárať sa dajú len súbory v priečinku Stiahnuté (\u201e/etc/passwd\u201c)");
+  EXPECT_EQ(path.error().kind, "cesta_nepovolena");
   EXPECT_EQ(answer_text(call(app, "plugin:notification|is_permission_granted", "{}")), R"({"ok":true})");
   // Granted and registered; a download needs a check first.
   EXPECT_EQ(call(app, "plugin:updater|download_and_install", R"({"rid":99})").error(),

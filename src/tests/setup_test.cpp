@@ -57,14 +57,25 @@ TEST(Setup, PrunesOldBodiesOnlyWithARetentionSet) {
   }
 }
 
-TEST(Setup, DatabaseThatCannotBeOpenedIsReportedWithItsDebugForm) {
+// The start goes on to show the window: the failure is kept for it, named by its kind, and
+// standard error gets the whole error in its debug form.
+TEST(Setup, DatabaseThatCannotBeOpenedIsKeptForTheWindowAndWrittenWithItsDebugForm) {
   testing::TempDir tmp("setupfail");
   std::filesystem::create_directories(tmp / kDatabaseFile);
   App app(shell::build_app_config());
+  ::testing::internal::CaptureStderr();
   auto st = setup_app(app, tmp.path());
-  ASSERT_FALSE(st);
-  EXPECT_TRUE(st.error().starts_with("databáza sa nedá otvoriť: Db(")) << st.error();
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(st) << st.error();
+  EXPECT_TRUE(err.starts_with("databáza sa nedá otvoriť: Db(")) << err;
   EXPECT_EQ(app.state(), nullptr);
+  ASSERT_TRUE(app.start_failure);
+  EXPECT_EQ(app.start_failure->id, ErrorId::DbUnopenable);
+  EXPECT_EQ(app.start_failure->file, (tmp / kDatabaseFile).string());
+  auto store = app.store();
+  ASSERT_FALSE(store);
+  EXPECT_TRUE(store.error().starts_with("Tarvion sa nespustil: súbor databázy sa nedá otvoriť. Súbor databázy: ")) << store.error();
+  EXPECT_EQ(store.error().kind, "spustenie_zlyhalo");
 }
 
 }  // namespace

@@ -686,7 +686,7 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
 // with the resolver's own words after it: in the account test, in the import's line and
 // in the note the platform gets.
 TEST_F(KabrixThroughDispatch, AnUnresolvableServerIsNamedAsTheNetworksFault) {
-  constexpr std::string_view kSentence = "Server sa v sieti nenašiel — skontroluj jeho adresu a pripojenie na internet (";
+  constexpr std::string_view kSentence = "server sa v sieti nenašiel — skontrolujte jeho adresu a pripojenie na internet („";
   pair();
   const Json nowhere = {{"id", 41},          {"nazov", "Nikde"},       {"email", "nikto@nikde.test"},
                         {"username", "nikto"}, {"heslo", "x"},           {"imap_host", "nikde.invalid"},

@@ -197,7 +197,7 @@ TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
   bad.to = {"jan"};
   auto refused = send_message(store_, id, bad, std::nullopt, services_);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "SMTP: adresa „jan“: Missing domain or user");
+  EXPECT_EQ(core_error_display(refused.error()), "SMTP: adresa „jan“: nie je platná e-mailová adresa — zapíšte ju v tvare meno@domena.sk („Missing domain or user“)");
   EXPECT_FALSE(is_known_sender(store_, "skryty@example.sk"));
   EXPECT_TRUE(copies_.empty());
 

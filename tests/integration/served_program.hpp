@@ -114,6 +114,16 @@ class Program {
     return r.ok ? *r.ok : json::Value();
   }
 
+  // Ends it as the desktop does (SIGTERM) and answers its exit code.
+  int stop() {
+    if (pid_ <= 0) return -1;
+    ::kill(pid_, SIGTERM);
+    int status = 0;
+    ::waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
   // No flush, no clean-up: the process is gone at once.
   void kill_now() {
     ::kill(pid_, SIGKILL);

@@ -1,12 +1,15 @@
 // The program as a user starts it: the native window under a virtual X server, and
 // start-up failures with their exit code and text.
 #include <gtest/gtest.h>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 
@@ -14,14 +17,14 @@
 #include <webkit2/webkit2.h>
 
 #include "shell/close_flush.hpp"
+#include "store/store.hpp"
+#include "served_program.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion::testing {
 namespace {
 
 namespace fs = std::filesystem;
-
-const std::string kProgram = std::string(TARVION_BINARY_DIR) + "/tarvion";
 
 struct Outcome {
   int exit_code = -1;
@@ -86,28 +89,186 @@ TEST(Start, WindowStartsWithoutASecretService) {
   }
 }
 
-TEST(Start, DirectoryInPlaceOfTheDatabaseEndsWith101) {
-  TempDir tmp("nodb");
-  fs::create_directories(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite");
-  std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' ";
-  Outcome served = run("timeout 30 " + env + "'" + kProgram + "' --serve", tmp.path());
-  EXPECT_EQ(served.exit_code, 101);
-  EXPECT_TRUE(served.err.starts_with("databáza sa nedá otvoriť: Db(")) << served.err;
-  EXPECT_EQ(served.out, "");  // no address: nothing was served
+// ---- a database that cannot be opened keeps the window and says why ---------------------
 
-  if (!have("xvfb-run")) return;
-  Outcome windowed = run("timeout 60 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
-  EXPECT_EQ(windowed.exit_code, 101);
-  EXPECT_NE(windowed.err.find("databáza sa nedá otvoriť: Db("), std::string::npos) << windowed.err;
+const fs::path kDbInData = fs::path("sk.tarvion.mail") / "tarvion.sqlite";
+
+// A small file system of this test's own under `dir`, in a private mount namespace: a full
+// disk and a read-only folder as a user meets them. Needs root; false when it cannot be had.
+class OwnDisk {
+ public:
+  OwnDisk(const fs::path& dir, const char* size) : dir_(dir) {
+    static const bool private_mounts =
+        ::unshare(CLONE_NEWNS) == 0 && ::mount("none", "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+    fs::create_directories(dir);
+    ok_ = private_mounts && ::mount("tarvion-test", dir.c_str(), "tmpfs", 0, (std::string("size=") + size).c_str()) == 0;
+  }
+  ~OwnDisk() {
+    if (ok_) ::umount2(dir_.c_str(), MNT_DETACH);
+  }
+  bool ok() const { return ok_; }
+  bool read_only() { return ::mount(nullptr, dir_.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) == 0; }
+  // Writes a filler file until the disk has no room left.
+  void fill() {
+    std::ofstream out(dir_ / "filler", std::ios::binary);
+    std::string block(4096, 'f');
+    while (out.write(block.data(), block.size())) out.flush();
+  }
+
+ private:
+  fs::path dir_;
+  bool ok_ = false;
+};
+
+// A database of this program with one cached header, closed again.
+void make_store_with_a_header(const fs::path& db) {
+  auto s = open_store(db);
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  {
+    auto lk = s->lock();
+    ASSERT_TRUE(lk->execute("INSERT INTO messages (account_id, folder, uid, subject, date) VALUES "
+                            "('a1', 'INBOX', 7, 'uložená správa', '2026-01-02T10:00:00+00:00')"));
+  }
+  s->close();
 }
 
-TEST(Start, DataDirectoryThatCannotBeCreatedEndsWith101) {
+struct StartSeen {
+  json::Value state;      // stav_spustenia's answer
+  std::string other;      // another command's error
+  int exit_code = -1;     // after SIGTERM
+};
+
+StartSeen start_served(const fs::path& data, const fs::path& log) {
+  StartSeen seen;
+  Program p({{"XDG_DATA_HOME", data.string()}}, log);
+  EXPECT_TRUE(p.ok()) << "no address: " << slurp(log);
+  if (!p.ok()) return seen;
+  seen.state = p.must("stav_spustenia", json::Value::object());
+  seen.other = p.call("list_accounts", json::Value::object()).error;
+  seen.exit_code = p.stop();
+  return seen;
+}
+
+// Starts on tmp/data: the start names `kind` and the end is 101.
+void expect_start_named(const fs::path& tmp, const char* kind) {
+  StartSeen seen = start_served(tmp / "data", tmp / "log");
+  EXPECT_EQ(seen.state["chyba"]["kind"], kind) << seen.state.dump();
+  EXPECT_EQ(seen.exit_code, 101);
+}
+
+// Every kind of database that cannot be opened: the page is served, the start says what
+// happened and where the file is, other commands answer that text, the file is left as it
+// was and the end is 101.
+TEST(Start, ADatabaseThatCannotBeOpenedKeepsThePageAndSaysWhy) {
+  struct Case {
+    const char* name;
+    std::function<void(const fs::path& data)> make;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"garbage", [](const fs::path& d) {
+         fs::create_directories((d / kDbInData).parent_path());
+         std::ofstream(d / kDbInData, std::ios::binary) << std::string(8192, 'x');
+       }, "databaza_poskodena"},
+      {"truncated", [](const fs::path& d) {
+         make_store_with_a_header(d / kDbInData);
+         std::string b = slurp(d / kDbInData);
+         std::ofstream(d / kDbInData, std::ios::binary | std::ios::trunc) << b.substr(0, b.size() / 3);
+       }, "databaza_poskodena"},
+      {"foreign schema", [](const fs::path& d) {
+         fs::create_directories((d / kDbInData).parent_path());
+         auto c = db::Connection::open((d / kDbInData).string());
+         ASSERT_TRUE(c && c->exec_batch("CREATE TABLE messages (id INTEGER PRIMARY KEY, body TEXT)"));
+       }, "databaza_cudzia"},
+      {"directory in place of the file", [](const fs::path& d) { fs::create_directories(d / kDbInData); },
+       "databaza_neotvoritelna"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir tmp("baddb");
+    c.make(tmp / "data");
+    std::string before = fs::is_regular_file(tmp / "data" / kDbInData) ? slurp(tmp / "data" / kDbInData) : "";
+    StartSeen seen = start_served(tmp / "data", tmp / "log");
+    const json::Value& f = seen.state["chyba"];
+    ASSERT_TRUE(f.is_object()) << seen.state.dump();
+    EXPECT_EQ(f["kind"], c.kind);
+    EXPECT_EQ(f["subor"], (tmp / "data" / kDbInData).string());
+    EXPECT_FALSE(f["co"].get<std::string>().empty());
+    EXPECT_FALSE(f["krok"].get<std::string>().empty());
+    EXPECT_TRUE(seen.other.starts_with("Tarvion sa nespustil: ")) << seen.other;
+    EXPECT_NE(seen.other.find((tmp / "data" / kDbInData).string()), std::string::npos) << seen.other;
+    EXPECT_EQ(seen.exit_code, 101);
+    if (!before.empty()) {
+      EXPECT_EQ(slurp(tmp / "data" / kDbInData), before);
+    }
+    EXPECT_NE(slurp(tmp / "log").find("databáza sa nedá otvoriť: "), std::string::npos);
+  }
+}
+
+TEST(Start, ADataFolderThatCannotBeMadeIsNamed) {
   TempDir tmp("nodir");
   std::ofstream(tmp / "data") << "a file where the data folder should be";
-  Outcome o = run("timeout 30 env XDG_DATA_HOME='" + (tmp / "data").string() + "' '" + kProgram + "' --serve",
-                  tmp.path());
-  EXPECT_EQ(o.exit_code, 101);
-  EXPECT_TRUE(o.err.starts_with("databáza sa nedá otvoriť: ")) << o.err;
+  expect_start_named(tmp.path(), "priecinok_dat");
+}
+
+// Another program holds the file for itself: the page says to close it.
+TEST(Start, ADatabaseHeldByAnotherProgramIsNamed) {
+  TempDir tmp("held");
+  make_store_with_a_header(tmp / "data" / kDbInData);
+  auto other = db::Connection::open((tmp / "data" / kDbInData).string());
+  ASSERT_TRUE(other);
+  ASSERT_TRUE(other->exec_batch("PRAGMA locking_mode=EXCLUSIVE; BEGIN EXCLUSIVE; DELETE FROM outbox; COMMIT"));
+  expect_start_named(tmp.path(), "databaza_zamknuta");
+}
+
+// A read-only folder whose database needs a change (an older cache): named, left alone.
+TEST(Start, AReadOnlyFolderIsNamed) {
+  TempDir tmp("rofolder");
+  OwnDisk disk(tmp / "data", "8m");
+  if (!disk.ok()) GTEST_SKIP() << "no private mounts (needs root)";
+  fs::create_directories((tmp / "data" / kDbInData).parent_path());
+  {
+    auto c = db::Connection::open((tmp / "data" / kDbInData).string());
+    ASSERT_TRUE(c && c->exec_batch("CREATE TABLE profile (id INTEGER PRIMARY KEY CHECK (id = 1), json TEXT NOT NULL)"));
+  }
+  ASSERT_TRUE(disk.read_only());
+  expect_start_named(tmp.path(), "databaza_len_citanie");
+}
+
+// A sync filled the disk: the next start opens the cache without writing, the cached mail
+// reads, the start says the disk is full, and a write says it too.
+TEST(Start, AFullDiskStillOpensTheCacheAndSaysSo) {
+  TempDir tmp("fulldisk");
+  OwnDisk disk(tmp / "data", "8m");
+  if (!disk.ok()) GTEST_SKIP() << "no private mounts (needs root)";
+  make_store_with_a_header(tmp / "data" / kDbInData);
+  disk.fill();
+  Program p({{"XDG_DATA_HOME", (tmp / "data").string()}}, tmp / "log");
+  ASSERT_TRUE(p.ok()) << slurp(tmp / "log");
+  json::Value state = p.must("stav_spustenia", json::Value::object());
+  EXPECT_TRUE(state["chyba"].is_null()) << state.dump();
+  EXPECT_EQ(state["upozornenie"]["kind"], "disk_plny") << state.dump();
+  json::Value rows = p.must("cached_headers", json::Value{{"accountId", "a1"}, {"folder", "INBOX"}});
+  ASSERT_EQ(rows.size(), 1u) << rows.dump();
+  EXPECT_EQ(rows[0]["subject"], "uložená správa");
+  Reply write = p.call("sync_off", json::Value::object());
+  EXPECT_NE(write.error.find("disk je plný"), std::string::npos) << write.error;
+  EXPECT_EQ(p.stop(), 0);
+}
+
+// The native window stays open on a damaged database: its page asks how the start went (the
+// seam closes the window once that is answered) and the end is 101.
+TEST(Start, NativeWindowStaysOpenOnADamagedDatabase) {
+  if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
+  TempDir tmp("window-baddb");
+  fs::create_directories((tmp / "data" / kDbInData).parent_path());
+  std::ofstream(tmp / "data" / kDbInData, std::ios::binary) << std::string(8192, 'x');
+  std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' XDG_CACHE_HOME='" + (tmp / "cache").string() +
+                    "' TARVION_TEST_CLOSE_AFTER_COMMAND=stav_spustenia ";
+  Outcome o = run("timeout 90 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
+  EXPECT_EQ(o.exit_code, 101) << o.err;
+  EXPECT_NE(o.err.find("databáza sa nedá otvoriť: "), std::string::npos) << o.err;
+  EXPECT_EQ(slurp(tmp / "data" / kDbInData), std::string(8192, 'x'));
 }
 
 TEST(Start, BrowserModePrintsItsAddress) {

@@ -22,9 +22,13 @@ function chromium_path() {
 /** How long any one wait of a browser test may last before the test gives up on it. */
 export const GUARD_MS = 90000
 
-/** Starts `tarvion --serve --port 0` with a fresh data directory and reads its URL line. */
-async function start_program(bin, env) {
+/**
+ * Starts `tarvion --serve --port 0` with a fresh data directory (given first to `prepare`, when
+ * there is one) and reads its URL line.
+ */
+async function start_program(bin, env, prepare) {
   const data = mkdtempSync(join(tmpdir(), 'tarvion-e2e-data-'))
+  if (prepare) prepare(data)
   const child = spawn(bin, ['--serve', '--port', '0'], {
     env: { ...process.env, XDG_DATA_HOME: data, ...env },
     stdio: ['ignore', 'pipe', 'inherit'],
@@ -54,13 +58,14 @@ async function start_program(bin, env) {
 /**
  * The program under test. options.ukazka / options.scena set the demonstration variables;
  * options.stubOnly forces the stand-in (for data the real program cannot be given here);
- * options.env adds variables for the real program; options.bin runs another copy of it.
+ * options.env adds variables for the real program; options.bin runs another copy of it;
+ * options.prepareData(folder) fills the real program's data folder before it starts.
  */
 export async function start_target(options = {}) {
   const env = { ...(options.env ?? {}) }
   if (options.ukazka) env.TARVION_UKAZKA = '1'
   if (options.scena) env.TARVION_SCENA = options.scena
-  if (!options.stubOnly && process.env.TARVION_BIN) return start_program(options.bin ?? process.env.TARVION_BIN, env)
+  if (!options.stubOnly && process.env.TARVION_BIN) return start_program(options.bin ?? process.env.TARVION_BIN, env, options.prepareData)
   if (!options.stubOnly && process.env.TARVION_URL && !options.ukazka && !options.scena)
     return { url: process.env.TARVION_URL, real: true, stop: async () => {} }
   const stub = await start_stub({ root: DIST, ...options })

@@ -200,7 +200,45 @@ TEST_F(ImapGreeting, ServerClosingAfterTheHandshakeIsConnectionLost) {
   Account a = password_account("acc-3", server->port(), "localhost");
   auto s = imap_connect(a);
   ASSERT_FALSE(s);
-  EXPECT_EQ(core_error_display(s.error()), "IMAP: Connection Lost");
+  EXPECT_EQ(core_error_display(s.error()), "IMAP: spojenie so serverom sa prerušilo — skúste to znova; ak sa to opakuje, skontrolujte pripojenie na internet");
+}
+
+// A wrong password: the server's refusal in Slovak with what to check, its words after it.
+TEST_F(ImapGreeting, ARefusedLoginReadsInSlovakWithTheServersWords) {
+  auto o = server_options();
+  o.handler = [](testing::TlsServerConnection& c) {
+    (void)c.write_all("* OK ready\r\n");
+    (void)read_line([&](std::span<uint8_t> b) { return c.read(b); });
+    (void)c.write_all("a1 NO Login failed.\r\n");
+  };
+  auto server = start_server(std::move(o));
+  auto s = imap_connect(password_account("acc-5", server->port()));
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().id, ErrorId::LoginRefused);
+  EXPECT_EQ(core_error_display(s.error()),
+            "IMAP: server odmietol prihlásenie — skontrolujte používateľské meno a heslo účtu (niektoré služby chcú "
+            "heslo aplikácie) („Login failed.“)");
+}
+
+// A plain IMAP port given as implicit TLS: its greeting is no TLS record.
+TEST_F(ImapGreeting, APlainPortGivenAsTlsSaysToTryStarttls) {
+  auto o = server_options();
+  o.before_tls = [](Socket& sock) {
+    uint8_t hello[512];
+    (void)sock.read(std::span<uint8_t>(hello, sizeof hello));
+    (void)sock.write_all("* OK plain IMAP ready\r\n");
+    return false;
+  };
+  auto server = start_server(std::move(o));
+  ::testing::internal::CaptureStderr();
+  auto s = imap_connect(password_account("acc-6", server->port()));
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().id, ErrorId::NotTls);
+  EXPECT_TRUE(core_error_display(s.error())
+                  .starts_with("IMAP: TLS: tento port nepoužíva TLS — skúste STARTTLS alebo port 993 (IMAP)"))
+      << core_error_display(s.error());
+  EXPECT_NE(core_error_display(s.error()).find("wrong version number“)"), std::string::npos);
 }
 
 TEST_F(ImapGreeting, UserNameWithACarriageReturnSendsNoLogin) {
@@ -215,7 +253,7 @@ TEST_F(ImapGreeting, UserNameWithACarriageReturnSendsNoLogin) {
   a.username = "ja\rna";
   auto s = imap_connect(a);
   ASSERT_FALSE(s);
-  EXPECT_EQ(core_error_display(s.error()), "IMAP: Invalid character in input: '\\r'");
+  EXPECT_EQ(core_error_display(s.error()), "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráňte z mena, hesla alebo názvu priečinka riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\r'“)");
   server.reset();  // the server saw the connection end without a line
   std::lock_guard g(heard->m);
   ASSERT_EQ(heard->lines.size(), 1u);

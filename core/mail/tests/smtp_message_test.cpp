@@ -236,8 +236,8 @@ TEST(SmtpMessage, Failures) {
   bad_file.attachments = {{"a.pdf", "application/pdf", "aGVsbG8"}};
   const Case cases[] = {
       {none, kAuthor, "missing destination address, invalid envelope"},
-      {no_at, kAuthor, "adresa „jan“: Missing domain or user"},
-      {simple(), {"Ja", "ja"}, "adresa „Ja <ja>“: Missing domain or user"},
+      {no_at, kAuthor, "adresa „jan“: nie je platná e-mailová adresa — zapíšte ju v tvare meno@domena.sk („Missing domain or user“)"},
+      {simple(), {"Ja", "ja"}, "adresa „Ja <ja>“: nie je platná e-mailová adresa — zapíšte ju v tvare meno@domena.sk („Missing domain or user“)"},
       {bad_image, kAuthor, "obrázok img1: Invalid symbol 42, offset 3."},
       {bad_file, kAuthor, "príloha a.pdf: Invalid padding"},
   };

@@ -94,7 +94,8 @@ TEST_F(AccountsTest, VaultFailureWhileAddingLeavesTheTableUntouched) {
   mem_->fail_with(credential_no_access("locked"));
   auto a = account_insert(store_, form());
   ASSERT_FALSE(a);
-  EXPECT_EQ(display(a.error()), "trezor hesiel: Couldn't access platform secure storage: locked");
+  EXPECT_EQ(a.error().id, ErrorId::NoSecretStore);
+  EXPECT_TRUE(display(a.error()).ends_with("(„Couldn't access platform secure storage: locked“)")) << display(a.error());
   EXPECT_EQ(count("SELECT count(*) FROM accounts"), 0);
 }
 

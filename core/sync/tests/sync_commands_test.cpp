@@ -101,6 +101,7 @@ TEST_F(SyncCommands, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDo
 
   auto status = json::Value::parse(*sync_status(store_));
   EXPECT_EQ(status["last_result"], "chyba: " + now.error());
+  EXPECT_EQ(status["last_failed"], true);
   EXPECT_TRUE(std::regex_match(status["last_sync"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT.*\+00:00)")));
   EXPECT_EQ(status["email"], "ja@x.sk");
 

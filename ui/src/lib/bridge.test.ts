@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { browser_token, http_bridge, read_reply, webkit_bridge } from './bridge'
+import { browser_token, error_kind, http_bridge, read_reply, webkit_bridge } from './bridge'
 import { memory_storage } from '../composables/fake_bridge'
 
 describe('read_reply', () => {
@@ -21,6 +21,26 @@ describe('read_reply', () => {
       thrown = e
     }
     expect(thrown).toBe(want)
+  })
+
+  const thrown_by = (reply: unknown): unknown => {
+    try {
+      read_reply(reply)
+    } catch (e) {
+      return e
+    }
+    return undefined
+  }
+  it('the kind beside the text is kept for the callers that decide on it', () => {
+    const e = thrown_by('{"error":"IMAP: server odmietol prihlásenie","kind":"prihlasenie_odmietnute"}')
+    expect(e).toBe('IMAP: server odmietol prihlásenie')
+    expect(error_kind(e)).toBe('prihlasenie_odmietnute')
+    expect(error_kind(thrown_by('{"error":"účet neexistuje"}'))).toBe('')
+  })
+  it('an argument the back end could not read is said in Slovak with its reader text quoted', () => {
+    const e = thrown_by({ error: 'invalid args `druh` for command `haptika`: invalid type: string "x", expected i32', kind: 'zly_argument' })
+    expect(e).toBe('okno poslalo príkaz s neplatnou hodnotou — obnovte okno (F5); ak sa to opakuje, nahláste to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid type: string "x", expected i32“)')
+    expect(error_kind(e)).toBe('zly_argument')
   })
 })
 

@@ -5,7 +5,8 @@
  * reply. A call posts one JSON text
  *     {"cmd": NAME, "args": {...}}
  * with window.webkit.messageHandlers.tarvion.postMessage(text); the returned promise resolves
- * to the reply, the JSON text {"ok": VALUE} or {"error": TEXT}. Events arrive by the shell
+ * to the reply, the JSON text {"ok": VALUE} or {"error": TEXT} (with "kind": ID beside TEXT when
+ * the error is one of the table of error kinds). Events arrive by the shell
  * evaluating window.__tarvion_event(NAME, PAYLOAD) in the page, PAYLOAD being a JSON value.
  *
  * Browser mode (tarvion --serve): the page is opened as http://127.0.0.1:PORT/#token=TOKEN.
@@ -37,6 +38,36 @@ declare global {
   }
 }
 
+/**
+ * The kinds the front end words itself: the back end keeps the reader's own English text for
+ * an argument it could not read (a fault of the page, not of the user), the user reads the
+ * Slovak sentence with that text quoted after it.
+ */
+const WORDED_HERE: Record<string, string> = {
+  zly_argument: 'okno poslalo príkaz s neplatnou hodnotou — obnovte okno (F5); ak sa to opakuje, nahláste to aj s textom nižšie',
+}
+
+/** The kind of each error text a reply came with, for the callers that decide on it. */
+const kinds = new Map<string, string>()
+
+/**
+ * The kind the back end answered beside a failed call's text ({"error": TEXT, "kind": ID}),
+ * or '' when it answered none. Callers decide on this, never on the text.
+ */
+export function error_kind(e: unknown): string {
+  return typeof e === 'string' ? (kinds.get(e) ?? '') : ''
+}
+
+function rejection(obj: Record<string, unknown>): string {
+  let text = typeof obj.error === 'string' ? obj.error : JSON.stringify(obj.error)
+  const kind = typeof obj.kind === 'string' ? obj.kind : ''
+  if (!kind) return text
+  if (WORDED_HERE[kind]) text = `${WORDED_HERE[kind]} („${text}“)`
+  if (kinds.size > 200) kinds.clear()
+  kinds.set(text, kind)
+  return text
+}
+
 /** Reads a reply of either transport: {"ok": …} resolves, {"error": …} rejects with its text. */
 export function read_reply(reply: unknown): unknown {
   let value = reply
@@ -49,7 +80,7 @@ export function read_reply(reply: unknown): unknown {
   }
   if (value && typeof value === 'object') {
     const obj = value as Record<string, unknown>
-    if ('error' in obj) throw typeof obj.error === 'string' ? obj.error : JSON.stringify(obj.error)
+    if ('error' in obj) throw rejection(obj)
     if ('ok' in obj) return obj.ok
   }
   throw 'neplatná odpoveď jadra'

@@ -5,6 +5,8 @@ export interface SyncStatus {
   device: string
   last_sync: string
   last_result: string
+  /** The last exchange failed; last_result says why. */
+  last_failed?: boolean
 }
 
 const PLATFORMS: Record<string, string> = { macos: 'Mac', windows: 'Windows', ios: 'iPhone / iPad', android: 'Android', linux: 'Linux' }

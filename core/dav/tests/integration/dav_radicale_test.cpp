@@ -115,7 +115,7 @@ TEST_F(RadicaleTest, DiscoversAddressBooksAndCalendarsWithNamesAndColours) {
 TEST_F(RadicaleTest, RefusedLoginAndOtherUsersCollections) {
   auto wrong = dav_discover("carddav", url(), user(), password() + "x");
   ASSERT_FALSE(wrong);
-  EXPECT_EQ(wrong.error().text, kDavLoginRefused);
+  EXPECT_EQ(wrong.error().id, ErrorId::DavUnauthorized);
 
   // The second user, whose password has non-ASCII letters, logs in and has nothing yet.
   auto none = dav_discover("carddav", url(), peer_.get("USER2"), peer_.get("PASSWORD2"));

@@ -47,6 +47,8 @@ TEST_F(DavStubTest, SendsTheHeadersAndBodyAndGivesTheReply) {
   EXPECT_EQ(all[0].body, kBody);
 }
 
+// Each error status reads as its meaning in Slovak with what to do; the request and the
+// start of the server's answer follow in quotes, without the URL's user and password.
 TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
   std::string long_reason;
   for (int i = 0; i < 200; ++i) long_reason += "é";
@@ -54,14 +56,44 @@ TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
   stub_.reply(propfind("/b", 403, long_reason));
   stub_.reply({.method = "PROPFIND", .path = "/c", .status = 500, .filled = (size_t{10} << 20) + 1, .fill = 'x'});
   stub_.reply(propfind("/d", 404, "nie je"));
-  EXPECT_EQ(request(url("/a")).error().text, kDavLoginRefused);
-  EXPECT_EQ(request(url("/b")).error().text,
-            "DAV 403 PROPFIND " + url("/b") + ": " + long_reason.substr(0, 2 * kDavReasonChars));
-  // A body that cannot be read counts as empty.
-  EXPECT_EQ(request(url("/c")).error().text, "DAV 500 PROPFIND " + url("/c") + ": ");
-  // The user and password of a URL stay out of the text.
-  std::string with_user = "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/d";
-  EXPECT_EQ(request(with_user).error().text, "DAV 404 PROPFIND " + url("/d") + ": nie je");
+  stub_.reply(propfind("/e", 507, "<error/>"));
+  stub_.reply(propfind("/f", 502, "brána"));
+  stub_.reply(propfind("/g", 409, "konflikt"));
+  struct Case {
+    std::string target;
+    ErrorId id;
+    std::string text;
+  };
+  const std::string with_user = "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/d";
+  const Case cases[] = {
+      {url("/a"), ErrorId::DavUnauthorized,
+       "DAV server odmietol prihlásenie (401) — skontrolujte meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
+      {url("/b"), ErrorId::DavForbidden,
+       "DAV server prístup zakázal (403) — účet nemá k tejto zbierke práva; skontrolujte adresu alebo práva na "
+       "serveri („403 PROPFIND " + url("/b") + ": " + long_reason.substr(0, 2 * kDavReasonChars) + "“)"},
+      // A body that cannot be read counts as empty.
+      {url("/c"), ErrorId::DavServerFault,
+       "chyba na strane DAV servera — skúste to znova neskôr; ak to trvá, obráťte sa na správcu servera („500 "
+       "PROPFIND " + url("/c") + "“)"},
+      {with_user, ErrorId::DavNotFound,
+       "DAV server adresu nepozná (404) — skontrolujte adresu servera; zbierka mohla byť zmazaná („404 PROPFIND " +
+           url("/d") + ": nie je“)"},
+      {url("/e"), ErrorId::DavFull,
+       "DAV server nemá miesto (507) — uvoľnite miesto v účte na serveri („507 PROPFIND " + url("/e") + ": <error/>“)"},
+      {url("/f"), ErrorId::DavServerFault,
+       "chyba na strane DAV servera — skúste to znova neskôr; ak to trvá, obráťte sa na správcu servera („502 "
+       "PROPFIND " + url("/f") + ": brána“)"},
+      {url("/g"), ErrorId::DavStatus,
+       "DAV server požiadavku odmietol — skontrolujte adresu a nastavenia účtu („409 PROPFIND " + url("/g") +
+           ": konflikt“)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.target);
+    auto r = request(c.target);
+    ASSERT_FALSE(r);
+    EXPECT_EQ(r.error().id, c.id);
+    EXPECT_EQ(r.error().text, c.text);
+  }
 }
 
 TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
@@ -73,7 +105,8 @@ TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
   EXPECT_EQ(exact->size(), cap);
   auto over = request(url("/viac"));
   ASSERT_FALSE(over);
-  EXPECT_EQ(over.error().text, kDavReplyTooLong);
+  EXPECT_EQ(over.error().id, ErrorId::DavTooLong);
+  EXPECT_EQ(over.error().text, "odpoveď DAV servera je dlhšia ako 10 MiB — zobrazte kratšie obdobie");
 }
 
 TEST_F(DavStubTest, AuthorizationStaysOnItsOrigin) {
@@ -103,7 +136,7 @@ TEST_F(DavStubTest, ARefusalAfterLeavingTheOriginSaysSo) {
   stub_.reply(propfind("/tu2", 401, ""));
   EXPECT_EQ(request(url("/prec")).error().text,
             std::string(kDavLoginElsewhere) + "http://localhost:" + std::to_string(stub_.port()));
-  EXPECT_EQ(request(url("/tu")).error().text, kDavLoginRefused);  // the same origin: the password went along
+  EXPECT_EQ(request(url("/tu")).error().id, ErrorId::DavUnauthorized);  // the same origin: the password went along
 }
 
 TEST_F(DavStubTest, RedirectTargetsPassTheAddressRuleAndAreCounted) {
@@ -247,8 +280,9 @@ TEST_F(DavStubTest, DiscoveryFailures) {
 
   stub_.reset();
   stub_.reply(propfind("/dav", 403, "zakázané"));
-  EXPECT_EQ(dav_discover("caldav", url("/dav"), "jana", "x").error().text,
-            "DAV 403 PROPFIND " + url("/dav") + ": zakázané");
+  auto forbidden = dav_discover("caldav", url("/dav"), "jana", "x");
+  EXPECT_EQ(forbidden.error().id, ErrorId::DavForbidden);
+  EXPECT_TRUE(forbidden.error().text.ends_with("(„403 PROPFIND " + url("/dav") + ": zakázané“)")) << forbidden.error().text;
 }
 
 TEST_F(DavStubTest, CollectionsKeepNoPasswordFromTheAddress) {

@@ -36,7 +36,8 @@ TEST_F(ImapConnect, WrongPasswordIsTheServersRefusal) {
   auto s = imap_connect(account());
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().kind, CoreErrorKind::Imap);
-  EXPECT_TRUE(core_error_display(s.error()).starts_with("IMAP: No Response: ")) << core_error_display(s.error());
+  EXPECT_EQ(s.error().id, ErrorId::LoginRefused);
+  EXPECT_TRUE(core_error_display(s.error()).starts_with("IMAP: server odmietol prihlásenie — ")) << core_error_display(s.error());
   // The facts were recorded before the login failed.
   EXPECT_TRUE(tls_facts_lookup(tls_facts_key("imap", "127.0.0.1", account().imap_port)));
 }
@@ -103,7 +104,7 @@ TEST_F(ImapConnect, UnreachableHostIsTriedTwiceAndAnswersTheSecondError) {
   ASSERT_FALSE(s);
   // The network's fault, said so: a refused connection is no file's.
   const std::string refused =
-      "Server odmietol sieťové spojenie — skontroluj adresu a port servera (Connection refused (os error 111))";
+      "server odmietol sieťové spojenie — skontrolujte adresu a port servera („Connection refused (os error 111)“)";
   EXPECT_EQ(core_error_display(s.error()), refused);
   EXPECT_EQ(err, "IMAP 127.0.0.1: naše TLS zlyhalo (" + refused + "), skúšam systémové\n");
 }

@@ -1,0 +1,33 @@
+#include "base/error_kind.hpp"
+
+#include <array>
+
+namespace tarvion {
+
+namespace {
+
+constexpr ErrorKindRow kRows[] = {
+    {ErrorId::None, "", "", ""},
+#define TARVION_ERROR_KIND(name, id, text, step) {ErrorId::name, id, text, step},
+#include "base/error_kinds.def"
+#undef TARVION_ERROR_KIND
+};
+
+}  // namespace
+
+const ErrorKindRow& error_kind_row(ErrorId id) {
+  auto i = static_cast<size_t>(id);
+  return i < std::size(kRows) ? kRows[i] : kRows[0];
+}
+
+std::span<const ErrorKindRow> error_kind_rows() { return std::span(kRows).subspan(1); }
+
+std::string error_kind_text(ErrorId id, std::string_view outside) {
+  const ErrorKindRow& r = error_kind_row(id);
+  std::string out(r.text);
+  if (!r.step.empty()) out.append(" — ").append(r.step);
+  if (!outside.empty()) out.append(" („").append(outside).append("“)");
+  return out;
+}
+
+}  // namespace tarvion

@@ -1,0 +1,37 @@
+// The one table of error kinds (error_kinds.def): each kind's id for the front end, its
+// Slovak sentence and the next step. A CoreError built from a row carries the row's id, so
+// that the commands answer the kind beside the text and nothing downstream reads the text.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace tarvion {
+
+enum class ErrorId : uint8_t {
+  None,
+#define TARVION_ERROR_KIND(name, id, text, step) name,
+#include "base/error_kinds.def"
+#undef TARVION_ERROR_KIND
+};
+
+struct ErrorKindRow {
+  ErrorId id;
+  std::string_view wire;  // "databaza_poskodena"; empty for None
+  std::string_view text;  // what happened
+  std::string_view step;  // what to do
+};
+
+const ErrorKindRow& error_kind_row(ErrorId id);
+// The id written on the wire; empty for None.
+inline std::string_view error_kind_wire(ErrorId id) { return error_kind_row(id).wire; }
+// Every row but None, in the table's order (tests, the front end's list).
+std::span<const ErrorKindRow> error_kind_rows();
+
+// "what happened — what to do", then the outside words in quotes when there are any:
+// "server odmietol prihlásenie — skontrolujte … („Login failed.“)".
+std::string error_kind_text(ErrorId id, std::string_view outside = {});
+
+}  // namespace tarvion

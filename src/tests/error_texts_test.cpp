@@ -1,0 +1,106 @@
+// What a user reads for each failure a server, a library or the system reports: a Slovak
+// sentence with what to try, the kind the front end may decide on, and the outside words in
+// quotes only where they help a question to support.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <cerrno>
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_answer.hpp"
+#include "dispatch.hpp"
+#include "http/http_client.hpp"
+#include "mail/imap_client.hpp"
+#include "mail/smtp_message.hpp"
+#include "shell/plugins.hpp"
+#include "vault/vault_backend.hpp"
+
+namespace tarvion::app {
+namespace {
+
+imap::ImapLibError imap_io(const char* text, int os_error) {
+  imap::ImapLibError e{imap::ImapErrorKind::Io, text, {}, 0, os_error};
+  return e;
+}
+
+CoreError address_failure(const char* to) {
+  Outgoing m;
+  m.to = {to};
+  m.subject = "s";
+  m.html = "<p>x</p>";
+  auto built = build_outgoing_message({"Ja", "ja@x.sk"}, m, std::chrono::system_clock::now());
+  EXPECT_FALSE(built);
+  return built ? CoreError{} : built.error();
+}
+
+TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
+  constexpr std::string_view kDropped =
+      "spojenie so serverom sa prerušilo — skúste to znova; ak sa to opakuje, skontrolujte pripojenie na internet";
+  constexpr std::string_view kTimedOut =
+      "server neodpovedal včas — skúste to znova neskôr alebo skontrolujte pripojenie na internet";
+  struct Case {
+    const char* outside;  // what reached the user before
+    CoreError error;
+    const char* kind;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"IMAP: Connection Lost", imap_error_to_core({imap::ImapErrorKind::ConnectionLost}), "spojenie_prerusene",
+       "IMAP: " + std::string(kDropped)},
+      {"Connection timed out (os error 110)", imap_error_to_core(imap_io("Connection timed out (os error 110)", ETIMEDOUT)),
+       "cas_vyprsal", "IMAP: " + std::string(kTimedOut) + " („Connection timed out (os error 110)“)"},
+      {"Connection reset by peer", imap_error_to_core(imap_io("Connection reset by peer (os error 104)", ECONNRESET)),
+       "spojenie_prerusene", "IMAP: " + std::string(kDropped) + " („Connection reset by peer (os error 104)“)"},
+      {"Invalid character in input",
+       imap_error_to_core(imap::ImapLibError{imap::ImapErrorKind::Validate, {}, {}, '\n', 0}), "neplatny_znak",
+       "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráňte z mena, hesla alebo názvu priečinka "
+       "riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\n'“)"},
+      {"Couldn't access platform secure storage", keyring_error(credential_no_access("the bus is gone")),
+       "klucenka_nedostupna",
+       "trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihláste sa do pracovného prostredia s "
+       "kľúčenkou (napr. GNOME Keyring) alebo ju odomknite („Couldn't access platform secure storage: the bus is "
+       "gone“)"},
+      {"adresa „Ján“: Missing domain or user", address_failure("Ján"), "zla_adresa",
+       "SMTP: adresa „Ján“: nie je platná e-mailová adresa — zapíšte ju v tvare meno@domena.sk („Missing domain or "
+       "user“)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.outside);
+    Failure f = failure_of(c.error);
+    EXPECT_EQ(static_cast<const std::string&>(f), c.shown);
+    EXPECT_EQ(f.kind, c.kind);
+  }
+  // libcurl's time-out: the Slovak sentence alone.
+  http::Failure curl{http::FailureKind::TimedOut, "Operation timed out after 25000 milliseconds"};
+  EXPECT_EQ(http::failure_words(curl), kTimedOut);
+}
+
+// Every row of the table has an id of its own, a sentence and a next step.
+TEST(ErrorTexts, EveryKindHasItsIdItsSentenceAndItsStep) {
+  std::set<std::string_view> ids;
+  for (const ErrorKindRow& r : error_kind_rows()) {
+    SCOPED_TRACE(r.wire);
+    EXPECT_TRUE(ids.insert(r.wire).second);
+    EXPECT_FALSE(r.text.empty());
+    EXPECT_FALSE(r.step.empty());
+    EXPECT_EQ(r.wire.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos);
+  }
+  EXPECT_EQ(error_kind_text(ErrorId::NotTls, "error:0A00010B:SSL routines::wrong version number"),
+            "tento port nepoužíva TLS — skúste STARTTLS alebo port 993 (IMAP), pri odosielaní 465 (SMTP) "
+            "(„error:0A00010B:SSL routines::wrong version number“)");
+}
+
+// The answer on the wire keeps {"error": TEXT} and adds the kind beside it.
+TEST(ErrorTexts, TheWireAnswerCarriesTheKindBesideTheText) {
+  EXPECT_EQ(answer_text(failed(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Login failed."))),
+            R"x({"error":"IMAP: server odmietol prihlásenie — skontrolujte používateľské meno a heslo účtu (niektoré )x"
+            R"x(služby chcú heslo aplikácie) („Login failed.“)","kind":"prihlasenie_odmietnute"})x");
+  EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))), R"({"error":"účet neexistuje"})");
+}
+
+}  // namespace
+}  // namespace tarvion::app
