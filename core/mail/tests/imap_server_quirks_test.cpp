@@ -182,7 +182,10 @@ TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
   t.clock = [looks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(150 * ++*looks)); };
   auto h = imap_sync_headers(a, "INBOX", 100, 0, t);
   ASSERT_FALSE(h);
-  EXPECT_EQ(core_error_display(h.error()), "IMAP: server nedokončil odpoveď do 120 s, operácia sa zastavila");
+  EXPECT_EQ(h.error().id, ErrorId::TimedOut);
+  EXPECT_EQ(core_error_display(h.error()),
+            "IMAP: server neodpovedal včas — skúste to znova neskôr alebo skontrolujte pripojenie na internet "
+            "(„server nedokončil odpoveď do 120 s, operácia sa zastavila“)");
   EXPECT_GT(*looks, 800) << "the deadline passed on the test's clock";
 
   // With the same server and time to spare, the same sync goes through.
