@@ -38,10 +38,10 @@ describe('AI summary card', { skip }, () => {
 
   it('fills the card with the runtime answer', async () => {
     await control(ollama, 'answer', { content: 'Eva posiela faktúru na 120 €.', delay: 0 })
-    await page.locator('.row').filter({ hasText: 'Faktura za oktober' }).first().click({ timeout: 30000 })
-    await page.getByRole('button', { name: 'Zhrnúť' }).click({ timeout: 30000 })
+    await page.locator('.row').filter({ hasText: 'Faktura za oktober' }).first().click()
+    await page.getByRole('button', { name: 'Zhrnúť' }).click()
     const card = page.locator('.ai-card')
-    await card.waitFor({ timeout: 30000 })
+    await card.waitFor()
     assert.match(await card.textContent(), /Eva posiela faktúru na 120 €\./)
     await page.screenshot({ path: join(ARTIFACTS, 'ai-summary-card.png') })
     const chats = (await control(ollama, 'requests')).filter((r) => r.path === '/api/chat')

@@ -49,7 +49,7 @@ describe('AI update report', { skip }, () => {
     await d.locator('[data-section="ai"]').click()
     await d.getByRole('button', { name: 'Skontrolovať aktualizácie' }).click()
     const model = d.locator('.update-model', { hasText: 'gemma3:4b' })
-    await model.waitFor({ timeout: 30000 })
+    await model.waitFor()
     assert.match(await model.textContent(), /novšia verzia v registri \(3,4\s?GB\)/)
     assert.match(await d.locator('.ai-runtime').textContent(), /0\.0\.0-stub\s+dostupná 99\.0\.0/)
     // Which presets are offered depends on this machine's memory; each shows the registry's size.

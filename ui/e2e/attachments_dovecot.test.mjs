@@ -55,7 +55,7 @@ describe('attachments through Dovecot', { skip }, () => {
     s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, XDG_CONFIG_HOME: join(home, 'config'), ...keyring.env } })
     page = s.page
     await add_dovecot_account(page, dovecot)
-    await page.locator('.row').filter({ hasText: 'Podklady' }).first().click({ timeout: 30000 })
+    await page.locator('.row').filter({ hasText: 'Podklady' }).first().click()
     await page.locator('.reader-subject').filter({ hasText: 'Podklady' }).waitFor()
   })
   after(async () => {
@@ -79,7 +79,7 @@ describe('attachments through Dovecot', { skip }, () => {
     await page.getByRole('button', { name: 'Ďalšie akcie s prílohou' }).last().click()
     await page.getByRole('button', { name: 'Poslať ako prílohu v novej správe' }).click()
     const dialog = page.getByRole('dialog', { name: 'Preposlanie' })
-    await dialog.waitFor({ timeout: 30000 })
+    await dialog.waitFor()
     await dialog.locator('.attachment').filter({ hasText: 'obr.png' }).waitFor()
     assert.equal(await dialog.locator('.attachment').count(), 1)
   })

@@ -32,7 +32,7 @@ describe('demonstration scene "citanie"', () => {
   after(async () => s?.stop())
 
   it('opens the first row after the first load', async () => {
-    const first = await s.page.locator('.row .subject').first().textContent({ timeout: 10000 })
+    const first = await s.page.locator('.row .subject').first().textContent()
     await s.page.locator('.reader-subject').waitFor({ timeout: 5000 })
     assert.equal((await s.page.locator('.reader-subject').textContent()).trim(), first.trim())
   })
@@ -41,7 +41,7 @@ describe('demonstration scene "citanie"', () => {
 /** The buttons a row shows open and the direction its face moved (-1 left, 1 right). */
 async function open_row(page, n) {
   const row = page.locator('.row').nth(n)
-  await row.locator('.swipe-strip .swipe-btn').first().waitFor({ timeout: 10000 })
+  await row.locator('.swipe-strip .swipe-btn').first().waitFor()
   const actions = await row.locator('.swipe-btn').evaluateAll((bs) => bs.map((b) => b.dataset.action))
   // The face slides open: read where it went, not the first frame of its slide.
   await settled(row.locator('.row-face'))
@@ -54,12 +54,12 @@ async function open_row(page, n) {
 const SCENES = [
   ['potiahnutie', async (page) => assert.deepEqual(await open_row(page, 1), { actions: ['kos', 'hviezdicka', 'viac'], moved: -1, others: 1 })],
   ['potiahnutie-vpravo', async (page) => assert.deepEqual(await open_row(page, 0), { actions: ['prepnut_citanie'], moved: 1, others: 1 })],
-  ['nastavenia', async (page) => page.getByRole('dialog', { name: 'Nastavenia' }).waitFor({ timeout: 10000 })],
+  ['nastavenia', async (page) => page.getByRole('dialog', { name: 'Nastavenia' }).waitFor()],
   ['akcie', async (page) => {
-    const first = (await page.locator('.row .subject').first().textContent({ timeout: 10000 })).trim()
-    await page.getByRole('dialog', { name: `Akcie: ${first}` }).waitFor({ timeout: 10000 })
+    const first = (await page.locator('.row .subject').first().textContent()).trim()
+    await page.getByRole('dialog', { name: `Akcie: ${first}` }).waitFor()
   }],
-  ['priecinky', async (page) => page.locator('.layout.drawer-open').waitFor({ timeout: 10000 })],
+  ['priecinky', async (page) => page.locator('.layout.drawer-open').waitFor()],
 ]
 
 for (const [scene, check] of SCENES) {

@@ -24,7 +24,7 @@ describe('the first road through the sample', () => {
   before(async () => {
     s = await open_session({ stubOnly: true, ukazka: true })
     page = s.page
-    await page.locator('.row').first().waitFor({ timeout: 10000 })
+    await page.locator('.row').first().waitFor()
   })
   after(async () => s?.stop())
 

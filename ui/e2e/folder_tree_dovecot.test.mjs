@@ -36,7 +36,7 @@ describe('folder tree through Dovecot', { skip }, () => {
 
   it('shows nested folders as a tree', async () => {
     const rows = page.locator('.sidebar .side-item.folder')
-    await rows.filter({ hasText: 'Q1' }).waitFor({ timeout: 30000 })
+    await rows.filter({ hasText: 'Q1' }).waitFor()
     const shown = await rows.evaluateAll((els) =>
       els.map((e) => `${e.dataset.depth}:${e.querySelector('.side-label').textContent.trim()}`),
     )

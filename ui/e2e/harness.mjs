@@ -203,7 +203,7 @@ export async function record_toasts(page) {
  * Waits until a recorded toast holds `text` (a string it contains, or a RegExp it matches);
  * a time-out names the toasts that were shown.
  */
-export async function wait_toast(page, text, timeout = 30000) {
+export async function wait_toast(page, text, timeout = GUARD_MS) {
   const want = text instanceof RegExp ? { source: text.source, flags: text.flags } : { part: text }
   try {
     await page.waitForFunction(

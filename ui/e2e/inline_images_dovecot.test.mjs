@@ -46,7 +46,7 @@ describe('inline images through Dovecot', { skip }, () => {
     s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env } })
     page = s.page
     await add_dovecot_account(page, dovecot)
-    await page.locator('.row').filter({ hasText: 'Logo v texte' }).first().click({ timeout: 30000 })
+    await page.locator('.row').filter({ hasText: 'Logo v texte' }).first().click()
     await page.locator('.reader-subject').filter({ hasText: 'Logo v texte' }).waitFor()
   })
   after(async () => {
@@ -68,7 +68,7 @@ describe('inline images through Dovecot', { skip }, () => {
         }
       }
       return null
-    }, null, { timeout: 15000 })
+    }, null)
     const got = await seen.jsonValue()
     assert.deepEqual(got, { w: 4, h: 3, src: 'data:image/png;base64,', far: false })
   })

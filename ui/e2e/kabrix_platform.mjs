@@ -76,6 +76,6 @@ export async function pair(page, platform, device = 'Notebook') {
   await d.locator('.kabrix-code').pressSequentially(PAIRING_CODE)
   await d.locator('.kabrix-device').fill(device)
   await d.locator('.kabrix-code').press('Enter')
-  await d.locator('.kabrix-ok', { hasText: 'Spárované. Token je v Kľúčenke tohto zariadenia.' }).waitFor({ timeout: 20000 })
+  await d.locator('.kabrix-ok', { hasText: 'Spárované. Token je v Kľúčenke tohto zariadenia.' }).waitFor()
   return d
 }

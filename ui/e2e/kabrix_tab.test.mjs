@@ -38,7 +38,7 @@ describe('companion platform section', { skip }, () => {
     await d.locator('.kabrix-device').fill('Notebook')
     await d.locator('.kabrix-code').press('Enter')
 
-    await d.locator('.kabrix-ok', { hasText: 'Spárované. Token je v Kľúčenke tohto zariadenia.' }).waitFor({ timeout: 20000 })
+    await d.locator('.kabrix-ok', { hasText: 'Spárované. Token je v Kľúčenke tohto zariadenia.' }).waitFor()
     await d.locator('.kabrix-connection', { hasText: 'Spojenie funguje (Jana Testová)' }).waitFor()
     assert.equal(await d.locator('.kabrix-pair').count(), 0)
     const row = d.locator('.kabrix-device-row', { hasText: 'Tento počítač' })

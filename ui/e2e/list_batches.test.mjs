@@ -46,7 +46,7 @@ describe('the list in batches', () => {
       },
     })
     page = s.page
-    await page.locator('.row').first().waitFor({ timeout: 10000 })
+    await page.locator('.row').first().waitFor()
   })
   after(async () => s?.stop())
 

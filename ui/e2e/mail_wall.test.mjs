@@ -92,7 +92,7 @@ for (const { name, unfiltered, real } of RUNS) {
     }
 
     it('fetches nothing while blocked', async () => {
-      await page.locator('.row').filter({ hasText: 'Múr' }).first().click({ timeout: 30000 })
+      await page.locator('.row').filter({ hasText: 'Múr' }).first().click()
       await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
       await view_shown('none')
       await page.waitForTimeout(1500)

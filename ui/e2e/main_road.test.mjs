@@ -47,7 +47,7 @@ describe('the mail view on the road', () => {
     })
     page = s.page
     await record_toasts(page)
-    await page.locator('.row').first().waitFor({ timeout: 10000 })
+    await page.locator('.row').first().waitFor()
   })
   after(async () => s?.stop())
 
@@ -109,7 +109,7 @@ describe('moves from the toolbar, the keys and the bulk bar can be taken back', 
       },
     })
     page = s.page
-    await page.locator('.row').nth(2).waitFor({ timeout: 10000 })
+    await page.locator('.row').nth(2).waitFor()
   })
   after(async () => s?.stop())
 

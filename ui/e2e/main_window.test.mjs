@@ -209,7 +209,7 @@ describe('list of 1,000 rows', () => {
         }).observe(document, { childList: true, subtree: true })
       })
       await page.goto(target.url)
-      await page.waitForFunction(() => window.__first !== undefined, null, { timeout: 30000 })
+      await page.waitForFunction(() => window.__first !== undefined)
       const [first, dom] = await page.evaluate(() => [window.__first - window.__data, window.__firstDom - window.__data])
       console.log(`list of 1000 rows: first screen in the document ${dom.toFixed(1)} ms and painted ${first.toFixed(1)} ms after its data`)
       // For scale: what the same browser on this machine takes to create and lay out 17,000

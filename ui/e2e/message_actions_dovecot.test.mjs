@@ -59,7 +59,7 @@ describe('message actions through Dovecot', { skip }, () => {
   }
 
   it('marks read and archives from the bulk bar', async () => {
-    await row('Jedna').locator('.pick').click({ timeout: 30000 })
+    await row('Jedna').locator('.pick').click()
     await row('Dva').locator('.pick').click()
     await page.locator('.bulk-bar').getByRole('button', { name: 'Prečítané', exact: true }).click()
     await on_server('both marked \\Seen on the server', () => flags_of('Jedna')?.includes('S') && flags_of('Dva')?.includes('S'))
@@ -79,7 +79,7 @@ describe('message actions through Dovecot', { skip }, () => {
     const folder = page.locator('.side-item.folder').filter({ hasText: 'Projekty' })
     if (!(await folder.isVisible())) await page.locator('.account-row').first().click()
     await folder.click()
-    await row('Stary prvy').waitFor({ timeout: 30000 })
+    await row('Stary prvy').waitFor()
     await page.getByRole('button', { name: '⋯' }).click()
     await page.getByRole('button', { name: 'Presunúť všetko do koša' }).click()
     await page.getByRole('button', { name: 'Presunúť do koša', exact: true }).click()

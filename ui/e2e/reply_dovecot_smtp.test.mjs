@@ -44,7 +44,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
 
   it('arrives with In-Reply-To and is kept in Sent', async () => {
     await record_toasts(page)
-    await page.locator('.row').filter({ hasText: 'Stretnutie v piatok' }).first().click({ timeout: 30000 })
+    await page.locator('.row').filter({ hasText: 'Stretnutie v piatok' }).first().click()
     await page.locator('.reader-subject').filter({ hasText: 'Stretnutie v piatok' }).waitFor()
     await page.locator('.reader-subject').click()
     await page.keyboard.press('r')
@@ -53,7 +53,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await dialog.locator('.rte-body').click()
     await page.keyboard.type('Piatok o desiatej mi vyhovuje.')
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
-    await dialog.waitFor({ state: 'detached', timeout: 30000 })
+    await dialog.waitFor({ state: 'detached' })
     // The reader and the list stay as they were: only the flight or the toast says it went.
     await wait_toast(page, 'Odoslané')
     await page.waitForTimeout(1500)
@@ -92,7 +92,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await page.keyboard.type('Toto sa nedoručí.')
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     const alert = dialog.getByRole('alert')
-    await alert.waitFor({ timeout: 30000 })
+    await alert.waitFor()
     assert.equal((await alert.textContent()).trim(), 'SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.org“ (550): 5.1.1 No such user')
     assert.equal(await dialog.locator('#compose-subject').inputValue(), 'Neexistujúci adresát')
   })
@@ -118,7 +118,7 @@ describe('a send whose answer was lost', { skip }, () => {
     await dialog.locator('.rte-body').click()
     await page.keyboard.type('Server ju prijal, odpoveď sa stratila.')
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
-    await dialog.waitFor({ state: 'detached', timeout: 30000 })
+    await dialog.waitFor({ state: 'detached' })
     await wait_toast(page, 'Správa možno odoslaná: SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla')
 
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()

@@ -33,7 +33,7 @@ describe('send later', { skip }, () => {
     await page.keyboard.type('Nezabudni na poradu.')
     await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
     await dialog.locator('.later-menu button').first().click()
-    await dialog.waitFor({ state: 'detached', timeout: 30000 })
+    await dialog.waitFor({ state: 'detached' })
     await wait_toast(page, /^Odošle sa \S/)
 
     const listed = await ipc(page, 'outbox_list')
@@ -70,7 +70,7 @@ describe('send later', { skip }, () => {
       assert.ok(Date.now() < deadline, 'the scheduler never tried the due entry')
       await new Promise((r) => setTimeout(r, 500))
     }
-    await wait_toast(page, 'Odoslanie zlyhalo: ', 15000)
+    await wait_toast(page, 'Odoslanie zlyhalo: ')
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).locator('.count.unread').waitFor()
     const [row] = (await ipc(page, 'outbox_list')).ok
     assert.equal(row.status, 'chyba')

@@ -36,7 +36,7 @@ describe('settings: AI section', { skip }, () => {
   async function openAi() {
     const d = await openSettings(page)
     await d.locator('[data-section="ai"]').click()
-    await d.locator('.ollama-state', { hasText: 'beží' }).waitFor({ timeout: 20000 })
+    await d.locator('.ollama-state', { hasText: 'beží' }).waitFor()
     return d
   }
 
@@ -44,7 +44,7 @@ describe('settings: AI section', { skip }, () => {
     await control(ollama, 'answer', { content: 'Faktúra na 1 250 € je splatná do 30 dní.', delay: 0 })
     const d = await openAi()
     await d.getByRole('button', { name: 'Vyskúšať na ukážke' }).click()
-    await d.getByText('Zhrnutie ukážkového e-mailu').waitFor({ timeout: 20000 })
+    await d.getByText('Zhrnutie ukážkového e-mailu').waitFor()
     await d.locator('.sample', { hasText: 'Faktúra na 1 250 € je splatná do 30 dní.' }).waitFor()
     const chat = (await control(ollama, 'requests')).filter((r) => r.path === '/api/chat').at(-1)
     assert.ok(chat.body.includes('faktúru'))
@@ -63,7 +63,7 @@ describe('settings: AI section', { skip }, () => {
     })
     let d = await openAi()
     await d.getByRole('button', { name: `Stiahnuť ${model}` }).click()
-    await d.locator('.pull-text', { hasText: 'Sťahujem 477 / 1907 MB' }).waitFor({ timeout: 10000 })
+    await d.locator('.pull-text', { hasText: 'Sťahujem 477 / 1907 MB' }).waitFor()
     await d.getByRole('button', { name: 'Zavrieť', exact: true }).click()
     await d.waitFor({ state: 'detached' })
 
@@ -77,7 +77,7 @@ describe('settings: AI section', { skip }, () => {
     await d.waitFor({ state: 'detached' })
 
     d = await openAi()
-    await d.locator('.pull-finished', { hasText: `Model ${model} je stiahnutý.` }).waitFor({ timeout: 20000 })
+    await d.locator('.pull-finished', { hasText: `Model ${model} je stiahnutý.` }).waitFor()
     await page.waitForFunction(
       async (m) => {
         const token = /token=([0-9a-fA-F]+)/.exec(location.hash)?.[1] ?? sessionStorage.getItem('tarvion.token')
@@ -85,7 +85,7 @@ describe('settings: AI section', { skip }, () => {
         return (await r.json()).ok?.ai?.ollama_model === m
       },
       model,
-      { timeout: 10000, polling: 200 },
+      { polling: 200 },
     )
     const saved = (await ipc(page, 'get_profile')).ok
     assert.deepEqual(saved.signatures.map((x) => x.name), ['Počas sťahovania'])

@@ -108,7 +108,7 @@ describe('settings window and the account import', { skip }, () => {
     await d.locator('[data-section="kabrix"]').click()
     await d.locator('.kabrix-import').click()
     await d.locator('.kabrix-import-run').click()
-    await d.locator('.kabrix-plan').waitFor({ state: 'detached', timeout: 60000 })
+    await d.locator('.kabrix-plan').waitFor({ state: 'detached' })
     const imported = await ok(page, 'get_profile')
     assert.ok(imported.groups.length > 0, JSON.stringify(imported.groups))
     assert.ok(Object.keys(imported.account_groups).length > 0)

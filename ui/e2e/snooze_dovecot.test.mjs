@@ -55,7 +55,7 @@ describe('snooze through Dovecot', { skip }, () => {
 
   it('leaves the inbox, is listed as snoozed and comes back unread and starred', async () => {
     const row = page.locator('.row').filter({ hasText: 'Faktúra za december' }).first()
-    await row.click({ timeout: 30000 })
+    await row.click()
     await page.locator('.reader-subject').filter({ hasText: 'Faktúra za december' }).waitFor()
     await page.getByRole('button', { name: 'Odložiť' }).first().click()
     await page.locator('.menu button').first().click()

@@ -24,7 +24,7 @@ describe('a database that cannot be opened', () => {
   it('says what happened, where the file is and what to do', async (t) => {
     if (!s.target.real) return t.skip('needs the real program (TARVION_BIN)')
     const dialog = s.page.locator('[role="alertdialog"][data-kind="databaza_poskodena"]')
-    await dialog.waitFor({ timeout: 20000 })
+    await dialog.waitFor()
     const text = await dialog.innerText()
     assert.match(text, /Tarvion sa nespustil/)
     assert.match(text, /Databáza Tarvionu je poškodená\./)

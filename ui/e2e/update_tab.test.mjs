@@ -54,7 +54,7 @@ describe('update section', { skip }, () => {
   it('goes from checking to ready and replaces the program file', async () => {
     // The window's own check, 4 s after the first load, shows the notice and the footer button.
     const notice = page.locator('.update-notice')
-    await notice.getByText('Nová verzia Tarvionu 0.99.0 je pripravená.').waitFor({ timeout: 20000 })
+    await notice.getByText('Nová verzia Tarvionu 0.99.0 je pripravená.').waitFor()
     await page.getByRole('button', { name: 'aktualizácia 0.99.0 – klikni' }).waitFor()
     await notice.getByRole('button', { name: 'Otvoriť Aktualizácie' }).click()
     const d = page.getByRole('dialog', { name: 'Nastavenia' })
