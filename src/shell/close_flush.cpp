@@ -22,13 +22,7 @@ void finish(Closing* c) {
   if (c->window) gtk_widget_destroy(c->window);
 }
 
-gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
-  auto* c = static_cast<Closing*>(data);
-  if (c->done) return FALSE;
-  if (c->started) return TRUE;  // a second close request while the page is still answering
-  c->started = true;
-  auto* view = WEBKIT_WEB_VIEW(g_object_get_data(G_OBJECT(c->window), "tarvion-view"));
-  if (!view) return FALSE;
+void flush_and_finish(Closing* c, WebKitWebView* view) {
   c->timer = g_timeout_add(kCloseGraceMs, +[](gpointer d) -> gboolean {
     auto* cc = static_cast<Closing*>(d);
     cc->timer = 0;
@@ -47,6 +41,34 @@ gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
           finish(static_cast<Closing*>(dd));
           return G_SOURCE_REMOVE;
         }, d);
+      },
+      c);
+}
+
+gboolean on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* c = static_cast<Closing*>(data);
+  if (c->done) return FALSE;
+  if (c->started) return TRUE;  // a second close request while the page is still answering
+  c->started = true;
+  auto* view = WEBKIT_WEB_VIEW(g_object_get_data(G_OBJECT(c->window), "tarvion-view"));
+  if (!view) return FALSE;
+  webkit_web_view_call_async_javascript_function(
+      view, kPageMayCloseScript, static_cast<gssize>(std::strlen(kPageMayCloseScript)), nullptr, nullptr, nullptr,
+      nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer d) {
+        auto* cc = static_cast<Closing*>(d);
+        GError* error = nullptr;
+        JSCValue* v = webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source), result, &error);
+        // A page that cannot answer (gone, failing) does not keep the window.
+        bool may = !v || error || !jsc_value_is_boolean(v) || jsc_value_to_boolean(v);
+        if (v) g_object_unref(v);
+        if (error) g_error_free(error);
+        if (cc->done) return;
+        if (!may) {
+          cc->started = false;  // the user kept the window: the next close asks again
+          return;
+        }
+        flush_and_finish(cc, WEBKIT_WEB_VIEW(source));
       },
       c);
   return TRUE;

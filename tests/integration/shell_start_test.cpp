@@ -290,20 +290,31 @@ TEST(Start, BrowserModePrintsItsAddress) {
 
 // What one window close saw: the page's command answered, and the window gone.
 struct CloseRun {
+  GtkWidget* window = nullptr;
   bool page_sent = false;
   bool sent_before_destroy = false;
   bool destroyed = false;
+  int kept = 0;  // 1 once the page refused a close while the window stayed
 };
 
-// A page whose flush hook sends one command through a script-message handler and resolves
-// only when that command has been answered, as the front end's pending undo does; `hook`
-// false gives a page without one, `answer` false a hook that never resolves.
-void close_window_with_page(CloseRun& run, bool hook, bool answer) {
+// A page with `script`: its flush hook sends one command ("archive") through a script-message
+// handler, as the front end's pending undo does; a page that kept the window posts "kept",
+// on which the window is closed once more (a close that comes while the shell still reads the
+// page's answer is one the shell ignores, so the page posts again until it is asked again).
+void close_window_with_page(CloseRun& run, const std::string& script) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
   g_signal_connect(ucm, "script-message-with-reply-received::t",
                    G_CALLBACK(+[](WebKitUserContentManager*, JSCValue* value, WebKitScriptMessageReply* reply,
                                   gpointer d) -> gboolean {
-                     static_cast<CloseRun*>(d)->page_sent = true;
+                     auto* r = static_cast<CloseRun*>(d);
+                     char* text = jsc_value_to_string(value);
+                     if (std::string(text) == "kept") {
+                       if (!r->destroyed) r->kept = 1;
+                       gtk_window_close(GTK_WINDOW(r->window));
+                     } else {
+                       r->page_sent = true;
+                     }
+                     g_free(text);
                      JSCValue* v = jsc_value_new_boolean(jsc_value_get_context(value), TRUE);
                      webkit_script_message_reply_return_value(reply, v);
                      g_object_unref(v);
@@ -313,6 +324,7 @@ void close_window_with_page(CloseRun& run, bool hook, bool answer) {
   webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "t", nullptr);
   auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "user-content-manager", ucm, nullptr));
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  run.window = window;
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer d) {
                      auto* r = static_cast<CloseRun*>(d);
@@ -323,10 +335,6 @@ void close_window_with_page(CloseRun& run, bool hook, bool answer) {
                    &run);
   shell::install_close_flush(window, view);
   gtk_widget_show_all(window);
-  std::string script = !hook ? "" : answer
-      ? "window.__tarvionFlush = async () => { await new Promise((r) => setTimeout(r, 300));"
-        " try { await window.webkit.messageHandlers.t.postMessage('archive') } catch (e) {} };"
-      : "window.__tarvionFlush = () => new Promise(() => {});";
   std::string html = "<!doctype html><title>t</title><script>" + script + "</script>";
   g_signal_connect(view, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent e, gpointer w) {
                      if (e == WEBKIT_LOAD_FINISHED) gtk_window_close(GTK_WINDOW(w));
@@ -356,17 +364,30 @@ TEST(Start, ClosingTheWindowWaitsForThePageToSendWhatItHolds) {
     return;
   }
   ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
+  const std::string flush =
+      "window.__tarvionFlush = async () => { await new Promise((r) => setTimeout(r, 300));"
+      " try { await window.webkit.messageHandlers.t.postMessage('archive') } catch (e) {} };";
+  // The user keeps the window at the first question and lets it go at the second.
+  const std::string keep_once =
+      "let asked = 0; window.__tarvionMayClose = async () => { if (++asked > 1) return true;"
+      " const again = async () => { await window.webkit.messageHandlers.t.postMessage('kept');"
+      " if (asked < 2) setTimeout(again, 10); }; setTimeout(again, 0); return false; };";
   struct Case {
     const char* name;
-    bool hook, answer, sent;
+    std::string script;
+    bool sent;
+    int kept;
   };
-  for (const Case& c : {Case{"hook answered", true, true, true}, Case{"no hook", false, false, false},
-                        Case{"hook never answers", true, false, false}}) {
+  for (const Case& c : {Case{"hook answered", flush, true, 0}, Case{"no hook", "", false, 0},
+                        Case{"hook never answers", "window.__tarvionFlush = () => new Promise(() => {});", false, 0},
+                        Case{"kept once, then closed", keep_once + flush, true, 1},
+                        Case{"a question that is no function", "window.__tarvionMayClose = 1;" + flush, true, 0}}) {
     SCOPED_TRACE(c.name);
     CloseRun r;
-    close_window_with_page(r, c.hook, c.answer);
+    close_window_with_page(r, c.script);
     EXPECT_TRUE(r.destroyed);
     EXPECT_EQ(r.sent_before_destroy, c.sent);
+    EXPECT_EQ(r.kept, c.kept);
   }
 }
 

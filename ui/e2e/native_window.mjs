@@ -132,11 +132,11 @@ function recording_opener(dir) {
 }
 
 /**
- * Runs the probe with `script` in a fresh data folder; resolves to its exit code and stderr,
- * and with `opener` (the last address the page opens) also to `opened`: the web addresses
- * handed to the desktop, in order.
+ * Runs the probe with `script` in a fresh data folder (with the variables of `env` added);
+ * resolves to its exit code and stderr, and with `opener` (the last address the page opens)
+ * also to `opened`: the web addresses handed to the desktop, in order.
  */
-export async function run_in_native_window(script, timeout_s = 400, { opener = false } = {}) {
+export async function run_in_native_window(script, timeout_s = 400, { opener = false, env = {} } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-native-'))
   const file = join(dir, 'page.js')
   writeFileSync(file, script)
@@ -144,7 +144,7 @@ export async function run_in_native_window(script, timeout_s = 400, { opener = f
   // xvfb-run -a counts up from -n; a start number of its own keeps parallel runs apart.
   const display = String(100 + (process.pid % 800))
   const child = spawn('timeout', [String(timeout_s), 'xvfb-run', '-a', '-n', display, probe_path(), file], {
-    env: { ...process.env, XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache'), ...extra },
+    env: { ...process.env, ...env, XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache'), ...extra },
     stdio: ['ignore', 'ignore', 'pipe'],
   })
   let stderr = ''
