@@ -1,6 +1,7 @@
 #include "mail/smtp_client.hpp"
 
 #include "kabrix/google_token.hpp"
+#include "mail/smtp_check.hpp"
 #include "tls/tls_facts.hpp"
 #include "vault/vault.hpp"
 
@@ -110,12 +111,7 @@ Result<BuiltMessage> smtp_build_message(const Account& account, const Outgoing& 
 SmtpDelivery smtp_deliver(const Account& account, const BuiltMessage& built, const SmtpSecretSource& secret_source) {
   auto secret = secret_source(account);
   if (!secret) return std::unexpected(SmtpSendFailure{secret.error(), SmtpFate::NotSent});
-  SmtpCredentials credentials{account.username, std::move(*secret), {}};
-  if (account.auth == kGoogleAuth) {
-    credentials.mechanisms = {SaslMechanism::Xoauth2};
-  } else {
-    credentials.mechanisms = {SaslMechanism::Plain, SaslMechanism::Login};
-  }
+  SmtpCredentials credentials = smtp_credentials(account, std::move(*secret));
   SmtpEndpoint endpoint{account.smtp_host, account.smtp_port, account.smtp_security};
   if (auto failure = connect_and_send(endpoint, credentials, built))
     return std::unexpected(SmtpSendFailure{smtp_error(failure->text()), fate_of(*failure)});

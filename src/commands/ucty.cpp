@@ -13,6 +13,7 @@
 #include "mail/imap_client_messages.hpp"
 #include "base/json_write.hpp"
 #include "mail/server_guess.hpp"
+#include "mail/smtp_check.hpp"
 #include "vault/vault.hpp"
 
 namespace tarvion::app {
@@ -56,12 +57,28 @@ Account account_from_input(const AccountInput& in, std::string id) {
   return a;
 }
 
-Status test_account(const AccountInput& input, const std::function<Status(const Account&)>& check_login) {
+Status login_test_verdict(const Status& imap, const Status& smtp) {
+  if (imap && smtp) return {};
+  if (!imap && !smtp)
+    return fail(other_error("Prijímanie pošty (IMAP) nefunguje: " + core_error_display(imap.error()) +
+                            " · Odosielanie (SMTP) nefunguje: " + core_error_display(smtp.error())));
+  if (!imap)
+    return fail(other_error("Prijímanie pošty (IMAP) nefunguje: " + core_error_display(imap.error()) +
+                            " · Odosielanie (SMTP) funguje."));
+  return fail(other_error("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: " +
+                          core_error_display(smtp.error())));
+}
+
+Status test_account(const AccountInput& input, const LoginTest& check_imap, const LoginTest& check_smtp) {
   // Set before the guard exists would leave the secret behind on a throw; the guard
   // removes the key also when storing it failed half way.
   TemporarySecret secret(test_account_key(std::chrono::system_clock::now()));
   if (auto st = vault_set(secret.key(), input.password); !st) return st;
-  return check_login(account_from_input(input, secret.key()));
+  const Account account = account_from_input(input, secret.key());
+  // Both sides are tried, so that one test says all that is wrong.
+  Status imap = check_imap(account);
+  Status smtp = check_smtp(account);
+  return login_test_verdict(imap, smtp);
 }
 
 Result<std::vector<std::string>> accounts_missing_password(const Store& store) {
@@ -114,7 +131,9 @@ void register_account_commands(CommandTable& t) {
   t.add("test_account", Run::Async, [](Invocation& inv) -> Answer {
     auto input = inv.args.required<AccountInput>("input");
     if (!input) return std::unexpected(input.error());
-    auto st = test_account(*input, [](const Account& a) { return imap_check_login(a); });
+    auto st = test_account(
+        *input, [](const Account& a) { return imap_check_login(a); },
+        [](const Account& a) { return smtp_check_login(a, account_secret); });
     if (!st) return failed(st.error());
     return Json(true);
   });

@@ -710,7 +710,8 @@ TEST_F(KabrixThroughDispatch, AnUnresolvableServerIsNamedAsTheNetworksFault) {
                                                       {"smtp_port", 465}, {"username", "nikto"},
                                                       {"password", "x"}}}});
   ASSERT_FALSE(tested);
-  EXPECT_TRUE(tested.error().starts_with(kSentence)) << tested.error();
+  EXPECT_TRUE(tested.error().starts_with("Prijímanie pošty (IMAP) nefunguje: " + std::string(kSentence)))
+      << tested.error();
   EXPECT_EQ(tested.error().find("súbor"), std::string::npos) << tested.error();
 }
 

@@ -85,11 +85,16 @@ struct MailboxThroughDispatch : ::testing::Test {
 };
 
 TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
-  // A wrong password is the server's refusal; neither test leaves its secret behind.
+  // A wrong password is the server's refusal; the sending server (none listens on port 1) is
+  // named as the side that fails; neither test leaves its secret behind.
   auto refused = call("test_account", Json{{"input", input("zle-heslo")}});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().rfind("IMAP: ", 0), 0u) << refused.error();
-  EXPECT_EQ(ok("test_account", Json{{"input", input(dovecot->get("PASSWORD"))}}), Json(true));
+  EXPECT_EQ(refused.error().rfind("Prijímanie pošty (IMAP) nefunguje: IMAP: ", 0), 0u) << refused.error();
+  EXPECT_NE(refused.error().find(" · Odosielanie (SMTP) nefunguje: SMTP: "), std::string::npos) << refused.error();
+  auto no_smtp = call("test_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
+  ASSERT_FALSE(no_smtp);
+  EXPECT_EQ(no_smtp.error().rfind("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: SMTP: ", 0), 0u)
+      << no_smtp.error();
   EXPECT_TRUE(vault_load()->empty());
 
   const Json account = ok("add_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
