@@ -81,9 +81,10 @@ describe('the mail view on the road', () => {
     assert.equal(await page.locator('.ai-bar').count(), 0)
     await page.getByRole('button', { name: 'Hľadať v archíve' }).click()
     await page.locator('.row').filter({ hasText: 'Stará zmluva o nájme' }).waitFor()
-    const asked = calls('hladaj_na_serveri').at(-1).args
-    assert.deepEqual(asked.filter.slova, ['zmluva', 'nájom'])
-    assert.equal(asked.ucet, null)
+    // The words as typed, then without accents (the server compares accents).
+    const asked = calls('hladaj_na_serveri').slice(-2).map((c) => c.args)
+    assert.deepEqual(asked.map((a) => a.filter.slova), [['zmluva', 'nájom'], ['zmluva', 'najom']])
+    assert.deepEqual(asked.map((a) => a.ucet), [null, null])
     assert.match(await page.locator('.ai-bar').textContent(), /z archívu na serveri/)
   })
 })

@@ -404,4 +404,46 @@ describe('mailbox list state', () => {
     await mb.openView({ account: 'a1', folder: 'INBOX' })
     expect(mb.emptyText.value).toBe('Priečinok je prázdny.')
   })
+
+  it('a folder opened while another view syncs is synced once that sync ends', async () => {
+    const mb = mailbox()
+    await mb.load()
+    const all = deferred<unknown>()
+    fake.answers.sync_all_inboxes = () => all.promise
+    fake.answers.cached_headers = []
+    fake.answers.sync_folder = new Error('IMAP: [AUTHENTICATIONFAILED] Authentication failed.')
+    void mb.openView({ account: '*', folder: ALL })
+    await settle()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    expect(fake.names()).not.toContain('sync_folder')
+    all.resolve([summary(1)])
+    await settle()
+    expect(fake.names()).toContain('sync_folder')
+    expect(mb.emptyText.value).toBe('Priečinok sa nepodarilo načítať zo servera: IMAP: [AUTHENTICATIONFAILED] Authentication failed.')
+  })
+
+  it('a folder its server does not give says why, and a search without hits says what was searched', async () => {
+    const mb = mailbox()
+    await mb.load()
+    fake.answers.cached_headers = []
+    fake.answers.sync_folder = new Error('IMAP: [AUTHENTICATIONFAILED] Authentication failed.')
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    await settle()
+    expect(mb.emptyText.value).toBe('Priečinok sa nepodarilo načítať zo servera: IMAP: [AUTHENTICATIONFAILED] Authentication failed.')
+    fake.answers.sync_folder = [summary(5)]
+    await mb.refresh()
+    expect(mb.shown.value.length).toBe(1)
+    mb.search.value = 'faktura'
+    expect(mb.shown.value.length).toBe(0)
+    expect(mb.emptyText.value).toMatch(/^Nič sa nenašlo pre „faktura“\. Pole hľadá v odosielateľoch a predmetoch stiahnutých správ, nie v ich texte/)
+    // Another view starts without the old failure.
+    fake.answers.sync_folder = new Error('x')
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    await settle()
+    fake.answers.sync_folder = []
+    mb.search.value = ''
+    await mb.openView({ account: 'a1', folder: 'Projekty' })
+    await settle()
+    expect(mb.emptyText.value).toBe('Priečinok je prázdny.')
+  })
 })

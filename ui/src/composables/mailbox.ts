@@ -49,6 +49,11 @@ interface Asked {
   rows: Promise<MessageSummary[]> | null
 }
 
+/** The list's text when the search box hides every row: what was searched, and where. */
+export function no_hits_text(q: string): string {
+  return `Nič sa nenašlo pre „${q}“. Pole hľadá v odosielateľoch a predmetoch stiahnutých správ, nie v ich texte; celý archív aj s textom správ prehľadá Hľadať v archíve.`
+}
+
 export function useMailbox(host: MailboxHost) {
   const accounts = shallowRef<Account[]>([])
   const profile = shallowRef<Profile | null>(null)
@@ -58,6 +63,8 @@ export function useMailbox(host: MailboxHost) {
   const rows = shallowRef<MessageSummary[]>([])
   const pageSize = ref(FIRST_PAGE)
   const syncing = ref(false)
+  /** Why the open view's folder could not be read from its server, or empty. */
+  const loadError = ref('')
   const openKey = ref<string | null>(null)
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
@@ -94,7 +101,12 @@ export function useMailbox(host: MailboxHost) {
   const emptyText = computed(() => {
     if (accounts.value.length === 0) return ''
     if (!view.value) return 'Vyber priečinok.'
+    const q = search.value.trim()
+    // Rows the search box hides: the search found nothing, whatever else is going on.
+    if (q && rows.value.length > 0) return no_hits_text(q)
     if (syncing.value) return 'Sťahujem správy…'
+    if (loadError.value) return `Priečinok sa nepodarilo načítať zo servera: ${loadError.value}`
+    if (q) return no_hits_text(q)
     if (view.value.folder === STAR) return 'Žiadna správa s hviezdičkou.'
     return 'Priečinok je prázdny.'
   })
@@ -204,6 +216,7 @@ export function useMailbox(host: MailboxHost) {
     anchor.value = null
     const seq = ++viewSeq
     showingFound = false
+    loadError.value = ''
     host.opening?.(v)
     if (!pre) await host.settle?.()
     const first = firstBatch()
@@ -256,12 +269,18 @@ export function useMailbox(host: MailboxHost) {
     }
   }
 
+  // A view opened while another view's sync runs gets its own sync when that one ends.
+  let syncingSeq = -1
+  let syncAgain = false
   async function refresh() {
     const v = view.value
+    if (syncing.value && v && viewSeq !== syncingSeq) syncAgain = true
     if (syncing.value || !v || v.folder === STAR || v.folder === SNOOZE) return
     if (OWN_VIEWS.includes(v.folder)) return host.refreshOwn?.(v.folder)
     syncing.value = true
     const seq = viewSeq
+    syncingSeq = seq
+    syncAgain = false
     try {
       if (v.folder === ALL || v.folder === GROUP) {
         const got = await api.syncAllInboxes(pageSize.value)
@@ -273,11 +292,14 @@ export function useMailbox(host: MailboxHost) {
         const a = accounts.value.find((x) => x.id === v.account)
         if (a) void loadFolders(a)
       }
+      if (seq === viewSeq) loadError.value = ''
     } catch (e) {
+      if (seq === viewSeq) loadError.value = error_text(e)
       host.toast(`Synchronizácia: ${error_text(e)}`)
     } finally {
       syncing.value = false
     }
+    if (syncAgain && viewSeq !== seq) await refresh()
   }
 
   /**
@@ -369,7 +391,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing, view, rows, pageSize, syncing, openKey, selection, anchor,
+    accounts, profile, folders, missing, view, rows, pageSize, syncing, loadError, openKey, selection, anchor,
     showFound, inboxChecked, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
     shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,

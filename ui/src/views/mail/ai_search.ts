@@ -4,8 +4,9 @@
 
 import { ref, type Ref } from 'vue'
 import { api } from '../../lib/api'
+import { bezdia } from '../../lib/fold'
 import { error_text } from '../../lib/invoke'
-import type { View } from '../../lib/mail_list'
+import { message_key, type View } from '../../lib/mail_list'
 import type { AiFilter, MessageSummary } from '../../lib/types'
 
 export interface AiSearchState {
@@ -15,6 +16,10 @@ export interface AiSearchState {
   server: boolean
   serverRunning: boolean
   remembered: View | null
+  /** The archive was searched from the search box: its words, to give back when nothing was found. */
+  typed?: string
+  /** The archive on the server had nothing for the filter. */
+  serverEmpty?: boolean
 }
 
 export interface AiSearchHost {
@@ -24,12 +29,73 @@ export interface AiSearchHost {
   show: (rows: MessageSummary[]) => void
   toast: (text: string) => void
   reopen: (v: View) => void
+  /** Texts of the downloaded mail (subjects, senders): where a word typed without accents is found with them. */
+  known?: () => string[]
 }
 
 /** The filter of a search in the archive without AI: the typed words, nothing else. */
 export function words_filter(text: string): AiFilter {
   const slova = text.split(/\s+/).filter(Boolean)
   return { od: null, slova, od_datumu: null, do_datumu: null, neprecitane: false, s_prilohou: false, vysvetlenie: `„${slova.join(' ')}“` }
+}
+
+/**
+ * How `word` is written in `texts` where it matches without regard to case and accents
+ * ("faktura" in "Faktúra č. 5" is "faktúra"), lower-cased, each once.
+ */
+export function written_forms(word: string, texts: readonly string[]): string[] {
+  const want = bezdia(word)
+  const forms = new Set<string>()
+  if (!want) return []
+  for (const text of texts) {
+    // The folded text, and for each of its characters where it starts in the text.
+    let folded = ''
+    const from: number[] = []
+    const chars = [...(text ?? '')]
+    let at = 0
+    for (const ch of chars) {
+      const f = bezdia(ch)
+      for (let i = 0; i < f.length; i++) from.push(at)
+      folded += f
+      at += ch.length
+    }
+    from.push(at)
+    for (let i = folded.indexOf(want); i >= 0; i = folded.indexOf(want, i + 1))
+      forms.add(text.slice(from[i], from[i + want.length]).toLowerCase())
+  }
+  return [...forms]
+}
+
+/** At most this many spellings of the typed words go to the server. */
+const MAX_SPELLINGS = 4
+
+/**
+ * The archive search's filters: the words as typed, then as the downloaded mail writes them,
+ * then without accents, so that the server (which compares accents) finds what the list's
+ * search (which does not) would.
+ */
+export function archive_filters(text: string, known: readonly string[]): AiFilter[] {
+  const typed = words_filter(text)
+  const forms = typed.slova.map((w) => [...new Set([w.toLowerCase(), ...written_forms(w, known), bezdia(w)])])
+  const most = Math.min(MAX_SPELLINGS, Math.max(1, ...forms.map((f) => f.length)))
+  const seen = new Set<string>()
+  const out: AiFilter[] = []
+  for (let k = 0; k < most; k++) {
+    const slova = forms.map((f) => f[Math.min(k, f.length - 1)])
+    const key = slova.join(' ')
+    if (seen.has(key)) continue
+    seen.add(key)
+    out.push({ ...typed, slova: k === 0 ? typed.slova : slova })
+  }
+  return out
+}
+
+/** The list's text when a search bar is open and nothing was found, or null. */
+export function search_empty_text(s: AiSearchState | null): string | null {
+  if (!s || s.running || s.serverRunning || !s.filter) return null
+  const what = s.filter.vysvetlenie || 'filter z AI'
+  if (s.server || s.serverEmpty) return `Nič sa nenašlo ani v archíve na serveri pre ${what}.`
+  return `Nič sa nenašlo v stiahnutých správach pre ${what}. Celý archív na serveri prehľadá Hľadať v archíve.`
 }
 
 export function useAiSearch(host: AiSearchHost) {
@@ -59,19 +125,37 @@ export function useAiSearch(host: AiSearchHost) {
     const q = host.search.value.trim()
     if (!q || ai.value?.running || ai.value?.serverRunning) return
     const remembered = ai.value?.remembered ?? host.view.value
-    ai.value = { running: false, filter: words_filter(q), note: '', server: false, serverRunning: false, remembered }
+    ai.value = { running: false, filter: words_filter(q), note: '', server: false, serverRunning: false, remembered, typed: q }
     host.search.value = ''
-    await serverSearch()
+    await serverSearch(archive_filters(q, host.known?.() ?? []))
   }
 
-  async function serverSearch() {
+  /** `filters`: the spellings to ask for (the bar's filter alone when not given). */
+  async function serverSearch(filters?: AiFilter[]) {
     const s = ai.value
     if (!s?.filter || s.serverRunning) return
-    ai.value = { ...s, serverRunning: true }
+    ai.value = { ...s, serverRunning: true, serverEmpty: false }
     try {
-      const [found, note] = await api.hladajNaServeri(s.filter, null)
-      ai.value = { ...ai.value!, serverRunning: false, server: true, note }
-      if (found.length > 0) host.show(found)
+      const found = new Map<string, MessageSummary>()
+      let note = ''
+      for (const f of Array.isArray(filters) && filters.length > 0 ? filters : [s.filter]) {
+        const [rows, n] = await api.hladajNaServeri(f, null)
+        note ||= n
+        for (const r of rows) if (!found.has(message_key(r))) found.set(message_key(r), r)
+      }
+      if (found.size > 0) {
+        ai.value = { ...ai.value!, serverRunning: false, server: true, note }
+        host.show([...found.values()])
+      } else if (s.typed !== undefined) {
+        // From the search box: the list says so instead of showing the view as the archive's
+        // answer, and the words go back into the box.
+        ai.value = { ...ai.value!, serverRunning: false, server: true, serverEmpty: true, note }
+        host.show([])
+        host.search.value = s.typed
+      } else {
+        // After an AI search its results stay, still those of the downloaded mail.
+        ai.value = { ...ai.value!, serverRunning: false, serverEmpty: true, note }
+      }
     } catch (e) {
       ai.value = { ...ai.value!, serverRunning: false }
       host.toast(`Archív na serveri: ${error_text(e)}`)
