@@ -2,6 +2,7 @@
 
 #include <gumbo.h>
 
+#include <algorithm>
 #include <vector>
 
 #include "base/unicode_text.hpp"
@@ -30,14 +31,29 @@ std::string tag_name(std::string_view tag) {
   return lower_full(word);
 }
 
-void end_tag(std::string& out, std::string_view buffer) {
+// The text being written, with the depth of the quotes around it: every line inside a
+// blockquote starts with one "> " per level, the way mail programs quote in plain text.
+struct TextOut {
+  std::string text;
+  int depth = 0;
+  void line_break() {
+    text += '\n';
+    for (int i = 0; i < depth; ++i) text += "> ";
+  }
+};
+
+void end_tag(TextOut& out, std::string_view buffer) {
   bool closing = !buffer.empty() && buffer.front() == '/';
   std::string name = tag_name(buffer);
   if (name == "li") {
-    out += closing ? "\n" : "\n\u2022 ";
+    out.line_break();
+    if (!closing) out.text += "\u2022 ";
+  } else if (name == "blockquote") {
+    out.depth = closing ? std::max(0, out.depth - 1) : out.depth + 1;
+    out.line_break();
   } else if (name == "p" || name == "div" || name == "br" || name == "tr" || name == "h1" || name == "h2" ||
              name == "h3" || name == "h4") {
-    out += '\n';
+    out.line_break();
   }
 }
 
@@ -84,7 +100,7 @@ std::string decode_html_char_refs(std::string_view text) {
 }
 
 std::string html_to_text_part(std::string_view html) {
-  std::string out;
+  TextOut out;
   std::string tag;
   bool inside = false;
   for (char c : html) {
@@ -96,11 +112,14 @@ std::string html_to_text_part(std::string_view html) {
       inside = false;
     } else if (inside) {
       tag += c;
+    } else if (c == '\n') {
+      out.line_break();
     } else {
-      out += c;
+      out.text += c;
     }
   }
-  std::string decoded = decode_html_char_refs(out);
+  // The quote marks hold no "&" or "<", so decoding leaves them as they are.
+  std::string decoded = decode_html_char_refs(out.text);
 
   std::string joined;
   size_t start = 0;

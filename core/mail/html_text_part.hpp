@@ -6,7 +6,8 @@
 
 namespace tarvion {
 
-// Tags removed (block ends and line breaks become line feeds, list items "• "),
+// Tags removed (block ends and line breaks become line feeds, list items "• ", every line
+// inside a blockquote starts with "> " per level),
 // character references decoded afterwards, trailing white space of each line and of the
 // whole text removed. Never fails.
 std::string html_to_text_part(std::string_view html);

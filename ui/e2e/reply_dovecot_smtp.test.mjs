@@ -1,7 +1,8 @@
 // A reply written in the composer, through the real program against Dovecot and the SMTP test
-// server: it arrives with In-Reply-To set and References continuing the thread's chain, and
-// its copy lands in Sent. A message whose answer the server never gave (it drops the
-// connection after taking it) is shown in "Naplánované" as "Možno odoslaná" and kept as sent. Needs the program in
+// server: it arrives with In-Reply-To set and References continuing the thread's chain, its
+// plain-text part quotes the original under a "… napísal(a):" line, and its copy lands in Sent.
+// A message whose answer the server never gave (it drops the connection after taking it) is
+// shown in "Naplánované" as "Možno odoslaná" and kept as sent. Needs the program in
 // browser mode (TARVION_BIN) with its sending commands, and the SMTP peer script.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -27,6 +28,23 @@ const ORIGINAL = [
   'Ahoj, hodí sa ti piatok o desiatej?',
   '',
 ].join('\n')
+
+/** The text/plain part of a received message, decoded (quoted-printable or Base64). */
+function plain_part(eml) {
+  const at = eml.search(/^Content-Type: text\/plain/im)
+  assert.ok(at >= 0, 'the message has a text/plain part')
+  const part = eml.slice(at)
+  const split = part.search(/\r?\n\r?\n/)
+  const head = part.slice(0, split)
+  const body = part.slice(split).replace(/^\r?\n\r?\n/, '').split(/\r?\n--/)[0]
+  const cte = /^Content-Transfer-Encoding:\s*(\S+)/im.exec(head)?.[1].toLowerCase() ?? '7bit'
+  if (cte === 'base64') return Buffer.from(body.replace(/\s+/g, ''), 'base64').toString('utf8')
+  if (cte === 'quoted-printable') {
+    const bytes = body.replace(/=\r?\n/g, '').replace(/=([0-9A-F]{2})/gi, (_, h) => String.fromCharCode(parseInt(h, 16)))
+    return Buffer.from(bytes, 'latin1').toString('utf8')
+  }
+  return body
+}
 
 const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
 
@@ -72,6 +90,13 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     const references = /^References:((?:.*)(?:\r?\n[ \t].*)*)/m.exec(text)?.[1].replace(/\s+/g, ' ').trim()
     assert.equal(references, '<zaciatok@example.org> <planovanie-0@example.org> <stretnutie-1@example.org>')
     assert.match(text, /^Subject: .*Re: /m)
+    // The plain-text part: the answer, the line saying who wrote the original, and the original
+    // quoted line by line.
+    const plain = plain_part(text).replace(/\r\n/g, '\n')
+    assert.match(plain, /Piatok o desiatej mi vyhovuje\./)
+    assert.match(plain, /^Dňa .+ Eva Nová <eva@example\.org> napísal\(a\):$/m)
+    assert.match(plain, /^> Ahoj, hodí sa ti piatok o desiatej\?$/m)
+    assert.ok(plain.indexOf('napísal(a):') < plain.indexOf('> Ahoj'), 'the attribution stands above the quote')
 
     const sentDir = join(dovecot.env.MAILDIR, '.Sent')
     let copy = null

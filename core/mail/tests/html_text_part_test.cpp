@@ -25,6 +25,11 @@ TEST(HtmlTextPart, Table) {
       {"<  >x</P>", "x"},
       {"\n\n  &amp;lead", "&lead"},
       {"a<<b>c", "ac"},
+      // A reply: the attribution line, then the original quoted line by line, nested quotes deeper.
+      {"<p>Ok.</p><div>Jana napísal(a):</div><blockquote style=\"x\"><pre>Ahoj,\n\nprídeš?</pre>"
+       "<blockquote>staré</blockquote></blockquote>za",
+       "Ok.\n\nJana napísal(a):\n\n> Ahoj,\n>\n> prídeš?\n> > staré\n>\nza"},
+      {"</blockquote>x", "x"},
   };
   for (const auto& c : cases) EXPECT_EQ(html_to_text_part(c.html), c.text) << c.html;
 }

@@ -7,7 +7,10 @@ import {
   format_snooze_time,
   initials,
   next_full_hour_input,
+  sk_count,
+  sk_plural,
   snooze_presets,
+  accountCountText,
 } from './format'
 
 // Local dates, so the tests hold in every time zone. 2026-01-05 is a Monday.
@@ -105,4 +108,14 @@ describe('initials', () => {
     ['peter_maly', '', 'PM'],
     ['ľudo-šťastný', '', 'ĽŠ'],
   ])('%j %j', (name, addr, want) => expect(initials(name, addr)).toBe(want))
+})
+
+describe('sk_plural', () => {
+  it.each([
+    [0, '0 kontaktov'], [1, '1 kontakt'], [2, '2 kontakty'], [3, '3 kontakty'], [4, '4 kontakty'], [5, '5 kontaktov'], [11, '11 kontaktov'],
+  ])('%i', (n, want) => expect(sk_count(n, 'kontakt', 'kontakty', 'kontaktov')).toBe(want))
+  it('is the one rule of every count word', () => {
+    expect(sk_plural(3, 'účet', 'účty', 'účtov')).toBe('účty')
+    expect(accountCountText(0)).toBe('0 účtov')
+  })
 })

@@ -84,7 +84,18 @@ export function initials(name: string, address: string): string {
   return chars.toLocaleUpperCase('sk')
 }
 
+/**
+ * The Slovak word for a count: `one` for 1, `few` for 2 to 4, `many` for 0 and 5 or more
+ * ("1 kontakt", "3 kontakty", "5 kontaktov").
+ */
+export function sk_plural(n: number, one: string, few: string, many: string): string {
+  return n === 1 ? one : n >= 2 && n <= 4 ? few : many
+}
+
+/** The count and its word: "3 kontakty". */
+export const sk_count = (n: number, one: string, few: string, many: string): string => `${n} ${sk_plural(n, one, few, many)}`
+
 /** "1 účet", "3 účty", "5 účtov". */
 export function accountCountText(n: number): string {
-  return `${n} ${n === 1 ? 'účet' : n > 1 && n < 5 ? 'účty' : 'účtov'}`
+  return sk_count(n, 'účet', 'účty', 'účtov')
 }

@@ -48,6 +48,14 @@ it('reply-to in another case replies to the sender; a stored "from" answers with
   expect(q).toMatchObject({ to: 'x@iny.sk', subject: 'RE: a', odpovedInam: { replyTo: 'x@iny.sk', from: 'Eva <eva@firma.sk>' }, inReplyTo: '<a@firma.sk>' })
 })
 
+it('a reply says above the quote who wrote it and when', () => {
+  const when = new Date('2026-03-03T10:00:00Z').toLocaleString('sk-SK')
+  const q = reply_preset(msg({ from: 'Eva <eva@firma.sk>' }), 'from', false).quote ?? ''
+  expect(q).toContain(`>Dňa ${when} Eva &lt;eva@firma.sk&gt; napísal(a):</div><blockquote`)
+  expect(q.indexOf('napísal(a):')).toBeLessThan(q.indexOf('<p>x</p>'))
+  expect(reply_preset(msg({ date: '', from: '' }), 'from', false).quote).toContain('>odosielateľ napísal(a):</div>')
+})
+
 it('a reply continues the chain of the message it answers', () => {
   expect(reply_preset(msg({ references: '<r0@x> <r1@x>' }), 'from', false)).toMatchObject({ inReplyTo: '<a@firma.sk>', references: '<r0@x> <r1@x>' })
   expect(reply_preset(msg({}), 'from', false).references).toBe('')

@@ -2,6 +2,7 @@
 // reply, reply-to-all and forward actions put into the composer.
 import type { ComposePreset, OutAttachment } from './compose'
 import type { MessageDetail, Profile } from './types'
+import { sk_count, sk_plural } from './format'
 
 /** The address inside angle brackets, else the whole text; trimmed and lower-cased. For the
  * addresses a reply is written to; never for deciding whom to trust (see sender_address). */
@@ -32,7 +33,7 @@ export function blocked_notice(n: number): string {
 }
 
 export function insecure_word(n: number): string {
-  return n === 1 ? 'obrázok' : n < 5 ? 'obrázky' : 'obrázkov'
+  return sk_plural(n, 'obrázok', 'obrázky', 'obrázkov')
 }
 
 // ---- replies and forwards ------------------------------------------------------------------
@@ -78,13 +79,30 @@ export function body_quote_html(d: MessageDetail): string {
 export const reply_subject = (s: string) => (/^re:/i.test(s) ? s : 'Re: ' + s)
 export const forward_subject = (s: string) => (/^fwd?:/i.test(s) ? s : 'Fwd: ' + s)
 
+/** The local date and time of a message in Slovak, or its date text as given when unreadable. */
+function local_when(date: string): string {
+  const t = new Date(date)
+  return Number.isNaN(t.getTime()) ? date : t.toLocaleString('sk-SK')
+}
+
+/**
+ * The line above a reply's quote: who wrote it and when. In the plain-text part the quote
+ * below it is marked with "> " (the sending side turns a blockquote into such lines).
+ */
+export function reply_attribution(d: MessageDetail): string {
+  const when = local_when(d.date)
+  return (when ? `Dňa ${when} ` : '') + `${d.from || 'odosielateľ'} napísal(a):`
+}
+
 export function reply_preset(d: MessageDetail, target: 'from' | 'reply_to', stored: boolean): ComposePreset {
   const info = reply_to_info(d)
   const to = target === 'from' ? d.from : ((d.reply_to as string) ?? '')
   const preset: ComposePreset = {
     to,
     subject: reply_subject(d.subject ?? ''),
-    quote: '<br><br><blockquote style="border-left:2px solid #ccc;margin:0;padding-left:10px;color:#555">' + body_quote_html(d) + '</blockquote>',
+    quote:
+      '<br><br><div style="color:#555">' + esc(reply_attribution(d)) + '</div>' +
+      '<blockquote style="border-left:2px solid #ccc;margin:0;padding-left:10px;color:#555">' + body_quote_html(d) + '</blockquote>',
     inReplyTo: d.message_id,
     references: typeof d.references === 'string' ? d.references : '',
   }
@@ -122,8 +140,7 @@ export function reply_all_preset(base: ComposePreset, d: MessageDetail, lists: {
 }
 
 export function forward_preset(d: MessageDetail, attachments: OutAttachment[]): ComposePreset {
-  const date = new Date(d.date)
-  const when = Number.isNaN(date.getTime()) ? d.date : date.toLocaleString('sk-SK')
+  const when = local_when(d.date)
   const head =
     '---------- Preposlaná správa ----------<br>Od: ' + esc(d.from) + '<br>Dátum: ' + esc(when) + '<br>Predmet: ' + esc(d.subject ?? '') + '<br>Komu: ' + esc(d.to ?? '')
   return {
@@ -137,7 +154,7 @@ export function forward_preset(d: MessageDetail, attachments: OutAttachment[]): 
 
 /** "{n} správa sa zmaže" and its plural forms, for deleting for good. */
 export function delete_count_text(n: number): string {
-  const head = n === 1 ? `${n} správa sa zmaže` : n < 5 ? `${n} správy sa zmažú` : `${n} správ sa zmaže`
+  const head = `${sk_count(n, 'správa', 'správy', 'správ')} ${sk_plural(n, 'sa zmaže', 'sa zmažú', 'sa zmaže')}`
   return head + ' zo servera bez možnosti obnovy.'
 }
 
