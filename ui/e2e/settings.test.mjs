@@ -17,13 +17,18 @@ describe('settings window (stand-in)', () => {
     signatures: [{ id: 's1', name: 'Hlavný', source: '', html: '<b>Ján</b>', mobile_html: '', default_for: [] }],
   }
   let state
+  // The address books the next added DAV account is found with.
+  let books = []
   before(async () => {
     s = await profile_session(saved, (st) => ({
       rules_apply_now: () => 3,
       dav_add: (a) => {
-        st.profile = { ...st.profile, dav: [{ id: 'd1', name: a.input.name, provider: a.input.provider, username: a.input.username, color: a.input.color, addressbooks: [], calendars: [] }] }
+        const dav = st.profile.dav ?? []
+        const added = { id: `d${dav.length + 1}`, name: a.input.name, provider: a.input.provider, username: a.input.username, color: a.input.color, addressbooks: books, calendars: [] }
+        st.profile = { ...st.profile, dav: [...dav, added] }
         return st.profile
       },
+      dav_sync_contacts: () => 3,
     }))
     page = s.page
     state = s.state
@@ -64,6 +69,20 @@ describe('settings window (stand-in)', () => {
     assert.equal(state.profile.signatures[0].html, '<b>Ján</b>')
     await d.locator('[data-section="signatures"]').click()
     assert.equal(await d.locator('.sig-html').inputValue(), '<b>Ján Upravený</b>')
+  })
+
+  it('an added account with a ticked address book fills the contacts at once and counts them in Slovak', async () => {
+    books = [{ href: '/kontakty/', name: 'Kontakty', enabled: true }]
+    const d = page.getByRole('dialog', { name: 'Nastavenia' })
+    await d.locator('[data-section="dav"]').click()
+    await d.getByRole('button', { name: 'Pridať účet' }).click()
+    await d.getByRole('button', { name: 'Fastmail' }).click()
+    await d.locator('.dav-f-user').fill('eva')
+    await d.locator('.dav-f-pass').fill('tajne')
+    await d.getByRole('button', { name: 'Pridať a objaviť kolekcie' }).click()
+    await d.getByText('Účet pridaný, v zariadení je 3 kontakty z jeho adresárov.', { exact: false }).waitFor()
+    assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'dav_sync_contacts').map((c) => c.args), [{ id: 'd2' }])
+    await d.locator('[data-section="signatures"]').click()
   })
 
   it('the signature preview is isolated from the page', async () => {
@@ -138,6 +157,12 @@ describe('settings window against real peers', { skip: !real && 'needs TARVION_B
       '<D:set><D:prop><D:resourcetype><D:collection/><CR:addressbook/></D:resourcetype><D:displayname>Kontakty</D:displayname></D:prop></D:set></D:mkcol>')
     await make('MKCALENDAR', 'kalendar/', '<?xml version="1.0" encoding="utf-8"?><C:mkcalendar xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">' +
       '<D:set><D:prop><D:displayname>Kalendár</D:displayname></D:prop></D:set></C:mkcalendar>')
+    const card = await fetch(home + 'kontakty/jana.vcf', {
+      method: 'PUT',
+      headers: { Authorization: auth, 'Content-Type': 'text/vcard; charset=utf-8' },
+      body: 'BEGIN:VCARD\r\nVERSION:3.0\r\nUID:jana-1\r\nFN:Jana Vzorová\r\nN:Vzorová;Jana;;;\r\nEMAIL:jana@example.test\r\nEND:VCARD\r\n',
+    })
+    assert.equal(card.status, 201, `PUT jana.vcf: ${await card.text()}`)
   }
 
   it('adds a DAV account against Radicale while a signature edit is unsaved', async (t) => {
@@ -155,7 +180,10 @@ describe('settings window against real peers', { skip: !real && 'needs TARVION_B
     await d.locator('.dav-f-carddav').fill(radicale.env.URL + '/')
     await d.locator('.dav-f-caldav').fill(radicale.env.URL + '/')
     await d.getByRole('button', { name: 'Pridať a objaviť kolekcie' }).click()
-    await d.getByText('Účet pridaný. Zapni si adresáre a kalendáre, ktoré chceš vidieť.').waitFor()
+    // The ticked address book is read at once: its contact is in the device without another step.
+    await d.getByText('Účet pridaný, v zariadení je 1 kontakt z jeho adresárov.', { exact: false }).waitFor()
+    const found = await ipc(page, 'search_contacts', { q: 'vzorova', limit: 8, vsetky: true })
+    assert.deepEqual(found.ok?.map((c) => [c.name, c.email]), [['Jana Vzorová', 'jana@example.test']])
     await d.locator('.settings-status').getByText('Neuložené zmeny: Podpisy').waitFor()
     await d.locator('[data-section="signatures"]').click()
     await d.locator('.sig-row', { hasText: 'Neuložený' }).waitFor()

@@ -2,6 +2,7 @@
 // the device name, the words and counts it shows, the firm and mailbox choices, and the armed
 // removal of a paired device.
 import type { Profile } from './types'
+import { sk_count } from './format'
 
 /** The platform's built-in instances offered beside the address field. */
 export const KABRIX_PRESETS: readonly { nazov: string; url: string }[] = [
@@ -66,10 +67,10 @@ export function kabrix_device_default(platform: string, userAgent: string): stri
 export const code_ready = (code: string, url: string, busy: boolean): boolean => !busy && code.trim().length >= 8 && url.trim() !== ''
 
 /** N + " účet" (1), " účty" (below 5) or " účtov". */
-export const account_count = (n: number): string => `${n} ${n === 1 ? 'účet' : n > 1 && n < 5 ? 'účty' : 'účtov'}`
+export const account_count = (n: number): string => sk_count(n, 'účet', 'účty', 'účtov')
 
 /** N + " nová" (1), " nové" (below 5) or " nových". */
-export const unread_count = (n: number): string => `${n} ${n === 1 ? 'nová' : n > 1 && n < 5 ? 'nové' : 'nových'}`
+export const unread_count = (n: number): string => sk_count(n, 'nová', 'nové', 'nových')
 
 /** Two initials from the name, else the address, without leading non-alphanumerics. */
 export function initials(name: string, email: string): string {

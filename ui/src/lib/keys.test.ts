@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { key_action, read_toggle, spam_move, star_toggle, type KeyContext } from './keys'
+import { key_action, read_toggle, shortcut, spam_move, star_toggle, type KeyContext } from './keys'
 
 const press = (key: string, mods: Partial<{ ctrlKey: boolean; metaKey: boolean; altKey: boolean }> = {}) => ({
   key, ctrlKey: false, metaKey: false, altKey: false, ...mods,
@@ -50,5 +50,13 @@ describe('toggles with the selection', () => {
     expect(spam_move('INBOX', true)).toBe('junk')
     expect(spam_move(null, true)).toBe('junk')
     expect(spam_move('Junk', false)).toBeNull()
+  })
+})
+
+describe('shortcut', () => {
+  it('names the Control key off a Mac and the Command key on one', () => {
+    expect(shortcut('B', 'Linux x86_64')).toBe('Ctrl+B')
+    expect(shortcut('Enter', 'Win32')).toBe('Ctrl+Enter')
+    expect(shortcut('K', 'MacIntel')).toBe('⌘K')
   })
 })

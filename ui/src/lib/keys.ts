@@ -74,3 +74,11 @@ export function spam_move(open_folder_role: string | null | undefined, has_open:
   if (!has_open) return null
   return open_folder_role === 'Junk' ? 'inbox' : 'junk'
 }
+
+/**
+ * A shortcut as the machine's keyboard names it: "⌘B" on a Mac, "Ctrl+B" elsewhere (the keys
+ * themselves answer to both).
+ */
+export function shortcut(key: string, platform: string = typeof navigator === 'undefined' ? '' : navigator.platform): string {
+  return /mac|iphone|ipad/i.test(platform) ? '⌘' + key : 'Ctrl+' + key
+}

@@ -3,6 +3,7 @@
 // stored meanwhile under the unsaved edits, and the checks of the rules, spam and AI sections.
 
 import type { Account, Profile } from './types'
+import { sk_count } from './format'
 
 export interface SettingsSection {
   id: string
@@ -266,7 +267,7 @@ export function canApplySpam(s: SpamNastavenie): boolean {
 
 export function appliedText(n: number): string {
   if (n === 0) return 'Žiadna neprečítaná správa v doručených sa nezhodla.'
-  return `Uplatnené na ${n} ${n === 1 ? 'správu' : n < 5 ? 'správy' : 'správ'}.`
+  return `Uplatnené na ${sk_count(n, 'správu', 'správy', 'správ')}.`
 }
 
 export function spamAppliedText(n: number): string {

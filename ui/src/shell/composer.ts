@@ -6,7 +6,7 @@ import { companion_account } from '../lib/companion_mail'
 import type { ComposePreset } from '../lib/compose'
 import { format_snooze_time } from '../lib/format'
 import { text_to_paragraphs, type MailtoRecord } from '../lib/links'
-import { folder_with_role, type View } from '../lib/mail_list'
+import { folder_label, folder_with_role, type View } from '../lib/mail_list'
 import { sending_account } from '../lib/sending_account'
 import type { Account, FolderInfo, ListRow, Profile } from '../lib/types'
 
@@ -45,10 +45,13 @@ export function useComposer(host: ComposerHost) {
     const list = host.accounts.value
     return list.find((a) => a.id === compose.value?.accountId) ?? list[0] ?? null
   })
-  const sentFolder = computed(() => {
+  const sentInfo = computed(() => {
     const a = account.value
-    return a ? folder_with_role(host.folders[a.id], 'Sent')?.name ?? '' : ''
+    return a ? folder_with_role(host.folders[a.id], 'Sent') : undefined
   })
+  const sentFolder = computed(() => sentInfo.value?.name ?? '')
+  /** The sent folder as the sidebar names it ("Odoslané", not the server's "Sent"). */
+  const sentLabel = computed(() => (sentInfo.value ? folder_label(sentInfo.value) : ''))
 
   /**
    * The sending account of a composer about to open: `picked` when the caller names the account
@@ -125,5 +128,5 @@ export function useComposer(host: ComposerHost) {
   function from(id: string) {
     compose.value = { ...compose.value!, accountId: id }
   }
-  return { compose, flight, account, sentFolder, open, openAs, newMessage, sent, scheduled, mailto, from }
+  return { compose, flight, account, sentFolder, sentLabel, open, openAs, newMessage, sent, scheduled, mailto, from }
 }

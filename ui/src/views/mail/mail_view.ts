@@ -19,13 +19,14 @@ export interface MailViewHost {
 
 export function useMailView(mb: Mailbox, host: MailViewHost) {
   // The bulk actions hold their moves back through the same undo as the swipes.
-  const { bulk, runBulk, emptyFolder } = useBulk(mb, { ...host, defer: (text, run, leave) => swipe.defer(text, run, leave) })
+  const { bulk, bulkTargets, runBulk, emptyFolder } = useBulk(mb, { ...host, defer: (text, run, leave) => swipe.defer(text, run, leave) })
   const ai = useAiSearch({
     search: mb.search,
     view: mb.view,
     show: mb.showFound,
     toast: host.toast,
     reopen: (v) => void mb.openView(v),
+    known: () => mb.rows.value.map((r) => `${r.subject} ${r.from_name} ${r.from_email}`),
   })
   const swipe = useSwipeUndo(mb, { runBulk, toast: host.toast })
   const list = shallowRef<InstanceType<typeof MessageList> | null>(null)
@@ -38,6 +39,8 @@ export function useMailView(mb: Mailbox, host: MailViewHost) {
     list,
     reader,
     markAllRead: () => void bulk('seen', mb.shown.value),
+    /** "Presunúť": the folders for the selection, or for the open message. */
+    move: () => swipe.moveSheet(bulkTargets()),
   }
 }
 

@@ -3,7 +3,7 @@
 
 import { computed, onBeforeUnmount, onMounted, ref } from 'vue'
 import { api } from '../../lib/api'
-import { format_snooze_time } from '../../lib/format'
+import { format_snooze_time, sk_count } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
 import { expand, folder_label, message_key } from '../../lib/mail_list'
 import { SWIPE_LEFT_DEFAULT, SWIPE_RIGHT_DEFAULT, parse_swipe_setting } from '../../lib/swipe'
@@ -24,7 +24,8 @@ export type SheetMode = 'akcie' | 'presun' | 'odlozit'
 export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
   const undoText = ref('')
   const undo = make_undo((t) => (undoText.value = t))
-  const sheet = ref<{ row: ListRow; mode: SheetMode } | null>(null)
+  /** rows: the messages a move takes (the row alone when not given). */
+  const sheet = ref<{ row: ListRow; mode: SheetMode; rows?: ListRow[] } | null>(null)
   // Read from the profile at every render so a changed setting applies to the next gesture.
   const sides = computed<Sides>(() => ({
     right: side_of(parse_swipe_setting(mb.profile.value?.appearance?.swipe_right ?? '', SWIPE_RIGHT_DEFAULT)),
@@ -46,11 +47,12 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
     const act = plan.act
     undoable(r, plan.undo, () => host.runBulk(act, [r], true))
   }
-  function undoable(r: ListRow, text: string, run: () => Promise<void>) {
-    const key = message_key(r)
+  function undoable(r: ListRow | ListRow[], text: string, run: () => Promise<void>) {
+    const keys = new Set((Array.isArray(r) ? r : [r]).map(message_key))
     defer(text, run, () => {
-      mb.rows.value = mb.rows.value.filter((m) => message_key(m) !== key)
-      if (mb.openKey.value === key) mb.openKey.value = null
+      mb.rows.value = mb.rows.value.filter((m) => !keys.has(message_key(m)))
+      if (mb.openKey.value && keys.has(mb.openKey.value)) mb.openKey.value = null
+      if (Array.isArray(r)) mb.clearSelection()
     })
   }
   /**
@@ -83,12 +85,28 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
       },
     })
   }
+  /**
+   * The folders to move `rows` to (the reader's toolbar, the selection bar): offered only for
+   * the messages of one account, since each account has folders of its own.
+   */
+  function moveSheet(rows: ListRow[]) {
+    if (rows.length === 0) return
+    if (rows.some((r) => r.account_id !== rows[0].account_id)) {
+      host.toast('Presunúť do priečinka sa dajú naraz len správy jedného účtu.')
+      return
+    }
+    sheet.value = { row: rows[0], mode: 'presun', rows: rows.length > 1 ? rows : undefined }
+  }
   function sheetMove(f: FolderInfo) {
-    const r = sheet.value!.row
+    const { row: r, rows } = sheet.value!
     sheet.value = null
-    undoable(r, `Presunuté do „${folder_label(f)}“`, async () => {
+    const many = rows ?? [r]
+    const text = rows
+      ? `${sk_count(expand(rows).length, 'správa presunutá', 'správy presunuté', 'správ presunutých')} do „${folder_label(f)}“`
+      : `Presunuté do „${folder_label(f)}“`
+    undoable(rows ?? r, text, async () => {
       try {
-        for (const m of expand([r])) await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
+        for (const m of expand(many)) if (m.folder !== f.name) await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
       } catch (e) {
         host.toast(error_text(e))
       }
@@ -118,5 +136,5 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
   onMounted(() => (stopFlush = flush_on_leave(undo)))
   onBeforeUnmount(() => stopFlush?.())
 
-  return { undoText, sides, sheet, onSwipe, sheetMove, sheetSnooze, undoBack, defer, settle }
+  return { undoText, sides, sheet, onSwipe, moveSheet, sheetMove, sheetSnooze, undoBack, defer, settle }
 }
