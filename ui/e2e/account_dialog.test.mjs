@@ -125,7 +125,7 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
     assert.equal(await dialog.getByLabel('Heslo (Gmail a iCloud: heslo aplikácie)').inputValue(), 'zle-heslo')
     await dialog.getByRole('button', { name: 'Uložiť účet' }).click()
     await question.getByRole('button', { name: 'Uložiť aj tak' }).click()
-    await dialog.waitFor({ state: 'detached', timeout: 20000 })
+    await dialog.waitFor({ state: 'detached' })
     await page.keyboard.press('Escape')
     const entry = page.locator('.sidebar .account', { hasText: 'Zlé heslo' })
     await entry.locator('.side-item.folder').first().click()

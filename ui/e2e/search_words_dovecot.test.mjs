@@ -28,7 +28,7 @@ describe('search words through Dovecot', { skip }, () => {
     s = await open_session({ env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env } })
     page = s.page
     await add_dovecot_account(page, dovecot)
-    await page.locator('.row', { hasText: 'Faktúra za október' }).waitFor({ timeout: 30000 })
+    await page.locator('.row', { hasText: 'Faktúra za október' }).waitFor()
   })
   after(async () => {
     await s?.stop()
@@ -48,12 +48,12 @@ describe('search words through Dovecot', { skip }, () => {
     await page.locator('#search').fill('faktura')
     await page.locator('.row', { hasText: 'Faktúra za október' }).waitFor()
     await page.locator('.archive-btn').click()
-    await page.locator('.ai-count', { hasText: '1 z archívu na serveri' }).waitFor({ timeout: 30000 })
+    await page.locator('.ai-count', { hasText: '1 z archívu na serveri' }).waitFor()
     await page.locator('.row', { hasText: 'Faktúra za október' }).waitFor()
     await page.locator('.ai-bar').getByRole('button', { name: 'Zrušiť' }).click()
     await page.locator('#search').fill('zmluvu')
     await page.locator('.archive-btn').click()
-    await page.locator('.ai-count', { hasText: '1 z archívu na serveri' }).waitFor({ timeout: 30000 })
+    await page.locator('.ai-count', { hasText: '1 z archívu na serveri' }).waitFor()
     await page.locator('.row', { hasText: 'Obed' }).waitFor()
     await page.locator('.ai-bar').getByRole('button', { name: 'Zrušiť' }).click()
   })
@@ -61,7 +61,7 @@ describe('search words through Dovecot', { skip }, () => {
   it('an archive search without hits says so, keeps the words and lists nothing else', async () => {
     await page.locator('#search').fill('neexistujuce')
     await page.locator('.archive-btn').click()
-    await page.locator('.ai-count', { hasText: '0 z archívu na serveri' }).waitFor({ timeout: 30000 })
+    await page.locator('.ai-count', { hasText: '0 z archívu na serveri' }).waitFor()
     assert.equal(await page.locator('.row').count(), 0)
     assert.equal((await page.locator('.list-col .empty').textContent()).trim(), 'Nič sa nenašlo ani v archíve na serveri pre „neexistujuce“.')
     assert.equal(await page.locator('#search').inputValue(), 'neexistujuce')
