@@ -100,11 +100,18 @@ describe('the list in batches', () => {
     const active = page.locator('.row.active')
     assert.equal(await active.locator('.subject').textContent(), ROWS[40].subject)
     assert.ok(await active.isVisible())
-    const inView = await page.locator('.list-scroll').evaluate((el) => {
-      const box = el.getBoundingClientRect()
-      const b = el.querySelector('.row.active').getBoundingClientRect()
-      return b.top >= box.top - 1 && b.bottom <= box.bottom + 1
-    })
+    // The list scrolls the open row in on a later frame, which on a busy machine can come well
+    // after the reader shows the message.
+    const inView = await page
+      .waitForFunction(() => {
+        const el = document.querySelector('.list-scroll')
+        const row = el?.querySelector('.row.active')
+        if (!row) return false
+        const box = el.getBoundingClientRect()
+        const b = row.getBoundingClientRect()
+        return b.top >= box.top - 1 && b.bottom <= box.bottom + 1
+      })
+      .then(() => true, () => false)
     assert.ok(inView, 'the open row is scrolled into the list')
     await page.keyboard.press('k')
     await page.locator('.reader-subject').filter({ hasText: ROWS[39].subject }).waitFor()
