@@ -1,19 +1,20 @@
 // The main window's mailbox: the accounts and their folders, the open view and its rows, the
-// list as shown (search, time filter, sort), the open message and the selection. Loading and
-// syncing go through the api; the window hands in how to report a failure, where the sort
-// order is kept, and what else opens with a view (the outbox, the calendar, closing menus).
+// list as shown (search, time filter, sort), with the open message and the selection from
+// mailbox_selection.ts. Loading and syncing go through the api; the window hands in how to
+// report a failure, where the sort order is kept, and what else opens with a view (the outbox,
+// the calendar, closing menus).
 
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
 import { error_text } from '../lib/invoke'
 import {
   ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
-  message_key, older_exist, pick, select_all, shown_list, with_inbox_check,
+  message_key, older_exist, shown_list, with_inbox_check,
   type SortKey, type TimeFilter, type View,
 } from '../lib/mail_list'
-import { open_after_removal } from '../lib/open_next'
 import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
 import type { Account, FolderInfo, ListRow, MessageSummary, Profile } from '../lib/types'
+import { useMailboxSelection } from './mailbox_selection'
 
 export interface MailboxHost {
   toast: (text: string) => void
@@ -65,9 +66,6 @@ export function useMailbox(host: MailboxHost) {
   const syncing = ref(false)
   /** Why the open view's folder could not be read from its server, or empty. */
   const loadError = ref('')
-  const openKey = ref<string | null>(null)
-  const selection = shallowRef<Set<string>>(new Set())
-  const anchor = ref<string | null>(null)
   const search = ref('')
   const sortBy = ref<SortKey>(read_pref(host.storage, SORT_PREF))
   const timeFilter = ref<TimeFilter>('all')
@@ -91,7 +89,8 @@ export function useMailbox(host: MailboxHost) {
     }),
   )
   const viewKey = computed(() => (view.value ? `${view.value.account}|${view.value.folder}` : ''))
-  const openRow = computed(() => shown.value.find((r) => message_key(r) === openKey.value) ?? null)
+  const picked = useMailboxSelection({ rows, shown, folders })
+  const { openKey, selection, anchor } = picked
   const currentFolder = computed(() => {
     const v = view.value
     return v ? (folders[v.account] ?? []).find((f) => f.name === v.folder) : undefined
@@ -109,11 +108,6 @@ export function useMailbox(host: MailboxHost) {
     if (q) return no_hits_text(q)
     if (view.value.folder === STAR) return 'Žiadna správa s hviezdičkou.'
     return 'Priečinok je prázdny.'
-  })
-  const position = computed(() => {
-    const list = shown.value
-    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
-    return { i, n: list.length, text: i >= 0 ? `${i + 1}/${list.length}` : '' }
   })
 
   // ---- loading ---------------------------------------------------------------------------
@@ -332,71 +326,17 @@ export function useMailbox(host: MailboxHost) {
     void refresh()
   }
 
-  // ---- selection and the open message ----------------------------------------------------
-  function onPick(key: string, shift: boolean) {
-    const r = pick(selection.value, anchor.value, shown.value, key, shift)
-    selection.value = r.selection
-    anchor.value = r.anchor
-  }
-  function selectAll() {
-    selection.value = select_all(selection.value, shown.value)
-  }
-  function clearSelection() {
-    selection.value = new Set()
-    anchor.value = null
-  }
-
-  function openMessage(r: ListRow) {
-    openKey.value = message_key(r)
-  }
-
-  function step(delta: number) {
-    const list = shown.value
-    if (list.length === 0) return
-    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
-    const next = list[Math.max(0, Math.min(list.length - 1, i < 0 ? 0 : i + delta))]
-    openMessage(next)
-  }
-
-  /** The folder role of the open message's folder, when its account's folders are loaded. */
-  function openFolderRole(): string | null {
-    const r = openRow.value
-    return r ? folders[r.account_id]?.find((f) => f.name === r.folder)?.role ?? null : null
-  }
-
-  function markSeenLocally(r: ListRow) {
-    const key = message_key(r)
-    if (!rows.value.some((m) => message_key(m) === key && !m.seen)) return
-    rows.value = rows.value.map((m) => (message_key(m) === key ? { ...m, seen: true } : m))
-  }
-
-  /**
-   * Drops the messages of `keys` from the list; when `open` (the open message) went, its
-   * neighbour opens in its place.
-   */
-  function removeRows(keys: Set<string>, single: boolean, open = openKey.value) {
-    const before = shown.value.map(message_key)
-    rows.value = rows.value.filter((m) => !keys.has(message_key(m)))
-    openKey.value = open_after_removal(before, shown.value.map(message_key), open, keys, single)
-  }
-
-  /** A snoozed message leaves the list as if it were the open one. */
-  function onSnoozed(r: ListRow) {
-    const key = message_key(r)
-    removeRows(new Set([key]), true, key)
-  }
-
   function accountOf(id: string): Account | undefined {
     return accounts.value.find((x) => x.id === id)
   }
 
   return {
-    accounts, profile, folders, missing, view, rows, pageSize, syncing, loadError, openKey, selection, anchor,
+    accounts, profile, folders, missing, view, rows, pageSize, syncing, loadError,
     showFound, inboxChecked, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
-    shown, viewKey, openRow, currentFolder, inBin, showMore, emptyText, position,
-    loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder,
-    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, holdOut, onSnoozed, accountOf,
+    ...picked,
+    shown, viewKey, currentFolder, inBin, showMore, emptyText,
+    loadFolders, ask, load, start, clearAll, openView, refresh, loadOlder, holdOut, accountOf,
   }
 }
 

@@ -1,0 +1,85 @@
+// The mailbox's picked rows and its open message: picking with shift, stepping through the
+// list, the "n/m" position, and what happens to the open message when rows leave the list.
+// The mailbox hands in its rows and the list as shown; the open key lives here.
+
+import { computed, ref, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
+import { message_key, pick, select_all } from '../lib/mail_list'
+import { open_after_removal } from '../lib/open_next'
+import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
+
+export interface SelectionHost {
+  rows: ShallowRef<MessageSummary[]>
+  shown: ComputedRef<ListRow[]>
+  folders: Record<string, FolderInfo[]>
+}
+
+export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
+  const openKey = ref<string | null>(null)
+  const selection = shallowRef<Set<string>>(new Set())
+  const anchor = ref<string | null>(null)
+
+  const openRow = computed(() => shown.value.find((r) => message_key(r) === openKey.value) ?? null)
+  const position = computed(() => {
+    const list = shown.value
+    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    return { i, n: list.length, text: i >= 0 ? `${i + 1}/${list.length}` : '' }
+  })
+
+  function onPick(key: string, shift: boolean) {
+    const r = pick(selection.value, anchor.value, shown.value, key, shift)
+    selection.value = r.selection
+    anchor.value = r.anchor
+  }
+  function selectAll() {
+    selection.value = select_all(selection.value, shown.value)
+  }
+  function clearSelection() {
+    selection.value = new Set()
+    anchor.value = null
+  }
+
+  function openMessage(r: ListRow) {
+    openKey.value = message_key(r)
+  }
+
+  function step(delta: number) {
+    const list = shown.value
+    if (list.length === 0) return
+    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    const next = list[Math.max(0, Math.min(list.length - 1, i < 0 ? 0 : i + delta))]
+    openMessage(next)
+  }
+
+  /** The folder role of the open message's folder, when its account's folders are loaded. */
+  function openFolderRole(): string | null {
+    const r = openRow.value
+    return r ? folders[r.account_id]?.find((f) => f.name === r.folder)?.role ?? null : null
+  }
+
+  function markSeenLocally(r: ListRow) {
+    const key = message_key(r)
+    if (!rows.value.some((m) => message_key(m) === key && !m.seen)) return
+    rows.value = rows.value.map((m) => (message_key(m) === key ? { ...m, seen: true } : m))
+  }
+
+  /**
+   * Drops the messages of `keys` from the list; when `open` (the open message) went, its
+   * neighbour opens in its place.
+   */
+  function removeRows(keys: Set<string>, single: boolean, open = openKey.value) {
+    const before = shown.value.map(message_key)
+    rows.value = rows.value.filter((m) => !keys.has(message_key(m)))
+    openKey.value = open_after_removal(before, shown.value.map(message_key), open, keys, single)
+  }
+
+  /** A snoozed message leaves the list as if it were the open one. */
+  function onSnoozed(r: ListRow) {
+    const key = message_key(r)
+    removeRows(new Set([key]), true, key)
+  }
+
+  return {
+    openKey, selection, anchor, openRow, position,
+    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, onSnoozed,
+  }
+}
