@@ -6,7 +6,7 @@
 import { defineAsyncComponent } from 'vue'
 
 export const SettingsWindow = defineAsyncComponent(() => import('../components/Settings.vue'))
-export const Composer = defineAsyncComponent(() => import('../components/Compose.vue'))
+export const Composer = defineAsyncComponent(() => import('../components/ComposeDialog.vue'))
 export const CalendarPage = defineAsyncComponent(() => import('../views/calendar/CalendarPage.vue'))
 export const EventCard = defineAsyncComponent(() => import('../views/calendar/EventCard.vue'))
 export const ContactsPage = defineAsyncComponent(() => import('../views/contacts/ContactsPage.vue'))

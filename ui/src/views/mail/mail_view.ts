@@ -1,6 +1,7 @@
 // The mail view of the main window (a folder, the inboxes, a group, the starred): over the
 // window's mailbox it adds the bulk actions, the AI search, the swipes with their undo, and the
-// handles of the list and the reader that the window's keys and staged scenes reach.
+// handles of the list and the reader that the window's keys and staged scenes reach, and the
+// question a bulk action asks before it goes on (the window shows it).
 
 import { shallowRef } from 'vue'
 import type { Mailbox } from '../../composables/mailbox'
@@ -12,14 +13,19 @@ import type MessageReader from './MessageReader.vue'
 
 export interface MailViewHost {
   toast: (text: string) => void
-  confirm: (c: BulkConfirm) => void
   /** The open view's title, for the question before emptying it. */
   title: () => string
 }
 
 export function useMailView(mb: Mailbox, host: MailViewHost) {
+  /** The question a bulk action waits on, or null. */
+  const confirming = shallowRef<BulkConfirm | null>(null)
   // The bulk actions hold their moves back through the same undo as the swipes.
-  const { bulk, bulkTargets, runBulk, emptyFolder } = useBulk(mb, { ...host, defer: (text, run, leave) => swipe.defer(text, run, leave) })
+  const { bulk, bulkTargets, runBulk, emptyFolder } = useBulk(mb, {
+    ...host,
+    confirm: (c) => (confirming.value = c),
+    defer: (text, run, leave) => swipe.defer(text, run, leave),
+  })
   const ai = useAiSearch({
     search: mb.search,
     view: mb.view,
@@ -38,6 +44,13 @@ export function useMailView(mb: Mailbox, host: MailViewHost) {
     swipe,
     list,
     reader,
+    confirming,
+    /** The question answered yes: it closes, and its action runs. */
+    confirmed: () => {
+      const run = confirming.value?.run
+      confirming.value = null
+      run?.()
+    },
     markAllRead: () => void bulk('seen', mb.shown.value),
     /** "Presunúť": the folders for the selection, or for the open message. */
     move: () => swipe.moveSheet(bulkTargets()),
