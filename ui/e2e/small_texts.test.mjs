@@ -37,6 +37,10 @@ describe('small texts and moving', () => {
   })
   after(async () => s?.stop())
 
+  it('the page says it is Slovak, so a screen reader and the spelling check read it as Slovak', async () => {
+    assert.equal(await page.evaluate(() => document.documentElement.lang), 'sk')
+  })
+
   it('"Presunúť" in the reader\'s toolbar moves the open message', async () => {
     await page.locator('.row', { hasText: 'Prvá' }).click()
     await page.locator('.reader-subject', { hasText: 'Prvá' }).waitFor()
