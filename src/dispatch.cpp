@@ -106,13 +106,6 @@ std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::stri
   return std::make_pair(cmd->get<std::string>(), std::move(a));
 }
 
-Answer answer_from_text(const std::expected<std::string, std::string>& text) {
-  if (!text) return std::unexpected(text.error());
-  auto v = json::parse_value(*text);
-  if (!v) return std::unexpected(json::error_text(v.error()));
-  return std::move(*v);
-}
-
 std::string answer_text(const Answer& answer) {
   // The envelope is written around the value's own text, the bytes {"ok": value} would
   // give: putting the value into an envelope object first copied all of it (a synced

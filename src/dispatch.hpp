@@ -130,8 +130,6 @@ void dispatch(App& app, Call call);
 // The request envelope {"cmd": NAME, "args": {...}} of both transports, parsed by the
 // strict syntax rules (a repeated argument key stays visible to the record readers).
 std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text);
-// A command that already wrote its answer as JSON text.
-Answer answer_from_text(const std::expected<std::string, std::string>& text);
 
 // {"ok":VALUE}, {"error":TEXT} or {"error":TEXT,"kind":ID}.
 std::string answer_text(const Answer& answer);

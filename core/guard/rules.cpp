@@ -149,26 +149,26 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
   return out;
 }
 
-std::expected<void, std::string> for_each_cached_inbox(
+Status for_each_cached_inbox(
     const Store& store, const std::function<void(const Profile&, const Account&, const std::vector<MessageSummary>&)>& each) {
   auto profile = load_profile(store);
-  if (!profile) return std::unexpected(core_error_display(profile.error()));
+  if (!profile) return fail(std::move(profile.error()));
   auto accounts = account_list(store);
-  if (!accounts) return std::unexpected(core_error_display(accounts.error()));
+  if (!accounts) return fail(std::move(accounts.error()));
   for (const Account& a : *accounts) {
     auto rows = folder_messages(store, a.id, "INBOX", kCachedInboxRows);
-    if (!rows) return std::unexpected(core_error_display(rows.error()));
+    if (!rows) return fail(std::move(rows.error()));
     each(*profile, a, *rows);
   }
   return {};
 }
 
-CommandAnswer total_or_errors(uint64_t total, const std::vector<std::string>& errors) {
-  if (total == 0 && !errors.empty()) return std::unexpected(join_texts(errors, "; "));
-  return std::to_string(total);
+Result<uint64_t> total_or_errors(uint64_t total, const std::vector<std::string>& errors) {
+  if (total == 0 && !errors.empty()) return fail(other_error(join_texts(errors, "; ")));
+  return total;
 }
 
-CommandAnswer rules_apply_now(const Store& store, MailServer& server) {
+Result<uint64_t> rules_apply_now(const Store& store, MailServer& server) {
   uint64_t total = 0;
   std::vector<std::string> errors;
   auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
@@ -176,7 +176,7 @@ CommandAnswer rules_apply_now(const Store& store, MailServer& server) {
     total += r.done;
     errors.insert(errors.end(), r.errors.begin(), r.errors.end());
   });
-  if (!ran) return std::unexpected(ran.error());
+  if (!ran) return fail(std::move(ran.error()));
   return total_or_errors(total, errors);
 }
 
@@ -192,7 +192,7 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
   return apply_rules(store, account, rows, rules, server);
 }
 
-CommandAnswer rules_apply_now(const Store& store) {
+Result<uint64_t> rules_apply_now(const Store& store) {
   ImapMailServer server;
   return rules_apply_now(store, server);
 }

@@ -16,7 +16,6 @@
 #include "mail/mail_server.hpp"
 #include "store/message_summary.hpp"
 #include "profile/profile.hpp"
-#include "profile/profile_commands.hpp"
 #include "profile/profile_lists.hpp"
 #include "store/store.hpp"
 
@@ -44,22 +43,21 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
 // The frame of the on-demand passes: loads the profile and the accounts, then hands each
 // account, in the store's order, with its newest 5000 cached INBOX rows to `each`. A
 // failing load is the answer.
-std::expected<void, std::string> for_each_cached_inbox(
+Status for_each_cached_inbox(
     const Store& store, const std::function<void(const Profile&, const Account&, const std::vector<MessageSummary>&)>& each);
-// The answer of an on-demand pass: the total when above 0, else the joined error texts
-// when there are any, else 0.
-CommandAnswer total_or_errors(uint64_t total, const std::vector<std::string>& errors);
+// The outcome of an on-demand pass: the total when above 0, else the joined error texts
+// (Other) when there are any, else 0.
+Result<uint64_t> total_or_errors(uint64_t total, const std::vector<std::string>& errors);
 
 // The on-demand run over the newest 5000 cached INBOX rows of every account: the number of
 // actions carried out, or, when none was and some failed, the joined error texts.
-CommandAnswer rules_apply_now(const Store& store, MailServer& server);
+Result<uint64_t> rules_apply_now(const Store& store, MailServer& server);
 
-// The same against the account's IMAP server; rules_apply_now is the command (no
-// arguments, the number of actions as JSON or the error text).
+// The same against the account's IMAP server.
 std::expected<std::string, std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
                                                            std::string_view action);
 RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
                          std::span<const Rule> rules);
-CommandAnswer rules_apply_now(const Store& store);
+Result<uint64_t> rules_apply_now(const Store& store);
 
 }  // namespace tarvion

@@ -263,7 +263,7 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
   for (const std::string& line : ruled.errors) diagnostic("[pravidlá] " + line);
 }
 
-CommandAnswer spam_pass_now_task(const Store& store, MailServer& server) {
+Result<uint64_t> spam_pass_now_task(const Store& store, MailServer& server) {
   uint64_t total = 0;
   std::vector<std::string> lines;
   auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
@@ -275,7 +275,7 @@ CommandAnswer spam_pass_now_task(const Store& store, MailServer& server) {
     total += r->moved.size();
     lines.insert(lines.end(), r->errors.begin(), r->errors.end());
   });
-  if (!ran) return std::unexpected(ran.error());
+  if (!ran) return fail(std::move(ran.error()));
   return total_or_errors(total, lines);
 }
 
@@ -296,11 +296,11 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
   filter_new_mail(store, account, rows, cached_before, server);
 }
 
-CommandAnswer spam_pass_now_task(const Store& store) {
+Result<uint64_t> spam_pass_now_task(const Store& store) {
   ImapMailServer server;
   return spam_pass_now_task(store, server);
 }
 
-CommandAnswer spam_uplatnit_teraz(const Store& store) { return spam_pass_now_task(store); }
+Result<uint64_t> spam_uplatnit_teraz(const Store& store) { return spam_pass_now_task(store); }
 
 }  // namespace tarvion

@@ -17,7 +17,6 @@
 #include "store/accounts.hpp"
 #include "mail/mail_server.hpp"
 #include "store/message_summary.hpp"
-#include "profile/profile_commands.hpp"
 #include "profile/profile_settings.hpp"
 #include "store/store.hpp"
 #include "base/time_util.hpp"
@@ -56,7 +55,7 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
 
 // The on-demand pass over the newest 5000 cached INBOX rows of every account: the number
 // of messages moved, or, when none moved and some account failed, the joined error lines.
-CommandAnswer spam_pass_now_task(const Store& store, MailServer& server);
+Result<uint64_t> spam_pass_now_task(const Store& store, MailServer& server);
 
 // The same against the account's IMAP server.
 Result<std::string> find_junk_folder(const Account& account);
@@ -64,8 +63,8 @@ Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& acco
                                          std::span<const MessageSummary> rows, const SpamNastavenie& settings);
 void filter_new_mail(const Store& store, const Account& account, std::span<const MessageSummary> rows,
                      const std::set<uint32_t>& cached_before);
-CommandAnswer spam_pass_now_task(const Store& store);
-// The command: no arguments; the number moved, as JSON, or the error text.
-CommandAnswer spam_uplatnit_teraz(const Store& store);
+Result<uint64_t> spam_pass_now_task(const Store& store);
+// The command's pass: the same, the number moved or the error.
+Result<uint64_t> spam_uplatnit_teraz(const Store& store);
 
 }  // namespace tarvion

@@ -28,7 +28,6 @@
 #include "dav/dav_xml.hpp"
 #include "dav/ical_events.hpp"
 #include "dav/vcard_contacts.hpp"
-#include "profile/profile_commands.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store_contacts.hpp"
 #include "vault/vault.hpp"
@@ -43,7 +42,7 @@ constexpr std::string_view kUnknownKind = "neznámy druh zbierky (carddav alebo 
 // A reply that is no whole multistatus document (an error page, a cut-off body).
 constexpr std::string_view kNotMultistatus = "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus";
 
-Answer profile_answer(const Store& store) { return answer_from_text(get_profile(store)); }
+Answer profile_answer(const Store& store) { return value_answer(load_profile(store)); }
 
 // A user name or password typed into an address: the address is stored and shown without
 // them, and they stand in for fields left empty (the password then goes to the vault).

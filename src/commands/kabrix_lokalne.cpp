@@ -30,10 +30,6 @@ void forget_pairing_tokens(const Store& store, std::string_view profile_url) {
   }
 }
 
-Answer stored_profile_answer(const Store& store) {
-  auto p = load_profile(store);
-  if (!p) return failed(p.error());
-  return answer_from_text(serialize_profile_response(std::move(*p)));
-}
+Answer stored_profile_answer(const Store& store) { return value_answer(load_profile(store)); }
 
 }  // namespace tarvion::app

@@ -14,7 +14,7 @@
 #include "profile/profile_sync.hpp"
 #include "store/accounts.hpp"
 #include "store/device_settings.hpp"
-#include "sync/sync_commands.hpp"
+#include "sync/sync_control.hpp"
 #include "vault/vault.hpp"
 
 namespace tarvion::app {

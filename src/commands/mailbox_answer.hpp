@@ -1,5 +1,5 @@
 // Small pieces shared by the mailbox command families: the store of the call with its
-// folder arguments, and the answer of a core result.
+// folder arguments.
 #pragma once
 
 #include <expected>
@@ -8,13 +8,10 @@
 
 #include "app.hpp"
 #include "dispatch.hpp"
-#include "base/core_error.hpp"
+#include "commands/store_command.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::app {
-
-// The error's text with its kind beside it.
-inline std::unexpected<Failure> failed(const CoreError& e) { return std::unexpected(failure_of(e)); }
 
 // The store and the `accountId` and `folder` arguments, read in that order.
 struct FolderArgs {

@@ -137,15 +137,6 @@ Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string
   return load_profile(store);
 }
 
-namespace {
-
-Answer profile_answer(Result<Profile> p) {
-  if (!p) return failed(p.error());
-  return answer_from_text(serialize_profile_response(std::move(*p)));
-}
-
-}  // namespace
-
 void register_snooze_commands(CommandTable& t) {
   t.add("snooze", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
@@ -155,7 +146,7 @@ void register_snooze_commands(CommandTable& t) {
     if (!uid) return std::unexpected(uid.error());
     auto until = inv.args.required<std::string>("until");
     if (!until) return std::unexpected(until.error());
-    return profile_answer(snooze_message(store, real_mailbox_ops().server, id, folder, *uid, *until));
+    return value_answer(snooze_message(store, real_mailbox_ops().server, id, folder, *uid, *until));
   });
   t.add("snooze_wake", Run::Async, [](Invocation& inv) -> Answer {
     auto store = inv.app.store();
@@ -164,7 +155,7 @@ void register_snooze_commands(CommandTable& t) {
     if (!account) return std::unexpected(account.error());
     auto message_id = inv.args.required<std::string>("messageId");
     if (!message_id) return std::unexpected(message_id.error());
-    return profile_answer(wake_snoozed(*store, real_mailbox_ops().server, *account, *message_id));
+    return value_answer(wake_snoozed(*store, real_mailbox_ops().server, *account, *message_id));
   });
 }
 

@@ -1,23 +1,28 @@
 // The settings document's commands.
-#include "app.hpp"
+#include <optional>
+#include <string>
+#include <vector>
+
 #include "commands/commands.hpp"
-#include "profile/profile_commands.hpp"
-#include "sync/sync_commands.hpp"
+#include "commands/store_command.hpp"
+#include "profile/profile_save.hpp"
+#include "profile/profile_store.hpp"
+#include "sync/sync_control.hpp"
 
 namespace tarvion::app {
 
 void register_profile_commands(CommandTable& t) {
-  t.add("get_profile", Run::Sync, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    return answer_from_text(::tarvion::get_profile(*store));
-  });
-  t.add("set_profile", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    // A configured sync runs once after the save; its outcome shows only in sync_status.
-    return answer_from_text(::tarvion::set_profile(*store, inv.args.object(), ::tarvion::run_profile_sync));
-  });
+  t.add("get_profile", Run::Sync,
+        with_store([](Invocation&, const Store& store) -> Answer { return value_answer(load_profile(store)); }));
+  t.add("set_profile", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+          auto p = plain_arg<Profile>(inv.args, "profile");
+          if (!p) return std::unexpected(p.error());
+          // The names of the members the front end changed; absent, every member it writes.
+          auto changed = plain_arg<std::optional<std::vector<std::string>>>(inv.args, "zmenene");
+          if (!changed) return std::unexpected(changed.error());
+          // A configured sync runs once after the save; its outcome shows only in sync_status.
+          return value_answer(save_front_end_profile(store, *p, *changed, run_profile_sync));
+        }));
 }
 
 }  // namespace tarvion::app

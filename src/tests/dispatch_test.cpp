@@ -11,6 +11,7 @@
 #include "setup.hpp"
 #include "shell/plugins.hpp"
 #include "support/temp_dir.hpp"
+#include "store/device_settings.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion::app {
@@ -370,12 +371,51 @@ TEST_F(DispatchTest, ProfileCommands) {
             "invalid args `profile` for command `set_profile`: missing field `version`");
   EXPECT_EQ(call(app, "set_profile", "{}").error(),
             "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
+  EXPECT_EQ(call(app, "set_profile", R"({"profile":[1,{},[],[],"",[],[],{},[],[],{},{},{},[],{},{},"",0]})").error(),
+            "invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array");
+  EXPECT_EQ(answer_text(call(app, "set_profile", R"({"profile":{}})")),
+            R"({"error":"invalid args `profile` for command `set_profile`: missing field `version`"})");
+  EXPECT_EQ(*call(app, "get_profile", "{}"), *p);  // a refused save stores nothing
   Json args{{"profile", *p}};
   args["profile"]["default_account"] = "ucet-1";
   auto saved = call(app, "set_profile", json_text(args));
   ASSERT_TRUE(saved) << saved.error();
   EXPECT_EQ((*saved)["default_account"], "ucet-1");
   EXPECT_EQ((*call(app, "get_profile", "{}"))["default_account"], "ucet-1");
+}
+
+// The answers built from the core's records carry every member, whatever its value.
+TEST_F(DispatchTest, RecordAnswersCarryEveryMember) {
+  testing::TempDir tmp("members");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  const std::vector<std::string> document{"version", "kabrix", "dav", "account_order", "default_account",
+                                          "signatures", "rules", "appearance", "devices", "groups",
+                                          "account_groups", "sync", "ai", "snoozes", "spam", "odpoved_na",
+                                          "updated_at"};
+  auto keys = [](const Answer& a) {
+    std::vector<std::string> out;
+    if (a && a->is_object())
+      for (const auto& [k, v] : a->items()) out.push_back(k);
+    return out;
+  };
+  ASSERT_TRUE(call(app, "get_profile", "{}"));
+  Json saved{{"profile", *call(app, "get_profile", "{}")}};
+  struct Row {
+    const char* cmd;
+    std::string args;
+    std::vector<std::string> members;
+  };
+  const Row rows[] = {
+      {"get_profile", "{}", document},
+      {"set_profile", json_text(saved), document},
+      {"sync_status", "{}", {"url", "email", "device", "last_sync", "last_result", "last_failed"}},
+  };
+  for (const auto& r : rows) {
+    // Sync is configured only after the saves, which would otherwise run an exchange.
+    if (std::string_view(r.cmd) == "sync_status")
+      ASSERT_TRUE(device_setting_set(*app.store(), "sync", R"({"url":"https://s.sk","email":"ja@x.sk"})"));
+    EXPECT_EQ(keys(call(app, r.cmd, r.args)), r.members) << r.cmd;
+  }
 }
 
 TEST_F(DispatchTest, SyncCommandsWithSyncOff) {

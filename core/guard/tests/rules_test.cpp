@@ -172,22 +172,23 @@ TEST_F(ApplyRulesTest, AFailingStepCostsOnlyThatActionAndLeavesTheCache) {
 }
 
 TEST_F(ApplyRulesTest, ApplyNowAddsUpAndJoinsErrorsOnlyWhenNothingWorked) {
-  EXPECT_EQ(rules_apply_now(store_, server), "0");  // no active rules
+  EXPECT_EQ(rules_apply_now(store_, server), 0u);  // no active rules
 
   Profile p = default_profile();
   p.rules = {rule("subject", "faktúra", "flag", "Hviezda")};
   ASSERT_TRUE(save_profile(store_, p));
-  EXPECT_EQ(rules_apply_now(store_, server), "0");  // nothing cached
+  EXPECT_EQ(rules_apply_now(store_, server), 0u);  // nothing cached
 
   seed({message(1, "Faktúra", "A", "a@a.sk"), message(2, "Faktúra", "B", "b@b.sk")});
   ASSERT_TRUE(upsert_headers(store_, "acc-2", "INBOX", std::vector{message(7, "Faktúra", "C", "c@c.sk")}));
-  EXPECT_EQ(rules_apply_now(store_, server), "3");
+  EXPECT_EQ(rules_apply_now(store_, server), 3u);
 
   server.failures["flag"] = "odmietnuté";
   auto failed = rules_apply_now(store_, server);
-  EXPECT_EQ(failed, std::unexpected(std::string(
+  ASSERT_FALSE(failed);
+  EXPECT_EQ(core_error_display(failed.error()), std::string(
                         "prvy@example.sk \u201EHviezda\u201C: IMAP: odmietnuté; prvy@example.sk \u201EHviezda\u201C: "
-                        "IMAP: odmietnuté; druhy@example.sk \u201EHviezda\u201C: IMAP: odmietnuté")));
+                        "IMAP: odmietnuté; druhy@example.sk \u201EHviezda\u201C: IMAP: odmietnuté"));
 }
 
 }  // namespace

@@ -274,19 +274,20 @@ TEST_F(SpamPassTest, NewMailGoesThroughSpamThenRules) {
 }
 
 TEST_F(SpamPassTest, PassNowCountsMovesAndReportsFailuresOnlyWhenNothingMoved) {
-  EXPECT_EQ(spam_pass_now_task(store_, server), "0");
+  EXPECT_EQ(spam_pass_now_task(store_, server), 0u);
   Profile p = default_profile();
   p.spam.skore = false;
   p.spam.pravidla = {rule("blok", "zly@b.sk")};
   ASSERT_TRUE(save_profile(store_, p));
-  EXPECT_EQ(spam_pass_now_task(store_, server), "0");
+  EXPECT_EQ(spam_pass_now_task(store_, server), 0u);
   seed({row(1, "zly@b.sk"), row(2, "a@b.sk")});
   ASSERT_TRUE(upsert_headers(store_, "acc-2", "INBOX", std::vector{row(5, "zly@b.sk")}));
   server.failures["move"] = "nie";
-  EXPECT_EQ(spam_pass_now_task(store_, server),
-            std::unexpected(std::string("prvy@example.sk: IMAP: nie; druhy@example.sk: IMAP: nie")));
+  auto refused = spam_pass_now_task(store_, server);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_display(refused.error()), "prvy@example.sk: IMAP: nie; druhy@example.sk: IMAP: nie");
   server.failures.clear();
-  EXPECT_EQ(spam_pass_now_task(store_, server), "2");
+  EXPECT_EQ(spam_pass_now_task(store_, server), 2u);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 
 #include "support/temp_dir.hpp"
 #include "base/json_write.hpp"
-#include "profile/profile_commands.hpp"
+#include "profile/profile_save.hpp"
 #include "profile/profile_store.hpp"
 
 namespace {
@@ -46,7 +46,14 @@ class ProfileStore : public ::testing::Test {
     s << in.rdbuf();
     return s.str();
   }
-  static tj::Value args_of(const std::string& profile) { return tj::parse_value("{\"profile\":" + profile + "}").value(); }
+  // The front end's save of a whole document, as the set_profile command hands it over.
+  tarvion::Result<Profile> save(const std::string& doc, const tarvion::SyncRunner& sync = {}) {
+    auto p = tarvion::profile_from_json(doc);
+    EXPECT_TRUE(p) << doc;
+    return tarvion::save_front_end_profile(store_, *p, std::nullopt, sync);
+  }
+  static std::string shown(const tarvion::CoreError& e) { return tarvion::core_error_display(e); }
+  static std::string shown_load(const Store& s) { return shown(tarvion::load_profile(s).error()); }
 
   tarvion::testing::TempDir dir_{"profile"};
   Store store_;
@@ -55,7 +62,7 @@ class ProfileStore : public ::testing::Test {
 const std::regex kStamp(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d(\.\d{3}|\.\d{6}|\.\d{9})?\+00:00)");
 
 TEST_F(ProfileStore, NothingStoredAnswersTheBuiltInDocumentAndWritesNothing) {
-  EXPECT_EQ(tarvion::get_profile(store_).value(), golden());
+  EXPECT_EQ(tarvion::serialize_profile_response(tarvion::load_profile(store_).value()), golden());
   EXPECT_EQ(stored(), "(none)");
 }
 
@@ -87,37 +94,23 @@ TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
     ASSERT_FALSE(p) << text;
     EXPECT_EQ(p.error().kind, tarvion::CoreErrorKind::Other);
     EXPECT_EQ(tarvion::core_error_display(p.error()), error);
-    EXPECT_EQ(tarvion::get_profile(store_).error(), error);
-  }
+      }
   put_row("UPDATE profile SET json = x'7b7d' WHERE id = 1");
-  EXPECT_EQ(tarvion::get_profile(store_).error(), "databáza: Invalid column type Blob at index: 0, name: json");
+  EXPECT_EQ(shown_load(store_), "databáza: Invalid column type Blob at index: 0, name: json");
 
   // set_profile never loads first, so it repairs the row.
-  auto answer = tarvion::set_profile(store_, args_of("{\"version\":3}"));
-  ASSERT_TRUE(answer) << answer.error();
+  auto answer = save("{\"version\":3}");
+  ASSERT_TRUE(answer) << shown(answer.error());
   EXPECT_EQ(tarvion::load_profile(store_)->version, 3u);
 }
 
-TEST_F(ProfileStore, SetProfileRefusesUnreadableArgumentsAndStoresNothing) {
-  put_text(golden());
-  EXPECT_EQ(tarvion::set_profile(store_, args_of("{}")).error(),
-            "invalid args `profile` for command `set_profile`: missing field `version`");
-  EXPECT_EQ(tarvion::set_profile(store_, tj::Value::object()).error(),
-            "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
-  EXPECT_EQ(tarvion::set_profile(store_, args_of("[1,{},[],[],\"\",[],[],{},[],[],{},{},{},[],{},{},\"\",0]")).error(),
-            "invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array");
-  EXPECT_EQ(stored(), golden());
-}
-
 TEST_F(ProfileStore, SetProfileAnswersTheStoredDocumentWithTheSaveTime) {
-  auto answer = tarvion::set_profile(
-      store_, args_of("{\"version\":1,\"updated_at\":\"2999-01-01T00:00:00+00:00\",\"default_account\":\"a@b.sk\"}"));
-  ASSERT_TRUE(answer) << answer.error();
-  auto p = tarvion::profile_from_json(*answer);
-  ASSERT_TRUE(p);
+  auto answer = save("{\"version\":1,\"updated_at\":\"2999-01-01T00:00:00+00:00\",\"default_account\":\"a@b.sk\"}");
+  ASSERT_TRUE(answer) << shown(answer.error());
+  auto p = answer;
   EXPECT_EQ(p->default_account, "a@b.sk");
   EXPECT_TRUE(std::regex_match(p->updated_at, kStamp)) << p->updated_at;
-  EXPECT_EQ(*answer, stored());
+  EXPECT_EQ(tarvion::serialize_profile_response(*answer), stored());
 }
 
 TEST_F(ProfileStore, SetProfileRunsOneSyncOnlyWhenSyncIsConfigured) {
@@ -133,20 +126,20 @@ TEST_F(ProfileStore, SetProfileRunsOneSyncOnlyWhenSyncIsConfigured) {
     return tarvion::fail(tarvion::other_error("server nedostupný"));  // dropped by set_profile
   };
   const std::string doc = "{\"version\":1}";
-  ASSERT_TRUE(tarvion::set_profile(store_, args_of(doc), runner));  // no setting at all
+  ASSERT_TRUE(save(doc, runner));  // no setting at all
   for (const std::string off : {"", "nie je json", "{\"url\":\"u\"}", "{\"url\":\"u\",\"email\":\"e\",\"url\":\"v\"}"}) {
     put_sync(off);
-    ASSERT_TRUE(tarvion::set_profile(store_, args_of(doc), runner)) << off;
+    ASSERT_TRUE(save(doc, runner)) << off;
   }
   EXPECT_EQ(runs, 0);
 
   put_sync("[\"https://sync.example\",\"ja@x.sk\"]");
-  auto answer = tarvion::set_profile(store_, args_of(doc), runner);
-  ASSERT_TRUE(answer) << answer.error();
+  auto answer = save(doc, runner);
+  ASSERT_TRUE(answer) << shown(answer.error());
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(seen.email, "ja@x.sk");
   EXPECT_EQ(seen.device, "");
-  EXPECT_EQ(tarvion::profile_from_json(*answer)->default_account, "zo-servera@x.sk");  // the reloaded document
+  EXPECT_EQ(answer->default_account, "zo-servera@x.sk");  // the reloaded document
 }
 
 TEST_F(ProfileStore, BackEndChangesHoldTheProfileLockSoBothSurvive) {
@@ -194,8 +187,8 @@ TEST_F(ProfileStore, SetProfileKeepsTheSnoozesTheBackEndRecorded) {
   stale.default_account = "z-fronty";
   std::string text;
   tarvion::serialize_profile(stale, text);
-  auto answer = tarvion::set_profile(store_, args_of(text));
-  ASSERT_TRUE(answer) << answer.error();
+  auto answer = save(text);
+  ASSERT_TRUE(answer) << shown(answer.error());
   auto p = tarvion::load_profile(store_);
   ASSERT_TRUE(p);
   EXPECT_EQ(p->default_account, "z-fronty");

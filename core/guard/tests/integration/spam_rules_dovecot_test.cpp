@@ -194,23 +194,24 @@ TEST_F(SpamRulesDovecot, OnDemandPassesOverTheCachedInbox) {
   begin();
   save([](Profile& p) { p.spam.skore = false; });
   sync_inbox();
-  EXPECT_EQ(rules_apply_now(store_), "0");
-  EXPECT_EQ(spam_uplatnit_teraz(store_), "0");
+  EXPECT_EQ(rules_apply_now(store_), 0u);
+  EXPECT_EQ(spam_uplatnit_teraz(store_), 0u);
 
   save([](Profile& p) {
     p.spam.skore = false;
     p.spam.pravidla = {{"1", "blok", "zly@spam.sk", "TARVION@example.test", ""}};
     p.rules = {{"1", "Hviezda", true, "any", "porada", "flag"}};
   });
-  EXPECT_EQ(spam_uplatnit_teraz(store_), "1");
-  EXPECT_EQ(rules_apply_now(store_), "1");
+  EXPECT_EQ(spam_uplatnit_teraz(store_), 1u);
+  EXPECT_EQ(rules_apply_now(store_), 1u);
   EXPECT_EQ(subjects("Junk"), Texts{"Kúp"});
   EXPECT_EQ(subjects("INBOX"), Texts{"Porada *"});
 
   // nothing carried out and an error: the joined error texts
   save([](Profile& p) { p.rules = {{"1", "Iné", true, "any", "porada", "move:"}}; });
-  EXPECT_EQ(rules_apply_now(store_),
-            std::unexpected(std::string("tarvion@example.test \u201EIné\u201C: pravidlo nemá cieľový priečinok")));
+  auto refused = rules_apply_now(store_);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_display(refused.error()), "tarvion@example.test \u201EIné\u201C: pravidlo nemá cieľový priečinok");
 }
 
 }  // namespace

@@ -8,7 +8,8 @@
 
 #include "base/base64.hpp"
 #include "base/time_util.hpp"
-#include "profile/profile_commands.hpp"
+#include "base/json_write.hpp"
+#include "profile/profile_save.hpp"
 #include "profile/profile_look.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
@@ -19,7 +20,7 @@
 #include "support/temp_dir.hpp"
 #include "sync/profile_pull.hpp"
 #include "sync/sync_blob.hpp"
-#include "sync/sync_commands.hpp"
+#include "sync/sync_control.hpp"
 #include "sync/sync_keys.hpp"
 #include "sync/sync_seal.hpp"
 #include "vault/vault.hpp"
@@ -34,7 +35,12 @@ using Json = nlohmann::json;
 const std::string kEmail = "jana@priklad.sk";
 const std::string kPassword = "dlhé hlavné heslo";
 
-std::string shown(const CommandAnswer& a) { return a ? *a : "error: " + a.error(); }
+// The value as the command answers it (its JSON text), or the error's text.
+template <class T>
+std::string shown(const Result<T>& a) {
+  return a ? json::to_text(*a) : "error: " + core_error_display(a.error());
+}
+std::string shown(const Status& a) { return a ? "null" : "error: " + core_error_display(a.error()); }
 
 struct Device {
   testing::TempDir dir{"sync"};
@@ -43,7 +49,7 @@ struct Device {
 
   Profile profile() const { return load_profile(store).value(); }
   std::vector<Account> accounts() const { return account_list(store).value(); }
-  Json status() const { return Json::parse(sync_status(store).value()); }
+  Json status() const { return Json::parse(json::to_text(load_sync_config(store).value())); }
 };
 
 Account account(const std::string& id, const std::string& email) {
@@ -56,7 +62,7 @@ class SyncWithServer : public ::testing::Test {
   void SetUp() override { ASSERT_TRUE(stub_.ok()); }
 
   std::string setup(Device& d, const std::string& name, const std::string& email = kEmail) {
-    Json args = {{"email", email}, {"password", kPassword}, {"url", "  " + stub_.url() + "/// "}, {"device", name}};
+    SyncSetup args{email, kPassword, "  " + stub_.url() + "/// ", name};
     return shown(sync_setup(d.store, args));
   }
   // The plaintext of the server's copy.
@@ -141,7 +147,7 @@ TEST_F(SyncWithServer, TheAnswerSavedFromTheFrontEndIsStampedNewerThanTheServers
   Profile p = a.profile();
   p.default_account = "x";
   auto answer = set_profile_document(a.store, p, run_profile_sync);
-  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(answer) << core_error_display(answer.error());
   EXPECT_EQ(a.status()["last_result"], "odoslané na server");
   EXPECT_EQ(server_copy().profile.default_account, "x");
 }
@@ -225,22 +231,22 @@ TEST_F(SyncWithServer, DeleteWith404SwitchesOffAndWith500ChangesNothing) {
 
   EXPECT_EQ(shown(sync_delete(a.store)), "null");  // removes the copy
   EXPECT_EQ(stub_.records().count(kEmail), 0u);
-  EXPECT_EQ(shown(sync_status(a.store)), "null");
+  EXPECT_EQ(shown(load_sync_config(a.store)), "null");
   EXPECT_FALSE(vault_get("sync:" + kEmail));
 
   ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
   stub_.reply({.method = "DELETE", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1});
   EXPECT_EQ(shown(sync_delete(a.store)), "null");
-  EXPECT_EQ(shown(sync_status(a.store)), "null");
+  EXPECT_EQ(shown(load_sync_config(a.store)), "null");
   EXPECT_FALSE(vault_get("sync:" + kEmail));
 }
 
 TEST_F(SyncWithServer, AWrongPasswordOnASecondDeviceIsTheProbesErrorAndLeavesSyncOff) {
   Device a, b;
   ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
-  Json args = {{"email", kEmail}, {"password", "iné heslo 123"}, {"url", stub_.url()}, {"device", nullptr}};
+  SyncSetup args{kEmail, "iné heslo 123", stub_.url(), std::nullopt};
   EXPECT_EQ(shown(sync_setup(b.store, args)), "error: server odmietol hlavné heslo");
-  EXPECT_EQ(shown(sync_status(b.store)), "null");
+  EXPECT_EQ(shown(load_sync_config(b.store)), "null");
   EXPECT_EQ(vault_get("sync:" + kEmail).value_or(""), "iné heslo 123");  // kept for the next attempt
 }
 
@@ -399,7 +405,7 @@ TEST_F(SyncOverTls, OnlyTls13WithThePostQuantumGroup) {
   Device a;
   auto [pq, pq_base] = front("X25519MLKEM768");
   ASSERT_TRUE(pq);
-  Json args = {{"email", kEmail}, {"password", kPassword}, {"url", pq_base}, {"device", "pc"}};
+  SyncSetup args{kEmail, kPassword, pq_base, "pc"};
   EXPECT_EQ(shown(sync_setup(a.store, args)), "\"odoslané na server\"");
   ASSERT_TRUE(pq->wait_for_handshakes(1, std::chrono::seconds(5)));
   EXPECT_EQ(pq->handshakes()[0].group_id, 0x11ECu);
@@ -408,7 +414,7 @@ TEST_F(SyncOverTls, OnlyTls13WithThePostQuantumGroup) {
   auto [classic, classic_base] = front("X25519");
   ASSERT_TRUE(classic);
   const size_t before = stub_.requests().size();
-  args["url"] = classic_base;
+  args.url = classic_base;
   auto refused = shown(sync_setup(a.store, args));
   EXPECT_TRUE(refused.starts_with("error: sync server nedostupný: ")) << refused;
   EXPECT_EQ(stub_.requests().size(), before);

@@ -1,6 +1,5 @@
-#include "sync/sync_commands.hpp"
+#include "sync/sync_control.hpp"
 
-#include "base/json_write.hpp"
 #include "base/time_util.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -17,14 +16,7 @@
 namespace tarvion {
 namespace {
 
-std::unexpected<std::string> refuse(const CoreError& e) { return std::unexpected(core_error_display(e)); }
-std::unexpected<std::string> refuse(std::string_view text) { return std::unexpected(std::string(text)); }
-
-std::string json_text(std::string_view s) {
-  std::string out;
-  json::write_string(out, s);
-  return out;
-}
+std::unexpected<CoreError> refuse(std::string_view text) { return fail(other_error(std::string(text))); }
 
 std::string_view outcome_text(PullOutcome o) {
   switch (o) {
@@ -66,11 +58,6 @@ Result<std::string> run_held(const Store& store, SyncConfig config, bool fresh =
   return config.last_result;
 }
 
-CommandAnswer answer_run(const Result<std::string>& r) {
-  if (!r) return refuse(r.error());
-  return json_text(*r);
-}
-
 }  // namespace
 
 std::string_view default_sync_url() { return TARVION_DEFAULT_SYNC_URL; }
@@ -87,87 +74,70 @@ Result<std::string> run_profile_sync(const Store& store, SyncConfig config) {
 
 Status forget_sync_password(std::string_view email) { return vault_remove(sync_password_key(email)); }
 
-CommandAnswer sync_status(const Store& store) {
-  auto cfg = load_sync_config(store);
-  if (!cfg) return refuse(cfg.error());
-  if (!*cfg) return std::string("null");
-  return sync_config_to_json(**cfg);
-}
-
-CommandAnswer sync_setup(const Store& store, const json::Value& args) {
-  auto email = json::arg<std::string>(args, "sync_setup", "email");
-  if (!email) return std::unexpected(std::move(email.error()));
-  auto password = json::arg<std::string>(args, "sync_setup", "password");
-  if (!password) return std::unexpected(std::move(password.error()));
-  auto url = json::arg<std::optional<std::string>>(args, "sync_setup", "url");
-  if (!url) return std::unexpected(std::move(url.error()));
-  auto device = json::arg<std::optional<std::string>>(args, "sync_setup", "device");
-  if (!device) return std::unexpected(std::move(device.error()));
-
+Result<std::string> sync_setup(const Store& store, SyncSetup setup) {
   SyncConfig cfg;
   // Stored as typed; blanks around it are trimmed where it is used.
-  cfg.url = *url && !trim_white(**url).empty() ? **url : std::string(default_sync_url());
-  cfg.email = normalized_sync_email(*email);
-  cfg.device = device->value_or("");
+  cfg.url = setup.url && !trim_white(*setup.url).empty() ? *setup.url : std::string(default_sync_url());
+  cfg.email = normalized_sync_email(setup.email);
+  cfg.device = setup.device.value_or("");
+  std::string& password = setup.password;
 
-  CommandAnswer answer;
+  Result<std::string> answer;
   if (cfg.email.find('@') == std::string::npos) {
     answer = refuse(kSyncNeedEmail);
-  } else if (utf8_prefix(*password, 7).size() == password->size()) {  // seven characters or fewer
+  } else if (utf8_prefix(password, 7).size() == password.size()) {  // seven characters or fewer
     answer = refuse(kSyncShortPassword);
   } else if (auto base = sync_profile_url(cfg.url); !base) {
     // Refused before the password is stored or anything is sent.
-    answer = refuse(base.error());
+    answer = fail(std::move(base.error()));
   } else {
     SyncLock hold;
-    if (auto st = vault_set(sync_password_key(cfg.email), *password); !st) {
-      answer = refuse(st.error());
+    if (auto st = vault_set(sync_password_key(cfg.email), password); !st) {
+      answer = fail(std::move(st.error()));
     } else if (auto probe = profile_pull(store, cfg, "", PullMode::Join); !probe) {
       // The password stays for the next attempt; the setting keeps what it had. A copy
       // the server already holds was taken first: a new device joins the profile its
       // other devices share instead of replacing it with its own newer stamp.
-      answer = refuse(probe.error());
+      answer = fail(std::move(probe.error()));
     } else {
-      answer = answer_run(run_held(store, std::move(cfg), true));
+      answer = run_held(store, std::move(cfg), true);
     }
   }
-  wipe_secret(*password);
+  wipe_secret(password);
   return answer;
 }
 
-CommandAnswer sync_now(const Store& store) {
+Result<std::string> sync_now(const Store& store) {
   auto cfg = load_sync_config(store);
-  if (!cfg) return refuse(cfg.error());
+  if (!cfg) return fail(std::move(cfg.error()));
   if (!*cfg) return refuse(kSyncOff);
-  return answer_run(run_profile_sync(store, std::move(**cfg)));
+  return run_profile_sync(store, std::move(**cfg));
 }
 
-CommandAnswer sync_off(const Store& store) {
+Status sync_off(const Store& store) {
   SyncLock hold;
   auto cfg = load_sync_config(store);
-  if (!cfg) return refuse(cfg.error());
+  if (!cfg) return fail(std::move(cfg.error()));
   if (*cfg) (void)forget_sync_password((*cfg)->email);
   // The server's copy stays for the other devices.
-  if (auto st = device_setting_set(store, "sync", ""); !st) return refuse(st.error());
-  return std::string("null");
+  return device_setting_set(store, "sync", "");
 }
 
-CommandAnswer sync_delete(const Store& store) {
+Status sync_delete(const Store& store) {
   SyncLock hold;
   auto cfg = load_sync_config(store);
-  if (!cfg) return refuse(cfg.error());
+  if (!cfg) return fail(std::move(cfg.error()));
   if (*cfg) {
     const SyncConfig& c = **cfg;
     auto password = vault_get(sync_password_key(c.email));
     if (!password) return refuse(kSyncNoPasswordDelete);
     auto keys = derive_sync_keys(c.email, *password);
     wipe_secret(*password);
-    if (!keys) return refuse(keys.error());
-    if (auto st = profile_remove(c, keys->token); !st) return refuse(st.error());
-    if (auto st = forget_sync_password(c.email); !st) return refuse(st.error());
+    if (!keys) return fail(std::move(keys.error()));
+    if (auto st = profile_remove(c, keys->token); !st) return st;
+    if (auto st = forget_sync_password(c.email); !st) return st;
   }
-  if (auto st = device_setting_set(store, "sync", ""); !st) return refuse(st.error());
-  return std::string("null");
+  return device_setting_set(store, "sync", "");
 }
 
 }  // namespace tarvion

@@ -1,12 +1,15 @@
-// The sync commands where no sync server answers: refusals before anything is stored or
-// sent, sync switched off, an unreachable server recorded, and set_profile's hook.
-#include "sync/sync_commands.hpp"
+// The settings sync as the user drives it, where no sync server answers: refusals before
+// anything is stored or sent, sync switched off, an unreachable server recorded, and
+// set_profile's hook.
+#include "sync/sync_control.hpp"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 #include <regex>
 
+#include "base/json_write.hpp"
+#include "profile/profile_save.hpp"
 #include "profile/profile_store.hpp"
 #include "store/device_settings.hpp"
 #include "support/memory_vault.hpp"
@@ -18,9 +21,14 @@
 namespace tarvion {
 namespace {
 
-std::string shown(const CommandAnswer& a) { return a ? *a : "error: " + a.error(); }
+// The value as the command answers it (its JSON text), or the error's text.
+template <class T>
+std::string shown(const Result<T>& a) {
+  return a ? json::to_text(*a) : "error: " + core_error_display(a.error());
+}
+std::string shown(const Status& a) { return a ? "null" : "error: " + core_error_display(a.error()); }
 
-class SyncCommands : public ::testing::Test {
+class SyncControl : public ::testing::Test {
  protected:
   void SetUp() override {
     auto s = open_store(dir_ / "tarvion.sqlite");
@@ -29,8 +37,9 @@ class SyncCommands : public ::testing::Test {
   }
 
   std::optional<std::string> setting(const std::string& key) { return device_setting_get(store_, key).value(); }
-  json::Value setup_args(const std::string& email, const std::string& password, json::Value url = nullptr) {
-    return json::Value{{"email", email}, {"password", password}, {"url", url}, {"device", "notebook"}};
+  static SyncSetup setup_args(const std::string& email, const std::string& password,
+                              std::optional<std::string> url = std::nullopt) {
+    return SyncSetup{email, password, std::move(url), "notebook"};
   }
   // Sync configured against an address where nothing listens.
   void configure_unreachable() {
@@ -43,10 +52,10 @@ class SyncCommands : public ::testing::Test {
   Store store_;
 };
 
-TEST_F(SyncCommands, SetupRefusesBeforeStoringOrSendingAnything) {
+TEST_F(SyncControl, SetupRefusesBeforeStoringOrSendingAnything) {
   const std::string eight = "ľščťžýáí";  // 8 characters, 16 bytes
   struct Case {
-    json::Value args;
+    SyncSetup args;
     std::string want;
   } cases[] = {
       {setup_args("bez-zavinaca", "1234567"), std::string(kSyncNeedEmail)},
@@ -55,24 +64,23 @@ TEST_F(SyncCommands, SetupRefusesBeforeStoringOrSendingAnything) {
       {setup_args("ja@x.sk", eight, "http://sync.example.sk"), std::string(kSyncBadUrl)},
       {setup_args("ja@x.sk", eight, "  http://192.0.2.1:8080/  "), std::string(kSyncBadUrl)},
       {setup_args("ja@x.sk", eight, "http://localhost:1@sync.example.sk"), std::string(kSyncBadUrl)},
-      {json::Value{{"email", "ja@x.sk"}}, "invalid args `password` for command `sync_setup`: "
-                                          "command sync_setup missing required key password"},
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(shown(sync_setup(store_, c.args)), "error: " + c.want) << c.args.dump();
-    EXPECT_FALSE(vault_get("sync:ja@x.sk")) << c.args.dump();
-    EXPECT_FALSE(setting("sync")) << c.args.dump();
+    const std::string at = c.args.email + " " + c.args.url.value_or("");
+    EXPECT_EQ(shown(sync_setup(store_, c.args)), "error: " + c.want) << at;
+    EXPECT_FALSE(vault_get("sync:ja@x.sk")) << at;
+    EXPECT_FALSE(setting("sync")) << at;
   }
 }
 
-TEST_F(SyncCommands, SwitchedOffOrUnreadableSettingMeansOff) {
+TEST_F(SyncControl, SwitchedOffOrUnreadableSettingMeansOff) {
   for (std::optional<std::string> value : {std::optional<std::string>(), std::optional<std::string>(""),
                                            std::optional<std::string>("nie je json"),
                                            std::optional<std::string>(R"({"url":"https://s.sk"})")}) {
     if (value) {
       ASSERT_TRUE(device_setting_set(store_, "sync", *value));
     }
-    EXPECT_EQ(shown(sync_status(store_)), "null");
+    EXPECT_EQ(shown(load_sync_config(store_)), "null");
     EXPECT_EQ(shown(sync_now(store_)), "error: " + std::string(kSyncOff));
   }
   EXPECT_EQ(shown(sync_off(store_)), "null");
@@ -80,7 +88,7 @@ TEST_F(SyncCommands, SwitchedOffOrUnreadableSettingMeansOff) {
   EXPECT_EQ(shown(sync_delete(store_)), "null");
 }
 
-TEST_F(SyncCommands, OffForgetsThePasswordAndDeleteNeedsIt) {
+TEST_F(SyncControl, OffForgetsThePasswordAndDeleteNeedsIt) {
   configure_unreachable();
   ASSERT_TRUE(vault_remove("sync:ja@x.sk"));
   EXPECT_EQ(shown(sync_delete(store_)), "error: " + std::string(kSyncNoPasswordDelete));
@@ -92,15 +100,16 @@ TEST_F(SyncCommands, OffForgetsThePasswordAndDeleteNeedsIt) {
   EXPECT_EQ(setting("sync"), "");
 }
 
-TEST_F(SyncCommands, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDocument) {
+TEST_F(SyncControl, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDocument) {
   configure_unreachable();
   auto now = sync_now(store_);
   ASSERT_FALSE(now);
-  EXPECT_TRUE(now.error().starts_with("sync server nedostupný: ")) << now.error();
-  EXPECT_EQ(now.error().find("hlavné heslo"), std::string::npos);  // the password is in no text
+  const std::string error = core_error_display(now.error());
+  EXPECT_TRUE(error.starts_with("sync server nedostupný: ")) << error;
+  EXPECT_EQ(error.find("hlavné heslo"), std::string::npos);  // the password is in no text
 
-  auto status = json::Value::parse(*sync_status(store_));
-  EXPECT_EQ(status["last_result"], "chyba: " + now.error());
+  auto status = json::to_value(load_sync_config(store_).value());
+  EXPECT_EQ(status["last_result"], "chyba: " + error);
   EXPECT_EQ(status["last_failed"], true);
   EXPECT_TRUE(std::regex_match(status["last_sync"].get<std::string>(), std::regex(R"(\d{4}-\d\d-\d\dT.*\+00:00)")));
   EXPECT_EQ(status["email"], "ja@x.sk");
@@ -109,14 +118,14 @@ TEST_F(SyncCommands, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDo
   Profile p = default_profile();
   p.default_account = "acc-1";
   auto answer = set_profile_document(store_, p, run_profile_sync);
-  ASSERT_TRUE(answer) << answer.error();
-  EXPECT_EQ(profile_from_json(*answer)->default_account, "acc-1");
-  auto after = json::Value::parse(*sync_status(store_));
+  ASSERT_TRUE(answer) << core_error_display(answer.error());
+  EXPECT_EQ(answer->default_account, "acc-1");
+  auto after = json::to_value(load_sync_config(store_).value());
   EXPECT_NE(after["last_sync"], status["last_sync"]);
   EXPECT_TRUE(after["last_result"].get<std::string>().starts_with("chyba: sync server nedostupný: "));
 }
 
-TEST_F(SyncCommands, ARunWithAConfigurationNoLongerStoredDoesNothing) {
+TEST_F(SyncControl, ARunWithAConfigurationNoLongerStoredDoesNothing) {
   configure_unreachable();
   SyncConfig read_before = load_sync_config(store_).value().value();
   ASSERT_EQ(shown(sync_off(store_)), "null");
@@ -127,12 +136,12 @@ TEST_F(SyncCommands, ARunWithAConfigurationNoLongerStoredDoesNothing) {
   EXPECT_FALSE(setting("device_id"));
 }
 
-TEST_F(SyncCommands, MissingPasswordEndsTheRunBeforeTheServer) {
+TEST_F(SyncControl, MissingPasswordEndsTheRunBeforeTheServer) {
   ASSERT_TRUE(device_setting_set(store_, "sync", R"({"url":"http://127.0.0.1:1","email":"ja@x.sk"})"));
   EXPECT_EQ(shown(sync_now(store_)), "error: " + std::string(kSyncNoPassword));
 }
 
-TEST_F(SyncCommands, DeviceIdIsMadeOnceAndAnEmptyOneReplaced) {
+TEST_F(SyncControl, DeviceIdIsMadeOnceAndAnEmptyOneReplaced) {
   ASSERT_TRUE(device_setting_set(store_, "device_id", ""));
   auto id = sync_device_id(store_);
   ASSERT_TRUE(id);
