@@ -412,8 +412,9 @@ TEST_F(DispatchTest, RecordAnswersCarryEveryMember) {
   };
   for (const auto& r : rows) {
     // Sync is configured only after the saves, which would otherwise run an exchange.
-    if (std::string_view(r.cmd) == "sync_status")
+    if (std::string_view(r.cmd) == "sync_status") {
       ASSERT_TRUE(device_setting_set(*app.store(), "sync", R"({"url":"https://s.sk","email":"ja@x.sk"})"));
+    }
     EXPECT_EQ(keys(call(app, r.cmd, r.args)), r.members) << r.cmd;
   }
 }
