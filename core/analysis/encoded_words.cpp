@@ -7,6 +7,7 @@
 
 #include "analysis/gmime_setup.hpp"
 #include "base/ascii.hpp"
+#include "base/base64.hpp"
 #include "base/gobject_ptr.hpp"
 #include "base/utf8.hpp"
 
@@ -43,30 +44,6 @@ std::string q_decode(std::string_view text) {
   return out;
 }
 
-// Base64 that tolerates missing padding and stray characters, as senders produce them.
-std::string b_decode(std::string_view text) {
-  std::string out;
-  uint32_t acc = 0;
-  int bits = 0;
-  for (char c : text) {
-    int v;
-    if (c >= 'A' && c <= 'Z') v = c - 'A';
-    else if (c >= 'a' && c <= 'z') v = c - 'a' + 26;
-    else if (c >= '0' && c <= '9') v = c - '0' + 52;
-    else if (c == '+') v = 62;
-    else if (c == '/') v = 63;
-    else if (c == '=') break;
-    else continue;
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    bits += 6;
-    if (bits >= 8) {
-      bits -= 8;
-      out += static_cast<char>((acc >> bits) & 0xff);
-    }
-  }
-  return out;
-}
-
 // The encoded word that starts at raw[at] ("=?charset?B|Q?text?="), if one does.
 std::optional<Word> word_at(std::string_view raw, size_t at) {
   if (raw.substr(at, 2) != "=?") return std::nullopt;
@@ -85,7 +62,7 @@ std::optional<Word> word_at(std::string_view raw, size_t at) {
   if (text.find_first_of("\r\n") != std::string_view::npos) return std::nullopt;
   Word w;
   w.charset = ascii_lower(charset.substr(0, charset.find('*')));
-  w.bytes = (enc == 'b' || enc == 'B') ? b_decode(text) : q_decode(text);
+  w.bytes = (enc == 'b' || enc == 'B') ? base64_decode_lenient(text) : q_decode(text);
   w.end = close + 2;
   return w;
 }

@@ -56,6 +56,24 @@ std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view in
   return out;
 }
 
+std::string base64_decode_lenient(std::string_view text) {
+  std::string tidy;
+  tidy.reserve(text.size() + 2);
+  for (char c : text) {
+    if (c == '=') break;
+    if (kValues[static_cast<unsigned char>(c)] >= 0) tidy += c;
+  }
+  if (tidy.size() % 4 == 1) tidy.pop_back();
+  // The strict reading wants the bits past the last whole byte cleared.
+  if (size_t tail = tidy.size() % 4; tail != 0) {
+    int8_t unused = tail == 2 ? 0xF : 0x3;
+    tidy.back() = kAlphabet[static_cast<size_t>(kValues[static_cast<unsigned char>(tidy.back())] & ~unused)];
+    tidy.append(4 - tail, '=');
+  }
+  // Tidied text is canonical: the strict reading cannot refuse it.
+  return base64_decode_strict(tidy).value_or(std::string());
+}
+
 std::string base64_encode(std::string_view bytes) {
   std::string out;
   out.reserve((bytes.size() + 2) / 3 * 4);

@@ -1,6 +1,7 @@
 // Base64 (RFC 4648): the standard alphabet with "=" padding for the bytes the composer
-// sends, the credentials of Basic authentication and the sealed settings copy, and the
-// URL-safe alphabet without padding for tokens.
+// sends, the credentials of Basic authentication and the sealed settings copy, the
+// URL-safe alphabet without padding for tokens, and the forgiving reading of received
+// header words. One decoder: the forgiving reading tidies the text and hands it on.
 #pragma once
 
 #include <string>
@@ -17,6 +18,11 @@ struct Base64Fault {
 // Strict: no line breaks or white space, padding only at the end and canonical (the
 // unused low bits of the last symbol are zero).
 std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view text);
+
+// Forgiving, for text from other mailers (encoded words): characters outside the
+// alphabet are skipped, the first "=" ends the data, a last lone symbol and the unused
+// bits of the last symbol are ignored. Never fails.
+std::string base64_decode_lenient(std::string_view text);
 
 // Padded, on one line.
 std::string base64_encode(std::string_view bytes);

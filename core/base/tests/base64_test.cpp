@@ -17,6 +17,17 @@ TEST(Base64Strict, DecodesCanonicalAndRefusesTheRest) {
   EXPECT_EQ(base64_decode_strict("aGV*bG8=").error().text, "Invalid symbol 42, offset 3.");
 }
 
+// What senders put in encoded words: padding missing, line breaks and stray characters
+// inside, a trailing lone symbol, unused bits not cleared. Everything up to the first "="
+// counts.
+TEST(Base64Lenient, ReadsWhatSendersWrite) {
+  for (auto [in, out] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
+           {"", ""}, {"aGVsbG8=", "hello"}, {"aGVsbG8", "hello"}, {"aGVs\r\n bG8=", "hello"},
+           {"aGVs*bG8", "hello"}, {"aGVsbG9", "hello"}, {"aGVsbB", "hell"}, {"aGVsbGh", "hell" "h"},
+           {"aGVsa", "hel"}, {"aGVsbA==bG8=", "hell"}, {"=aGVs", ""}, {"***", ""}})
+    EXPECT_EQ(base64_decode_lenient(in), out) << in;
+}
+
 TEST(Base64Encode, PadsAndRoundTrips) {
   for (auto [in, out] : std::initializer_list<std::pair<std::string_view, std::string_view>>{
            {"", ""}, {"f", "Zg=="}, {"fo", "Zm8="}, {"foo", "Zm9v"}, {"jana:tajné", "amFuYTp0YWpuw6k="}}) {
