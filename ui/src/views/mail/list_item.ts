@@ -1,0 +1,37 @@
+// What one row of the message list shows, worked out from its message: the key, the list date,
+// the sender's initials, the thread's size, and in the views over several accounts or folders
+// the chip saying where the message is.
+
+import { format_list_date, initials } from '../../lib/format'
+import { ALL, GROUP, STAR, message_key, row_unseen } from '../../lib/mail_list'
+import type { Account, ListRow } from '../../lib/types'
+
+export interface ListItem {
+  r: ListRow
+  key: string
+  unseen: boolean
+  date: string
+  initials: string
+  chip: { color: string; text: string } | null
+  thr: number
+}
+
+/** The row of `r` in the view of `folder`, its date told against `now`. */
+export function list_item(r: ListRow, folder: string, now: Date, byId: Map<string, Account>): ListItem {
+  let chip: ListItem['chip'] = null
+  if (folder === ALL || folder === GROUP || folder === STAR) {
+    const a = byId.get(r.account_id)
+    const name = a ? a.name || a.email : r.account_id
+    const text = folder === STAR ? `${name} · ${r.folder === 'INBOX' ? 'Doručené' : r.folder}` : name
+    chip = { color: a?.color || 'var(--muted)', text }
+  }
+  return {
+    r,
+    key: message_key(r),
+    unseen: row_unseen(r),
+    date: format_list_date(r.date, now),
+    initials: initials(r.from_name, r.from_email),
+    chip,
+    thr: r.thr?.length ?? 0,
+  }
+}

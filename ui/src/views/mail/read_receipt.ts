@@ -1,0 +1,49 @@
+// A read receipt the sender asked for: offered once per message while the reader is open, sent
+// only when the user says so (never by itself), and marked when it goes to another address
+// than the sender's.
+
+import { computed, ref } from 'vue'
+import { api } from '../../lib/api'
+import { error_text } from '../../lib/invoke'
+import type { ListRow, MessageDetail } from '../../lib/types'
+
+export interface ReadReceiptHost {
+  row: () => ListRow
+  key: () => string
+  detail: () => MessageDetail | null
+  sender: () => string
+  toast: (text: string) => void
+}
+
+export function useReadReceipt(host: ReadReceiptHost) {
+  const answered = new Set<string>()
+  const tick = ref(0)
+  const shown = computed(() => {
+    void tick.value
+    return !!host.detail()?.receipt_to && !answered.has(host.key())
+  })
+  const other = computed(() => !!host.detail() && !host.detail()!.receipt_to.toLowerCase().includes(host.sender()))
+
+  function decline() {
+    answered.add(host.key())
+    tick.value++
+  }
+  async function send() {
+    const d = host.detail()
+    if (!d) return
+    const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
+    const when = new Date(d.date)
+    const html =
+      `<p>Správa „${esc(d.subject ?? '')}“ odoslaná ${Number.isNaN(when.getTime()) ? esc(d.date) : when.toLocaleString('sk-SK')} bola zobrazená ${new Date().toLocaleString('sk-SK')}.</p>` +
+      `<p style="color:#777;font-size:13px">Toto je potvrdenie o prečítaní z Tarvionu.</p>`
+    try {
+      await api.sendMessage(host.row().account_id, { to: [d.receipt_to], cc: [], bcc: [], subject: 'Prečítané: ' + (d.subject ?? ''), html, text: '', in_reply_to: d.message_id, inline_images: [] }, null)
+      decline()
+      host.toast('Potvrdenie o prečítaní odoslané.')
+    } catch (e) {
+      host.toast(error_text(e))
+    }
+  }
+
+  return { shown, other, send, decline }
+}
