@@ -176,7 +176,7 @@ std::string schema_of(const Indexed& t) {
   std::string fts = t.fts, pairs = t.pairs_fts, table = t.table;
   std::string add = write_docs(t, "new", false), remove = write_docs(t, "old", true);
   return "CREATE VIRTUAL TABLE IF NOT EXISTS " + fts +
-         " USING fts5(doc, content='', tokenize='trigram', detail=none);"
+         " USING fts5(doc, content='', tokenize='trigram', detail=full);"
          "CREATE VIRTUAL TABLE IF NOT EXISTS " + pairs +
          " USING fts5(doc, content='', tokenize='ascii', detail=none);"
          "DROP TRIGGER IF EXISTS " + fts + "_ai; DROP TRIGGER IF EXISTS " + fts + "_ad; DROP TRIGGER IF EXISTS " +
@@ -189,18 +189,32 @@ std::string schema_of(const Indexed& t) {
          covered(t, "old.rowid") + " BEGIN " + remove + add + " END;";
 }
 
-// A new or stale index starts over: everything present now is left to the filler.
-Status start_over_if_needed(db::Connection& c, const Indexed& t) {
+// The version the index of this table was made with; none for a new one.
+Result<std::optional<int64_t>> version_of(db::Connection& c, const Indexed& t) {
   auto st = c.prepare("SELECT verzia FROM hladanie_stav WHERE tabulka=?1");
   if (!st) return fail(st.error());
-  if (auto b = st->bind(1, t.table); !b) return b;
+  if (auto b = st->bind(1, t.table); !b) return fail(b.error());
   auto row = st->step();
   if (!row) return fail(row.error());
-  if (*row && st->int64(0) == kSearchIndexVersion) return {};
-  if (*row) {
-    for (std::string fts : {t.fts, t.pairs_fts})
-      if (auto r = c.exec_batch("INSERT INTO " + fts + "(" + fts + ") VALUES ('delete-all')"); !r) return r;
-  }
+  if (!*row) return std::optional<int64_t>();
+  return std::optional<int64_t>(st->int64(0));
+}
+
+// A stale index is dropped whole, tables included: an older one may have been made with
+// other table options (a table keeps those it was made with). Only derived data goes;
+// the filler makes it again from the cached rows.
+Status drop_if_stale(db::Connection& c, const Indexed& t) {
+  auto v = version_of(c, t);
+  if (!v) return fail(v.error());
+  if (!*v || **v == kSearchIndexVersion) return {};
+  return c.exec_batch(std::string("DROP TABLE IF EXISTS ") + t.fts + "; DROP TABLE IF EXISTS " + t.pairs_fts);
+}
+
+// A new or stale index starts over: everything present now is left to the filler.
+Status start_over_if_needed(db::Connection& c, const Indexed& t) {
+  auto v = version_of(c, t);
+  if (!v) return fail(v.error());
+  if (*v && **v == kSearchIndexVersion) return {};
   auto r = c.execute(std::string("INSERT OR REPLACE INTO hladanie_stav (tabulka,hranica,hotovo,verzia) SELECT ?1,"
                                  "CASE WHEN ?3 THEN ?4 ELSE COALESCE(MAX(rowid),0) END,0,?2 FROM ") + t.table,
                      t.table, kSearchIndexVersion, t.deferred, kNoBoundary);
@@ -253,6 +267,7 @@ Status search_index_schema(db::Connection& c) {
         !r)
       return r;
     for (const auto& t : kIndexed) {
+      if (r = drop_if_stale(c, t); !r) return r;
       if (r = c.exec_batch(schema_of(t)); !r) return r;
       if (r = start_over_if_needed(c, t); !r) return r;
     }
@@ -326,29 +341,27 @@ Result<bool> search_index_fill_step(const Store& store) {
 
 std::optional<std::string> trigram_query(std::string_view folded) {
   std::string query;
-  std::vector<std::string_view> chars;  // the characters of the current literal part
-  auto flush = [&] {
-    for (size_t i = 0; i + 3 <= chars.size(); ++i) {
-      std::string_view tri(chars[i].data(), static_cast<size_t>(chars[i + 2].data() + chars[i + 2].size() -
-                                                                chars[i].data()));
+  size_t start = 0, chars = 0;  // the current literal part: where it starts, its characters
+  auto flush = [&](size_t end) {
+    if (chars >= 3) {
       if (!query.empty()) query += " AND ";
       query += '"';
-      query += replace_all(std::string(tri), "\"", "\"\"");
+      query += replace_all(std::string(folded.substr(start, end - start)), "\"", "\"\"");
       query += '"';
     }
-    chars.clear();
+    chars = 0;
   };
   for (size_t i = 0; i < folded.size();) {
     size_t at = i;
     utf8_next(folded, i);
-    std::string_view ch = folded.substr(at, i - at);
-    if (ch == "%" || ch == "_") {
-      flush();
+    if (folded[at] == '%' || folded[at] == '_') {
+      flush(at);
+      start = i;
     } else {
-      chars.push_back(ch);
+      ++chars;
     }
   }
-  flush();
+  flush(folded.size());
   if (query.empty()) return std::nullopt;
   return query;
 }

@@ -1,12 +1,15 @@
 // The search index: what lets the local search skip the messages that cannot match.
 //
-// What it holds. Two contentless FTS5 tables with the trigram tokenizer and detail=none:
+// What it holds. Two contentless FTS5 tables with the trigram tokenizer:
 // `hladanie_hlavicky` has one document per row of `messages` (rowid = the row's rowid):
 // the folded subject, snippet, sender name and sender address joined by line feeds;
 // `hladanie_tela` has one document per row of `bodies`: the folded plain text, HTML and
 // attachment names. "Folded" is bezdia, the folding the search compares with.
-// Contentless and detail=none keep only which document holds which trigram: no copy of
-// any text and no positions, so the index stays far below the size of the bodies. Beside
+// Contentless keeps no copy of any text; the trigrams' positions are kept (detail=full),
+// so that a word is looked up as a whole, as the phrase of its trigrams one after the
+// other: with only which document holds which trigram (the index's earlier form), a word
+// whose trigrams are each in nearly every message ("bystrik" beside "Bystrica" and
+// "Patrik") had every message as a candidate, and the statement folded every body. Beside
 // each, a pairs table (`hladanie_hlavicky_dvojice`, `hladanie_tela_dvojice`, the ascii
 // tokenizer) whose document is the set of distinct characters and pairs of neighbouring
 // characters of each text (hladanie_dvojice), written as words of letters and digits: it
@@ -15,9 +18,11 @@
 // cost a pass over all headers, several times the goal.) Beside them, an index of the
 // messages by date alone, newest first.
 //
-// Why it is only a prefilter. Such an index answers "does this document hold every one
-// of these trigrams", which is necessary for a substring but not sufficient (and says
-// nothing for parts shorter than three characters: those go to the pairs tables, which
+// Why it is only a prefilter. Such an index answers "does this document hold these
+// characters one after the other" over the document's texts joined, which is necessary for
+// a match in one text but not sufficient (a match may span two texts, a word's parts around
+// a wildcard are looked up apart, and it says nothing for parts shorter than three
+// characters: those go to the pairs tables, which
 // answer "holds every one of these characters and pairs"). So the search keeps its statement
 // unchanged and only adds "the row is among the candidates" in front of it; the
 // statement still decides every row, and the rows found stay exactly those of the
@@ -26,7 +31,7 @@
 // How it stays current. Triggers on `bodies` add, replace and remove the documents with
 // every write; a contentless table removes a document only when given the same text
 // again, which the triggers recompute from the old row (the folding is deterministic; a
-// change of it bumps kSearchIndexVersion, which empties the index and fills it again).
+// change of it, or of the tables' form, bumps kSearchIndexVersion, which drops the index and fills it again).
 // REPLACE removes rows without delete triggers unless recursive triggers are on, so every
 // writing connection turns them on. A connection that writes these tables needs
 // `hladanie_fold`. New rows are not indexed by their writer: tokenizing every header of a
@@ -57,7 +62,7 @@ namespace tarvion {
 
 class Store;
 
-inline constexpr int kSearchIndexVersion = 3;
+inline constexpr int kSearchIndexVersion = 4;
 
 // Registers `hladanie_fold(a, b, …)`: the arguments folded by bezdia (NULL as empty,
 // malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.
@@ -82,8 +87,8 @@ Result<int64_t> bodies_indexed_upto(db::Connection& c);
 Result<bool> search_index_fill_step(const Store& store);
 
 // The FTS5 query that every text matching the LIKE pattern "%{folded}%" passes: each
-// trigram of each part between the wildcards % and _, as "abc" AND "bcd" …; none when no
-// part has three characters.
+// part between the wildcards % and _ that has three characters or more, as the phrase of
+// its trigrams ("faktura" AND "dph"); none when no part has three characters.
 std::optional<std::string> trigram_query(std::string_view folded);
 
 // The same for the pairs documents (what a text with no part of three characters is

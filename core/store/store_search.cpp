@@ -179,40 +179,62 @@ struct Choice {
   std::vector<bool> narrow;
 };
 
-// Which criteria narrow the search, and how. Not those held by half the messages'
-// documents or more: gathering such a crowd costs more than the statement spends on the
-// few rows it refuses while walking the messages newest first (a lone "č" is in nearly
-// every message). When the rarest criterion has at most a limit's worth of candidates
-// (the rows not indexed yet counted in), those are looked up and checked one by one, by that
+// Which criteria narrow the search, and how. Not a crowd, held by a twentieth of the
+// messages' documents or more (at least 20,000, at most half): gathering it costs more than
+// the statement spends on the rows it refuses while walking the messages newest first,
+// where a crowd's 300 hits come within a few thousand rows (a lone "č" is in nearly every
+// message). Counting stops at that bound, so a common word costs a few thousand index entries,
+// not half the index. When the rarest criterion has at most a limit's worth of candidates,
+// those (and the rows not indexed yet) are looked up and checked one by one, by that
 // criterion alone; otherwise the statement walks the messages newest first, testing every
 // narrowing criterion on each row, and stops at the limit.
-Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, IndexedUpto indexed) {
-  auto messages = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM messages", {});
-  if (!messages) return fail(messages.error());
-  auto bodies = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM bodies", {});
-  if (!bodies) return fail(bodies.error());
-  const int64_t half = std::max<int64_t>(*messages / 2, 1);
-  auto held = documents_holding(c, q, half);
+Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t messages) {
+  const int64_t crowd = std::max<int64_t>(std::min<int64_t>(std::max<int64_t>(messages / 20, 20'000), messages / 2), 1);
+  auto held = documents_holding(c, q, crowd);
   if (!held) return fail(held.error());
   Choice out;
   out.narrow.assign(held->size(), false);
   std::optional<size_t> rarest;
+  bool crowds = false;
   for (size_t i = 0; i < held->size(); ++i) {
     const auto& n = (*held)[i];
-    if (!n || *n >= half) continue;
+    if (n && *n >= crowd) crowds = true;
+    if (!n || *n >= crowd) continue;
     out.narrow[i] = true;
     if (!rarest || *n < *(*held)[*rarest]) rarest = i;
   }
-  if (!rarest) return out;
-  const int64_t not_indexed = std::max<int64_t>(*messages - indexed.headers, 0) +
-                              std::max<int64_t>(*bodies - indexed.bodies, 0);
-  if (*(*held)[*rarest] + not_indexed <= q.limit) {
+  if (!rarest) {
+    if (crowds) out.plan = SearchPlan::Newest;
+    return out;
+  }
+  if (*(*held)[*rarest] <= q.limit) {
     out.plan = SearchPlan::Candidates;
     out.narrow.assign(held->size(), false);
     out.narrow[*rarest] = true;
   } else {
     out.plan = SearchPlan::Newest;
   }
+  return out;
+}
+
+// The rows not indexed yet that a search reads: the newest written of them, at most
+// kUnindexedHeadersRead message rows and kUnindexedBodiesRead body rows (those beyond
+// count as indexed, and the index does not hold them, so no search finds them yet).
+struct Coverage {
+  IndexedUpto bounds;
+  bool complete = true;
+};
+
+Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
+  auto headers = headers_indexed_upto(c);
+  if (!headers) return fail(headers.error());
+  auto bodies_done = bodies_indexed_upto(c);
+  if (!bodies_done) return fail(bodies_done.error());
+  auto bodies = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM bodies", {});
+  if (!bodies) return fail(bodies.error());
+  Coverage out;
+  out.bounds = {std::max(*headers, messages - kUnindexedHeadersRead), std::max(*bodies_done, *bodies - kUnindexedBodiesRead)};
+  out.complete = out.bounds.headers == *headers && out.bounds.bodies == *bodies_done;
   return out;
 }
 
@@ -267,28 +289,39 @@ std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q,
   return b.take();
 }
 
-Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q) {
+Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) {
   auto lk = store.read_lock();
   auto ready = search_index_ready(lk.conn());
   if (!ready) return fail(ready.error());
-  auto headers = headers_indexed_upto(lk.conn());
-  if (!headers) return fail(headers.error());
-  auto bodies = bodies_indexed_upto(lk.conn());
-  if (!bodies) return fail(bodies.error());
-  const IndexedUpto indexed{*headers, *bodies};
+  auto messages = single_int(lk.conn(), "SELECT COALESCE(MAX(rowid),0) FROM messages", {});
+  if (!messages) return fail(messages.error());
+  auto coverage = coverage_of(lk.conn(), *messages);
+  if (!coverage) return fail(coverage.error());
   Choice choice;
   if (*ready) {
-    auto chosen = choose_plan(lk.conn(), q, indexed);
+    auto chosen = choose_plan(lk.conn(), q, *messages);
     if (!chosen) return fail(chosen.error());
     choice = std::move(*chosen);
   }
-  SearchStatement s = build_search_statement(q, choice.plan, indexed, choice.narrow, Matching::Contains);
+  // Only a prefilter leaves rows out; the statement alone reads every row.
+  const bool prefiltered = choice.plan != SearchPlan::Plain &&
+                           std::any_of(choice.narrow.begin(), choice.narrow.end(), [](bool b) { return b; });
+  const bool complete = coverage->complete || !prefiltered;
+  SearchStatement s = build_search_statement(q, choice.plan, coverage->bounds, choice.narrow, Matching::Contains);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {
     if (auto r = st->bind(static_cast<int>(i + 1), s.values[i]); !r) return fail(r.error());
   }
-  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
+  auto rows = db::collect_rows<MessageSummary>(*st, message_summary_from_row);
+  if (!rows) return fail(rows.error());
+  return FoundMessages{std::move(*rows), !complete};
+}
+
+Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q) {
+  auto found = find_messages(store, q);
+  if (!found) return fail(found.error());
+  return std::move(found->rows);
 }
 
 }  // namespace tarvion

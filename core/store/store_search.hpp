@@ -5,8 +5,8 @@
 // Speed: the statement folds every cached text of every row it reads, which over a
 // large cache takes seconds. When the search index is complete (store/search_index.hpp)
 // the same statement gets a prefilter in front: for the sender and for every word, the
-// row must be among the index's candidates (by trigrams, or for a word with no part of
-// three characters by its characters and pairs of characters).
+// row must be among the index's candidates (by the word's trigrams one after the other, or
+// for a word with no part of three characters by its characters and pairs of characters).
 // The prefilter only drops rows the statement would refuse, so the rows found are the
 // same. Searches run on the store's read-only connection and never hold up the others.
 #pragma once
@@ -63,7 +63,20 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan =
 std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, IndexedUpto indexed,
                                                          const std::vector<bool>& narrow = {});
 
+// While the index is filled (an older cache, its form changed, a large sync) a search
+// reads at most this many of the rows it does not hold yet, the newest written, so that it
+// answers at once; those beyond wait for the filler.
+inline constexpr int64_t kUnindexedHeadersRead = 5'000;
+inline constexpr int64_t kUnindexedBodiesRead = 200;
+
+struct FoundMessages {
+  std::vector<MessageSummary> rows;
+  bool index_incomplete = false;  // rows not indexed yet were left unread: more may match
+};
+
 // Matching messages, newest first (date text descending), at most q.limit.
+Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q);
+// The same rows alone.
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q);
 
 }  // namespace tarvion

@@ -38,8 +38,21 @@ bool present_and_not_blank(const std::optional<std::string>& s) { return s && !t
 
 }  // namespace
 
+// Said after the step's text while the search index is still being filled, when a step
+// left rows it does not hold yet unread.
+constexpr const char* kIndexBeingBuilt = "vyhľadávanie sa ešte pripravuje, staršie správy sa zatiaľ nemusia nájsť";
+
 Result<SearchAnswer> search_with_filter(const Store& store, const AiFilter& f) {
-  return search_with_filter(f, [&](const MessageSearch& q) { return search_messages(store, q); });
+  bool incomplete = false;
+  auto answer = search_with_filter(f, [&](const MessageSearch& q) -> Result<Rows> {
+    auto found = find_messages(store, q);
+    if (!found) return fail(found.error());
+    incomplete = incomplete || found->index_incomplete;
+    return std::move(found->rows);
+  });
+  if (answer && incomplete)
+    answer->explanation = answer->explanation.empty() ? kIndexBeingBuilt : answer->explanation + " · " + kIndexBeingBuilt;
+  return answer;
 }
 
 Result<SearchAnswer> search_with_filter(const AiFilter& f, const StepSearch& search) {

@@ -8,6 +8,8 @@
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
+#include "store/search_index.hpp"
+#include "store/tests/cache_fixture.hpp"
 #include "store/store_messages.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/vault.hpp"
@@ -88,6 +90,39 @@ TEST_F(LocalSearch, EachStepWithItsExplanation) {
     EXPECT_EQ(uids(a.rows), c.found) << c.what;
     EXPECT_EQ(a.explanation, c.explanation) << c.what;
   }
+}
+
+// While the search index is filled, the answer says that older mail may be missing yet,
+// after the step's own text.
+TEST(LocalSearchWhileIndexing, TheAnswerSaysTheIndexIsBeingBuilt) {
+  testing::TempDir tmp{"search-indexing"};
+  Store store = *open_store(tmp.path() / "t.sqlite");
+  const uint32_t n = static_cast<uint32_t>(kUnindexedHeadersRead) + 10;
+  auto rows = tarvion::testing::headers_a_second_apart(n, [&](uint32_t uid) {
+    return uid == 1 ? "Faktúra stará" : uid == n ? "Faktúra nová" : "Správa";
+  });
+  ASSERT_TRUE(upsert_headers(store, "acc", "INBOX", rows));
+  const std::string note = "vyhľadávanie sa ešte pripravuje, staršie správy sa zatiaľ nemusia nájsť";
+  {
+    auto hold = store.lock();
+    tarvion::testing::empty_header_index(hold.conn());
+    auto a = search_with_filter(store, {.slova = {"faktura"}});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(uids(a->rows), Uids{n});
+    EXPECT_EQ(a->explanation, note);
+    a = search_with_filter(store, {.slova = {"faktura"}, .od_datumu = "2030-01-01"});
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->explanation, "bez obmedzenia dátumu · " + note);
+  }
+  for (;;) {
+    auto done = search_index_fill_step(store);
+    ASSERT_TRUE(done);
+    if (*done) break;
+  }
+  auto a = search_with_filter(store, {.slova = {"faktura"}});
+  ASSERT_TRUE(a);
+  EXPECT_EQ(uids(a->rows), (Uids{n, 1}));
+  EXPECT_EQ(a->explanation, "");
 }
 
 TEST(LocalSearchEmpty, NoCachedMessages) {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,27 @@ inline MessageSummary header(uint32_t uid, std::string date, std::string subject
   m.snippet = "Dobrý deň";
   m.size = 1000 + uid;
   return m;
+}
+
+// `n` headers a second apart, uid 1 the oldest, each with the subject `subject(uid)`.
+template <class F>
+std::vector<MessageSummary> headers_a_second_apart(uint32_t n, F subject) {
+  std::vector<MessageSummary> out;
+  for (uint32_t uid = 1; uid <= n; ++uid) {
+    char date[40];
+    std::snprintf(date, sizeof date, "2024-01-%02uT%02u:%02u:%02u+00:00", 1 + uid / 86400, uid / 3600 % 24,
+                  uid / 60 % 60, uid % 60);
+    out.push_back(header(uid, date, subject(uid)));
+  }
+  return out;
+}
+
+// The state of a search index made anew: nothing of the headers' index filled yet. Under
+// the store's lock, which the caller holds (so the background filler waits meanwhile).
+inline void empty_header_index(db::Connection& c) {
+  ASSERT_TRUE(c.exec_batch("INSERT INTO hladanie_hlavicky(hladanie_hlavicky) VALUES('delete-all');"
+                           "INSERT INTO hladanie_hlavicky_dvojice(hladanie_hlavicky_dvojice) VALUES('delete-all');"
+                           "UPDATE hladanie_stav SET hotovo=0"));
 }
 
 // The sample of the search tests: five headers of two accounts (one undated, one with

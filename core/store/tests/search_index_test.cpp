@@ -104,6 +104,8 @@ const std::vector<std::pair<const char*, MessageSearch>> kCases = {
     {"attachments only", {.with_attachments = true}},
     {"quote in word", {.words = {"\"citát\""}}},
     {"limit", {.words = {"dobrý"}, .limit = 2}},
+    {"every trigram there, the word nowhere", {.words = {"bystrik"}}},
+    {"a word across two words", {.words = {"a patr"}}},
 };
 
 // The search tests' sample, a row whose subject holds a quoted word and near misses of
@@ -113,6 +115,21 @@ void seed(const Store& store) {
   auto later = header(6, "2024-07-01T08:00:00+00:00", "Fakxura a fak ura \"citát\"");
   ASSERT_TRUE(upsert_headers(store, "acc-2", "Archív", std::vector{later}));
   ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 99, "neuložené", std::nullopt, ""));
+  ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 4, "<p>Bystrica a Patrik</p>", std::nullopt, ""));
+}
+
+// How many candidates the index gives for the search, everything indexed.
+int64_t candidates(const Store& store, const MessageSearch& q) {
+  auto lk = store.lock();
+  auto h = headers_indexed_upto(lk.conn());
+  auto b = bodies_indexed_upto(lk.conn());
+  auto s = candidate_count_statement(q, IndexedUpto{h.value_or(0), b.value_or(0)});
+  if (!s) return -1;
+  auto st = lk->prepare(s->sql);
+  EXPECT_TRUE(st);
+  for (size_t i = 0; i < s->values.size(); ++i) EXPECT_TRUE(st->bind(static_cast<int>(i + 1), s->values[i]));
+  auto row = st->step();
+  return row && *row ? st->int64(0) : -1;
 }
 
 class SearchIndexTest : public testing::CacheTest {
@@ -150,6 +167,18 @@ TEST_F(SearchIndexTest, SameRowsAsTheStatement) {
   EXPECT_EQ(searched(store_, {.words = {"zľava"}}), Keys{"acc-1/INBOX/2"});
   EXPECT_EQ(searched(store_, {.words = {"výkaz_máj"}}), Keys{"acc-1/INBOX/3"});
   EXPECT_EQ(searched(store_, {.words = {"fak_ura"}}), (Keys{"acc-2/Archív/6", "acc-1/INBOX/1", "acc-1/INBOX/2"}));
+}
+
+// The index narrows a word as a whole, not by its trigrams one by one: a body holding
+// every trigram of "bystrik" (in "Bystrica a Patrik") but not the word is no candidate.
+TEST_F(SearchIndexTest, AWordNarrowsAsAWhole) {
+  fill(store_);
+  EXPECT_EQ(candidates(store_, {.words = {"bystrik"}}), 0);
+  EXPECT_EQ(candidates(store_, {.words = {"bystrica"}}), 1);
+  EXPECT_EQ(candidates(store_, {.words = {"BYSTRICA A PAT"}}), 1);
+  EXPECT_EQ(candidates(store_, {.words = {"bys%rik"}}), 1);  // each part alone
+  EXPECT_EQ(searched(store_, {.words = {"bystrík"}}), Keys{});
+  EXPECT_EQ(searched(store_, {.words = {"Bystrica"}}), Keys{"acc-1/INBOX/4"});
 }
 
 TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
@@ -210,6 +239,76 @@ TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
   EXPECT_EQ(searched(*s, {.words = {"prepísaný"}}), Keys{"acc-1/INBOX/3"});
 }
 
+// A cache whose index an older program made in another form: the index is made again
+// (the tables too) in the background, and no cached row is lost on the way.
+TEST(SearchIndexFill, AnIndexOfAnOlderFormIsMadeAgain) {
+  testing::TempDir dir("search-older-form");
+  auto path = dir.path() / "tarvion.sqlite";
+  {
+    auto s = open_store(path);
+    ASSERT_TRUE(s);
+    seed(*s);
+    fill(*s);
+    auto lk = s->lock();
+    ASSERT_TRUE(lk->exec_batch(
+        "DROP TABLE hladanie_tela; CREATE VIRTUAL TABLE hladanie_tela USING fts5(doc, content='', "
+        "tokenize='trigram', detail=none); UPDATE hladanie_stav SET verzia=3"));
+  }
+  auto s = open_store(path);
+  ASSERT_TRUE(s);
+  auto form = [&](const char* table) {
+    auto lk = s->lock();
+    auto st = lk->prepare("SELECT sql FROM sqlite_master WHERE name=?1");
+    EXPECT_TRUE(st && st->bind(1, table));
+    auto row = st->step();
+    return row && *row ? st->text(0) : std::string();
+  };
+  EXPECT_NE(form("hladanie_tela").find("detail=full"), std::string::npos);
+  EXPECT_NE(form("hladanie_hlavicky").find("detail=full"), std::string::npos);
+  auto count = [&](const char* sql) {
+    auto lk = s->lock();
+    auto st = lk->prepare(sql);
+    auto row = st->step();
+    return row && *row ? st->int64(0) : -1;
+  };
+  EXPECT_EQ(count("SELECT count(*) FROM messages"), 6);
+  EXPECT_EQ(count("SELECT count(*) FROM bodies"), 4);
+  fill(*s);
+  for (const auto& [what, q] : kCases) EXPECT_EQ(searched(*s, q), reference(*s, q)) << what;
+  EXPECT_EQ(candidates(*s, {.words = {"bystrik"}}), 0);
+}
+
+// While the index is filled, a search reads the newest rows it does not hold yet, at
+// most a bounded number of them, and says that it left the rest unread.
+TEST(SearchWhileIndexing, ReadsTheNewestRowsNotIndexedAndSaysSo) {
+  testing::TempDir dir("search-while-indexing");
+  auto s = open_store(dir.path() / "tarvion.sqlite");
+  ASSERT_TRUE(s);
+  const uint32_t n = static_cast<uint32_t>(kUnindexedHeadersRead) + 100;
+  auto rows = testing::headers_a_second_apart(n, [&](uint32_t uid) {
+    return uid == 1 ? "Bystrík starý" : uid == n ? "Bystrík nový" : "Správa";
+  });
+  ASSERT_TRUE(upsert_headers(*s, "acc-1", "INBOX", rows));
+  fill(*s);
+  {
+    auto hold = s->lock();
+    testing::empty_header_index(hold.conn());
+    auto early = find_messages(*s, {.words = {"bystrik"}});
+    ASSERT_TRUE(early);
+    EXPECT_EQ(testing::uids_of(early->rows), std::vector<uint32_t>{n});
+    EXPECT_TRUE(early->index_incomplete);
+    // A search the index does not narrow reads every row: nothing is left out.
+    auto every = find_messages(*s, {.words = {"%"}, .limit = 1});
+    ASSERT_TRUE(every);
+    EXPECT_FALSE(every->index_incomplete);
+  }
+  fill(*s);
+  auto later = find_messages(*s, {.words = {"bystrik"}});
+  ASSERT_TRUE(later);
+  EXPECT_EQ(testing::uids_of(later->rows), (std::vector<uint32_t>{n, 1}));
+  EXPECT_FALSE(later->index_incomplete);
+}
+
 // Words with no part of three characters are narrowed by the pairs documents: each
 // lone character and each pair of neighbouring ones.
 TEST(PairQuery, ShortPartsGetAPrefilter) {
@@ -226,10 +325,11 @@ TEST(PairQuery, ShortPartsGetAPrefilter) {
 }
 
 TEST(TrigramQuery, PartsBetweenWildcards) {
-  EXPECT_EQ(trigram_query("faktura"), "\"fak\" AND \"akt\" AND \"ktu\" AND \"tur\" AND \"ura\"");
+  EXPECT_EQ(trigram_query("faktura"), "\"faktura\"");
   EXPECT_EQ(trigram_query("ab%cde_fg"), "\"cde\"");
-  EXPECT_EQ(trigram_query("účet"), "\"úče\" AND \"čet\"");
-  EXPECT_EQ(trigram_query("a\"bc"), "\"a\"\"b\" AND \"\"\"bc\"");
+  EXPECT_EQ(trigram_query("fakt%ura_x"), "\"fakt\" AND \"ura\"");
+  EXPECT_EQ(trigram_query("účet"), "\"účet\"");
+  EXPECT_EQ(trigram_query("a\"bc"), "\"a\"\"bc\"");
   EXPECT_FALSE(trigram_query("ab"));
   EXPECT_FALSE(trigram_query("ab_cd%ef"));
   EXPECT_FALSE(trigram_query(""));
