@@ -43,6 +43,10 @@ std::expected<void, std::string> setup_app(App& app, const std::filesystem::path
   if (disk_nearly_full(data_dir)) app.start_warning = ErrorId::DiskFull;
   if (auto days = body_retention_days(*store); days && *days > 0) prune_bodies(*store, *days);
   app.manage(AppState{*store});
+  // The copy behind address completion is read now, on the pool, so that the first
+  // keystroke in an address field (on the main thread) finds it made.
+  const AppState* state = app.state();
+  (void)app.pool.submit([state] { (void)state->contact_search->refresh(state->store); });
   if (auto st = start_scheduler(app); !st) return std::unexpected(st.error().text);
   return {};
 }
