@@ -37,6 +37,7 @@
 #include "store/search_index.hpp"
 #include "store/store_search.hpp"
 #include "commands/hladanie.hpp"
+#include "search_floor.hpp"
 
 namespace {
 
@@ -438,22 +439,8 @@ void BM_FilterSearchWorstCase(benchmark::State& state) {
   }
 }
 
-// The messages found, in order, by account, folder and UID.
-std::vector<std::string> uids_of(const std::vector<MessageSummary>& rows) {
-  std::vector<std::string> out;
-  for (const auto& m : rows) out.push_back(m.account_id + "/" + m.folder + "/" + std::to_string(m.uid));
-  return out;
-}
-
-// The plain statement (the search by its letter) on the writing connection.
-Result<std::vector<MessageSummary>> plain_rows(const Store& store, const MessageSearch& q) {
-  auto s = build_search_statement(q);
-  auto lk = store.lock();
-  auto st = lk->prepare(s.sql);
-  if (!st) return fail(st.error());
-  for (size_t i = 0; i < s.values.size(); ++i) (void)st->bind(static_cast<int>(i + 1), s.values[i]);
-  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
-}
+using bench::plain_rows;
+using bench::uids_of;
 
 template <class F>
 double median_ms_of_5(F&& run) {

@@ -1,0 +1,227 @@
+// The local search on caches of 10,000 and 100,000 messages (and 1,000,000 with
+// TARVION_BENCH_MILLION=1: building that cache and its index takes some minutes), each
+// figure beside its floor, the plain statement on the same cache in the same run:
+//   - a word whose trigrams are in nearly every message but which is in one ("bystrik");
+//   - a common word, in a fifth of the messages ("faktúra");
+//   - both of them together, and a sender with a word;
+//   - the same searches right after an older cache was opened, while the index is rebuilt.
+// Every search through search_messages is the median of 5; the plain statement runs once.
+//
+//   cmake --build build --target search_bench && build/bench/search_bench
+//
+// Each cache is built in a temporary folder and removed at the end.
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "bench_util.hpp"
+#include "search_floor.hpp"
+#include "store/db.hpp"
+#include "store/search_index.hpp"
+#include "store/store.hpp"
+#include "store/store_search.hpp"
+
+namespace {
+
+using namespace tarvion;
+using tarvion::bench::Clock;
+using tarvion::bench::ms_since;
+
+constexpr const char* kAccount = "a1b2c3d4-0000-4000-8000-0000000000aa";
+
+// Everyday Slovak words, among them those that hold every trigram of "bystrik" (bys, yst,
+// str, tri, rik) without holding the word.
+const std::vector<std::string> kVocabulary = {
+    "dobrý",    "deň",      "ďakujem",  "Bystrica", "Patrik",   "stretnutie", "zmluva",    "príloha",
+    "rozpočet", "týždeň",   "prosím",   "kolegovia", "oddelenie", "zákazník", "dodávka",   "termín",
+    "návrh",    "štvrtok",  "piatok",   "streda",   "Bratislava", "Košice",   "Žilina",    "ďalší",
+    "vážený",   "pani",     "uzávierka", "školenie", "cenník",   "reklamácia", "potvrdenie", "úhrada",
+    "tričko",   "bystrý",   "strih",    "Erik",     "sklad",    "tovar",      "oprava",    "meškanie"};
+const std::vector<std::string> kNames = {"Ján Novák",      "Mária Horváthová", "Peter Kováč",     "Zuzana Vargová",
+                                         "Ľubomír Šťastný", "Katarína Tóthová", "Jozef Baláž",    "Eva Nagyová"};
+
+std::string words(std::mt19937& rng, int n) {
+  std::uniform_int_distribution<size_t> pick(0, kVocabulary.size() - 1);
+  std::string out;
+  for (int i = 0; i < n; ++i) {
+    if (i) out += ' ';
+    out += kVocabulary[pick(rng)];
+  }
+  return out;
+}
+
+std::string date_of(std::mt19937& rng) {
+  std::uniform_int_distribution<int> y(2019, 2026), mo(1, 12), d(1, 28), h(0, 23), mi(0, 59);
+  char buf[40];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02dT%02d:%02d:%02d+00:00", y(rng), mo(rng), d(rng), h(rng), mi(rng),
+                mi(rng));
+  return buf;
+}
+
+std::string html_of(std::mt19937& rng) {
+  std::uniform_int_distribution<int> paragraphs(3, 12);
+  std::string out = "<html><body><div style=\"font-family:Calibri,sans-serif\">";
+  for (int i = paragraphs(rng); i > 0; --i) out += "<p>" + words(rng, 40) + ".</p>";
+  return out + "<p>S pozdravom</p></body></html>";
+}
+
+struct Cache {
+  std::filesystem::path file;
+  Store store;
+  int messages = 0;
+};
+
+template <class R>
+void must(const R& s, const char* what) {
+  if (!s) std::fprintf(stderr, "%s: %s\n", what, s.error().text.c_str()), std::exit(1);
+}
+
+// `count` headers in one account, a fifth of them with "faktúra" in the subject, a tenth
+// with an HTML body of 2-6 KB; "Bystrík" in exactly one body, an old one.
+Cache build(const std::filesystem::path& dir, int count) {
+  auto t0 = Clock::now();
+  Cache c;
+  c.file = dir / ("cache-" + std::to_string(count) + ".sqlite");
+  c.messages = count;
+  auto s = open_store(c.file);
+  if (!s) std::fprintf(stderr, "store\n"), std::exit(1);
+  c.store = *s;
+  {
+    auto lk = c.store.lock();
+    must(lk->execute("INSERT INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,"
+                     "smtp_security,username) VALUES (?1,'Jana','jana@firma.sk','127.0.0.1',993,'tls','127.0.0.1',"
+                     "465,'tls','jana')",
+                     kAccount),
+         "account");
+  }
+  std::mt19937 rng(20261217);
+  std::uniform_int_distribution<int> pct(0, 99);
+  {
+    // Written in one transaction by SQL: the cache's content matters here, not the speed of a sync.
+    auto lk = c.store.lock();
+    auto tx = db::Transaction::begin(lk.conn());
+    auto st = lk->prepare(
+        "INSERT INTO messages (account_id,folder,uid,subject,from_name,from_email,date,seen,snippet,size,"
+        "has_attachments,message_id,thread_id) VALUES (?1,'INBOX',?2,?3,?4,?5,?6,?7,?8,4000,?9,?10,?10)");
+    for (int uid = 1; uid <= count; ++uid) {
+      std::string subject = (uid % 5 == 0 ? "Faktúra " : "") + words(rng, 4);
+      const std::string& name = kNames[static_cast<size_t>(uid) % kNames.size()];
+      std::string email = "odosielatel" + std::to_string(uid % 8) + "@firma.sk";
+      std::string id = "<" + std::to_string(uid) + "@firma.sk>";
+      (void)st->bind_all(kAccount, uid, subject, name, email, date_of(rng), pct(rng) < 80 ? 1 : 0, words(rng, 14),
+                         pct(rng) < 20 ? 1 : 0, id);
+      (void)st->run();
+      sqlite3_reset(st->raw());
+    }
+    auto bodies = lk->prepare("INSERT INTO bodies (account_id,folder,uid,html,text,att_names) VALUES (?1,'INBOX',?2,"
+                              "?3,NULL,'')");
+    for (int uid = 7; uid <= count; uid += 10) {
+      std::string html = html_of(rng);
+      if (uid == 17) html += "<p>Pozdrav z Bystríka</p>";
+      (void)bodies->bind_all(kAccount, uid, html);
+      (void)bodies->run();
+      sqlite3_reset(bodies->raw());
+    }
+    (void)tx->commit();
+  }
+  double written = ms_since(t0);
+  auto t1 = Clock::now();
+  for (;;) {
+    auto done = search_index_fill_step(c.store);
+    if (!done || *done) break;
+  }
+  std::printf("\n%d messages (%d bodies) written in %.1f s, indexed in %.1f s\n", count, count / 10,
+              written / 1000, ms_since(t1) / 1000);
+  return c;
+}
+
+struct Case {
+  const char* label;
+  MessageSearch q;
+};
+
+const std::vector<Case> kCases = {
+    {"bystrik", {.words = {"bystrik"}, .limit = 300}},
+    {"faktúra", {.words = {"faktúra"}, .limit = 300}},
+    {"faktura bystrik", {.words = {"faktura", "bystrik"}, .limit = 300}},
+    {"Novák + strih", {.sender = "Novák", .words = {"strih"}, .limit = 300}},
+};
+
+// `runs` searches through search_messages (the median), and the plain statement once.
+void print_cases(const Cache& c, const char* when, int runs) {
+  std::printf("%s, %d messages (goal: within %d ms, the same rows as the plain statement)\n", when, c.messages,
+              c.messages >= 1'000'000 ? 500 : 200);
+  for (const auto& [label, q] : kCases) {
+    Result<FoundMessages> answer;
+    std::vector<double> times;
+    for (int i = 0; i < runs; ++i) {
+      auto t = Clock::now();
+      answer = find_messages(c.store, q);
+      times.push_back(ms_since(t));
+    }
+    Result<std::vector<MessageSummary>> found = answer ? Result<std::vector<MessageSummary>>(answer->rows)
+                                                       : fail(answer.error());
+    auto t = Clock::now();
+    auto plain = bench::plain_rows(c.store, q);
+    double plain_ms = ms_since(t);
+    bool same = found && plain && bench::uids_of(*found) == bench::uids_of(*plain);
+    // While the index is rebuilt the answer may lack older rows, and then says so.
+    const char* verdict = same ? "yes" : answer && answer->index_incomplete ? "no, said to be incomplete" : "NO";
+    std::printf("  %-16s %4zu rows: search %8.1f ms, plain statement %8.1f ms, same rows: %s\n", label,
+                found ? found->size() : 0, tarvion::bench::median(times), plain_ms, verdict);
+  }
+}
+
+void print_index_size(const Cache& c) {
+  auto lk = c.store.lock();
+  auto size = [&](const char* sql) -> double {
+    auto st = lk->prepare(sql);
+    if (!st || !*st->step()) return -1;
+    return static_cast<double>(st->int64(0)) / 1048576.0;
+  };
+  std::printf("  bodies %.0f MB, their index %.0f MB; headers' index %.0f MB\n",
+              size("SELECT sum(length(html)) FROM bodies"), size("SELECT sum(length(block)) FROM hladanie_tela_data"),
+              size("SELECT sum(length(block)) FROM hladanie_hlavicky_data"));
+}
+
+// The same cache as an older program left it (no index at all), opened again: the filler
+// starts from nothing, and the searches run at once.
+void print_during_rebuild(Cache& c) {
+  c.store = Store();
+  {
+    auto conn = db::Connection::open(c.file.string());
+    if (!conn) return;
+    (void)conn->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_hlavicky_dvojice;"
+                           "DROP TABLE hladanie_tela_dvojice; DROP TABLE hladanie_stav");
+  }
+  auto s = open_store(c.file);
+  if (!s) return;
+  c.store = *s;
+  print_cases(c, "while the index is rebuilt", 1);
+  c.store = Store();
+}
+
+void run(const std::filesystem::path& dir, int count) {
+  Cache c = build(dir, count);
+  print_index_size(c);
+  print_cases(c, "index complete", 5);
+  print_during_rebuild(c);
+}
+
+}  // namespace
+
+int main() {
+  auto dir = std::filesystem::temp_directory_path() / ("tarvion-search-bench-" + std::to_string(getpid()));
+  std::filesystem::create_directories(dir);
+  for (int n : {10'000, 100'000}) run(dir, n);
+  if (const char* m = std::getenv("TARVION_BENCH_MILLION"); m && std::string(m) == "1") run(dir, 1'000'000);
+  std::error_code ec;
+  std::filesystem::remove_all(dir, ec);
+  return 0;
+}
