@@ -8,6 +8,7 @@
 #include "ai/style_samples.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "commands/store_command.hpp"
 #include "commands/mailbox_ops.hpp"
 #include "profile/profile_store.hpp"
 
@@ -47,13 +48,11 @@ void register_ai_task_commands(CommandTable& t) {
     if (!got) return std::unexpected(core_error_display(got.error()));
     return Json(ai_filter_to_value(*got));
   });
-  t.add("ai_status", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto profile = load_profile(*store);
+  t.add("ai_status", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto profile = load_profile(store);
     if (!profile) return std::unexpected(core_error_display(profile.error()));
     return Json(ai_status(profile->ai));
-  });
+  }));
 }
 
 }  // namespace tarvion::app

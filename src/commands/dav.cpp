@@ -280,59 +280,42 @@ Answer dav_events(const Store& store, const std::string& from, const std::string
   return Json::array({std::move(events), std::move(errors)});
 }
 
-template <class F>
-Answer with_store(Invocation& inv, F&& work) {
-  auto store = inv.app.store();
-  if (!store) return std::unexpected(store.error());
-  return work(*store);
-}
-
 }  // namespace
 
 void register_dav_commands(CommandTable& t) {
-  t.add("dav_add", Run::Async, [](Invocation& inv) -> Answer {
-    return with_store(inv, [&](const Store& store) -> Answer {
-      auto input = inv.args.required<DavInput>("input");
-      if (!input) return std::unexpected(input.error());
-      return dav_add(store, *input);
-    });
-  });
-  t.add("dav_toggle", Run::Async, [](Invocation& inv) -> Answer {
-    return with_store(inv, [&](const Store& store) -> Answer {
-      auto id = inv.args.required<std::string>("id");
-      if (!id) return std::unexpected(id.error());
-      auto kind = inv.args.required<std::string>("kind");
-      if (!kind) return std::unexpected(kind.error());
-      auto href = inv.args.required<std::string>("href");
-      if (!href) return std::unexpected(href.error());
-      auto enabled = inv.args.required<bool>("enabled");
-      if (!enabled) return std::unexpected(enabled.error());
-      return dav_toggle(store, *id, *kind, *href, *enabled);
-    });
-  });
-  t.add("dav_remove", Run::Async, [](Invocation& inv) -> Answer {
-    return with_store(inv, [&](const Store& store) -> Answer {
-      auto id = inv.args.required<std::string>("id");
-      if (!id) return std::unexpected(id.error());
-      return refreshing_contacts(inv, store, dav_remove(store, *id));
-    });
-  });
-  t.add("dav_sync_contacts", Run::Async, [](Invocation& inv) -> Answer {
-    return with_store(inv, [&](const Store& store) -> Answer {
-      auto id = inv.args.required<std::string>("id");
-      if (!id) return std::unexpected(id.error());
-      return refreshing_contacts(inv, store, dav_sync_contacts(store, *id));
-    });
-  });
-  t.add("dav_events", Run::Async, [](Invocation& inv) -> Answer {
-    return with_store(inv, [&](const Store& store) -> Answer {
-      auto from = inv.args.required<std::string>("from");
-      if (!from) return std::unexpected(from.error());
-      auto to = inv.args.required<std::string>("to");
-      if (!to) return std::unexpected(to.error());
-      return dav_events(store, *from, *to);
-    });
-  });
+  t.add("dav_add", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    auto input = inv.args.required<DavInput>("input");
+    if (!input) return std::unexpected(input.error());
+    return dav_add(store, *input);
+  }));
+  t.add("dav_toggle", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    auto id = inv.args.required<std::string>("id");
+    if (!id) return std::unexpected(id.error());
+    auto kind = inv.args.required<std::string>("kind");
+    if (!kind) return std::unexpected(kind.error());
+    auto href = inv.args.required<std::string>("href");
+    if (!href) return std::unexpected(href.error());
+    auto enabled = inv.args.required<bool>("enabled");
+    if (!enabled) return std::unexpected(enabled.error());
+    return dav_toggle(store, *id, *kind, *href, *enabled);
+  }));
+  t.add("dav_remove", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    auto id = inv.args.required<std::string>("id");
+    if (!id) return std::unexpected(id.error());
+    return refreshing_contacts(inv, store, dav_remove(store, *id));
+  }));
+  t.add("dav_sync_contacts", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    auto id = inv.args.required<std::string>("id");
+    if (!id) return std::unexpected(id.error());
+    return refreshing_contacts(inv, store, dav_sync_contacts(store, *id));
+  }));
+  t.add("dav_events", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    auto from = inv.args.required<std::string>("from");
+    if (!from) return std::unexpected(from.error());
+    auto to = inv.args.required<std::string>("to");
+    if (!to) return std::unexpected(to.error());
+    return dav_events(store, *from, *to);
+  }));
 }
 
 }  // namespace tarvion::app

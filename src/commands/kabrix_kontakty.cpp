@@ -161,39 +161,29 @@ std::expected<void, ContactsRefreshFailure> refresh_kabrix_contacts(const Store&
 }
 
 void register_kabrix_contact_commands(CommandTable& t) {
-  t.add("kabrix_import_kontakty", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    return refreshing_contacts(inv, *store, import_contacts(*store));
-  });
-  t.add("kabrix_set_firmy", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("kabrix_import_kontakty", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    return refreshing_contacts(inv, store, import_contacts(store));
+  }));
+  t.add("kabrix_set_firmy", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto firmy = inv.args.required<std::vector<int64_t>>("firmy");
     if (!firmy) return std::unexpected(firmy.error());
-    return refreshing_contacts(inv, *store, set_firms(*store, *firmy));
-  });
-  t.add("kabrix_google_kontakty_set", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return refreshing_contacts(inv, store, set_firms(store, *firmy));
+  }));
+  t.add("kabrix_google_kontakty_set", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto zapnut = inv.args.required<bool>("zapnut");
     if (!zapnut) return std::unexpected(zapnut.error());
-    return refreshing_contacts(inv, *store, set_google(*store, *zapnut));
-  });
-  t.add("kabrix_uprav_kontakt", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return refreshing_contacts(inv, store, set_google(store, *zapnut));
+  }));
+  t.add("kabrix_uprav_kontakt", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto uprava = inv.args.required<UpravaKontaktu>("uprava");
     if (!uprava) return std::unexpected(uprava.error());
-    return refreshing_contacts(inv, *store, update_contact(*store, *uprava));
-  });
-  t.add("kabrix_novy_kontakt", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return refreshing_contacts(inv, store, update_contact(store, *uprava));
+  }));
+  t.add("kabrix_novy_kontakt", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto kontakt = inv.args.required<NovyKontakt>("kontakt");
     if (!kontakt) return std::unexpected(kontakt.error());
-    return refreshing_contacts(inv, *store, new_contact(*store, *kontakt));
-  });
+    return refreshing_contacts(inv, store, new_contact(store, *kontakt));
+  }));
 }
 
 }  // namespace tarvion::app

@@ -68,11 +68,9 @@ Answer notifications(const Store& store) {
 }  // namespace
 
 void register_kabrix_notification_commands(CommandTable& t) {
-  t.add("kabrix_notifikacie", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    return notifications(*store);
-  });
+  t.add("kabrix_notifikacie", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    return notifications(store);
+  }));
 }
 
 }  // namespace tarvion::app

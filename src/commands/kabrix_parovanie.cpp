@@ -92,42 +92,32 @@ Answer switch_features(const Store& store, bool on) {
 Answer status(const Store& store) {
   auto p = load_profile(store);
   if (!p) return failed(p.error());
-  auto ja = kabrix_identity(p->kabrix.url);
-  if (!ja) return failed(ja.error());
-  return json::to_value(*ja);
+  return value_answer(kabrix_identity(p->kabrix.url));
 }
 
 }  // namespace
 
 void register_kabrix_pairing_commands(CommandTable& t) {
-  t.add("kabrix_sparovat", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("kabrix_sparovat", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto url = inv.args.required<std::string>("url");
     if (!url) return std::unexpected(url.error());
     auto kod = inv.args.required<std::string>("kod");
     if (!kod) return std::unexpected(kod.error());
     auto zariadenie = inv.args.required<std::string>("zariadenie");
     if (!zariadenie) return std::unexpected(zariadenie.error());
-    return pair(*store, *url, *kod, *zariadenie);
-  });
-  t.add("kabrix_odpojit", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    return unpair(*store);
-  });
-  t.add("kabrix_pouzivam", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return pair(store, *url, *kod, *zariadenie);
+  }));
+  t.add("kabrix_odpojit", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    return unpair(store);
+  }));
+  t.add("kabrix_pouzivam", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto zapnut = inv.args.required<bool>("zapnut");
     if (!zapnut) return std::unexpected(zapnut.error());
-    return switch_features(*store, *zapnut);
-  });
-  t.add("kabrix_stav", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    return status(*store);
-  });
+    return switch_features(store, *zapnut);
+  }));
+  t.add("kabrix_stav", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    return status(store);
+  }));
 }
 
 }  // namespace tarvion::app

@@ -60,21 +60,19 @@ bool merge_kabrix_signatures(std::vector<Signature>& signatures, const std::vect
 }
 
 void register_kabrix_signature_commands(CommandTable& t) {
-  t.add("kabrix_import_podpisy", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto p = load_profile(*store);
+  t.add("kabrix_import_podpisy", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto p = load_profile(store);
     if (!p) return failed(p.error());
     auto reply = kabrix_signatures(p->kabrix.url);
     if (!reply) return failed(reply.error());
     // Merged into the profile as it stands at the save, so that a change made while the
     // request ran is not lost.
-    auto st = update_profile(*store, [&](Profile& q) -> Result<bool> {
+    auto st = update_profile(store, [&](Profile& q) -> Result<bool> {
       return merge_kabrix_signatures(q.signatures, *reply, now_ms());
     });
     if (!st) return failed(st.error());
-    return stored_profile_answer(*store);
-  });
+    return stored_profile_answer(store);
+  }));
 }
 
 }  // namespace tarvion::app

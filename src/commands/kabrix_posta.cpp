@@ -54,18 +54,12 @@ Answer save_attachment_download(const Store& store, const std::filesystem::path&
 }  // namespace
 
 void register_kabrix_mail_commands(CommandTable& t) {
-  t.add("kabrix_posta_ucty", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto p = load_profile(*store);
+  t.add("kabrix_posta_ucty", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto p = load_profile(store);
     if (!p) return failed(p.error());
-    auto accounts = kabrix_mail_accounts(p->kabrix.url, p->kabrix.firmy);
-    if (!accounts) return failed(accounts.error());
-    return json::to_value(*accounts);
-  });
-  t.add("kabrix_posta", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return value_answer(kabrix_mail_accounts(p->kabrix.url, p->kabrix.firmy));
+  }));
+  t.add("kabrix_posta", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto ucet = inv.args.required<int64_t>("ucet");
     if (!ucet) return std::unexpected(ucet.error());
     auto label = inv.args.required<std::string>("label");
@@ -74,61 +68,49 @@ void register_kabrix_mail_commands(CommandTable& t) {
     if (!q) return std::unexpected(q.error());
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    auto p = load_profile(*store);
+    auto p = load_profile(store);
     if (!p) return failed(p.error());
     auto threads =
         kabrix_threads(p->kabrix.url, p->kabrix.firmy, *ucet, *label, *q, limit->value_or(kThreadsDefaultLimit));
     if (!threads) return failed(threads.error());
     return json::to_value(*threads);
-  });
-  t.add("kabrix_posta_vlakno", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("kabrix_posta_vlakno", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");
     if (!id) return std::unexpected(id.error());
-    auto p = load_profile(*store);
+    auto p = load_profile(store);
     if (!p) return failed(p.error());
     auto thread = kabrix_thread_detail(p->kabrix.url, p->kabrix.firmy, *id);
     if (!thread) return failed(thread.error());
     clean_thread(*thread);
     return json::to_value(*thread);
-  });
-  t.add("kabrix_posta_zapnut", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("kabrix_posta_zapnut", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto zapnut = inv.args.required<bool>("zapnut");
     if (!zapnut) return std::unexpected(zapnut.error());
-    return set_mail_section(*store, [on = *zapnut](KabrixNastavenie& k) { k.posta = on; });
-  });
-  t.add("kabrix_posta_ucty_set", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return set_mail_section(store, [on = *zapnut](KabrixNastavenie& k) { k.posta = on; });
+  }));
+  t.add("kabrix_posta_ucty_set", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto ids = inv.args.required<std::vector<int64_t>>("ids");
     if (!ids) return std::unexpected(ids.error());
-    return set_mail_section(*store, [&](KabrixNastavenie& k) { k.posta_ucty = *ids; });
-  });
-  t.add("kabrix_posta_odoslat", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return set_mail_section(store, [&](KabrixNastavenie& k) { k.posta_ucty = *ids; });
+  }));
+  t.add("kabrix_posta_odoslat", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto sprava = inv.args.required<PostaOdoslanie>("sprava");
     if (!sprava) return std::unexpected(sprava.error());
-    auto p = load_profile(*store);
+    auto p = load_profile(store);
     if (!p) return failed(p.error());
-    auto sent = kabrix_send_mail(p->kabrix.url, *sprava);
-    if (!sent) return failed(sent.error());
-    return json::to_value(*sent);
-  });
-  t.add("kabrix_priloha", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return value_answer(kabrix_send_mail(p->kabrix.url, *sprava));
+  }));
+  t.add("kabrix_priloha", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto url = inv.args.required<std::string>("url");
     if (!url) return std::unexpected(url.error());
     auto nazov = inv.args.required<std::string>("nazov");
     if (!nazov) return std::unexpected(nazov.error());
     auto downloads = downloads_folder();
     if (!downloads) return failed(downloads.error());
-    return save_attachment_download(*store, *downloads, *url, *nazov);
-  });
+    return save_attachment_download(store, *downloads, *url, *nazov);
+  }));
 }
 
 }  // namespace tarvion::app

@@ -228,30 +228,24 @@ Result<json::Value> kabrix_accounts_plan(const Store& store) {
 }
 
 void register_kabrix_account_commands(CommandTable& t) {
-  t.add("kabrix_import_ucty", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("kabrix_import_ucty", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto iba = inv.args.optional<std::vector<int64_t>>("iba");
     if (!iba) return std::unexpected(iba.error());
-    auto lines = import_kabrix_accounts(*store, iba->value_or(std::vector<int64_t>{}),
+    auto lines = import_kabrix_accounts(store, iba->value_or(std::vector<int64_t>{}),
                                         [](const Account& a) { return imap_check_login(a); });
     if (!lines) return failed(lines.error());
     return json::to_value(*lines);
-  });
-  t.add("kabrix_export_ucty", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto summary = export_kabrix_accounts(*store);
+  }));
+  t.add("kabrix_export_ucty", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto summary = export_kabrix_accounts(store);
     if (!summary) return failed(summary.error());
     return Json(*summary);
-  });
-  t.add("kabrix_ucty_prehlad", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto plan = kabrix_accounts_plan(*store);
+  }));
+  t.add("kabrix_ucty_prehlad", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto plan = kabrix_accounts_plan(store);
     if (!plan) return failed(plan.error());
     return std::move(*plan);
-  });
+  }));
 }
 
 }  // namespace tarvion::app

@@ -77,24 +77,18 @@ Answer revoke(const Store& store, int64_t id, bool wipe) {
 }  // namespace
 
 void register_kabrix_device_commands(CommandTable& t) {
-  t.add("kabrix_zariadenia", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto p = load_profile(*store);
+  t.add("kabrix_zariadenia", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto p = load_profile(store);
     if (!p) return failed(p.error());
-    auto devices = kabrix_devices(p->kabrix.url);
-    if (!devices) return failed(devices.error());
-    return json::to_value(*devices);
-  });
-  t.add("kabrix_zariadenie_zrusit", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+    return value_answer(kabrix_devices(p->kabrix.url));
+  }));
+  t.add("kabrix_zariadenie_zrusit", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");
     if (!id) return std::unexpected(id.error());
     auto wipe = inv.args.optional<bool>("vymazatUcty");
     if (!wipe) return std::unexpected(wipe.error());
-    return revoke(*store, *id, wipe->value_or(false));
-  });
+    return revoke(store, *id, wipe->value_or(false));
+  }));
 }
 
 }  // namespace tarvion::app

@@ -18,9 +18,7 @@ Answer refreshing_contacts(Invocation& inv, const Store& store, Answer answer) {
 
 void register_contact_commands(CommandTable& t) {
   // On the main thread at every keystroke: answered from the state's in-memory copy.
-  t.add("search_contacts", Run::Sync, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("search_contacts", Run::Sync, with_store([](Invocation& inv, const Store& store) -> Answer {
     const AppState* state = inv.app.state();  // set, as the store is
     auto q = inv.args.required<std::string>("q");
     if (!q) return std::unexpected(q.error());
@@ -28,24 +26,22 @@ void register_contact_commands(CommandTable& t) {
     if (!limit) return std::unexpected(limit.error());
     auto all = inv.args.optional<bool>("vsetky");
     if (!all) return std::unexpected(all.error());
-    auto rows = state->contact_search->search(*store, *q, limit->value_or(8), all->value_or(false));
+    auto rows = state->contact_search->search(store, *q, limit->value_or(8), all->value_or(false));
     if (!rows) return failed(rows.error());
     Json out = Json::array();
     for (const auto& c : *rows) out.push_back(serialize_contact_row(c));
     return out;
-  });
-  t.add("contacts_counts", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto counts = contact_counts_by_source(*store);
+  }));
+  t.add("contacts_counts", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    auto counts = contact_counts_by_source(store);
     if (!counts) return failed(counts.error());
-    auto reason = device_setting_get(*store, "google_kontakty_dovod");
+    auto reason = device_setting_get(store, "google_kontakty_dovod");
     if (!reason) return failed(reason.error());
     std::sort(counts->begin(), counts->end());  // keys in byte order
     Json sources = Json::object();
     for (const auto& [source, n] : *counts) sources[source] = n;
     return Json{{"google_dovod", reason->value_or("")}, {"zdroje", std::move(sources)}};
-  });
+  }));
 }
 
 }  // namespace tarvion::app

@@ -148,15 +148,13 @@ void register_snooze_commands(CommandTable& t) {
     if (!until) return std::unexpected(until.error());
     return value_answer(snooze_message(store, real_mailbox_ops().server, id, folder, *uid, *until));
   });
-  t.add("snooze_wake", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("snooze_wake", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto account = inv.args.required<std::string>("account");
     if (!account) return std::unexpected(account.error());
     auto message_id = inv.args.required<std::string>("messageId");
     if (!message_id) return std::unexpected(message_id.error());
-    return value_answer(wake_snoozed(*store, real_mailbox_ops().server, *account, *message_id));
-  });
+    return value_answer(wake_snoozed(store, real_mailbox_ops().server, *account, *message_id));
+  }));
 }
 
 }  // namespace tarvion::app

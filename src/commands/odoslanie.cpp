@@ -1,5 +1,6 @@
 // Sending mail now: the message goes out over SMTP and its copy into the sent folder.
 #include "commands/odoslanie.hpp"
+#include "commands/store_command.hpp"
 
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -32,12 +33,10 @@ std::expected<json::Value, std::string> send_message_command(const Store& store,
 }
 
 void register_send_commands(CommandTable& t) {
-  t.add("send_message", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("send_message", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     SendServices services{account_secret, {find_sent_folder, imap_append_sent, imap_folder_holds}};
-    return send_message_command(*store, inv.args.object(), services);
-  });
+    return send_message_command(store, inv.args.object(), services);
+  }));
 }
 
 }  // namespace tarvion::app

@@ -95,9 +95,7 @@ OutboxSendServices real_outbox_services() {
 }
 
 void register_outbox_commands(CommandTable& t) {
-  t.add("send_later", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("send_later", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<std::string>("accountId");
     if (!id) return std::unexpected(id.error());
     auto message = inv.args.required<Outgoing>("message");
@@ -106,45 +104,35 @@ void register_outbox_commands(CommandTable& t) {
     if (!folder) return std::unexpected(folder.error());
     auto at = inv.args.required<std::string>("sendAt");
     if (!at) return std::unexpected(at.error());
-    auto entry = send_later(*store, *id, *message, *folder, *at);
+    auto entry = send_later(store, *id, *message, *folder, *at);
     if (!entry) return failed(entry.error());
     return Json(*entry);
-  });
-  t.add("outbox_list", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto rows = outbox_list(*store);
-    if (!rows) return failed(rows.error());
-    return json::to_value(*rows);
-  });
-  t.add("outbox_cancel", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("outbox_list", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    return value_answer(outbox_list(store));
+  }));
+  t.add("outbox_cancel", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");
     if (!id) return std::unexpected(id.error());
-    auto message = outbox_cancel(*store, *id);
+    auto message = outbox_cancel(store, *id);
     if (!message) return failed(message.error());
     if (!*message) return Json(nullptr);
     return json::Value::parse(serialize_outgoing(**message));
-  });
-  t.add("outbox_send_now", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("outbox_send_now", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");
     if (!id) return std::unexpected(id.error());
-    auto sent = outbox_send_now(*store, *id, real_outbox_services());
+    auto sent = outbox_send_now(store, *id, real_outbox_services());
     if (!sent) return failed(sent.error());
     return sent_answer(*sent);
-  });
-  t.add("outbox_keep_sent", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("outbox_keep_sent", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");
     if (!id) return std::unexpected(id.error());
-    auto kept = outbox_keep_sent(*store, *id, real_outbox_services());
+    auto kept = outbox_keep_sent(store, *id, real_outbox_services());
     if (!kept) return failed(kept.error());
     return sent_answer(*kept);
-  });
+  }));
 }
 
 }  // namespace tarvion::app

@@ -39,18 +39,14 @@ Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
 }  // namespace
 
 void register_folder_commands(CommandTable& t) {
-  t.add("list_folders", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("list_folders", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<std::string>("accountId");
     if (!id) return std::unexpected(id.error());
-    auto account = account_get(*store, *id);
+    auto account = account_get(store, *id);
     if (!account) return failed(account.error());
     if (!*account) return failed(account_missing_error());
-    auto folders = imap_list_folders(**account);
-    if (!folders) return failed(folders.error());
-    return json::to_value(*folders);
-  });
+    return value_answer(imap_list_folders(**account));
+  }));
   t.add("cached_headers", Run::Sync, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
     if (!at) return std::unexpected(at.error());
@@ -67,13 +63,11 @@ void register_folder_commands(CommandTable& t) {
     if (!limit) return std::unexpected(limit.error());
     return message_list(sync_folder(store, real_mailbox_ops(), id, folder, *limit));
   });
-  t.add("sync_all_inboxes", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(sync_all_inboxes(*store, real_mailbox_ops(), *limit));
-  });
+    return message_list(sync_all_inboxes(store, real_mailbox_ops(), *limit));
+  }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
     if (!at) return std::unexpected(at.error());

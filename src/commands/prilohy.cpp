@@ -203,15 +203,13 @@ void register_attachment_commands(CommandTable& t) {
     if (!list) return failed(list.error());
     return out_attachments_json(*list);
   });
-  t.add("doplnit_nazvy_priloh", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("doplnit_nazvy_priloh", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    auto stored = doplnit_nazvy_priloh(*store, real_mailbox_ops(), *limit);
+    auto stored = doplnit_nazvy_priloh(store, real_mailbox_ops(), *limit);
     if (!stored) return failed(stored.error());
     return Json(*stored);
-  });
+  }));
 }
 
 }  // namespace tarvion::app

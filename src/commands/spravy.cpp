@@ -73,17 +73,15 @@ void register_message_commands(CommandTable& t) {
     if (!target) return std::unexpected(target.error());
     return null_or_error(move_message(m->at.store, real_mailbox_ops(), m->at.id, m->at.folder, m->uid, *target));
   });
-  t.add("bulk", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("bulk", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto refs = inv.args.required<std::vector<MessageRef>>("refs");
     if (!refs) return std::unexpected(refs.error());
     auto action = inv.args.required<std::string>("action");
     if (!action) return std::unexpected(action.error());
     auto targets = inv.args.required<std::map<std::string, std::string>>("targets");
     if (!targets) return std::unexpected(targets.error());
-    return count_or_error(bulk(*store, real_mailbox_ops(), *refs, *action, *targets));
-  });
+    return count_or_error(bulk(store, real_mailbox_ops(), *refs, *action, *targets));
+  }));
   t.add("empty_folder", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
     if (!at) return std::unexpected(at.error());

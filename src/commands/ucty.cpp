@@ -93,41 +93,31 @@ Result<std::vector<std::string>> accounts_missing_password(const Store& store) {
 }
 
 void register_account_commands(CommandTable& t) {
-  t.add("list_accounts", Run::Sync, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto accounts = account_list(*store);
-    if (!accounts) return failed(accounts.error());
-    return json::to_value(*accounts);
-  });
-  t.add("add_account", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  t.add("list_accounts", Run::Sync, with_store([](Invocation&, const Store& store) -> Answer {
+    return value_answer(account_list(store));
+  }));
+  t.add("add_account", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto input = inv.args.required<AccountInput>("input");
     if (!input) return std::unexpected(input.error());
-    auto account = account_insert(*store, *input);
+    auto account = account_insert(store, *input);
     if (!account) return failed(account.error());
     return account_to_json(*account);
-  });
-  t.add("update_account", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("update_account", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<std::string>("id");
     if (!id) return std::unexpected(id.error());
     auto input = inv.args.required<AccountInput>("input");
     if (!input) return std::unexpected(input.error());
-    auto account = account_update(*store, *id, *input);
+    auto account = account_update(store, *id, *input);
     if (!account) return failed(account.error());
     return account_to_json(*account);
-  });
-  t.add("delete_account", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
+  }));
+  t.add("delete_account", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<std::string>("id");
     if (!id) return std::unexpected(id.error());
-    if (auto st = account_delete(*store, *id); !st) return failed(st.error());
+    if (auto st = account_delete(store, *id); !st) return failed(st.error());
     return Json(nullptr);
-  });
+  }));
   t.add("test_account", Run::Async, [](Invocation& inv) -> Answer {
     auto input = inv.args.required<AccountInput>("input");
     if (!input) return std::unexpected(input.error());
@@ -137,13 +127,9 @@ void register_account_commands(CommandTable& t) {
     if (!st) return failed(st.error());
     return Json(true);
   });
-  t.add("accounts_missing_password", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto ids = accounts_missing_password(*store);
-    if (!ids) return failed(ids.error());
-    return json::to_value(*ids);
-  });
+  t.add("accounts_missing_password", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+    return value_answer(accounts_missing_password(store));
+  }));
   t.add("guess_servers", Run::Sync, [](Invocation& inv) -> Answer {
     auto email = inv.args.required<std::string>("email");
     if (!email) return std::unexpected(email.error());

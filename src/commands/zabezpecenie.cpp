@@ -8,13 +8,9 @@
 namespace tarvion::app {
 
 void register_security_commands(CommandTable& t) {
-  t.add("zabezpecenie_prehlad", Run::Async, [](Invocation& inv) -> Answer {
-    auto store = inv.app.store();
-    if (!store) return std::unexpected(store.error());
-    auto rows = ::tarvion::zabezpecenie_prehlad(*store, {inv.app.config.sync_server, inv.app.config.update_host});
-    if (!rows) return failed(rows.error());
-    return json::to_value(*rows);
-  });
+  t.add("zabezpecenie_prehlad", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+    return value_answer(::tarvion::zabezpecenie_prehlad(store, {inv.app.config.sync_server, inv.app.config.update_host}));
+  }));
 }
 
 }  // namespace tarvion::app
