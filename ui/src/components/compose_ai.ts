@@ -57,7 +57,7 @@ export function useComposeAi(host: ComposeAiHost) {
     aiBusy.value = true
     aiMenu.value = false
     try {
-      const ans = (await api.aiRun(task, input.text, extra, task === 'preloz_en' ? 'en' : 'sk', styl)) as AiAnswer
+      const ans = await api.aiRun(task, input.text, extra, task === 'preloz_en' ? 'en' : 'sk', styl)
       undoBody.value = host.body.value
       host.body.value = paragraphs_html(ans.text ?? '')
       aiResult.value = ans

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
-import { api } from './api'
+import { api, type Api } from './api'
 import { set_bridge, type Bridge } from './bridge'
 import { demo_switch_off } from './demo'
 
@@ -59,6 +59,16 @@ describe('api sends each call under its keys with its defaults', () => {
     await call()
     expect(calls).toEqual([[cmd, args]])
   })
+})
+
+// The names of the calls whose answer is left as `unknown`: the type check of this file (part of
+// the build) fails on the assignment below and names each one.
+type Answer<F> = F extends (...args: never[]) => Promise<infer R> ? R : never
+type Undeclared = { [K in keyof Api]: unknown extends Answer<Api[K]> ? K : never }[keyof Api]
+
+it('every call declares what its command answers', () => {
+  const undeclared: [Undeclared] extends [never] ? 'none' : Undeclared = 'none'
+  expect(undeclared).toBe('none')
 })
 
 it('a failing command rejects with its text unchanged', async () => {

@@ -38,7 +38,7 @@ export async function settings_sync(
   toast: (text: string) => void,
 ): Promise<void> {
   try {
-    const status = (await api.syncStatus()) as { email?: string } | null
+    const status = await api.syncStatus()
     if (!status?.email) return
     if ((await api.syncNow()) !== SYNC_PULLED) return
     await reload()
@@ -61,7 +61,7 @@ export async function companion_refresh(
   try {
     await api.kabrixImportKontakty()
     const p = profile()
-    if (p && fromKabrix(p)) setProfile((await api.kabrixImportPodpisy()) as Profile)
+    if (p && fromKabrix(p)) setProfile(await api.kabrixImportPodpisy())
   } catch {
     // the next period tries again
   }

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { NO_CALENDAR, load_calendar, load_range } from './calendar_load'
+import { NO_CALENDAR, load_calendar, load_range, type CalendarSources } from './calendar_load'
 import type { Profile } from './types'
 
 const DAV = { dav: [{ calendars: [{ enabled: false }, { enabled: true }] }] } as Profile
@@ -7,7 +7,7 @@ const KABRIX = { kabrix: { url: 'https://k.example' } } as Profile
 const dav_event = { uid: 'u1', calendar: 'Práca', title: 'Porada', date: '2026-03-02', date_to: '', time: '09:00', time_to: '10:00', all_day: false, color: '', location: '' }
 
 describe('load_calendar', () => {
-  const ok = { kabrixKalendar: async () => ({ udalosti: [{ id: 'k1', nazov: 'Z Kabrixa' }], ulohy: [{ id: 't' }] }), davEvents: async () => [[dav_event], ['Domov: 404']] }
+  const ok = { kabrixKalendar: async () => ({ udalosti: [{ id: 'k1', nazov: 'Z Kabrixa' }], ulohy: [{ id: 't' }] }), davEvents: async () => [[dav_event], ['Domov: 404']] } as unknown as CalendarSources
   const bad = { kabrixKalendar: async () => { throw 'nedostupný' }, davEvents: async () => { throw new Error('timeout') } }
   const cases: [string, Profile | null, typeof ok, { error: string; ids: string[]; problems: string[] }][] = [
     ['nothing connected', {} as Profile, ok, { error: NO_CALENDAR, ids: [], problems: [] }],

@@ -1,6 +1,8 @@
 // Loading the calendar for the window: the companion platform's events and the CalDAV events,
 // merged in the companion's event shape, with every source's problem kept as a text.
 
+import type { Api } from './api'
+import type { DavEvent } from './api_types'
 import { add_days, day_text, local_day } from './calendar'
 import { error_text } from './invoke'
 import type { Profile } from './types'
@@ -33,7 +35,7 @@ export function has_dav_calendar(p: Profile | null): boolean {
   return Array.isArray(dav) && dav.some((a) => (a.calendars ?? []).some((c) => c.enabled))
 }
 
-export function dav_to_event(e: Record<string, unknown>): CalEvent {
+export function dav_to_event(e: Partial<DavEvent>): CalEvent {
   return {
     id: str(e.uid), zdroj: str(e.calendar), nazov: str(e.title), datum: str(e.date),
     datum_do: opt(e.date_to), cas: opt(e.time), cas_do: opt(e.time_to), cely_den: e.all_day === true,
@@ -53,10 +55,7 @@ export function load_range(now: Date, shown: [string, string] | null): [string, 
   return [from, to]
 }
 
-export interface CalendarSources {
-  kabrixKalendar: (od: string, do_: string) => Promise<unknown>
-  davEvents: (from: string, to: string) => Promise<unknown>
-}
+export type CalendarSources = Pick<Api, 'kabrixKalendar' | 'davEvents'>
 
 export interface Loaded {
   error: string
@@ -72,7 +71,7 @@ export async function load_calendar(p: Profile | null, range: [string, string], 
   const problems: string[] = []
   if (kabrix) {
     try {
-      const list = ((await api.kabrixKalendar(range[0], range[1])) as { udalosti?: CalEvent[] } | null)?.udalosti
+      const list = (await api.kabrixKalendar(range[0], range[1]))?.udalosti
       if (Array.isArray(list)) events.push(...list)
     } catch (e) {
       problems.push(`Kabrix: ${error_text(e)}`)
@@ -83,7 +82,7 @@ export async function load_calendar(p: Profile | null, range: [string, string], 
       const r = await api.davEvents(range[0], range[1])
       const [list, probs] = Array.isArray(r) ? r : [[], []]
       if (Array.isArray(probs)) problems.push(...probs.map(String))
-      if (Array.isArray(list)) events.push(...list.map((e) => dav_to_event(e as Record<string, unknown>)))
+      if (Array.isArray(list)) events.push(...list.map((e) => dav_to_event(e)))
     } catch (e) {
       problems.push(`CalDAV: ${error_text(e)}`)
     }

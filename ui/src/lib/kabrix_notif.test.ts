@@ -8,7 +8,7 @@ function loader(answer: () => Promise<unknown>, profile: Profile = { kabrix: { u
   let asked = 0
   const view = new_notif_view()
   const load = make_notif_loader({
-    api: { kabrixNotifikacie: () => (asked++, answer()) },
+    api: { kabrixNotifikacie: () => (asked++, answer() as Promise<KabrixNotifikacia[]>) },
     profile: () => profile,
     view,
     notify: async () => true,

@@ -63,7 +63,7 @@ export function make_notif_loader(d: NotifLoaderDeps): (trigger: NotifTrigger) =
     d.view.loading = true
     try {
       const answer = await d.api.kabrixNotifikacie()
-      const list = Array.isArray(answer) ? (answer as KabrixNotifikacia[]) : []
+      const list = Array.isArray(answer) ? answer : []
       d.view.items = list.slice(0, NOTIF_LIMIT)
       d.view.error = ''
       d.view.checkedAt = new Date(startedAt)

@@ -119,7 +119,7 @@ it('the Google switch turned on refreshes the contacts and reports the counts', 
   vi.spyOn(api, 'kabrixStav').mockResolvedValue(ja)
   vi.spyOn(api, 'kabrixZariadenia').mockResolvedValue([])
   vi.spyOn(api, 'kabrixGoogleKontaktySet').mockResolvedValue({ kabrix: { ...paired.kabrix, google_kontakty: true } })
-  const contacts = vi.spyOn(api, 'kabrixImportKontakty').mockResolvedValue({})
+  const contacts = vi.spyOn(api, 'kabrixImportKontakty').mockResolvedValue(3)
   mount({ kabrix: { ...paired.kabrix, google_kontakty: false } })
   await flush()
   ;(host.querySelector('.kabrix-google input') as HTMLInputElement).click()

@@ -6,19 +6,10 @@ import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
 import { contacts_line, kabrix_device_default, type ContactCounts } from '../../lib/kabrix_tab'
 import type { KabrixPostaUcet } from '../../lib/types'
+import type { KabrixJa, KabrixZariadenie as Zariadenie } from '../../lib/api_types'
 
-export interface KabrixJa {
-  pouzivatel: { id: number; meno: string; email: string }
-  instancia: { url: string; nazov: string; verzia: string }
-  firmy?: { id: number; nazov: string }[]
-}
-export interface Zariadenie {
-  id: number
-  nazov: string
-  sparovane_at?: string | null
-  posledne_at?: string | null
-  toto?: boolean
-}
+export type { Zariadenie }
+
 export type Step = '' | 'stav' | 'par' | 'sig' | 'kon' | 'gk' | 'nahlad' | 'ucty' | 'firmy' | 'posta' | 'zar' | 'off'
 
 export function kabrixState(paired: () => boolean) {
@@ -51,10 +42,10 @@ export function kabrixState(paired: () => boolean) {
     if (!paired() || busy.value) return
     busy.value = 'stav'
     try {
-      ja.value = (await api.kabrixStav()) as KabrixJa
+      ja.value = await api.kabrixStav()
       statusError.value = ''
       try {
-        devices.value = (await api.kabrixZariadenia()) as Zariadenie[]
+        devices.value = await api.kabrixZariadenia()
       } catch {
         devices.value = []
       }
@@ -68,7 +59,7 @@ export function kabrixState(paired: () => boolean) {
 
   async function loadCounts() {
     try {
-      counts.value = (await api.contactsCounts()) as ContactCounts
+      counts.value = await api.contactsCounts()
     } catch {
       counts.value = null
     }
@@ -76,13 +67,13 @@ export function kabrixState(paired: () => boolean) {
 
   async function refreshContacts() {
     await api.kabrixImportKontakty()
-    counts.value = (await api.contactsCounts()) as ContactCounts
+    counts.value = await api.contactsCounts()
     ok.value = contacts_line(counts.value)
   }
 
   async function loadMailboxes() {
     try {
-      mailboxes.value = (await api.kabrixPostaUcty()) as KabrixPostaUcet[]
+      mailboxes.value = await api.kabrixPostaUcty()
     } catch {
       mailboxes.value = []
     }

@@ -50,7 +50,7 @@ export function useCompanionMail(host: CompanionMailHost) {
     let got: KabrixPostaUcet[] = []
     if (k?.url && k.posta) {
       try {
-        got = (await api.kabrixPostaUcty()) as KabrixPostaUcet[]
+        got = await api.kabrixPostaUcty()
       } catch {
         got = []
       }
@@ -75,7 +75,7 @@ export function useCompanionMail(host: CompanionMailHost) {
     const mine = ++seq
     s.loading = true
     try {
-      const got = (await api.kabrixPosta(ucet, 'inbox', s.q.trim(), 80)) as KabrixVlakno[]
+      const got = await api.kabrixPosta(ucet, 'inbox', s.q.trim(), 80)
       if (mine !== seq) return
       s.threads = got ?? []
       s.error = ''
@@ -96,7 +96,7 @@ export function useCompanionMail(host: CompanionMailHost) {
 
   async function openThread(id: number) {
     try {
-      const d = (await api.kabrixPostaVlakno(id)) as KabrixVlaknoDetail
+      const d = await api.kabrixPostaVlakno(id)
       const row = s.threads.find((t) => t.id === id)
       if (row && !row.precitane) {
         row.precitane = true
@@ -144,7 +144,7 @@ export function useCompanionMail(host: CompanionMailHost) {
     async attachment(p: KabrixPriloha) {
       if (!p.url) return
       try {
-        const path = (await api.kabrixPriloha(p.url, p.nazov)) as string
+        const path = await api.kabrixPriloha(p.url, p.nazov)
         if (host.desktop !== false) host.toast('Príloha uložená do Stiahnutých')
         await open_attachment_safely(path, host.toast)
       } catch (e) {

@@ -66,7 +66,7 @@ export function useReaderAi(host: ReaderAiHost) {
     const key = host.key()
     void run('zhrnutie', async () => {
       const input = bodyText()
-      const v = (await api.aiRun('zhrnutie', input.text)) as AiAnswer
+      const v = await api.aiRun('zhrnutie', input.text)
       if (key === host.key()) card.value = { key, druh: 'zhrnutie', v, nalezy: merge_findings(input.nalezy, v.nalezy) }
     })
   }
@@ -74,7 +74,7 @@ export function useReaderAi(host: ReaderAiHost) {
     const key = host.key()
     void run('poziadavky', async () => {
       const input = bodyText()
-      const v = (await api.aiRun('poziadavky', input.text)) as AiAnswer
+      const v = await api.aiRun('poziadavky', input.text)
       const shown = new Set((card.value?.nalezy ?? []).map((n) => n.popis))
       if (key === host.key()) req.value = { v, nalezy: merge_findings(input.nalezy, v.nalezy).filter((n) => !shown.has(n.popis)) }
     })
@@ -95,7 +95,7 @@ export function useReaderAi(host: ReaderAiHost) {
         parts.push({ od: m.from_name ? `${m.from_name} <${m.from_email}>` : m.from_email, datum: m.date, telo: { html: d.html, text: d.text } })
       }
       const input = thread_text_for_ai(parts)
-      const v = (await api.aiRun('konverzacia', input.text, host.accountEmail())) as AiAnswer
+      const v = await api.aiRun('konverzacia', input.text, host.accountEmail())
       if (key === host.key()) card.value = { key, druh: 'konverzacia', v, nalezy: merge_findings(input.nalezy, v.nalezy) }
     })
   }
@@ -105,7 +105,7 @@ export function useReaderAi(host: ReaderAiHost) {
       const accountId = host.row().account_id
       const extra = [instruction, ai_tone_instruction(ai_tone_for(host.sender(), accountId))].filter(Boolean).join('; ')
       const styl = host.sentFolder() ? { account_id: accountId, folder: host.sentFolder() } : null
-      const v = (await api.aiRun('odpoved', input.text, extra, 'sk', styl)) as AiAnswer
+      const v = await api.aiRun('odpoved', input.text, extra, 'sk', styl)
       await host.reply({ html: paragraphs_html(v.text ?? ''), zAi: { ...v, vsetkyNalezy: merge_findings(input.nalezy, v.nalezy) } })
     })
   }

@@ -37,7 +37,7 @@ export function useNotifications(host: NotificationsHost) {
     s.itemLoading = true
     s.itemError = ''
     try {
-      const p = (await api.kabrixPolozka(typ, id, partner)) as KabrixPolozka
+      const p = await api.kabrixPolozka(typ, id, partner)
       if (mine === itemSeq) s.item = p
     } catch (e) {
       if (mine === itemSeq) s.itemError = error_text(e)
