@@ -1,9 +1,11 @@
 // What one row of the message list shows, worked out from its message: the key, the list date,
 // the sender's initials, the thread's size, and in the views over several accounts or folders
-// the chip saying where the message is.
+// the chip saying where the message is; and the buttons its swipe shows, named for the row.
 
 import { format_list_date, initials } from '../../lib/format'
 import { ALL, GROUP, STAR, message_key, row_unseen } from '../../lib/mail_list'
+import { swipe_actions } from '../../lib/swipe'
+import type { SwipeButton } from '../../lib/swipe_gesture'
 import type { Account, ListRow } from '../../lib/types'
 
 export interface ListItem {
@@ -34,4 +36,14 @@ export function list_item(r: ListRow, folder: string, now: Date, byId: Map<strin
     chip,
     thr: r.thr?.length ?? 0,
   }
+}
+
+/** A swipe button as the row shows it: reading and the star say what they would switch to. */
+export function swipe_button(id: SwipeButton, r: ListRow) {
+  if (id === 'viac') return { id, icon: 'menu', label: 'Viac', color: '#636366' }
+  const a = swipe_actions.find((x) => x.id === id)!
+  if (id === 'prepnut_citanie')
+    return row_unseen(r) ? { id, icon: 'check', label: 'Prečítané', color: a.farba } : { id, icon: 'unread', label: 'Neprečítané', color: a.farba }
+  if (id === 'hviezdicka' && r.flagged) return { id, icon: a.icon, label: 'Bez hviezdičky', color: a.farba }
+  return { id, icon: a.icon, label: a.kratko, color: a.farba }
 }
