@@ -41,7 +41,7 @@ describe('views on demand in browser mode', () => {
       [() => page.locator('.row').first().click(), '.reader-subject', /^MessageReader-/],
       [() => page.locator('.row').nth(1).click({ button: 'right' }), '.sheet .sheet-item', /^ActionSheet-/],
       [() => page.locator('.sheet-backdrop').click({ position: { x: 5, y: 5 } }).then(() => side('Kalendár').click()), '.cal-month, .cal-error', /^CalendarPage-/],
-      [() => side('Nastavenia').click(), '.settings-dialog', /^Settings-/],
+      [() => side('Nastavenia').click(), '.settings-dialog', /^SettingsDialog-/],
       [() => page.keyboard.press('Escape').then(() => side('Nová správa').click()), '.compose-row', /^ComposeDialog-/],
     ]) {
       await open()

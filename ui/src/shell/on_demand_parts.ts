@@ -5,7 +5,7 @@
 // program's own table, not the network.
 import { defineAsyncComponent } from 'vue'
 
-export const SettingsWindow = defineAsyncComponent(() => import('../components/Settings.vue'))
+export const SettingsWindow = defineAsyncComponent(() => import('../components/SettingsDialog.vue'))
 export const Composer = defineAsyncComponent(() => import('../components/ComposeDialog.vue'))
 export const CalendarPage = defineAsyncComponent(() => import('../views/calendar/CalendarPage.vue'))
 export const EventCard = defineAsyncComponent(() => import('../views/calendar/EventCard.vue'))
