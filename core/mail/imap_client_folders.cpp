@@ -1,38 +1,55 @@
 #include "mail/imap_client_folders.hpp"
 
+#include <unicode/ucnv.h>
+#include <unicode/unistr.h>
+
 #include <algorithm>
+#include <climits>
+#include <memory>
 
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
 #include "mail/folder_namespace.hpp"
 #include "mail/imap_client.hpp"
 #include "base/unicode_text.hpp"
-#include "base/utf8.hpp"
 
 namespace tarvion {
 
 namespace {
 
-constexpr std::string_view kMutf7Alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
+constexpr std::string_view kShiftedAlphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+,";
 
-int mutf7_value(char c) {
-  auto at = kMutf7Alphabet.find(c);
-  return at == std::string_view::npos ? -1 : static_cast<int>(at);
+struct ConverterClose {
+  void operator()(UConverter* c) const { ucnv_close(c); }
+};
+using Converter = std::unique_ptr<UConverter, ConverterClose>;
+
+// ICU's converter for IMAP mailbox names, set to stop at the first fault rather than
+// substitute, so that the caller decides what a faulty name shows.
+Converter mailbox_name_converter() {
+  UErrorCode status = U_ZERO_ERROR;
+  Converter c(ucnv_open("IMAP-mailbox-name", &status));
+  if (U_FAILURE(status)) return nullptr;
+  ucnv_setToUCallBack(c.get(), UCNV_TO_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  ucnv_setFromUCallBack(c.get(), UCNV_FROM_U_CALLBACK_STOP, nullptr, nullptr, nullptr, &status);
+  if (U_FAILURE(status)) return nullptr;
+  return c;
 }
 
-// UTF-16 code units to UTF-8; a lone surrogate becomes U+FFFD.
-void append_utf16(std::string& out, const std::vector<char16_t>& units) {
-  for (std::size_t i = 0; i < units.size(); ++i) {
-    char32_t u = units[i];
-    if (u >= 0xD800 && u <= 0xDBFF && i + 1 < units.size() && units[i + 1] >= 0xDC00 && units[i + 1] <= 0xDFFF) {
-      utf8_append(out, 0x10000 + ((u - 0xD800) << 10) + (units[i + 1] - 0xDC00));
-      ++i;
-    } else if (u >= 0xD800 && u <= 0xDFFF) {
-      utf8_append(out, 0xFFFD);
-    } else {
-      utf8_append(out, u);
-    }
-  }
+// One shifted run ("&…-") as ICU reads it once the stray characters are out; the run as
+// sent when ICU still refuses it. UTF-8 out, a lone surrogate as U+FFFD.
+std::string decode_shifted_run(UConverter* cnv, std::string_view run) {
+  std::string tidy = "&";
+  for (char c : run.substr(1, run.size() - 2))
+    if (kShiftedAlphabet.find(c) != std::string_view::npos) tidy += c;
+  tidy += '-';
+  UErrorCode status = U_ZERO_ERROR;
+  ucnv_resetToUnicode(cnv);
+  icu::UnicodeString text(tidy.data(), static_cast<int32_t>(tidy.size()), cnv, status);
+  if (U_FAILURE(status)) return std::string(run);
+  std::string out;
+  text.toUTF8String(out);
+  return out;
 }
 
 // The letters of Slovak names folded to plain ones, nothing else.
@@ -79,79 +96,35 @@ void read_counts(imap::ImapSession& s, FolderInfo& row) {
 }  // namespace
 
 std::string decode_folder_name(std::string_view raw) {
+  Converter cnv = mailbox_name_converter();
+  if (!cnv || raw.size() > INT32_MAX / 2) return std::string(raw);
   std::string out;
-  for (std::size_t i = 0; i < raw.size();) {
-    if (raw[i] != '&') {
-      out.push_back(raw[i++]);
-      continue;
-    }
-    std::size_t end = raw.find('-', i + 1);
-    if (end == std::string_view::npos) {
-      out.append(raw.substr(i));
+  for (size_t i = 0; i < raw.size();) {
+    size_t amp = raw.find('&', i);
+    out.append(raw.substr(i, amp - i));
+    if (amp == std::string_view::npos) break;
+    size_t dash = raw.find('-', amp + 1);
+    if (dash == std::string_view::npos) {
+      out.append(raw.substr(amp));
       break;
     }
-    if (end == i + 1) {
-      out.push_back('&');
-      i = end + 1;
-      continue;
-    }
-    std::vector<char16_t> units;
-    uint32_t bits = 0;
-    int nbits = 0;
-    std::string bytes;
-    for (char c : raw.substr(i + 1, end - i - 1)) {
-      int v = mutf7_value(c);
-      if (v < 0) continue;
-      bits = (bits << 6) | static_cast<uint32_t>(v);
-      nbits += 6;
-      if (nbits >= 8) {
-        nbits -= 8;
-        bytes.push_back(static_cast<char>((bits >> nbits) & 0xFF));
-      }
-    }
-    for (std::size_t k = 0; k + 1 < bytes.size(); k += 2)
-      units.push_back(static_cast<char16_t>((static_cast<unsigned char>(bytes[k]) << 8) | static_cast<unsigned char>(bytes[k + 1])));
-    append_utf16(out, units);
-    i = end + 1;
+    out += decode_shifted_run(cnv.get(), raw.substr(amp, dash - amp + 1));
+    i = dash + 1;
   }
   return out;
 }
 
 std::string encode_folder_name(std::string_view utf8) {
-  std::string out;
-  std::vector<char16_t> pending;
-  auto flush = [&] {
-    if (pending.empty()) return;
-    out.push_back('&');
-    uint32_t bits = 0;
-    int nbits = 0;
-    for (char16_t u : pending) {
-      for (int shift : {8, 0}) {
-        bits = (bits << 8) | ((u >> shift) & 0xFF);
-        nbits += 8;
-        while (nbits >= 6) {
-          nbits -= 6;
-          out.push_back(kMutf7Alphabet[(bits >> nbits) & 0x3F]);
-        }
-      }
-    }
-    if (nbits > 0) out.push_back(kMutf7Alphabet[(bits << (6 - nbits)) & 0x3F]);
-    out.push_back('-');
-    pending.clear();
-  };
-  for (std::size_t i = 0; i < utf8.size();) {
-    char32_t c = utf8_next(utf8, i);
-    if (c >= 0x20 && c <= 0x7E) {
-      flush();
-      out.append(c == '&' ? "&-" : std::string(1, static_cast<char>(c)));
-    } else if (c >= 0x10000) {
-      pending.push_back(static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10)));
-      pending.push_back(static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF)));
-    } else {
-      pending.push_back(static_cast<char16_t>(c));
-    }
-  }
-  flush();
+  Converter cnv = mailbox_name_converter();
+  if (!cnv || utf8.size() > INT32_MAX / 8) return {};
+  icu::UnicodeString text = icu::UnicodeString::fromUTF8(icu::StringPiece(utf8.data(), static_cast<int32_t>(utf8.size())));
+  UErrorCode status = U_ZERO_ERROR;
+  int32_t size = text.extract(nullptr, 0, cnv.get(), status);
+  if (status != U_BUFFER_OVERFLOW_ERROR && U_FAILURE(status)) return {};
+  std::string out(static_cast<size_t>(size), '\0');
+  status = U_ZERO_ERROR;
+  text.extract(out.data(), size, cnv.get(), status);
+  if (U_FAILURE(status)) return {};
   return out;
 }
 

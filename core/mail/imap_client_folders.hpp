@@ -32,9 +32,11 @@ struct FolderInfo {
   bool operator==(const FolderInfo&) const = default;
 };
 
-// Modified UTF-7 of IMAP mailbox names. Decoding never fails: stray characters inside a
-// shifted run are skipped, lone surrogates become U+FFFD, and an "&" without a closing
-// "-" leaves the rest of the name as it is.
+// Modified UTF-7 of IMAP mailbox names, through ICU's "IMAP-mailbox-name" converter.
+// Decoding never fails: text outside the shifted runs stays as it is (a server may list
+// UTF-8 names), stray characters inside a run are skipped, lone surrogates become U+FFFD,
+// a run that is still not modified UTF-7 (printable ASCII shifted, bits left over) stays
+// as sent, and an "&" without a closing "-" leaves the rest of the name as it is.
 std::string decode_folder_name(std::string_view raw);
 std::string encode_folder_name(std::string_view utf8);
 // The name a command sends: unchanged when it is ASCII, else encoded.

@@ -10,14 +10,23 @@ TEST(FolderNames, ModifiedUtf7Decoding) {
   const std::pair<const char*, const char*> rows[] = {
       {"Ko&AWE-ek", "Košek"},     {"A&-B", "A&B"},     {"R&AOk-sum&AOk-", "Résumé"}, {"Bad&AB", "Bad&AB"},
       {"&2D3eAA-", "\U0001F600"}, {"&2D0-", "\uFFFD"}, {"Ko&AW!E-", "Koš"},          {"INBOX", "INBOX"},
+      {"Odlo&AX4-en&AOk-", "Odložené"}, {"Koncepty", "Koncepty"}, {"&-", "&"}, {"&AX4BfgF+-", "žžž"},
+      // UTF-8 from a server that sends it unencoded stays as it is.
+      {"Odložené/&AWE-", "Odložené/š"},
+      // Not modified UTF-7: shifted ASCII ("a"), bits left over, a half unit; shown as sent.
+      {"x&AGE-y", "x&AGE-y"}, {"&AX5-", "&AX5-"}, {"&AX-", "&AX-"}, {"a&AX4-&AGE-", "až&AGE-"},
   };
   for (auto [raw, shown] : rows) EXPECT_EQ(decode_folder_name(raw), shown) << raw;
 }
 
 TEST(FolderNames, EncodingRoundTripsAndLeavesAsciiAlone) {
-  for (const char* name : {"Kôš", "Odoslaná pošta", "A&B", "Résumé/2024", "\U0001F600 smajlík", "Plain"})
+  for (const char* name : {"Kôš", "Odoslaná pošta", "A&B", "Résumé/2024", "\U0001F600 smajlík", "Plain", "&",
+                           "Odložené", "Koncepty", "\U0001F4C1 Projekty/\U0001F600", "tab\there", ""})
     EXPECT_EQ(decode_folder_name(encode_folder_name(name)), name) << name;
-  EXPECT_EQ(encode_folder_name("Koš"), "Ko&AWE-");
+  const std::pair<const char*, const char*> encoded[] = {
+      {"Koš", "Ko&AWE-"}, {"Odložené", "Odlo&AX4-en&AOk-"}, {"&", "&-"}, {"Koncepty", "Koncepty"},
+      {"\U0001F600", "&2D3eAA-"}, {"a\x01", "a&AAE-"}, {"žžž", "&AX4BfgF+-"}};
+  for (auto [name, raw] : encoded) EXPECT_EQ(encode_folder_name(name), raw) << name;
   EXPECT_EQ(folder_name_for_server("Koš"), "Ko&AWE-");
   EXPECT_EQ(folder_name_for_server("Ko&AWE-"), "Ko&AWE-");  // already a raw name
 }
