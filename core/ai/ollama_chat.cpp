@@ -33,18 +33,6 @@ struct tarvion::json::Record<tarvion::ChatResp> {
 };
 
 namespace tarvion {
-namespace {
-
-// The host of a URL as libcurl reads it, lower case, without the port.
-std::string host_of(std::string_view url) {
-  std::string origin = http::origin_of(url);
-  std::string_view s = origin;
-  if (size_t p = s.find("://"); p != std::string_view::npos) s.remove_prefix(p + 3);
-  if (!s.empty() && s.front() == '[') return std::string(s.substr(0, s.find(']') + 1));
-  return std::string(s.substr(0, s.rfind(':')));
-}
-
-}  // namespace
 
 std::string chat_request_body(std::string_view model, std::string_view system, std::string_view user) {
   json::Value body = json::Value::object();
@@ -61,9 +49,9 @@ Result<std::string> ollama_chat(std::string_view base_url, std::string_view mode
   std::string url = runtime_api_url(base_url, "/api/chat");
   // The mail text goes where the consent check allowed it and nowhere else: a redirect
   // may not lead to another host, however the runtime was told to answer.
-  std::string host = host_of(url);
+  std::string host = http::host_of(url);
   auto reply = runtime_send("POST", url, chat_request_body(model, system, user),
-                            [host](std::string_view target) { return host_of(target) == host; });
+                            [host](std::string_view target) { return http::host_of(target) == host; });
   long status = reply ? reply->status : reply.error().status;
   if (status == 404) {
     std::string m(model);

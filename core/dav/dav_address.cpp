@@ -4,6 +4,7 @@
 #include "base/unicode_text.hpp"
 #include "analysis/registrable_domain.hpp"
 #include "http/http_client.hpp"
+#include "tls/curl_url.hpp"
 #include "tls/tls_config.hpp"
 
 namespace tarvion {
@@ -26,17 +27,6 @@ bool is_decimal_octet(std::string_view piece) {
 
 // The authority: from the start (after the scheme) up to the first "/", "?" or "#".
 std::string_view authority_of(std::string_view rest) { return rest.substr(0, rest.find_first_of("/?#")); }
-
-// The host libcurl reads from a URL, as plain_http_host writes it; empty when it reads none.
-std::string connect_host(std::string_view url) {
-  std::string origin = http::origin_of(url);
-  size_t scheme_end = origin.find("://");
-  size_t port = origin.rfind(':');
-  if (scheme_end == std::string::npos || port == std::string::npos || port <= scheme_end + 3) return {};
-  std::string host = origin.substr(scheme_end + 3, port - scheme_end - 3);
-  if (host.size() >= 2 && host.front() == '[' && host.back() == ']') host = host.substr(1, host.size() - 2);
-  return host;
-}
 
 // A host name for the organisation rule: a DNS name (tls_config's test), no trailing
 // dot (it would make "com." the organisation of everything), the last label no number.
@@ -75,7 +65,7 @@ Result<std::string> check_dav_url(std::string_view url) {
   if (starts_with_ci(trimmed, kHttp)) {
     std::string target = std::string(kHttp) + std::string(trimmed.substr(kHttp.size()));
     std::string host = plain_http_host(target);
-    if (is_local_dav_host(host) && connect_host(target) == host) return target;
+    if (is_local_dav_host(host) && http::host_of(target) == host) return target;
     return fail(other_error("DAV server " + host +
                             " je cez nešifrované http — heslo by išlo po sieti čitateľne. Použi https://"));
   }
@@ -166,18 +156,14 @@ bool same_dav_origin(std::string_view a, std::string_view b) {
 
 bool password_may_follow(std::string_view given, std::string_view target) {
   if (same_dav_origin(given, target)) return true;
-  if (!http::origin_of(target).starts_with("https://")) return false;
-  // User parts (or backslashes) in the authority are a way to make two parsers disagree
-  // about the host.
-  size_t scheme_end = target.find("://");
-  if (scheme_end == std::string_view::npos) return false;
-  std::string_view rest = target.substr(scheme_end + 3);
-  if (authority_of(rest).find_first_of("@\\") != std::string_view::npos) return false;
-  std::string from = connect_host(given), to = connect_host(target);
-  if (!is_org_host(from) || !is_org_host(to)) return false;
+  auto to = curl_url_origin(target);
+  // User parts in the authority are a way to make two parsers disagree about the host.
+  if (!to || to->scheme != "https" || to->userinfo) return false;
+  std::string from = http::host_of(given);
+  if (!is_org_host(from) || !is_org_host(to->host)) return false;
   // A public suffix ("co.uk", or a provider's "duckdns.org") names no organisation: each
   // name below it may belong to someone else.
-  return same_registrable_domain(from, to);
+  return same_registrable_domain(from, to->host);
 }
 
 }  // namespace tarvion

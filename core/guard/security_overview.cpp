@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
 #include "profile/profile_store.hpp"
+#include "tls/curl_url.hpp"
 
 namespace tarvion {
 
@@ -25,18 +26,14 @@ ProbeEntry mail_entry(Security security, ProbeEntry starttls) {
   return security == Security::Starttls ? starttls : ProbeEntry::Tls;
 }
 
-// A DAV server as the DAV client reaches it: an http:// address is plain HTTP, on port 80
-// unless the address names one.
+// A DAV server as the DAV client (libcurl) reaches it: an http:// address is plain HTTP,
+// on port 80 unless the address names one; an address written without a scheme is https.
+// A user name or password still stored in an address never reaches the row.
 std::optional<ProbeTarget> dav_target(const DavAccount& d, std::string_view url) {
-  auto at = split_url_host_port(url);
+  auto at = curl_url_origin(trim_white(url), true);
   if (!at) return std::nullopt;
-  std::string_view trimmed = trim_white(url);
-  if (!starts_with_ci(trimmed, "http://")) return target(kDavGroup, d.name, *at, ProbeKind::OtherServer);
-  std::string_view authority = trimmed.substr(7, trimmed.substr(7).find_first_of("/?#"));
-  size_t colon = authority.rfind(':');
-  bool names_port = colon != std::string_view::npos && authority.substr(colon).find(']') == std::string_view::npos;
-  if (!names_port) at->port = 80;
-  return target(kDavGroup, d.name, *at, ProbeKind::OtherServer, ProbeEntry::Plain);
+  ProbeEntry entry = at->scheme == "http" ? ProbeEntry::Plain : ProbeEntry::Tls;
+  return target(kDavGroup, d.name, {at->host, at->port}, ProbeKind::OtherServer, entry);
 }
 
 // Adds the target unless its key ("i", "s" or "d" and host:port, the host as stored)
@@ -44,17 +41,6 @@ std::optional<ProbeTarget> dav_target(const DavAccount& d, std::string_view url)
 void add_once(std::vector<ProbeTarget>& out, std::set<std::string>& seen, char prefix, ProbeTarget t) {
   std::string key = prefix + t.host + ":" + std::to_string(t.port);
   if (seen.insert(std::move(key)).second) out.push_back(std::move(t));
-}
-
-// The server of a DAV address: an account added before typed user names and passwords were
-// taken out of addresses may still hold them, and the overview names no password.
-std::string without_credentials(std::string_view url) {
-  size_t start = url.find("://");
-  start = start == std::string_view::npos ? 0 : start + 3;
-  std::string_view authority = url.substr(start, url.substr(start).find_first_of("/?#"));
-  size_t at = authority.rfind('@');
-  if (at == std::string_view::npos) return std::string(url);
-  return std::string(url.substr(0, start)) + std::string(url.substr(start + at + 1));
 }
 
 }  // namespace
@@ -82,7 +68,7 @@ std::vector<ProbeTarget> security_targets(const OwnServices& own, std::span<cons
   }
   for (const DavAccount& d : profile.dav) {
     for (const std::string* url : {&d.carddav_url, &d.caldav_url}) {
-      if (auto t = dav_target(d, without_credentials(*url))) add_once(out, seen, 'd', std::move(*t));
+      if (auto t = dav_target(d, *url)) add_once(out, seen, 'd', std::move(*t));
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "base/ascii.hpp"
+#include "tls/curl_url.hpp"
 #include "tls/tls_curl.hpp"
 
 namespace tarvion::http {
@@ -20,12 +21,8 @@ struct CurlDeleter {
 struct SlistDeleter {
   void operator()(curl_slist* l) const { curl_slist_free_all(l); }
 };
-struct UrlDeleter {
-  void operator()(CURLU* u) const { curl_url_cleanup(u); }
-};
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, SlistDeleter>;
-using UrlHandle = std::unique_ptr<CURLU, UrlDeleter>;
 
 void add_header(HeaderList& list, const std::string& line) {
   if (curl_slist* grown = curl_slist_append(list.get(), line.c_str())) {
@@ -222,19 +219,14 @@ const Header* find_header(std::span<const Header> headers, std::string_view name
 }
 
 std::string origin_of(std::string_view url) {
-  UrlHandle u(curl_url());
-  if (!u || curl_url_set(u.get(), CURLUPART_URL, std::string(url).c_str(), 0) != CURLUE_OK) return {};
-  auto part = [&](CURLUPart which, unsigned flags) -> std::string {
-    char* text = nullptr;
-    if (curl_url_get(u.get(), which, &text, flags) != CURLUE_OK || !text) return {};
-    std::string out(text);
-    curl_free(text);
-    return out;
-  };
-  std::string scheme = part(CURLUPART_SCHEME, 0), host = part(CURLUPART_HOST, 0);
-  std::string port = part(CURLUPART_PORT, CURLU_DEFAULT_PORT);
-  if (scheme.empty() || host.empty()) return {};
-  return ascii_lower(scheme) + "://" + ascii_lower(host) + ":" + port;
+  auto o = curl_url_origin(url);
+  if (!o) return {};
+  return o->scheme + "://" + (o->ipv6 ? "[" + o->host + "]" : o->host) + ":" + std::to_string(o->port);
+}
+
+std::string host_of(std::string_view url) {
+  auto o = curl_url_origin(url);
+  return o ? o->host : std::string();
 }
 
 std::expected<Response, Failure> send(Request rq) {

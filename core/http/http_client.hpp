@@ -98,6 +98,9 @@ std::string failure_words(const Failure& f);
 // "scheme://host:port" in lower case with the scheme's default port filled in; empty for
 // a URL libcurl cannot read.
 std::string origin_of(std::string_view url);
+// The host libcurl connects to, in lower case, an IPv6 literal without brackets; empty
+// for a URL libcurl cannot read.
+std::string host_of(std::string_view url);
 
 bool is_redirect_status(long status);
 

@@ -1,6 +1,7 @@
 #include "tls/tls_probe.hpp"
 
 #include "base/unicode_text.hpp"
+#include "tls/curl_url.hpp"
 #include "tls/net_resolve.hpp"
 #include "tls/net_socket.hpp"
 #include "tls/starttls_prelude.hpp"
@@ -13,19 +14,6 @@ namespace tarvion {
 namespace {
 
 constexpr std::string_view kPqGroup = "X25519MLKEM768";
-
-// Decimal digits with an optional leading "+", at most 65535.
-std::optional<uint16_t> parse_port(std::string_view text) {
-  if (text.starts_with('+')) text.remove_prefix(1);
-  if (text.empty()) return std::nullopt;
-  unsigned value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return std::nullopt;
-    value = value * 10 + static_cast<unsigned>(c - '0');
-    if (value > 65535) return std::nullopt;
-  }
-  return static_cast<uint16_t>(value);
-}
 
 // "TLSv1_3" → "TLS 1.3".
 std::string version_label(std::string_view version) {
@@ -94,25 +82,12 @@ Result<TlsConfig> client_config(TlsConfigKind kind) {
 
 std::optional<HostPort> split_url_host_port(std::string_view address) {
   std::string_view text = trim_white(address);
-  if (auto scheme = text.find("://"); scheme != std::string_view::npos) text.remove_prefix(scheme + 3);
-  if (auto slash = text.find('/'); slash != std::string_view::npos) text = text.substr(0, slash);
-  if (text.empty()) return std::nullopt;
-  // An IPv6 literal carries colons of its own: its port, if any, follows the bracket.
-  if (text.starts_with('[')) {
-    if (auto close = text.find(']'); close != std::string_view::npos && close > 1) {
-      std::string_view rest = text.substr(close + 1);
-      std::string host(text.substr(1, close - 1));
-      if (rest.empty()) return HostPort{std::move(host), 443};
-      if (rest.starts_with(':')) {
-        if (auto port = parse_port(rest.substr(1))) return HostPort{std::move(host), *port};
-      }
-      return HostPort{std::string(text), 443};
-    }
-  }
-  if (auto colon = text.rfind(':'); colon != std::string_view::npos) {
-    if (auto port = parse_port(text.substr(colon + 1))) return HostPort{std::string(text.substr(0, colon)), *port};
-  }
-  return HostPort{std::string(text), 443};
+  // libcurl takes "https:///x" for the host "x"; no one writes a server that way.
+  if (size_t scheme = text.find("://"); scheme != std::string_view::npos && text.substr(scheme + 3).starts_with('/'))
+    return std::nullopt;
+  auto at = curl_url_origin(text, true);
+  if (!at) return std::nullopt;
+  return HostPort{std::move(at->host), at->port};
 }
 
 std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts,

@@ -63,10 +63,11 @@ struct HostPort {
   bool operator==(const HostPort&) const = default;
 };
 
-// A URL or a bare host: without white space at the ends, the scheme and everything
-// from the first "/"; a valid port after the last ":" is taken, else the port is 443.
-// A bracketed IPv6 literal ("[::1]:993") gives the address inside the brackets. None
-// when nothing is left.
+// The server of a URL or a bare host ("dav.example.sk:8443", read as https), without
+// white space at the ends, as libcurl reads it: the host in lower case (an IPv6 literal
+// without its brackets, never a user or password part) and the port, the scheme's
+// default when none is named. None for what libcurl does not read as an address with a
+// host.
 std::optional<HostPort> split_url_host_port(std::string_view address);
 
 struct ProbeTimeouts {

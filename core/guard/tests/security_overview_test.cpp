@@ -88,14 +88,16 @@ TEST(SecurityTargets, EachServerIsProbedTheWayItIsReached) {
   Profile p;
   p.dav = {dav("Doma", "http://127.0.0.1:5232/jana/", " HTTP://localhost/dav"),
            dav("V6", "http://[::1]:8080/", "http://[::1]/"),
-           dav("Verejny", "https://dav.example.test/", "")};
+           dav("Verejny", "https://dav.example.test/", ""),
+           dav("Dotaz", "https://Kal.Example.test?kto=jana", "https://[2001:db8::5]:8443/#x")};
   std::vector<std::string> got;
   for (const ProbeTarget& t : security_targets(kOwn, std::vector<Account>{a, b}, p))
     got.push_back(t.host + ":" + std::to_string(t.port) + "|" + std::to_string(static_cast<int>(t.entry)));
   EXPECT_EQ(got, (std::vector<std::string>{
                      "sync.example.test:443|0", "updates.example.test:443|0",
                      "imap.x.sk:143|1", "smtp.x.sk:587|2", "imap.y.sk:993|0", "smtp.y.sk:465|0",
-                     "127.0.0.1:5232|3", "localhost:80|3", "::1:8080|3", "::1:80|3", "dav.example.test:443|0"}));
+                     "127.0.0.1:5232|3", "localhost:80|3", "::1:8080|3", "::1:80|3", "dav.example.test:443|0",
+                     "kal.example.test:443|0", "2001:db8::5:8443|0"}));
 }
 
 TEST(SecurityTargets, CompanionPlatformRowComesAndGoesWithItsAddress) {
