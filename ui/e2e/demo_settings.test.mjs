@@ -3,12 +3,14 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session, settled } from './harness.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 describe('demonstration and the settings', () => {
-  let s, page
+  let s, page, net
   before(async () => {
     s = await open_session({ stubOnly: true, ukazka: true })
     page = s.page
+    net = watch_requests(page)
   })
   after(async () => s?.stop())
 
@@ -19,7 +21,7 @@ describe('demonstration and the settings', () => {
     await page.getByRole('button', { name: /^Do spamu aj všetky budúce od / }).click()
     await page.getByRole('alertdialog').getByRole('button', { name: 'Do spamu aj budúce' }).click()
     await page.getByRole('alertdialog').waitFor({ state: 'detached' })
-    await page.waitForTimeout(500)
+    await net.quiet()
     assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'set_profile'), [])
   })
 })

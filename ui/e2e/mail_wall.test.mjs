@@ -15,6 +15,7 @@ import { add_dovecot_account, add_unreachable_account, ipc, open_session, start_
 import { ACCOUNT } from './fixtures.mjs'
 import { WALL_CONTROLS, image_host, wall_message } from './remote_vectors.mjs'
 import { never, quoted_reply, wall_hits } from './mail_wall_cases.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 /** The wall's message as Dovecot delivers it, for the real program's back end to clean. */
 const wall_eml = (H) =>
@@ -32,7 +33,7 @@ const RUNS = [
 for (const { name, unfiltered, real } of RUNS) {
   const skip = real && !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
   describe(`the mail view's wall in Chromium${name}`, { skip }, () => {
-    let s, page, images, H
+    let s, page, images, H, net
     const peers = []
     const requested = []
     before(async () => {
@@ -41,6 +42,7 @@ for (const { name, unfiltered, real } of RUNS) {
       const { row, detail } = wall_message(H)
       const onPage = async (p) => {
         if (unfiltered) await p.addInitScript(() => { window.__TARVION_TEST_UNFILTERED__ = true })
+        net = watch_requests(p)
         // A request the engine refused (its policy) never left; any other did, answered or not.
         p.context().on('requestfinished', (r) => requested.push(r.url()))
         p.context().on('requestfailed', (r) => {
@@ -82,7 +84,7 @@ for (const { name, unfiltered, real } of RUNS) {
         await page.frameLocator('.reader-mail').locator('.wf').waitFor()
         return
       }
-      for (let i = 0; i < 300 && !requested.some((u) => u.endsWith(`/mail-view/${state}`)); i++) await page.waitForTimeout(100)
+      await until(() => requested.some((u) => u.endsWith(`/mail-view/${state}`)))
       await page.waitForFunction((st) => {
         const f = document.querySelector('.reader-mail')
         if (!f) return false
@@ -91,11 +93,21 @@ for (const { name, unfiltered, real } of RUNS) {
       }, state)
     }
 
+    // The view at rest: its own refresh, while the view still holds one, has fired (the frame
+    // moved on), and whatever the page started has ended.
+    const at_rest = async (state) => {
+      await page.waitForFunction((st) => {
+        const d = document.querySelector('.reader-mail')?.contentDocument
+        return !d || !d.URL.endsWith(`/mail-view/${st}`) || !d.querySelector('meta[http-equiv="refresh" i]')
+      }, state)
+      await net.quiet()
+    }
+
     it('fetches nothing while blocked', async () => {
       await page.locator('.row').filter({ hasText: 'Múr' }).first().click()
       await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
       await view_shown('none')
-      await page.waitForTimeout(1500)
+      await at_rest('none')
       assert.deepEqual(outside(), [])
       assert.deepEqual(images.hits, [])
     })
@@ -104,7 +116,7 @@ for (const { name, unfiltered, real } of RUNS) {
       await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
       await page.getByRole('button', { name: 'Načítať aj tak' }).waitFor()
       await view_shown('https')
-      await page.waitForTimeout(1500)
+      await at_rest('https')
       assert.deepEqual(images.hits, [])
       assert.deepEqual(outside().filter((u) => u.startsWith('http:')), [])
     })
@@ -112,7 +124,7 @@ for (const { name, unfiltered, real } of RUNS) {
     it('loads the controls after the second step, and never anything else', async () => {
       await page.getByRole('button', { name: 'Načítať aj tak' }).click()
       await until(() => WALL_CONTROLS.every((p) => images.hits.includes(p)))
-      await page.waitForTimeout(1500)
+      await at_rest('http')
       assert.deepEqual(WALL_CONTROLS.filter((p) => !images.hits.includes(p)), [], 'the controls load')
       assert.deepEqual(wall_hits(images.hits).filter((p) => never(unfiltered).includes(p)), [])
       // Chromium names the page's origin on requests a style makes whatever the document's
@@ -128,13 +140,14 @@ for (const { name, unfiltered, real } of RUNS) {
 const no_program = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
 describe('the editor with a quoted message', { skip: no_program }, () => {
-  let keyring, s, page, images, H
+  let keyring, s, page, images, H, net
   before(async () => {
     images = await image_host()
     H = `127.0.0.1:${images.port}`
     keyring = await start_peer('gnome-keyring')
     s = await open_session({ env: keyring.env })
     page = s.page
+    net = watch_requests(page)
     await add_unreachable_account(page, 'Plánovač', 'planovac')
   })
   after(async () => {
@@ -155,7 +168,7 @@ describe('the editor with a quoted message', { skip: no_program }, () => {
     await row.getByRole('button', { name: 'Upraviť' }).click()
     const body = page.locator('.rte-body')
     await body.locator('img[alt="sledovač"]').waitFor({ state: 'attached' })
-    await page.waitForTimeout(1500)
+    await net.quiet()
     assert.deepEqual(images.hits, [])
   })
 })

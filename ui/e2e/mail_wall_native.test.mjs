@@ -31,16 +31,16 @@ async function drive(t, { unfiltered }) {
   ;(await t.until(() => document.querySelector('.row'))).click()
   await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
   await t.until(view('none'))
-  await t.sleep(1500)
+  await t.rest()
   await t.beacon('blocked', 1)
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
   const anyway = await t.until(() => t.button('Načítať aj tak'))
   await t.until(view('https'))
-  await t.sleep(1500)
+  await t.rest()
   await t.beacon('https', 1)
   anyway.click()
   await t.until(view('http'))
-  await t.sleep(3000)
+  await t.rest()
   await t.beacon('http', 1)
 }
 
@@ -84,7 +84,7 @@ async function edit_quoted(t) {
   const row = await t.until(() => [...document.querySelectorAll('.rows.outbox .row')].find((e) => e.textContent.includes('Re: Ponuka')))
   ;[...row.querySelectorAll('button')].find((b) => b.textContent.includes('Upraviť')).click()
   await t.until(() => document.querySelector('.rte-body img[alt="sledovač"]'))
-  await t.sleep(1500)
+  await t.rest()
   await t.beacon('edited', 1)
 }
 

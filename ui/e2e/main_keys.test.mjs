@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session, record_toasts, until, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 function summary(uid, subject, date) {
   return {
@@ -21,7 +22,7 @@ const detail = (uid) => ({
 })
 
 describe('main window keys', () => {
-  let s, page
+  let s, page, net
   const bulks = () => s.target.calls.filter((c) => c.cmd === 'bulk').map((c) => [c.args.action, c.args.refs.map((r) => r.uid ?? r[2]).sort()])
   before(async () => {
     s = await open_session({
@@ -32,6 +33,7 @@ describe('main window keys', () => {
       commands: { bulk: (a) => a.refs.length, send_message: () => null, search_contacts: () => [] },
     })
     page = s.page
+    net = watch_requests(page)
     await page.locator('.row').first().waitFor()
   })
   after(async () => s?.stop())
@@ -65,7 +67,7 @@ describe('main window keys', () => {
     const sheet = page.getByRole('dialog', { name: 'Odkaz' })
     await sheet.waitFor()
     for (const k of ['e', 's', '!', 'j']) await page.keyboard.press(k)
-    await page.waitForTimeout(200)
+    await net.quiet()
     assert.deepEqual(bulks(), [])
     assert.match(await page.locator('.reader-subject').textContent(), /Stredná/)
     await page.keyboard.press('Escape')

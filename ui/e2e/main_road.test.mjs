@@ -5,6 +5,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session, record_toasts, until, wait_toast } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 function summary(uid, subject, from_email = 'nova@dodavatel.example') {
   return {
@@ -21,7 +22,7 @@ const detail = (r) => ({
 const ARCHIVED = [summary(90, 'Stará zmluva o nájme')]
 
 describe('the mail view on the road', () => {
-  let s, page
+  let s, page, net
   const calls = (cmd) => s.target.calls.filter((c) => c.cmd === cmd)
   before(async () => {
     s = await open_session({
@@ -46,6 +47,7 @@ describe('the mail view on the road', () => {
       },
     })
     page = s.page
+    net = watch_requests(page)
     await record_toasts(page)
     await page.locator('.row').first().waitFor()
   })
@@ -54,7 +56,7 @@ describe('the mail view on the road', () => {
   it('offers "Do Adresára" for an unknown sender only, and the dialog knows firms without an address', async () => {
     await page.locator('.row').filter({ hasText: 'Faktúra' }).click()
     await page.locator('.reader-subject').filter({ hasText: 'Faktúra' }).waitFor()
-    await page.waitForTimeout(300)
+    await net.quiet()
     assert.equal(await page.getByRole('button', { name: 'Do Adresára' }).count(), 0, 'a known sender')
     await page.locator('.row').filter({ hasText: 'Ponuka' }).click()
     const add = page.getByRole('button', { name: 'Do Adresára' })

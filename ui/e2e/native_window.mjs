@@ -54,6 +54,9 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
       }
     }
     const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
+    // When the page's own policy refused to let one of its frames navigate (a view's refresh).
+    const refused = []
+    document.addEventListener('securitypolicyviolation', () => refused.push(Date.now()), true)
     const tools = {
       calls,
       sleep,
@@ -67,6 +70,24 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
         throw new Error('nenašlo sa: ' + find)
       },
       button: (text) => [...document.querySelectorAll('button')].find((b) => b.textContent.includes(text)),
+      /** Two frames painted: the handlers of what came before have run and its layout is done. */
+      painted: () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
+      /**
+       * The page at rest: every frame's document loaded (its images, sheets and fonts with it),
+       * a view's own refresh tried where the view holds one (the page's policy refused it since
+       * the view began), and two frames painted since, so that what layout starts has been asked
+       * for. A beacon sent after it comes after them.
+       */
+      rest: async () => {
+        const frames = () => [...document.querySelectorAll('iframe')].filter((f) => f.id !== 'tarvion-test-beacon')
+        await tools.until(() => frames().every((f) => {
+          const d = f.contentDocument
+          if (!d) return true
+          const began = d.defaultView.performance.timeOrigin
+          return d.readyState === 'complete' && (!d.querySelector('meta[http-equiv="refresh" i]') || refused.some((t) => t >= began))
+        }))
+        await tools.painted()
+      },
       /**
        * Sends d to the image host as /report/NAME?d=JSON. The window's own page may load no
        * network image, so the report goes as an image of a mail view that allows plain http.

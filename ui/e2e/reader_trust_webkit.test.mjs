@@ -28,7 +28,7 @@ async function drive(t, h) {
   for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }]]) {
     click(id, mods)
     asked.push(!!(await t.until(() => t.button('Otvoriť skutočnú adresu'))))
-    await t.sleep(300)
+    await t.painted()
     asked.push(opens())
     t.button('Zrušiť').click()
     await t.until(() => !t.button('Otvoriť skutočnú adresu'))
@@ -41,7 +41,7 @@ async function drive(t, h) {
   document.body.appendChild(a)
   a.click()
   a.remove()
-  await t.sleep(300)
+  await t.painted()
   // The control: a link whose text is its own host opens once, through the check.
   click('own', { ctrlKey: true })
   await t.until(() => opens() > 0)

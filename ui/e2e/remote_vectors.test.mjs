@@ -7,10 +7,11 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
+import { watch_requests } from './page_quiet.mjs'
 import { ACTIVE_PATHS, NO_ACTIVE_CONTENT, STYLE_VECTORS, active_content, image_host, vector_message } from './remote_vectors.mjs'
 
 describe('remote content vectors under the program policy', () => {
-  let s, page, images, H
+  let s, page, images, H, net
   before(async () => {
     images = await image_host()
     H = `127.0.0.1:${images.port}`
@@ -33,10 +34,12 @@ describe('remote content vectors under the program policy', () => {
   })
 
   it('loads nothing while blocked, and the view holds no active content', async () => {
+    // From here: the policy reads above leave their bodies unread, so those requests never end.
+    net = watch_requests(page)
     await page.locator('.row').first().click()
     await page.getByText('Obrázky zo siete sú zablokované', { exact: false }).waitFor()
     for (const el of await page.frameLocator('.reader-mail').locator('.v').all()) await el.hover().catch(() => {})
-    await page.waitForTimeout(600)
+    await net.quiet()
     assert.deepEqual(images.hits, [])
     const active = await page.locator('.reader-mail').evaluate(active_content)
     assert.deepEqual(active, NO_ACTIVE_CONTENT)

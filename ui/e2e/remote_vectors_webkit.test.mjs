@@ -14,13 +14,13 @@ async function drive(t, { active }) {
   ;(await t.until(() => document.querySelector('.row'))).click()
   await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
   const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('.v') && document.querySelector('.reader-mail'))
-  await t.sleep(800)
+  await t.rest()
   await t.beacon('blocked', active(host))
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
   ;(await t.until(() => t.button('Načítať aj tak'))).click()
   // The view is loaded again under the policy that allows plain http, then filled.
   await t.until(() => /\/mail-view\/http$/.test(host.contentDocument?.URL ?? '') && host.contentDocument.querySelector('.v'))
-  await t.sleep(3000)
+  await t.rest()
   await t.beacon('allowed', active(host))
 }
 

@@ -10,6 +10,7 @@ import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } fro
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { UI_ROOT, ipc, open_mail_session, read_if_there, record_toasts, wait_toast } from './harness.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 const smtpScript = join(UI_ROOT, '..', 'scripts', 'peers', 'smtp')
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : !existsSync(smtpScript) ? 'needs scripts/peers/smtp' : false
@@ -49,12 +50,13 @@ function plain_part(eml) {
 const files_under = (dir) => (existsSync(dir) ? readdirSync(dir).map((f) => join(dir, f)) : [])
 
 describe('reply through Dovecot and SMTP', { skip }, () => {
-  let mail, dovecot, smtp, page
+  let mail, dovecot, smtp, page, net
   before(async () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
     writeFileSync(join(seed, '01-stretnutie'), ORIGINAL)
     mail = await open_mail_session(seed)
     ;({ dovecot, smtp, page } = mail)
+    net = watch_requests(page)
   })
   after(async () => {
     await mail?.stop()
@@ -74,7 +76,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await dialog.waitFor({ state: 'detached' })
     // The reader and the list stay as they were: only the flight or the toast says it went.
     await wait_toast(page, 'Odoslané')
-    await page.waitForTimeout(1500)
+    await net.quiet()
     assert.equal((await page.locator('.reader-subject').textContent()).trim(), 'Stretnutie v piatok')
     assert.equal(await page.locator('.row.active').count(), 1)
 

@@ -5,12 +5,13 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { add_dovecot_account, ipc, open_session, start_peer } from './harness.mjs'
 import { default_profile } from './stub_server.mjs'
+import { watch_requests } from './page_quiet.mjs'
 import { openSettings, profile_session } from './settings_support.mjs'
 
 const real = !!process.env.TARVION_BIN
 
 describe('settings window (stand-in)', () => {
-  let s, page
+  let s, page, net
   const saved = {
     ...default_profile(),
     groups: [{ id: 'g1', name: 'Práca', color: '#1e3a6e' }],
@@ -31,6 +32,7 @@ describe('settings window (stand-in)', () => {
       dav_sync_contacts: () => 3,
     }))
     page = s.page
+    net = watch_requests(page)
     state = s.state
   })
   after(async () => s?.stop())
@@ -88,7 +90,7 @@ describe('settings window (stand-in)', () => {
   it('the signature preview is isolated from the page', async () => {
     const d = page.getByRole('dialog', { name: 'Nastavenia' })
     await d.locator('.sig-html').fill('<b>Ok</b><img src="http://127.0.0.1:9/x.png" onerror="window.__sig=1"><script>window.__sig=2</script>')
-    await page.waitForTimeout(300)
+    await net.quiet()
     assert.equal(await page.evaluate(() => window.__sig ?? null), null)
     assert.equal(await page.evaluate(() => document.querySelectorAll('.sig-preview b, .sig-preview img').length), 0, 'signature HTML stays out of the page DOM')
   })

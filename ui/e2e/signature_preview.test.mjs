@@ -5,6 +5,7 @@ import assert from 'node:assert/strict'
 import { default_profile } from './stub_server.mjs'
 import { open_session } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 const SIGNATURE =
   '<style>body, .compose-label { color: rgb(255, 0, 0) !important }</style>' +
@@ -12,11 +13,12 @@ const SIGNATURE =
   '<script>document.title = "spustene"</script>'
 
 describe('signature preview', () => {
-  let s, page
+  let s, page, net
   before(async () => {
     const profile = { ...default_profile(), signatures: [{ id: 's1', name: 'Práca', html: SIGNATURE, default_for: ['a1'] }] }
     s = await open_session({ stubOnly: true, accounts: [ACCOUNT], commands: { get_profile: () => profile, search_contacts: () => [] } })
     page = s.page
+    net = watch_requests(page)
   })
   after(async () => s?.stop())
 
@@ -34,7 +36,7 @@ describe('signature preview', () => {
       scripts: el.contentDocument?.querySelectorAll('script').length ?? -1,
     }))
     assert.deepEqual(got, { light: false, view: 'Ján Novák', handlers: 0, scripts: 0 })
-    await page.waitForTimeout(200)
+    await net.quiet()
     assert.notEqual(await page.title(), 'spustene')
     const label = await dialog.locator('.compose-label').first().evaluate((e) => getComputedStyle(e).color)
     assert.notEqual(label, 'rgb(255, 0, 0)')

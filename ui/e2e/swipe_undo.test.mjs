@@ -31,6 +31,8 @@ describe('swipe and undo', () => {
       ],
     } })
     page = s.page
+    // The page's timers run on Playwright's clock, in step with real time until a test jumps it.
+    await page.clock.install()
     cdp = await page.context().newCDPSession(page)
     await cdp.send('Emulation.setTouchEmulationEnabled', { enabled: true, maxTouchPoints: 1 })
   })
@@ -76,9 +78,16 @@ describe('swipe and undo', () => {
     const toast = page.getByRole('status').filter({ hasText: 'Archivované' })
     await toast.getByRole('button', { name: 'Späť' }).click()
     await row.waitFor()
-    await page.waitForTimeout(5500)
-    assert.deepEqual(bulks(), [])
+    await page.clock.fastForward(6000)
     assert.deepEqual(await page.locator('.row .subject').allTextContents(), ['Prvá', 'Druhá', 'Tretia'])
+    // A later swipe of the same kind, past its undo time too: once it is sent, the undone one
+    // would have been sent before it.
+    const later = page.locator('.row').filter({ hasText: 'Tretia' })
+    await touch_swipe(later, -(await later.boundingBox()).width * 0.7)
+    await later.waitFor({ state: 'detached' })
+    await page.clock.fastForward(6000)
+    await until(() => bulks().length > 0)
+    assert.deepEqual(bulks().map((c) => c.args.refs.map((r) => r.uid)), [[3]])
   })
 
   it('a touchpad swipe opens the buttons; a full one followed by hiding the page sends at once', async () => {
@@ -137,7 +146,8 @@ describe('swipe and undo', () => {
       await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2)
       await page.mouse.wheel(100, 0)
       await page.locator('.swipe-btn[data-action="archiv"]').waitFor()
-      await page.waitForTimeout(300)
+      // Past the pause that ends a touchpad swipe: the row has snapped open on its buttons.
+      await page.clock.runFor(300)
       const face = row.locator('.row-face')
       assert.match(await face.evaluate((el) => el.style.transform), /translateX\(-/)
       assert.equal(await face.evaluate((el) => el.style.transition), '')

@@ -7,6 +7,7 @@ import { createServer } from 'node:http'
 import { join } from 'node:path'
 import { ARTIFACTS, open_session, until } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
+import { watch_requests } from './page_quiet.mjs'
 
 
 function summary(uid, subject) {
@@ -29,7 +30,7 @@ async function image_host() {
 }
 
 describe('untrusted mail', () => {
-  let s, page, images
+  let s, page, images, net
   const requested = []
 
   before(async () => {
@@ -56,6 +57,7 @@ describe('untrusted mail', () => {
       onPage: (p) => p.on('request', (r) => requested.push(r.url())),
     })
     page = s.page
+    net = watch_requests(page)
   })
   after(async () => {
     await s?.stop()
@@ -70,7 +72,7 @@ describe('untrusted mail', () => {
   it('opens with every remote item blocked and nothing fetched', async () => {
     await page.locator('.row').first().click()
     await page.getByText('Obrázky zo siete sú zablokované (4).', { exact: false }).waitFor()
-    await page.waitForTimeout(500)
+    await net.quiet()
     assert.deepEqual(remote(), [])
     assert.deepEqual(images.hits, [])
     const colour = await page.locator('.reader-mail').evaluate((h) => h.contentWindow.getComputedStyle(h.contentDocument.querySelector('div[style]')).color)
@@ -126,8 +128,8 @@ describe('untrusted mail', () => {
     await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
     await page.getByText('cez nezabezpečené pripojenie (http)', { exact: false }).waitFor()
     await until(() => ['sledovanie.example/bg.png', 'sledovanie.example/bez-lomitok.png'].every((p) => remote().some((u) => u.includes(p))))
-    // Long enough for a plain-http request made with them to reach the image host.
-    await page.waitForTimeout(300)
+    // Until a plain-http request made with them has reached the image host, or been refused.
+    await net.quiet()
     assert.ok(remote().some((u) => u.includes('sledovanie.example/bg.png')), 'the https background is asked for once allowed')
     assert.ok(remote().some((u) => u.includes('sledovanie.example/bez-lomitok.png')), 'so is the https image written without slashes')
     assert.deepEqual(images.hits, [])
