@@ -37,6 +37,8 @@
 #include "store/search_index.hpp"
 #include "store/store_search.hpp"
 #include "commands/hladanie.hpp"
+#include "index_fill.hpp"
+#include "random_words.hpp"
 #include "search_floor.hpp"
 
 namespace {
@@ -75,15 +77,7 @@ struct Fixture {
 
 Fixture* g = nullptr;
 
-std::string words(std::mt19937& rng, int n) {
-  std::uniform_int_distribution<size_t> pick(0, kWords.size() - 1);
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    if (i) out += ' ';
-    out += kWords[pick(rng)];
-  }
-  return out;
-}
+std::string words(std::mt19937& rng, int n) { return bench::random_words(rng, kWords, n); }
 
 std::string rfc3339_at(int64_t seconds) {
   time_t t = static_cast<time_t>(seconds);
@@ -255,13 +249,7 @@ const MessageSearch kNoMatchWithSender{.sender = "Ignác Neexistujúci",
 const MessageSearch kNoMatchWordsOnly{.words = {"xylofónový", "kvadrilión", "zebrovitý"}, .limit = 300};
 
 // Indexes (untimed) whatever the background filler has not done yet; answers its time.
-double index_the_rest(const Store& store) {
-  auto t0 = Clock::now();
-  for (;;) {
-    auto done = search_index_fill_step(store);
-    if (!done || *done) return ms_since(t0);
-  }
-}
+double index_the_rest(const Store& store) { return bench::index_all(store); }
 
 void BM_UpsertNewBatch(benchmark::State& state) {
   std::mt19937 rng(7);

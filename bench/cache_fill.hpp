@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "bench_util.hpp"
+#include "index_fill.hpp"
 #include "store/accounts.hpp"
 #include "store/search_index.hpp"
 #include "store/store.hpp"
@@ -53,10 +54,7 @@ inline void fill_inbox(const Store& store, int count) {
       batch.clear();
     }
   }
-  for (;;) {
-    auto done = search_index_fill_step(store);
-    if (!done || *done) break;
-  }
+  index_all(store);
   std::printf("cache of %d headers written and indexed in %.1f s\n", count, ms_since(t) / 1000);
 }
 

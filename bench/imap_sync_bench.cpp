@@ -42,6 +42,7 @@
 #include "commands/commands.hpp"
 #include "commands/synchronizacia.hpp"
 #include "dispatch.hpp"
+#include "index_fill.hpp"
 #include "guard/spam_pass.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
@@ -152,14 +153,7 @@ double dispatch_sync(app::App& app, const std::string& account_id, size_t* rows)
 }
 
 // Until the search index holds every cached row (the filler's work, hurried along).
-double index_time(const Store& store) {
-  auto t = Clock::now();
-  for (;;) {
-    auto done = search_index_fill_step(store);
-    if (!done) std::fprintf(stderr, "index\n"), std::exit(1);
-    if (*done) return ms_since(t);
-  }
-}
+double index_time(const Store& store) { return bench::index_all(store); }
 
 // sync_folder's steps one at a time, through the functions it is made of.
 Split road_sync(const Store& store, const std::string& account_id) {

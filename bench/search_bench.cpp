@@ -2,7 +2,9 @@
 // TARVION_BENCH_MILLION=1: building that cache and its index takes some minutes), each
 // figure beside its floor, the plain statement on the same cache in the same run:
 //   - a word whose trigrams are in nearly every message but which is in one ("bystrik");
-//   - a common word, in a fifth of the messages ("faktúra");
+//   - the same with its accents ("Bystrík");
+//   - a common word, in a fifth of the messages, with and without accents ("faktúra", "faktura");
+//   - the first four letters of words, as the search's last resort asks ("fakt", "byst");
 //   - both of them together, and a sender with a word;
 //   - the same searches right after an older cache was opened, while the index is rebuilt.
 // Every search through search_messages is the median of 5; the plain statement runs once.
@@ -21,6 +23,8 @@
 #include <vector>
 
 #include "bench_util.hpp"
+#include "index_fill.hpp"
+#include "random_words.hpp"
 #include "search_floor.hpp"
 #include "store/db.hpp"
 #include "store/search_index.hpp"
@@ -46,15 +50,7 @@ const std::vector<std::string> kVocabulary = {
 const std::vector<std::string> kNames = {"Ján Novák",      "Mária Horváthová", "Peter Kováč",     "Zuzana Vargová",
                                          "Ľubomír Šťastný", "Katarína Tóthová", "Jozef Baláž",    "Eva Nagyová"};
 
-std::string words(std::mt19937& rng, int n) {
-  std::uniform_int_distribution<size_t> pick(0, kVocabulary.size() - 1);
-  std::string out;
-  for (int i = 0; i < n; ++i) {
-    if (i) out += ' ';
-    out += kVocabulary[pick(rng)];
-  }
-  return out;
-}
+std::string words(std::mt19937& rng, int n) { return bench::random_words(rng, kVocabulary, n); }
 
 std::string date_of(std::mt19937& rng) {
   std::uniform_int_distribution<int> y(2019, 2026), mo(1, 12), d(1, 28), h(0, 23), mi(0, 59);
@@ -131,13 +127,9 @@ Cache build(const std::filesystem::path& dir, int count) {
     (void)tx->commit();
   }
   double written = ms_since(t0);
-  auto t1 = Clock::now();
-  for (;;) {
-    auto done = search_index_fill_step(c.store);
-    if (!done || *done) break;
-  }
+  double indexed = bench::index_all(c.store);
   std::printf("\n%d messages (%d bodies) written in %.1f s, indexed in %.1f s\n", count, count / 10,
-              written / 1000, ms_since(t1) / 1000);
+              written / 1000, indexed / 1000);
   return c;
 }
 
@@ -148,7 +140,11 @@ struct Case {
 
 const std::vector<Case> kCases = {
     {"bystrik", {.words = {"bystrik"}, .limit = 300}},
+    {"Bystrík", {.words = {"Bystrík"}, .limit = 300}},
     {"faktúra", {.words = {"faktúra"}, .limit = 300}},
+    {"faktura", {.words = {"faktura"}, .limit = 300}},
+    {"fakt (a prefix)", {.words = {"fakt"}, .limit = 300}},
+    {"byst (a prefix)", {.words = {"byst"}, .limit = 300}},
     {"faktura bystrik", {.words = {"faktura", "bystrik"}, .limit = 300}},
     {"Novák + strih", {.sender = "Novák", .words = {"strih"}, .limit = 300}},
 };
@@ -172,7 +168,9 @@ void print_cases(const Cache& c, const char* when, int runs) {
     double plain_ms = ms_since(t);
     bool same = found && plain && bench::uids_of(*found) == bench::uids_of(*plain);
     // While the index is rebuilt the answer may lack older rows, and then says so.
-    const char* verdict = same ? "yes" : answer && answer->index_incomplete ? "no, said to be incomplete" : "NO";
+    const bool said = answer && answer->index_incomplete;
+    const char* verdict = same ? (said ? "yes, said to be incomplete" : "yes")
+                               : said ? "no, said to be incomplete" : "NO";
     std::printf("  %-16s %4zu rows: search %8.1f ms, plain statement %8.1f ms, same rows: %s\n", label,
                 found ? found->size() : 0, tarvion::bench::median(times), plain_ms, verdict);
   }

@@ -208,19 +208,26 @@ TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
   expect_same("after re-seeding");
 }
 
+// The seeded cache in `dir`, its index filled or not, then changed by `sql` into the cache an
+// older program would have left; answers the file.
+std::filesystem::path older_cache(const testing::TempDir& dir, bool filled, const char* sql) {
+  auto path = dir.path() / "tarvion.sqlite";
+  auto s = open_store(path);
+  EXPECT_TRUE(s);
+  if (!s) return path;
+  seed(*s);
+  if (filled) fill(*s);
+  auto lk = s->lock();
+  EXPECT_TRUE(lk->exec_batch(sql));
+  return path;
+}
+
 TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
   testing::TempDir dir("search-fill");
-  auto path = dir.path() / "tarvion.sqlite";
-  {
-    auto s = open_store(path);
-    ASSERT_TRUE(s);
-    seed(*s);
-    // Make it a cache of the program before the index: no index, no triggers, no state.
-    auto lk = s->lock();
-    ASSERT_TRUE(lk->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
-                               "DROP INDEX hladanie_messages_prilohy"));
-  }
-  auto s = open_store(path);
+  // A cache of the program before the index: no index, no triggers, no state.
+  auto s = open_store(older_cache(dir, false,
+                                  "DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_stav; "
+                                  "DROP INDEX hladanie_messages_prilohy"));
   ASSERT_TRUE(s);
   // Until the filler is done the search still answers, without the index.
   auto early = search_messages(*s, {.words = {"zľava"}});
@@ -243,18 +250,9 @@ TEST(SearchIndexFill, OlderCacheIsCoveredAfterOpening) {
 // (the tables too) in the background, and no cached row is lost on the way.
 TEST(SearchIndexFill, AnIndexOfAnOlderFormIsMadeAgain) {
   testing::TempDir dir("search-older-form");
-  auto path = dir.path() / "tarvion.sqlite";
-  {
-    auto s = open_store(path);
-    ASSERT_TRUE(s);
-    seed(*s);
-    fill(*s);
-    auto lk = s->lock();
-    ASSERT_TRUE(lk->exec_batch(
-        "DROP TABLE hladanie_tela; CREATE VIRTUAL TABLE hladanie_tela USING fts5(doc, content='', "
-        "tokenize='trigram', detail=none); UPDATE hladanie_stav SET verzia=3"));
-  }
-  auto s = open_store(path);
+  auto s = open_store(older_cache(dir, true,
+                                  "DROP TABLE hladanie_tela; CREATE VIRTUAL TABLE hladanie_tela USING fts5(doc, "
+                                  "content='', tokenize='trigram', detail=none); UPDATE hladanie_stav SET verzia=3"));
   ASSERT_TRUE(s);
   auto form = [&](const char* table) {
     auto lk = s->lock();
