@@ -77,21 +77,49 @@ std::optional<IndexQuery> index_query(std::string_view folded) {
 
 // " AND m.rowid IN (…)": the candidates as one list of message rowids, which the statement
 // looks up one by one (for a few of them). A body's document is keyed by the body's rowid,
-// so each of those is joined to its message here.
-void candidate_list(Builder& b, const IndexQuery& iq, bool with_bodies, IndexedUpto indexed) {
+// so each of those is joined to its message here. `documents(b, bodies)` appends the query
+// of the header documents' rowids (bodies false) or of the body documents' (true).
+template <class Documents>
+void candidate_list(Builder& b, bool with_bodies, IndexedUpto indexed, const Documents& documents) {
   b.sql(" AND m.rowid IN (SELECT rowid FROM messages WHERE rowid > ").param(std::to_string(indexed.headers));
-  b.sql(" UNION ALL SELECT rowid FROM " + iq.headers + " WHERE " + iq.headers + " MATCH ").param(iq.query);
+  b.sql(" UNION ALL ");
+  documents(b, false);
   if (with_bodies) {
     b.sql(" UNION ALL SELECT m2.rowid FROM bodies b2 JOIN messages m2 ON m2.account_id=b2.account_id AND "
-          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (SELECT rowid FROM " + iq.bodies + " WHERE " +
-          iq.bodies + " MATCH ")
-        .param(iq.query)
-        .sql(")");
+          "m2.folder=b2.folder AND m2.uid=b2.uid WHERE b2.rowid IN (");
+    documents(b, true);
+    b.sql(")");
     b.sql(" UNION ALL SELECT m3.rowid FROM bodies b3 JOIN messages m3 ON m3.account_id=b3.account_id AND "
           "m3.folder=b3.folder AND m3.uid=b3.uid WHERE b3.rowid > ")
         .param(std::to_string(indexed.bodies));
   }
   b.sql(")");
+}
+
+// The documents holding the text, asked of the index.
+void candidate_list(Builder& b, const IndexQuery& iq, bool with_bodies, IndexedUpto indexed) {
+  candidate_list(b, with_bodies, indexed, [&](Builder& to, bool bodies) {
+    const std::string& fts = bodies ? iq.bodies : iq.headers;
+    to.sql("SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ").param(iq.query);
+  });
+}
+
+std::string joined(const std::vector<int64_t>& rowids) {
+  std::string out;
+  for (int64_t r : rowids) {
+    if (!out.empty()) out += ',';
+    out += std::to_string(r);
+  }
+  return out;
+}
+
+// The documents already read from the index (their rowids, numbers of this store written
+// into the statement): the index is not asked twice.
+void candidate_list(Builder& b, const KnownCandidates& known, bool with_bodies, IndexedUpto indexed) {
+  candidate_list(b, with_bodies, indexed, [&](Builder& to, bool bodies) {
+    to.sql(bodies ? "SELECT rowid FROM bodies WHERE rowid IN (" + joined(known.bodies) + ")"
+                  : "SELECT rowid FROM messages WHERE rowid IN (" + joined(known.headers) + ")");
+  });
 }
 
 // " AND (m.rowid > … OR m.rowid IN (…) OR b.rowid IN (…) OR b.rowid > …)": the same
@@ -110,7 +138,9 @@ void candidate_test(Builder& b, const IndexQuery& iq, bool with_bodies, IndexedU
   b.sql(")");
 }
 
-void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUpto indexed, SearchPlan plan) {
+void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUpto indexed, SearchPlan plan,
+                const KnownCandidates* known) {
+  if (known && plan == SearchPlan::Candidates) return candidate_list(b, *known, with_bodies, indexed);
   auto iq = index_query(folded);
   if (!iq) return;
   if (plan == SearchPlan::Newest) {
@@ -124,13 +154,14 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUp
 // statement alone; an empty list narrows by every one.
 bool narrows(const std::vector<bool>& narrow, size_t at) { return narrow.empty() || (at < narrow.size() && narrow[at]); }
 
+// `known`: the index's candidates of the one narrowing criterion, already read.
 void prefilter(Builder& b, const MessageSearch& q, IndexedUpto indexed, const std::vector<bool>& narrow,
-               SearchPlan plan) {
+               SearchPlan plan, const KnownCandidates* known = nullptr) {
   if (q.sender && !trim_white(*q.sender).empty() && narrows(narrow, 0))
-    candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed, plan);
+    candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed, plan, known);
   for (size_t i = 0; i < q.words.size(); ++i) {
     auto word = trim_white(q.words[i]);
-    if (!word.empty() && narrows(narrow, i + 1)) candidates(b, bezdia_fold(word), true, indexed, plan);
+    if (!word.empty() && narrows(narrow, i + 1)) candidates(b, bezdia_fold(word), true, indexed, plan, known);
   }
 }
 
@@ -144,25 +175,60 @@ Result<int64_t> single_int(db::Connection& c, const std::string& sql, const std:
   return *row ? st->int64(0) : 0;
 }
 
-// Per criterion, the sender first and then each word: how many documents of the index
-// hold it, counted up to `cap` in each table (reading at most that many entries); none for
-// a criterion the index cannot narrow (blank, or only wildcards).
-Result<std::vector<std::optional<int64_t>>> documents_holding(db::Connection& c, const MessageSearch& q,
-                                                              int64_t cap) {
-  const std::string limit = std::to_string(cap);
-  auto count = [&](std::string_view text, bool with_bodies) -> Result<std::optional<int64_t>> {
-    if (text.empty()) return std::optional<int64_t>();
+Result<std::vector<int64_t>> rowids_of(db::Connection& c, const std::string& sql,
+                                       const std::vector<std::string>& values) {
+  auto st = c.prepare(sql);
+  if (!st) return fail(st.error());
+  for (size_t i = 0; i < values.size(); ++i)
+    if (auto r = st->bind(static_cast<int>(i + 1), values[i]); !r) return fail(r.error());
+  std::vector<int64_t> out;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return out;
+    out.push_back(st->int64(0));
+  }
+}
+
+// How many documents of the index hold one criterion: none when the index cannot narrow
+// it (blank, or only wildcards); with their rowids when they are a limit's worth at most.
+struct Held {
+  std::optional<int64_t> count;
+  std::optional<KnownCandidates> rows;
+};
+
+// Per criterion, the sender first and then each word. The documents are read up to the
+// limit plus one in each table first: a rare criterion is then known whole, and its
+// candidates go into the statement as they are, without asking the index a second time
+// (for a word whose trigrams are everywhere, asking is most of the search). A criterion
+// with more is counted up to `cap` in each table (reading at most that many entries).
+Result<std::vector<Held>> documents_holding(db::Connection& c, const MessageSearch& q, int64_t cap) {
+  const std::string first = std::to_string(static_cast<int64_t>(q.limit) + 1), limit = std::to_string(cap);
+  auto count = [&](std::string_view text, bool with_bodies) -> Result<Held> {
+    if (text.empty()) return Held{};
     auto iq = index_query(bezdia_fold(text));
-    if (!iq) return std::optional<int64_t>();
-    std::string sql = "SELECT (SELECT count(*) FROM (SELECT 1 FROM " + iq->headers + " WHERE " + iq->headers +
-                      " MATCH ?1 LIMIT ?2))";
-    if (with_bodies)
-      sql += " + (SELECT count(*) FROM (SELECT 1 FROM " + iq->bodies + " WHERE " + iq->bodies + " MATCH ?1 LIMIT ?2))";
+    if (!iq) return Held{};
+    auto match = [](const std::string& table) {
+      return "SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1 LIMIT ?2";
+    };
+    KnownCandidates known;
+    auto headers = rowids_of(c, match(iq->headers), {iq->query, first});
+    if (!headers) return fail(headers.error());
+    known.headers = std::move(*headers);
+    if (with_bodies) {
+      auto bodies = rowids_of(c, match(iq->bodies), {iq->query, first});
+      if (!bodies) return fail(bodies.error());
+      known.bodies = std::move(*bodies);
+    }
+    const auto found = static_cast<int64_t>(known.headers.size() + known.bodies.size());
+    if (found <= q.limit) return Held{found, std::move(known)};
+    std::string sql = "SELECT (SELECT count(*) FROM (" + match(iq->headers) + "))";
+    if (with_bodies) sql += " + (SELECT count(*) FROM (" + match(iq->bodies) + "))";
     auto n = single_int(c, sql, {iq->query, limit});
     if (!n) return fail(n.error());
-    return std::optional<int64_t>(*n);
+    return Held{*n, std::nullopt};
   };
-  std::vector<std::optional<int64_t>> out;
+  std::vector<Held> out;
   auto sender = count(q.sender ? trim_white(*q.sender) : std::string_view(), false);
   if (!sender) return fail(sender.error());
   out.push_back(*sender);
@@ -177,6 +243,7 @@ Result<std::vector<std::optional<int64_t>>> documents_holding(db::Connection& c,
 struct Choice {
   SearchPlan plan = SearchPlan::Plain;
   std::vector<bool> narrow;
+  std::optional<KnownCandidates> known;  // with Candidates: those of the narrowing criterion
 };
 
 // Which criteria narrow the search, and how. Not a crowd, held by a twentieth of the
@@ -197,20 +264,21 @@ Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t me
   std::optional<size_t> rarest;
   bool crowds = false;
   for (size_t i = 0; i < held->size(); ++i) {
-    const auto& n = (*held)[i];
+    const auto& n = (*held)[i].count;
     if (n && *n >= crowd) crowds = true;
     if (!n || *n >= crowd) continue;
     out.narrow[i] = true;
-    if (!rarest || *n < *(*held)[*rarest]) rarest = i;
+    if (!rarest || *n < *(*held)[*rarest].count) rarest = i;
   }
   if (!rarest) {
     if (crowds) out.plan = SearchPlan::Newest;
     return out;
   }
-  if (*(*held)[*rarest] <= q.limit) {
+  if (*(*held)[*rarest].count <= q.limit) {
     out.plan = SearchPlan::Candidates;
     out.narrow.assign(held->size(), false);
     out.narrow[*rarest] = true;
+    out.known = std::move((*held)[*rarest].rows);
   } else {
     out.plan = SearchPlan::Newest;
   }
@@ -241,7 +309,8 @@ Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
 }  // namespace
 
 SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, IndexedUpto indexed,
-                                       const std::vector<bool>& narrow, Matching matching) {
+                                       const std::vector<bool>& narrow, Matching matching,
+                                       const KnownCandidates* known) {
   Builder b;
   if (plan == SearchPlan::Newest) {
     std::string base = kBase;
@@ -261,7 +330,7 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   // texts read (a body's HTML is read from its overflow pages, tens of microseconds).
   const bool cheap_first = matching == Matching::Contains;
   if (cheap_first) days_and_flags();
-  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow, plan);
+  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow, plan, known);
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
@@ -291,6 +360,9 @@ std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q,
 
 Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) {
   auto lk = store.read_lock();
+  // One snapshot: the candidates read first and the statement see the same rows.
+  auto snapshot = db::Transaction::begin(lk.conn());
+  if (!snapshot) return fail(snapshot.error());
   auto ready = search_index_ready(lk.conn());
   if (!ready) return fail(ready.error());
   auto messages = single_int(lk.conn(), "SELECT COALESCE(MAX(rowid),0) FROM messages", {});
@@ -307,7 +379,8 @@ Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) 
   const bool prefiltered = choice.plan != SearchPlan::Plain &&
                            std::any_of(choice.narrow.begin(), choice.narrow.end(), [](bool b) { return b; });
   const bool complete = coverage->complete || !prefiltered;
-  SearchStatement s = build_search_statement(q, choice.plan, coverage->bounds, choice.narrow, Matching::Contains);
+  SearchStatement s = build_search_statement(q, choice.plan, coverage->bounds, choice.narrow, Matching::Contains,
+                                             choice.known ? &*choice.known : nullptr);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());
   for (size_t i = 0; i < s.values.size(); ++i) {

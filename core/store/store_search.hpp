@@ -8,7 +8,9 @@
 // row must be among the index's candidates (by the word's trigrams one after the other, or
 // for a word with no part of three characters by its characters and pairs of characters).
 // The prefilter only drops rows the statement would refuse, so the rows found are the
-// same. Searches run on the store's read-only connection and never hold up the others.
+// same. A rare criterion's candidates, read once to choose the plan, go into the statement
+// as they are; the search reads one snapshot of the store throughout. Searches run on the
+// store's read-only connection and never hold up the others.
 #pragma once
 
 #include <cstdint>
@@ -53,11 +55,18 @@ struct IndexedUpto {
 // but stops folding a text at the first hit, where the common word of a large body is
 // found long before its end.
 enum class Matching { Like, Contains };
+// The index's candidates of one criterion, read before the statement: the rowids of the
+// header documents (those of their messages) and of the body documents.
+struct KnownCandidates {
+  std::vector<int64_t> headers;
+  std::vector<int64_t> bodies;
+};
 // `narrow` (empty: all) says per criterion, the sender first and then each word, whether
-// the prefilter narrows by it.
+// the prefilter narrows by it. `known`, with Candidates: the index's candidates of the
+// narrowing criterion, so that the statement does not ask the index again.
 SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
                                        IndexedUpto indexed = {}, const std::vector<bool>& narrow = {},
-                                       Matching matching = Matching::Like);
+                                       Matching matching = Matching::Like, const KnownCandidates* known = nullptr);
 // The number of candidates, counted up to the limit plus one; none when the search has
 // no criterion the index can narrow.
 std::optional<SearchStatement> candidate_count_statement(const MessageSearch& q, IndexedUpto indexed,
