@@ -2,7 +2,14 @@ import { createApp, h, ref } from 'vue'
 import App from './App.vue'
 import StartFailure from './components/StartFailure.vue'
 import { ask_start_state, type StartState } from './lib/start_state'
-import './styles.css'
+import './styles/palettes.css'
+import './styles/base.css'
+import './styles/controls.css'
+import './styles/overlays.css'
+import './styles/rows.css'
+import './styles/reader.css'
+import './styles/utilities.css'
+import './styles/motion.css'
 
 createApp(App).mount('#app')
 

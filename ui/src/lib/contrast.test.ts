@@ -3,7 +3,7 @@ import { describe, expect, it } from 'vitest'
 import { ACCOUNT_COLORS } from './account_form'
 import { contrast_ratio, ink_on } from './contrast'
 
-const CSS = readFileSync(new URL('../styles.css', import.meta.url), 'utf8')
+const CSS = readFileSync(new URL('../styles/palettes.css', import.meta.url), 'utf8')
 
 /** The hex custom properties of the first rule with exactly this selector. */
 function props_of(selector: string): Record<string, string> {
