@@ -25,8 +25,9 @@
 #include <vector>
 
 #include "bench_util.hpp"
-#include "commands/akcie.hpp"
+#include "mail/akcie.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/imap_mail_server.hpp"
 #include "mail/uid_set.hpp"
 #include "store/accounts.hpp"
 #include "store/store.hpp"
@@ -128,8 +129,8 @@ Figures measure(Front& front, const std::function<void()>& run) {
   return f;
 }
 
-std::vector<app::MessageRef> refs_of(const Account& a, const std::string& folder, uint32_t first, int n, int step = 1) {
-  std::vector<app::MessageRef> out;
+std::vector<MessageRef> refs_of(const Account& a, const std::string& folder, uint32_t first, int n, int step = 1) {
+  std::vector<MessageRef> out;
   for (int i = 0; i < n; ++i) out.push_back({a.id, folder, first + static_cast<uint32_t>(i * step)});
   return out;
 }
@@ -184,7 +185,7 @@ int main(int argc, char** argv) {
   auto account = account_insert(*store, in);
   if (!account) return std::fprintf(stderr, "account\n"), 1;
   const Account& a = *account;
-  const app::MailboxOps ops = app::real_mailbox_ops();
+  ImapMailServer mail_server;
   const std::map<std::string, std::string> targets = {{a.id + ":Junk", "Junk"}};
 
   // Dovecot builds its indexes on the first SELECT; that is not ours to measure.
@@ -197,8 +198,8 @@ int main(int argc, char** argv) {
   }
   std::printf("first SELECTs (Dovecot indexing) %.1f s\n\n", ms_since(t) / 1000);
 
-  auto bulk = [&](const std::vector<app::MessageRef>& refs, const std::string& action) {
-    auto n = app::bulk(*store, ops, refs, action, targets);
+  auto bulk = [&](const std::vector<MessageRef>& refs, const std::string& action) {
+    auto n = bulk(*store, mail_server, refs, action, targets);
     if (!n || *n != refs.size()) std::fprintf(stderr, "bulk %s failed\n", action.c_str()), std::exit(1);
   };
   auto row = [](const char* action, const char* layout, int n, const Figures& f) {
@@ -246,7 +247,7 @@ int main(int argc, char** argv) {
   for (const char* action : {"seen", "delete", "junk"}) {
     uint32_t next = std::string(action) == "junk" ? kPerSpreadFolder / 2 + 1 : 1;
     for (int n : kSizes) {
-      std::vector<app::MessageRef> refs;
+      std::vector<MessageRef> refs;
       for (int k = 0; k < kSpread; ++k) {
         auto part = refs_of(a, "Rozne" + std::to_string(k), next, n / kSpread);
         refs.insert(refs.end(), part.begin(), part.end());
@@ -275,7 +276,7 @@ int main(int argc, char** argv) {
       double floor = ms_since(ft);
       r.command("UID STORE 1:5000 -FLAGS (\\Seen)");
       auto bt = Clock::now();
-      auto n = app::bulk(*store, ops, refs_of(*direct, "Junk", 1, 5000), "seen", targets);
+      auto n = bulk(*store, mail_server, refs_of(*direct, "Junk", 1, 5000), "seen", targets);
       if (!n) return 1;
       double ms = ms_since(bt);
       std::printf("direct: 5,000 refs seen %.1f ms = %.2f x the raw UID STORE (%.1f ms)\n", ms, ms / floor, floor);
@@ -295,7 +296,7 @@ int main(int argc, char** argv) {
 
   uint32_t emptied = 0;
   Figures e = measure(front, [&] {
-    auto n = app::empty_folder(*store, ops, a.id, "Velky", true, std::nullopt);
+    auto n = empty_folder(*store, mail_server, a.id, "Velky", true, std::nullopt);
     if (!n) std::fprintf(stderr, "empty: %s\n", core_error_display(n.error()).c_str()), std::exit(1);
     emptied = *n;
   });

@@ -21,7 +21,7 @@
 
 #include "base/base64.hpp"
 #include "bench_util.hpp"
-#include "commands/prilohy.hpp"
+#include "commands/prilohy_commands.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "store/accounts.hpp"
 #include "store/store.hpp"

@@ -5,8 +5,8 @@
 
 #include "app.hpp"
 #include "commands/mailbox_ops.hpp"
-#include "commands/odlozenie.hpp"
-#include "commands/outbox.hpp"
+#include "mail/odlozenie.hpp"
+#include "mail/outbox_queue.hpp"
 #include "mail/outgoing_json.hpp"
 #include "profile/profile_store.hpp"
 #include "profile_event.hpp"

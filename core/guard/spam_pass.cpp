@@ -160,13 +160,6 @@ bool sender_matches_rule(std::string_view value, std::string_view sender) {
   return key_matches_rule(value, sender_key(sender));
 }
 
-Result<std::string> find_junk_folder(MailServer& server, const Account& account) {
-  auto folders = server.list_folders(account);
-  if (!folders) return fail(folders.error());
-  if (const FolderInfo* junk = folder_with_role(*folders, "Junk")) return junk->name;
-  return server.create_folder(account, "Junk");
-}
-
 bool written_refresh_due(const std::optional<std::string>& last, UtcTime now) {
   if (!last) return true;
   std::optional<int64_t> at = parse_rfc3339_seconds(*last);

@@ -36,9 +36,6 @@ std::vector<MessageSummary> new_inbox_headers(std::span<const MessageSummary> ro
 // "@domain" matches that domain and its subdomains; any other value one exact address.
 bool sender_matches_rule(std::string_view value, std::string_view sender);
 
-// The folder of role "Junk", or a "Junk" folder made (and subscribed) when there is none.
-Result<std::string> find_junk_folder(MailServer& server, const Account& account);
-
 // Whether the Sent folder must be read again, given the stored time of the last reading.
 bool written_refresh_due(const std::optional<std::string>& last, UtcTime now);
 // Re-reads the recipients of the Sent folder into the written-to addresses when due; every

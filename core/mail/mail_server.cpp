@@ -12,6 +12,13 @@ const FolderInfo* folder_with_role(std::span<const FolderInfo> folders, std::str
   return nullptr;
 }
 
+Result<std::string> find_junk_folder(MailServer& server, const Account& account) {
+  auto folders = server.list_folders(account);
+  if (!folders) return fail(folders.error());
+  if (const FolderInfo* junk = folder_with_role(*folders, "Junk")) return junk->name;
+  return server.create_folder(account, "Junk");
+}
+
 std::string sent_fetch_range(uint32_t count) {
   if (count == 0) return {};
   uint32_t first = count > kNewestSent ? count - kNewestSent + 1 : 1;

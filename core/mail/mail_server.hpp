@@ -77,6 +77,9 @@ class MailServer {
 // The first folder of the list with exactly this role, or null.
 const FolderInfo* folder_with_role(std::span<const FolderInfo> folders, std::string_view role);
 
+// The folder of role "Junk", or a "Junk" folder made (and subscribed) when there is none.
+Result<std::string> find_junk_folder(MailServer& server, const Account& account);
+
 // The sequence range of the newest 1500 messages of a folder of `count` messages
 // ("2:1501" for 1501, "1:3" for 3); empty for 0.
 std::string sent_fetch_range(uint32_t count);

@@ -7,17 +7,18 @@
 #include <vector>
 
 #include "app.hpp"
-#include "commands/akcie.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
+#include "commands/mailbox_ops.hpp"
+#include "mail/akcie.hpp"
 
 namespace tarvion::json {
 
 template <>
-struct Record<app::MessageRef> {
+struct Record<MessageRef> {
   static constexpr std::string_view name = "Ref";
-  static constexpr auto members = std::tuple{req("account_id", &app::MessageRef::account_id),
-                                             req("folder", &app::MessageRef::folder), req("uid", &app::MessageRef::uid)};
+  static constexpr auto members = std::tuple{req("account_id", &MessageRef::account_id),
+                                             req("folder", &MessageRef::folder), req("uid", &MessageRef::uid)};
 };
 
 }  // namespace tarvion::json
@@ -50,14 +51,14 @@ std::expected<OneMessage, std::string> one_message(Invocation& inv) {
 }
 
 // set_seen and set_flagged: one message and one truth value under `key`.
-using MarkAction = Status (*)(const Store&, const MailboxOps&, std::string_view, std::string_view, uint32_t, bool);
+using MarkAction = Status (*)(const Store&, MailServer&, std::string_view, std::string_view, uint32_t, bool);
 void add_mark_command(CommandTable& t, std::string name, std::string key, MarkAction act) {
   t.add(std::move(name), Run::Async, [key = std::move(key), act](Invocation& inv) -> Answer {
     auto m = one_message(inv);
     if (!m) return std::unexpected(m.error());
     auto on = inv.args.required<bool>(key);
     if (!on) return std::unexpected(on.error());
-    return null_or_error(act(m->at.store, real_mailbox_ops(), m->at.id, m->at.folder, m->uid, *on));
+    return null_or_error(act(m->at.store, real_mailbox_ops().server, m->at.id, m->at.folder, m->uid, *on));
   });
 }
 
@@ -71,7 +72,7 @@ void register_message_commands(CommandTable& t) {
     if (!m) return std::unexpected(m.error());
     auto target = inv.args.required<std::string>("target");
     if (!target) return std::unexpected(target.error());
-    return null_or_error(move_message(m->at.store, real_mailbox_ops(), m->at.id, m->at.folder, m->uid, *target));
+    return null_or_error(move_message(m->at.store, real_mailbox_ops().server, m->at.id, m->at.folder, m->uid, *target));
   });
   t.add("bulk", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto refs = inv.args.required<std::vector<MessageRef>>("refs");
@@ -80,7 +81,7 @@ void register_message_commands(CommandTable& t) {
     if (!action) return std::unexpected(action.error());
     auto targets = inv.args.required<std::map<std::string, std::string>>("targets");
     if (!targets) return std::unexpected(targets.error());
-    return count_or_error(bulk(store, real_mailbox_ops(), *refs, *action, *targets));
+    return count_or_error(bulk(store, real_mailbox_ops().server, *refs, *action, *targets));
   }));
   t.add("empty_folder", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
@@ -89,7 +90,7 @@ void register_message_commands(CommandTable& t) {
     if (!permanent) return std::unexpected(permanent.error());
     auto trash = inv.args.optional<std::string>("trash");
     if (!trash) return std::unexpected(trash.error());
-    return count_or_error(empty_folder(at->store, real_mailbox_ops(), at->id, at->folder, *permanent, *trash));
+    return count_or_error(empty_folder(at->store, real_mailbox_ops().server, at->id, at->folder, *permanent, *trash));
   });
 }
 

@@ -1,5 +1,5 @@
 // Merging the platform's signatures into the document's list, without the platform.
-#include "commands/kabrix_podpisy.hpp"
+#include "commands/kabrix_podpisy_commands.hpp"
 
 #include <gtest/gtest.h>
 

@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "commands/commands.hpp"
-#include "commands/prilohy.hpp"
+#include "commands/prilohy_commands.hpp"
 #include "dispatch.hpp"
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"

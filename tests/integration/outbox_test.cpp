@@ -12,7 +12,7 @@
 #include "app.hpp"
 #include "app_calls.hpp"
 #include "commands/commands.hpp"
-#include "commands/outbox.hpp"
+#include "mail/outbox_queue.hpp"
 #include "dispatch.hpp"
 #include "mail/outgoing_json.hpp"
 #include "scheduler.hpp"

@@ -11,7 +11,7 @@ namespace {
 const std::string kWrong = "nesprávne hlavné heslo alebo poškodený profil";
 
 template <class T>
-std::string shown(const Result<T>& r) {
+std::string outcome(const Result<T>& r) {
   return r ? "ok" : core_error_display(r.error());
 }
 
@@ -79,14 +79,14 @@ TEST_F(SyncSeal, RefusalsByKind) {
       {url_alphabet, "blob: ", true},
   };
   for (const auto& c : cases) {
-    auto got = shown(decrypt_profile_blob(keys_, c.blob));
+    auto got = outcome(decrypt_profile_blob(keys_, c.blob));
     if (c.prefix) {
       EXPECT_TRUE(got.starts_with(c.want)) << c.blob << " -> " << got;
     } else {
       EXPECT_EQ(got, c.want) << c.blob;
     }
   }
-  EXPECT_EQ(shown(decrypt_profile_blob(other, good)), kWrong);
+  EXPECT_EQ(outcome(decrypt_profile_blob(other, good)), kWrong);
 }
 
 }  // namespace

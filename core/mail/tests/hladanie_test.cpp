@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "commands/hladanie.hpp"
+#include "mail/hladanie.hpp"
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
@@ -15,7 +15,7 @@
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 namespace {
 
 using Uids = std::vector<uint32_t>;
@@ -220,4 +220,4 @@ TEST_F(ServerSearch, FailedAccountsChangeOnlyTheEmptyAnswer) {
 }
 
 }  // namespace
-}  // namespace tarvion::app
+}  // namespace tarvion

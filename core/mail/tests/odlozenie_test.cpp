@@ -1,6 +1,6 @@
 // Snoozing and returning with the server replaced by the recording fake: what is asked of
 // the server, what leaves the cache, and what the settings document holds afterwards.
-#include "commands/odlozenie.hpp"
+#include "mail/odlozenie.hpp"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,7 @@
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 namespace {
 
 // The fake, with a hook that runs during the move (another thread's profile save).
@@ -254,4 +254,4 @@ TEST_F(Returning, OutcomesWithoutAMove) {
 }
 
 }  // namespace
-}  // namespace tarvion::app
+}  // namespace tarvion

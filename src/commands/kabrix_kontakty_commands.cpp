@@ -1,7 +1,7 @@
 // Importing the platform's contacts, the firm choice, the Google switch, and changing or
 // creating one platform contact. The client never edits a platform row itself: every
 // change goes to the platform and comes back with the refresh that follows it.
-#include "commands/kabrix_kontakty.hpp"
+#include "commands/kabrix_kontakty_commands.hpp"
 
 #include <nlohmann/json.hpp>
 #include <string>

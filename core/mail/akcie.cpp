@@ -1,15 +1,14 @@
-#include "commands/akcie.hpp"
+#include "mail/akcie.hpp"
 
 #include <algorithm>
 #include <tuple>
 
 #include "base/ascii.hpp"
-#include "guard/spam_pass.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "store/accounts.hpp"
 #include "store/store_messages.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 namespace {
 
@@ -38,17 +37,17 @@ struct MoveTarget {
   bool skip_same = false;
 };
 
-Result<MoveTarget> move_target(const MailboxOps& ops, const Account& a, std::string_view action,
+Result<MoveTarget> move_target(MailServer& server, const Account& a, std::string_view action,
                                const std::map<std::string, std::string>& targets) {
   if (action == "junk") {
     if (auto t = target_of(targets, a, "Junk")) return MoveTarget{*t, true};
-    auto found = find_junk_folder(ops.server, a);
+    auto found = find_junk_folder(server, a);
     if (!found) return fail(found.error());
     return MoveTarget{*found, true};
   }
   if (action == "trash") {
     if (auto t = target_of(targets, a, "Trash")) return MoveTarget{*t, false};
-    auto made = ops.server.create_folder(a, kTrash);
+    auto made = server.create_folder(a, kTrash);
     if (!made) return fail(made.error());
     return MoveTarget{*made, false};
   }
@@ -76,22 +75,22 @@ bool is_move_action(std::string_view action) {
   return action == "junk" || action == "trash" || action == "archive" || action == "inbox";
 }
 
-Status bulk_group(const Store& store, const MailboxOps& ops, const Account& a, const RefGroup& g,
+Status bulk_group(const Store& store, MailServer& server, const Account& a, const RefGroup& g,
                   std::string_view action, const std::map<std::string, std::string>& targets) {
   for (const FlagAction& f : kFlagActions) {
     if (f.word != action) continue;
-    if (auto st = ops.server.store_flag(a, g.folder, g.uids, f.imap_flag, f.on); !st) return st;
+    if (auto st = server.store_flag(a, g.folder, g.uids, f.imap_flag, f.on); !st) return st;
     return set_flag_for_uids(store, a.id, g.folder, g.uids, f.column, f.on);
   }
   if (action == "delete") {
-    if (auto st = ops.server.delete_messages(a, g.folder, g.uids); !st) return st;
+    if (auto st = server.delete_messages(a, g.folder, g.uids); !st) return st;
     return delete_uids(store, a.id, g.folder, g.uids);
   }
   if (!is_move_action(action)) return fail(other_error("neznáma akcia"));
-  auto target = move_target(ops, a, action, targets);
+  auto target = move_target(server, a, action, targets);
   if (!target) return fail(target.error());
   if (target->skip_same && target->folder == g.folder) return {};
-  if (auto st = ops.server.move_messages(a, g.folder, g.uids, target->folder); !st) return st;
+  if (auto st = server.move_messages(a, g.folder, g.uids, target->folder); !st) return st;
   return delete_uids(store, a.id, g.folder, g.uids);
 }
 
@@ -104,26 +103,26 @@ bool same_folder(std::string_view a, std::string_view b) {
 
 }  // namespace
 
-Status set_seen(const Store& store, const MailboxOps& ops, std::string_view account_id, std::string_view folder,
+Status set_seen(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                 uint32_t uid, bool seen) {
   auto a = existing_account(store, account_id);
   if (!a) return fail(a.error());
-  if (auto st = ops.server.set_seen(*a, folder, uid, seen); !st) return st;
+  if (auto st = server.set_seen(*a, folder, uid, seen); !st) return st;
   return set_seen_local(store, account_id, folder, uid, seen);
 }
 
-Status set_flagged(const Store& store, const MailboxOps& ops, std::string_view account_id, std::string_view folder,
+Status set_flagged(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                    uint32_t uid, bool flagged) {
   auto a = existing_account(store, account_id);
   if (!a) return fail(a.error());
-  return ops.server.set_flagged(*a, folder, uid, flagged);
+  return server.set_flagged(*a, folder, uid, flagged);
 }
 
-Status move_message(const Store& store, const MailboxOps& ops, std::string_view account_id, std::string_view folder,
+Status move_message(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                     uint32_t uid, std::string_view target) {
   auto a = existing_account(store, account_id);
   if (!a) return fail(a.error());
-  return ops.server.move_message(*a, folder, uid, target);
+  return server.move_message(*a, folder, uid, target);
 }
 
 std::vector<RefGroup> group_refs(std::span<const MessageRef> refs) {
@@ -135,19 +134,19 @@ std::vector<RefGroup> group_refs(std::span<const MessageRef> refs) {
   return out;
 }
 
-Result<uint32_t> bulk(const Store& store, const MailboxOps& ops, std::span<const MessageRef> refs,
+Result<uint32_t> bulk(const Store& store, MailServer& server, std::span<const MessageRef> refs,
                       std::string_view action, const std::map<std::string, std::string>& targets) {
   uint32_t count = 0;
   for (const RefGroup& g : group_refs(refs)) {
     auto a = existing_account(store, g.account_id);
     if (!a) return fail(a.error());
-    if (auto st = bulk_group(store, ops, *a, g, action, targets); !st) return fail(st.error());
+    if (auto st = bulk_group(store, server, *a, g, action, targets); !st) return fail(st.error());
     count += static_cast<uint32_t>(g.uids.size());
   }
   return count;
 }
 
-Result<uint32_t> empty_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
+Result<uint32_t> empty_folder(const Store& store, MailServer& server, std::string_view account_id,
                               std::string_view folder, bool permanent, const std::optional<std::string>& trash) {
   auto a = existing_account(store, account_id);
   if (!a) return fail(a.error());
@@ -162,15 +161,15 @@ Result<uint32_t> empty_folder(const Store& store, const MailboxOps& ops, std::st
     if (trash) {
       target = *trash;
     } else {
-      auto made = ops.server.create_folder(*a, kTrash);
+      auto made = server.create_folder(*a, kTrash);
       if (!made) return fail(made.error());
       target = *made;
     }
   }
-  auto count = ops.server.empty_folder(*a, folder, target);
+  auto count = server.empty_folder(*a, folder, target);
   if (!count) return count;
   if (auto st = delete_folder_local(store, account_id, folder); !st) return fail(st.error());
   return count;
 }
 
-}  // namespace tarvion::app
+}  // namespace tarvion

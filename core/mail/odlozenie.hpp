@@ -17,7 +17,7 @@
 #include "profile/profile.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // Every leading and trailing "<" and ">" removed.
 std::string_view strip_angle_brackets(std::string_view id);
@@ -31,7 +31,7 @@ std::string_view strip_angle_brackets(std::string_view id);
 Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_view account,
                             std::string_view message_id);
 
-// The snooze command's work; answers the profile as stored afterwards. Errors: Other
+// Snoozing one message; answers the profile as stored afterwards. Errors: Other
 // "účet neexistuje", "čas: …", "správa nie je v cache, obnov priečinok", "správa nemá
 // Message-ID, nedá sa odložiť", or the failing operation's error. The Snooze is recorded
 // before the move; after a failed move it is dropped only when the message is surely not
@@ -40,8 +40,8 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
                                std::string_view folder, uint32_t uid, std::string_view until,
                                const std::function<UtcTime()>& now = utc_now);
 
-// snooze_wake: return_snoozed, its true or false not looked at, then the profile.
+// Returning a message at once: return_snoozed, its true or false not looked at, then the profile.
 Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string_view account,
                              std::string_view message_id);
 
-}  // namespace tarvion::app
+}  // namespace tarvion

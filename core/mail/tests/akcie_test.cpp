@@ -4,9 +4,7 @@
 
 #include <memory>
 
-#include "commands/akcie.hpp"
-#include "commands/commands.hpp"
-#include "dispatch.hpp"
+#include "mail/akcie.hpp"
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
@@ -15,7 +13,7 @@
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 namespace {
 
 using Targets = std::map<std::string, std::string>;
@@ -24,7 +22,6 @@ struct MessageActions : ::testing::Test {
   testing::TempDir tmp{"akcie"};
   Store store = *open_store(tmp.path() / "t.sqlite");
   testing::FakeMailServer fake;
-  MailboxOps ops{fake, nullptr};
 
   MessageActions() { vault_use_backend(std::make_shared<MemoryCredentials>()); }
 
@@ -54,22 +51,22 @@ struct MessageActions : ::testing::Test {
 TEST_F(MessageActions, OneMessageCommandsAndWhatTheyLeaveInTheCache) {
   Account a = add("a@x");
   cache(a.id, "INBOX", {5});
-  ASSERT_TRUE(set_seen(store, ops, a.id, "INBOX", 5, true));
+  ASSERT_TRUE(set_seen(store, fake, a.id, "INBOX", 5, true));
   EXPECT_TRUE(rows(a.id, "INBOX")[0].seen);
-  ASSERT_TRUE(set_seen(store, ops, a.id, "INBOX", 404, false));  // no cached row: no error
-  ASSERT_TRUE(set_flagged(store, ops, a.id, "INBOX", 5, true));
+  ASSERT_TRUE(set_seen(store, fake, a.id, "INBOX", 404, false));  // no cached row: no error
+  ASSERT_TRUE(set_flagged(store, fake, a.id, "INBOX", 5, true));
   EXPECT_FALSE(rows(a.id, "INBOX")[0].flagged);  // the next sync brings it
-  ASSERT_TRUE(move_message(store, ops, a.id, "INBOX", 5, "Archive"));
+  ASSERT_TRUE(move_message(store, fake, a.id, "INBOX", 5, "Archive"));
   EXPECT_EQ(rows(a.id, "INBOX").size(), 1u);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"seen INBOX 5 on", "seen INBOX 404 off", "flag INBOX 5 on",
                                                   "move INBOX 5 -> Archive"}));
 
   fake.failures["seen"] = "spojenie zlyhalo";
-  auto failed = set_seen(store, ops, a.id, "INBOX", 5, false);
+  auto failed = set_seen(store, fake, a.id, "INBOX", 5, false);
   ASSERT_FALSE(failed);
   EXPECT_EQ(core_error_display(failed.error()), "IMAP: spojenie zlyhalo");
   EXPECT_TRUE(rows(a.id, "INBOX")[0].seen);
-  EXPECT_EQ(core_error_display(set_flagged(store, ops, "nikto", "INBOX", 5, true).error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(set_flagged(store, fake, "nikto", "INBOX", 5, true).error()), "účet neexistuje");
 }
 
 TEST_F(MessageActions, GroupsByAccountThenFolderBytewiseWithRepeatsKept) {
@@ -109,7 +106,7 @@ TEST_F(MessageActions, EveryActionAsksTheServerFirstAndThenTheCache) {
     fake.calls.clear();
     cache(a.id, r.folder, {1, 2});
     std::vector<MessageRef> refs = {{a.id, r.folder, 1}, {a.id, r.folder, 2}, {a.id, r.folder, 1}};
-    auto n = bulk(store, ops, refs, r.action, targets);
+    auto n = bulk(store, fake, refs, r.action, targets);
     ASSERT_TRUE(n) << r.action << ": " << error_of(n);
     EXPECT_EQ(*n, 3u) << r.action;
     EXPECT_EQ(fake.calls, r.call.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.call}) << r.action;
@@ -127,22 +124,22 @@ TEST_F(MessageActions, WithoutTargetsJunkAndTrashFindOrMakeTheirFolderAndArchive
   Account a = add("jana@example.test");
   fake.folders = {testing::folder("INBOX", "INBOX", "INBOX"), testing::folder("Nevyziadana", "Nevyžiadaná", "Junk")};
   std::vector<MessageRef> refs = {{a.id, "INBOX", 7}};
-  ASSERT_TRUE(bulk(store, ops, refs, "junk", {}));
-  ASSERT_TRUE(bulk(store, ops, refs, "trash", {{"ine:Trash", "Iny"}}));
+  ASSERT_TRUE(bulk(store, fake, refs, "junk", {}));
+  ASSERT_TRUE(bulk(store, fake, refs, "trash", {{"ine:Trash", "Iny"}}));
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"list", "move INBOX 7 -> Nevyziadana", "create Trash",
                                                   "move INBOX 7 -> Trash"}));
-  EXPECT_EQ(error_of(bulk(store, ops, refs, "archive", {})), "účet jana@example.test nemá priečinok Archív");
+  EXPECT_EQ(error_of(bulk(store, fake, refs, "archive", {})), "účet jana@example.test nemá priečinok Archív");
 }
 
 TEST_F(MessageActions, EmptyRefsUnknownWordsAndTheFirstFailureEndIt) {
   Account a = add("a@x");
   Account b = add("b@x");
-  EXPECT_EQ(*bulk(store, ops, {}, "ine", {}), 0u);
+  EXPECT_EQ(*bulk(store, fake, {}, "ine", {}), 0u);
   EXPECT_TRUE(fake.calls.empty());
   std::vector<MessageRef> refs = {{a.id, "INBOX", 1}};
-  EXPECT_EQ(error_of(bulk(store, ops, refs, "Seen", {})), "neznáma akcia");
+  EXPECT_EQ(error_of(bulk(store, fake, refs, "Seen", {})), "neznáma akcia");
   std::vector<MessageRef> nobody = {{"nikto", "INBOX", 1}};
-  EXPECT_EQ(error_of(bulk(store, ops, nobody, "ine", {})), "účet neexistuje");
+  EXPECT_EQ(error_of(bulk(store, fake, nobody, "ine", {})), "účet neexistuje");
 
   // The second group (in account order) fails: the first stays done, on the server and in the cache.
   const Account& first = a.id < b.id ? a : b;
@@ -158,9 +155,8 @@ TEST_F(MessageActions, EmptyRefsUnknownWordsAndTheFirstFailureEndIt) {
       return FakeMailServer::store_flag(acc, f, u, flag, add);
     }
   } failing;
-  MailboxOps failing_ops{failing, nullptr};
-  std::vector<MessageRef> both = {{second.id, "INBOX", 1}, {first.id, "INBOX", 1}};
-  EXPECT_EQ(error_of(bulk(store, failing_ops, both, "seen", {})), "IMAP: NO zlyhalo");
+    std::vector<MessageRef> both = {{second.id, "INBOX", 1}, {first.id, "INBOX", 1}};
+  EXPECT_EQ(error_of(bulk(store, failing, both, "seen", {})), "IMAP: NO zlyhalo");
   EXPECT_TRUE(rows(first.id, "INBOX")[0].seen);
   EXPECT_FALSE(rows(second.id, "INBOX")[0].seen);
 }
@@ -169,41 +165,31 @@ TEST_F(MessageActions, EmptyFolderForGoodOrIntoTrashAndNeverIntoItself) {
   Account a = add("a@x");
   fake.exists = 4;
   cache(a.id, "Kos", {1, 2});
-  EXPECT_EQ(*empty_folder(store, ops, a.id, "Kos", true, "Kos"), 4u);  // for good: trash is not used
+  EXPECT_EQ(*empty_folder(store, fake, a.id, "Kos", true, "Kos"), 4u);  // for good: trash is not used
   EXPECT_TRUE(rows(a.id, "Kos").empty());
   EXPECT_FALSE(body_get(store, a.id, "Kos", 1)->has_value());
-  EXPECT_EQ(*empty_folder(store, ops, a.id, "INBOX", false, "Kos"), 4u);
-  EXPECT_EQ(*empty_folder(store, ops, a.id, "INBOX", false, std::nullopt), 4u);
+  EXPECT_EQ(*empty_folder(store, fake, a.id, "INBOX", false, "Kos"), 4u);
+  EXPECT_EQ(*empty_folder(store, fake, a.id, "INBOX", false, std::nullopt), 4u);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"empty Kos for good", "empty INBOX -> Kos", "create Trash",
                                                   "empty INBOX -> Trash"}));
 
   fake.calls.clear();
-  EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "Kos", false, "Kos")), "priečinok „Kos“ sa nedá vyprázdniť do seba samého");
-  EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "Trash", false, std::nullopt)),
+  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Kos", false, "Kos")), "priečinok „Kos“ sa nedá vyprázdniť do seba samého");
+  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Trash", false, std::nullopt)),
             "priečinok „Trash“ sa nedá vyprázdniť do seba samého");
-  EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "Ko&AWE-", false, "Koš")),
+  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Ko&AWE-", false, "Koš")),
             "priečinok „Koš“ sa nedá vyprázdniť do seba samého");
-  EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "INBOX", false, "inbox")),
+  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "INBOX", false, "inbox")),
             "priečinok „INBOX“ sa nedá vyprázdniť do seba samého");
   EXPECT_TRUE(fake.calls.empty());
 
   // A server failure leaves the cache as it was.
   cache(a.id, "INBOX", {3});
   fake.failures["empty"] = "BYE";
-  EXPECT_EQ(error_of(empty_folder(store, ops, a.id, "INBOX", false, "Kos")), "IMAP: BYE");
+  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "INBOX", false, "Kos")), "IMAP: BYE");
   EXPECT_EQ(rows(a.id, "INBOX").size(), 1u);
-  EXPECT_EQ(error_of(empty_folder(store, ops, "nikto", "INBOX", true, std::nullopt)), "účet neexistuje");
-}
-
-TEST(MessageCommandTable, NamesTheFrontEndCalls) {
-  CommandTable t;
-  register_all_commands(t);
-  for (const char* name : {"set_seen", "set_flagged", "move_message", "bulk", "empty_folder"}) {
-    const Command* c = t.find(name);
-    ASSERT_NE(c, nullptr) << name;
-    EXPECT_EQ(c->run, Run::Async) << name;
-  }
+  EXPECT_EQ(error_of(empty_folder(store, fake, "nikto", "INBOX", true, std::nullopt)), "účet neexistuje");
 }
 
 }  // namespace
-}  // namespace tarvion::app
+}  // namespace tarvion

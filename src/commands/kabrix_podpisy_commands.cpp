@@ -1,5 +1,5 @@
 // Signature import from the companion platform.
-#include "commands/kabrix_podpisy.hpp"
+#include "commands/kabrix_podpisy_commands.hpp"
 
 #include <algorithm>
 #include <chrono>

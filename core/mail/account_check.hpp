@@ -1,4 +1,5 @@
-// The parts of the account commands that tests reach without the dispatch.
+// Whether an account can log in: the login test of a form not yet saved (under a temporary
+// vault key, removed however the test ends) and the accounts whose password is missing.
 #pragma once
 
 #include <chrono>
@@ -10,7 +11,7 @@
 #include "base/core_error.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // "test-" and the Unix time in nanoseconds (0 before 1970).
 std::string test_account_key(std::chrono::system_clock::time_point now);
@@ -27,4 +28,4 @@ Status login_test_verdict(const Status& imap, const Status& smtp);
 // Ids of the non-Google accounts whose password cannot be read, in account order.
 Result<std::vector<std::string>> accounts_missing_password(const Store& store);
 
-}  // namespace tarvion::app
+}  // namespace tarvion

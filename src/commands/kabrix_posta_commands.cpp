@@ -12,7 +12,7 @@
 #include "commands/commands.hpp"
 #include "commands/kabrix_lokalne.hpp"
 #include "commands/mailbox_answer.hpp"
-#include "commands/prilohy.hpp"
+#include "commands/prilohy_commands.hpp"
 #include "analysis/prilohy.hpp"
 #include "kabrix/kabrix_posta_api.hpp"
 #include "profile/profile_store.hpp"

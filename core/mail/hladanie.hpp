@@ -14,7 +14,7 @@
 #include "store/store.hpp"
 #include "store/store_search.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // The rows found and the text that says how they were found; answered as [rows, text].
 struct SearchAnswer {
@@ -34,4 +34,4 @@ Result<SearchAnswer> search_with_filter(const AiFilter& filter, const StepSearch
 Result<SearchAnswer> search_on_servers(const Store& store, MailServer& server, const AiFilter& filter,
                                        const std::optional<std::string>& ucet);
 
-}  // namespace tarvion::app
+}  // namespace tarvion

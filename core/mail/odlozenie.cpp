@@ -1,11 +1,7 @@
-#include "commands/odlozenie.hpp"
+#include "mail/odlozenie.hpp"
 
 #include <algorithm>
 
-#include "app.hpp"
-#include "commands/commands.hpp"
-#include "commands/mailbox_answer.hpp"
-#include "commands/mailbox_ops.hpp"
 #include "base/time_parse.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "profile/profile_lists.hpp"
@@ -13,7 +9,7 @@
 #include "store/accounts.hpp"
 #include "store/store_messages.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 std::string_view strip_angle_brackets(std::string_view id) {
   while (!id.empty() && (id.front() == '<' || id.front() == '>')) id.remove_prefix(1);
@@ -137,24 +133,4 @@ Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string
   return load_profile(store);
 }
 
-void register_snooze_commands(CommandTable& t) {
-  t.add("snooze", Run::Async, [](Invocation& inv) -> Answer {
-    auto at = folder_args(inv);
-    if (!at) return std::unexpected(at.error());
-    auto& [store, id, folder] = *at;
-    auto uid = inv.args.required<uint32_t>("uid");
-    if (!uid) return std::unexpected(uid.error());
-    auto until = inv.args.required<std::string>("until");
-    if (!until) return std::unexpected(until.error());
-    return value_answer(snooze_message(store, real_mailbox_ops().server, id, folder, *uid, *until));
-  });
-  t.add("snooze_wake", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
-    auto account = inv.args.required<std::string>("account");
-    if (!account) return std::unexpected(account.error());
-    auto message_id = inv.args.required<std::string>("messageId");
-    if (!message_id) return std::unexpected(message_id.error());
-    return value_answer(wake_snoozed(store, real_mailbox_ops().server, *account, *message_id));
-  }));
-}
-
-}  // namespace tarvion::app
+}  // namespace tarvion

@@ -1,4 +1,4 @@
-#include "commands/prilohy.hpp"
+#include "commands/prilohy_commands.hpp"
 
 #include <cerrno>
 

@@ -1,11 +1,13 @@
-// The outbox commands: queue a composed message for a later time, list the queue, take
-// an entry back (its message answered for editing), and send one entry at once.
+// The outbox as the user works it: queue a composed message for a later time, list the
+// queue, take an entry back (its message handed back for editing), send one entry at once
+// or keep a "možno odoslaná" one as sent.
 #pragma once
 
 #include <cstdint>
 #include <expected>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "base/json_read.hpp"
@@ -13,7 +15,7 @@
 #include "mail/outgoing.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // One row of outbox_list; to and subject empty when the stored message cannot be read.
 struct OutboxListRow {
@@ -48,4 +50,14 @@ Result<SendOutcome> outbox_keep_sent(const Store& store, int64_t id, const Outbo
 // The program's senders: the vault or the Google token, the IMAP sent copy.
 OutboxSendServices real_outbox_services();
 
-}  // namespace tarvion::app
+}  // namespace tarvion
+
+template <>
+struct tarvion::json::Record<tarvion::OutboxListRow> {
+  using R = tarvion::OutboxListRow;
+  static constexpr std::string_view name = "OutboxListRow";
+  static constexpr auto members =
+      std::tuple{req("id", &R::id),           req("account_id", &R::account_id), req("to", &R::to),
+                 req("subject", &R::subject), req("send_at", &R::send_at),       req("status", &R::status),
+                 req("error", &R::error),     req("pokusy", &R::pokusy)};
+};

@@ -1,4 +1,4 @@
-#include "commands/kabrix_ucty.hpp"
+#include "commands/kabrix_ucty_commands.hpp"
 #include "commands/kabrix_lokalne.hpp"
 
 #include <algorithm>

@@ -13,10 +13,10 @@
 #include <vector>
 
 #include "base/core_error.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "mail/mail_server.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // One message as the front end names it.
 struct MessageRef {
@@ -26,12 +26,12 @@ struct MessageRef {
 };
 
 // The server's mark first, then the cached row (a missing row is no error).
-Status set_seen(const Store& store, const MailboxOps& ops, std::string_view account_id, std::string_view folder,
+Status set_seen(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                 uint32_t uid, bool seen);
 // Server only: the cache learns it at the folder's next synchronisation.
-Status set_flagged(const Store& store, const MailboxOps& ops, std::string_view account_id, std::string_view folder,
+Status set_flagged(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                    uint32_t uid, bool flagged);
-Status move_message(const Store& store, const MailboxOps& ops, std::string_view account_id, std::string_view folder,
+Status move_message(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                     uint32_t uid, std::string_view target);
 
 // The refs of one account and folder, UIDs in the order given (repeats kept).
@@ -46,13 +46,13 @@ std::vector<RefGroup> group_refs(std::span<const MessageRef> refs);
 // "seen", "unseen", "flag", "unflag", "delete", "junk", "trash", "archive" or "inbox" over
 // every ref, group after group; `targets` maps "{account id}:{Junk|Trash|Archive}" to the
 // folder to move to. Answers the number of refs handled; the first failure ends it.
-Result<uint32_t> bulk(const Store& store, const MailboxOps& ops, std::span<const MessageRef> refs,
+Result<uint32_t> bulk(const Store& store, MailServer& server, std::span<const MessageRef> refs,
                       std::string_view action, const std::map<std::string, std::string>& targets);
 
 // The whole folder for good (`permanent`) or into `trash` ("Trash", made when missing,
 // when none); then its cached headers and bodies go. Answers its message count at
 // selection. Emptying a folder into itself is refused before anything is sent.
-Result<uint32_t> empty_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
+Result<uint32_t> empty_folder(const Store& store, MailServer& server, std::string_view account_id,
                               std::string_view folder, bool permanent, const std::optional<std::string>& trash);
 
-}  // namespace tarvion::app
+}  // namespace tarvion

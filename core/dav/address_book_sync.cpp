@@ -1,0 +1,97 @@
+#include "dav/address_book_sync.hpp"
+
+#include <algorithm>
+#include <string>
+
+#include "base/ascii.hpp"
+#include "dav/card_batches.hpp"
+#include "dav/collection_report.hpp"
+#include "dav/dav_account.hpp"
+#include "dav/dav_request.hpp"
+#include "dav/dav_xml.hpp"
+#include "profile/profile_store.hpp"
+#include "store/store_contacts.hpp"
+
+namespace tarvion {
+namespace {
+
+void add_cards(std::vector<VCardFields>& into, const std::vector<std::string>& texts) {
+  for (const auto& text : texts)
+    for (auto& card : read_vcards(text)) into.push_back(std::move(card));
+}
+
+// The cards of the hrefs [from, to), asked together; a reply over the size limit is asked
+// again in two halves.
+Status multiget(const DavAccount& account, const Collection& book, const std::vector<std::string>& hrefs, size_t from,
+                size_t to, std::vector<VCardFields>& into) {
+  auto reply = collection_report(account, book, addressbook_multiget(hrefs, from, to), "0");
+  if (!reply && reply.error().id == ErrorId::DavTooLong && to - from > 1) {
+    const size_t half = from + (to - from) / 2;
+    if (auto st = multiget(account, book, hrefs, from, half, into); !st) return st;
+    return multiget(account, book, hrefs, half, to, into);
+  }
+  auto texts = whole_values(reply, "address-data");
+  if (!texts) return fail(std::move(texts.error()));
+  add_cards(into, *texts);
+  return {};
+}
+
+bool has_account(const Profile& p, std::string_view id) {
+  return std::any_of(p.dav.begin(), p.dav.end(), [&](const DavAccount& a) { return a.id == id; });
+}
+
+}  // namespace
+
+// In one reply when it fits, else listed and then asked for in batches.
+Result<std::vector<VCardFields>> address_book_cards(const DavAccount& account, const Collection& book) {
+  std::vector<VCardFields> cards;
+  auto reply = collection_report(account, book, kAddressbookQuery);
+  if (reply || reply.error().id != ErrorId::DavTooLong) {
+    auto texts = whole_values(reply, "address-data");
+    if (!texts) return fail(std::move(texts.error()));
+    add_cards(cards, *texts);
+    return cards;
+  }
+  auto auth = dav_authorization(account);
+  if (!auth) return fail(std::move(auth.error()));
+  auto listing = dav_request("PROPFIND", book.href, *auth, "1", kCardListing);
+  if (!listing) return fail(std::move(listing.error()));
+  auto hrefs = card_hrefs(*listing);
+  if (!hrefs) return fail(other_error(std::string(kNotMultistatus)));
+  for (size_t at = 0; at < hrefs->size(); at += kMultigetBatch)
+    if (auto st = multiget(account, book, *hrefs, at, std::min(hrefs->size(), at + kMultigetBatch), cards); !st)
+      return fail(std::move(st.error()));
+  return cards;
+}
+
+Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
+  auto profile = load_profile(store);
+  if (!profile) return fail(profile.error());
+  auto account = std::find_if(profile->dav.begin(), profile->dav.end(), [&](const DavAccount& a) { return a.id == id; });
+  if (account == profile->dav.end()) return fail(other_error(std::string(kNoDavAccount)));
+  std::vector<ContactEntry> rows;
+  std::vector<std::string> errors;
+  for (const auto& book : account->addressbooks) {
+    if (!book.enabled) continue;
+    auto cards = address_book_cards(*account, book);
+    if (!cards) {
+      errors.push_back(core_error_display(cards.error()));
+      continue;
+    }
+    for (const auto& card : *cards) rows.push_back(contact_from_card(account->id, book.href, card));
+  }
+  ProfileLock hold;
+  auto now = load_profile(store);
+  if (!now) return fail(now.error());
+  if (!has_account(*now, id)) return fail(other_error(std::string(kNoDavAccount)));  // removed meanwhile
+  if (errors.empty()) {
+    if (auto st = replace_contacts(store, dav_key(id), rows); !st) return fail(st.error());
+    return rows.size();
+  }
+  // A book that failed keeps its earlier rows: the others' cards are written over them,
+  // and nothing is removed until every book answers again.
+  if (auto st = upsert_contacts(store, dav_key(id), rows); !st) return fail(st.error());
+  return fail(other_error(join_texts(errors, " · ")));
+}
+
+}  // namespace tarvion
