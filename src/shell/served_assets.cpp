@@ -96,6 +96,11 @@ PageAnswer answer_page(ServedAssets& assets, std::string_view path, std::string_
   }
   a.content_type = asset->mime;
   if (asset->is_html) a.headers.emplace_back("Content-Security-Policy", content_security_policy(ipc_origin));
+  // The build names each file under /assets/ by its content, so a browser may keep it, and
+  // the code it compiled from it, without asking again; a reload then starts from that code.
+  // Every other file (the entry page names the current ones) is asked for each time.
+  const bool content_named = std::string_view(asset->file->path).starts_with("/assets/");
+  a.headers.emplace_back("Cache-Control", content_named ? "public, max-age=31536000, immutable" : "no-cache");
   a.body = asset->body;
   if (accept_encoding) {
     a.headers.emplace_back("Vary", "Accept-Encoding");

@@ -111,14 +111,18 @@ TEST(PageAnswer, ServesEveryPathTheSameWayForBothTransports) {
     const char* policy_start;  // "(none)": no policy header
     const char* coding;
     const char* vary;
+    const char* cache;
   };
+  // The build names every file under /assets/ by its content: a browser keeps it, and the
+  // code compiled from it, for good. The entry page names those files, so it is asked again.
+  const char* kept = "public, max-age=31536000, immutable";
   const Row rows[] = {
-      {"/", std::nullopt, 200, "text/html", "<!doctype html>root", "default-src 'self'", "(none)", "(none)"},
-      {"/assets/app.js", std::nullopt, 200, "text/javascript", "console.log(1)", "(none)", "(none)", "(none)"},
-      {"/assets/app.js", "gzip", 200, "text/javascript", "console.log(1)", "(none)", "(none)", "Accept-Encoding"},
-      {"/assets/app.js", "gzip, br", 200, "text/javascript", stored_js, "(none)", "br", "Accept-Encoding"},
-      {"/nikde", std::nullopt, 200, "text/html", "<!doctype html>root", "default-src 'self'", "(none)", "(none)"},
-      {"/mail-view/none", "br", 200, "text/html; charset=utf-8", "", "default-src 'none'", "(none)", "(none)"},
+      {"/", std::nullopt, 200, "text/html", "<!doctype html>root", "default-src 'self'", "(none)", "(none)", "no-cache"},
+      {"/assets/app.js", std::nullopt, 200, "text/javascript", "console.log(1)", "(none)", "(none)", "(none)", kept},
+      {"/assets/app.js", "gzip", 200, "text/javascript", "console.log(1)", "(none)", "(none)", "Accept-Encoding", kept},
+      {"/assets/app.js", "gzip, br", 200, "text/javascript", stored_js, "(none)", "br", "Accept-Encoding", kept},
+      {"/nikde", std::nullopt, 200, "text/html", "<!doctype html>root", "default-src 'self'", "(none)", "(none)", "no-cache"},
+      {"/mail-view/none", "br", 200, "text/html; charset=utf-8", "", "default-src 'none'", "(none)", "(none)", "no-store"},
   };
   for (const auto& r : rows) {
     SCOPED_TRACE(std::string(r.path) + " " + std::string(r.accept.value_or("-")));
@@ -131,6 +135,7 @@ TEST(PageAnswer, ServesEveryPathTheSameWayForBothTransports) {
     EXPECT_TRUE(answer_header(a, "Content-Security-Policy").starts_with(r.policy_start)) << answer_header(a, "Content-Security-Policy");
     EXPECT_EQ(answer_header(a, "Content-Encoding"), r.coding);
     EXPECT_EQ(answer_header(a, "Vary"), r.vary);
+    EXPECT_EQ(answer_header(a, "Cache-Control"), r.cache);
     EXPECT_EQ(answer_header(a, "Referrer-Policy"), "no-referrer");
     EXPECT_EQ(answer_header(a, "X-Content-Type-Options"), "nosniff");
   }
