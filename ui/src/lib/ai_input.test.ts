@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, expect, it } from 'vitest'
-import { ai_tone_for, ai_tone_instruction, ai_tone_label, ai_tone_remember, body_text_for_ai, contrast, merge_findings, strip_quoted_reply, thread_text_for_ai } from './ai_input'
+import { ai_tone_for, ai_tone_instruction, ai_tone_label, ai_tone_remember, body_text_for_ai, merge_findings, strip_quoted_reply, thread_text_for_ai } from './ai_input'
+import { contrast } from './hidden_text'
 
 beforeEach(() => localStorage.clear())
 

@@ -4,7 +4,7 @@
 // the neutraliser ever let one through), or turn it around (a right-to-left override, by
 // control character or by CSS), and letters can be compatibility forms (fullwidth "ｂ", "．")
 // or invisible (zero-width characters, soft hyphens). The same code runs in both engines.
-import { hidden_reason } from './ai_input'
+import { hidden_reason } from './hidden_text'
 
 const FORMAT = /\p{Cf}/gu
 const RLO = '\u202e'
