@@ -32,6 +32,11 @@ struct Open {
 constexpr size_t kLook = 16;
 // The parser keeps at most this many identical formatting elements in its list.
 constexpr size_t kIdenticalInList = 3;
+// Entries kept on the estimated stack: the depth bound and one look past it. Above them
+// every start tag is dropped anyway, and only the count of those open is kept: hostile
+// input opens hundreds of thousands of them, and an entry each would cost the pass many
+// times the message's size in memory.
+constexpr size_t kTracked = kMaxHtmlDepth + kLook;
 
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f'; }
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -66,6 +71,13 @@ class Bounder {
   std::unordered_set<std::string> names_;
   size_t elements_ = 0;  // start tags passed on
   size_t pending_ = 0;   // pending entries on the stack
+  // Dropped elements open above the stack's kTracked entries. An end tag there is dropped
+  // and closes one of them, whatever its name: the estimate then comes back towards the
+  // tracked entries sooner than a parser would, but only ever over dropped elements, which
+  // the parser never sees.
+  size_t untracked_ = 0;
+
+  size_t depth() const { return stack_.size() + untracked_; }
 
   bool top_is(std::string_view name) const { return !stack_.empty() && stack_.back().name == name; }
   bool top_in(uint32_t kind) const { return !stack_.empty() && (stack_.back().kinds & kind); }
@@ -206,7 +218,7 @@ class Bounder {
   // `reopens`: what comes is text or a start tag before which the parser opens them.
   void before_content(bool reopens) {
     if (pending_ == 0) return;
-    const bool deep = stack_.size() >= kMaxFormattingDepth;
+    const bool deep = depth() >= kMaxFormattingDepth;
     if (!deep && !reopens) return;
     // Taken out top-down; opened again (at the top, in their order) or ended.
     std::vector<Open> taken;
@@ -271,10 +283,11 @@ class Bounder {
     std::string attrs = attributes(j, self_closing);
     const std::string_view identity = in_.substr(i_ + 1 + name.size(), j - i_ - 1 - name.size());
     const uint32_t kinds = html_tag_kinds(name);
-    implied_closings(name, kinds);
+    // Among untracked elements nothing is known to close: the estimate errs deeper.
+    if (untracked_ == 0) implied_closings(name, kinds);
     before_content(reopens_before(name, kinds));
-    const bool drop = stack_.size() >= kMaxHtmlDepth || elements_ >= kMaxHtmlElements ||
-                      ((kinds & kFormattingTag) && stack_.size() >= kMaxFormattingDepth);
+    const bool drop = depth() >= kMaxHtmlDepth || elements_ >= kMaxHtmlElements ||
+                      ((kinds & kFormattingTag) && depth() >= kMaxFormattingDepth);
     if (!drop) ++elements_;
     const bool raw = kinds & kRawTextTag;
     if (!drop) {
@@ -300,6 +313,10 @@ class Bounder {
       return;
     }
     if (kinds & kVoidTag) return;
+    if (drop && stack_.size() >= kTracked) {
+      ++untracked_;
+      return;
+    }
     Open open{*names_.insert(std::move(name)).first, kinds, drop};
     if ((kinds & kFormattingTag) && !drop) {
       open.identity = identity;
@@ -333,6 +350,11 @@ class Bounder {
     const std::string_view name = read;
     bool self_closing = false;
     (void)attributes(j, self_closing);
+    if (untracked_ > 0) {
+      --untracked_;
+      i_ = j;
+      return;
+    }
     // Looks a short way down the stack, never past a scope boundary; the end tag of a
     // table part closes the cells on its way.
     const bool table_part = name == "td" || name == "th" || name == "tr" || name == "tbody" || name == "thead" ||
