@@ -34,6 +34,8 @@ describe('main window keys', () => {
     })
     page = s.page
     net = watch_requests(page)
+    // The page's timers run on Playwright's clock, in step with real time unless a test stops it.
+    await page.clock.install()
     await page.locator('.row').first().waitFor()
   })
   after(async () => s?.stop())
@@ -93,10 +95,15 @@ describe('main window keys', () => {
     await page.locator('.row').filter({ hasText: 'Stredná' }).click()
     await page.locator('.reader-subject').click()
     const before = bulks().length
+    // The page's time stands until the toast is seen, which a busy machine can delay past the
+    // undo time.
+    await page.clock.pauseAt(Date.now() + 1000)
     await page.keyboard.press('!')
     // A move that can be taken back: "Späť" first, the server when its time is up.
     await page.locator('.undo-toast').filter({ hasText: 'Do spamu: 1' }).waitFor()
     assert.equal(bulks().length, before)
+    await page.clock.runFor(6000)
+    await page.clock.resume()
     await until(() => bulks().length > before)
     assert.deepEqual(bulks().at(-1), ['junk', [2]])
   })

@@ -112,6 +112,8 @@ describe('moves from the toolbar, the keys and the bulk bar can be taken back', 
       },
     })
     page = s.page
+    // The page's timers run on Playwright's clock, in step with real time unless a test stops it.
+    await page.clock.install()
     await page.locator('.row').nth(2).waitFor()
   })
   after(async () => s?.stop())
@@ -120,12 +122,17 @@ describe('moves from the toolbar, the keys and the bulk bar can be taken back', 
     await page.locator('.row').filter({ hasText: 'Ponuka' }).click()
     await page.locator('.reader-subject').filter({ hasText: 'Ponuka' }).waitFor()
     await page.locator('.reader-subject').click()
+    // The page's time stands while "Späť" is found and clicked: on a busy machine that can take
+    // longer than the undo time, after which the move would rightly have gone.
+    await page.clock.pauseAt(Date.now() + 1000)
     await page.keyboard.press('e')
     const undo = page.locator('.undo-toast')
     await undo.filter({ hasText: 'Archivované: 1' }).waitFor()
     assert.equal(await page.locator('.row').filter({ hasText: 'Ponuka' }).count(), 0)
     await undo.getByRole('button', { name: 'Späť' }).click()
     await page.locator('.row').filter({ hasText: 'Ponuka' }).waitFor()
+    await page.clock.runFor(6000)
+    await page.clock.resume()
     assert.ok(!order.some((o) => o.startsWith('bulk')), 'nothing reached the server')
   })
 
