@@ -175,7 +175,7 @@ Split road_open(const Store& store, const std::string& account_id, uint32_t uid,
   s.profile = ms_since(t);
   t = Clock::now();
   auto row = cached_message(store, account_id, folder, uid);
-  std::string sender = row && *row ? (*row)->from_email : app::sender_address_from_text(detail.from);
+  std::string sender = row && *row ? (*row)->from_email : detail.from_email;
   (void)spam_verdict(store, profile->spam.prah, sender, detail);
   s.verdict += ms_since(t);
   return s;
