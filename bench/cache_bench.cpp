@@ -36,7 +36,7 @@
 #include "store/store_messages.hpp"
 #include "store/search_index.hpp"
 #include "store/store_search.hpp"
-#include "commands/hladanie.hpp"
+#include "mail/hladanie.hpp"
 #include "index_fill.hpp"
 #include "random_words.hpp"
 #include "search_floor.hpp"
@@ -421,7 +421,7 @@ void BM_FilterSearchWorstCase(benchmark::State& state) {
              .od_datumu = "2024-01-01", .do_datumu = "2024-12-31"};
   wait_filled();
   for (auto _ : state) {
-    auto r = app::search_with_filter(g->store, f);
+    auto r = search_with_filter(g->store, f);
     if (!r) state.SkipWithError(r.error().text.c_str());
     else if (!r->rows.empty()) state.SkipWithError("the search was meant to find nothing");
   }
@@ -492,10 +492,10 @@ void print_word_searches(const Store& store) {
   };
   std::printf("hladaj_filtrom with words (goal: within 200 ms, the same answer as with plain statements)\n");
   for (const auto& [what, f] : filters) {
-    Result<app::SearchAnswer> found;
-    double index_ms = median_ms_of_5([&] { found = app::search_with_filter(store, f); });
+    Result<SearchAnswer> found;
+    double index_ms = median_ms_of_5([&] { found = search_with_filter(store, f); });
     auto t = Clock::now();
-    auto plain = app::search_with_filter(f, [&](const MessageSearch& q) { return plain_rows(store, q); });
+    auto plain = search_with_filter(f, [&](const MessageSearch& q) { return plain_rows(store, q); });
     double plain_ms = ms_since(t);
     bool same = found && plain && uids_of(found->rows) == uids_of(plain->rows) &&
                 found->explanation == plain->explanation;

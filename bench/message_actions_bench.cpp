@@ -198,7 +198,7 @@ int main(int argc, char** argv) {
   }
   std::printf("first SELECTs (Dovecot indexing) %.1f s\n\n", ms_since(t) / 1000);
 
-  auto bulk = [&](const std::vector<MessageRef>& refs, const std::string& action) {
+  auto run_bulk = [&](const std::vector<MessageRef>& refs, const std::string& action) {
     auto n = bulk(*store, mail_server, refs, action, targets);
     if (!n || *n != refs.size()) std::fprintf(stderr, "bulk %s failed\n", action.c_str()), std::exit(1);
   };
@@ -218,7 +218,7 @@ int main(int argc, char** argv) {
     raw.command("UID STORE " + set + " +FLAGS (\\Seen)");
     double floor = ms_since(ft);
     raw.command("UID STORE " + set + " -FLAGS (\\Seen)");
-    Figures f = measure(front, [&] { bulk(refs_of(a, "Jeden", 1, n), "seen"); });
+    Figures f = measure(front, [&] { run_bulk(refs_of(a, "Jeden", 1, n), "seen"); });
     row("seen", "one folder", n, f);
     std::printf("        floor: one raw UID STORE %9.1f ms\n", floor);
     if (n == 5000) floor_5000 = floor, bulk_5000 = f.ms;
@@ -231,7 +231,7 @@ int main(int argc, char** argv) {
     auto ft = Clock::now();
     for (const auto& s : sets) raw.command("UID STORE " + s + " +FLAGS (\\Flagged)");
     double floor = ms_since(ft);
-    Figures f = measure(front, [&] { bulk(refs_of(a, "Jeden", 1, 5000, 2), "unflag"); });
+    Figures f = measure(front, [&] { run_bulk(refs_of(a, "Jeden", 1, 5000, 2), "unflag"); });
     row("unflag", "every other", 5000, f);
     std::printf("        floor: raw UID STORE (%zu lines) %9.1f ms\n", sets.size(), floor);
   }
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
   for (const char* action : {"delete", "junk"}) {
     uint32_t next = std::string(action) == "delete" ? 1 : kOneFolder / 2 + 1;
     for (int n : kSizes) {
-      row(action, "one folder", n, measure(front, [&] { bulk(refs_of(a, "Jeden", next, n), action); }));
+      row(action, "one folder", n, measure(front, [&] { run_bulk(refs_of(a, "Jeden", next, n), action); }));
       next += static_cast<uint32_t>(n);
     }
   }
@@ -252,7 +252,7 @@ int main(int argc, char** argv) {
         auto part = refs_of(a, "Rozne" + std::to_string(k), next, n / kSpread);
         refs.insert(refs.end(), part.begin(), part.end());
       }
-      row(action, "10 folders", n, measure(front, [&] { bulk(refs, action); }));
+      row(action, "10 folders", n, measure(front, [&] { run_bulk(refs, action); }));
       if (std::string(action) != "seen") next += static_cast<uint32_t>(n / kSpread);
     }
   }
