@@ -27,6 +27,13 @@ inline double median(std::vector<double> v) {
 }
 
 // Resets the peak resident size and answers it later, in MiB.
+// The three load averages of /proc/loadavg, as they read there.
+inline std::string load_average() {
+  std::ifstream in("/proc/loadavg");
+  std::string one, five, fifteen;
+  in >> one >> five >> fifteen;
+  return one + " " + five + " " + fifteen;
+}
 inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
 inline double peak_mib() {
   std::ifstream in("/proc/self/status");

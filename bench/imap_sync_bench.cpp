@@ -39,8 +39,9 @@
 
 #include "app.hpp"
 #include "bench_util.hpp"
+#include "inbox_seed.hpp"
 #include "commands/commands.hpp"
-#include "commands/synchronizacia.hpp"
+#include "mail/folder_sync.hpp"
 #include "dispatch.hpp"
 #include "index_fill.hpp"
 #include "guard/spam_pass.hpp"
@@ -67,22 +68,6 @@ namespace fs = std::filesystem;
 constexpr uint32_t kLimit = 1500;
 constexpr int kRuns = 5;
 
-void seed(const fs::path& dir, int count) {
-  fs::create_directories(dir);
-  const char* words[] = {"faktúra", "objednávka", "stretnutie", "zmluva", "rozpočet", "dodávka", "porada"};
-  for (int i = 1; i <= count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%06d.eml", i);
-    std::ofstream f(dir / name, std::ios::binary);
-    f << "From: =?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana" << i % 97 << "@example.test>\n"
-      << "To: tarvion@example.test\nSubject: " << words[i % 7] << " č. " << i << "\n"
-      << "Date: " << 1 + i % 28 << " Nov 2026 " << 10 + i % 12 << ":" << 10 + i % 50 << ":00 +0100\n"
-      << "Message-ID: <m" << i << "@example.test>\n"
-      << (i % 3 ? "References: <root" + std::to_string(i / 3) + "@example.test>\n" : std::string())
-      << "Content-Type: " << (i % 5 ? "text/plain; charset=utf-8" : "multipart/mixed; boundary=x") << "\n\n"
-      << "Dobrý deň, posielam podklady k číslu " << i << ".\n";
-  }
-}
 
 struct Split {
   double connect = 0, select = 0, fetch = 0, parse = 0, logout = 0, store = 0, spam = 0, answer = 0;
@@ -112,13 +97,7 @@ struct Fresh {
 Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>& env) {
   auto store = open_store(file);
   if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
-  AccountInput in;
-  in.email = "bench@example.test";
-  in.imap_host = "127.0.0.1";
-  in.imap_port = static_cast<uint16_t>(std::stoi(env.at("IMAPS_PORT")));
-  in.username = env.at("USER");
-  in.password = env.at("PASSWORD");
-  auto a = account_insert(*store, in);
+  auto a = account_insert(*store, peer_account(env));
   if (!a) std::fprintf(stderr, "account\n"), std::exit(1);
   auto p = load_profile(*store);
   if (!p) std::fprintf(stderr, "profile\n"), std::exit(1);
@@ -194,7 +173,7 @@ Split road_sync(const Store& store, const std::string& account_id) {
   s.logout = ms_since(t);
   t = Clock::now();
   (void)keep_uid_validity(store, account_id, "INBOX", headers.front().uid_validity);
-  auto known = app::collect_uid_set(store, account_id);
+  auto known = collect_uid_set(store, account_id);
   if (!upsert_headers(store, account_id, "INBOX", headers)) std::fprintf(stderr, "upsert\n"), std::exit(1);
   std::vector<uint32_t> uids;
   for (const auto& h : headers) uids.push_back(h.uid);
@@ -223,13 +202,6 @@ void explain(int count, int runs) {
       "its two floors and the spread (min-max) beside it. The server is Dovecot on this machine:\n"
       "pin the bench and report the load (taskset -c CORES; Dovecot inherits the cores).\n\n",
       kLimit, count, runs);
-}
-
-std::string load_average() {
-  std::ifstream in("/proc/loadavg");
-  std::string one, five, fifteen;
-  in >> one >> five >> fifteen;
-  return one + " " + five + " " + fifteen;
 }
 
 // "min-max" of the values, each followed by `unit`.
@@ -267,7 +239,7 @@ int main(int argc, char** argv) {
   fs::create_directories(dir);
   explain(count, runs);
   auto t = Clock::now();
-  seed(dir / "seed", count);
+  seed_inbox(dir / "seed", count);
   std::optional<DovecotPeer> peer;
   peer.emplace(dir, dir / "seed");
   if (!peer->ok()) return 1;

@@ -39,7 +39,8 @@
 #include "analysis/overenie.hpp"
 #include "commands/citanie.hpp"
 #include "commands/reading_digest.hpp"
-#include "commands/synchronizacia.hpp"
+#include "mail/body_cache.hpp"
+#include "mail/folder_sync.hpp"
 #include "bench_util.hpp"
 #include "base/base64.hpp"
 #include "guard/spam.hpp"
@@ -167,7 +168,7 @@ Split road_open(const Store& store, const std::string& account_id, uint32_t uid,
   s.clean = ms_since(t);
   s.html = detail.html ? detail.html->size() : 0;
   t = Clock::now();
-  (void)body_put(store, account_id, folder, uid, detail.html, detail.text, app::joined_attachment_names(detail));
+  (void)body_put(store, account_id, folder, uid, detail.html, detail.text, joined_attachment_names(detail));
   (void)set_seen_local(store, account_id, folder, uid, true);
   s.store = ms_since(t);
   t = Clock::now();
@@ -389,7 +390,7 @@ int main(int argc, char** argv) {
     for (const char* phase : {"cold", "warm"}) {
       reset_peak();
       auto t = Clock::now();
-      auto rows = app::sync_all_inboxes(*store, ops, c.limit);
+      auto rows = sync_all_inboxes(*store, ops, c.limit);
       std::printf("sync_all_inboxes 3 x %d, %s, %s: %.1f ms, peak %.1f MiB, %zu rows%s\n", messages, c.what, phase,
                   ms_since(t), peak_mib(), rows ? rows->size() : 0, rows ? "" : " (failed)");
     }

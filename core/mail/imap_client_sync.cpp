@@ -286,50 +286,102 @@ std::string newest_sequence_set(uint32_t exists, uint32_t limit) {
   return std::to_string(first) + ":" + std::to_string(exists);
 }
 
+FolderWindow window_of_fresh(std::vector<MessageSummary> headers) {
+  FolderWindow w;
+  if (!headers.empty()) w.uid_validity = headers.front().uid_validity;
+  w.fresh = std::move(headers);
+  return w;
+}
+
 Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, std::string_view account_id,
                                                          std::string_view folder, uint32_t limit, uint32_t days,
                                                          UtcTime now, const std::function<void()>& fetched) {
+  auto window = session_resync_headers(s, account_id, folder, limit, days, now, CachedFolder{}, fetched);
+  if (!window) return fail(window.error());
+  return std::move(window->fresh);
+}
+
+Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_view account_id,
+                                            std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
+                                            const CachedFolder& cached, const std::function<void()>& fetched) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
-  std::vector<MessageSummary> out;
-  if (box->exists == 0 || limit == 0) return out;
+  FolderWindow window;
+  if (box->exists == 0 || limit == 0) return window;
+  const uint32_t validity = box->uid_validity.value_or(0);
+  window.uid_validity = validity;
+  const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty();
   // Each record becomes a summary as soon as it is in, while the server still sends the
   // rest: reading the headers costs no time of its own after the last one arrives.
-  out.reserve(std::min(limit, box->exists));
   SenderMemo senders;
-  const uint32_t validity = box->uid_validity.value_or(0);
+  std::vector<MessageSummary>& out = window.fresh;
   const imap::FetchSink take = [&](imap::FetchRecord& r) {
     if (!r.uid) return;
     out.push_back(summary_from_fetch(r, account_id, folder, senders));
     out.back().uid_validity = validity;
   };
+  auto fetch_headers = [&](std::span<const uint32_t> uids) -> Status {
+    for (const std::string& set : uid_set_chunks(uids)) {
+      auto got = imap::imap_uid_fetch_each(s, set, kHeaderFetchItems, take);
+      if (!got) return fail(imap_error_to_core(got.error()));
+    }
+    return {};
+  };
+  // The flags of the window, each UID sorted into cached (its flags are all it needs) or
+  // new (its header block follows).
+  std::vector<uint32_t> missing;
+  const imap::FetchSink sort_flags = [&](imap::FetchRecord& r) {
+    if (!r.uid) return;
+    if (cached.uids.contains(*r.uid))
+      window.known.push_back(CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen),
+                                         has_flag(r, imap::ImapFlag::Kind::Flagged)});
+    else
+      missing.push_back(*r.uid);
+  };
   if (days == 0) {
-    auto got = imap::session_fetch_each(s, newest_sequence_set(box->exists, limit), kHeaderFetchItems, take);
-    if (!got) return fail(imap_error_to_core(got.error()));
+    const std::string newest = newest_sequence_set(box->exists, limit);
+    if (!trusted) {
+      out.reserve(std::min(limit, box->exists));
+      auto got = imap::session_fetch_each(s, newest, kHeaderFetchItems, take);
+      if (!got) return fail(imap_error_to_core(got.error()));
+    } else {
+      auto got = imap::session_fetch_each(s, newest, kFlagFetchItems, sort_flags);
+      if (!got) return fail(imap_error_to_core(got.error()));
+      std::sort(missing.begin(), missing.end());
+      if (auto st = fetch_headers(missing); !st) return fail(st.error());
+    }
   } else {
     auto found = imap::session_uid_search(s, "SINCE " + imap_date_days_before(now, days));
     if (!found) return fail(imap_error_to_core(found.error()));
     std::vector<uint32_t> uids(found->begin(), found->end());  // a set: ascending
     if (uids.size() > limit) uids.erase(uids.begin(), uids.end() - limit);
-    for (const std::string& set : uid_set_chunks(uids)) {
-      auto got = imap::imap_uid_fetch_each(s, set, kHeaderFetchItems, take);
-      if (!got) return fail(imap_error_to_core(got.error()));
+    if (!trusted) {
+      out.reserve(uids.size());
+      if (auto st = fetch_headers(uids); !st) return fail(st.error());
+    } else {
+      std::vector<uint32_t> held;
+      for (uint32_t uid : uids) (cached.uids.contains(uid) ? held : missing).push_back(uid);
+      for (const std::string& set : uid_set_chunks(held)) {
+        auto got = imap::imap_uid_fetch_each(s, set, kFlagFetchItems, sort_flags);
+        if (!got) return fail(imap_error_to_core(got.error()));
+      }
+      if (auto st = fetch_headers(missing); !st) return fail(st.error());
     }
   }
   if (fetched) fetched();
   sort_headers(out);
-  return out;
+  return window;
 }
 
-Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                                      uint32_t days, const ImapTimeouts& timeouts) {
+Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
+                                         uint32_t days, const CachedFolder& cached, const ImapTimeouts& timeouts) {
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
   // summaries are sorted, and its reply is read after.
   std::optional<imap::ImapResult<void>> bye_sent;
-  auto out = session_sync_headers(*s, account.id, folder, limit, days, utc_now(),
-                                  [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });
+  auto out = session_resync_headers(*s, account.id, folder, limit, days, utc_now(), cached,
+                                    [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });
   if (!out) return out;
   // The headers are in: whatever the goodbye meets, they stand (see imap_end_session).
   if (!bye_sent) {
@@ -339,6 +391,13 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
     (void)imap::imap_read_response(*s, reply);
   }
   return out;
+}
+
+Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
+                                                      uint32_t days, const ImapTimeouts& timeouts) {
+  auto window = imap_resync_headers(account, folder, limit, days, CachedFolder{}, timeouts);
+  if (!window) return fail(window.error());
+  return std::move(window->fresh);
 }
 
 }  // namespace tarvion

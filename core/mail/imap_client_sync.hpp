@@ -2,6 +2,11 @@
 // window, read in one FETCH round trip and turned into MessageSummary records (newest
 // first). Nothing is stored here; the folder and inbox syncs write the records.
 //
+// A re-sync told what the cache holds (the folder's UIDVALIDITY and its UIDs) asks first
+// for the flags of the window alone, then for the header blocks of the UIDs the cache
+// lacks: a folder where nothing changed costs its flags, not its headers. Under another
+// UIDVALIDITY the cached UIDs name other messages, and every header is fetched.
+//
 // A header block that cannot be read does not fail the folder: that message gets a record
 // from what the FETCH reply itself says (UID, flags, size) with empty texts.
 #pragma once
@@ -13,6 +18,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/overenie.hpp"
@@ -21,9 +27,30 @@
 #include "mail/imap_client.hpp"
 #include "tarvion/imap/client.hpp"
 #include "store/message_summary.hpp"
+#include "store/store_messages.hpp"
 #include "base/time_util.hpp"
 
 namespace tarvion {
+
+// What the cache holds of a folder: the UIDVALIDITY its rows were fetched under (0 when
+// none is kept: then nothing of it is trusted) and their UIDs.
+struct CachedFolder {
+  uint32_t uid_validity = 0;
+  std::unordered_set<uint32_t> uids;
+};
+
+// A folder's window as the server has it now: whole summaries of the messages the cache
+// lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
+struct FolderWindow {
+  uint32_t uid_validity = 0;
+  std::vector<MessageSummary> fresh;
+  std::vector<CachedFlags> known;
+};
+
+// Every record fresh (a first sync, or a server side that cannot tell).
+FolderWindow window_of_fresh(std::vector<MessageSummary> headers);
+
+inline constexpr std::string_view kFlagFetchItems = "(UID FLAGS)";
 
 inline constexpr std::string_view kHeaderFetchItems =
     "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID IN-REPLY-TO "
@@ -85,9 +112,19 @@ std::string newest_sequence_set(uint32_t exists, uint32_t limit);
 Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& session, std::string_view account_id,
                                                          std::string_view folder, uint32_t limit, uint32_t days,
                                                          UtcTime now, const std::function<void()>& fetched = {});
+// The same window, told what the cache holds: the flags of the window first, then the
+// headers of the UIDs not in `cached`. An empty or untrusted `cached` reads as above.
+Result<FolderWindow> session_resync_headers(imap::ImapSession& session, std::string_view account_id,
+                                            std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
+                                            const CachedFolder& cached, const std::function<void()>& fetched = {});
 // days 0: the newest `limit` messages; otherwise those since the day `days` days ago, at
 // most `limit` of the highest UIDs. The whole sync ends at the timeouts' deadline.
 Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
                                                       uint32_t days, const ImapTimeouts& timeouts = kImapTimeouts);
+
+// imap_sync_headers told what the cache holds (session_resync_headers).
+Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
+                                         uint32_t days, const CachedFolder& cached,
+                                         const ImapTimeouts& timeouts = kImapTimeouts);
 
 }  // namespace tarvion

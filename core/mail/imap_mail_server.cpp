@@ -64,6 +64,11 @@ Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& 
   return imap_sync_headers(a, folder, cap, days);
 }
 
+Result<FolderWindow> ImapMailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap,
+                                                    uint32_t days, const CachedFolder& cached) {
+  return imap_resync_headers(a, folder, cap, days, cached);
+}
+
 Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {
   return fetch_body_by_uid(a, folder, uid, peek);
 }

@@ -20,6 +20,8 @@ class ImapMailServer final : public MailServer {
   Result<std::vector<std::string>> recipient_headers(const Account& a, std::string_view folder) override;
   Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                    uint32_t days) override;
+  Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
+                                      const CachedFolder& cached) override;
   Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) override;
   Result<FetchedAttachment> fetch_attachment(const Account& a, std::string_view folder, uint32_t uid,
                                              std::size_t index) override;

@@ -2,6 +2,13 @@
 
 namespace tarvion {
 
+Result<FolderWindow> MailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
+                                                const CachedFolder&) {
+  auto headers = sync_headers(a, folder, cap, days);
+  if (!headers) return fail(headers.error());
+  return window_of_fresh(std::move(*headers));
+}
+
 namespace {
 constexpr uint32_t kNewestSent = 1500;
 }

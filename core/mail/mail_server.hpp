@@ -18,6 +18,7 @@
 #include "base/core_error.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
+#include "mail/imap_client_sync.hpp"
 #include "mail/imap_server_search.hpp"
 #include "analysis/overenie.hpp"
 #include "store/message_summary.hpp"
@@ -47,6 +48,10 @@ class MailServer {
   // The newest headers of a folder, at most `cap`, by position (days 0) or date window.
   virtual Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                            uint32_t days) = 0;
+  // The same window told what the cache holds (mail/imap_client_sync.hpp): the flags alone
+  // of the cached messages. By default every header is fetched, as sync_headers does.
+  virtual Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
+                                              const CachedFolder& cached);
   // The whole message; `peek` leaves the seen flag as it was.
   virtual Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) = 0;
   // Attachment number `index` (0-based, as MessageDetail counts them), peeking.

@@ -62,7 +62,11 @@ CREATE TABLE IF NOT EXISTS messages (
   thread_id TEXT NOT NULL DEFAULT '',
   PRIMARY KEY (account_id, folder, uid)
 );
-CREATE INDEX IF NOT EXISTS idx_messages_date ON messages(account_id, folder, date DESC);
+-- One folder newest first, as its list orders it: the UIDs alone (which of them a sync
+-- already holds) are read from this index without touching the rows. It took the place of
+-- one on the date alone, which sent every such read to the rows and sorted ties.
+DROP INDEX IF EXISTS idx_messages_date;
+CREATE INDEX IF NOT EXISTS idx_messages_folder_newest ON messages(account_id, folder, date DESC, uid DESC);
 -- The lists across accounts (INBOX rows, starred rows), newest first.
 CREATE INDEX IF NOT EXISTS idx_messages_inbox_date ON messages(date DESC) WHERE folder='INBOX';
 CREATE INDEX IF NOT EXISTS idx_messages_flagged_date ON messages(date DESC) WHERE flagged=1;

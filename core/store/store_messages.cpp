@@ -37,6 +37,9 @@ Status delete_messages_and_bodies(db::Connection& c, const std::string& where, c
 constexpr const char* kFolderWhere = "account_id=?1 AND folder=?2";
 // UIDs written into one statement at most.
 constexpr std::size_t kUidsPerStatement = 10000;
+// Rows of one folder read under one hold of the lock when only their UIDs are wanted: a
+// few milliseconds, which is what a list of another folder may wait.
+constexpr std::size_t kUidPage = 4096;
 
 // A batch of headers is first put into a table of the connection's own (TEMP: no index,
 // no trigger, never on disk for long) and then written by one statement: as one
@@ -234,6 +237,38 @@ Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, 
   return dropped;
 }
 
+Status update_flags(const Store& store, std::string_view account_id, std::string_view folder,
+                    std::span<const CachedFlags> flags) {
+  if (flags.empty()) return {};
+  auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());
+  auto tx = db::Transaction::begin(lk.conn());
+  if (!tx) return fail(tx.error());
+  auto st = lk->prepare(
+      "UPDATE messages SET seen=?4, flagged=?5 WHERE account_id=?1 AND folder=?2 AND uid=?3 AND "
+      "(seen IS NOT ?4 OR flagged IS NOT ?5)");
+  if (!st) return fail(st.error());
+  for (const CachedFlags& f : flags) {
+    st->reset();
+    if (auto b = st->bind_all(account_id, folder, f.uid, f.seen, f.flagged); !b) return fail(b.error());
+    if (auto r = st->run(); !r) return fail(r.error());
+  }
+  return tx->commit();
+}
+
+Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_id, std::string_view folder) {
+  auto lk = store.lock();
+  auto st = lk->prepare("SELECT uid_validity FROM folder_validity WHERE account_id=?1 AND folder=?2");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return uint32_t{0};
+  db::RowReader r(*st);
+  uint32_t validity = r.u32(0);
+  return r.finish(validity);
+}
+
 Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder) {
   auto lk = store.lock();
   return delete_messages_and_bodies(lk.conn(), kFolderWhere, account_id, folder);
@@ -276,25 +311,41 @@ Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::str
 
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
                                           uint32_t limit) {
-  auto lk = store.lock();
-  auto count = lk->prepare("SELECT count(*) FROM messages WHERE account_id=?1 AND folder=?2");
-  if (!count) return fail(count.error());
-  if (auto b = count->bind_all(account_id, folder); !b) return fail(b.error());
-  if (auto more = count->step(); !more) return fail(more.error());
-  // A folder within the limit is read from the primary key alone, with no sort; only a
-  // larger one needs the date order to know which rows are the newest.
-  const bool all = count->int64(0) <= int64_t{limit};
-  auto st = lk->prepare(all ? "SELECT uid FROM messages WHERE account_id=?1 AND folder=?2"
-                            : "SELECT uid FROM messages WHERE account_id=?1 AND folder=?2 "
-                              "ORDER BY date DESC, uid DESC LIMIT ?3");
-  if (!st) return fail(st.error());
-  if (auto b = all ? st->bind_all(account_id, folder) : st->bind_all(account_id, folder, limit); !b)
-    return fail(b.error());
-  return db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
-    db::RowReader r(row);
-    uint32_t uid = r.u32(0);
-    return r.finish(uid);
-  });
+  // Read in pages, the lock taken for each page alone: a folder of 300,000 rows would
+  // otherwise keep a list of another folder waiting for the whole read. Each page goes on
+  // below the last (date, uid) of the one before, as the index orders them, so a row
+  // written between two pages is missed or seen once, never twice; the caller takes the
+  // set as what the cache held about then.
+  std::vector<uint32_t> out;
+  std::optional<std::pair<std::string, uint32_t>> after;
+  while (out.size() < limit) {
+    const auto page = static_cast<uint32_t>(std::min<std::size_t>(kUidPage, limit - out.size()));
+    auto lk = store.lock();
+    auto st = lk->prepare(newest_uids_statement(after.has_value()));
+    if (!st) return fail(st.error());
+    auto bound = after ? st->bind_all(account_id, folder, page, after->first, after->second)
+                       : st->bind_all(account_id, folder, page);
+    if (!bound) return fail(bound.error());
+    uint32_t got = 0;
+    for (;; ++got) {
+      auto more = st->step();
+      if (!more) return fail(more.error());
+      if (!*more) break;
+      db::RowReader r(*st);
+      std::string date = r.text(0);
+      uint32_t uid = r.u32(1);
+      if (auto ok = r.finish(uid); !ok) return fail(ok.error());
+      out.push_back(uid);
+      if (got + 1 == page) after.emplace(std::move(date), uid);
+    }
+    if (got < page) break;
+  }
+  return out;
+}
+
+std::string newest_uids_statement(bool after) {
+  return std::string("SELECT date, uid FROM messages WHERE account_id=?1 AND folder=?2") +
+         (after ? " AND (date, uid) < (?4, ?5)" : "") + " ORDER BY date DESC, uid DESC LIMIT ?3";
 }
 
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,

@@ -54,14 +54,30 @@ Status set_flag_for_uids(const Store& store, std::string_view account_id, std::s
 Status set_seen_local(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                       bool seen);
 
+// The flags of one cached message as the server has them now.
+struct CachedFlags {
+  uint32_t uid = 0;
+  bool seen = false;
+  bool flagged = false;
+};
+// Writes the flags of messages already cached, in one transaction; a UID the cache does not
+// hold is passed over (its header comes with a later sync), an unchanged row not written.
+Status update_flags(const Store& store, std::string_view account_id, std::string_view folder,
+                    std::span<const CachedFlags> flags);
+// The UIDVALIDITY the folder's rows were fetched under (keep_uid_validity), 0 when none is kept.
+Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_id, std::string_view folder);
+
 // One folder, newest first (date text descending, then UID descending).
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit);
-// The one cached row of (account, folder, uid), however old, or none.
-// The UIDs of a folder's `limit` newest rows (as folder_messages orders them), in no
-// particular order; reads no other column.
+// The UIDs of a folder's `limit` newest rows (as folder_messages orders them), newest
+// first; read from the folder index alone, a few thousand rows per hold of the lock.
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
                                           uint32_t limit);
+// Its statement: the first page, or (`after`) the page below ?4 (date) and ?5 (uid); the
+// page size is ?3.
+std::string newest_uids_statement(bool after);
+// The one cached row of (account, folder, uid), however old, or none.
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t uid);
 // Across all accounts, newest first: the INBOX rows, or with flagged_only the starred

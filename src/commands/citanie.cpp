@@ -1,6 +1,6 @@
 #include "commands/citanie.hpp"
 
-#include "commands/synchronizacia.hpp"
+#include "mail/body_cache.hpp"
 #include "store/accounts.hpp"
 #include "analysis/html_clean.hpp"
 #include "profile/profile_store.hpp"

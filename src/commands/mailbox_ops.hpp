@@ -1,31 +1,13 @@
-// What the mailbox commands reach beyond the store: the mail server, through the one
-// MailServer interface (see mail/mail_server.hpp for why that interface is the seam), and
-// the pass over new inbox mail. The program fills it with the IMAP server and the spam
-// pass with the mail rules; tests give a recording fake and a recording hook.
+// The mailbox use cases' reach beyond the store (mail/mailbox_ops.hpp) as the program
+// fills it: the IMAP server and the spam pass with the mail rules.
 #pragma once
 
-#include <functional>
-#include <set>
-#include <span>
-
-#include "commands/inbox_sync_lock.hpp"
-#include "mail/mail_server.hpp"
-#include "store/accounts.hpp"
-#include "store/message_summary.hpp"
-#include "store/store.hpp"
+#include "mail/mailbox_ops.hpp"
 
 namespace tarvion::app {
 
-// The spam pass and the mail rules over the inbox rows not in `cached_before`; never fails.
-using NewMailFilter = std::function<void(const Store&, const Account&, std::span<const MessageSummary> rows,
-                                         const std::set<uint32_t>& cached_before)>;
-
-struct MailboxOps {
-  MailServer& server;
-  NewMailFilter filter_new_mail;
-  // How long an INBOX sync waits for the one of the same account ahead of it.
-  std::chrono::milliseconds inbox_wait = kInboxSyncWait;
-};
+using tarvion::MailboxOps;
+using tarvion::NewMailFilter;
 
 // The IMAP server and the real new-mail pass.
 MailboxOps real_mailbox_ops();

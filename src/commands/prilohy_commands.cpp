@@ -9,7 +9,7 @@
 #include "base/utf8.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
-#include "commands/synchronizacia.hpp"
+#include "mail/body_cache.hpp"
 #include "shell/plugins.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"

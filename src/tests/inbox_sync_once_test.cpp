@@ -10,7 +10,7 @@
 #include <mutex>
 #include <thread>
 
-#include "commands/synchronizacia.hpp"
+#include "mail/folder_sync.hpp"
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store_messages.hpp"

@@ -157,5 +157,55 @@ TEST(HeaderSync, EmptyFolderSendsNoFetch) {
   EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n");
 }
 
+// A re-sync told what the cache holds asks the flags of the window, then the header
+// blocks of the UIDs the cache lacks; under another UIDVALIDITY every header comes again.
+TEST(HeaderResync, CachedUidsCostOnlyTheirFlags) {
+  const std::string block = "From: a@b.sk\r\nSubject: nova\r\nDate: Tue, 5 Mar 2024 10:20:30 +0100\r\n\r\n";
+  const std::string flags_reply = "* 10 FETCH (UID 20 FLAGS (\\Seen))\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
+                                  "* 12 FETCH (UID 22 FLAGS (\\Flagged))\r\n";
+  const CachedFolder cached{77, {20, 22}};
+  struct Row {
+    const char* what;
+    uint32_t days;
+    uint32_t validity;  // the server's
+    std::string reply;  // after SELECT
+    std::string written;
+    std::vector<uint32_t> fresh;
+    std::size_t known;
+  } rows[] = {
+      {"by position", 0, 77, flags_reply + "a2 OK\r\n" + header_fetch(11, 21, "", block) + "a3 OK\r\n",
+       "a2 FETCH 10:12 (UID FLAGS)\r\na3 UID FETCH 21 " + std::string(kHeaderFetchItems) + "\r\n", {21}, 2},
+      {"date window", 30, 77,
+       "* SEARCH 20 21 22\r\na2 OK\r\n* 10 FETCH (UID 20 FLAGS (\\Seen))\r\n"
+       "* 12 FETCH (UID 22 FLAGS (\\Flagged))\r\na3 OK\r\n" + header_fetch(11, 21, "", block) + "a4 OK\r\n",
+       "a2 UID SEARCH SINCE 09-Feb-2024\r\na3 UID FETCH 20,22 (UID FLAGS)\r\na4 UID FETCH 21 " +
+           std::string(kHeaderFetchItems) + "\r\n",
+       {21}, 2},
+      {"made anew", 0, 78,
+       header_fetch(10, 20, "", block) + header_fetch(11, 21, "", block) + header_fetch(12, 22, "", block) +
+           "a2 OK\r\n",
+       "a2 FETCH 10:12 " + std::string(kHeaderFetchItems) + "\r\n", {22, 21, 20}, 0},
+  };
+  for (const Row& r : rows) {
+    auto sc = testing::scripted_session("* 12 EXISTS\r\n* OK [UIDVALIDITY " + std::to_string(r.validity) +
+                                        "] x\r\na1 OK [READ-WRITE]\r\n" + r.reply);
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, r.days, UtcTime{1710028800, 0}, cached);
+    ASSERT_TRUE(out) << r.what << ": " << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n" + r.written) << r.what;
+    std::vector<uint32_t> fresh;
+    for (const auto& m : out->fresh) fresh.push_back(m.uid);
+    EXPECT_EQ(fresh, r.fresh) << r.what;
+    EXPECT_EQ(out->uid_validity, r.validity) << r.what;
+    ASSERT_EQ(out->known.size(), r.known) << r.what;
+    if (r.known) {
+      EXPECT_EQ(out->fresh[0].subject, "nova") << r.what;
+      EXPECT_EQ(out->known[0].uid, 20u);
+      EXPECT_TRUE(out->known[0].seen && !out->known[0].flagged) << r.what;
+      EXPECT_EQ(out->known[1].uid, 22u);
+      EXPECT_TRUE(!out->known[1].seen && out->known[1].flagged) << r.what;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace tarvion

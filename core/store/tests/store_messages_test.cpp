@@ -223,6 +223,42 @@ TEST_F(MessagesTest, NewestUidsAreThoseOfTheFolderList) {
   EXPECT_EQ(*newest_uids(store_, "nikto", "INBOX", 10), Uids{});
 }
 
+// Past one page of the read (a few thousand rows), with runs of equal dates across the
+// page ends: the same UIDs in the same order as the folder list.
+TEST_F(MessagesTest, NewestUidsAcrossPagesAreThoseOfTheFolderList) {
+  std::vector<MessageSummary> rows;
+  for (uint32_t uid = 1; uid <= 9000; ++uid)
+    rows.push_back(header(uid, "2024-03-" + std::string(uid % 3 ? "01" : "02") + "T08:00:00+00:00"));
+  seed("acc-1", "INBOX", rows);
+  for (uint32_t limit : {9000u, 9001u, 5000u, 4096u, 4097u}) {
+    auto uids = newest_uids(store_, "acc-1", "INBOX", limit);
+    ASSERT_TRUE(uids) << limit;
+    EXPECT_EQ(*uids, uids_of(*folder_messages(store_, "acc-1", "INBOX", limit))) << limit;
+  }
+}
+
+// Which UIDs a sync already holds is read from the folder index alone, with no sort.
+TEST_F(MessagesTest, NewestUidsAreReadFromTheFolderIndexAlone) {
+  for (bool after : {false, true}) {
+    std::string plan;
+    for (const auto& line : explain_plan(newest_uids_statement(after))) plan += line + "\n";
+    EXPECT_NE(plan.find("USING COVERING INDEX idx_messages_folder_newest"), std::string::npos) << plan;
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+}
+
+// The flags of cached rows are written; a UID the cache does not hold gets no row.
+TEST_F(MessagesTest, FlagUpdatesTouchOnlyCachedRows) {
+  seed("acc-1", "INBOX", {header(1, "2024-01-01"), header(2, "2024-01-02")});
+  const CachedFlags flags[] = {{1, true, true}, {2, false, false}, {3, true, false}};
+  ASSERT_TRUE(update_flags(store_, "acc-1", "INBOX", flags));
+  EXPECT_EQ(column("SELECT uid || ':' || seen || flagged FROM messages ORDER BY uid"),
+            (std::vector<std::string>{"1:11", "2:00"}));
+  EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 0u);
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
+  EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 77u);
+}
+
 TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
   auto starred = header(30, "2024-06-01T00:00:00+00:00");
   starred.flagged = true;

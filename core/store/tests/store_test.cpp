@@ -51,7 +51,7 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
                                                 "error", "pokusy", "created_at", "message_id", "bajty"}));
   EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
                          "AND name LIKE 'idx_%' ORDER BY name)"),
-            "idx_contacts_email,idx_messages_date,idx_messages_flagged_date,idx_messages_inbox_date");
+            "idx_contacts_email,idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_date");
   EXPECT_EQ(one_text(*s, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(one_text(*s, "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(one_text(*s, "PRAGMA busy_timeout"), "5000");
@@ -79,6 +79,7 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
         seen INTEGER NOT NULL DEFAULT 0, flagged INTEGER NOT NULL DEFAULT 0,
         snippet TEXT NOT NULL DEFAULT '', size INTEGER NOT NULL DEFAULT 0,
         has_attachments INTEGER NOT NULL DEFAULT 0, PRIMARY KEY (account_id, folder, uid));
+      CREATE INDEX idx_messages_date ON messages(account_id, folder, date DESC);
       CREATE TABLE bodies (account_id TEXT NOT NULL, folder TEXT NOT NULL, uid INTEGER NOT NULL,
         html TEXT, text TEXT, fetched_at TEXT NOT NULL DEFAULT (datetime('now')),
         PRIMARY KEY (account_id, folder, uid));
@@ -104,6 +105,10 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
     EXPECT_EQ(column_names(*s, "bodies").back(), "kept_signals");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM bodies WHERE kept_digest IS NULL AND kept_signals IS NULL"), "1");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "1");
+    // The folder index of an older store gives way to the one that holds the UIDs too.
+    EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE "
+                           "tbl_name='messages' AND type='index' AND name LIKE 'idx_%' ORDER BY name)"),
+              "idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_date");
     // A queued message of an older store waits as it did, with no Message-ID and no bytes yet.
     auto queued = outbox_rows(*s);
     ASSERT_TRUE(queued && queued->size() == 1u);

@@ -1,17 +1,17 @@
-#include "commands/synchronizacia.hpp"
+#include "mail/folder_sync.hpp"
 
 #include <algorithm>
 #include <limits>
 
-#include "store/accounts.hpp"
-#include "analysis/html_clean.hpp"
-#include "commands/inbox_sync_lock.hpp"
+#include "base/time_util.hpp"
+#include "mail/body_cache.hpp"
+#include "mail/inbox_sync_lock.hpp"
 #include "profile/profile_store.hpp"
+#include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
-#include "base/time_util.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 namespace {
 
@@ -20,23 +20,35 @@ uint32_t sync_days(const Store& store) {
   return profile ? profile->sync.days : kDaysWithoutProfile;
 }
 
-std::vector<uint32_t> uids_of(std::span<const MessageSummary> rows) {
+// Every UID of the window, cached before or not.
+std::vector<uint32_t> uids_of(const FolderWindow& window) {
   std::vector<uint32_t> uids;
-  uids.reserve(rows.size());
-  for (const auto& r : rows) uids.push_back(r.uid);
+  uids.reserve(window.fresh.size() + window.known.size());
+  for (const auto& r : window.fresh) uids.push_back(r.uid);
+  for (const auto& k : window.known) uids.push_back(k.uid);
   return uids;
 }
 
-// Writes one fetched batch and drops what the server no longer lists. Without a date
+// Writes one fetched window and drops what the server no longer lists. Without a date
 // window the list counts as the whole folder when it came back shorter than the page. A
 // date window saw only the mail since its first day: rows below the lowest UID it listed
 // stay, and a window with nothing in it removes nothing.
-Status store_batch(const Store& store, std::string_view account_id, std::string_view folder,
-                   std::span<const MessageSummary> headers, uint32_t page, uint32_t days) {
-  if (auto st = upsert_headers(store, account_id, folder, headers); !st) return st;
-  if (days != 0 && headers.empty()) return {};
-  const auto uids = uids_of(headers);
-  return reconcile_folder(store, account_id, folder, uids, days == 0 && headers.size() < page);
+Status store_window(const Store& store, std::string_view account_id, std::string_view folder,
+                    const FolderWindow& window, uint32_t page, uint32_t days) {
+  if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
+  if (auto st = update_flags(store, account_id, folder, window.known); !st) return st;
+  const auto uids = uids_of(window);
+  if (days != 0 && uids.empty()) return {};
+  return reconcile_folder(store, account_id, folder, uids, days == 0 && uids.size() < page);
+}
+
+// What the cache holds of the folder: the server then sends only the flags of these.
+Result<CachedFolder> cached_folder(const Store& store, std::string_view account_id, std::string_view folder) {
+  auto validity = kept_uid_validity(store, account_id, folder);
+  if (!validity) return fail(validity.error());
+  auto uids = newest_uids(store, account_id, folder, kKnownUidRows);
+  if (!uids) return fail(uids.error());
+  return CachedFolder{*validity, std::unordered_set<uint32_t>(uids->begin(), uids->end())};
 }
 
 CoreError inbox_sync_busy_error() {
@@ -44,12 +56,25 @@ CoreError inbox_sync_busy_error() {
 }
 
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
-// new ones are stored: its UIDs now name other messages.
-Status keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,
-                            std::span<const MessageSummary> headers) {
-  if (headers.empty()) return {};
-  auto kept = keep_uid_validity(store, account_id, folder, headers.front().uid_validity);
-  if (!kept) return fail(kept.error());
+// new ones are stored: its UIDs now name other messages. Answers whether it did.
+Result<bool> keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,
+                                  const FolderWindow& window) {
+  if (window.fresh.empty() && window.known.empty()) return false;
+  return keep_uid_validity(store, account_id, folder, window.uid_validity);
+}
+
+// One folder's window from the server into the cache; for the INBOX also new mail through
+// the pass. `known` is what the cache held before: after a new UIDVALIDITY none of it.
+Status sync_window(const Store& store, const MailboxOps& ops, const Account& account, std::string_view folder,
+                   const CachedFolder& cached, const FolderWindow& window, uint32_t page, uint32_t days) {
+  auto dropped = keep_folder_validity(store, account.id, folder, window);
+  if (!dropped) return fail(dropped.error());
+  if (auto st = store_window(store, account.id, folder, window, page, days); !st) return st;
+  if (folder == "INBOX") {
+    std::set<uint32_t> known;
+    if (!*dropped) known.insert(cached.uids.begin(), cached.uids.end());
+    ops.filter_new_mail(store, account, window.fresh, known);
+  }
   return {};
 }
 
@@ -79,25 +104,17 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
-  const bool inbox = folder == "INBOX";
   std::unique_lock<std::timed_mutex> one_at_a_time;
-  if (inbox) {
+  if (folder == "INBOX") {
     one_at_a_time = lock_inbox_sync(account_id, ops.inbox_wait);
     if (!one_at_a_time) return std::unexpected(inbox_sync_busy_error());
   }
-
-  auto headers = ops.server.sync_headers(**account, folder, folder_header_cap(limit, days), days);
-  if (!headers) return std::unexpected(headers.error());
-  if (auto kept = keep_folder_validity(store, account_id, folder, *headers); !kept) return std::unexpected(kept.error());
-
-  std::set<uint32_t> known;
-  if (inbox) {
-    auto set = collect_uid_set(store, account_id);
-    if (!set) return std::unexpected(set.error());
-    known = std::move(*set);
-  }
-  if (auto st = store_batch(store, account_id, folder, *headers, page, days); !st) return std::unexpected(st.error());
-  if (inbox) ops.filter_new_mail(store, **account, *headers, known);
+  auto cached = cached_folder(store, account_id, folder);
+  if (!cached) return std::unexpected(cached.error());
+  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached);
+  if (!window) return std::unexpected(window.error());
+  if (auto st = sync_window(store, ops, **account, folder, *cached, *window, page, days); !st)
+    return std::unexpected(st.error());
   if (one_at_a_time) one_at_a_time.unlock();
   return folder_messages(store, account_id, folder, page);
 }
@@ -117,17 +134,15 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
       failures.push_back(account.email + ": " + core_error_display(inbox_sync_busy_error()));
       continue;
     }
-    auto headers = ops.server.sync_headers(account, "INBOX", cap, days);
-    if (!headers) {
-      failures.push_back(account.email + ": " + core_error_display(headers.error()));
+    auto cached = cached_folder(store, account.id, "INBOX");
+    if (!cached) return std::unexpected(cached.error());
+    auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached);
+    if (!window) {
+      failures.push_back(account.email + ": " + core_error_display(window.error()));
       continue;
     }
-    if (auto kept = keep_folder_validity(store, account.id, "INBOX", *headers); !kept)
-      return std::unexpected(kept.error());
-    auto known = collect_uid_set(store, account.id);
-    if (!known) return std::unexpected(known.error());
-    if (auto st = store_batch(store, account.id, "INBOX", *headers, page, days); !st) return std::unexpected(st.error());
-    ops.filter_new_mail(store, account, *headers, *known);
+    if (auto st = sync_window(store, ops, account, "INBOX", *cached, *window, page, days); !st)
+      return std::unexpected(st.error());
   }
 
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
@@ -148,22 +163,6 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
     }
   }
   return rows;
-}
-
-std::string joined_attachment_names(const MessageDetail& detail) {
-  std::string names;
-  for (const auto& a : detail.attachments) {
-    if (!names.empty()) names += ' ';
-    names += a.name;
-  }
-  return names;
-}
-
-Status cache_clean_body(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
-                        const MessageDetail& detail) {
-  std::optional<std::string> html;
-  if (detail.html) html = sanitize_html(*detail.html);
-  return body_put(store, account_id, folder, uid, html, detail.text, joined_attachment_names(detail));
 }
 
 Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,
@@ -188,4 +187,4 @@ Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<cons
   return {};
 }
 
-}  // namespace tarvion::app
+}  // namespace tarvion

@@ -1,10 +1,10 @@
-#include "commands/inbox_sync_lock.hpp"
+#include "mail/inbox_sync_lock.hpp"
 
 #include <map>
 #include <memory>
 #include <string>
 
-namespace tarvion::app {
+namespace tarvion {
 
 std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id, std::chrono::milliseconds wait) {
   // One mutex per account id ever synced in this run; a handful, so none is dropped.
@@ -22,4 +22,4 @@ std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id, 
   return lock;
 }
 
-}  // namespace tarvion::app
+}  // namespace tarvion

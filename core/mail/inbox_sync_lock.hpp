@@ -12,7 +12,7 @@
 #include <mutex>
 #include <string_view>
 
-namespace tarvion::app {
+namespace tarvion {
 
 // Longer than one IMAP operation may take (its deadline, after a connection that may take
 // its own time-out per address), so only a sync that hangs outside IMAP is given up on.
@@ -23,4 +23,4 @@ inline constexpr std::chrono::milliseconds kInboxSyncWait{200'000};
 std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id,
                                                    std::chrono::milliseconds wait = kInboxSyncWait);
 
-}  // namespace tarvion::app
+}  // namespace tarvion

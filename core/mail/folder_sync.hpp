@@ -1,23 +1,24 @@
-// Folder synchronisation: the newest headers of a folder from the server into the
-// header cache, the vanished ones out, new inbox mail through the spam pass and the
-// rules; across all accounts' inboxes also the body prefetch of recent mail with
-// attachments.
+// Folder synchronisation: the headers of a folder from the server into the header cache,
+// the vanished ones out, new inbox mail through the spam pass and the rules; across all
+// accounts' inboxes also the body prefetch of recent mail with attachments.
+//
+// The server is told what the cache holds (its UIDVALIDITY and UIDs), so a message already
+// cached costs only its flags: only new mail brings its header block.
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <set>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
-#include "commands/mailbox_ops.hpp"
 #include "base/core_error.hpp"
+#include "mail/mailbox_ops.hpp"
 #include "store/message_summary.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 inline constexpr uint32_t kDefaultPageSize = 100;
 inline constexpr uint32_t kKnownUidRows = 100000;
@@ -46,12 +47,4 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
 Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,
                        uint32_t window_days);
 
-// The attachment names joined by single blanks.
-std::string joined_attachment_names(const MessageDetail& detail);
-
-// Caches a body fetched from the server, its HTML cleaned first (no reader of the body cache
-// ever gets the HTML as received), with its attachment names.
-Status cache_clean_body(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
-                        const MessageDetail& detail);
-
-}  // namespace tarvion::app
+}  // namespace tarvion
