@@ -33,6 +33,7 @@
 
 #include "bench_util.hpp"
 #include "inbox_seed.hpp"
+#include "index_fill.hpp"
 #include "mail/folder_sync.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "mail/imap_mail_server.hpp"
@@ -174,13 +175,17 @@ void print_waits(const char* what, const Waits& w, double plain) {
               what, w.ms.size(), w.worst(), w.p99(), plain);
 }
 
-void bench_size(int count, const fs::path& root, const TlsConfig& raw_config) {
+void bench_size(int count, const fs::path& root) {
   const fs::path dir = root / std::to_string(count);
   auto t = Clock::now();
   seed_inbox(dir / "seed", count);
   DovecotPeer peer(dir, dir / "seed");
   if (!peer.ok()) std::exit(1);
   const auto& env = peer.env;
+  // Built once the peer's test CA is the trusted one.
+  auto built = build_tls_config(TlsConfigKind::Imap);
+  if (!built) std::fprintf(stderr, "TLS configuration\n"), std::exit(1);
+  const TlsConfig& raw_config = *built;
   std::printf("\n%d messages in the Dovecot INBOX (seeded in %.1f s)\n", count, ms_since(t) / 1000);
 
   auto opened = open_store(dir / "tarvion.sqlite");
@@ -204,8 +209,7 @@ void bench_size(int count, const fs::path& root, const TlsConfig& raw_config) {
     std::fprintf(stderr, "first sync\n"), std::exit(1);
   std::printf("  first sync of all %d headers %.1f s (Dovecot indexing included)\n", count, ms_since(t) / 1000);
   fill_other(*store, id, 2 * count);
-  for (;;)
-    if (auto done = search_index_fill_step(*store); !done || *done) break;
+  (void)index_all(*store);
 
   const uint32_t window = folder_header_cap(std::nullopt, 0);
   const uint32_t first = count > static_cast<int>(window) ? count - window + 1 : 1;
@@ -266,12 +270,10 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atoi(argv[i]));
   if (sizes.empty()) sizes = {10'000, 100'000};
   vault_use_backend(std::make_shared<MemoryCredentials>());
-  auto raw_config = build_tls_config(TlsConfigKind::Imap);
-  if (!raw_config) return std::fprintf(stderr, "TLS configuration\n"), 1;
   std::printf("re-sync of a cached INBOX and a folder list's wait, each beside its floor of the same run\n");
   std::printf("load average: %s\n", load_average().c_str());
   const fs::path root = fs::temp_directory_path() / ("tarvion-resync-bench-" + std::to_string(::getpid()));
-  for (int n : sizes) bench_size(n, root, *raw_config);
+  for (int n : sizes) bench_size(n, root);
   fs::remove_all(root);
   return 0;
 }

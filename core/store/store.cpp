@@ -13,6 +13,7 @@
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -259,8 +260,9 @@ Result<db::Connection> open_connection(const std::filesystem::path& path, bool e
 }  // namespace
 
 // Indexes what the index does not hold yet (an older cache, newly synced headers) in
-// small batches, each under the store's lock, with a pause between them so that waiting
-// operations get the lock first, and looks again a quarter of a second after it found
+// small batches, each under the store's lock, with a pause between them as long as the
+// batch (so that waiting operations get the lock first, and the store is free at least
+// half the time), and looks again a quarter of a second after it found
 // nothing left. An error is written to standard error and tried again after a few
 // seconds; the third one in a row stops it: the search then keeps working with more
 // candidates (or without the index), and the next start tries again.
@@ -275,16 +277,24 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     std::condition_variable_any idle;
     int failures = 0;
     while (!stop.stop_requested()) {
+      const auto started = std::chrono::steady_clock::now();
       auto done = search_index_fill_step(s);
+      const auto held = std::chrono::steady_clock::now() - started;
       if (!done) {
         std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
         if (++failures == 3) return;
       } else {
         failures = 0;
       }
-      auto pause = !done ? 5000 : *done ? 250 : 2;
+      // Between batches the store stays free at least as long as the batch held it: a
+      // waiting operation is only woken when the lock is let go, and on a busy machine it
+      // may not run for a while; a pause of a fixed 2 ms let the filler take the lock
+      // again first, batch after batch, and a folder list waited for close to a second.
+      const auto pause = !done ? std::chrono::milliseconds(5000)
+                         : *done ? std::chrono::milliseconds(250)
+                                 : std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), held);
       std::unique_lock lk(m);
-      idle.wait_for(lk, stop, std::chrono::milliseconds(pause), [] { return false; });
+      idle.wait_for(lk, stop, pause, [] { return false; });
     }
   });
 }
