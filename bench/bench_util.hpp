@@ -10,6 +10,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace tarvion::bench {
@@ -35,13 +36,18 @@ inline std::string load_average() {
   return one + " " + five + " " + fifteen;
 }
 inline void reset_peak() { std::ofstream("/proc/self/clear_refs") << "5"; }
-inline double peak_mib() {
+// One kB figure of /proc/self/status ("VmHWM:", "VmRSS:"), in MiB.
+inline double status_mib(std::string_view field) {
   std::ifstream in("/proc/self/status");
   std::string line;
   while (std::getline(in, line))
-    if (line.starts_with("VmHWM:")) return std::stod(line.substr(6)) / 1024.0;
+    if (line.starts_with(field)) return std::stod(line.substr(field.size())) / 1024.0;
   return 0;
 }
+inline double peak_mib() { return status_mib("VmHWM:"); }
+
+// The resident size now, in MiB (a peak is read beside it, to show what one step added).
+inline double resident_mib() { return status_mib("VmRSS:"); }
 
 inline std::map<std::string, std::string> read_env(const std::filesystem::path& file) {
   std::map<std::string, std::string> env;

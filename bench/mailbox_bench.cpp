@@ -12,6 +12,11 @@
 // lists, many links, ...; see hostile_html.hpp), each opened with get_message beside the
 // raw floor of the same message. Goal: every one within 400 ms, the fetch included.
 //
+// Then a big message on its own (folder "Velka": a 1.5 MB HTML table and a 4 MB PDF, about
+// 8 MB as sent), opened twice beside the raw fetch of the same bytes: the second opening
+// must reuse what the first did. Each with the answer's JSON writing and the peak memory
+// growth beside the message size.
+//
 // Then three accounts on a mailbox of 10,000 messages, the first sync with an empty cache
 // (cold) and the second over a full one (warm), each with its time and the peak memory.
 //
@@ -36,11 +41,11 @@
 #include <vector>
 
 #include "analysis/html_clean.hpp"
-#include "analysis/overenie.hpp"
-#include "commands/citanie.hpp"
-#include "commands/reading_digest.hpp"
+#include "analysis/sprava.hpp"
 #include "mail/body_cache.hpp"
 #include "mail/folder_sync.hpp"
+#include "reading/open_message.hpp"
+#include "reading/reading_digest.hpp"
 #include "bench_util.hpp"
 #include "base/base64.hpp"
 #include "guard/spam.hpp"
@@ -100,6 +105,40 @@ void seed_hostile(const fs::path& dir, const std::vector<HostileHtml>& cases) {
     const std::string b64 = base64_encode(cases[i].html);
     for (size_t at = 0; at < b64.size(); at += 76) f << b64.substr(at, 76) << "\n";
   }
+}
+
+constexpr const char* kBigFolder = "Velka";
+
+// A base64 body part with lines of 76.
+void base64_part(std::ofstream& f, const std::string& bytes) {
+  const std::string b64 = base64_encode(bytes);
+  for (size_t at = 0; at < b64.size(); at += 76) f << b64.substr(at, 76) << "\n";
+}
+
+// The big message: an HTML table of about 1.5 MB and a PDF-like attachment of 4 MB.
+void seed_big(const fs::path& dir) {
+  fs::create_directories(dir);
+  std::string html = "<html><body><table border=1 cellpadding=2>";
+  for (int i = 0; html.size() < 1'500'000; ++i)
+    html += "<tr><td>" + std::to_string(i) + "</td><td>Položka č. " + std::to_string(i) +
+            "</td><td align=right>" + std::to_string(i * 7 % 1000) + ",50 EUR</td><td><a href=\"https://obchod.example/" +
+            std::to_string(i) + "\">detail</a></td></tr>\n";
+  html += "</table></body></html>";
+  std::string pdf = "%PDF-1.4\n";
+  for (uint32_t x = 1; pdf.size() < 4 * 1024 * 1024;) {
+    x = x * 1664525u + 1013904223u;
+    pdf += static_cast<char>(x >> 24);
+  }
+  std::ofstream f(dir / "000001.eml", std::ios::binary);
+  f << "From: Uctaren <faktury@obchod.example>\nTo: tarvion@example.test\nSubject: Vyuctovanie\n"
+    << "Date: 30 Nov 2026 12:00:00 +0100\nMessage-ID: <velka@obchod.example>\nMIME-Version: 1.0\n"
+    << "Content-Type: multipart/mixed; boundary=hranica\n\n--hranica\n"
+    << "Content-Type: text/html; charset=utf-8\nContent-Transfer-Encoding: base64\n\n";
+  base64_part(f, html);
+  f << "--hranica\nContent-Type: application/pdf; name=vyuctovanie.pdf\n"
+    << "Content-Disposition: attachment; filename=vyuctovanie.pdf\nContent-Transfer-Encoding: base64\n\n";
+  base64_part(f, pdf);
+  f << "--hranica--\n";
 }
 
 struct Split {
@@ -207,7 +246,7 @@ void bench_open(const Store& store, const fs::path& store_path, const app::Mailb
     print_split(road_open(store, account_id, uid), raw_first);
   }
   auto t = Clock::now();
-  auto first = app::get_message(store, ops, account_id, "INBOX", uid);
+  auto first = open_message(store, ops.server, account_id, "INBOX", uid);
   const double first_ms = ms_since(t);
   if (!first) std::fprintf(stderr, "get_message: %s\n", core_error_display(first.error()).c_str()), std::exit(1);
   const std::string first_json = nlohmann::ordered_json(*first).dump();
@@ -215,7 +254,7 @@ void bench_open(const Store& store, const fs::path& store_path, const app::Mailb
   auto account = account_get(store, account_id);
   auto received = ops.server.fetch_body(**account, "INBOX", uid, true);
   if (!received) std::fprintf(stderr, "fetch\n"), std::exit(1);
-  const std::string digest = app::reading_digest(*received);
+  const std::string digest = reading_digest(*received);
   auto same = [&](const Result<MessageDetail>& d) {
     if (!d || nlohmann::ordered_json(*d).dump() != first_json)
       std::fprintf(stderr, "get_message answered differently\n"), std::exit(1);
@@ -227,7 +266,7 @@ void bench_open(const Store& store, const fs::path& store_path, const app::Mailb
     raw_splits.push_back(raw_open(a, user, password, uid, *raw_config));
     floor.push_back(ms_since(t));
     t = Clock::now();
-    auto d = app::get_message(store, ops, account_id, "INBOX", uid);
+    auto d = open_message(store, ops.server, account_id, "INBOX", uid);
     warm.push_back(ms_since(t));
     same(d);
     {
@@ -235,7 +274,7 @@ void bench_open(const Store& store, const fs::path& store_path, const app::Mailb
       auto again = open_store(store_path);
       if (!again) std::fprintf(stderr, "store\n"), std::exit(1);
       t = Clock::now();
-      auto r = app::get_message(*again, ops, account_id, "INBOX", uid);
+      auto r = open_message(*again, ops.server, account_id, "INBOX", uid);
       reopened.push_back(ms_since(t));
       same(r);
     }
@@ -306,7 +345,7 @@ void bench_hostile(const Store& store, const app::MailboxOps& ops, const std::st
       forget_kept(store);
       auto t = Clock::now();
       const double c = thread_cpu_ms();
-      auto d = app::get_message(store, ops, account_id, kHostileFolder, uid);
+      auto d = open_message(store, ops.server, account_id, kHostileFolder, uid);
       const double ms = ms_since(t), cpu = thread_cpu_ms() - c;
       if (!d) std::fprintf(stderr, "get_message: %s\n", core_error_display(d.error()).c_str()), std::exit(1);
       if (r == 0) {
@@ -329,6 +368,42 @@ void bench_hostile(const Store& store, const app::MailboxOps& ops, const std::st
   std::printf("  %d of %zu over 400 ms\n", over, cases.size());
 }
 
+// The big message opened twice (what the first kept is forgotten before the first only),
+// beside the raw fetch of the same bytes; the answer's JSON writing and the peak memory
+// growth of each opening beside the message size.
+void bench_big(const Store& store, const app::MailboxOps& ops, const std::string& account_id, const Account& a,
+               const std::string& user, const std::string& password) {
+  constexpr int kRuns = 3;
+  auto raw_config = build_tls_config(TlsConfigKind::Imap);
+  if (!raw_config) std::fprintf(stderr, "TLS configuration\n"), std::exit(1);
+  std::vector<double> floor;
+  size_t bytes = 0;
+  for (int r = 0; r < kRuns; ++r) {
+    auto t = Clock::now();
+    bytes = raw_open(a, user, password, 1, *raw_config, kBigFolder).html;
+    floor.push_back(ms_since(t));
+  }
+  const double f = median(floor);
+  std::printf("a big message (%.1f MB as fetched: a 1.5 MB HTML table, a 4 MB PDF), opened twice\n", bytes / 1e6);
+  std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median of %d: %.1f ms\n", kRuns, f);
+  forget_kept(store);
+  for (const char* which : {"first", "second"}) {
+    const double before = resident_mib();
+    reset_peak();
+    auto t = Clock::now();
+    auto d = open_message(store, ops.server, account_id, kBigFolder, 1);
+    const double ms = ms_since(t);
+    if (!d) std::fprintf(stderr, "get_message: %s\n", core_error_display(d.error()).c_str()), std::exit(1);
+    t = Clock::now();
+    const std::string json = nlohmann::ordered_json(*d).dump();
+    const double json_ms = ms_since(t);
+    const double grew = peak_mib() - before;
+    std::printf("  %-6s open %8.1f ms = %5.2fx the floor; its JSON answer (%.1f MB) %6.1f ms; "
+                "peak +%.1f MiB = %.2fx the message\n",
+                which, ms, ms / f, json.size() / 1e6, json_ms, grew, grew * 1048576.0 / static_cast<double>(bytes));
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -343,6 +418,7 @@ int main(int argc, char** argv) {
   seed(root / "seed", messages);
   const std::vector<HostileHtml> hostile = hostile_html(kHostileHtmlBytes);
   seed_hostile(root / "seed" / kHostileFolder, hostile);
+  seed_big(root / "seed" / kBigFolder);
   std::optional<DovecotPeer> peer;
   peer.emplace(root, root / "seed");
   if (!peer->ok()) return 1;
@@ -372,6 +448,7 @@ int main(int argc, char** argv) {
     if (!hostile_only)
       bench_open(*store, root / "t.sqlite", ops, first_id, a, env["USER"], env["PASSWORD"], big_uid, first_split);
     bench_hostile(*store, ops, first_id, a, env["USER"], env["PASSWORD"], hostile);
+    bench_big(*store, ops, first_id, a, env["USER"], env["PASSWORD"]);
   }
   if (open_only || hostile_only) {
     peer.reset();

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "analysis/html_clean.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 #include "guard/spam.hpp"
 
 namespace {

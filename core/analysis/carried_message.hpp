@@ -4,7 +4,7 @@
 // sender: only the outer message was delivered and verified.
 #pragma once
 
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 
 typedef struct _GMimeObject GMimeObject;
 

@@ -9,7 +9,7 @@
 #include <string_view>
 
 #include "base/gobject_ptr.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 
 typedef struct _GMimeMessage GMimeMessage;
 typedef struct _GMimeObject GMimeObject;

@@ -164,4 +164,15 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
   return v;
 }
 
+void to_json(nlohmann::ordered_json& j, const SenderVerification& v) {
+  j = nlohmann::ordered_json{{"spf", v.spf},
+                             {"dkim", v.dkim},
+                             {"dmarc", v.dmarc},
+                             {"zdroj", v.zdroj},
+                             {"reply_to", v.reply_to},
+                             {"nezhoda_reply_to", v.nezhoda_reply_to},
+                             {"meno_ina_adresa", v.meno_ina_adresa},
+                             {"varovania", v.varovania}};
+}
+
 }  // namespace tarvion

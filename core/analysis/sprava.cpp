@@ -12,7 +12,7 @@
 #include "analysis/gmime_setup.hpp"
 #include "base/gobject_ptr.hpp"
 #include "analysis/mime_message.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 #include "analysis/utf16_text.hpp"
 #include "base/time_util.hpp"
 #include "base/unicode_text.hpp"
@@ -330,19 +330,17 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
   return d;
 }
 
-void to_json(nlohmann::ordered_json& j, const AttachmentInfo& a) {
-  j = nlohmann::ordered_json{{"name", a.name}, {"mime", a.mime}, {"size", a.size}};
+std::string joined_attachment_names(const MessageDetail& detail) {
+  std::string names;
+  for (const auto& a : detail.attachments) {
+    if (!names.empty()) names += ' ';
+    names += a.name;
+  }
+  return names;
 }
 
-void to_json(nlohmann::ordered_json& j, const SenderVerification& v) {
-  j = nlohmann::ordered_json{{"spf", v.spf},
-                             {"dkim", v.dkim},
-                             {"dmarc", v.dmarc},
-                             {"zdroj", v.zdroj},
-                             {"reply_to", v.reply_to},
-                             {"nezhoda_reply_to", v.nezhoda_reply_to},
-                             {"meno_ina_adresa", v.meno_ina_adresa},
-                             {"varovania", v.varovania}};
+void to_json(nlohmann::ordered_json& j, const AttachmentInfo& a) {
+  j = nlohmann::ordered_json{{"name", a.name}, {"mime", a.mime}, {"size", a.size}};
 }
 
 void to_json(nlohmann::ordered_json& j, const SpamVerdict& v) {

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 #include "store/store.hpp"
 
 namespace tarvion {

@@ -7,7 +7,7 @@
 #include "base/ascii.hpp"
 #include "store/device_settings.hpp"
 #include "mail/imap_mail_server.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 #include "profile/profile_store.hpp"
 #include "mail/recipients.hpp"
 #include "guard/rules.hpp"

@@ -7,15 +7,6 @@
 
 namespace tarvion {
 
-std::string joined_attachment_names(const MessageDetail& detail) {
-  std::string names;
-  for (const auto& a : detail.attachments) {
-    if (!names.empty()) names += ' ';
-    names += a.name;
-  }
-  return names;
-}
-
 Status cache_clean_body(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                         const MessageDetail& detail) {
   std::optional<std::string> html;

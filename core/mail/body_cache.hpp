@@ -6,14 +6,11 @@
 #include <string>
 #include <string_view>
 
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 #include "base/core_error.hpp"
 #include "store/store.hpp"
 
 namespace tarvion {
-
-// The attachment names joined by single blanks.
-std::string joined_attachment_names(const MessageDetail& detail);
 
 Status cache_clean_body(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                         const MessageDetail& detail);

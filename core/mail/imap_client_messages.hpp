@@ -19,7 +19,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "tarvion/imap/client.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 
 typedef struct _GMimeObject GMimeObject;
 

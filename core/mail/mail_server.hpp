@@ -20,7 +20,7 @@
 #include "mail/imap_client_messages.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "mail/imap_server_search.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 #include "store/message_summary.hpp"
 
 namespace tarvion {

@@ -4,7 +4,7 @@
 #include <tuple>
 
 #include "app.hpp"
-#include "commands/citanie.hpp"
+#include "reading/open_message.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_ops.hpp"
@@ -75,7 +75,7 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto uid = inv.args.required<uint32_t>("uid");
     if (!uid) return std::unexpected(uid.error());
-    auto detail = get_message(store, real_mailbox_ops(), id, folder, *uid);
+    auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid);
     if (!detail) return failed(detail.error());
     return Json(*detail);
   });

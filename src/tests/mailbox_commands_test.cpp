@@ -7,7 +7,6 @@
 #include <memory>
 
 #include "analysis/html_clean.hpp"
-#include "commands/citanie.hpp"
 #include "commands/prilohy_commands.hpp"
 #include "mail/inbox_sync_lock.hpp"
 #include "mail/folder_sync.hpp"
@@ -15,6 +14,7 @@
 #include "support/temp_dir.hpp"
 #include "store/accounts.hpp"
 #include "profile/profile_store.hpp"
+#include "reading/open_message.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
 #include "store/store_written_addresses.hpp"
@@ -250,7 +250,7 @@ TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
   fake.detail.from = "Jana <jana@example.test>";
   fake.detail.html = "<b>tučné</b><script>zle()</script>";
   fake.detail.attachments = {AttachmentInfo{"x.pdf", "application/pdf", 3}};
-  auto d = get_message(store, fake.ops(), a.id, "INBOX", 7);
+  auto d = open_message(store, fake, a.id, "INBOX", 7);
   ASSERT_TRUE(d) << core_error_display(d.error());
   EXPECT_EQ(fake.fetched, (std::vector<std::pair<uint32_t, bool>>{{7, false}}));
   EXPECT_EQ(d->html->find("script"), std::string::npos);
@@ -263,7 +263,7 @@ TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
   EXPECT_TRUE(j.contains("overenie"));
 
   fake.fail = imap_error("správa na serveri neexistuje (uid sa zmenil?)");
-  auto gone = get_message(store, fake.ops(), a.id, "INBOX", 8);
+  auto gone = open_message(store, fake, a.id, "INBOX", 8);
   ASSERT_FALSE(gone);
   EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
   EXPECT_FALSE(*body_get(store, a.id, "INBOX", 8));
@@ -297,7 +297,7 @@ TEST_F(MailboxCommands, GetMessageSpamAnswerIsNullOnlyWithoutPointsAndReasons) {
     fake.detail.subject = c.subject;
     fake.detail.from = "Jana <jana@example.test>";
     fake.detail.text = "Dobrý deň.";
-    auto d = get_message(store, fake.ops(), a.id, "INBOX", 7);
+    auto d = open_message(store, fake, a.id, "INBOX", 7);
     ASSERT_TRUE(d) << c.what;
     EXPECT_EQ(nlohmann::ordered_json(*d)["spam"].dump(), c.spam) << c.what;
   }
@@ -333,7 +333,7 @@ TEST_F(MailboxCommands, GetMessageJudgesTheCachedSenderNotTheFromText) {
   for (const auto& c : cases) {
     fake.detail.from = c.from_text;
     fake.detail.from_email = c.from_email;
-    auto d = get_message(store, fake.ops(), a.id, "INBOX", c.uid);
+    auto d = open_message(store, fake, a.id, "INBOX", c.uid);
     ASSERT_TRUE(d && d->spam) << c.what;
     const auto& reasons = d->spam->dovody;
     EXPECT_EQ(std::find(reasons.begin(), reasons.end(), known_reason) != reasons.end(), c.known) << c.what;
@@ -393,7 +393,7 @@ TEST_F(MailboxCommands, GetMessageReopenedAnswersAsAFreshCleaning) {
     store.close();
     store = *open_store(tmp.path() / "t.sqlite");
     cleanings = 0;
-    auto reopened = get_message(store, fake.ops(), a.id, "INBOX", 7, counting);
+    auto reopened = open_message(store, fake, a.id, "INBOX", 7, counting);
     ASSERT_TRUE(reopened) << c.what;
     EXPECT_EQ(cleanings, c.cleaned ? 1 : 0) << c.what;
     const auto kept = *body_get(store, a.id, "INBOX", 7);
@@ -401,7 +401,7 @@ TEST_F(MailboxCommands, GetMessageReopenedAnswersAsAFreshCleaning) {
     // The reference: the same message with nothing kept.
     ASSERT_TRUE(store.lock()->execute("UPDATE bodies SET kept_digest=NULL, kept_signals=NULL"));
     cleanings = 0;
-    auto fresh = get_message(store, fake.ops(), a.id, "INBOX", 7, counting);
+    auto fresh = open_message(store, fake, a.id, "INBOX", 7, counting);
     ASSERT_TRUE(fresh) << c.what;
     EXPECT_EQ(cleanings, c.html ? 1 : 0) << c.what;
     EXPECT_EQ(nlohmann::ordered_json(*reopened).dump(), nlohmann::ordered_json(*fresh).dump()) << c.what;
@@ -424,10 +424,10 @@ TEST_F(MailboxCommands, GetMessageCleansAgainAfterAnotherWriterReplacedTheBody) 
     return sanitize_html(html);
   }};
   fake.detail.html = "<p>prvé</p><script>x()</script>";
-  ASSERT_TRUE(get_message(store, fake.ops(), a.id, "INBOX", 7, counting));
+  ASSERT_TRUE(open_message(store, fake, a.id, "INBOX", 7, counting));
   // No names were found, so the filler fetches the message: first the same one.
   ASSERT_EQ(*doplnit_nazvy_priloh(store, fake.ops(), std::nullopt), 1u);
-  ASSERT_TRUE(get_message(store, fake.ops(), a.id, "INBOX", 7, counting));
+  ASSERT_TRUE(open_message(store, fake, a.id, "INBOX", 7, counting));
   EXPECT_EQ(cleanings, 1);
   // Then another body with its attachment's name.
   const MessageDetail first = fake.detail;
@@ -436,7 +436,7 @@ TEST_F(MailboxCommands, GetMessageCleansAgainAfterAnotherWriterReplacedTheBody) 
   ASSERT_EQ(*doplnit_nazvy_priloh(store, fake.ops(), std::nullopt), 1u);
   ASSERT_EQ((*body_get(store, a.id, "INBOX", 7))->html, "<p>druhé</p>");
   fake.detail = first;
-  auto d = get_message(store, fake.ops(), a.id, "INBOX", 7, counting);
+  auto d = open_message(store, fake, a.id, "INBOX", 7, counting);
   ASSERT_TRUE(d);
   EXPECT_EQ(cleanings, 2);
   EXPECT_EQ(d->html, "<p>prvé</p>");

@@ -2,7 +2,7 @@
 
 #include "analysis/encoded_words.hpp"
 #include "analysis/mime_message.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 
 namespace tarvion {
 namespace {

@@ -4,7 +4,7 @@
 #include <sstream>
 
 #include "analysis/html_clean.hpp"
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 
 namespace tarvion {
 

@@ -1,17 +1,16 @@
-#include "commands/citanie.hpp"
+#include "reading/open_message.hpp"
 
-#include "mail/body_cache.hpp"
-#include "store/accounts.hpp"
 #include "analysis/html_clean.hpp"
-#include "profile/profile_store.hpp"
+#include "analysis/inline_images.hpp"
 #include "guard/content_signals_json.hpp"
 #include "guard/spam.hpp"
-#include "analysis/inline_images.hpp"
-#include "commands/reading_digest.hpp"
+#include "profile/profile_store.hpp"
+#include "reading/reading_digest.hpp"
+#include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 namespace {
 
@@ -25,13 +24,13 @@ std::string verdict_sender(const Store& store, std::string_view account_id, std:
 
 }  // namespace
 
-Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
-                                  std::string_view folder, uint32_t uid, const ReadSeams& seams) {
+Result<MessageDetail> open_message(const Store& store, MailServer& server, std::string_view account_id,
+                                   std::string_view folder, uint32_t uid, const ReadSeams& seams) {
   auto account = account_get(store, account_id);
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(account_missing_error());
 
-  auto detail = ops.server.fetch_body(**account, folder, uid, false);
+  auto detail = server.fetch_body(**account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
   // The HTML as received is kept nowhere: the body row holds only its digest beside the
   // cleaned HTML. What was kept for this very message is used; a failed read of it only
@@ -74,4 +73,4 @@ Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std
   return detail;
 }
 
-}  // namespace tarvion::app
+}  // namespace tarvion

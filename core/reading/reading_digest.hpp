@@ -8,9 +8,9 @@
 
 #include <string>
 
-#include "analysis/overenie.hpp"
+#include "analysis/sprava.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // Part of every digest: raise it whenever the cleaner, the cid: substitution or the
 // content rules answer differently for the same message (a test pins their answers to a
@@ -20,4 +20,4 @@ inline constexpr int kReadingVersion = 1;
 // 64 lower-case hexadecimal digits of a SHA-256.
 std::string reading_digest(const MessageDetail& received);
 
-}  // namespace tarvion::app
+}  // namespace tarvion

@@ -4,16 +4,16 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 
-#include "commands/mailbox_ops.hpp"
-#include <functional>
+#include "analysis/sprava.hpp"
 #include "base/core_error.hpp"
-#include "analysis/overenie.hpp"
+#include "mail/mail_server.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // What opening a message may be given in place of its own parts (tests count the work).
 struct ReadSeams {
@@ -24,7 +24,7 @@ struct ReadSeams {
 // The cleaned HTML and the verdict's content signals are kept beside the body row with the
 // digest of the message as received (reading_digest.hpp); a message that comes again
 // with the same digest, in this run or a later one, is answered from them without cleaning.
-Result<MessageDetail> get_message(const Store& store, const MailboxOps& ops, std::string_view account_id,
-                                  std::string_view folder, uint32_t uid, const ReadSeams& seams = {});
+Result<MessageDetail> open_message(const Store& store, MailServer& server, std::string_view account_id,
+                                   std::string_view folder, uint32_t uid, const ReadSeams& seams = {});
 
-}  // namespace tarvion::app
+}  // namespace tarvion

@@ -1,4 +1,4 @@
-#include "commands/reading_digest.hpp"
+#include "reading/reading_digest.hpp"
 
 #include <openssl/evp.h>
 
@@ -9,7 +9,7 @@
 
 #include "base/ascii.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 namespace {
 
@@ -49,4 +49,4 @@ std::string reading_digest(const MessageDetail& received) {
   return lower_hex(std::string_view(reinterpret_cast<const char*>(md.data()), len));
 }
 
-}  // namespace tarvion::app
+}  // namespace tarvion

@@ -8,11 +8,11 @@
 #include "analysis/html_clean.hpp"
 #include "base/ascii.hpp"
 #include "analysis/inline_images.hpp"
-#include "commands/reading_digest.hpp"
+#include "reading/reading_digest.hpp"
 #include "guard/content_signals_json.hpp"
 #include "guard/spam.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 namespace {
 
 // The digest tells the texts apart by their place and presence, and sees the inline images.
@@ -91,4 +91,4 @@ TEST(ReadingDigest, VersionPinsTheAnswersItKeeps) {
 }
 
 }  // namespace
-}  // namespace tarvion::app
+}  // namespace tarvion
