@@ -60,7 +60,7 @@ TEST(Start, NativeWindowShowsThePageAndEndsWithZeroWhenClosed) {
   std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' XDG_CACHE_HOME='" +
                     (tmp / "cache").string() + "' TARVION_TEST_CLOSE_AFTER_COMMAND='*' ";
   // The page calls a command once it runs; the seam closes the window after the answer.
-  Outcome o = run("timeout 90 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
+  Outcome o = run("timeout 280 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
   EXPECT_EQ(o.exit_code, 0) << o.err;
   EXPECT_TRUE(fs::exists(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite"));
   EXPECT_TRUE(fs::is_directory(tmp / "data" / "sk.tarvion.mail" / "webview"));
@@ -83,7 +83,7 @@ TEST(Start, WindowStartsWithoutASecretService) {
     TempDir tmp(c.name);
     std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' XDG_CACHE_HOME='" +
                       (tmp / "cache").string() + "' TARVION_TEST_CLOSE_AFTER_COMMAND='*' ";
-    Outcome o = run("timeout 90 " + c.prefix + xvfb() + env + "'" + kProgram + "'", tmp.path());
+    Outcome o = run("timeout 280 " + c.prefix + xvfb() + env + "'" + kProgram + "'", tmp.path());
     EXPECT_EQ(o.exit_code, 0) << o.err;
     EXPECT_TRUE(fs::exists(tmp / "data" / "sk.tarvion.mail" / "tarvion.sqlite"));
   }
@@ -265,7 +265,7 @@ TEST(Start, NativeWindowStaysOpenOnADamagedDatabase) {
   std::ofstream(tmp / "data" / kDbInData, std::ios::binary) << std::string(8192, 'x');
   std::string env = "env XDG_DATA_HOME='" + (tmp / "data").string() + "' XDG_CACHE_HOME='" + (tmp / "cache").string() +
                     "' TARVION_TEST_CLOSE_AFTER_COMMAND=stav_spustenia ";
-  Outcome o = run("timeout 90 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
+  Outcome o = run("timeout 280 " + xvfb() + env + "'" + kProgram + "'", tmp.path());
   EXPECT_EQ(o.exit_code, 101) << o.err;
   EXPECT_NE(o.err.find("databáza sa nedá otvoriť: "), std::string::npos) << o.err;
   EXPECT_EQ(slurp(tmp / "data" / kDbInData), std::string(8192, 'x'));
@@ -341,7 +341,8 @@ void close_window_with_page(CloseRun& run, const std::string& script) {
                    }),
                    window);
   webkit_web_view_load_html(view, html.c_str(), "about:blank");
-  guint guard = g_timeout_add_seconds(30, +[](gpointer) -> gboolean {
+  // A guard for a window that never closes, not a measure: a busy machine takes its time.
+  guint guard = g_timeout_add_seconds(90, +[](gpointer) -> gboolean {
     gtk_main_quit();
     return G_SOURCE_REMOVE;
   }, nullptr);
@@ -356,7 +357,7 @@ TEST(Start, ClosingTheWindowWaitsForThePageToSendWhatItHolds) {
     if (!have("xvfb-run")) GTEST_SKIP() << "xvfb-run is missing";
     TempDir tmp("closeflush");
     std::string self = fs::read_symlink("/proc/self/exe").string();
-    Outcome o = run("timeout 90 " + xvfb() + "env TARVION_CLOSE_FLUSH_CHILD=1 XDG_CACHE_HOME='" + (tmp / "cache").string() +
+    Outcome o = run("timeout 280 " + xvfb() + "env TARVION_CLOSE_FLUSH_CHILD=1 XDG_CACHE_HOME='" + (tmp / "cache").string() +
                         "' XDG_DATA_HOME='" + (tmp / "data").string() + "' '" + self +
                         "' --gtest_filter=Start.ClosingTheWindowWaitsForThePageToSendWhatItHolds",
                     tmp.path());
