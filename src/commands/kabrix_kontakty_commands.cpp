@@ -9,7 +9,7 @@
 #include "app.hpp"
 #include "base/json_write.hpp"
 #include "commands/commands.hpp"
-#include "commands/kabrix_lokalne.hpp"
+#include "companion/pairing_local.hpp"
 #include "commands/kontakty.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "kabrix/kabrix_kontakty_api.hpp"

@@ -9,11 +9,10 @@
 #include <string>
 #include <string_view>
 
+#include "companion/pairing_local.hpp"
 #include "kabrix/kabrix_zariadenia.hpp"
 
 namespace tarvion::app {
-
-inline constexpr std::string_view kKabrixNotifSetting = "kabrix_notif_since";
 
 // The stored watermark: an optional sign and digits within signed 64 bits; anything else
 // (no value included) is 0.

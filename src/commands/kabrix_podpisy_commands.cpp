@@ -9,7 +9,7 @@
 #include "analysis/html_clean.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
-#include "commands/kabrix_lokalne.hpp"
+#include "companion/pairing_local.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "kabrix/kabrix_podpisy_api.hpp"
 #include "profile/profile_store.hpp"

@@ -10,7 +10,7 @@
 #include "base/json_write.hpp"
 #include "base/utf8.hpp"
 #include "commands/commands.hpp"
-#include "commands/kabrix_lokalne.hpp"
+#include "companion/pairing_local.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/prilohy_commands.hpp"
 #include "analysis/prilohy.hpp"

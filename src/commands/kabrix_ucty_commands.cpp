@@ -1,5 +1,5 @@
 #include "commands/kabrix_ucty_commands.hpp"
-#include "commands/kabrix_lokalne.hpp"
+#include "companion/pairing_local.hpp"
 
 #include <algorithm>
 #include <optional>

@@ -12,6 +12,7 @@
 #include "dispatch.hpp"
 #include "base/core_error.hpp"
 #include "base/json_write.hpp"
+#include "profile/profile_store.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::app {
@@ -41,6 +42,9 @@ inline Answer value_answer(const Status& r) {
   if (!r) return failed(r.error());
   return Json(nullptr);
 }
+
+// The stored settings document, as the commands that change it answer.
+inline Answer stored_profile_answer(const Store& store) { return value_answer(load_profile(store)); }
 
 // An argument read as Args::required reads it, its failure answered as the text alone,
 // as the settings document's and the settings sync's commands answer it.

@@ -1,14 +1,13 @@
-#include "commands/kabrix_lokalne.hpp"
+#include "companion/pairing_local.hpp"
 
 #include <algorithm>
 #include <string>
 
-#include "commands/mailbox_answer.hpp"
 #include "kabrix/kabrix.hpp"
 #include "profile/profile_store.hpp"
 #include "store/device_settings.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 std::string without_trailing_slashes(std::string s) {
   while (!s.empty() && s.back() == '/') s.pop_back();
@@ -30,6 +29,4 @@ void forget_pairing_tokens(const Store& store, std::string_view profile_url) {
   }
 }
 
-Answer stored_profile_answer(const Store& store) { return value_answer(load_profile(store)); }
-
-}  // namespace tarvion::app
+}  // namespace tarvion

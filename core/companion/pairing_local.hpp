@@ -6,16 +6,17 @@
 #include <string>
 #include <string_view>
 
-#include "app.hpp"
-#include "dispatch.hpp"
 #include "profile/profile.hpp"
 #include "store/store.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 // Device setting: the normalised address the token was filed under at pairing, which
 // may differ from the instance address the settings document records.
 inline constexpr std::string_view kKabrixTokenUrlSetting = "kabrix_token_url";
+// Device setting: the highest notification id this device has seen (a new pairing with
+// another instance starts it again).
+inline constexpr std::string_view kKabrixNotifSetting = "kabrix_notif_since";
 
 // The address with every trailing "/" removed, nothing else changed.
 std::string without_trailing_slashes(std::string s);
@@ -29,7 +30,4 @@ void reset_kabrix_settings(Profile& p);
 // filed under at pairing; errors are ignored, so no bearer token outlives the pairing.
 void forget_pairing_tokens(const Store& store, std::string_view profile_url);
 
-// The stored profile, as the commands that change it answer.
-Answer stored_profile_answer(const Store& store);
-
-}  // namespace tarvion::app
+}  // namespace tarvion

@@ -1,0 +1,17 @@
+// Revoking one device paired with the companion platform. Revoking this device ends its
+// pairing here as unpairing does and, when asked (`wipe`), clears the device of its mail
+// accounts (with their tokens) and switches its settings sync off first, waiting for a
+// sync that is running. Answers the settings document as stored afterwards.
+#pragma once
+
+#include <cstdint>
+
+#include "base/core_error.hpp"
+#include "profile/profile.hpp"
+#include "store/store.hpp"
+
+namespace tarvion {
+
+Result<Profile> revoke_kabrix_device(const Store& store, int64_t id, bool wipe);
+
+}  // namespace tarvion
