@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "store/bezdia.hpp"
 #include "store/store.hpp"
@@ -136,13 +137,19 @@ struct Indexed {
   const char* fts;
   const char* pairs_fts;  // the characters and pairs of characters, for parts shorter than three
   const char* columns;  // the texts, in document order
-  int64_t batch;        // rows per batch: a few milliseconds of folding under the lock
+  int64_t batch;        // rows per batch at most
   bool deferred;
 };
 constexpr Indexed kIndexed[] = {
     {"messages", "hladanie_hlavicky", "hladanie_hlavicky_dvojice", "subject,snippet,from_name,from_email", 250, true},
-    {"bodies", "hladanie_tela", "hladanie_tela_dvojice", "text,html,att_names", 4, true},
+    {"bodies", "hladanie_tela", "hladanie_tela_dvojice", "text,html,att_names", 64, true},
 };
+// A batch ends once its texts reach this many bytes (its first row is taken whatever its
+// size): folding and tokenizing cost by the byte, so a batch of a few milliseconds under
+// the lock is one of bytes. Four rows a batch held a write back for hundreds of
+// milliseconds when they were big messages, and took a hundred batches for as many
+// short ones.
+constexpr int64_t kBatchBytes = 128 * 1024;
 constexpr int64_t kNoBoundary = INT64_MAX;
 
 // FN(P.a,P.b,…) of the row P (new, old, or the table itself): hladanie_fold for the
@@ -162,6 +169,28 @@ std::string write_docs(const Indexed& t, std::string_view row, bool remove) {
     out += doc_of(t, row, fn) + ");";
   }
   return out;
+}
+
+// The last rowid of the filler's next batch: the rows after `from` up to `end`, at most
+// the table's batch of rows, until their texts reach kBatchBytes.
+Result<int64_t> batch_end(db::Connection& c, const Indexed& t, int64_t from, int64_t end) {
+  std::string bytes = "0";
+  for (std::string_view col : split_on(t.columns, ','))
+    bytes += "+COALESCE(length(CAST(" + std::string(col) + " AS BLOB)),0)";
+  auto st = c.prepare("SELECT rowid," + bytes + " FROM " + t.table +
+                      " WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(from, end, t.batch); !b) return fail(b.error());
+  int64_t upto = from, total = 0;
+  while (total < kBatchBytes) {
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    upto = st->int64(0);
+    total += st->int64(1);
+  }
+  // No row left below `end` (a gap of deleted rows): the batch closes the gap.
+  return upto == from ? end : upto;
 }
 
 // The rows the index covers: filled in already, or written after the index was made.
@@ -310,30 +339,35 @@ Result<int64_t> bodies_indexed_upto(db::Connection& c) {
 
 Result<bool> search_index_fill_step(const Store& store) {
   auto lk = store.lock();
+  return search_index_fill_step(lk.conn());
+}
+
+Result<bool> search_index_fill_step(db::Connection& c) {
   for (const auto& t : kIndexed) {
-    auto tx = db::Transaction::begin_immediate(lk.conn());
+    auto tx = db::Transaction::begin_immediate(c);
     if (!tx) return fail(tx.error());
-    auto p = progress_of(lk.conn(), t);
+    auto p = progress_of(c, t);
     if (!p) return fail(p.error());
     int64_t end = p->hranica;
     if (t.deferred) {
-      auto st = lk->prepare(std::string("SELECT COALESCE(MAX(rowid),0) FROM ") + t.table);
+      auto st = c.prepare(std::string("SELECT COALESCE(MAX(rowid),0) FROM ") + t.table);
       if (!st) return fail(st.error());
       auto row = st->step();
       if (!row) return fail(row.error());
       end = st->int64(0);
     }
     if (p->hotovo >= end) continue;
-    int64_t upto = std::min(end, p->hotovo + t.batch);
+    auto upto = batch_end(c, t, p->hotovo, end);
+    if (!upto) return fail(upto.error());
     for (auto [fts, fn] : {std::pair{t.fts, "hladanie_fold"}, std::pair{t.pairs_fts, "hladanie_dvojice"}}) {
-      auto r = lk->execute("INSERT INTO " + std::string(fts) + "(rowid,doc) SELECT rowid," + doc_of(t, t.table, fn) +
+      auto r = c.execute("INSERT INTO " + std::string(fts) + "(rowid,doc) SELECT rowid," + doc_of(t, t.table, fn) +
                                " FROM " + t.table + " WHERE rowid > ?1 AND rowid <= ?2",
-                           p->hotovo, upto);
+                           p->hotovo, *upto);
       if (!r) return fail(r.error());
     }
-    auto r = lk->execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.table, upto);
+    auto r = c.execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.table, *upto);
     if (!r) return fail(r.error());
-    if (auto c = tx->commit(); !c) return fail(c.error());
+    if (auto done = tx->commit(); !done) return fail(done.error());
     return false;
   }
   return true;

@@ -83,8 +83,11 @@ Result<int64_t> headers_indexed_upto(db::Connection& c);
 Result<int64_t> bodies_indexed_upto(db::Connection& c);
 
 // Indexes the next batch of rows the index does not hold yet (under the store's lock for
-// that batch only); true when nothing is left.
+// that batch only); true when nothing is left. A batch is a few rows or a few hundred,
+// as many as stay below some hundred kilobytes of text, one row at least.
 Result<bool> search_index_fill_step(const Store& store);
+// The same on the writing connection of a caller that holds the store's lock.
+Result<bool> search_index_fill_step(db::Connection& c);
 
 // The FTS5 query that every text matching the LIKE pattern "%{folded}%" passes: each
 // part between the wildcards % and _ that has three characters or more, as the phrase of

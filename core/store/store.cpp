@@ -132,9 +132,9 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE outbox ADD COLUMN bajty TEXT",
 };
 
-// The searches' own connection; none for a database that a second connection cannot
-// reach (in memory), or when it cannot be opened: the searches then share the one.
-std::optional<db::Connection> open_search_reader(const std::filesystem::path& path) {
+// A read-only connection of its own (the searches', the lists'); none for a database that a second connection cannot
+// reach (in memory), or when it cannot be opened: its readers then share the one.
+std::optional<db::Connection> open_reader(const std::filesystem::path& path) {
   std::string name = path.string();
   if (name.empty() || name == ":memory:" || name.starts_with("file::memory:")) return std::nullopt;
   auto c = db::Connection::open_read_only(name);
@@ -320,8 +320,10 @@ Result<Store> open_store(const std::filesystem::path& path) {
   Store s;
   s.inner_ = std::make_shared<Store::Inner>();
   s.inner_->conn = std::move(*conn);
-  if (!exclusive)
-    if (auto reader = open_search_reader(path)) s.inner_->reader = std::move(*reader);
+  if (!exclusive) {
+    if (auto reader = open_reader(path)) s.inner_->reader = std::move(*reader);
+    if (auto lister = open_reader(path)) s.inner_->lister = std::move(*lister);
+  }
   Store::start_filler(s.inner_);
   return s;
 }
@@ -330,9 +332,10 @@ void Store::close() const {
   if (!inner_) return;
   inner_->filler.request_stop();  // it takes the locks itself: ended before they are taken
   if (inner_->filler.joinable()) inner_->filler.join();
-  std::scoped_lock both(inner_->mutex, inner_->read_mutex);
+  std::scoped_lock all(inner_->mutex, inner_->read_mutex, inner_->list_mutex);
   inner_->conn = db::Connection();
   inner_->reader = db::Connection();
+  inner_->lister = db::Connection();
 }
 
 Store::Inner::~Inner() {

@@ -1,5 +1,5 @@
-// The Store: the process's one SQLite connection behind one mutex, shared by
-// reference counting. Every store operation takes the lock for its own statements
+// The Store: the process's one writing SQLite connection behind one mutex, shared by
+// reference counting, and beside it two read-only ones, each behind a mutex of its own. Every store operation takes the lock for its own statements
 // (or its one transaction) and releases it before calling anything else: no store
 // operation holds the lock while it talks to a server or to the vault.
 #pragma once
@@ -43,6 +43,13 @@ class Store {
     if (!inner_->reader.raw()) return lock();
     return Lock(inner_->read_mutex, inner_->reader);
   }
+  // The read-only connection of the message lists: a list reads what was last committed
+  // and never waits for a write (a sync's batch, the index filler's, a WAL checkpoint)
+  // nor for a search. Without a second connection, the one connection.
+  Lock list_lock() const {
+    if (!inner_->lister.raw()) return lock();
+    return Lock(inner_->list_mutex, inner_->lister);
+  }
 
  private:
   friend Result<Store> open_store(const std::filesystem::path& path);
@@ -51,6 +58,8 @@ class Store {
     db::Connection conn;
     std::mutex read_mutex;
     db::Connection reader;
+    std::mutex list_mutex;
+    db::Connection lister;
     std::jthread filler;  // fills the search index of an older cache, then ends
     ~Inner();
   };

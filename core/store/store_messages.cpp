@@ -102,7 +102,7 @@ class CacheCommits {
 template <class Map, class... A>
 Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
                                                     const A&... args) {
-  auto lk = store.lock();
+  auto lk = store.list_lock();
   auto st = lk->prepare(sql);
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(args...); !b) return fail(b.error());
@@ -152,6 +152,7 @@ Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::str
 
 Status upsert_headers(const Store& store, std::string_view account_id, std::string_view folder,
                       std::span<const MessageSummary> headers) {
+  if (headers.empty()) return {};  // a re-sync that found no new mail: no transaction to commit
   auto lk = store.lock();
   CacheCommits relaxed(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
@@ -223,8 +224,10 @@ Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, 
     if (!row) return fail(row.error());
     if (*row) kept_before = st->int64(0);
   }
+  // The same one as kept: nothing to write, and no commit to wait for at every re-sync.
+  if (kept_before == static_cast<int64_t>(uid_validity)) return false;
   bool dropped = false;
-  if (kept_before && *kept_before != static_cast<int64_t>(uid_validity)) {
+  if (kept_before) {
     if (auto gone = delete_messages_and_bodies(c, kFolderWhere, account_id, folder); !gone) return fail(gone.error());
     dropped = true;
   }
@@ -311,8 +314,9 @@ Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::str
 
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
                                           uint32_t limit) {
-  // Read in pages, the lock taken for each page alone: a folder of 300,000 rows would
-  // otherwise keep a list of another folder waiting for the whole read. Each page goes on
+  // Read in pages on the lists' connection, its lock taken for each page alone: a folder
+  // of 300,000 rows would otherwise keep a list of another folder waiting for the whole
+  // read, and a write never waits for it. Each page goes on
   // below the last (date, uid) of the one before, as the index orders them, so a row
   // written between two pages is missed or seen once, never twice; the caller takes the
   // set as what the cache held about then.
@@ -320,7 +324,7 @@ Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view a
   std::optional<std::pair<std::string, uint32_t>> after;
   while (out.size() < limit) {
     const auto page = static_cast<uint32_t>(std::min<std::size_t>(kUidPage, limit - out.size()));
-    auto lk = store.lock();
+    auto lk = store.list_lock();
     auto st = lk->prepare(newest_uids_statement(after.has_value()));
     if (!st) return fail(st.error());
     auto bound = after ? st->bind_all(account_id, folder, page, after->first, after->second)

@@ -1,8 +1,9 @@
 // The header cache (table `messages`): what a header sync brought, local changes that
 // mirror the server, and the newest-first lists. Every operation takes the store's lock
-// for its own statements only and returns the first SQLite error as Db. Removing
-// headers always removes the matching cached bodies too, by the same condition (the
-// tables have no foreign keys).
+// (a list or a read of UIDs: the lists' lock, so it never waits for a write) for its own
+// statements only and returns the first SQLite error as Db. Removing headers always
+// removes the matching cached bodies too, by the same condition (the tables have no
+// foreign keys).
 #pragma once
 
 #include <cstdint>

@@ -357,5 +357,33 @@ TEST(SearchConnection, OtherOperationsDoNotWaitForASearch) {
   EXPECT_EQ(st->int64(0), 1);
 }
 
+// A batch of the filler is bounded by its bytes: many short bodies go in one batch, and a
+// big body goes alone.
+TEST(SearchIndexFill, ABatchIsBoundedByItsBytes) {
+  testing::TempDir dir("search-batch");
+  auto s = open_store(dir.path() / "tarvion.sqlite");
+  ASSERT_TRUE(s);
+  testing::fill_search_index(*s);
+  auto lk = s->lock();  // held throughout: the background filler does none of it
+  auto upto = [&] { return bodies_indexed_upto(lk.conn()).value_or(-1); };
+  struct Case {
+    std::vector<size_t> sizes;
+    int64_t rows_in_one_batch;
+  };
+  const Case cases[] = {{std::vector<size_t>(20, 1000), 20}, {{300 * 1024, 100, 100, 100}, 1}};
+  uint32_t uid = 1;
+  for (const auto& c : cases) {
+    const int64_t before = upto();
+    for (size_t size : c.sizes)
+      ASSERT_TRUE(lk->execute("INSERT INTO bodies (account_id,folder,uid,html) VALUES ('acc','INBOX',?1,?2)", uid++,
+                              std::string(size, 'x')));
+    ASSERT_EQ(upto(), before);
+    ASSERT_TRUE(search_index_fill_step(lk.conn()));
+    EXPECT_EQ(upto() - before, c.rows_in_one_batch);
+    for (auto done = search_index_fill_step(lk.conn()); done && !*done;) done = search_index_fill_step(lk.conn());
+    EXPECT_EQ(upto() - before, static_cast<int64_t>(c.sizes.size()));
+  }
+}
+
 }  // namespace
 }  // namespace tarvion

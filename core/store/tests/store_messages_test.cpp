@@ -1,8 +1,12 @@
 #include "store/store_messages.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
+#include <future>
+#include <optional>
 
 #include <nlohmann/json.hpp>
 
@@ -257,6 +261,47 @@ TEST_F(MessagesTest, FlagUpdatesTouchOnlyCachedRows) {
   EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 0u);
   ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
   EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 77u);
+}
+
+// A re-sync that finds the UIDVALIDITY it kept writes nothing for it.
+TEST_F(MessagesTest, AnUnchangedValidityIsNotWrittenAgain) {
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
+  testing::fill_search_index(store_);
+  auto changes = [&] {
+    auto lk = store_.lock();
+    return sqlite3_total_changes64(lk->raw());
+  };
+  const auto before = changes();
+  auto again = keep_uid_validity(store_, "acc-1", "INBOX", 77);
+  ASSERT_TRUE(again);
+  EXPECT_FALSE(*again);
+  EXPECT_EQ(changes(), before);
+  EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 77u);
+}
+
+// The lists and the reads of UIDs never wait for a write under way (a sync's batch, the
+// index filler's): they read what was last committed.
+TEST_F(MessagesTest, ListsDoNotWaitForAWrite) {
+  seed("acc-1", "INBOX", {header(1, "2024-01-01T00:00:00+00:00"), header(2, "2024-01-02T00:00:00+00:00")});
+  auto writing = store_.lock();
+  ASSERT_TRUE(writing->exec_batch("BEGIN IMMEDIATE"));
+  ASSERT_TRUE(writing->exec_batch("INSERT INTO messages (account_id,folder,uid,date) VALUES "
+                                  "('acc-1','INBOX',3,'2024-01-03T00:00:00+00:00')"));
+  auto listed = std::async(std::launch::async, [&] {
+    auto rows = folder_messages(store_, "acc-1", "INBOX", 10);
+    auto inbox = inbox_or_flagged_messages(store_, 10, false);
+    auto one = cached_message(store_, "acc-1", "INBOX", 2);
+    auto uids = newest_uids(store_, "acc-1", "INBOX", 10);
+    return rows && inbox && one && *one && uids ? std::optional(std::pair(uids_of(*rows), *uids)) : std::nullopt;
+  });
+  const bool waited = listed.wait_for(std::chrono::seconds(30)) != std::future_status::ready;
+  ASSERT_TRUE(writing->exec_batch("ROLLBACK"));
+  { auto let_go = std::move(writing); }
+  EXPECT_FALSE(waited);
+  auto got = listed.get();
+  ASSERT_TRUE(got);
+  EXPECT_EQ(got->first, (Uids{2, 1}));
+  EXPECT_EQ(got->second, (Uids{2, 1}));
 }
 
 TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
