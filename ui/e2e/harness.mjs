@@ -72,30 +72,66 @@ export async function start_target(options = {}) {
   return { ...stub, real: false }
 }
 
+// One Chromium per test file, a fresh context (its own storage, cookies and cache, like a
+// fresh profile) per caller: starting Chromium costs several CPU-seconds, a context a few
+// milliseconds, and a file opens up to eight sessions one after another. The browser ends a
+// moment after its last context closes, so that the file's process can exit; a file that
+// opens its next session within that moment keeps it.
+const IDLE_CLOSE_MS = 1000
+let shared = null // { browser: Promise<Browser>, open: number, timer }
+
+function shared_browser() {
+  if (!shared) {
+    // Playwright gives the browser a fresh profile folder of its own and removes it on close.
+    const browser = chromium.launch({
+      executablePath: chromium_path(),
+      headless: true,
+      args: [
+        '--no-sandbox',
+        '--disable-gpu',
+        '--disable-quic',
+        '--no-first-run',
+        '--disable-background-networking',
+        '--disable-component-update',
+        '--disable-sync',
+      ],
+    })
+    shared = { browser, open: 0, timer: null }
+  }
+  clearTimeout(shared.timer)
+  return shared
+}
+
+function release_browser(entry) {
+  entry.open -= 1
+  if (entry.open > 0 || shared !== entry) return
+  entry.timer = setTimeout(async () => {
+    if (shared === entry) shared = null
+    await (await entry.browser).close().catch(() => {})
+  }, IDLE_CLOSE_MS)
+}
+
 export async function launch_browser(viewport = { width: 1400, height: 860 }) {
-  const profileDir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-chromium-'))
-  const context = await chromium.launchPersistentContext(profileDir, {
-    executablePath: chromium_path(),
-    headless: true,
-    viewport,
-    args: [
-      '--no-sandbox',
-      '--disable-gpu',
-      '--disable-quic',
-      '--no-first-run',
-      '--disable-background-networking',
-      '--disable-component-update',
-      '--disable-sync',
-    ],
-  })
+  const entry = shared_browser()
+  entry.open += 1
+  let context
+  try {
+    context = await (await entry.browser).newContext({ viewport })
+  } catch (e) {
+    release_browser(entry)
+    throw e
+  }
   // Waits of the page (a locator, a waitFor) are guards against a page that is stuck, not
   // measurements: on a machine busy with other work a step can take many seconds.
   context.setDefaultTimeout(GUARD_MS)
+  let closed = false
   return {
     context,
     close: async () => {
+      if (closed) return
+      closed = true
       await context.close()
-      rmSync(profileDir, { recursive: true, force: true })
+      release_browser(entry)
     },
   }
 }
