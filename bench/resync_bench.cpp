@@ -5,7 +5,9 @@
 //   1. nothing changed: sync_folder (the default page, the window of the newest 1000)
 //      beside the raw floor of connect, TLS, LOGIN, EXAMINE and LOGOUT over one connection,
 //      and beside the same with the window's flags fetched (what the re-sync cannot skip);
-//   2. one flag changed by another client before each sync, the same floors;
+//   2. one flag changed by another client before each sync, the same floors, then the same
+//      re-sync step by step beside the raw floor taken right after such a change (the
+//      server brings its view of the folder up to date at the next SELECT: its own share);
 //   3. the wait of a list of another folder (folder_messages, 100 rows) while re-syncs run,
 //      the store holding 3 x N rows (N in INBOX, 2 x N in a second folder), beside the same
 //      list on the idle store;
@@ -19,6 +21,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
+#include <iterator>
+#include <unordered_set>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -107,6 +112,49 @@ double sync_once(const Store& store, const MailboxOps& ops, const std::string& a
   auto rows = sync_folder(store, ops, account_id, "INBOX", std::nullopt);
   if (!rows) std::fprintf(stderr, "sync: %s\n", core_error_display(rows.error()).c_str()), std::exit(1);
   return ms_since(t);
+}
+
+// The steps of one re-sync taken one at a time, as sync_folder takes them: what the cache
+// holds (UIDVALIDITY, UIDs), the server's window, then the writes and the page's list.
+constexpr const char* kSteps[] = {"cached UIDVALIDITY and UIDs", "server window (flags, new headers)",
+                                  "UIDVALIDITY kept", "new headers written", "flags written",
+                                  "vanished rows", "the page's list"};
+constexpr size_t kStepCount = std::size(kSteps);
+
+std::array<double, kStepCount> sync_steps(const Store& store, MailServer& server, const Account& a) {
+  std::array<double, kStepCount> ms{};
+  size_t at = 0;
+  auto t = Clock::now();
+  auto lap = [&] {
+    ms[at++] = ms_since(t);
+    t = Clock::now();
+  };
+  auto fail = [](const char* what) {
+    std::fprintf(stderr, "step: %s\n", what);
+    std::exit(1);
+  };
+  auto validity = kept_uid_validity(store, a.id, "INBOX");
+  auto uids = newest_uids(store, a.id, "INBOX", kKnownUidRows);
+  if (!validity || !uids) fail("cached");
+  CachedFolder cached{*validity, std::unordered_set<uint32_t>(uids->begin(), uids->end())};
+  lap();
+  auto window = server.resync_headers(a, "INBOX", folder_header_cap(std::nullopt, 0), 0, cached);
+  if (!window) fail("window");
+  lap();
+  if (!keep_uid_validity(store, a.id, "INBOX", window->uid_validity)) fail("validity");
+  lap();
+  if (!upsert_headers(store, a.id, "INBOX", window->fresh)) fail("headers");
+  lap();
+  if (!update_flags(store, a.id, "INBOX", window->known)) fail("flags");
+  lap();
+  std::vector<uint32_t> listed;
+  for (const auto& r : window->fresh) listed.push_back(r.uid);
+  for (const auto& k : window->known) listed.push_back(k.uid);
+  if (!reconcile_folder(store, a.id, "INBOX", listed, false)) fail("reconcile");
+  lap();
+  if (!folder_messages(store, a.id, "INBOX", kDefaultPageSize)) fail("list");
+  lap();
+  return ms;
 }
 
 double list_once(const Store& store, const std::string& account_id) {
@@ -230,6 +278,24 @@ void bench_size(int count, const fs::path& root) {
   std::printf("  re-sync of the newest %u, median of %d, store of %d rows:\n", window, kRuns, 3 * count);
   print_ratio("nothing changed", unchanged, floors);
   print_ratio("one flag changed by another client", flagged, floors);
+  // The server's own share of a change by another client: the raw floor taken right after
+  // one (the server brings its view of the folder up to date at the next SELECT).
+  std::array<std::vector<double>, kStepCount> steps;
+  Floors after_change;
+  for (int i = 0; i < kRuns; ++i) {
+    const uint32_t uid = static_cast<uint32_t>(count - i);
+    flag_elsewhere(a, env, raw_config, uid, false);
+    Floors one_floor;
+    raw_floors(a, env, raw_config, flags_fetch, one_floor);
+    after_change.examine.push_back(one_floor.examine.back());
+    flag_elsewhere(a, env, raw_config, uid, true);
+    auto one = sync_steps(*store, imap, a);
+    for (size_t k = 0; k < kStepCount; ++k) steps[k].push_back(one[k]);
+  }
+  std::printf("  the same re-sync step by step (one flag changed), median of %d:\n", kRuns);
+  for (size_t k = 0; k < kStepCount; ++k) std::printf("    %-40s %8.1f ms\n", kSteps[k], median(steps[k]));
+  std::printf("    the raw floor connect-LOGIN-EXAMINE-LOGOUT right after another client's change %.1f ms\n",
+              median(after_change.examine));
 
   std::vector<double> idle;
   for (int i = 0; i < 200; ++i) idle.push_back(list_once(*store, id));
