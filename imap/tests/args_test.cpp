@@ -58,7 +58,7 @@ TEST(Base64, RoundTripAndStrictness) {
   for (const char* bad : {"Zg=", "Zg=a", "Z===", "Zh==", "Zm9v\n", "Zm=v"}) EXPECT_FALSE(base64_decode(bad)) << bad;
 }
 
-TEST(ErrorTexts, Table) {
+TEST(ImapErrorTexts, Table) {
   struct Row {
     ImapLibError e;
     const char* text;
