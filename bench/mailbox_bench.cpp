@@ -47,7 +47,7 @@
 #include "reading/open_message.hpp"
 #include "reading/reading_digest.hpp"
 #include "bench_util.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "base/base64.hpp"
 #include "guard/spam.hpp"
 #include "hostile_html.hpp"

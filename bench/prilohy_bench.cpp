@@ -21,7 +21,8 @@
 
 #include "base/base64.hpp"
 #include "bench_util.hpp"
-#include "commands/prilohy_commands.hpp"
+#include "commands/mailbox_instance.hpp"
+#include "mail/attachment_forward.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "store/accounts.hpp"
 #include "store/store.hpp"
@@ -112,7 +113,7 @@ int main() {
 
     at = read_all(log).size();
     t = Clock::now();
-    auto got = app::forward_attachments(*store, ops, account->id, "INBOX", uid, static_cast<uint64_t>(count));
+    auto got = forward_attachments(*store, ops, account->id, "INBOX", uid, static_cast<uint64_t>(count));
     const double ms = ms_since(t);
     const size_t bytes = sent_since(log, at, 1);
 

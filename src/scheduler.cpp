@@ -4,7 +4,7 @@
 #include <system_error>
 
 #include "app.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "mail/odlozenie.hpp"
 #include "mail/outbox_queue.hpp"
 #include "mail/outgoing_json.hpp"

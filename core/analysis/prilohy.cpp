@@ -162,4 +162,21 @@ Status mark_zone_identifier(const std::filesystem::path& path, std::string_view 
   return {};
 }
 
+CoreError save_failure(const CoreError& io) { return other_error("uloženie: " + io.text); }
+
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, std::string_view name,
+                                             std::string_view bytes, WriteFailure failure) {
+  // Saves racing for the same name: each lost race moves on to the next free number, and
+  // unique_target_path itself gives up after 999 names.
+  constexpr int kNameClaims = 1000;
+  for (int claim = 0; claim < kNameClaims; ++claim) {
+    auto path = unique_target_path(folder, name);
+    if (!path) return fail(path.error());
+    auto written = mark_zone_identifier(*path, bytes);
+    if (written) return *path;
+    if (written.error().code != EEXIST) return fail(failure(written.error()));
+  }
+  return fail(failure(io_error(std::string(name) + ": názov je stále obsadený")));
+}
+
 }  // namespace tarvion

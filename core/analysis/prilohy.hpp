@@ -27,4 +27,14 @@ Result<std::filesystem::path> unique_target_path(const std::filesystem::path& fo
 Status mark_zone_identifier(const std::filesystem::path& path, std::string_view bytes,
                             std::string_view origin_url = {});
 
+// How a failed write is told: a saved mail attachment answers save_failure's
+// "uloženie: {}", a download from the companion platform io_error_to_core's "súbor: {}".
+using WriteFailure = CoreError (*)(const CoreError& io);
+CoreError save_failure(const CoreError& io);
+
+// Creates folder/name exclusively, or the next free "stem (n).ext", writes the bytes and
+// marks the file as downloaded; a name another save took meanwhile moves on to the next.
+Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, std::string_view name,
+                                             std::string_view bytes, WriteFailure failure = save_failure);
+
 }  // namespace tarvion

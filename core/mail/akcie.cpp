@@ -15,13 +15,6 @@ namespace {
 constexpr std::string_view kInbox = "INBOX";
 constexpr std::string_view kTrash = "Trash";
 
-Result<Account> existing_account(const Store& store, std::string_view id) {
-  auto account = account_get(store, id);
-  if (!account) return fail(account.error());
-  if (!*account) return fail(account_missing_error());
-  return std::move(**account);
-}
-
 std::optional<std::string> target_of(const std::map<std::string, std::string>& targets, const Account& a,
                                      std::string_view role) {
   if (targets.empty()) return std::nullopt;
@@ -105,7 +98,7 @@ bool same_folder(std::string_view a, std::string_view b) {
 
 Status set_seen(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                 uint32_t uid, bool seen) {
-  auto a = existing_account(store, account_id);
+  auto a = account_get_existing(store, account_id);
   if (!a) return fail(a.error());
   if (auto st = server.set_seen(*a, folder, uid, seen); !st) return st;
   return set_seen_local(store, account_id, folder, uid, seen);
@@ -113,14 +106,14 @@ Status set_seen(const Store& store, MailServer& server, std::string_view account
 
 Status set_flagged(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                    uint32_t uid, bool flagged) {
-  auto a = existing_account(store, account_id);
+  auto a = account_get_existing(store, account_id);
   if (!a) return fail(a.error());
   return server.set_flagged(*a, folder, uid, flagged);
 }
 
 Status move_message(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                     uint32_t uid, std::string_view target) {
-  auto a = existing_account(store, account_id);
+  auto a = account_get_existing(store, account_id);
   if (!a) return fail(a.error());
   return server.move_message(*a, folder, uid, target);
 }
@@ -138,7 +131,7 @@ Result<uint32_t> bulk(const Store& store, MailServer& server, std::span<const Me
                       std::string_view action, const std::map<std::string, std::string>& targets) {
   uint32_t count = 0;
   for (const RefGroup& g : group_refs(refs)) {
-    auto a = existing_account(store, g.account_id);
+    auto a = account_get_existing(store, g.account_id);
     if (!a) return fail(a.error());
     if (auto st = bulk_group(store, server, *a, g, action, targets); !st) return fail(st.error());
     count += static_cast<uint32_t>(g.uids.size());
@@ -148,7 +141,7 @@ Result<uint32_t> bulk(const Store& store, MailServer& server, std::span<const Me
 
 Result<uint32_t> empty_folder(const Store& store, MailServer& server, std::string_view account_id,
                               std::string_view folder, bool permanent, const std::optional<std::string>& trash) {
-  auto a = existing_account(store, account_id);
+  auto a = account_get_existing(store, account_id);
   if (!a) return fail(a.error());
   std::optional<std::string> target;
   if (!permanent) {

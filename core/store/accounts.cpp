@@ -71,6 +71,13 @@ CoreError account_not_written_error() { return other_error("účet sa nezapísal
 
 CoreError account_missing_error() { return other_error("účet neexistuje"); }
 
+Result<Account> account_get_existing(const Store& store, std::string_view id) {
+  auto account = account_get(store, id);
+  if (!account) return fail(account.error());
+  if (!*account) return fail(account_missing_error());
+  return std::move(**account);
+}
+
 Result<Account> account_from_row(const db::Statement& row) {
   db::RowReader r(row);
   // Braced initialisation reads the columns in order, so the first fault is the one kept.

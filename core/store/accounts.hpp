@@ -78,6 +78,8 @@ Result<Account> account_insert(const Store& store, const AccountInput& input);
 // Replaces the password only when the input's is not empty. Unknown id: Other "účet neexistuje".
 Result<Account> account_update(const Store& store, std::string_view id, const AccountInput& input);
 Result<std::optional<Account>> account_get(const Store& store, std::string_view id);
+// The account of `id`; an unknown id is account_missing_error.
+Result<Account> account_get_existing(const Store& store, std::string_view id);
 // Oldest first.
 Result<std::vector<Account>> account_list(const Store& store);
 // Removes the password and the cached Google token from the vault, then the account's

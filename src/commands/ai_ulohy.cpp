@@ -9,7 +9,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/store_command.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "profile/profile_store.hpp"
 
 namespace tarvion::app {

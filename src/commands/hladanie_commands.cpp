@@ -3,7 +3,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "mail/hladanie.hpp"
 #include "store/message_summary.hpp"
 

@@ -1,12 +1,11 @@
-// The platform's calendar and its work items, read afresh on every call and kept nowhere.
+// The calendar commands of the companion platform: kabrix_kalendar and kabrix_polozka
+// (companion/platform_calendar).
 #include <string>
 
 #include "app.hpp"
-#include "base/json_write.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
-#include "kabrix/kabrix_kalendar_api.hpp"
-#include "profile/profile_store.hpp"
+#include "companion/platform_calendar.hpp"
 
 namespace tarvion::app {
 
@@ -16,9 +15,7 @@ void register_kabrix_calendar_commands(CommandTable& t) {
     if (!od) return std::unexpected(od.error());
     auto do_ = inv.args.required<std::string>("do");
     if (!do_) return std::unexpected(do_.error());
-    auto p = load_profile(store);
-    if (!p) return failed(p.error());
-    return value_answer(kabrix_calendar(p->kabrix.url, *od, *do_, p->kabrix.firmy));
+    return value_answer(platform_calendar(store, *od, *do_));
   }));
   t.add("kabrix_polozka", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto typ = inv.args.required<std::string>("typ");
@@ -27,10 +24,7 @@ void register_kabrix_calendar_commands(CommandTable& t) {
     if (!id) return std::unexpected(id.error());
     auto partner = inv.args.optional<int64_t>("partner");
     if (!partner) return std::unexpected(partner.error());
-    auto p = load_profile(store);
-    if (!p) return failed(p.error());
-    if (p->kabrix.url.empty()) return std::unexpected(std::string("Kabrix nie je nastavené"));
-    return value_answer(kabrix_item(p->kabrix.url, kabrix_item_path(*typ, *id, partner->value_or(0))));
+    return value_answer(platform_item(store, *typ, *id, partner->value_or(0)));
   }));
 }
 

@@ -7,7 +7,7 @@
 #include "reading/open_message.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "mail/folder_sync.hpp"
 #include "store/accounts.hpp"
 #include "mail/imap_client_folders.hpp"

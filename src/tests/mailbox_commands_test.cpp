@@ -7,7 +7,7 @@
 #include <memory>
 
 #include "analysis/html_clean.hpp"
-#include "commands/prilohy_commands.hpp"
+#include "mail/attachment_names.hpp"
 #include "mail/inbox_sync_lock.hpp"
 #include "mail/folder_sync.hpp"
 #include "mail/tests/fake_mail_server.hpp"

@@ -11,7 +11,7 @@
 #include "commands/commands.hpp"
 #include "commands/prilohy_commands.hpp"
 #include "dispatch.hpp"
-#include "mail/tests/fake_mail_server.hpp"
+#include "mail/tests/fake_mailbox.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
@@ -35,25 +35,16 @@ std::vector<std::string> listing(const fs::path& dir) {
   return names;
 }
 
-struct AttachmentCommands : ::testing::Test {
-  testing::TempDir tmp{"prilohy"};
+struct AttachmentCommands : ::testing::Test, testing::FakeMailbox {
   fs::path downloads = tmp / "Stiahnute";
-  Store store = *open_store(tmp.path() / "t.sqlite");
-  testing::FakeMailServer fake;
-  MailboxOps ops{fake, [](const Store&, const Account&, std::span<const MessageSummary>, const std::set<uint32_t>&) {}};
-  std::string id;
 
-  AttachmentCommands() {
-    vault_use_backend(std::make_shared<MemoryCredentials>());
-    AccountInput in;
-    in.email = "a@x";
-    id = account_insert(store, in)->id;
+  AttachmentCommands() : FakeMailbox("prilohy") {
     fake.attachments = {{"x.pdf", "application/pdf", std::string("%PDF\0\1", 6)},
                         {"poznámka", "text/plain", "text"},
                         {"obr.png", "image/png", "\x89PNG"}};
   }
   Result<fs::path> save(size_t index, std::optional<std::string> sub = std::nullopt) {
-    return save_attachment(store, ops, downloads, id, "INBOX", 7, index, sub);
+    return save_attachment(store, ops, downloads, downloads_rule(), id, "INBOX", 7, index, sub);
   }
 };
 
@@ -117,7 +108,7 @@ TEST_F(AttachmentCommands, LinkedSubFolderLeadingOutIsRefused) {
 }
 
 TEST_F(AttachmentCommands, FailuresWriteNothing) {
-  auto missing = save_attachment(store, ops, downloads, "nikto", "INBOX", 7, 0, "sub");
+  auto missing = save_attachment(store, ops, downloads, downloads_rule(), "nikto", "INBOX", 7, 0, "sub");
   EXPECT_EQ(core_error_display(missing.error()), "účet neexistuje");
   auto beyond = save(3, "sub");
   EXPECT_EQ(core_error_display(beyond.error()), "príloha sa v správe nenašla");
@@ -147,7 +138,7 @@ TEST_F(AttachmentCommands, SavesRacingForOneNameNeverOverwrite) {
   for (int i = 0; i < kSaves; ++i)
     threads.emplace_back([&, i] {
       MailboxOps own{*fakes[i], ops.filter_new_mail};
-      got[i] = save_attachment(store, own, downloads, id, "INBOX", 7, 0, std::nullopt);
+      got[i] = save_attachment(store, own, downloads, downloads_rule(), id, "INBOX", 7, 0, std::nullopt);
     });
   for (auto& t : threads) t.join();
   std::set<fs::path> paths;
@@ -181,7 +172,7 @@ TEST_F(AttachmentCommands, PreviewAcceptsOnlyWhatExistsInDownloads) {
       {"", "príloha sa nenašla"},
   };
   for (const Row& r : rows) {
-    auto got = nahlad_prilohy(downloads, r.cesta.string());
+    auto got = nahlad_prilohy(downloads, downloads_rule(), r.cesta.string());
     if (!r.error) {
       ASSERT_TRUE(got) << r.cesta << ": " << core_error_display(got.error());
       EXPECT_FALSE(*got);
@@ -190,105 +181,8 @@ TEST_F(AttachmentCommands, PreviewAcceptsOnlyWhatExistsInDownloads) {
       EXPECT_EQ(core_error_display(got.error()), *r.error) << r.cesta;
     }
   }
-  EXPECT_EQ(core_error_display(nahlad_prilohy(tmp / "ziadne", (downloads / "sub").string()).error()),
+  EXPECT_EQ(core_error_display(nahlad_prilohy(tmp / "ziadne", downloads_rule(), (downloads / "sub").string()).error()),
             "príloha sa nenašla");
-}
-
-TEST_F(AttachmentCommands, ForwardFetchesTheMessageOnceForAllAttachments) {
-  auto got = forward_attachments(store, ops, id, "INBOX", 7, 3);
-  ASSERT_TRUE(got) << core_error_display(got.error());
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"attachments INBOX 7 3"}));
-  ASSERT_EQ(got->size(), 3u);
-  EXPECT_EQ((*got)[0], (OutAttachment{"x.pdf", "application/pdf", "JVBERgAB"}));
-  EXPECT_EQ((*got)[2].data, "iVBORw==");
-  // The answer is exactly what taking the attachments one by one would have given.
-  std::vector<OutAttachment> one_by_one;
-  for (size_t i = 0; i < 3; ++i) {
-    auto alone = forward_attachments(store, ops, id, "INBOX", 7, i + 1);
-    ASSERT_TRUE(alone);
-    one_by_one.push_back(alone->back());
-  }
-  EXPECT_EQ(*got, one_by_one);
-}
-
-TEST_F(AttachmentCommands, ForwardCountsAndFailures) {
-  EXPECT_EQ(forward_attachments(store, ops, id, "INBOX", 7, 0)->size(), 0u);
-  EXPECT_TRUE(fake.calls.empty());
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 4).error()),
-            "príloha sa v správe nenašla");
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, "nikto", "INBOX", 7, 1).error()), "účet neexistuje");
-  fake.attachments.assign(60, FetchedAttachment{"a", "text/plain", "x"});
-  fake.calls.clear();
-  EXPECT_EQ(forward_attachments(store, ops, id, "INBOX", 7, 1000)->size(), 50u);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"attachments INBOX 7 50"}));
-  fake.failures["attachments"] = "správa sa nenašla";
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 2).error()), "IMAP: správa sa nenašla");
-}
-
-TEST_F(AttachmentCommands, ForwardTotalBoundIsOnTheRawBytes) {
-  const std::string too_large = "prílohy spolu presahujú 25 MB — prepošli ich po častiach";
-  fake.attachments = {{"a.bin", "application/octet-stream", std::string(kForwardMaxBytes - 1, 'a')},
-                      {"b.bin", "application/octet-stream", "b"},
-                      {"c.bin", "application/octet-stream", "c"}};
-  auto exact = forward_attachments(store, ops, id, "INBOX", 7, 2);
-  ASSERT_TRUE(exact) << core_error_display(exact.error());
-  EXPECT_EQ((*exact)[1].data, "Yg==");
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 3).error()), too_large);
-  // Too large before the list runs out: the size answers, as it comes first.
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 9).error()), too_large);
-}
-
-MessageSummary with_attachments(uint32_t uid, std::string date) {
-  MessageSummary m;
-  m.uid = uid;
-  m.date = std::move(date);
-  m.has_attachments = true;
-  return m;
-}
-
-TEST_F(AttachmentCommands, FillingNamesStoresCleanBodiesAndSkipsWhatFails) {
-  std::vector<MessageSummary> rows;
-  for (uint32_t uid = 1; uid <= 3; ++uid) rows.push_back(with_attachments(uid, "2024-01-0" + std::to_string(uid)));
-  ASSERT_TRUE(upsert_headers(store, id, "INBOX", rows));
-  ASSERT_TRUE(upsert_headers(store, "zmazany", "INBOX", std::vector{with_attachments(9, "2024-02-01")}));
-  fake.body.html = "<p onclick=\"zle()\">Faktúra</p><script>zle()</script>";
-  fake.body.text = "Faktúra";
-  fake.body.attachments = {AttachmentInfo{"x.pdf", "application/pdf", 3}, AttachmentInfo{"b c.txt", "text/plain", 1}};
-
-  auto stored = doplnit_nazvy_priloh(store, ops, std::nullopt);
-  ASSERT_TRUE(stored) << core_error_display(stored.error());
-  EXPECT_EQ(*stored, 3u);
-  // Newest first, peeking; the message of the deleted account is skipped.
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"body INBOX 3 peek", "body INBOX 2 peek", "body INBOX 1 peek"}));
-  auto body = body_get(store, id, "INBOX", 2);
-  ASSERT_TRUE(body && *body);
-  EXPECT_EQ((*body)->html->find("script"), std::string::npos);
-  EXPECT_EQ((*body)->html->find("onclick"), std::string::npos);
-  EXPECT_EQ((*body)->text, "Faktúra");
-  auto backlog = attachment_name_backlog(store, 60);
-  ASSERT_EQ(backlog->size(), 1u);  // only the deleted account's message is left
-  EXPECT_EQ((*backlog)[0].account_id, "zmazany");
-
-  EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, 0), 0u);
-  ASSERT_TRUE(upsert_headers(store, id, "INBOX", std::vector{with_attachments(4, "2024-01-09")}));
-  fake.calls.clear();
-  fake.failures["body"] = "správa na serveri neexistuje (uid sa zmenil?)";
-  EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, std::nullopt), 0u);
-  EXPECT_EQ(fake.calls, (std::vector<std::string>{"body INBOX 4 peek"}));
-  // No attachment found after all: stored with empty names, so asked again next time.
-  fake.failures.clear();
-  fake.body.attachments.clear();
-  EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, std::nullopt), 1u);
-  EXPECT_EQ(attachment_name_backlog(store, 60)->size(), 2u);
-}
-
-TEST_F(AttachmentCommands, FillingNamesLooksAtSixtyCandidatesByDefault) {
-  std::vector<MessageSummary> rows;
-  for (uint32_t uid = 1; uid <= 61; ++uid) rows.push_back(with_attachments(uid, "2024-01-01T00:00:" + std::to_string(uid)));
-  ASSERT_TRUE(upsert_headers(store, id, "INBOX", rows));
-  fake.body.attachments = {AttachmentInfo{"x.pdf", "application/pdf", 3}};
-  EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, std::nullopt), 60u);
-  EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, 5), 1u);
 }
 
 TEST(AttachmentCommandTable, NamesTheFrontEndCalls) {

@@ -15,7 +15,7 @@
 #include "app.hpp"
 #include "app_calls.hpp"
 #include "commands/commands.hpp"
-#include "commands/kabrix_ucty_commands.hpp"
+#include "companion/account_exchange.hpp"
 #include "dispatch.hpp"
 #include "kabrix/google_token.hpp"
 #include "profile/profile_store.hpp"

@@ -11,7 +11,7 @@
 #include "app.hpp"
 #include "app_calls.hpp"
 #include "commands/commands.hpp"
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "mail/odlozenie.hpp"
 #include "dispatch.hpp"
 #include "base/time_parse.hpp"

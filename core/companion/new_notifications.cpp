@@ -1,20 +1,16 @@
-// The platform's bell: the whole current list, with `nova` decided by this device.
-#include "commands/kabrix_notifikacie.hpp"
+#include "companion/new_notifications.hpp"
 
 #include <algorithm>
 #include <cctype>
 #include <charconv>
 #include <mutex>
 
-#include "app.hpp"
-#include "base/json_write.hpp"
-#include "commands/commands.hpp"
-#include "commands/mailbox_answer.hpp"
+#include "companion/pairing_local.hpp"
 #include "kabrix/kabrix_notifikacie_api.hpp"
 #include "profile/profile_store.hpp"
 #include "store/device_settings.hpp"
 
-namespace tarvion::app {
+namespace tarvion {
 
 int64_t parse_notif_watermark(const std::optional<std::string>& stored) {
   if (!stored) return 0;
@@ -45,32 +41,25 @@ namespace {
 // the same entries new and the later write could lower the watermark.
 std::mutex notif_lock;
 
-Answer notifications(const Store& store) {
+}  // namespace
+
+Result<std::vector<KabrixNotifikacia>> fetch_kabrix_notifications(const Store& store) {
   auto p = load_profile(store);
-  if (!p) return failed(p.error());
-  if (p->kabrix.url.empty()) return Json::array();
+  if (!p) return fail(p.error());
+  if (p->kabrix.url.empty()) return std::vector<KabrixNotifikacia>{};
 
   std::lock_guard guard(notif_lock);
   auto stored = device_setting_get(store, kKabrixNotifSetting);
-  if (!stored) return failed(stored.error());
+  if (!stored) return fail(stored.error());
   const int64_t watermark = parse_notif_watermark(*stored);
   // Always the whole list: which entries are new is this device's own decision.
   auto reply = kabrix_notifications(p->kabrix.url, 0);
-  if (!reply) return failed(reply.error());
+  if (!reply) return fail(reply.error());
   const int64_t next = mark_new_notifications(*reply, watermark);
   if (next > watermark) {
-    if (auto st = device_setting_set(store, kKabrixNotifSetting, std::to_string(next)); !st)
-      return failed(st.error());
+    if (auto st = device_setting_set(store, kKabrixNotifSetting, std::to_string(next)); !st) return fail(st.error());
   }
-  return json::to_value(reply->notifikacie);
+  return std::move(reply->notifikacie);
 }
 
-}  // namespace
-
-void register_kabrix_notification_commands(CommandTable& t) {
-  t.add("kabrix_notifikacie", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
-    return notifications(store);
-  }));
-}
-
-}  // namespace tarvion::app
+}  // namespace tarvion

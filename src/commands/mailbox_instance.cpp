@@ -1,4 +1,4 @@
-#include "commands/mailbox_ops.hpp"
+#include "commands/mailbox_instance.hpp"
 
 #include "guard/spam_pass.hpp"
 #include "mail/imap_mail_server.hpp"

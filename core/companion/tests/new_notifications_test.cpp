@@ -1,11 +1,11 @@
 // The notification watermark of this device, without the platform.
-#include "commands/kabrix_notifikacie.hpp"
+#include "companion/new_notifications.hpp"
 
 #include <gtest/gtest.h>
 
 #include <vector>
 
-namespace tarvion::app {
+namespace tarvion {
 namespace {
 
 TEST(KabrixNotificationWatermark, StoredTextReadsOnlyAsOneSignedNumber) {
@@ -48,4 +48,4 @@ TEST(KabrixNotificationWatermark, MarksAboveTheWatermarkAndNeverLowersIt) {
 }
 
 }  // namespace
-}  // namespace tarvion::app
+}  // namespace tarvion

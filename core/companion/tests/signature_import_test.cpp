@@ -1,9 +1,9 @@
 // Merging the platform's signatures into the document's list, without the platform.
-#include "commands/kabrix_podpisy_commands.hpp"
+#include "companion/signature_import.hpp"
 
 #include <gtest/gtest.h>
 
-namespace tarvion::app {
+namespace tarvion {
 namespace {
 
 KabrixPodpis podpis(int64_t id, std::string nazov, std::string firma = "", std::string html = "<p>x</p>") {
@@ -43,4 +43,4 @@ TEST(KabrixSignatureMerge, TwoRowsWithOneIdMakeOneSignatureOfTheLater) {
 }
 
 }  // namespace
-}  // namespace tarvion::app
+}  // namespace tarvion

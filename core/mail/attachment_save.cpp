@@ -1,0 +1,57 @@
+#include "mail/attachment_save.hpp"
+
+#include <system_error>
+
+#include "analysis/prilohy.hpp"
+#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
+#include "store/accounts.hpp"
+
+namespace tarvion {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view kOutsideDownloads = "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím";
+constexpr std::string_view kNotFound = "príloha sa nenašla";
+constexpr std::string_view kPreviewOutside = "prílohu mimo priečinka príloh Tarvion neotvorím";
+
+fs::path target_folder(const fs::path& downloads, const std::optional<std::string>& podpriecinok) {
+  if (!podpriecinok || trim_white(*podpriecinok).empty()) return downloads;
+  return downloads / sanitize_attachment_name(*podpriecinok);
+}
+
+}  // namespace
+
+Result<fs::path> save_attachment(const Store& store, const MailboxOps& ops, const fs::path& downloads,
+                                 const InsideFolder& inside, std::string_view account_id, std::string_view folder,
+                                 uint32_t uid, std::size_t index, const std::optional<std::string>& podpriecinok) {
+  auto account = account_get_existing(store, account_id);
+  if (!account) return fail(account.error());
+  auto attachment = ops.server.fetch_attachment(*account, folder, uid, index);
+  if (!attachment) return fail(attachment.error());
+
+  const fs::path target = target_folder(downloads, podpriecinok);
+  std::error_code ec;
+  fs::create_directories(target, ec);
+  if (ec) return fail(other_error(ec.message()));
+  // The name cannot leave the folder, but a link already standing there could.
+  if (!inside(target, downloads)) return fail(other_error(std::string(kOutsideDownloads)));
+
+  auto path = write_new_file(target, sanitize_attachment_name(attachment->name), attachment->data);
+  if (!path) return fail(path.error());
+  return fs::path(utf8_lossy(path->string()));
+}
+
+Result<bool> nahlad_prilohy(const fs::path& downloads, const InsideFolder& inside, std::string_view cesta) {
+  std::error_code ec;
+  const fs::path root = fs::canonical(downloads, ec);
+  if (ec) return fail(other_error(std::string(kNotFound)));
+  const fs::path target = fs::canonical(fs::path(std::string(cesta)), ec);
+  if (ec) return fail(other_error(std::string(kNotFound)));
+  if (!inside(target, root)) return fail(other_error(std::string(kPreviewOutside)));
+  return false;
+}
+
+}  // namespace tarvion
