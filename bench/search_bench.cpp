@@ -11,7 +11,11 @@
 //
 //   cmake --build build --target search_bench && build/bench/search_bench
 //
-// Each cache is built in a temporary folder and removed at the end.
+// Each cache is built in a temporary folder and removed at the end. With
+// TARVION_BENCH_KEEP=FOLDER the caches are kept in that folder instead and taken again on
+// the next run (the index filled up to what this program holds), so the 1,000,000-message
+// cache (some 40 minutes to build) is built once; TARVION_BENCH_SIZES=1000000 (sizes
+// separated by commas) runs only those sizes.
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -80,11 +84,37 @@ void must(const R& s, const char* what) {
 
 // `count` headers in one account, a fifth of them with "faktúra" in the subject, a tenth
 // with an HTML body of 2-6 KB; "Bystrík" in exactly one body, an old one.
+std::filesystem::path file_of(const std::filesystem::path& dir, int count) {
+  return dir / ("cache-" + std::to_string(count) + ".sqlite");
+}
+// Written beside a kept cache once it is whole: a cache without it was cut short.
+std::filesystem::path mark_of(const std::filesystem::path& file) { return file.string() + ".whole"; }
+
+void remove_cache(const std::filesystem::path& file) {
+  std::error_code ec;
+  for (const char* end : {"", "-wal", "-shm", ".whole"}) std::filesystem::remove(file.string() + end, ec);
+}
+
+// A kept cache, its index brought up to this program's form.
+Cache reopen(const std::filesystem::path& dir, int count) {
+  Cache c;
+  c.file = file_of(dir, count);
+  c.messages = count;
+  auto s = open_store(c.file);
+  if (!s) std::fprintf(stderr, "store\n"), std::exit(1);
+  c.store = *s;
+  double indexed = bench::index_all(c.store);
+  std::printf("\n%d messages (%d bodies) kept from an earlier run, the index completed in %.1f s\n", count, count / 10,
+              indexed / 1000);
+  return c;
+}
+
 Cache build(const std::filesystem::path& dir, int count) {
   auto t0 = Clock::now();
   Cache c;
-  c.file = dir / ("cache-" + std::to_string(count) + ".sqlite");
+  c.file = file_of(dir, count);
   c.messages = count;
+  remove_cache(c.file);
   auto s = open_store(c.file);
   if (!s) std::fprintf(stderr, "store\n"), std::exit(1);
   c.store = *s;
@@ -189,27 +219,60 @@ void print_index_size(const Cache& c) {
 }
 
 // The same cache as an older program left it (no index at all), opened again: the filler
-// starts from nothing, and the searches run at once.
-void print_during_rebuild(Cache& c) {
-  c.store = Store();
+// starts from nothing, and the searches run at once. A copy of it in `scratch`, so that a
+// kept cache stays whole.
+void print_during_rebuild(Cache& c, const std::filesystem::path& scratch) {
+  c.store = Store();  // closed: its log is folded into the file, which is then whole
+  const auto copy = scratch / ("rebuild-" + c.file.filename().string());
+  remove_cache(copy);
+  std::error_code ec;
+  if (!std::filesystem::copy_file(c.file, copy, ec)) std::fprintf(stderr, "copy: %s\n", ec.message().c_str()), std::exit(1);
+  c.file = copy;
   {
     auto conn = db::Connection::open(c.file.string());
     if (!conn) return;
     (void)conn->exec_batch("DROP TABLE hladanie_hlavicky; DROP TABLE hladanie_tela; DROP TABLE hladanie_hlavicky_dvojice;"
-                           "DROP TABLE hladanie_tela_dvojice; DROP TABLE hladanie_stav");
+                           "DROP TABLE hladanie_tela_dvojice; DROP TABLE IF EXISTS hladanie_hlavicky_slova;"
+                           "DROP TABLE IF EXISTS hladanie_tela_slova; DROP TABLE hladanie_stav");
   }
   auto s = open_store(c.file);
   if (!s) return;
   c.store = *s;
   print_cases(c, "while the index is rebuilt", 1);
   c.store = Store();
+  remove_cache(copy);
 }
 
-void run(const std::filesystem::path& dir, int count) {
-  Cache c = build(dir, count);
+// `keep`: the folder of kept caches, or empty to build each in `scratch` and remove it.
+void run(const std::filesystem::path& scratch, const std::filesystem::path& keep, int count) {
+  const bool kept = !keep.empty() && std::filesystem::exists(mark_of(file_of(keep, count)));
+  Cache c = kept ? reopen(keep, count) : build(keep.empty() ? scratch : keep, count);
+  if (!keep.empty() && !kept) {
+    std::FILE* f = std::fopen(mark_of(c.file).c_str(), "w");
+    if (f) std::fclose(f);
+  }
   print_index_size(c);
   print_cases(c, "index complete", 5);
-  print_during_rebuild(c);
+  const auto built = c.file;
+  print_during_rebuild(c, scratch);
+  if (keep.empty()) remove_cache(built);
+}
+
+std::vector<int> sizes() {
+  std::vector<int> out;
+  if (const char* list = std::getenv("TARVION_BENCH_SIZES"); list && *list) {
+    for (const char* p = list; *p;) {
+      char* end = nullptr;
+      long n = std::strtol(p, &end, 10);
+      if (end == p) break;
+      if (n > 0) out.push_back(static_cast<int>(n));
+      p = *end == ',' ? end + 1 : end;
+    }
+    return out;
+  }
+  out = {10'000, 100'000};
+  if (const char* m = std::getenv("TARVION_BENCH_MILLION"); m && std::string(m) == "1") out.push_back(1'000'000);
+  return out;
 }
 
 }  // namespace
@@ -217,8 +280,12 @@ void run(const std::filesystem::path& dir, int count) {
 int main() {
   auto dir = std::filesystem::temp_directory_path() / ("tarvion-search-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
-  for (int n : {10'000, 100'000}) run(dir, n);
-  if (const char* m = std::getenv("TARVION_BENCH_MILLION"); m && std::string(m) == "1") run(dir, 1'000'000);
+  std::filesystem::path keep;
+  if (const char* k = std::getenv("TARVION_BENCH_KEEP"); k && *k) {
+    keep = k;
+    std::filesystem::create_directories(keep);
+  }
+  for (int n : sizes()) run(dir, keep, n);
   std::error_code ec;
   std::filesystem::remove_all(dir, ec);
   return 0;

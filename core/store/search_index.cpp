@@ -10,6 +10,7 @@
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "store/bezdia.hpp"
+#include "store/search_word_docs.hpp"
 #include "store/store.hpp"
 
 namespace tarvion {
@@ -123,27 +124,69 @@ void pairs_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
+// The word pieces (search_word_docs.hpp) of each argument folded as hladanie_fold folds it.
+void word_pieces_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::string folded;
+  for (int i = 0; i < argc; ++i) {
+    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
+    if (!p) continue;
+    folded += '\n';
+    folded += bezdia_fold(utf8_lossy(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[i])))));
+  }
+  std::string out = word_pieces(folded);
+  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+}
+
 std::string replace_all(std::string s, std::string_view from, std::string_view to) {
   for (size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size()))
     s.replace(at, from.size(), to);
   return s;
 }
 
-// One indexed table: its FTS table, the texts of its documents, the batch of the filler.
-// A deferred table's new rows are left to the filler (its `hranica` is the largest
-// rowid there can be, so the triggers touch only rows up to `hotovo`).
-struct Indexed {
-  const char* table;
+// One FTS table of an indexed table: the function making its document, the table's options.
+struct Document {
   const char* fts;
-  const char* pairs_fts;  // the characters and pairs of characters, for parts shorter than three
-  const char* columns;  // the texts, in document order
-  int64_t batch;        // rows per batch at most
+  const char* fn;
+  const char* options;
+};
+constexpr Document kNoDocument = {nullptr, nullptr, nullptr};
+
+// One part of the index over a table, with its own row of the filler's state and its own
+// version: its FTS tables, the texts of its documents, the batch of the filler. The word
+// tables are a part of their own, so that a cache whose trigram tables are whole gets only
+// them filled. A deferred table's new rows are left to the filler (its `hranica` is the
+// largest rowid there can be, so the triggers touch only rows up to `hotovo`).
+struct Indexed {
+  const char* state;  // tabulka in hladanie_stav
+  const char* table;
+  Document documents[2];  // the second may be kNoDocument
+  const char* columns;    // the texts, in document order
+  int64_t batch;          // rows per batch at most
   bool deferred;
+  int version;
 };
+constexpr const char* kTrigrams = "tokenize='trigram', detail=full";
+constexpr const char* kAsciiWords = "tokenize='ascii', detail=none";
+constexpr const char* kHeaderTexts = "subject,snippet,from_name,from_email";
+constexpr const char* kBodyTexts = "text,html,att_names";
 constexpr Indexed kIndexed[] = {
-    {"messages", "hladanie_hlavicky", "hladanie_hlavicky_dvojice", "subject,snippet,from_name,from_email", 250, true},
-    {"bodies", "hladanie_tela", "hladanie_tela_dvojice", "text,html,att_names", 64, true},
+    {"messages",
+     "messages",
+     {{"hladanie_hlavicky", "hladanie_fold", kTrigrams}, {"hladanie_hlavicky_dvojice", "hladanie_dvojice", kAsciiWords}},
+     kHeaderTexts, 250, true, kSearchIndexVersion},
+    {"bodies",
+     "bodies",
+     {{"hladanie_tela", "hladanie_fold", kTrigrams}, {"hladanie_tela_dvojice", "hladanie_dvojice", kAsciiWords}},
+     kBodyTexts, 64, true, kSearchIndexVersion},
+    {"messages_slova", "messages", {{"hladanie_hlavicky_slova", "hladanie_slova", kAsciiWords}, kNoDocument},
+     kHeaderTexts, 250, true, kWordIndexVersion},
+    {"bodies_slova", "bodies", {{"hladanie_tela_slova", "hladanie_slova", kAsciiWords}, kNoDocument}, kBodyTexts, 64,
+     true, kWordIndexVersion},
 };
+constexpr const Indexed& kHeaderTrigrams = kIndexed[0];
+constexpr const Indexed& kBodyTrigrams = kIndexed[1];
+constexpr const Indexed& kHeaderWords = kIndexed[2];
+constexpr const Indexed& kBodyWords = kIndexed[3];
 // A batch ends once its texts reach this many bytes (its first row is taken whatever its
 // size): folding and tokenizing cost by the byte, so a batch of a few milliseconds under
 // the lock is one of bytes. Four rows a batch held a write back for hundreds of
@@ -153,17 +196,18 @@ constexpr int64_t kBatchBytes = 128 * 1024;
 constexpr int64_t kNoBoundary = INT64_MAX;
 
 // FN(P.a,P.b,…) of the row P (new, old, or the table itself): hladanie_fold for the
-// trigram document, hladanie_dvojice for the pairs document.
-std::string doc_of(const Indexed& t, std::string_view row, std::string_view fn = "hladanie_fold") {
+// trigram document, hladanie_dvojice for the pairs document, hladanie_slova for the words.
+std::string doc_of(const Indexed& t, std::string_view row, std::string_view fn) {
   return std::string(fn) + "(" + std::string(row) + "." + replace_all(t.columns, ",", "," + std::string(row) + ".") +
          ")";
 }
 
-// Both documents of row P into (or, with `remove`, out of) both tables.
+// Every document of row P into (or, with `remove`, out of) its table.
 std::string write_docs(const Indexed& t, std::string_view row, bool remove) {
   std::string out;
-  for (auto [fts, fn] : {std::pair{t.fts, "hladanie_fold"}, std::pair{t.pairs_fts, "hladanie_dvojice"}}) {
-    std::string f = fts;
+  for (const Document& d : t.documents) {
+    if (!d.fts) continue;
+    std::string f = d.fts, fn = d.fn;
     out += remove ? "INSERT INTO " + f + "(" + f + ",rowid,doc) VALUES ('delete'," + std::string(row) + ".rowid,"
                   : "INSERT INTO " + f + "(rowid,doc) VALUES (" + std::string(row) + ".rowid,";
     out += doc_of(t, row, fn) + ");";
@@ -195,19 +239,21 @@ Result<int64_t> batch_end(db::Connection& c, const Indexed& t, int64_t from, int
 
 // The rows the index covers: filled in already, or written after the index was made.
 std::string covered(const Indexed& t, std::string_view rowid) {
-  std::string r(rowid), state = std::string(" FROM hladanie_stav WHERE tabulka='") + t.table + "')";
+  std::string r(rowid), state = std::string(" FROM hladanie_stav WHERE tabulka='") + t.state + "')";
   return "(" + r + " > (SELECT hranica" + state + " OR " + r + " <= (SELECT hotovo" + state + ")";
 }
 
 // The triggers are made anew at every start, so a cache of an older program gets those
 // of this one.
 std::string schema_of(const Indexed& t) {
-  std::string fts = t.fts, pairs = t.pairs_fts, table = t.table;
+  std::string fts = t.documents[0].fts, table = t.table;
   std::string add = write_docs(t, "new", false), remove = write_docs(t, "old", true);
-  return "CREATE VIRTUAL TABLE IF NOT EXISTS " + fts +
-         " USING fts5(doc, content='', tokenize='trigram', detail=full);"
-         "CREATE VIRTUAL TABLE IF NOT EXISTS " + pairs +
-         " USING fts5(doc, content='', tokenize='ascii', detail=none);"
+  std::string out;
+  for (const Document& d : t.documents)
+    if (d.fts)
+      out += std::string("CREATE VIRTUAL TABLE IF NOT EXISTS ") + d.fts + " USING fts5(doc, content='', " + d.options +
+             ");";
+  return out +
          "DROP TRIGGER IF EXISTS " + fts + "_ai; DROP TRIGGER IF EXISTS " + fts + "_ad; DROP TRIGGER IF EXISTS " +
          fts + "_au;"
          "CREATE TRIGGER " + fts + "_ai AFTER INSERT ON " + table + " WHEN " + covered(t, "new.rowid") +
@@ -222,7 +268,7 @@ std::string schema_of(const Indexed& t) {
 Result<std::optional<int64_t>> version_of(db::Connection& c, const Indexed& t) {
   auto st = c.prepare("SELECT verzia FROM hladanie_stav WHERE tabulka=?1");
   if (!st) return fail(st.error());
-  if (auto b = st->bind(1, t.table); !b) return fail(b.error());
+  if (auto b = st->bind(1, t.state); !b) return fail(b.error());
   auto row = st->step();
   if (!row) return fail(row.error());
   if (!*row) return std::optional<int64_t>();
@@ -235,18 +281,21 @@ Result<std::optional<int64_t>> version_of(db::Connection& c, const Indexed& t) {
 Status drop_if_stale(db::Connection& c, const Indexed& t) {
   auto v = version_of(c, t);
   if (!v) return fail(v.error());
-  if (!*v || **v == kSearchIndexVersion) return {};
-  return c.exec_batch(std::string("DROP TABLE IF EXISTS ") + t.fts + "; DROP TABLE IF EXISTS " + t.pairs_fts);
+  if (!*v || **v == t.version) return {};
+  std::string drop;
+  for (const Document& d : t.documents)
+    if (d.fts) drop += std::string("DROP TABLE IF EXISTS ") + d.fts + ";";
+  return c.exec_batch(drop);
 }
 
 // A new or stale index starts over: everything present now is left to the filler.
 Status start_over_if_needed(db::Connection& c, const Indexed& t) {
   auto v = version_of(c, t);
   if (!v) return fail(v.error());
-  if (*v && **v == kSearchIndexVersion) return {};
+  if (*v && **v == t.version) return {};
   auto r = c.execute(std::string("INSERT OR REPLACE INTO hladanie_stav (tabulka,hranica,hotovo,verzia) SELECT ?1,"
                                  "CASE WHEN ?3 THEN ?4 ELSE COALESCE(MAX(rowid),0) END,0,?2 FROM ") + t.table,
-                     t.table, kSearchIndexVersion, t.deferred, kNoBoundary);
+                     t.state, t.version, t.deferred, kNoBoundary);
   if (!r) return fail(r.error());
   return {};
 }
@@ -259,7 +308,7 @@ struct Progress {
 Result<Progress> progress_of(db::Connection& c, const Indexed& t) {
   auto st = c.prepare("SELECT hranica,hotovo FROM hladanie_stav WHERE tabulka=?1");
   if (!st) return fail(st.error());
-  if (auto b = st->bind(1, t.table); !b) return fail(b.error());
+  if (auto b = st->bind(1, t.state); !b) return fail(b.error());
   auto row = st->step();
   if (!row) return fail(row.error());
   if (!*row) return fail(db_error("search index state is missing", SQLITE_CORRUPT));
@@ -274,6 +323,9 @@ Status register_search_fold(sqlite3* db) {
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(db, "hladanie_dvojice", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                     &pairs_callback, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(db, "hladanie_slova", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    &word_pieces_callback, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(db::error_of(db, rc));
   return {};
 }
@@ -326,15 +378,26 @@ Result<bool> search_index_ready(db::Connection& c) {
 }
 
 Result<int64_t> headers_indexed_upto(db::Connection& c) {
-  auto p = progress_of(c, kIndexed[0]);
+  auto p = progress_of(c, kHeaderTrigrams);
   if (!p) return fail(p.error());
   return p->hotovo;
 }
 
 Result<int64_t> bodies_indexed_upto(db::Connection& c) {
-  auto p = progress_of(c, kIndexed[1]);
+  auto p = progress_of(c, kBodyTrigrams);
   if (!p) return fail(p.error());
   return p->hotovo;
+}
+
+Result<bool> word_tables_cover(db::Connection& c) {
+  for (auto [words, trigrams] : {std::pair{&kHeaderWords, &kHeaderTrigrams}, std::pair{&kBodyWords, &kBodyTrigrams}}) {
+    auto w = progress_of(c, *words);
+    if (!w) return fail(w.error());
+    auto t = progress_of(c, *trigrams);
+    if (!t) return fail(t.error());
+    if (w->hotovo < t->hotovo) return false;
+  }
+  return true;
 }
 
 Result<bool> search_index_fill_step(const Store& store) {
@@ -359,13 +422,14 @@ Result<bool> search_index_fill_step(db::Connection& c) {
     if (p->hotovo >= end) continue;
     auto upto = batch_end(c, t, p->hotovo, end);
     if (!upto) return fail(upto.error());
-    for (auto [fts, fn] : {std::pair{t.fts, "hladanie_fold"}, std::pair{t.pairs_fts, "hladanie_dvojice"}}) {
-      auto r = c.execute("INSERT INTO " + std::string(fts) + "(rowid,doc) SELECT rowid," + doc_of(t, t.table, fn) +
+    for (const Document& d : t.documents) {
+      if (!d.fts) continue;
+      auto r = c.execute("INSERT INTO " + std::string(d.fts) + "(rowid,doc) SELECT rowid," + doc_of(t, t.table, d.fn) +
                                " FROM " + t.table + " WHERE rowid > ?1 AND rowid <= ?2",
                            p->hotovo, *upto);
       if (!r) return fail(r.error());
     }
-    auto r = c.execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.table, *upto);
+    auto r = c.execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.state, *upto);
     if (!r) return fail(r.error());
     if (auto done = tx->commit(); !done) return fail(done.error());
     return false;

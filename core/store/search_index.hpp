@@ -13,7 +13,12 @@
 // each, a pairs table (`hladanie_hlavicky_dvojice`, `hladanie_tela_dvojice`, the ascii
 // tokenizer) whose document is the set of distinct characters and pairs of neighbouring
 // characters of each text (hladanie_dvojice), written as words of letters and digits: it
-// narrows the words no trigram can, such as "zo", "ab" or "č". (A
+// narrows the words no trigram can, such as "zo", "ab" or "č". And beside both, the word
+// tables (`hladanie_hlavicky_slova`, `hladanie_tela_slova`, search_word_docs.hpp): the
+// endings of each folded word, which narrow a whole word at once where even the phrase of
+// its trigrams reads an entry for nearly every message ("bystrik" among a million messages
+// with "Bystrica" and "Patrik"). They are a part of their own, filled after the trigram
+// tables and asked only once they hold every row those hold. (A
 // folded copy of the header texts scanned with LIKE was tried first: every search then
 // cost a pass over all headers, several times the goal.) Beside them, an index of the
 // messages by date alone, newest first.
@@ -63,6 +68,8 @@ namespace tarvion {
 class Store;
 
 inline constexpr int kSearchIndexVersion = 4;
+// The same for the word tables alone.
+inline constexpr int kWordIndexVersion = 1;
 
 // Registers `hladanie_fold(a, b, …)`: the arguments folded by bezdia (NULL as empty,
 // malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.
@@ -81,6 +88,8 @@ Result<bool> search_index_ready(db::Connection& c);
 Result<int64_t> headers_indexed_upto(db::Connection& c);
 // The same for the body rows.
 Result<int64_t> bodies_indexed_upto(db::Connection& c);
+// Whether the word tables hold every row the trigram tables hold, headers and bodies.
+Result<bool> word_tables_cover(db::Connection& c);
 
 // Indexes the next batch of rows the index does not hold yet (under the store's lock for
 // that batch only); true when nothing is left. A batch is a few rows or a few hundred,

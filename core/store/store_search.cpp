@@ -6,6 +6,7 @@
 #include "store/bezdia.hpp"
 #include "store/db_row.hpp"
 #include "store/search_index.hpp"
+#include "store/search_word_docs.hpp"
 #include "store/store_messages.hpp"
 #include "base/unicode_text.hpp"
 
@@ -68,8 +69,11 @@ struct IndexQuery {
   std::string query;
 };
 
-// The trigram query of the folded text, or its pairs query when it has no trigram.
-std::optional<IndexQuery> index_query(std::string_view folded) {
+// The word query of a folded whole word when the word tables may be asked (`words`), else
+// its trigram query, or its pairs query when it has no trigram.
+std::optional<IndexQuery> index_query(std::string_view folded, bool words) {
+  if (words)
+    if (auto q = word_query(folded)) return IndexQuery{"hladanie_hlavicky_slova", "hladanie_tela_slova", *q};
   if (auto q = trigram_query(folded)) return IndexQuery{"hladanie_hlavicky", "hladanie_tela", *q};
   if (auto q = pair_query(folded)) return IndexQuery{"hladanie_hlavicky_dvojice", "hladanie_tela_dvojice", *q};
   return std::nullopt;
@@ -141,7 +145,7 @@ void candidate_test(Builder& b, const IndexQuery& iq, bool with_bodies, IndexedU
 void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUpto indexed, SearchPlan plan,
                 const KnownCandidates* known) {
   if (known && plan == SearchPlan::Candidates) return candidate_list(b, *known, with_bodies, indexed);
-  auto iq = index_query(folded);
+  auto iq = index_query(folded, indexed.words);
   if (!iq) return;
   if (plan == SearchPlan::Newest) {
     candidate_test(b, *iq, with_bodies, indexed);
@@ -202,11 +206,11 @@ struct Held {
 // candidates go into the statement as they are, without asking the index a second time
 // (for a word whose trigrams are everywhere, asking is most of the search). A criterion
 // with more is counted up to `cap` in each table (reading at most that many entries).
-Result<std::vector<Held>> documents_holding(db::Connection& c, const MessageSearch& q, int64_t cap) {
+Result<std::vector<Held>> documents_holding(db::Connection& c, const MessageSearch& q, int64_t cap, bool words) {
   const std::string first = std::to_string(static_cast<int64_t>(q.limit) + 1), limit = std::to_string(cap);
   auto count = [&](std::string_view text, bool with_bodies) -> Result<Held> {
     if (text.empty()) return Held{};
-    auto iq = index_query(bezdia_fold(text));
+    auto iq = index_query(bezdia_fold(text), words);
     if (!iq) return Held{};
     auto match = [](const std::string& table) {
       return "SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1 LIMIT ?2";
@@ -254,10 +258,15 @@ struct Choice {
 // not half the index. When the rarest criterion has at most a limit's worth of candidates,
 // those (and the rows not indexed yet) are looked up and checked one by one, by that
 // criterion alone; otherwise the statement walks the messages newest first, testing every
-// narrowing criterion on each row, and stops at the limit.
-Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t messages) {
+// narrowing criterion on each row, and stops at the limit. Not while rows are missing from
+// the index (`whole` false): they are candidates of every search, spread over all dates, and
+// the few the index holds yet would make that walk read nearly every message before it
+// finds a limit's worth. The rarest criterion's candidates are then looked up instead
+// (fewer than a crowd), with the rows not indexed yet that the search reads.
+Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t messages, IndexedUpto indexed,
+                           bool whole) {
   const int64_t crowd = std::max<int64_t>(std::min<int64_t>(std::max<int64_t>(messages / 20, 20'000), messages / 2), 1);
-  auto held = documents_holding(c, q, crowd);
+  auto held = documents_holding(c, q, crowd, indexed.words);
   if (!held) return fail(held.error());
   Choice out;
   out.narrow.assign(held->size(), false);
@@ -274,7 +283,7 @@ Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t me
     if (crowds) out.plan = SearchPlan::Newest;
     return out;
   }
-  if (*(*held)[*rarest].count <= q.limit) {
+  if (*(*held)[*rarest].count <= q.limit || !whole) {
     out.plan = SearchPlan::Candidates;
     out.narrow.assign(held->size(), false);
     out.narrow[*rarest] = true;
@@ -291,6 +300,7 @@ Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t me
 struct Coverage {
   IndexedUpto bounds;
   bool complete = true;
+  bool whole = true;  // every row is indexed
 };
 
 Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
@@ -300,9 +310,13 @@ Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
   if (!bodies_done) return fail(bodies_done.error());
   auto bodies = single_int(c, "SELECT COALESCE(MAX(rowid),0) FROM bodies", {});
   if (!bodies) return fail(bodies.error());
+  auto words = word_tables_cover(c);
+  if (!words) return fail(words.error());
   Coverage out;
-  out.bounds = {std::max(*headers, messages - kUnindexedHeadersRead), std::max(*bodies_done, *bodies - kUnindexedBodiesRead)};
+  out.bounds = {std::max(*headers, messages - kUnindexedHeadersRead), std::max(*bodies_done, *bodies - kUnindexedBodiesRead),
+                *words};
   out.complete = out.bounds.headers == *headers && out.bounds.bodies == *bodies_done;
+  out.whole = *headers >= messages && *bodies_done >= *bodies;
   return out;
 }
 
@@ -371,7 +385,7 @@ Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) 
   if (!coverage) return fail(coverage.error());
   Choice choice;
   if (*ready) {
-    auto chosen = choose_plan(lk.conn(), q, *messages);
+    auto chosen = choose_plan(lk.conn(), q, *messages, coverage->bounds, coverage->whole);
     if (!chosen) return fail(chosen.error());
     choice = std::move(*chosen);
   }
@@ -388,7 +402,7 @@ Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) 
   }
   auto rows = db::collect_rows<MessageSummary>(*st, message_summary_from_row);
   if (!rows) return fail(rows.error());
-  return FoundMessages{std::move(*rows), !complete};
+  return FoundMessages{std::move(*rows), !complete, choice.plan};
 }
 
 Result<std::vector<MessageSummary>> search_messages(const Store& store, const MessageSearch& q) {

@@ -5,8 +5,9 @@
 // Speed: the statement folds every cached text of every row it reads, which over a
 // large cache takes seconds. When the search index is complete (store/search_index.hpp)
 // the same statement gets a prefilter in front: for the sender and for every word, the
-// row must be among the index's candidates (by the word's trigrams one after the other, or
-// for a word with no part of three characters by its characters and pairs of characters).
+// row must be among the index's candidates (a whole word by the word tables, which hold the
+// endings of every word; another by its trigrams one after the other, or for a word with no
+// part of three characters by its characters and pairs of characters).
 // The prefilter only drops rows the statement would refuse, so the rows found are the
 // same. A rare criterion's candidates, read once to choose the plan, go into the statement
 // as they are; the search reads one snapshot of the store throughout. Searches run on the
@@ -45,10 +46,13 @@ struct SearchStatement {
 enum class SearchPlan { Plain, Candidates, Newest };
 // The header and body rows above these rowids are not in the index yet: candidates of
 // every search. A bare number is the headers' bound (all bodies then count as not indexed).
+// `words`: the word tables hold those rows too, so a whole word is narrowed by them.
 struct IndexedUpto {
-  IndexedUpto(int64_t headers_upto = 0, int64_t bodies_upto = 0) : headers(headers_upto), bodies(bodies_upto) {}
+  IndexedUpto(int64_t headers_upto = 0, int64_t bodies_upto = 0, bool with_words = false)
+      : headers(headers_upto), bodies(bodies_upto), words(with_words) {}
   int64_t headers;
   int64_t bodies;
+  bool words;
 };
 // Like: every text compared as bezdia(text) LIKE '%word%' (the statement by its letter).
 // Contains: a word without wildcards through bezdia_obsahuje instead, which answers the same
@@ -81,6 +85,7 @@ inline constexpr int64_t kUnindexedBodiesRead = 200;
 struct FoundMessages {
   std::vector<MessageSummary> rows;
   bool index_incomplete = false;  // rows not indexed yet were left unread: more may match
+  SearchPlan plan = SearchPlan::Plain;  // how the statement ran
 };
 
 // Matching messages, newest first (date text descending), at most q.limit.

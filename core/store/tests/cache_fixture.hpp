@@ -95,6 +95,8 @@ std::vector<MessageSummary> headers_a_second_apart(uint32_t n, F subject) {
 inline void empty_header_index(db::Connection& c) {
   ASSERT_TRUE(c.exec_batch("INSERT INTO hladanie_hlavicky(hladanie_hlavicky) VALUES('delete-all');"
                            "INSERT INTO hladanie_hlavicky_dvojice(hladanie_hlavicky_dvojice) VALUES('delete-all');"
+                           "INSERT INTO hladanie_hlavicky_slova(hladanie_hlavicky_slova) VALUES('delete-all');"
+                           "INSERT INTO hladanie_tela_slova(hladanie_tela_slova) VALUES('delete-all');"
                            "UPDATE hladanie_stav SET hotovo=0"));
 }
 

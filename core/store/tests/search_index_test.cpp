@@ -29,7 +29,7 @@ Keys keys_of(const std::vector<MessageSummary>& rows) {
 
 // The statement alone (or with the prefilter of another plan), on the writing connection.
 Keys reference(const Store& store, const MessageSearch& q, SearchPlan plan = SearchPlan::Plain,
-               int64_t indexed = 0) {
+               IndexedUpto indexed = {}) {
   auto s = build_search_statement(q, plan, indexed);
   auto lk = store.lock();
   auto st = lk->prepare(s.sql);
@@ -58,6 +58,14 @@ int64_t indexed_upto(const Store& store) {
 }
 
 void fill(const Store& store) { testing::fill_search_index(store); }
+
+// What the index holds, with the word tables when they cover it.
+IndexedUpto whole_index(const Store& store) {
+  auto lk = store.lock();
+  auto words = word_tables_cover(lk.conn());
+  return {headers_indexed_upto(lk.conn()).value_or(-1), bodies_indexed_upto(lk.conn()).value_or(-1),
+          words && *words};
+}
 
 // Every case of the table, each with a description; dates of the seeded rows are distinct,
 // so the order of the rows is fixed.
@@ -106,6 +114,26 @@ const std::vector<std::pair<const char*, MessageSearch>> kCases = {
     {"limit", {.words = {"dobrý"}, .limit = 2}},
     {"every trigram there, the word nowhere", {.words = {"bystrik"}}},
     {"a word across two words", {.words = {"a patr"}}},
+    // Where the word tables could answer otherwise than the statement.
+    {"a word inside a longer word", {.words = {"stríkov"}}},
+    {"the end of a longer word", {.words = {"kovy"}}},
+    {"a word without its accents, the text with them", {.words = {"nezastrikovy"}}},
+    {"a word with accents the text lacks", {.words = {"kolobežka"}}},
+    {"upper case letters of a word", {.words = {"KOLOBEZKA"}}},
+    {"a word across a dot", {.words = {"kolobezka.sk"}}},
+    {"a word up to a dot", {.words = {"kolobezka."}}},
+    {"a word after a slash", {.words = {"cennik"}}},
+    {"a named entity as written", {.words = {"aacute"}}},
+    {"the letter a named entity stands for", {.words = {"áno"}}},
+    {"a numeric entity as written", {.words = {"#269"}}},
+    {"the digits of a numeric entity", {.words = {"269"}}},
+    {"an entity's text and the next word", {.words = {"aacute;no"}}},
+    {"a word longer than a piece", {.words = {"superdlheslovoktoremaviacakodvanastznakov"}}},
+    {"a long word that parts after a piece", {.words = {"superdlheslovokto_nie"}}},
+    {"a long word differing after a piece", {.words = {"superdlhesloxx"}}},
+    {"letters of another script", {.words = {"привет"}}},
+    {"letters of another script, upper case", {.words = {"ПРИВЕТ"}}},
+    {"a word and a sender by the word tables", {.sender = "novak", .words = {"predplatne"}}},
 };
 
 // The search tests' sample, a row whose subject holds a quoted word and near misses of
@@ -116,14 +144,18 @@ void seed(const Store& store) {
   ASSERT_TRUE(upsert_headers(store, "acc-2", "Archív", std::vector{later}));
   ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 99, "neuložené", std::nullopt, ""));
   ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 4, "<p>Bystrica a Patrik</p>", std::nullopt, ""));
+  ASSERT_TRUE(body_put(store, "acc-2", "Archív", 6,
+                       "<p>Nezastríkový Koloběžka &amp; &aacute;no: ťava-&#269;aj</p>",
+                       "Predplatné: kolobeZKA.sk/cennik?id=42; superdlhéslovoktorémáviacakodvanásťznakov, Привет", ""));
 }
 
-// How many candidates the index gives for the search, everything indexed.
-int64_t candidates(const Store& store, const MessageSearch& q) {
+// How many candidates the index gives for the search, everything indexed (the trigram
+// tables alone, or with `words` the word tables for a whole word).
+int64_t candidates(const Store& store, const MessageSearch& q, bool words = false) {
+  IndexedUpto indexed = whole_index(store);
+  indexed.words = words && indexed.words;
   auto lk = store.lock();
-  auto h = headers_indexed_upto(lk.conn());
-  auto b = bodies_indexed_upto(lk.conn());
-  auto s = candidate_count_statement(q, IndexedUpto{h.value_or(0), b.value_or(0)});
+  auto s = candidate_count_statement(q, indexed);
   if (!s) return -1;
   auto st = lk->prepare(s->sql);
   EXPECT_TRUE(st);
@@ -152,8 +184,10 @@ class SearchIndexTest : public testing::CacheTest {
         EXPECT_EQ(searched(store_, q), want) << when << ": " << what;
         for (auto plan : {SearchPlan::Candidates, SearchPlan::Newest}) {
           EXPECT_EQ(reference(store_, q, plan, 0), want) << when << ": " << what;
+          EXPECT_EQ(reference(store_, q, plan, IndexedUpto{0, 0, true}), want) << when << ": " << what;
           if (round == 1) {
             EXPECT_EQ(reference(store_, q, plan, all), want) << when << ": " << what;
+            EXPECT_EQ(reference(store_, q, plan, whole_index(store_)), want) << when << ": " << what;
           }
         }
       }
@@ -179,6 +213,29 @@ TEST_F(SearchIndexTest, AWordNarrowsAsAWhole) {
   EXPECT_EQ(candidates(store_, {.words = {"bys%rik"}}), 1);  // each part alone
   EXPECT_EQ(searched(store_, {.words = {"bystrík"}}), Keys{});
   EXPECT_EQ(searched(store_, {.words = {"Bystrica"}}), Keys{"acc-1/INBOX/4"});
+}
+
+// A whole word is looked up in the word tables once they cover the index: by its pieces,
+// so a word inside a longer one is a candidate, and a body holding every trigram of the
+// word (or its first letters alone) is not.
+TEST_F(SearchIndexTest, AWholeWordIsNarrowedByTheWordTables) {
+  fill(store_);
+  ASSERT_TRUE(whole_index(store_).words);
+  auto asks = [](const MessageSearch& q, const char* table) {
+    auto s = candidate_count_statement(q, IndexedUpto{1, 1, true});
+    return s && s->sql.find(table) != std::string::npos;
+  };
+  EXPECT_TRUE(asks({.words = {"bystrik"}}, "hladanie_tela_slova"));
+  EXPECT_TRUE(asks({.sender = "Novák"}, "hladanie_hlavicky_slova"));
+  EXPECT_FALSE(asks({.words = {"a patr"}}, "_slova"));
+  EXPECT_FALSE(asks({.words = {"zo"}}, "_slova"));
+  EXPECT_EQ(candidates(store_, {.words = {"bystrik"}}, true), 0);
+  EXPECT_EQ(candidates(store_, {.words = {"strikov"}}, true), 1);
+  EXPECT_EQ(candidates(store_, {.words = {"superdlhesloxx"}}, true), 1);  // its first piece's worth
+  EXPECT_EQ(searched(store_, {.words = {"superdlhesloxx"}}), Keys{});
+  EXPECT_EQ(searched(store_, {.words = {"STRÍKOV"}}), Keys{"acc-2/Archív/6"});
+  EXPECT_EQ(searched(store_, {.words = {"aacute"}}), Keys{"acc-2/Archív/6"});
+  EXPECT_EQ(searched(store_, {.words = {"áno"}}), Keys{});
 }
 
 TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
@@ -270,7 +327,7 @@ TEST(SearchIndexFill, AnIndexOfAnOlderFormIsMadeAgain) {
     return row && *row ? st->int64(0) : -1;
   };
   EXPECT_EQ(count("SELECT count(*) FROM messages"), 6);
-  EXPECT_EQ(count("SELECT count(*) FROM bodies"), 4);
+  EXPECT_EQ(count("SELECT count(*) FROM bodies"), 5);
   fill(*s);
   for (const auto& [what, q] : kCases) EXPECT_EQ(searched(*s, q), reference(*s, q)) << what;
   EXPECT_EQ(candidates(*s, {.words = {"bystrik"}}), 0);
