@@ -15,7 +15,10 @@
 // TARVION_BENCH_KEEP=FOLDER the caches are kept in that folder instead and taken again on
 // the next run (the index filled up to what this program holds), so the 1,000,000-message
 // cache (some 40 minutes to build) is built once; TARVION_BENCH_SIZES=1000000 (sizes
-// separated by commas) runs only those sizes.
+// separated by commas) runs only those sizes. TARVION_BENCH_PHASES=complete or =rebuild runs
+// only the searches with the index complete or only those during its rebuild; the latter,
+// on a kept cache, copies it first and leaves it as it is (the other phase may then run
+// beside it).
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -225,8 +228,11 @@ void print_during_rebuild(Cache& c, const std::filesystem::path& scratch) {
   c.store = Store();  // closed: its log is folded into the file, which is then whole
   const auto copy = scratch / ("rebuild-" + c.file.filename().string());
   remove_cache(copy);
+  if (auto conn = db::Connection::open(c.file.string()))  // a run cut short left its log beside the file
+    (void)conn->exec_batch("PRAGMA wal_checkpoint(TRUNCATE)");
   std::error_code ec;
   if (!std::filesystem::copy_file(c.file, copy, ec)) std::fprintf(stderr, "copy: %s\n", ec.message().c_str()), std::exit(1);
+  std::printf("  copied for the rebuild\n");
   c.file = copy;
   {
     auto conn = db::Connection::open(c.file.string());
@@ -243,18 +249,30 @@ void print_during_rebuild(Cache& c, const std::filesystem::path& scratch) {
   remove_cache(copy);
 }
 
+bool phase(const char* name) {
+  const char* p = std::getenv("TARVION_BENCH_PHASES");
+  return !p || !*p || std::string(p) == name;
+}
+
 // `keep`: the folder of kept caches, or empty to build each in `scratch` and remove it.
 void run(const std::filesystem::path& scratch, const std::filesystem::path& keep, int count) {
   const bool kept = !keep.empty() && std::filesystem::exists(mark_of(file_of(keep, count)));
+  if (kept && !phase("complete")) {
+    Cache c;
+    c.file = file_of(keep, count);
+    c.messages = count;
+    std::printf("\n%d messages (%d bodies) kept from an earlier run\n", count, count / 10);
+    return print_during_rebuild(c, scratch);
+  }
   Cache c = kept ? reopen(keep, count) : build(keep.empty() ? scratch : keep, count);
   if (!keep.empty() && !kept) {
     std::FILE* f = std::fopen(mark_of(c.file).c_str(), "w");
     if (f) std::fclose(f);
   }
   print_index_size(c);
-  print_cases(c, "index complete", 5);
+  if (phase("complete")) print_cases(c, "index complete", 5);
   const auto built = c.file;
-  print_during_rebuild(c, scratch);
+  if (phase("rebuild")) print_during_rebuild(c, scratch);
   if (keep.empty()) remove_cache(built);
 }
 
@@ -278,6 +296,7 @@ std::vector<int> sizes() {
 }  // namespace
 
 int main() {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a file
   auto dir = std::filesystem::temp_directory_path() / ("tarvion-search-bench-" + std::to_string(getpid()));
   std::filesystem::create_directories(dir);
   std::filesystem::path keep;
