@@ -52,7 +52,7 @@ std::optional<std::string> word_query(std::string_view folded) {
     if (!word_byte(c)) return std::nullopt;
     if (!continuation(c)) ++chars;
   }
-  if (chars < 3) return std::nullopt;
+  if (chars < 5) return std::nullopt;
   return "\"" + std::string(utf8_prefix(folded, kWordPieceChars)) + "\"*";
 }
 

@@ -26,8 +26,10 @@ inline constexpr size_t kWordPieceChars = 12;
 // joined by spaces.
 std::string word_pieces(std::string_view folded);
 
-// The prefix query of a folded word that the word tables can narrow: at least three
-// characters, all of them word characters, valid UTF-8; none otherwise.
+// The prefix query of a folded word that the word tables can narrow: at least five
+// characters, all of them word characters, valid UTF-8; none otherwise. A shorter one
+// begins most pieces of a common word ("byst": "bystrica", "bystry", …), whose entries the
+// prefix query reads all at once, where the phrase of its trigrams stops at the first ones.
 std::optional<std::string> word_query(std::string_view folded);
 
 }  // namespace tarvion
