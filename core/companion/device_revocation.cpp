@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "companion/pairing_local.hpp"
 #include "kabrix/google_token.hpp"
@@ -70,6 +71,12 @@ Result<Profile> revoke_kabrix_device(const Store& store, int64_t id, bool wipe) 
   });
   if (!st) return fail(st.error());
   return load_profile(store);
+}
+
+Result<std::vector<KabrixZariadenie>> paired_devices(const Store& store) {
+  auto p = load_profile(store);
+  if (!p) return std::unexpected(p.error());
+  return kabrix_devices(p->kabrix.url);
 }
 
 }  // namespace tarvion

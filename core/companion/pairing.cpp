@@ -84,4 +84,10 @@ Result<Profile> switch_kabrix_features(const Store& store, bool on) {
   return load_profile(store);
 }
 
+Result<KabrixJa> paired_identity(const Store& store) {
+  auto p = load_profile(store);
+  if (!p) return std::unexpected(p.error());
+  return kabrix_identity(p->kabrix.url);
+}
+
 }  // namespace tarvion

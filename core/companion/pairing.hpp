@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "base/core_error.hpp"
+#include "kabrix/kabrix_parovanie_api.hpp"
 #include "profile/profile.hpp"
 #include "store/store.hpp"
 
@@ -21,5 +22,7 @@ Result<Profile> pair_with_kabrix(const Store& store, std::string_view url, std::
 Result<Profile> unpair_kabrix(const Store& store);
 // On: the features are used again. Off: as unpairing, and the platform's contacts go too.
 Result<Profile> switch_kabrix_features(const Store& store, bool on);
+// Who the platform at the address in the settings document says this device is paired as.
+Result<KabrixJa> paired_identity(const Store& store);
 
 }  // namespace tarvion

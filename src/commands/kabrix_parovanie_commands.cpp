@@ -6,19 +6,8 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "companion/pairing.hpp"
-#include "kabrix/kabrix_parovanie_api.hpp"
-#include "profile/profile_store.hpp"
 
 namespace tarvion::app {
-namespace {
-
-Answer status(const Store& store) {
-  auto p = load_profile(store);
-  if (!p) return failed(p.error());
-  return value_answer(kabrix_identity(p->kabrix.url));
-}
-
-}  // namespace
 
 void register_kabrix_pairing_commands(CommandTable& t) {
   t.add("kabrix_sparovat", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
@@ -39,7 +28,7 @@ void register_kabrix_pairing_commands(CommandTable& t) {
     return value_answer(switch_kabrix_features(store, *zapnut));
   }));
   t.add("kabrix_stav", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
-    return status(store);
+    return value_answer(paired_identity(store));
   }));
 }
 

@@ -4,16 +4,12 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "companion/device_revocation.hpp"
-#include "kabrix/kabrix_zariadenia_api.hpp"
-#include "profile/profile_store.hpp"
 
 namespace tarvion::app {
 
 void register_kabrix_device_commands(CommandTable& t) {
   t.add("kabrix_zariadenia", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
-    auto p = load_profile(store);
-    if (!p) return failed(p.error());
-    return value_answer(kabrix_devices(p->kabrix.url));
+    return value_answer(paired_devices(store));
   }));
   t.add("kabrix_zariadenie_zrusit", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");
