@@ -105,9 +105,10 @@ function shared_browser() {
 function release_browser(entry) {
   entry.open -= 1
   if (entry.open > 0 || shared !== entry) return
-  entry.timer = setTimeout(async () => {
+  entry.timer = setTimeout(() => {
     if (shared === entry) shared = null
-    await (await entry.browser).close().catch(() => {})
+    // A browser that failed to start has nothing to close, and its failure was the caller's.
+    entry.browser.then((b) => b.close()).catch(() => {})
   }, IDLE_CLOSE_MS)
 }
 
