@@ -1,5 +1,5 @@
 // What every browser test needs: the program under test (the real one in browser mode when
-// TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's
+// TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's headless
 // Chromium driven by playwright-core with a fresh profile.
 import { spawn, execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
@@ -14,9 +14,23 @@ export const DIST = join(UI_ROOT, 'dist')
 export const ARTIFACTS = process.env.TARVION_ARTIFACTS || join(UI_ROOT, 'e2e-artifacts')
 mkdirSync(ARTIFACTS, { recursive: true })
 
+// Debian's headless shell where it is installed: the same engine, network stack and page
+// policies as the browser, without the browser's own windowing and UI layers, so a test file
+// costs about half the CPU of the same file in the full browser's headless mode.
+let full_browser = false
 function chromium_path() {
   if (process.env.CHROMIUM) return process.env.CHROMIUM
-  return execFileSync('sh', ['-c', 'command -v chromium'], { encoding: 'utf8' }).trim()
+  const names = full_browser ? 'command -v chromium' : 'command -v chromium-headless-shell || command -v chromium'
+  return execFileSync('sh', ['-c', names], { encoding: 'utf8' }).trim()
+}
+
+/**
+ * For a file whose pages need what only the full browser has: the headless shell has no
+ * notification permission (it answers "denied" to every page, where a desktop browser would
+ * still ask). Called before the file's first session.
+ */
+export function use_full_browser() {
+  full_browser = true
 }
 
 /** How long any one wait of a browser test may last before the test gives up on it. */

@@ -6,8 +6,11 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, add_unreachable_account, record_toasts, wait_toast } from './harness.mjs'
+import { ARTIFACTS, add_unreachable_account, record_toasts, use_full_browser, wait_toast } from './harness.mjs'
 import { open_platform_session, pair } from './kabrix_platform.mjs'
+
+// The toast follows the desktop notes, which ask the engine's notification permission first.
+use_full_browser()
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
