@@ -65,11 +65,14 @@ Result<bool> keep_folder_validity(const Store& store, std::string_view account_i
 
 // One folder's window from the server into the cache; for the INBOX also new mail through
 // the pass. `known` is what the cache held before: after a new UIDVALIDITY none of it.
+// The server's goodbye travels while the window is stored, and is over before the pass,
+// whose own connections then never meet this one still open.
 Status sync_window(const Store& store, const MailboxOps& ops, const Account& account, std::string_view folder,
-                   const CachedFolder& cached, const FolderWindow& window, uint32_t page, uint32_t days) {
+                   const CachedFolder& cached, FolderWindow& window, uint32_t page, uint32_t days) {
   auto dropped = keep_folder_validity(store, account.id, folder, window);
   if (!dropped) return fail(dropped.error());
   if (auto st = store_window(store, account.id, folder, window, page, days); !st) return st;
+  window.goodbye.finish();
   if (folder == "INBOX") {
     std::set<uint32_t> known;
     if (!*dropped) known.insert(cached.uids.begin(), cached.uids.end());

@@ -378,18 +378,15 @@ Result<FolderWindow> imap_resync_headers(const Account& account, std::string_vie
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
-  // summaries are sorted, and its reply is read after.
+  // summaries are sorted and the caller stores them, and its reply is read after
+  // (SessionGoodbye).
   std::optional<imap::ImapResult<void>> bye_sent;
   auto out = session_resync_headers(*s, account.id, folder, limit, days, utc_now(), cached,
                                     [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });
   if (!out) return out;
   // The headers are in: whatever the goodbye meets, they stand (see imap_end_session).
-  if (!bye_sent) {
-    imap_end_session(*s);
-  } else if (*bye_sent) {
-    std::string reply;
-    (void)imap::imap_read_response(*s, reply);
-  }
+  if (!bye_sent) imap_end_session(*s);
+  else if (*bye_sent) out->goodbye = SessionGoodbye(std::move(*s));
   return out;
 }
 

@@ -25,6 +25,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/session_goodbye.hpp"
 #include "tarvion/imap/client.hpp"
 #include "store/message_summary.hpp"
 #include "store/store_messages.hpp"
@@ -41,10 +42,13 @@ struct CachedFolder {
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
 // lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
+// `goodbye` is the session's end still under way (imap_resync_headers): a sync stores the
+// window first and then lets it go; left alone, it goes with the window.
 struct FolderWindow {
   uint32_t uid_validity = 0;
   std::vector<MessageSummary> fresh;
   std::vector<CachedFlags> known;
+  SessionGoodbye goodbye;
 };
 
 // Every record fresh (a first sync, or a server side that cannot tell).
@@ -122,7 +126,8 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& session, std::str
 Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
                                                       uint32_t days, const ImapTimeouts& timeouts = kImapTimeouts);
 
-// imap_sync_headers told what the cache holds (session_resync_headers).
+// imap_sync_headers told what the cache holds (session_resync_headers). The reply to its
+// LOGOUT is read when the window's goodbye goes, not before it returns.
 Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
                                          uint32_t days, const CachedFolder& cached,
                                          const ImapTimeouts& timeouts = kImapTimeouts);
