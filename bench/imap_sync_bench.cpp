@@ -11,9 +11,10 @@
 // ratio to its two floors, and where the time goes: the same steps as sync_folder taken one
 // at a time on another new store (connect and login, SELECT, FETCH with the records read
 // as they arrive, sort, LOGOUT, store (UIDVALIDITY, known UIDs, upsert, reconcile), spam
-// pass and rules, answer (rows read and written as JSON text)); then the search index of
-// the new rows, which the store's filler builds after the answer. Then the warm sync (the
-// same headers cached already) through the dispatch.
+// pass and rules, answer (rows read and written as JSON text)); then the dispatch alone
+// around the same answer (pool, hand-off to the main thread, answer text); then the search
+// index of the new rows, which the store's filler builds after the answer. Then the warm
+// sync (the same headers cached already) through the dispatch.
 //
 //   cmake --build build --target imap_sync_bench
 //   taskset -c 4-7 build/bench/imap_sync_bench [MESSAGES [RUNS]]
@@ -47,6 +48,7 @@
 #include "guard/spam_pass.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/session_goodbye.hpp"
 #include "profile/profile_store.hpp"
 #include "raw_imap.hpp"
 #include "shell/config.hpp"
@@ -134,6 +136,26 @@ double dispatch_sync(app::App& app, const std::string& account_id, size_t* rows)
 // Until the search index holds every cached row (the filler's work, hurried along).
 double index_time(const Store& store) { return bench::index_all(store); }
 
+// What the dispatch adds around a command's work, alone: an asynchronous command that
+// only writes `rows` as the answer (as sync_folder's last step does) through the dispatch,
+// the blocking pool, the hand-off to the main thread and the answer text. Answers the
+// milliseconds.
+double dispatch_handoff(app::App& app, const std::vector<MessageSummary>& rows) {
+  if (!app.commands.find("bench_rows")) {
+    app.commands.add("bench_rows", app::Run::Async,
+                     [rows](app::Invocation&) -> app::Answer { return serialize_message_list(rows); });
+  }
+  std::optional<std::string> text;
+  double ms = 0;
+  auto t = Clock::now();
+  app::dispatch(app, app::Call{"bench_rows", app::Json::object(), nullptr, [&](const app::Answer& a) {
+                                 text = app::answer_text(a);
+                                 ms = ms_since(t);
+                               }});
+  while (!text) g_main_context_iteration(nullptr, TRUE);
+  return ms;
+}
+
 // sync_folder's steps one at a time, through the functions it is made of.
 Split road_sync(const Store& store, const std::string& account_id) {
   Split s;
@@ -165,12 +187,14 @@ Split road_sync(const Store& store, const std::string& account_id) {
   if (!got) std::fprintf(stderr, "fetch\n"), std::exit(1);
   s.fetch = ms_since(t);
   s.reading = reading;
+  // LOGOUT goes as soon as the headers are in, and its reply is read once they are stored
+  // (SessionGoodbye): the row is what writing it and reading that reply cost then.
+  t = Clock::now();
+  (void)imap::imap_write_line(*session, session->next_tag() + " LOGOUT");
+  s.logout = ms_since(t);
   t = Clock::now();
   sort_headers(headers);
   s.parse = ms_since(t);
-  t = Clock::now();
-  (void)imap_logout(*session);
-  s.logout = ms_since(t);
   t = Clock::now();
   (void)keep_uid_validity(store, account_id, "INBOX", headers.front().uid_validity);
   auto known = collect_uid_set(store, account_id);
@@ -179,6 +203,9 @@ Split road_sync(const Store& store, const std::string& account_id) {
   for (const auto& h : headers) uids.push_back(h.uid);
   (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < kLimit);
   s.store = ms_since(t);
+  t = Clock::now();
+  SessionGoodbye(std::move(*session)).finish();
+  s.logout += ms_since(t);
   t = Clock::now();
   filter_new_mail(store, **account, headers, *known);
   s.spam = ms_since(t);
@@ -223,7 +250,7 @@ void print_split(const Split& road, const Split& floor) {
   const std::pair<const char*, double Split::*> rows[] = {
       {"connect+TLS+login", &Split::connect}, {"SELECT", &Split::select},
       {"FETCH (on the wire, records read)", &Split::fetch}, {"sort of the summaries", &Split::parse},
-      {"LOGOUT", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
+      {"LOGOUT (reply read after store)", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
       {"spam pass and rules", &Split::spam},  {"answer (rows, JSON text)", &Split::answer}};
   for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
@@ -266,7 +293,7 @@ int main(int argc, char** argv) {
 
   const std::string load_before = load_average();
   std::vector<Split> floor, road;
-  std::vector<double> cold, warm, index, ratios;
+  std::vector<double> cold, warm, index, ratios, handoff;
   size_t rows = 0;
   for (int i = 0; i < runs; ++i) {
     // The program's road: an application with a new store, its commands and its dispatch.
@@ -282,6 +309,8 @@ int main(int argc, char** argv) {
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
     index.push_back(index_time(f.store));
+    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", kLimit))
+      handoff.push_back(dispatch_handoff(*app, *answered));
     size_t again = 0;
     warm.push_back(dispatch_sync(*app, f.account_id, &again));
     Fresh g = fresh_store(dir / ("road-" + std::to_string(i)) / "tarvion.sqlite", env);
@@ -303,6 +332,9 @@ int main(int argc, char** argv) {
   std::printf("; median %.2fx (%s)\n", median(ratios), spread(ratios, "x").c_str());
   std::printf("  the same, warm (headers cached), median: %.1f ms = %.2fx the floor\n", w, w / fl.total());
   print_split(middle(road), fl);
+  std::printf("  the dispatch alone (pool, the %zu rows written as the answer, main thread, answer text), median: "
+              "%.1f ms\n",
+              rows, median(handoff));
   std::printf("  search index of the %zu new rows, after the answer (the filler's work), median: %.1f ms\n", rows,
               median(index));
   peer.reset();
