@@ -19,7 +19,16 @@ namespace {
 constexpr size_t kFirstBlock = 1 << 20;
 constexpr size_t kHugePage = 2 << 20;
 constexpr size_t kLaterBlock = 4 * kHugePage;
-constexpr size_t kAlign = alignof(std::max_align_t);
+// Gumbo's nodes, vectors, strings and parser state hold pointers and integers only, so
+// pointer alignment is all a request needs; a parse makes hundreds of thousands of small
+// ones (a one-letter text asks for 2 bytes), and rounding each to malloc's 16 cost the
+// tree of dense markup a sixth of its size.
+constexpr size_t kAlign = alignof(void*);
+static_assert(alignof(GumboNode) <= kAlign && alignof(GumboAttribute) <= kAlign && alignof(GumboOutput) <= kAlign);
+// From this size a request is large: memory of its own, freed when gumbo frees it. Below it
+// what a growing buffer leaves behind is small beside the nodes; above it a 2 MB input holds
+// few such buffers at once, so finding one among them on a free stays cheap.
+constexpr size_t kLargeRequest = 64 << 10;
 
 // A mapping of `size` bytes (whole huge pages) that starts on a huge page, or null.
 char* map_huge(size_t size) {
@@ -35,19 +44,27 @@ char* map_huge(size_t size) {
   return p;
 }
 
+// A large request: from the heap, or whole huge pages from a huge-page size on (a fault
+// every 4 KiB would cost the parse what the arena's blocks save it).
+void* allocate_large(ParsedHtml::Arena& a, size_t size) {
+  const bool mapped = size >= kHugePage;
+  const size_t span = mapped ? (size + kHugePage - 1) / kHugePage * kHugePage : size;
+  char* p = mapped ? map_huge(span) : static_cast<char*>(std::malloc(span));
+  if (!p) throw std::bad_alloc();  // as the blocks made by new did
+  a.large.emplace_back(p, span, mapped);
+  return p;
+}
+
 void* allocate(void* userdata, size_t size) {
   auto& a = *static_cast<ParsedHtml::Arena*>(userdata);
   size = (size + kAlign - 1) / kAlign * kAlign;
+  if (size >= kLargeRequest) return allocate_large(a, size);
   if (size > a.left) {
     const bool first = a.blocks.empty();
-    const size_t usual = first ? kFirstBlock : kLaterBlock;
-    // A request larger than a block gets a block of its own (whole huge pages); the
-    // current one stays in use.
-    const size_t block = size > usual ? (size + kHugePage - 1) / kHugePage * kHugePage : usual;
+    const size_t block = first ? kFirstBlock : kLaterBlock;
     char* p = first ? static_cast<char*>(std::malloc(block)) : map_huge(block);
-    if (!p) throw std::bad_alloc();  // as the blocks made by new did
+    if (!p) throw std::bad_alloc();
     a.blocks.emplace_back(p, block, !first);
-    if (size > usual) return p;
     a.next = p;
     a.left = block;
   }
@@ -57,7 +74,20 @@ void* allocate(void* userdata, size_t size) {
   return p;
 }
 
-void release(void*, void*) {}  // the arena goes as a whole
+// Arena memory goes with the parse as a whole; a large request's goes now. Most frees are
+// of recent requests, in the block in use, and the arena holds few blocks.
+void release(void* userdata, void* p) {
+  if (!p) return;
+  auto& a = *static_cast<ParsedHtml::Arena*>(userdata);
+  for (auto b = a.blocks.rbegin(); b != a.blocks.rend(); ++b)
+    if (b->holds(p)) return;
+  for (auto& l : a.large) {
+    if (l.get() != p) continue;
+    l = std::move(a.large.back());
+    a.large.pop_back();
+    return;
+  }
+}
 
 }  // namespace
 

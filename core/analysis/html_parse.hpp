@@ -1,6 +1,9 @@
 // Parses HTML the way a browser parses the content of a body element. Gumbo allocates
-// every node, string and vector on its own; here all of it comes from one arena that goes
-// as a whole with the parse, which saves the per-node frees of a large message.
+// every node, string and vector on its own; here the small ones come from one arena that
+// goes as a whole with the parse, which saves the per-node frees of a large message. A
+// large request (a growing text, attribute value or child list) gets memory of its own that
+// goes back as soon as gumbo lets it go: gumbo grows a buffer by taking one twice the size
+// and dropping the old, and kept in the arena, every step of that would stay to the end.
 #pragma once
 
 #include <gumbo.h>
@@ -22,15 +25,23 @@ class ParsedHtml {
   // The fragment's root; its children are the body's content.
   const GumboNode& root() const { return *output_->root; }
 
-  // Memory of the parse, freed with it: the first block from the heap, the later ones
-  // mapped whole.
+  // Memory of the parse, freed with it at the latest: from the heap, or mapped whole.
   class Block {
    public:
     Block(char* p, size_t size, bool mapped) : p_(p), size_(size), mapped_(mapped) {}
     Block(Block&& o) noexcept : p_(std::exchange(o.p_, nullptr)), size_(o.size_), mapped_(o.mapped_) {}
-    Block& operator=(Block&&) = delete;
+    Block& operator=(Block&& o) noexcept {
+      std::swap(p_, o.p_);
+      std::swap(size_, o.size_);
+      std::swap(mapped_, o.mapped_);
+      return *this;
+    }
     ~Block();
     char* get() const { return p_; }
+    bool holds(const void* p) const {
+      const char* c = static_cast<const char*>(p);
+      return c >= p_ && c < p_ + size_;
+    }
 
    private:
     char* p_;
@@ -38,7 +49,8 @@ class ParsedHtml {
     bool mapped_;
   };
   struct Arena {
-    std::vector<Block> blocks;
+    std::vector<Block> blocks;  // the arena's own; the last is the one in use
+    std::vector<Block> large;   // one per large request still held by gumbo
     char* next = nullptr;
     size_t left = 0;
   };
