@@ -90,25 +90,43 @@ bool is_image_data_url(std::string_view url) {
   return starts_with_ci(trim_ascii(rest.substr(0, end)), "image/");
 }
 
-bool url_allowed(std::string_view element, std::string_view attr, std::string_view value,
-                 const Config& cfg) {
-  if (scheme_relative(value)) return web_reference(value).has_value();
+// Whether a URL value may stay, and the web reference read on the way (`read` tells
+// whether one was: a web address, allowed or not).
+struct UrlCheck {
+  bool allowed = false;
+  bool read = false;
+  std::optional<WebUrl> web;
+};
+
+UrlCheck check_url(std::string_view element, std::string_view attr, std::string_view value, const Config& cfg) {
+  auto as_web = [&] {
+    UrlCheck c{false, true, web_reference(value)};
+    c.allowed = c.web.has_value();
+    return c;
+  };
+  if (scheme_relative(value)) return as_web();
   std::optional<std::string> scheme = web_url_scheme(value);
-  if (!scheme) return true;  // relative reference
-  if (*scheme == "http" || *scheme == "https") return web_reference(value).has_value();
-  if (*scheme == "mailto" || *scheme == "cid") return true;
-  if (*scheme == "tel") return cfg.allow_tel;
-  if (*scheme == "data") return element == "img" && attr == "src" && is_image_data_url(value);
-  return false;
+  if (!scheme) return {true};  // relative reference
+  if (*scheme == "http" || *scheme == "https") return as_web();
+  if (*scheme == "mailto" || *scheme == "cid") return {true};
+  if (*scheme == "tel") return {cfg.allow_tel};
+  if (*scheme == "data") return {element == "img" && attr == "src" && is_image_data_url(value)};
+  return {false};
+}
+
+bool url_allowed(std::string_view element, std::string_view attr, std::string_view value, const Config& cfg) {
+  return check_url(element, attr, value, cfg).allowed;
 }
 
 // A kept web reference in the one form every URL parser reads alike, whatever the page's
 // base: the engine's own serialisation of what it reads (scheme-relative ones as https).
 // Left as written, "https:host/x", "https:/host" or "\thttp:\\host" resolve by the base of
 // the page they land in, and a second filter reading them must come to the URL the engine
-// loads. Other values stay.
-std::string written_url(std::string_view value) {
-  if (auto url = web_reference(value)) return web_url_href(*url);
+// loads. Other values stay. The reference `check` read of the same value is not read again
+// (a large message's links, a long address, would cost the parse twice).
+std::string written_url(std::string_view value, UrlCheck& check) {
+  if (!check.read) check.web = web_reference(value);
+  if (check.web) return web_url_href(*check.web);
   return std::string(value);
 }
 
@@ -130,6 +148,14 @@ void escape_into(std::string& out, std::string_view text, bool attribute) {
     }
   }
   out.append(text, run);
+}
+
+void write_attribute(std::string& out, std::string_view attr, std::string_view value) {
+  out += ' ';
+  out += attr;
+  out += "=\"";
+  escape_into(out, value, true);
+  out += '"';
 }
 
 // Every element we keep or drop by name is known to gumbo; an unknown tag is only ever
@@ -191,18 +217,20 @@ class Writer {
       const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
       std::string_view attr = a->name;
       if (attr == "rel" || !attribute_allowed(name, attr)) continue;
-      const bool is_url = attr == "href" || attr == "src";
-      if (is_url && !url_allowed(name, attr, a->value, cfg_)) continue;
-      const std::string value = is_url ? written_url(a->value) : std::string(a->value);
+      const std::string_view written = a->value;
+      if (attr != "href" && attr != "src") {
+        check_.value(written);
+        write_attribute(out, attr, written);
+        continue;
+      }
+      UrlCheck url = check_url(name, attr, written, cfg_);
+      if (!url.allowed) continue;
+      const std::string value = written_url(written, url);
       // A scheme-relative reference is written as https: it must pass the web-address
       // check in that form too, or cleaning the output again would drop what this pass kept.
-      if (is_url && !url_allowed(name, attr, value, cfg_)) continue;
+      if (!url_allowed(name, attr, value, cfg_)) continue;
       check_.value(value);
-      out += ' ';
-      out += attr;
-      out += "=\"";
-      escape_into(out, value, true);
-      out += '"';
+      write_attribute(out, attr, value);
     }
     if (name == "a") out += " rel=\"noopener noreferrer\"";
     out += '>';
