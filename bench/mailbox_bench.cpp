@@ -15,7 +15,7 @@
 // Then a big message on its own (folder "Velka": a 1.5 MB HTML table and a 4 MB PDF, about
 // 8 MB as sent), opened twice beside the raw fetch of the same bytes: the second opening
 // must reuse what the first did. Each with the answer's JSON writing and the peak memory
-// growth beside the message size.
+// growth beside the message size; then the first opening's road step by step.
 //
 // Then three accounts on a mailbox of 10,000 messages, the first sync with an empty cache
 // (cold) and the second over a full one (warm), each with its time and the peak memory.
@@ -403,17 +403,24 @@ void bench_big(const Store& store, const app::MailboxOps& ops, const std::string
                 "peak +%.1f MiB = %.2fx the message\n",
                 which, ms, ms / f, json.size() / 1e6, json_ms, grew, grew * 1048576.0 / static_cast<double>(bytes));
   }
+  // Where a first opening's time goes beyond the fetch.
+  std::printf("  the first opening's road step by step, beside the floor's steps\n");
+  forget_kept(store);
+  print_split(road_open(store, account_id, 1, kBigFolder), raw_open(a, user, password, 1, *raw_config, kBigFolder));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int messages = argc > 1 ? std::atoi(argv[1]) : 10000;
+  // The flags in any place: "mailbox_bench --open-only" must not seed 0 messages and sync.
+  int messages = 10000;
   bool open_only = false, first_split = false, hostile_only = false;
-  for (int i = 2; i < argc; ++i) {
-    open_only |= std::string_view(argv[i]) == "--open-only";
-    first_split |= std::string_view(argv[i]) == "--first-split";
-    hostile_only |= std::string_view(argv[i]) == "--hostile-only";
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view arg = argv[i];
+    if (arg == "--open-only") open_only = true;
+    else if (arg == "--first-split") first_split = true;
+    else if (arg == "--hostile-only") hostile_only = true;
+    else messages = std::atoi(argv[i]);
   }
   const fs::path root = fs::temp_directory_path() / ("mailbox-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
