@@ -1,24 +1,15 @@
 #include "ai/model_registry.hpp"
 
-#include <openssl/evp.h>
-
 #include <chrono>
 
 #include "ai/runtime_agent.hpp"
-#include "base/ascii.hpp"
 #include "base/json_read.hpp"
+#include "base/sha256.hpp"
 #include "http/http_client.hpp"
 #include "tls/tls_config.hpp"
 
 namespace tarvion {
 namespace {
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr);
-  return lower_hex(std::string_view(reinterpret_cast<const char*>(md), len));
-}
 
 // A member "size" that is a non-negative whole number; anything else counts 0.
 uint64_t size_of(const json::Value& v) {

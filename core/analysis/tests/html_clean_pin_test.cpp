@@ -4,7 +4,6 @@
 // change meant to alter what the cleaner keeps updates these pins and raises
 // kReadingVersion (reading/reading_digest.hpp) with them.
 #include <gtest/gtest.h>
-#include <openssl/evp.h>
 
 #include <fstream>
 #include <functional>
@@ -16,20 +15,13 @@
 #include "analysis/html_clean.hpp"
 #include "analysis/sprava.hpp"
 #include "analysis/tests/xss_vectors.hpp"
-#include "base/ascii.hpp"
+#include "base/sha256.hpp"
 
 namespace tarvion {
 namespace {
 
 // Large enough that the parser's buffers outgrow its first block and its large requests.
 constexpr size_t kSize = 400'000;
-
-std::string sha256_hex(std::string_view bytes) {
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  if (!EVP_Digest(bytes.data(), bytes.size(), md, &len, EVP_sha256(), nullptr)) return {};
-  return lower_hex(std::string_view(reinterpret_cast<const char*>(md), len));
-}
 
 // An invoice of the kind that makes a large message: one table of many rows.
 std::string invoice_table(size_t size) {

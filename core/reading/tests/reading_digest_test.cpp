@@ -3,10 +3,8 @@
 // answer.
 #include <gtest/gtest.h>
 
-#include <openssl/evp.h>
-
 #include "analysis/html_clean.hpp"
-#include "base/ascii.hpp"
+#include "base/sha256.hpp"
 #include "analysis/inline_images.hpp"
 #include "reading/reading_digest.hpp"
 #include "guard/content_signals_json.hpp"
@@ -82,10 +80,8 @@ TEST(ReadingDigest, VersionPinsTheAnswersItKeeps) {
     answers += content_signals_text(content_signals(risk_facts(d, false))).value_or("-");
     answers += '\0';
   }
-  unsigned char md[EVP_MAX_MD_SIZE];
-  unsigned int len = 0;
-  ASSERT_TRUE(EVP_Digest(answers.data(), answers.size(), md, &len, EVP_sha256(), nullptr));
-  const std::string hex = lower_hex(std::string_view(reinterpret_cast<const char*>(md), len));
+  const std::string hex = sha256_hex(answers);
+  ASSERT_FALSE(hex.empty());
   EXPECT_EQ(kReadingVersion, kPinnedVersion) << "pin the digest below with the new version";
   EXPECT_EQ(hex, kPinnedAnswers) << "the cleaner or the content rules answer differently: raise kReadingVersion";
 }
