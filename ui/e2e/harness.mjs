@@ -1,6 +1,6 @@
 // What every browser test needs: the program under test (the real one in browser mode when
 // TARVION_BIN or TARVION_URL is given, else the stand-in server over ui/dist) and Debian's headless
-// Chromium driven by playwright-core with a fresh profile.
+// Chromium driven by playwright-core, a fresh context (storage and cache) for each session.
 import { spawn, execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
