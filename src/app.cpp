@@ -11,8 +11,8 @@ void App::manage(AppState state) {
 std::expected<Store, Failure> App::store() const {
   const AppState* s = state();
   if (!s && start_failure)
-    return std::unexpected(Failure(start_failure_text(*start_failure), error_kind_wire(ErrorId::StartFailed)));
-  if (!s) return std::unexpected("stav aplikácie ešte nie je pripravený");
+    return refuse(ErrorId::StartFailed, start_failure_text(*start_failure));
+  if (!s) return refuse(ErrorId::NotReady, "stav aplikácie ešte nie je pripravený");
   return s->store;
 }
 

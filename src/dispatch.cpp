@@ -9,11 +9,13 @@
 
 namespace tarvion::app {
 
-Failure failure_of(const CoreError& e) { return Failure(core_error_display(e), error_kind_wire(e.id)); }
+Failure failure_of(const CoreError& e) { return Failure{core_error_id(e), core_error_display(e)}; }
+
+Failure failure_from(ErrorId kind, std::string_view outside) { return Failure{kind, error_kind_text(kind, outside)}; }
 
 // The reader's text stays as the command argument rules word it; the front end says it in
 // Slovak by the kind.
-Failure Args::bad_argument(std::string text) { return Failure(std::move(text), error_kind_wire(ErrorId::BadArgument)); }
+Failure Args::bad_argument(std::string text) { return Failure{ErrorId::BadArgument, std::move(text)}; }
 
 const Json& Args::object() const {
   static const Json kEmpty = Json::object();
@@ -48,15 +50,15 @@ struct Pending {
 };
 
 Answer run_guarded(const Command& cmd, Pending& p) {
-  if (auto refused = argument_refusal(p.call.cmd, p.call.args)) return std::unexpected(std::move(*refused));
+  if (auto refused = argument_refusal(p.call.cmd, p.call.args)) return refuse(ErrorId::BadArgument, std::move(*refused));
   try {
     Args args(p.call.cmd, p.call.args);
     Invocation inv{p.app, args, p.call.window};
     return cmd.handler(inv);
   } catch (const std::exception& e) {
-    return std::unexpected("úloha príkazu " + p.call.cmd + " skončila neočakávane: " + e.what());
+    return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane: " + e.what());
   } catch (...) {
-    return std::unexpected("úloha príkazu " + p.call.cmd + " skončila neočakávane");
+    return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane");
   }
 }
 
@@ -75,7 +77,7 @@ void run_command(App& app, const Command& cmd, Call call) {
     tell_profile_saves(p->app);
     post_to_main([p, a = std::move(a)] { p->call.respond(a); });
   });
-  if (!started) p->call.respond(std::unexpected("úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));
+  if (!started) p->call.respond(refuse(ErrorId::CommandCrashed, "úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));
 }
 
 }  // namespace
@@ -83,24 +85,24 @@ void run_command(App& app, const Command& cmd, Call call) {
 void dispatch(App& app, Call call) {
   if (call.cmd.starts_with("plugin:")) {
     if (!shell::find_grant(app.config, call.cmd)) {
-      call.respond(std::unexpected("Command " + call.cmd + " not allowed by ACL"));
+      call.respond(refuse(ErrorId::CommandNotAllowed, "Command " + call.cmd + " not allowed by ACL"));
       return;
     }
     if (const Command* c = app.plugins.find(call.cmd)) return run_command(app, *c, std::move(call));
-    call.respond(std::unexpected("Command " + call.cmd + " not found"));
+    call.respond(refuse(ErrorId::UnknownCommand, "Command " + call.cmd + " not found"));
     return;
   }
   if (const Command* c = app.commands.find(call.cmd)) return run_command(app, *c, std::move(call));
-  call.respond(std::unexpected("Command " + call.cmd + " not found"));
+  call.respond(refuse(ErrorId::UnknownCommand, "Command " + call.cmd + " not found"));
 }
 
-std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text) {
+std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {
   auto parsed = json::parse_value(text);
-  if (!parsed) return std::unexpected("neplatné volanie: " + json::error_text(parsed.error()));
+  if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie: " + json::error_text(parsed.error()));
   const Json& j = *parsed;
-  if (!j.is_object()) return std::unexpected("neplatné volanie: očakáva sa objekt JSON");
+  if (!j.is_object()) return refuse(ErrorId::BadArgument, "neplatné volanie: očakáva sa objekt JSON");
   const Json* cmd = json::find_arg(j, "cmd");
-  if (!cmd || !cmd->is_string()) return std::unexpected("neplatné volanie: chýba názov príkazu");
+  if (!cmd || !cmd->is_string()) return refuse(ErrorId::BadArgument, "neplatné volanie: chýba názov príkazu");
   const Json* args = json::find_arg(j, "args");
   Json a = !args || args->is_null() ? Json::object() : *args;
   return std::make_pair(cmd->get<std::string>(), std::move(a));
@@ -112,9 +114,9 @@ std::string answer_text(const Answer& answer) {
   // folder's page of rows), on the main thread.
   if (answer) return "{\"ok\":" + json_text(*answer) + "}";
   const Failure& f = answer.error();
-  std::string out = "{\"error\":" + json_text(Json(static_cast<const std::string&>(f)));
-  if (!f.kind.empty()) out += ",\"kind\":" + json_text(Json(std::string(f.kind)));
-  return out + "}";
+  // A kind of None cannot be built on purpose; should one come, the wire still names one.
+  std::string_view kind = error_kind_wire(f.kind == ErrorId::None ? ErrorId::CommandCrashed : f.kind);
+  return "{\"error\":" + json_text(Json(f.text)) + ",\"kind\":" + json_text(Json(std::string(kind))) + "}";
 }
 
 }  // namespace tarvion::app

@@ -31,18 +31,24 @@ class App;
 
 using Json = json::Value;  // nlohmann::ordered_json
 
-// An answer's error: the text the front end shows unchanged, and beside it the kind the
-// front end may decide on (an id of the table of error kinds, base/error_kinds.def; empty
-// when there is only the text). A text is a Failure without a kind.
-struct Failure : std::string {
-  std::string_view kind;
-  Failure() = default;
-  Failure(std::string text, std::string_view k = {}) : std::string(std::move(text)), kind(k) {}
-  Failure(const char* text) : std::string(text) {}
+// An answer's error: the kind the front end decides on (a row of the table of error kinds,
+// base/error_kinds.def) and the text it shows unchanged. A text alone does not make one, so
+// every place that fails names its kind and none can be dropped on the way to the wire.
+struct Failure {
+  ErrorId kind = ErrorId::CommandCrashed;
+  std::string text;
+  friend bool operator==(const Failure&, const Failure&) = default;
 };
+
+// The row's own sentence and step, with the outside words quoted after them.
+Failure failure_from(ErrorId kind, std::string_view outside = {});
+inline std::unexpected<Failure> refuse(ErrorId kind, std::string text) {
+  return std::unexpected(Failure{kind, std::move(text)});
+}
 
 // A core error as the command answers it: its display text and its kind.
 Failure failure_of(const CoreError& e);
+inline std::unexpected<Failure> failed(const CoreError& e) { return std::unexpected(failure_of(e)); }
 
 // A value, or the error answered to the front end.
 using Answer = std::expected<Json, Failure>;
@@ -129,9 +135,9 @@ void dispatch(App& app, Call call);
 
 // The request envelope {"cmd": NAME, "args": {...}} of both transports, parsed by the
 // strict syntax rules (a repeated argument key stays visible to the record readers).
-std::expected<std::pair<std::string, Json>, std::string> read_envelope(std::string_view text);
+std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text);
 
-// {"ok":VALUE}, {"error":TEXT} or {"error":TEXT,"kind":ID}.
+// {"ok":VALUE} or {"error":TEXT,"kind":ID}.
 std::string answer_text(const Answer& answer);
 
 }  // namespace tarvion::app

@@ -29,6 +29,20 @@ std::string_view core_error_kind_name(CoreErrorKind k) {
   return "Other";
 }
 
+ErrorId core_error_id(const CoreError& e) {
+  if (e.id != ErrorId::None) return e.id;
+  switch (e.kind) {
+    case CoreErrorKind::Db: return ErrorId::DbFailed;
+    case CoreErrorKind::Keyring: return ErrorId::KeyringFailed;
+    case CoreErrorKind::Tls: return ErrorId::ConnectionFailed;
+    case CoreErrorKind::Imap: return ErrorId::ImapFailed;
+    case CoreErrorKind::Smtp: return ErrorId::SmtpFailed;
+    case CoreErrorKind::Parse: return ErrorId::MessageUnreadable;
+    case CoreErrorKind::Other: return ErrorId::Failed;
+  }
+  return ErrorId::Failed;
+}
+
 static std::string_view prefix(CoreErrorKind k) {
   switch (k) {
     case CoreErrorKind::Db: return "databáza: ";

@@ -57,6 +57,9 @@ CoreError os_io_error(int errnum);
 // An I/O error of the name resolution: the resolver's own words, marked unresolved.
 CoreError resolve_error(std::string text);
 
+// The error's row: its own, or the row of the place it happened when it has none.
+ErrorId core_error_id(const CoreError& e);
+
 // "databáza: …", "trezor hesiel: …", "TLS: …", "IMAP: …", "SMTP: …", "správa: …", or the
 // text alone for Other.
 std::string core_error_display(const CoreError& e);

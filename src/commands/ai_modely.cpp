@@ -14,11 +14,11 @@ void register_ai_model_commands(CommandTable& t) {
     if (!model) return std::unexpected(model.error());
     auto url = runtime_address(inv.app);
     if (!url) return std::unexpected(url.error());
-    if (auto running = ensure_runtime_running(*url); !running) return std::unexpected(core_error_display(running.error()));
+    if (auto running = ensure_runtime_running(*url); !running) return failed(running.error());
     App& app = inv.app;
     // A refused event changes nothing about the download.
     auto pulled = pull_model(*url, *model, [&app](const nlohmann::ordered_json& p) { (void)app.events.emit("tarvion://ai-pull", p); });
-    if (!pulled) return std::unexpected(core_error_display(pulled.error()));
+    if (!pulled) return failed(pulled.error());
     return model_names_answer(*url);
   });
 }

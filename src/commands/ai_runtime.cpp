@@ -15,7 +15,7 @@ void register_ai_runtime_commands(CommandTable& t) {
   t.add("ai_ollama_spustit", Run::Async, [](Invocation& inv) -> Answer {
     auto url = runtime_address(inv.app);
     if (!url) return std::unexpected(url.error());
-    if (auto running = ensure_runtime_running(*url); !running) return std::unexpected(core_error_display(running.error()));
+    if (auto running = ensure_runtime_running(*url); !running) return failed(running.error());
     return model_names_answer(*url);
   });
   t.add("ai_ram_gb", Run::Sync, [](Invocation&) -> Answer { return Json(total_ram_gb()); });

@@ -11,8 +11,8 @@ namespace tarvion::app {
 
 class App;
 
-// The ollama_url of the stored settings, or the text of the store's or profile's failure.
-std::expected<std::string, std::string> runtime_address(const App& app);
+// The ollama_url of the stored settings, or the store's or profile's failure.
+std::expected<std::string, Failure> runtime_address(const App& app);
 
 // The installed model names at url as a JSON array of text, or the listing's error text.
 Answer model_names_answer(const std::string& url);

@@ -27,14 +27,14 @@ void register_ai_task_commands(CommandTable& t) {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto profile = load_profile(*store);
-    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    if (!profile) return failed(profile.error());
     StyleSamples samples;
     if (*styl)
       samples = [&] {
         return collect_style_samples(*store, **styl, signature_texts(profile->signatures), real_mailbox_ops().server);
       };
     auto got = run_ai_task(profile->ai, req, samples);
-    if (!got) return std::unexpected(core_error_display(got.error()));
+    if (!got) return failed(got.error());
     return Json(*got);
   });
   t.add("ai_hladanie", Run::Async, [](Invocation& inv) -> Answer {
@@ -43,14 +43,14 @@ void register_ai_task_commands(CommandTable& t) {
     auto store = inv.app.store();
     if (!store) return std::unexpected(store.error());
     auto profile = load_profile(*store);
-    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    if (!profile) return failed(profile.error());
     auto got = run_ai_search(profile->ai, *dopyt, std::chrono::system_clock::now());
-    if (!got) return std::unexpected(core_error_display(got.error()));
+    if (!got) return failed(got.error());
     return Json(ai_filter_to_value(*got));
   });
   t.add("ai_status", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
     auto profile = load_profile(store);
-    if (!profile) return std::unexpected(core_error_display(profile.error()));
+    if (!profile) return failed(profile.error());
     return Json(ai_status(profile->ai));
   }));
 }

@@ -14,7 +14,7 @@ void register_dispatch_commands(CommandTable& t) {
   t.add("haptika", Run::Sync, [](Invocation& inv) -> Answer {
     auto druh = inv.args.required<int32_t>("druh");
     if (!druh) return std::unexpected(druh.error());
-    if (*druh != 0 && *druh != 1) return std::unexpected(std::string("neznámy druh hmatovej odozvy"));
+    if (*druh != 0 && *druh != 1) return refuse(ErrorId::BadArgument, "neznámy druh hmatovej odozvy");
     return Json(nullptr);
   });
   // The newest INBOX messages of every account, or the newest flagged ones anywhere.
@@ -24,7 +24,7 @@ void register_dispatch_commands(CommandTable& t) {
     auto flagged = inv.args.required<bool>("flaggedOnly");
     if (!flagged) return std::unexpected(flagged.error());
     auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged);
-    if (!rows) return std::unexpected(core_error_display(rows.error()));
+    if (!rows) return failed(rows.error());
     return serialize_message_list(*rows);
   }));
   t.add("ai_apple_info", Run::Sync, [](Invocation&) -> Answer { return apple_platform_info(); });

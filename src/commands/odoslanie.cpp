@@ -18,17 +18,16 @@ json::Value sent_answer(const SendOutcome& sent) {
   return answer;
 }
 
-std::expected<json::Value, std::string> send_message_command(const Store& store, const json::Value& args,
-                                                             const SendServices& services) {
+Answer send_message_command(const Store& store, const json::Value& args, const SendServices& services) {
   constexpr std::string_view command = "send_message";
   auto account_id = json::arg<std::string>(args, command, "accountId");
-  if (!account_id) return std::unexpected(account_id.error());
+  if (!account_id) return std::unexpected(Args::bad_argument(std::move(account_id.error())));
   auto message = json::arg<Outgoing>(args, command, "message");
-  if (!message) return std::unexpected(message.error());
+  if (!message) return std::unexpected(Args::bad_argument(std::move(message.error())));
   auto sent_folder = json::arg<std::optional<std::string>>(args, command, "sentFolder");
-  if (!sent_folder) return std::unexpected(sent_folder.error());
+  if (!sent_folder) return std::unexpected(Args::bad_argument(std::move(sent_folder.error())));
   auto sent = send_message(store, *account_id, *message, *sent_folder, services);
-  if (!sent) return std::unexpected(core_error_display(sent.error()));
+  if (!sent) return failed(sent.error());
   return sent_answer(*sent);
 }
 

@@ -47,7 +47,7 @@ struct AttachmentArgs {
   uint32_t uid = 0;
   uint64_t number = 0;
 };
-std::expected<AttachmentArgs, std::string> attachment_args(Invocation& inv, std::string_view key) {
+std::expected<AttachmentArgs, Failure> attachment_args(Invocation& inv, std::string_view key) {
   auto at = folder_args(inv);
   if (!at) return std::unexpected(at.error());
   auto uid = inv.args.required<uint32_t>("uid");

@@ -55,12 +55,12 @@ Answer stav_spustenia(const App& app) {
 
 Answer reload_fresh(Invocation& inv) {
   auto window = inv.window;
-  if (!window) return std::unexpected("current webview is not a WebviewWindow");
+  if (!window) return refuse(ErrorId::CommandNotAllowed, "current webview is not a WebviewWindow");
   std::promise<Answer> done;
   auto result = done.get_future();
   post_to_main([window, &done] {
     auto st = window->evaluate_script(kReloadScript);
-    done.set_value(st ? Answer(Json(nullptr)) : Answer(std::unexpected(st.error().text)));
+    done.set_value(st ? Answer(Json(nullptr)) : Answer(failed(st.error())));
   });
   return result.get();
 }

@@ -42,7 +42,7 @@ struct OneMessage {
   FolderArgs at;
   uint32_t uid = 0;
 };
-std::expected<OneMessage, std::string> one_message(Invocation& inv) {
+std::expected<OneMessage, Failure> one_message(Invocation& inv) {
   auto at = folder_args(inv);
   if (!at) return std::unexpected(at.error());
   auto uid = inv.args.required<uint32_t>("uid");

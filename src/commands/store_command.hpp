@@ -17,9 +17,6 @@
 
 namespace tarvion::app {
 
-// The error's text with its kind beside it.
-inline std::unexpected<Failure> failed(const CoreError& e) { return std::unexpected(failure_of(e)); }
-
 using StoreHandler = std::function<Answer(Invocation&, const Store&)>;
 
 // `work` with the call's store; without a store its failure is the answer.
@@ -46,13 +43,11 @@ inline Answer value_answer(const Status& r) {
 // The stored settings document, as the commands that change it answer.
 inline Answer stored_profile_answer(const Store& store) { return value_answer(load_profile(store)); }
 
-// An argument read as Args::required reads it, its failure answered as the text alone,
-// as the settings document's and the settings sync's commands answer it.
+// An argument read as Args::required reads it (the settings document's and the settings
+// sync's commands).
 template <class T>
 std::expected<T, Failure> plain_arg(const Args& args, std::string_view key) {
-  auto r = args.required<T>(key);
-  if (!r) return std::unexpected(Failure(std::string(std::move(r.error()))));
-  return std::move(*r);
+  return args.required<T>(key);
 }
 
 }  // namespace tarvion::app

@@ -34,14 +34,14 @@ bool path_in_downloads(const std::filesystem::path& path, const std::filesystem:
 namespace {
 
 std::unexpected<app::Failure> not_allowed_path(const std::string& p) {
-  return std::unexpected(app::Failure(error_kind_text(ErrorId::PathNotAllowed, p), error_kind_wire(ErrorId::PathNotAllowed)));
+  return std::unexpected(app::failure_from(ErrorId::PathNotAllowed, p));
 }
 
 Answer open_url(Invocation& inv) {
   auto url = inv.args.required<std::string>("url");
   if (!url) return std::unexpected(url.error());
-  if (!url_allowed(*url)) return std::unexpected("Not allowed to open url " + *url);
-  if (auto st = open_with_default_program(*url); !st) return std::unexpected(st.error().text);
+  if (!url_allowed(*url)) return app::refuse(ErrorId::UrlNotAllowed, "Not allowed to open url " + *url);
+  if (auto st = open_with_default_program(*url); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
   return Json(nullptr);
 }
 
@@ -52,7 +52,7 @@ std::expected<std::string, app::Failure> file_uri(const std::string& path) {
   if (!uri) {
     std::string text = err ? err->message : path;
     if (err) g_error_free(err);
-    return std::unexpected(text);
+    return app::refuse(ErrorId::OpenFailed, std::move(text));
   }
   std::string out = uri;
   g_free(uri);
@@ -64,7 +64,7 @@ Answer open_path(Invocation& inv) {
   if (!path) return std::unexpected(path.error());
   auto uri = file_uri(*path);
   if (!uri) return std::unexpected(uri.error());
-  if (auto st = open_with_default_program(*uri); !st) return std::unexpected(st.error().text);
+  if (auto st = open_with_default_program(*uri); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
   return Json(nullptr);
 }
 
@@ -85,7 +85,7 @@ Answer reveal_item_in_dir(Invocation& inv) {
   for (const auto& p : paths) {
     auto uri = file_uri(std::filesystem::path(p).parent_path().string());
     if (!uri) return std::unexpected(uri.error());
-    if (auto st = open_with_default_program(*uri); !st) return std::unexpected(st.error().text);
+    if (auto st = open_with_default_program(*uri); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
   }
   return Json(nullptr);
 }

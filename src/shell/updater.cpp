@@ -82,18 +82,18 @@ struct UpdaterState {
   std::map<int, fs::path> downloaded;
 };
 
-std::expected<std::pair<int, UpdateInfo>, std::string> checked_update(UpdaterState& st, Invocation& inv) {
+std::expected<std::pair<int, UpdateInfo>, app::Failure> checked_update(UpdaterState& st, Invocation& inv) {
   auto rid = inv.args.required<int>("rid");
   if (!rid) return std::unexpected(rid.error());
   std::lock_guard lock(st.mutex);
   auto it = st.checked.find(*rid);
-  if (it == st.checked.end()) return std::unexpected("Aktualizácia sa nenašla — skontroluj znova.");
+  if (it == st.checked.end()) return app::refuse(ErrorId::UpdateFailed, "Aktualizácia sa nenašla — skontroluj znova.");
   return std::pair{*rid, it->second};
 }
 
 Answer download_step(UpdaterState& st, Invocation& inv, int rid, const UpdateInfo& info) {
   fs::path program = own_program();
-  if (!self_update_possible(program)) return std::unexpected("Tento Tarvion aktualizuje správca balíkov systému.");
+  if (!self_update_possible(program)) return app::refuse(ErrorId::UpdateFailed, "Tento Tarvion aktualizuje správca balíkov systému.");
   fs::path dest = program.parent_path() / ("." + program.filename().string() + ".stiahnute");
   app::EventBus& bus = inv.app.events;
   DownloadEvents ev;
@@ -102,7 +102,7 @@ Answer download_step(UpdaterState& st, Invocation& inv, int rid, const UpdateInf
   };
   ev.progress = [&bus](uint64_t n) { bus.emit(kEvent, {{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
   ev.finished = [&bus] { bus.emit(kEvent, {{"event", "Finished"}}); };
-  if (auto s = download_verified(updater_settings(), info, dest, ev); !s) return std::unexpected(s.error().text);
+  if (auto s = download_verified(updater_settings(), info, dest, ev); !s) return app::refuse(ErrorId::UpdateFailed, s.error().text);
   std::lock_guard lock(st.mutex);
   st.downloaded[rid] = dest;
   return json::Value();
@@ -113,11 +113,11 @@ Answer install_step(UpdaterState& st, int rid) {
   {
     std::lock_guard lock(st.mutex);
     auto it = st.downloaded.find(rid);
-    if (it == st.downloaded.end()) return std::unexpected("Aktualizácia ešte nie je stiahnutá.");
+    if (it == st.downloaded.end()) return app::refuse(ErrorId::UpdateFailed, "Aktualizácia ešte nie je stiahnutá.");
     file = it->second;
     st.downloaded.erase(it);
   }
-  if (auto s = install_program(file, own_program()); !s) return std::unexpected(s.error().text);
+  if (auto s = install_program(file, own_program()); !s) return app::refuse(ErrorId::UpdateFailed, s.error().text);
   return json::Value();
 }
 
@@ -276,7 +276,7 @@ void register_updater(app::CommandTable& t) {
     auto timeout = inv.args.optional<int64_t>("timeout");
     if (!timeout) return std::unexpected(timeout.error());
     auto found = check_for_update(updater_settings(), kVersion, std::chrono::milliseconds(timeout->value_or(30'000)));
-    if (!found) return std::unexpected(found.error().text);
+    if (!found) return app::refuse(ErrorId::UpdateFailed, found.error().text);
     if (!*found) return json::Value();
     std::lock_guard lock(st->mutex);
     int rid = st->next_rid++;

@@ -164,7 +164,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto handle = std::make_shared<ReplyHandle>(reply, value);
   WebKitWebView* view = shell->window->view();
   if (!view || !is_own_page(view)) {
-    handle->send(app::answer_text(std::unexpected("volanie z cudzej stránky je odmietnuté")));
+    handle->send(app::answer_text(app::refuse(ErrorId::ForeignPage, "volanie z cudzej stránky je odmietnuté")));
     return TRUE;
   }
   // The page posts the envelope as an object, or as its JSON text.

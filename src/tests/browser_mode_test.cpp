@@ -192,9 +192,9 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   httplib::Headers h{{"X-Tarvion-Token", b.token}};
   auto async = cli.Post("/ipc", h, R"({"cmd":"predvoleny_mail_nastav","args":{}})", "application/json");
   ASSERT_TRUE(async);
-  EXPECT_EQ(async->body, R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu."})");
+  EXPECT_EQ(async->body, R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"nie_na_tomto_systeme"})");
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
-  EXPECT_EQ(unknown->body, R"({"error":"Command nic not found"})");
+  EXPECT_EQ(unknown->body, R"({"error":"Command nic not found","kind":"prikaz_neznamy"})");
   auto broken = cli.Post("/ipc", h, "{", "application/json");
   EXPECT_NE(broken->body.find("\"error\""), std::string::npos);
 }

@@ -66,7 +66,8 @@ TEST(AnswerText, TheEnvelopeObjectsOwnText) {
   for (std::string e : {"účet neexistuje", "bad \xff byte", ""}) {
     Json whole = Json::object();
     whole["error"] = e;
-    EXPECT_EQ(answer_text(std::unexpected(e)), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
+    whole["kind"] = "nepodarilo_sa";
+    EXPECT_EQ(answer_text(refuse(ErrorId::Failed, e)), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 }
 
@@ -116,14 +117,14 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
 TEST_F(DispatchTest, NamesAreExactAndUnknownOnesAnsweredByTheShell) {
   EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":")" TARVION_VERSION R"("})");
   for (const char* name : {"App_version", "app_version ", "app", "", "predvoleny_mail_stav_x"})
-    EXPECT_EQ(call(app, name, "{}").error(), "Command " + std::string(name) + " not found") << name;
+    EXPECT_EQ(call(app, name, "{}").error().text, "Command " + std::string(name) + " not found") << name;
 }
 
 TEST_F(DispatchTest, AsynchronousCommandsAnswerOnTheMainLoopAndSurviveExceptions) {
   EXPECT_EQ(answer_text(call(app, "probe_async", R"({"n":41})")), R"({"ok":42})");
   auto thrown = call(app, "probe_throws", "{}");
   ASSERT_FALSE(thrown);
-  EXPECT_NE(thrown.error().find("boom"), std::string::npos);
+  EXPECT_NE(thrown.error().text.find("boom"), std::string::npos);
   EXPECT_FALSE(call(app, "probe_throws_sync", "{}"));
   EXPECT_EQ(answer_text(call(app, "probe_async", R"({"n":1})")), R"({"ok":2})");  // still serving
 }
@@ -132,9 +133,9 @@ TEST_F(DispatchTest, ShellAndDefaultMailCommands) {
   EXPECT_EQ(answer_text(call(app, "aktualizacie_z_aplikacie", "{}")), R"({"ok":true})");
   EXPECT_EQ(answer_text(call(app, "predvoleny_mail_stav", "{}")),
             R"({"ok":{"podporovane":false,"je_tarvion":false,"aplikacia":"","cesta":"","tato_cesta":""}})");
-  EXPECT_EQ(call(app, "predvoleny_mail_nastav", "{}").error(),
+  EXPECT_EQ(call(app, "predvoleny_mail_nastav", "{}").error().text,
             "Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.");
-  EXPECT_EQ(call(app, "reload_fresh", "{}").error(), "current webview is not a WebviewWindow");
+  EXPECT_EQ(call(app, "reload_fresh", "{}").error().text, "current webview is not a WebviewWindow");
   auto info = call(app, "ai_apple_info", "{}");
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["stav"], "ina_platforma");
@@ -182,16 +183,16 @@ TEST_F(DispatchTest, StartProbeAnswersNullAndTellsOnlyWhenAskedAndOnlyOnce) {
 }
 
 TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
-  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error(), "Command plugin:fs|read_file not allowed by ACL");
-  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(), "Command plugin:shell|execute not allowed by ACL");
-  EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error(),
+  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error().text, "Command plugin:fs|read_file not allowed by ACL");
+  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error().text, "Command plugin:shell|execute not allowed by ACL");
+  EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error().text,
             "Not allowed to open url file:///etc/passwd");
   Answer path = call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})");
-  EXPECT_EQ(path.error(), "tento súbor sa z Tarvionu otvoriť nedá — otvárať sa dajú len súbory v priečinku Stiahnuté (\u201e/etc/passwd\u201c)");
-  EXPECT_EQ(path.error().kind, "cesta_nepovolena");
+  EXPECT_EQ(path.error().text, "tento súbor sa z Tarvionu otvoriť nedá — otvárať sa dajú len súbory v priečinku Stiahnuté (\u201e/etc/passwd\u201c)");
+  EXPECT_EQ(error_kind_wire(path.error().kind), "cesta_nepovolena");
   EXPECT_EQ(answer_text(call(app, "plugin:notification|is_permission_granted", "{}")), R"({"ok":true})");
   // Granted and registered; a download needs a check first.
-  EXPECT_EQ(call(app, "plugin:updater|download_and_install", R"({"rid":99})").error(),
+  EXPECT_EQ(call(app, "plugin:updater|download_and_install", R"({"rid":99})").error().text,
             "Aktualizácia sa nenašla — skontroluj znova.");
 }
 
@@ -232,13 +233,13 @@ TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
   for (const auto& r : rows) {
     auto a = call(app, r.cmd, json_text(r.args));
     ASSERT_FALSE(a) << r.cmd;
-    EXPECT_EQ(a.error(), r.error) << r.cmd;
+    EXPECT_EQ(a.error().text, r.error) << r.cmd;
   }
   // What a folder name, a body or a search really holds still passes.
   EXPECT_EQ(answer_text(call(app, "probe", R"({"flaggedOnly":true,"name":"riadok\nďalší\tstĺpec"})")),
             R"({"ok":[200,true,0,"riadok\nďalší\tstĺpec"]})");
   auto guess = call(app, "guess_servers", R"({"email":"jana@priklad.sk"})");
-  EXPECT_TRUE(guess) << guess.error();
+  EXPECT_TRUE(guess) << guess.error().text;
 }
 
 // An id that names nothing is an error, never "ok": the front end would report a change
@@ -265,7 +266,7 @@ TEST_F(DispatchTest, UnknownIdsAreRefused) {
   for (const auto& r : rows) {
     auto a = call(app, r.cmd, r.args);
     ASSERT_FALSE(a) << r.cmd << " " << r.args;
-    EXPECT_EQ(a.error(), r.error) << r.cmd << " " << r.args;
+    EXPECT_EQ(a.error().text, r.error) << r.cmd << " " << r.args;
   }
   EXPECT_EQ(answer_text(call(app, "haptika", R"({"druh":1})")), R"({"ok":null})");
 }
@@ -338,7 +339,7 @@ MessageSummary header(const char* folder, uint32_t uid, const char* date, bool f
 
 TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   testing::TempDir tmp("cached");
-  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error(), "stav aplikácie ešte nie je pripravený");
+  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error().text, "stav aplikácie ešte nie je pripravený");
   ASSERT_TRUE(setup_app(app, tmp.path()));
   auto store = *app.store();
   std::vector<MessageSummary> inbox{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
@@ -357,7 +358,7 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   EXPECT_EQ(uids(R"({"flaggedOnly":false})"), (std::vector<uint32_t>{2, 1}));
   EXPECT_EQ(uids(R"({"limit":null,"flaggedOnly":true})"), (std::vector<uint32_t>{2, 7}));
   EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false})"), (std::vector<uint32_t>{2}));
-  EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error(),
+  EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error().text,
             "invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly");
 }
 
@@ -367,19 +368,19 @@ TEST_F(DispatchTest, ProfileCommands) {
   auto p = call(app, "get_profile", "{}");
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->contains("version"));
-  EXPECT_EQ(call(app, "set_profile", R"({"profile":{}})").error(),
+  EXPECT_EQ(call(app, "set_profile", R"({"profile":{}})").error().text,
             "invalid args `profile` for command `set_profile`: missing field `version`");
-  EXPECT_EQ(call(app, "set_profile", "{}").error(),
+  EXPECT_EQ(call(app, "set_profile", "{}").error().text,
             "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
-  EXPECT_EQ(call(app, "set_profile", R"({"profile":[1,{},[],[],"",[],[],{},[],[],{},{},{},[],{},{},"",0]})").error(),
+  EXPECT_EQ(call(app, "set_profile", R"({"profile":[1,{},[],[],"",[],[],{},[],[],{},{},{},[],{},{},"",0]})").error().text,
             "invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array");
   EXPECT_EQ(answer_text(call(app, "set_profile", R"({"profile":{}})")),
-            R"({"error":"invalid args `profile` for command `set_profile`: missing field `version`"})");
+            R"({"error":"invalid args `profile` for command `set_profile`: missing field `version`","kind":"zly_argument"})");
   EXPECT_EQ(*call(app, "get_profile", "{}"), *p);  // a refused save stores nothing
   Json args{{"profile", *p}};
   args["profile"]["default_account"] = "ucet-1";
   auto saved = call(app, "set_profile", json_text(args));
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().text;
   EXPECT_EQ((*saved)["default_account"], "ucet-1");
   EXPECT_EQ((*call(app, "get_profile", "{}"))["default_account"], "ucet-1");
 }
@@ -432,13 +433,13 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
   };
   const Row rows[] = {
       {"sync_status", "{}", R"({"ok":null})"},
-      {"sync_now", "{}", R"({"error":"synchronizácia nie je zapnutá"})"},
+      {"sync_now", "{}", R"({"error":"synchronizácia nie je zapnutá","kind":"nepodarilo_sa"})"},
       {"sync_setup", R"({"email":"bez zavináča","password":"dlhé heslo","url":null,"device":null})",
-       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá"})"},
+       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"nepodarilo_sa"})"},
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
-       R"({"error":"adresa sync servera musí začínať https://"})"},
+       R"({"error":"adresa sync servera musí začínať https://","kind":"nepodarilo_sa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
-       R"({"error":"invalid args `password` for command `sync_setup`: command sync_setup missing required key password"})"},
+       R"({"error":"invalid args `password` for command `sync_setup`: command sync_setup missing required key password","kind":"zly_argument"})"},
       {"sync_off", "{}", R"({"ok":null})"},
       {"sync_delete", "{}", R"({"ok":null})"},
   };

@@ -71,8 +71,8 @@ TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outside);
     Failure f = failure_of(c.error);
-    EXPECT_EQ(static_cast<const std::string&>(f), c.shown);
-    EXPECT_EQ(f.kind, c.kind);
+    EXPECT_EQ(f.text, c.shown);
+    EXPECT_EQ(error_kind_wire(f.kind), c.kind);
   }
   // libcurl's time-out: the Slovak sentence alone.
   http::Failure curl{http::FailureKind::TimedOut, "Operation timed out after 25000 milliseconds"};
@@ -94,12 +94,13 @@ TEST(ErrorTexts, EveryKindHasItsIdItsSentenceAndItsStep) {
             "(„error:0A00010B:SSL routines::wrong version number“)");
 }
 
-// The answer on the wire keeps {"error": TEXT} and adds the kind beside it.
+// The answer on the wire is always {"error": TEXT, "kind": KIND}: a text without a row of its own
+// answers the kind of the place it failed.
 TEST(ErrorTexts, TheWireAnswerCarriesTheKindBesideTheText) {
   EXPECT_EQ(answer_text(failed(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Login failed."))),
             R"x({"error":"IMAP: server odmietol prihlásenie — skontrolujte používateľské meno a heslo účtu (niektoré )x"
             R"x(služby chcú heslo aplikácie) („Login failed.“)","kind":"prihlasenie_odmietnute"})x");
-  EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))), R"({"error":"účet neexistuje"})");
+  EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))), R"({"error":"účet neexistuje","kind":"nepodarilo_sa"})");
 }
 
 }  // namespace

@@ -74,8 +74,8 @@ TEST(Setup, DatabaseThatCannotBeOpenedIsKeptForTheWindowAndWrittenWithItsDebugFo
   EXPECT_EQ(app.start_failure->file, (tmp / kDatabaseFile).string());
   auto store = app.store();
   ASSERT_FALSE(store);
-  EXPECT_TRUE(store.error().starts_with("Tarvion sa nespustil: súbor databázy sa nedá otvoriť. Súbor databázy: ")) << store.error();
-  EXPECT_EQ(store.error().kind, "spustenie_zlyhalo");
+  EXPECT_TRUE(store.error().text.starts_with("Tarvion sa nespustil: súbor databázy sa nedá otvoriť. Súbor databázy: ")) << store.error().text;
+  EXPECT_EQ(error_kind_wire(store.error().kind), "spustenie_zlyhalo");
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ inline std::string add_peer_account(App& app, const testing::Peer& imap,
              {"password", imap.get("PASSWORD")}};
   input.update(smtp);
   auto added = call_command(app, "add_account", Json{{"input", input}});
-  EXPECT_TRUE(added) << added.error();
+  EXPECT_TRUE(added) << added.error().text;
   return added ? (*added)["id"].get<std::string>() : "";
 }
 

@@ -90,7 +90,7 @@ struct CyrusFolders : ::testing::Test {
 
   Json folders() {
     auto listed = call("list_folders", Json{{"accountId", account}});
-    EXPECT_TRUE(listed) << listed.error();
+    EXPECT_TRUE(listed) << listed.error().text;
     return listed ? *listed : Json::array();
   }
   const Json* folder(const Json& list, const std::string& name) {
@@ -111,7 +111,7 @@ TEST_F(CyrusFolders, FirstSendKeepsItsCopyBelowInbox) {
   EXPECT_EQ((*folder(list, "INBOX"))["namespace"], "personal");
 
   auto sent = call("send_message", Json{{"accountId", account}, {"message", outgoing("Prva")}, {"sentFolder", nullptr}});
-  ASSERT_TRUE(sent) << sent.error();
+  ASSERT_TRUE(sent) << sent.error().text;
   EXPECT_TRUE(sent->is_null()) << sent->dump();
   EXPECT_EQ(count("INBOX.Sent"), 1u);
   EXPECT_EQ(count("Sent"), std::nullopt);
@@ -122,7 +122,7 @@ TEST_F(CyrusFolders, FirstSendKeepsItsCopyBelowInbox) {
   // A sent folder the server refuses: the message still goes out, the answer says why the
   // copy is missing.
   auto refused = call("send_message", Json{{"accountId", account}, {"message", outgoing("Druha")}, {"sentFolder", "Sent"}});
-  ASSERT_TRUE(refused) << refused.error();
+  ASSERT_TRUE(refused) << refused.error().text;
   ASSERT_TRUE(refused->is_object()) << refused->dump();
   std::string why = (*refused)["kopia_chyba"];
   EXPECT_TRUE(why.starts_with("Správa bola odoslaná, ale jej kópia sa neuložila — kópia v priečinku „Sent“: ")) << why;
@@ -131,7 +131,7 @@ TEST_F(CyrusFolders, FirstSendKeepsItsCopyBelowInbox) {
 
 TEST_F(CyrusFolders, SnoozeTrashAndJunkMakeTheirFoldersBelowInbox) {
   auto synced = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
-  ASSERT_TRUE(synced) << synced.error();
+  ASSERT_TRUE(synced) << synced.error().text;
   ASSERT_EQ(synced->size(), 4u);
   auto uid_of = [&](const std::string& subject) -> uint32_t {
     for (const Json& r : *synced)
@@ -143,27 +143,27 @@ TEST_F(CyrusFolders, SnoozeTrashAndJunkMakeTheirFoldersBelowInbox) {
 
   auto snoozed = call("snooze", Json{{"accountId", account}, {"folder", "INBOX"}, {"uid", uid_of("Sprava 1")},
                                      {"until", "2030-01-01T00:00:00Z"}});
-  ASSERT_TRUE(snoozed) << snoozed.error();
+  ASSERT_TRUE(snoozed) << snoozed.error().text;
   EXPECT_EQ(count("INBOX.Odlozene"), 1u);
   auto trashed = call("bulk", Json{{"refs", ref(uid_of("Sprava 2"))}, {"action", "trash"}, {"targets", Json::object()}});
-  ASSERT_TRUE(trashed) << trashed.error();
+  ASSERT_TRUE(trashed) << trashed.error().text;
   EXPECT_EQ(count("INBOX.Trash"), 1u);
   auto junked = call("bulk", Json{{"refs", ref(uid_of("Sprava 3"))}, {"action", "junk"}, {"targets", Json::object()}});
-  ASSERT_TRUE(junked) << junked.error();
+  ASSERT_TRUE(junked) << junked.error().text;
   EXPECT_EQ(count("INBOX.Junk"), 1u);
   EXPECT_EQ(count("Spam"), 0u);
   EXPECT_EQ(count("INBOX"), 1u);
 
   // The snoozed message comes back from the folder below INBOX.
   auto woken = call("snooze_wake", Json{{"account", "tarvion@example.test"}, {"messageId", "cyrus-1@example.test"}});
-  ASSERT_TRUE(woken) << woken.error();
+  ASSERT_TRUE(woken) << woken.error().text;
   EXPECT_EQ(count("INBOX.Odlozene"), 0u);
   EXPECT_EQ(count("INBOX"), 2u);
 }
 
 TEST_F(CyrusFolders, SpamPassNeverFilesIntoTheSharedFolder) {
   auto synced = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
-  ASSERT_TRUE(synced) << synced.error();
+  ASSERT_TRUE(synced) << synced.error().text;
   auto rows = folder_messages(store, account, "INBOX", 100);
   ASSERT_TRUE(rows);
   auto a = account_get(store, account);

@@ -73,7 +73,7 @@ struct DavThroughDispatch : ::testing::Test {
   }
   Json ok(const std::string& cmd, Json args) {
     auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error().text);
     return a ? *a : Json();
   }
 
@@ -205,7 +205,7 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
             R"({"uid":"porada","title":"Porada, tím","date":"2024-03-20","date_to":null,"time":"10:30",)"
             R"("time_to":"11:30","all_day":false,"location":"Sála 2","calendar":"Rodina","color":"#43A047"})");
   EXPECT_EQ(by_key(events, "uid", "dovolenka")["date_to"], "2024-03-27");
-  EXPECT_EQ(call("dav_events", Json{{"from", "2024-03-01\"/>"}, {"to", "2024-03-31"}}).error(),
+  EXPECT_EQ(call("dav_events", Json{{"from", "2024-03-01\"/>"}, {"to", "2024-03-31"}}).error().text,
             "neplatný dátum: 2024-03-01\"/> (má byť RRRR-MM-DD)");
 
   // A calendar switched off is not asked.
@@ -227,16 +227,16 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
        "adresár ani kalendár s touto adresou v účte nie je"},
       {Json{{"id", "dav-0"}, {"kind", "caldav"}, {"href", calendar}, {"enabled", true}}, "účet neexistuje"},
   };
-  for (const auto& r : refused) EXPECT_EQ(call("dav_toggle", r.args).error(), r.text) << r.args.dump();
+  for (const auto& r : refused) EXPECT_EQ(call("dav_toggle", r.args).error().text, r.text) << r.args.dump();
   EXPECT_EQ(ok("get_profile", Json::object())["dav"], off["dav"]);
-  EXPECT_EQ(call("dav_remove", Json{{"id", "dav-0"}}).error(), "účet neexistuje");
+  EXPECT_EQ(call("dav_remove", Json{{"id", "dav-0"}}).error().text, "účet neexistuje");
 
   // dav_remove: vault entry, rows and profile record.
   const Json removed = ok("dav_remove", Json{{"id", id}});
   EXPECT_EQ(removed["dav"], Json::array());
   EXPECT_FALSE(vault_get(source));
   EXPECT_EQ(counts(), Json::object());
-  EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error(), "účet neexistuje");
+  EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error().text, "účet neexistuje");
 }
 
 TEST_F(DavThroughDispatch, AFailingOrUnreadableReplyLeavesTheRows) {
@@ -266,7 +266,7 @@ END:VCARD&#13;
   for (const auto& c : cases) {
     stub.reset();
     stub.reply({.method = "REPORT", .path = "/ab/", .status = c.status, .raw = c.body});
-    EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error(), c.error) << c.body;
+    EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error().text, c.error) << c.body;
     EXPECT_EQ(counts(), Json({{source, 3}})) << c.body;
   }
   // The stub's whole reply replaces the first book's cards; what it was sent is the query.
@@ -322,29 +322,29 @@ END:VCARD&#13;
   while (stub.requests().empty()) g_main_context_iteration(nullptr, FALSE);
   dispatch(app, Call{"dav_remove", Json{{"id", id}}, nullptr, [&](const Answer& a) { removed = a; }});
   while (!synced || !removed) g_main_context_iteration(nullptr, TRUE);
-  ASSERT_TRUE(*removed) << removed->error();
+  ASSERT_TRUE(*removed) << removed->error().text;
   EXPECT_EQ((**removed)["dav"], Json::array());
   ASSERT_FALSE(*synced);
-  EXPECT_EQ(synced->error(), "účet neexistuje");
+  EXPECT_EQ(synced->error().text, "účet neexistuje");
   EXPECT_EQ(counts(), Json::object());
   EXPECT_EQ(ok("search_contacts", Json{{"q", "Neskorý"}, {"vsetky", true}}), Json::array());
 }
 
 TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
   auto no_url = Json{{"name", "X"}, {"provider", "iCloud"}, {"username", "u"}, {"password", "p"}};
-  EXPECT_EQ(call("dav_add", Json{{"input", no_url}}).error(), "zadaj adresu CardDAV alebo CalDAV servera");
-  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u", "p"})}}).error(),
+  EXPECT_EQ(call("dav_add", Json{{"input", no_url}}).error().text, "zadaj adresu CardDAV alebo CalDAV servera");
+  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u", "p"})}}).error().text,
             "zadaj adresu CardDAV alebo CalDAV servera");
-  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u"})}}).error().rfind(
+  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u"})}}).error().text.rfind(
                 "invalid args `input` for command `dav_add`: ", 0),
             0u);
 
   Json wrong = input();
   wrong["password"] = "zle";
   const std::string refused = "DAV server odmietol prihlásenie (401) — skontrolujte meno a heslo (iCloud a Fastmail chcú heslo aplikácie)";
-  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error(), "kontakty: " + refused + " · kalendár: " + refused);
+  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error().text, "kontakty: " + refused + " · kalendár: " + refused);
   wrong.erase("carddav_url");
-  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error(), "kalendár: " + refused);
+  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error().text, "kalendár: " + refused);
   EXPECT_TRUE(vault_load()->empty());
   EXPECT_EQ(ok("get_profile", Json::object())["dav"], Json::array());
 }

@@ -169,7 +169,7 @@ TEST_P(DavPeers, EventsInLocalTimeWithTheirOccurrences) {
                                   "utc 2026-12-17 14:00-15:00",
                               }));
   // A span asked backwards is refused before anything is sent.
-  EXPECT_EQ(call("dav_events", Json{{"from", "2026-12-31"}, {"to", "2026-12-01"}}).error(),
+  EXPECT_EQ(call("dav_events", Json{{"from", "2026-12-31"}, {"to", "2026-12-01"}}).error().text,
             "začiatok obdobia je po jeho konci: 2026-12-31 > 2026-12-01");
 }
 

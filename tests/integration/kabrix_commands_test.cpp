@@ -62,7 +62,7 @@ struct KabrixThroughDispatch : ::testing::Test {
   Answer call(const std::string& cmd, Json args = Json::object()) { return call_command(app, cmd, std::move(args)); }
   Json ok(const std::string& cmd, Json args = Json::object()) {
     auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error().text);
     return a ? *a : Json();
   }
   void pair() {
@@ -109,16 +109,16 @@ TEST_F(KabrixThroughDispatch, PairingPostsToTheNormalisedAddressAndFilesTheToken
 
   // A refused code stores nothing; an unreadable reply shows the reader's text alone.
   auto refused = call("kabrix_sparovat", Json{{"url", "http://127.0.0.2"}, {"kod", "x"}, {"zariadenie", "y"}});
-  EXPECT_EQ(refused.error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(refused.error().text, "adresa Kabrixa musí začínať https://");
   auto wrong = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "zly"}, {"zariadenie", "y"}});
-  EXPECT_EQ(wrong.error(), "Kabrix 400: Neplatný alebo použitý kód");
+  EXPECT_EQ(wrong.error().text, "Kabrix 400: Neplatný alebo použitý kód");
   stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .body = Json{{"token", "t"}}});
   auto broken = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "y"}});
-  EXPECT_EQ(broken.error().rfind("Failed to read JSON: missing field `instancia`", 0), 0u) << broken.error();
+  EXPECT_EQ(broken.error().text.rfind("Failed to read JSON: missing field `instancia`", 0), 0u) << broken.error().text;
 }
 
 TEST_F(KabrixThroughDispatch, StatusTurnsBareFirmIdsIntoNames) {
-  EXPECT_EQ(call("kabrix_stav").error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_stav").error().text, "adresa Kabrixa musí začínať https://");
   pair();
   stub.reply({.path = "/api/tarvion/ja",
               .body = Json{{"pouzivatel", {{"id", 1}, {"meno", "Jana"}, {"email", "j@f.test"}}},
@@ -139,7 +139,7 @@ TEST_F(KabrixThroughDispatch, UnpairingRemovesTheTokenAlsoWhenTheInstanceNamedAn
                            {"pouzivatel", {{"id", 1}, {"meno", "J"}, {"email", "j@f.test"}}}}});
   const Json p = ok("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
   EXPECT_EQ(p["kabrix"]["url"], "http://localhost:" + std::to_string(stub.port()));
-  EXPECT_EQ(call("kabrix_stav").error(), "Kabrix nie je spárované na tomto zariadení");
+  EXPECT_EQ(call("kabrix_stav").error().text, "Kabrix nie je spárované na tomto zariadení");
   EXPECT_TRUE(vault_has_prefix("kabrix:"));
   const Json after = ok("kabrix_odpojit");
   EXPECT_EQ(after["kabrix"]["url"], "");
@@ -224,7 +224,7 @@ TEST_F(KabrixThroughDispatch, SignatureImportKeepsOwnSignaturesAndNamesWithTheFi
 
 TEST_F(KabrixThroughDispatch, ExportSendsSortedBodyAndSummarisesTheReply) {
   pair();
-  EXPECT_EQ(call("kabrix_export_ucty").error(), "na tomto zariadení nie sú žiadne účty");
+  EXPECT_EQ(call("kabrix_export_ucty").error().text, "na tomto zariadení nie sú žiadne účty");
   local_account("Jana@Firma.test", "imap.firma.test", "heslo1");
   local_account("bez@firma.test", "imap.firma.test", "");
   auto p = load_profile(*store);
@@ -288,7 +288,7 @@ TEST_F(KabrixThroughDispatch, RevokingThisDeviceWithItsAccountsLeavesNoTokens) {
   EXPECT_FALSE(vault_has_prefix("sync:"));
   EXPECT_FALSE(vault_get(plain.id));
   EXPECT_EQ(device_setting_get(*store, "sync")->value_or("x"), "");
-  EXPECT_EQ(call("kabrix_zariadenia").error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_zariadenia").error().text, "adresa Kabrixa musí začínať https://");
 }
 
 TEST_F(KabrixThroughDispatch, RevokingThisDeviceDuringASlowSyncLeavesSyncOffAndTheServerUnwiped) {
@@ -310,7 +310,7 @@ TEST_F(KabrixThroughDispatch, RevokingThisDeviceDuringASlowSyncLeavesSyncOffAndT
   dispatch(app, Call{"kabrix_zariadenie_zrusit", Json{{"id", -1}, {"vymazatUcty", true}}, nullptr,
                      [&](const Answer& a) { revoked = a; }});
   while (!synced || !revoked) g_main_context_iteration(nullptr, TRUE);
-  ASSERT_TRUE(*revoked) << revoked->error();
+  ASSERT_TRUE(*revoked) << revoked->error().text;
   EXPECT_TRUE(account_list(*store)->empty());
 
   // Sync stays off and no password is left for it; the server's copy is the one from
@@ -322,7 +322,7 @@ TEST_F(KabrixThroughDispatch, RevokingThisDeviceDuringASlowSyncLeavesSyncOffAndT
   ASSERT_TRUE(copy);
   EXPECT_EQ(copy->accounts.size(), 1u);
   const size_t settled = sync.requests().size();
-  EXPECT_EQ(call("sync_now").error(), "synchronizácia nie je zapnutá");
+  EXPECT_EQ(call("sync_now").error().text, "synchronizácia nie je zapnutá");
   EXPECT_EQ(sync.requests().size(), settled);
 }
 
@@ -330,7 +330,7 @@ TEST_F(KabrixThroughDispatch, NonJsonRevocationReplyIsTheReadersTextAlone) {
   pair();
   stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/3", .raw = ""});
   auto got = call("kabrix_zariadenie_zrusit", Json{{"id", 3}});
-  EXPECT_EQ(got.error().rfind("Failed to read JSON: ", 0), 0u) << got.error();
+  EXPECT_EQ(got.error().text.rfind("Failed to read JSON: ", 0), 0u) << got.error().text;
   EXPECT_TRUE(vault_has_prefix("kabrix:"));
 }
 
@@ -402,7 +402,7 @@ TEST_F(KabrixThroughDispatch, NotificationsMarkAboveTheWatermarkAndAlwaysAskSinc
   stub.reply({.path = path, .body = Json{{"notifikacie", Json::array()}}, .times = 1});
   auto bad = call("kabrix_notifikacie");
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().starts_with("odpoveď Kabrixa: Failed to read JSON: ")) << bad.error();
+  EXPECT_TRUE(bad.error().text.starts_with("odpoveď Kabrixa: Failed to read JSON: ")) << bad.error().text;
   EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
 
   // Pairing with another instance starts its numbering afresh; re-pairing the same keeps it.
@@ -417,8 +417,8 @@ TEST_F(KabrixThroughDispatch, NotificationsMarkAboveTheWatermarkAndAlwaysAskSinc
 }
 
 TEST_F(KabrixThroughDispatch, CalendarAndWorkItemsAskWithTheFirmFilterAndPartner) {
-  EXPECT_EQ(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error(), "adresa Kabrixa musí začínať https://");
-  EXPECT_EQ(call("kabrix_polozka", Json{{"typ", "task"}, {"id", 1}}).error(), "Kabrix nie je nastavené");
+  EXPECT_EQ(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error().text, "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_polozka", Json{{"typ", "task"}, {"id", 1}}).error().text, "Kabrix nie je nastavené");
   EXPECT_TRUE(stub.requests().empty());
   pair();
   const Json cal = ok("kabrix_kalendar", Json{{"od", "2025-01-01"}, {"do", "2025-03-02"}});
@@ -436,7 +436,7 @@ TEST_F(KabrixThroughDispatch, CalendarAndWorkItemsAskWithTheFirmFilterAndPartner
   EXPECT_EQ(ok("kabrix_kalendar", Json{{"od", "a b"}, {"do", "c"}}).dump(),
             R"({"od":"x","do":"y","udalosti":[],"ulohy":[]})");
   stub.reply({.path = "/api/tarvion/kalendar?od=a&do=b&ws=3,5", .body = Json{{"od", "x"}, {"do", "y"}}, .times = 1});
-  EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error().starts_with(
+  EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error().text.starts_with(
       "odpoveď Kabrixa: Failed to read JSON: "));
 
   const std::vector<std::pair<Json, std::string>> items{
@@ -474,7 +474,7 @@ const ContactRow* find_contact(const std::vector<ContactRow>& rows, const std::s
 }
 
 TEST_F(KabrixThroughDispatch, ContactsImportMapsPersonsFirmsAndRelayedGoogleContacts) {
-  EXPECT_EQ(call("kabrix_import_kontakty").error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_import_kontakty").error().text, "adresa Kabrixa musí začínať https://");
   pair();
   stub.reply({.path = "/api/tarvion/kontakty?x=1",
               .body = Json{{"kontakty",
@@ -544,7 +544,7 @@ TEST_F(KabrixThroughDispatch, FirmChoiceSaysWhenTheContactsDidNotFollow) {
 }
 
 TEST_F(KabrixThroughDispatch, EditingAndCreatingAContactSendEveryMemberInKeyOrder) {
-  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 7}}}}).error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 7}}}}).error().text, "adresa Kabrixa musí začínať https://");
   pair();
   stub.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .raw = "hotovo", .times = 1});
   EXPECT_EQ(ok("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 17}, {"firma", true}, {"nazov", "Beta"},
@@ -558,7 +558,7 @@ TEST_F(KabrixThroughDispatch, EditingAndCreatingAContactSendEveryMemberInKeyOrde
   EXPECT_FALSE(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 1}, {"meno", nullptr}}}}));
   stub.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .status = 422,
               .body = Json{{"message", "zlý e-mail"}}, .times = 1});
-  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 5}}}}).error(), "Kabrix 422: zlý e-mail");
+  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 5}}}}).error().text, "Kabrix 422: zlý e-mail");
 
   ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
     q.kabrix.firmy = {7, 3};
@@ -577,7 +577,7 @@ TEST_F(KabrixThroughDispatch, EditingAndCreatingAContactSendEveryMemberInKeyOrde
 }
 
 TEST_F(KabrixThroughDispatch, PlatformMailListsThreadsAndCleansThreadHtml) {
-  EXPECT_EQ(call("kabrix_posta_ucty").error(), "adresa Kabrixa musí začínať https://");
+  EXPECT_EQ(call("kabrix_posta_ucty").error().text, "adresa Kabrixa musí začínať https://");
   pair();
   EXPECT_EQ(ok("kabrix_posta_ucty")[0]["neprecitane"], 2);
   ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
@@ -656,14 +656,14 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   fs::remove(dl);
   fs::rename(aside, dl);
   ASSERT_FALSE(unwritable);
-  EXPECT_EQ(unwritable.error(), "súbor: No such file or directory (os error 2)");
+  EXPECT_EQ(unwritable.error().text, "súbor: No such file or directory (os error 2)");
 
   // Addresses outside the instance never see the token.
   stub.reset();
   const std::string port = std::to_string(stub.port());
   for (const std::string& foreign : std::vector<std::string>{"http://127.0.0.1:" + port + "0/a", "http://localhost:" + port + "/a",
                                      "http://127.0.0.1:" + port, "https://example.test/a"}) {
-    EXPECT_EQ(call("kabrix_priloha", Json{{"url", foreign}, {"nazov", "y.pdf"}}).error(),
+    EXPECT_EQ(call("kabrix_priloha", Json{{"url", foreign}, {"nazov", "y.pdf"}}).error().text,
               "príloha nie je z tvojej inštancie Kabrixa") << foreign;
   }
   // A redirect may not lead outside it either.
@@ -675,7 +675,7 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   // More than 50 MiB is refused whole; nothing is saved.
   stub.reply({.path = "/api/tarvion/priloha/velka", .filled = 60u << 20});
   EXPECT_EQ(call("kabrix_priloha", Json{{"url", stub.url() + "/api/tarvion/priloha/velka"}, {"nazov", "velka.bin"}})
-                .error(),
+                .error().text,
             "príloha je väčšia ako 50 MiB, nestiahla sa");
   EXPECT_FALSE(fs::exists(dl / "velka.bin"));
   EXPECT_FALSE(fs::exists(dl / "y.pdf"));
@@ -710,9 +710,9 @@ TEST_F(KabrixThroughDispatch, AnUnresolvableServerIsNamedAsTheNetworksFault) {
                                                       {"smtp_port", 465}, {"username", "nikto"},
                                                       {"password", "x"}}}});
   ASSERT_FALSE(tested);
-  EXPECT_TRUE(tested.error().starts_with("Prijímanie pošty (IMAP) nefunguje: " + std::string(kSentence)))
-      << tested.error();
-  EXPECT_EQ(tested.error().find("súbor"), std::string::npos) << tested.error();
+  EXPECT_TRUE(tested.error().text.starts_with("Prijímanie pošty (IMAP) nefunguje: " + std::string(kSentence)))
+      << tested.error().text;
+  EXPECT_EQ(tested.error().text.find("súbor"), std::string::npos) << tested.error().text;
 }
 
 struct KabrixImportWithDovecot : KabrixThroughDispatch {

@@ -89,12 +89,12 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   // named as the side that fails; neither test leaves its secret behind.
   auto refused = call("test_account", Json{{"input", input("zle-heslo")}});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().rfind("Prijímanie pošty (IMAP) nefunguje: IMAP: ", 0), 0u) << refused.error();
-  EXPECT_NE(refused.error().find(" · Odosielanie (SMTP) nefunguje: SMTP: "), std::string::npos) << refused.error();
+  EXPECT_EQ(refused.error().text.rfind("Prijímanie pošty (IMAP) nefunguje: IMAP: ", 0), 0u) << refused.error().text;
+  EXPECT_NE(refused.error().text.find(" · Odosielanie (SMTP) nefunguje: SMTP: "), std::string::npos) << refused.error().text;
   auto no_smtp = call("test_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
   ASSERT_FALSE(no_smtp);
-  EXPECT_EQ(no_smtp.error().rfind("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: SMTP: ", 0), 0u)
-      << no_smtp.error();
+  EXPECT_EQ(no_smtp.error().text.rfind("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: SMTP: ", 0), 0u)
+      << no_smtp.error().text;
   EXPECT_TRUE(vault_load()->empty());
 
   const Json account = ok("add_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
@@ -106,7 +106,7 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   const Json folders = ok("list_folders", Json{{"accountId", id}});
   ASSERT_TRUE(folders.is_array() && !folders.empty());
   EXPECT_EQ(folders[0].dump(), R"({"name":"INBOX","display":"INBOX","delimiter":"/","role":"INBOX","unread":2,"total":2,"namespace":"personal"})");
-  EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error(), "účet neexistuje");
+  EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error().text, "účet neexistuje");
 
   const Json synced = ok("sync_folder", Json{{"accountId", id}, {"folder", "INBOX"}});
   ASSERT_EQ(synced.size(), 2u);

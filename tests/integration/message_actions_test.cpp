@@ -124,10 +124,10 @@ TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveLeavesTheC
 
   auto missing = call("set_seen", Json{{"accountId", id}, {"folder", "Nie je"}, {"uid", 1}, {"seen", true}});
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().rfind("IMAP: ", 0), 0u) << missing.error();
+  EXPECT_EQ(missing.error().text.rfind("IMAP: ", 0), 0u) << missing.error().text;
   auto bad = call("set_seen", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", -1}, {"seen", true}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().rfind("invalid args `uid` for command `set_seen`: ", 0), 0u) << bad.error();
+  EXPECT_EQ(bad.error().text.rfind("invalid args `uid` for command `set_seen`: ", 0), 0u) << bad.error().text;
 }
 
 TEST_F(MessageActionsThroughDispatch, BulkJunkOverTwoFoldersAndDeleteSparesAnotherSessionsMark) {
@@ -152,11 +152,11 @@ TEST_F(MessageActionsThroughDispatch, BulkJunkOverTwoFoldersAndDeleteSparesAnoth
   EXPECT_EQ(ok("bulk", Json{{"refs", inbox3}, {"action", "delete"}, {"targets", Json::object()}}), Json(1));
   EXPECT_EQ(count("INBOX"), 0u);
 
-  EXPECT_EQ(call("bulk", Json{{"refs", refs("Junk", {2})}, {"action", "zmaz"}, {"targets", Json::object()}}).error(),
+  EXPECT_EQ(call("bulk", Json{{"refs", refs("Junk", {2})}, {"action", "zmaz"}, {"targets", Json::object()}}).error().text,
             "neznáma akcia");
   auto bad = call("bulk", Json{{"refs", Json::array({Json::array({id, "INBOX"})})}, {"action", "seen"}, {"targets", Json::object()}});
   ASSERT_FALSE(bad);
-  EXPECT_NE(bad.error().find("struct Ref"), std::string::npos) << bad.error();
+  EXPECT_NE(bad.error().text.find("struct Ref"), std::string::npos) << bad.error().text;
 }
 
 // A folder "Velky" of 5,000 messages, UIDs 1 to 5,000.
@@ -201,7 +201,7 @@ TEST_F(MessageActionsThroughDispatch, EmptyForGoodIntoTrashAndNeverIntoItself) {
 
   auto self = call("empty_folder", Json{{"accountId", id}, {"folder", "Trash"}, {"permanent", false}, {"trash", "Trash"}});
   ASSERT_FALSE(self);
-  EXPECT_EQ(self.error(), "priečinok „Trash“ sa nedá vyprázdniť do seba samého");
+  EXPECT_EQ(self.error().text, "priečinok „Trash“ sa nedá vyprázdniť do seba samého");
   EXPECT_EQ(count("Trash"), 2u);
 }
 

@@ -126,7 +126,7 @@ struct OutboxAgainstSmtp : ::testing::Test {
   int64_t queue(const std::string& at, const std::string& to = "jan@example.sk") {
     auto id = call("send_later", Json{{"accountId", account}, {"message", message(to)}, {"sentFolder", nullptr},
                                       {"sendAt", at}});
-    EXPECT_TRUE(id) << id.error();
+    EXPECT_TRUE(id) << id.error().text;
     return id ? id->get<int64_t>() : 0;
   }
   OutboxItem row(int64_t id) { return **outbox_find(store, id); }
@@ -138,7 +138,7 @@ TEST_F(OutboxAgainstSmtp, QueuedListedAndSentOnceAtItsTime) {
   EXPECT_EQ(row(id).sent_folder, std::nullopt);
   EXPECT_GT(queue("2026-12-24T08:00:00.250+01:00"), id);
   auto list = call("outbox_list", Json::object());
-  ASSERT_TRUE(list) << list.error();
+  ASSERT_TRUE(list) << list.error().text;
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[0].dump(), R"({"id":)" + std::to_string(id) + R"(,"account_id":")" + account +
                                    R"(","to":["jan@example.sk"],"subject":"Pozdrav","send_at":"2026-12-15T20:01:18+00:00","status":"caka","error":"","pokusy":0})");
@@ -200,7 +200,7 @@ TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaidKeptAndTriedAlone) {
 
   int64_t later = queue("2030-01-01T00:00:00Z");
   auto answer = call("outbox_send_now", Json{{"id", later}});
-  ASSERT_TRUE(answer) << answer.error();
+  ASSERT_TRUE(answer) << answer.error().text;
   EXPECT_EQ(delivered(), 3u);
   ASSERT_TRUE(answer->is_object()) << answer->dump();
   EXPECT_TRUE((*answer)["kopia_chyba"].get<std::string>().starts_with(
@@ -217,19 +217,19 @@ TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaidKeptAndTriedAlone) {
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   auto bad_time = call("send_later", Json{{"accountId", account}, {"message", message()}, {"sentFolder", "Sent"},
                                           {"sendAt", "2026-12-24"}});
-  EXPECT_EQ(bad_time.error(), "čas: premature end of input");
+  EXPECT_EQ(bad_time.error().text, "čas: premature end of input");
   auto no_account = call("send_later", Json{{"accountId", "nie"}, {"message", message()}, {"sentFolder", nullptr},
                                             {"sendAt", "zlý"}});
-  EXPECT_EQ(no_account.error(), "účet neexistuje");
+  EXPECT_EQ(no_account.error().text, "účet neexistuje");
   EXPECT_TRUE(outbox_rows(store)->empty());
-  EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error(), "správa vo fronte nie je");
+  EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error().text, "správa vo fronte nie je");
   for (int64_t unknown : {int64_t{99}, int64_t{-1}})
-    EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error(), "správa vo fronte nie je") << unknown;
-  EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}}).error().starts_with("invalid args `id` for command `outbox_cancel`"));
+    EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error().text, "správa vo fronte nie je") << unknown;
+  EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}}).error().text.starts_with("invalid args `id` for command `outbox_cancel`"));
 
   int64_t id = queue("2030-01-01T00:00:00Z");
   auto back = call("outbox_cancel", Json{{"id", id}});
-  ASSERT_TRUE(back) << back.error();
+  ASSERT_TRUE(back) << back.error().text;
   EXPECT_EQ((*back)["subject"], "Pozdrav");
   EXPECT_EQ((*back)["to"], Json::array({"jan@example.sk"}));
   EXPECT_FALSE(*outbox_find(store, id));
@@ -285,7 +285,7 @@ TEST_F(OutboxAgainstSmtp, ALostAnswerWaitsForTheUser) {
   EXPECT_EQ(delivered(), 1u);
 
   auto anyway = call("outbox_send_now", Json{{"id", id}});
-  ASSERT_TRUE(anyway) << anyway.error();
+  ASSERT_TRUE(anyway) << anyway.error().text;
   EXPECT_TRUE((*anyway)["mozno_odoslana"].is_string()) << anyway->dump();  // lost once more
   EXPECT_EQ(delivered_ids(), (std::vector<std::string>{r.message_id, r.message_id}));
 

@@ -182,13 +182,13 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
   fs::create_symlink(outside.path(), dl / "odkaz");
   auto refused = call("save_attachment", with(with(message_args(1), "index", 0), "podpriecinok", "odkaz"));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím");
+  EXPECT_EQ(refused.error().text, "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím");
   EXPECT_TRUE(fs::is_empty(outside.path()));
 
   auto beyond = call("save_attachment", with(with(message_args(1), "index", 3), "podpriecinok", "nove"));
-  EXPECT_EQ(beyond.error(), "príloha sa v správe nenašla");
+  EXPECT_EQ(beyond.error().text, "príloha sa v správe nenašla");
   EXPECT_FALSE(fs::exists(dl / "nove"));
-  EXPECT_EQ(call("save_attachment", with(message_args(99), "index", 0)).error(), "IMAP: správa sa nenašla");
+  EXPECT_EQ(call("save_attachment", with(message_args(99), "index", 0)).error().text, "IMAP: správa sa nenašla");
 
   char marker[64];
   ssize_t n = getxattr(first.get<std::string>().c_str(), "user.Zone.Identifier", marker, sizeof marker);
@@ -201,9 +201,9 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
   for (Json in_app : {Json(nullptr), Json(true), Json(false)}) {
     EXPECT_EQ(ok("nahlad_prilohy", Json{{"cesta", first}, {"voTarvioni", in_app}}), Json(false));
     EXPECT_EQ(ok("nahlad_prilohy", Json{{"cesta", dl.string()}, {"voTarvioni", in_app}}), Json(false));
-    EXPECT_EQ(call("nahlad_prilohy", Json{{"cesta", (dl / ".." / "config").string()}, {"voTarvioni", in_app}}).error(),
+    EXPECT_EQ(call("nahlad_prilohy", Json{{"cesta", (dl / ".." / "config").string()}, {"voTarvioni", in_app}}).error().text,
               "prílohu mimo priečinka príloh Tarvion neotvorím");
-    EXPECT_EQ(call("nahlad_prilohy", Json{{"cesta", (dl / "nie.pdf").string()}, {"voTarvioni", in_app}}).error(),
+    EXPECT_EQ(call("nahlad_prilohy", Json{{"cesta", (dl / "nie.pdf").string()}, {"voTarvioni", in_app}}).error().text,
               "príloha sa nenašla");
   }
   EXPECT_FALSE(seen_on_server(1));
@@ -233,12 +233,12 @@ TEST_F(AttachmentsThroughDispatch, ForwardOnceOverOneConnectionAndSendOn) {
   EXPECT_FALSE(seen_on_server(1));
 
   for (Json bad : {Json(-1), Json(1.5), Json("3")})
-    EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", bad)).error().rfind(
+    EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", bad)).error().text.rfind(
                   "invalid args `count` for command `forward_attachments`: ", 0),
               0u)
         << bad.dump();
   EXPECT_EQ(ok("forward_attachments", with(message_args(1), "count", 0)), Json::array());
-  EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", 4)).error(), "príloha sa v správe nenašla");
+  EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", 4)).error().text, "príloha sa v správe nenašla");
 
   // The records go into a new message as they came and arrive with the same bytes.
   Json message{{"to", Json::array({"jana@example.test"})}, {"subject", "Fwd: Tri"}, {"html", "<p>Posielam.</p>"},
@@ -264,7 +264,7 @@ TEST_F(AttachmentsThroughDispatch, TwentyFiveMebibytesForwardOneByteMoreFails) {
   ASSERT_TRUE(bytes);
   EXPECT_EQ(bytes->size(), kBound);
   EXPECT_TRUE(*bytes == pattern_bytes(kBound, 4));
-  EXPECT_EQ(call("forward_attachments", with(message_args(2), "count", 2)).error(),
+  EXPECT_EQ(call("forward_attachments", with(message_args(2), "count", 2)).error().text,
             "prílohy spolu presahujú 25 MB — prepošli ich po častiach");
   EXPECT_FALSE(seen_on_server(2));
 }

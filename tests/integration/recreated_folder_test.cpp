@@ -72,10 +72,10 @@ struct RecreatedFolder : ::testing::Test {
 
 TEST_F(RecreatedFolder, ShowsOnlyItsNewMessages) {
   auto before = call("sync_folder", Json{{"accountId", account}, {"folder", "Projekty"}});
-  ASSERT_TRUE(before) << before.error();
+  ASSERT_TRUE(before) << before.error().text;
   ASSERT_EQ(before->size(), 2u);
   auto old_body = call("get_message", Json{{"accountId", account}, {"folder", "Projekty"}, {"uid", 1}});
-  ASSERT_TRUE(old_body) << old_body.error();
+  ASSERT_TRUE(old_body) << old_body.error().text;
   // The opened body is cached and indexed.
   EXPECT_EQ(found("slonovin"), std::vector<std::string>{"Stara porada"});
 
@@ -93,12 +93,12 @@ TEST_F(RecreatedFolder, ShowsOnlyItsNewMessages) {
   }
 
   auto after = call("sync_folder", Json{{"accountId", account}, {"folder", "Projekty"}});
-  ASSERT_TRUE(after) << after.error();
+  ASSERT_TRUE(after) << after.error().text;
   ASSERT_EQ(after->size(), 1u) << after->dump();
   EXPECT_EQ((*after)[0]["subject"], "Nova porada");
   EXPECT_EQ((*after)[0]["uid"], 1);
   auto body = call("get_message", Json{{"accountId", account}, {"folder", "Projekty"}, {"uid", 1}});
-  ASSERT_TRUE(body) << body.error();
+  ASSERT_TRUE(body) << body.error().text;
   EXPECT_EQ((*body)["subject"], "Nova porada");
   EXPECT_NE((*body)["text"].get<std::string>().find("jablkach"), std::string::npos) << body->dump();
   EXPECT_TRUE(found("slonovin").empty());
@@ -107,11 +107,11 @@ TEST_F(RecreatedFolder, ShowsOnlyItsNewMessages) {
 
 TEST_F(RecreatedFolder, PaddedEncodedWordSubjectReadsWholeAndIsFound) {
   auto rows = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
-  ASSERT_TRUE(rows) << rows.error();
+  ASSERT_TRUE(rows) << rows.error().text;
   ASSERT_EQ(rows->size(), 1u);
   EXPECT_EQ((*rows)[0]["subject"], "Prehľad úloh – týždeň 7");
   auto body = call("get_message", Json{{"accountId", account}, {"folder", "INBOX"}, {"uid", 1}});
-  ASSERT_TRUE(body) << body.error();
+  ASSERT_TRUE(body) << body.error().text;
   EXPECT_EQ((*body)["subject"], "Prehľad úloh – týždeň 7");
   EXPECT_EQ(found("týždeň 7"), std::vector<std::string>{"Prehľad úloh – týždeň 7"});
 }

@@ -61,7 +61,7 @@ struct Resync : ::testing::TestWithParam<const char*> {
 
   std::map<int, std::string> sync() {
     auto rows = call_command(app, "sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
-    EXPECT_TRUE(rows) << rows.error();
+    EXPECT_TRUE(rows) << rows.error().text;
     return rows ? rows_of(*rows) : std::map<int, std::string>{};
   }
   // Another client's commands, each expected to succeed.

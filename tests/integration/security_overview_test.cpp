@@ -59,7 +59,7 @@ struct SecurityOverviewThroughDispatch : testing::TlsFixture {
     std::optional<Answer> got;
     dispatch(*app, Call{cmd, std::move(args), nullptr, [&](const Answer& a) { got = a; }});
     while (!got) g_main_context_iteration(nullptr, TRUE);
-    EXPECT_TRUE(*got) << cmd << ": " << (*got ? "" : got->error());
+    EXPECT_TRUE(*got) << cmd << ": " << (*got ? "" : got->error().text);
     return *got ? **got : Json();
   }
 

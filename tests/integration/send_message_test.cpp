@@ -176,19 +176,19 @@ TEST_F(SendMessageTest, CommandReadsItsArgumentsInOrder) {
   auto ok = run(R"({"accountId":")" + id + R"(","message":{"to":["jan@example.sk"],"subject":"Prečítané",)"
                 R"("html":"<p>x</p>","cc":[],"bcc":[],"text":"","in_reply_to":"<a@b>","inline_images":[]},)"
                 R"("sentFolder":null})");
-  ASSERT_TRUE(ok) << ok.error();
+  ASSERT_TRUE(ok) << ok.error().text;
   EXPECT_TRUE(ok->is_null());
   EXPECT_EQ(copies_.size(), 1u);
 
   auto bad = run(R"({"accountId":")" + id + R"(","message":{"to":[],"subject":"s"},"sentFolder":7})");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error(), "invalid args `message` for command `send_message`: missing field `html`");
+  EXPECT_EQ(bad.error().text, "invalid args `message` for command `send_message`: missing field `html`");
   auto none = run(R"({"message":{"to":[],"subject":"s"}})");
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error(), "invalid args `accountId` for command `send_message`: command send_message missing required key accountId");
+  EXPECT_EQ(none.error().text, "invalid args `accountId` for command `send_message`: command send_message missing required key accountId");
   auto folder = run(R"({"accountId":"x","message":{"to":[],"subject":"s","html":""},"sentFolder":7})");
   ASSERT_FALSE(folder);
-  EXPECT_TRUE(folder.error().starts_with("invalid args `sentFolder` for command `send_message`: ")) << folder.error();
+  EXPECT_TRUE(folder.error().text.starts_with("invalid args `sentFolder` for command `send_message`: ")) << folder.error().text;
 }
 
 TEST_F(SendMessageTest, FailuresLeaveNoTrace) {

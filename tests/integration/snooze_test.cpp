@@ -60,7 +60,7 @@ struct SnoozeAgainstDovecot : ::testing::Test {
                                             {"smtp_port", 1},
                                             {"username", dovecot->get("USER")},
                                             {"password", dovecot->get("PASSWORD")}}}});
-    ASSERT_TRUE(added) << added.error();
+    ASSERT_TRUE(added) << added.error().text;
     account = (*added)["id"];
   }
   void TearDown() override {
@@ -98,13 +98,13 @@ struct SnoozeAgainstDovecot : ::testing::Test {
 
 TEST_F(SnoozeAgainstDovecot, LeavesForOdlozeneAndReturnsUnreadAndStarredAtItsTime) {
   auto synced = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
-  ASSERT_TRUE(synced) << synced.error();
+  ASSERT_TRUE(synced) << synced.error().text;
   ASSERT_EQ(synced->size(), 1u);
   uint32_t uid = (*synced)[0]["uid"];
 
   auto p = call("snooze", Json{{"accountId", account}, {"folder", "INBOX"}, {"uid", uid},
                                {"until", "2026-12-24T09:00:00.000+01:00"}});
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_TRUE(p) << p.error().text;
   ASSERT_EQ((*p)["snoozes"].size(), 1u);
   EXPECT_EQ((*p)["snoozes"][0]["account"], "éva.tarvion@example.test");
   EXPECT_EQ((*p)["snoozes"][0]["message_id"], "porada-1@example.test");
@@ -130,7 +130,7 @@ TEST_F(SnoozeAgainstDovecot, WakeBringsItBackAtOnce) {
   ASSERT_TRUE(call("snooze", Json{{"accountId", account}, {"folder", "INBOX"}, {"uid", uid},
                                   {"until", "2030-01-01T00:00:00Z"}}));
   auto p = call("snooze_wake", Json{{"account", "éva.tarvion@example.test"}, {"messageId", "porada-1@example.test"}});
-  ASSERT_TRUE(p) << p.error();
+  ASSERT_TRUE(p) << p.error().text;
   EXPECT_TRUE((*p)["snoozes"].empty());
   EXPECT_EQ(on_server("INBOX"), std::make_tuple(1u, false, true));
   // Nothing left to wake: the profile all the same.
@@ -169,11 +169,11 @@ TEST_F(OddIdsAgainstDovecot, EveryIdAndBothCopiesGoAndComeBack) {
   size_t snoozed = 0;
   for (const std::string folder : {"INBOX", "Trash"}) {
     auto synced = call("sync_folder", Json{{"accountId", account}, {"folder", folder}});
-    ASSERT_TRUE(synced) << synced.error();
+    ASSERT_TRUE(synced) << synced.error().text;
     for (const auto& row : *synced) {
       if (row["subject"] == "Porada") continue;
       auto p = call("snooze", Json{{"accountId", account}, {"folder", folder}, {"uid", row["uid"]}, {"until", until}});
-      ASSERT_TRUE(p) << row["subject"] << ": " << p.error();
+      ASSERT_TRUE(p) << row["subject"] << ": " << p.error().text;
       ++snoozed;
     }
   }

@@ -45,7 +45,7 @@ TEST_F(SyncThroughDispatch, SetProfileRunsOneSyncWhenSyncIsOn) {
 
   auto on = call("sync_setup", Json{{"email", "Jana@Priklad.sk"}, {"password", "dlhé hlavné heslo"},
                                     {"url", stub.url()}, {"device", "notebook"}});
-  ASSERT_TRUE(on) << on.error();
+  ASSERT_TRUE(on) << on.error().text;
   EXPECT_EQ(*on, "odoslané na server");
   auto status = call("sync_status", Json::object());
   ASSERT_TRUE(status);
@@ -56,7 +56,7 @@ TEST_F(SyncThroughDispatch, SetProfileRunsOneSyncWhenSyncIsOn) {
   changed["default_account"] = "ucet-7";
   const size_t before = stub.requests().size();
   auto saved = call("set_profile", Json{{"profile", changed}});
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().text;
   EXPECT_EQ((*saved)["default_account"], "ucet-7");
   auto seen = stub.requests();
   ASSERT_EQ(seen.size(), before + 2);  // one GET, one PUT
@@ -82,7 +82,7 @@ TEST_F(SyncThroughDispatch, EveryStoredChangeOfTheProfileIsToldOnce) {
   auto count_after = [&](const std::string& cmd, Json args) {
     told.clear();
     auto a = call(cmd, std::move(args));
-    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+    EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error().text);
     return told.size();
   };
   Json profile = *call("get_profile", Json::object());
@@ -113,7 +113,7 @@ TEST_F(SyncThroughDispatch, ASaveFromTheWindowChangesOnlyTheMembersItNames) {
   Json edited = opened;
   edited["appearance"]["font_size"] = 17;
   auto saved = call("set_profile", Json{{"profile", edited}, {"zmenene", {"appearance"}}});
-  ASSERT_TRUE(saved) << saved.error();
+  ASSERT_TRUE(saved) << saved.error().text;
   EXPECT_EQ((*saved)["appearance"]["font_size"], 17);
   EXPECT_EQ((*saved)["signatures"][0]["name"], "Zo synchronizácie");
   EXPECT_EQ((*saved)["groups"][0]["id"], "g1");
@@ -123,7 +123,7 @@ TEST_F(SyncThroughDispatch, ASaveFromTheWindowChangesOnlyTheMembersItNames) {
   stale["snoozes"] = Json::array({Json{{"account", "a@b.sk"}, {"message_id", "m"}, {"until", "2030-01-01T00:00:00+00:00"}}});
   ASSERT_TRUE(call("set_profile", Json{{"profile", stale}, {"zmenene", {"snoozes", "devices"}}}));
   EXPECT_EQ((*call("get_profile", Json::object()))["snoozes"], Json::array());
-  EXPECT_EQ(call("set_profile", Json{{"profile", opened}, {"zmenene", {"motiv"}}}).error(), "neznáma časť profilu: motiv");
+  EXPECT_EQ(call("set_profile", Json{{"profile", opened}, {"zmenene", {"motiv"}}}).error().text, "neznáma časť profilu: motiv");
   EXPECT_EQ((*call("get_profile", Json::object()))["appearance"]["font_size"], 17);
 }
 

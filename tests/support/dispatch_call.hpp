@@ -24,7 +24,7 @@ inline app::Answer call_command(app::App& app, const std::string& cmd, app::Json
 // The answer of a command expected to succeed; a failure fails the test and gives null.
 inline app::Json call_ok(app::App& app, const std::string& cmd, app::Json args) {
   auto a = call_command(app, cmd, std::move(args));
-  EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error());
+  EXPECT_TRUE(a) << cmd << ": " << (a ? "" : a.error().text);
   return a ? *a : app::Json();
 }
 

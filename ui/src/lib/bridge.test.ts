@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { browser_token, error_kind, http_bridge, read_reply, webkit_bridge } from './bridge'
+import { error_text } from './invoke'
 import { memory_storage } from '../composables/fake_bridge'
 
 describe('read_reply', () => {
@@ -9,18 +10,20 @@ describe('read_reply', () => {
     [{ ok: 'x' }, 'x'],
   ])('%j resolves', (reply, want) => expect(read_reply(reply)).toEqual(want))
   it.each([
-    ['{"error":"účet neexistuje"}', 'účet neexistuje'],
-    [{ error: 'Command x not found' }, 'Command x not found'],
-    ['nie je JSON', 'neplatná odpoveď jadra'],
-    ['{}', 'neplatná odpoveď jadra'],
-  ])('%j rejects with its text', (reply, want) => {
+    ['{"error":"účet neexistuje","kind":"nepodarilo_sa"}', 'účet neexistuje', 'nepodarilo_sa'],
+    [{ error: 'Command x not found', kind: 'prikaz_neznamy' }, 'Command x not found', 'prikaz_neznamy'],
+    ['nie je JSON', 'neplatná odpoveď jadra', 'jadro_neodpovedalo'],
+    ['{}', 'neplatná odpoveď jadra', 'jadro_neodpovedalo'],
+  ])('%j rejects with its text and its kind', (reply, text, kind) => {
     let thrown: unknown
     try {
       read_reply(reply)
     } catch (e) {
       thrown = e
     }
-    expect(thrown).toBe(want)
+    expect(error_text(thrown)).toBe(text)
+    expect(String(thrown)).toBe(text)
+    expect(error_kind(thrown)).toBe(kind)
   })
 
   const thrown_by = (reply: unknown): unknown => {
@@ -33,13 +36,18 @@ describe('read_reply', () => {
   }
   it('the kind beside the text is kept for the callers that decide on it', () => {
     const e = thrown_by('{"error":"IMAP: server odmietol prihlásenie","kind":"prihlasenie_odmietnute"}')
-    expect(e).toBe('IMAP: server odmietol prihlásenie')
+    expect(error_text(e)).toBe('IMAP: server odmietol prihlásenie')
     expect(error_kind(e)).toBe('prihlasenie_odmietnute')
-    expect(error_kind(thrown_by('{"error":"účet neexistuje"}'))).toBe('')
+    expect(error_kind('IMAP: server odmietol prihlásenie')).toBe('')
+  })
+  it('one text answered with two kinds keeps each its own', () => {
+    const first = thrown_by({ error: 'zlyhalo', kind: 'cas_vyprsal' })
+    const second = thrown_by({ error: 'zlyhalo', kind: 'spojenie_odmietnute' })
+    expect([error_kind(first), error_kind(second)]).toEqual(['cas_vyprsal', 'spojenie_odmietnute'])
   })
   it('an argument the back end could not read is said in Slovak with its reader text quoted', () => {
     const e = thrown_by({ error: 'invalid args `druh` for command `haptika`: invalid type: string "x", expected i32', kind: 'zly_argument' })
-    expect(e).toBe('okno poslalo príkaz s neplatnou hodnotou — obnovte okno (F5); ak sa to opakuje, nahláste to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid type: string "x", expected i32“)')
+    expect(error_text(e)).toBe('okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid type: string "x", expected i32“)')
     expect(error_kind(e)).toBe('zly_argument')
   })
 })
@@ -68,16 +76,16 @@ it('the HTTP transport posts the call with the token header', async () => {
 it('the HTTP transport rejects with the text of a refusal at the door', async () => {
   const refused = (async () =>
     new Response('požiadavka je príliš veľká (najviac 64 MiB)', { status: 413 })) as unknown as typeof fetch
-  await expect(http_bridge('tok', refused).invoke('send_message', {})).rejects.toBe('požiadavka je príliš veľká (najviac 64 MiB)')
-  const enveloped = (async () => new Response('{"error":"zlyhalo"}', { status: 503 })) as unknown as typeof fetch
-  await expect(http_bridge('tok', enveloped).invoke('bulk', {})).rejects.toBe('zlyhalo')
+  await expect(http_bridge('tok', refused).invoke('send_message', {})).rejects.toMatchObject({ message: 'požiadavka je príliš veľká (najviac 64 MiB)', kind: 'jadro_neodpovedalo' })
+  const enveloped = (async () => new Response('{"error":"zlyhalo","kind":"prikaz_zlyhal"}', { status: 503 })) as unknown as typeof fetch
+  await expect(http_bridge('tok', enveloped).invoke('bulk', {})).rejects.toMatchObject({ message: 'zlyhalo', kind: 'prikaz_zlyhal' })
 })
 
 it('the WebKit transport posts one JSON text and takes events from the page hook', async () => {
   const posted: string[] = []
   const win = {} as Window
-  const b = webkit_bridge({ postMessage: async (m: string) => (posted.push(m), '{"error":"zlyhalo"}') }, win)
-  await expect(b.invoke('get_profile', {})).rejects.toBe('zlyhalo')
+  const b = webkit_bridge({ postMessage: async (m: string) => (posted.push(m), '{"error":"zlyhalo","kind":"databaza_chyba"}') }, win)
+  await expect(b.invoke('get_profile', {})).rejects.toMatchObject({ message: 'zlyhalo', kind: 'databaza_chyba' })
   expect(JSON.parse(posted[0])).toEqual({ cmd: 'get_profile', args: {} })
   const got: unknown[] = []
   const off = b.listen('tarvion://planovac', (p) => got.push(p))

@@ -5,18 +5,18 @@
  * reply. A call posts one JSON text
  *     {"cmd": NAME, "args": {...}}
  * with window.webkit.messageHandlers.tarvion.postMessage(text); the returned promise resolves
- * to the reply, the JSON text {"ok": VALUE} or {"error": TEXT} (with "kind": ID beside TEXT when
- * the error is one of the table of error kinds). Events arrive by the shell
+ * to the reply, the JSON text {"ok": VALUE} or {"error": TEXT, "kind": KIND}, KIND naming the row
+ * of the back end's table of error kinds. Events arrive by the shell
  * evaluating window.__tarvion_event(NAME, PAYLOAD) in the page, PAYLOAD being a JSON value.
  *
  * Browser mode (tarvion --serve): the page is opened as http://127.0.0.1:PORT/#token=TOKEN.
  * A call is POST /ipc with the header X-Tarvion-Token: TOKEN and the same JSON body; the answer
- * is {"ok": VALUE} or {"error": TEXT}. Events come from GET /events?token=TOKEN as Server-Sent
+ * is {"ok": VALUE} or {"error": TEXT, "kind": KIND}. Events come from GET /events?token=TOKEN as Server-Sent
  * Events (event: NAME, data: PAYLOAD as JSON). The token travels in the query there only,
  * because EventSource cannot send headers.
  *
- * A call resolves with VALUE or rejects with TEXT itself (a string), so that callers show the
- * back end's text unchanged. Commands of the shell's plugins ("plugin:opener|open_url" …) use
+ * A call resolves with VALUE or rejects with a CallError holding TEXT (its message, shown
+ * unchanged) and KIND (what callers decide on). Commands of the shell's plugins ("plugin:opener|open_url" …) use
  * the same path.
  */
 
@@ -39,43 +39,56 @@ declare global {
 }
 
 /**
- * The kinds the front end words itself: the back end keeps the reader's own English text for
- * an argument it could not read (a fault of the page, not of the user), the user reads the
- * Slovak sentence with that text quoted after it.
+ * A failed call: the back end's text, shown as it stands, and the kind beside it, which is what
+ * callers decide on. It reads as its text wherever it is turned into one.
  */
-const WORDED_HERE: Record<string, string> = {
-  zly_argument: 'okno poslalo príkaz s neplatnou hodnotou — obnovte okno (F5); ak sa to opakuje, nahláste to aj s textom nižšie',
+export class CallError extends Error {
+  readonly kind: string
+  constructor(text: string, kind: string) {
+    super(text)
+    this.name = 'CallError'
+    this.kind = kind
+  }
+  override toString(): string {
+    return this.message
+  }
 }
 
-/** The kind of each error text a reply came with, for the callers that decide on it. */
-const kinds = new Map<string, string>()
+/** The kind of a failed call where the back end gave no answer to read. */
+export const NO_ANSWER = 'jadro_neodpovedalo'
 
 /**
- * The kind the back end answered beside a failed call's text ({"error": TEXT, "kind": ID}),
- * or '' when it answered none. Callers decide on this, never on the text.
+ * The kind the back end answered beside a failed call's text, or '' for anything that is not
+ * a failed call.
  */
 export function error_kind(e: unknown): string {
-  return typeof e === 'string' ? (kinds.get(e) ?? '') : ''
+  return e instanceof CallError ? e.kind : ''
 }
 
-function rejection(obj: Record<string, unknown>): string {
+/**
+ * The kinds the front end words itself: the back end keeps the reader's own text for an
+ * argument it could not read (a fault of the page, not of the user), the user reads the Slovak
+ * sentence with that text quoted after it.
+ */
+const WORDED_HERE: Record<string, string> = {
+  zly_argument: 'okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie',
+}
+
+function rejection(obj: Record<string, unknown>): CallError {
   let text = typeof obj.error === 'string' ? obj.error : JSON.stringify(obj.error)
   const kind = typeof obj.kind === 'string' ? obj.kind : ''
-  if (!kind) return text
-  if (WORDED_HERE[kind]) text = `${WORDED_HERE[kind]} („${text}“)`
-  if (kinds.size > 200) kinds.clear()
-  kinds.set(text, kind)
-  return text
+  if (WORDED_HERE[kind] && !text.startsWith(WORDED_HERE[kind])) text = `${WORDED_HERE[kind]} („${text}“)`
+  return new CallError(text, kind)
 }
 
-/** Reads a reply of either transport: {"ok": …} resolves, {"error": …} rejects with its text. */
+/** Reads a reply of either transport: {"ok": …} resolves, {"error": …} rejects with a CallError. */
 export function read_reply(reply: unknown): unknown {
   let value = reply
   if (typeof value === 'string') {
     try {
       value = JSON.parse(value)
     } catch {
-      throw 'neplatná odpoveď jadra'
+      throw new CallError('neplatná odpoveď jadra', NO_ANSWER)
     }
   }
   if (value && typeof value === 'object') {
@@ -83,7 +96,7 @@ export function read_reply(reply: unknown): unknown {
     if ('error' in obj) throw rejection(obj)
     if ('ok' in obj) return obj.ok
   }
-  throw 'neplatná odpoveď jadra'
+  throw new CallError('neplatná odpoveď jadra', NO_ANSWER)
 }
 
 /** Every handler registered for an event name; both transports feed it. */
@@ -176,12 +189,12 @@ export function http_bridge(token: string, fetcher: typeof fetch = fetch.bind(gl
           body: JSON.stringify({ cmd, args }),
         })
       } catch (e) {
-        throw e instanceof Error ? e.message : String(e)
+        throw new CallError(e instanceof Error ? e.message : String(e), NO_ANSWER)
       }
       const text = await res.text()
       // The door refuses a request on its head (too large, no token) with a plain Slovak
       // text instead of the JSON envelope: that text is the error.
-      if (!res.ok && !text.trimStart().startsWith('{')) throw text || 'neplatná odpoveď jadra'
+      if (!res.ok && !text.trimStart().startsWith('{')) throw new CallError(text || 'neplatná odpoveď jadra', NO_ANSWER)
       return read_reply(text)
     },
     listen(name, h) {

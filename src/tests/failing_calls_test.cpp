@@ -1,0 +1,109 @@
+// What the page gets back when a call fails, read off the wire as the page reads it: every
+// failed answer names its kind beside its text, for calls that fail on purpose and for every
+// command given arguments of the wrong shapes.
+#include <gtest/gtest.h>
+#include <glib.h>
+
+#include <optional>
+#include <set>
+#include <string>
+
+#include "app.hpp"
+#include "commands/commands.hpp"
+#include "dispatch.hpp"
+#include "setup.hpp"
+#include "shell/plugins.hpp"
+#include "support/temp_dir.hpp"
+
+namespace tarvion::app {
+namespace {
+
+Json wire(App& app, const std::string& cmd, const Json& args) {
+  std::optional<Answer> got;
+  dispatch(app, Call{cmd, args, nullptr, [&](const Answer& a) { got = a; }});
+  while (!got) g_main_context_iteration(nullptr, TRUE);
+  return Json::parse(answer_text(*got));
+}
+
+struct FailingCalls : ::testing::Test {
+  testing::TempDir dir{"failing"};
+  App app{shell::build_app_config()};
+  FailingCalls() {
+    shell::register_plugins(app);
+    register_all_commands(app.commands);
+    EXPECT_TRUE(setup_app(app, dir.path()));
+  }
+};
+
+// A failure as the wire carries it: a text and the kind beside it.
+void expect_kinded(const Json& answer, const std::string& what) {
+  SCOPED_TRACE(what + " → " + answer.dump());
+  ASSERT_TRUE(answer.contains("error"));
+  ASSERT_TRUE(answer["error"].is_string());
+  ASSERT_TRUE(answer.contains("kind"));
+  ASSERT_TRUE(answer["kind"].is_string());
+  EXPECT_FALSE(answer["kind"].get<std::string>().empty());
+}
+
+TEST_F(FailingCalls, EachNamesItsKind) {
+  struct Row {
+    const char* cmd;
+    const char* args;
+    const char* kind;
+  };
+  const Row rows[] = {
+      {"nope", "{}", "prikaz_neznamy"},
+      {"plugin:fs|read_file", "{}", "prikaz_nepovoleny"},
+      {"plugin:opener|open_url", R"({"url":"file:///etc/passwd"})", "adresa_nepovolena"},
+      {"plugin:opener|open_path", R"({"path":"/etc/passwd"})", "cesta_nepovolena"},
+      {"send_message", "{}", "zly_argument"},
+      {"send_message", R"({"accountId":"a","message":{"to":[]}})", "zly_argument"},
+      {"set_profile", "{}", "zly_argument"},
+      {"sync_setup", R"({"email":"ja@x.sk"})", "zly_argument"},
+      {"haptika", R"({"druh":2})", "zly_argument"},
+      {"get_message", R"({"accountId":"a","folder":"INBOX"})", "zly_argument"},
+      {"save_attachment", R"({"accountId":"a","folder":"INBOX","uid":"x"})", "zly_argument"},
+      {"ai_ollama_stiahnut", "{}", "zly_argument"},
+      {"reload_fresh", "{}", "prikaz_nepovoleny"},
+      {"predvoleny_mail_nastav", "{}", "nie_na_tomto_systeme"},
+      {"haptika", R"({"druh":0,"x":"a\u0000b"})", "zly_argument"},
+  };
+  for (const Row& r : rows) {
+    Json answer = wire(app, r.cmd, Json::parse(r.args));
+    expect_kinded(answer, std::string(r.cmd) + " " + r.args);
+    EXPECT_EQ(answer.value("kind", ""), r.kind) << r.cmd << " " << r.args;
+  }
+}
+
+// Every command given each wrong shape under every key the commands read: whatever it
+// answers, a failure carries its kind. Commands that end or restart the program, or reach
+// outside this machine with no argument at all, are left out.
+TEST_F(FailingCalls, EveryCommandWithWrongShapesNamesItsKind) {
+  const std::set<std::string> left_out = {"plugin:process|exit", "plugin:process|restart", "plugin:updater|check",
+                                          "plugin:updater|download_and_install", "ai_aktualizacie",
+                                          "ai_ollama_spustit", "plugin:window|start_dragging"};
+  const char* keys[] = {"accountId", "account", "id", "ids", "folder", "uid", "uids", "message", "profile", "url",
+                        "path", "paths", "email", "password", "input", "refs", "action", "targets", "q", "filter",
+                        "limit", "from", "to", "druh", "model", "typ", "cesta", "index", "count", "rid", "timeout",
+                        "uprava", "kontakt", "kod", "nazov", "title", "body", "task", "text", "until", "when"};
+  const Json shapes[] = {Json(-1), Json(1.5), Json("x"), Json::array({1}), Json::object({{"a", 1}}), Json(true),
+                         Json(nullptr)};
+  std::vector<std::string> names = app.commands.names();
+  for (const std::string& n : app.plugins.names()) names.push_back(n);
+  int failures = 0;
+  for (const std::string& cmd : names) {
+    if (left_out.contains(cmd)) continue;
+    for (const Json& shape : shapes) {
+      Json args = Json::object();
+      for (const char* k : keys) args[k] = shape;
+      Json answer = wire(app, cmd, args);
+      if (answer.contains("ok")) continue;
+      ++failures;
+      expect_kinded(answer, cmd + " " + shape.dump());
+    }
+  }
+  EXPECT_GT(failures, 0);
+}
+
+}  // namespace
+}  // namespace tarvion::app
