@@ -9,13 +9,20 @@
 
 namespace tarvion::app {
 
-Failure failure_of(const CoreError& e) { return Failure{core_error_id(e), core_error_display(e)}; }
+Failure failure_of(const CoreError& e) {
+  ErrorId id = core_error_id(e);
+  // The database's and the connection's own texts are SQLite's and the system's words: they
+  // go in quotes after the row's sentence.
+  if (e.id == ErrorId::None && (e.kind == CoreErrorKind::Db || e.kind == CoreErrorKind::Tls))
+    return failure_from(id, e.text);
+  return Failure{id, core_error_display(e)};
+}
 
 Failure failure_from(ErrorId kind, std::string_view outside) { return Failure{kind, error_kind_text(kind, outside)}; }
 
 // The reader's text stays as the command argument rules word it; the front end says it in
 // Slovak by the kind.
-Failure Args::bad_argument(std::string text) { return Failure{ErrorId::BadArgument, std::move(text)}; }
+Failure Args::bad_argument(std::string text) { return failure_from(ErrorId::BadArgument, text); }
 
 const Json& Args::object() const {
   static const Json kEmpty = Json::object();
@@ -56,7 +63,7 @@ Answer run_guarded(const Command& cmd, Pending& p) {
     Invocation inv{p.app, args, p.call.window};
     return cmd.handler(inv);
   } catch (const std::exception& e) {
-    return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane: " + e.what());
+    return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane („" + e.what() + "“)");
   } catch (...) {
     return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane");
   }
@@ -85,20 +92,20 @@ void run_command(App& app, const Command& cmd, Call call) {
 void dispatch(App& app, Call call) {
   if (call.cmd.starts_with("plugin:")) {
     if (!shell::find_grant(app.config, call.cmd)) {
-      call.respond(refuse(ErrorId::CommandNotAllowed, "Command " + call.cmd + " not allowed by ACL"));
+      call.respond(std::unexpected(failure_from(ErrorId::CommandNotAllowed, "Command " + call.cmd + " not allowed by ACL")));
       return;
     }
     if (const Command* c = app.plugins.find(call.cmd)) return run_command(app, *c, std::move(call));
-    call.respond(refuse(ErrorId::UnknownCommand, "Command " + call.cmd + " not found"));
+    call.respond(std::unexpected(failure_from(ErrorId::UnknownCommand, "Command " + call.cmd + " not found")));
     return;
   }
   if (const Command* c = app.commands.find(call.cmd)) return run_command(app, *c, std::move(call));
-  call.respond(refuse(ErrorId::UnknownCommand, "Command " + call.cmd + " not found"));
+  call.respond(std::unexpected(failure_from(ErrorId::UnknownCommand, "Command " + call.cmd + " not found")));
 }
 
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {
   auto parsed = json::parse_value(text);
-  if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie: " + json::error_text(parsed.error()));
+  if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie („" + json::error_text(parsed.error()) + "“)");
   const Json& j = *parsed;
   if (!j.is_object()) return refuse(ErrorId::BadArgument, "neplatné volanie: očakáva sa objekt JSON");
   const Json* cmd = json::find_arg(j, "cmd");

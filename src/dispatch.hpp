@@ -54,7 +54,8 @@ inline std::unexpected<Failure> failed(const CoreError& e) { return std::unexpec
 using Answer = std::expected<Json, Failure>;
 
 // The named arguments of one call, read by the strict JSON rules with the dispatch's
-// texts ("invalid args `{key}` for command `{command}`: …"). Commands read them in the
+// texts ("invalid args `{key}` for command `{command}`: …", quoted after the row's Slovak
+// sentence). Commands read them in the
 // order of their table row; the first failing argument ends the call.
 class Args {
  public:

@@ -31,7 +31,7 @@ inline std::string_view error_kind_wire(ErrorId id) { return error_kind_row(id).
 std::span<const ErrorKindRow> error_kind_rows();
 
 // "what happened — what to do", then the outside words in quotes when there are any:
-// "server odmietol prihlásenie — skontrolujte … („Login failed.“)".
+// "server odmietol prihlásenie — skontroluj … („Login failed.“)".
 std::string error_kind_text(ErrorId id, std::string_view outside = {});
 
 }  // namespace tarvion

@@ -84,7 +84,9 @@ std::string error_text(const Error& e) {
   return e.message + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
 }
 
-std::string reply_read_error_text(const Error& e) { return "Failed to read JSON: " + error_text(e); }
+std::string reply_read_error_text(const Error& e) {
+  return error_kind_text(ErrorId::ReplyUnreadable, "Failed to read JSON: " + error_text(e));
+}
 
 CoreError json_error_into_core(const Error& e) { return other_error("JSON: " + error_text(e)); }
 

@@ -69,7 +69,7 @@ struct Error {
 
 // The message, followed by " at line L column C" when it has a position.
 std::string error_text(const Error& e);
-// "Failed to read JSON: " + error_text(e): how a peer's reply that is not the expected
+// "Failed to read JSON: " + error_text(e), quoted after the row's Slovak sentence: how a peer's reply that is not the expected
 // record reads, the same for every HTTP peer.
 std::string reply_read_error_text(const Error& e);
 // Other("JSON: " + error_text(e)).

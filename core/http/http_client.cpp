@@ -183,7 +183,7 @@ Failure hop_failure(const Hop& hop, const Request& rq) {
   if (hop.too_long)
     return {FailureKind::TooLong, "reply longer than " + std::to_string(rq.reply_limit) + " bytes", hop.status};
   if (hop.code == CURLE_OPERATION_TIMEDOUT) return {FailureKind::TimedOut, hop.error, hop.status};
-  return {FailureKind::Transport, hop.error, hop.status};
+  return {FailureKind::Transport, hop.error, hop.status, static_cast<int>(hop.code)};
 }
 
 bool target_allowed(const Request& rq, std::string_view url) {
@@ -264,9 +264,32 @@ std::expected<Response, Failure> send(Request rq) {
   }
 }
 
+ErrorId failure_id(const Failure& f) {
+  switch (f.kind) {
+    case FailureKind::TimedOut: return ErrorId::TimedOut;
+    case FailureKind::TooLong: return ErrorId::ReplyTooLong;
+    case FailureKind::Refused: return ErrorId::AddressRefused;
+    case FailureKind::TooManyRedirects:
+    case FailureKind::Aborted: return ErrorId::ConnectionFailed;
+    case FailureKind::Transport: break;
+  }
+  switch (f.curl_code) {
+    case CURLE_COULDNT_RESOLVE_HOST:
+    case CURLE_COULDNT_RESOLVE_PROXY: return ErrorId::Unresolvable;
+    case CURLE_COULDNT_CONNECT: return ErrorId::Refused;
+    case CURLE_OPERATION_TIMEDOUT: return ErrorId::TimedOut;
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+    case CURLE_GOT_NOTHING:
+    case CURLE_PARTIAL_FILE: return ErrorId::Dropped;
+    default: return ErrorId::ConnectionFailed;
+  }
+}
+
 std::string failure_words(const Failure& f) {
-  if (f.kind == FailureKind::TimedOut) return error_kind_text(ErrorId::TimedOut);
-  return f.description;
+  ErrorId id = failure_id(f);
+  if (id == ErrorId::TimedOut) return error_kind_text(id);
+  return error_kind_text(id, f.description);
 }
 
 }  // namespace tarvion::http

@@ -24,6 +24,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/error_kind.hpp"
 #include "tls/tls_config.hpp"
 
 namespace tarvion::http {
@@ -87,12 +88,15 @@ struct Failure {
   FailureKind kind = FailureKind::Transport;
   std::string description;  // English, libcurl's wording where it has one
   long status = 0;          // the status line's code when it arrived before the failure
+  int curl_code = 0;        // Transport: libcurl's result code
 };
 
 std::expected<Response, Failure> send(Request request);
 
-// The failure's words for the user: a time-out in Slovak (libcurl's English adds nothing
-// to it), every other failure libcurl's description.
+// The row of the table of error kinds the failure is.
+ErrorId failure_id(const Failure& f);
+// The failure's words for the user: its row in Slovak, a time-out alone (libcurl's English
+// adds nothing to it), every other failure with libcurl's description quoted after it.
 std::string failure_words(const Failure& f);
 
 // "scheme://host:port" in lower case with the scheme's default port filled in; empty for

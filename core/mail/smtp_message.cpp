@@ -17,11 +17,16 @@ namespace tarvion {
 
 namespace {
 
-std::unexpected<CoreError> address_error(std::string_view text, std::string_view why) {
-  CoreError e = smtp_error(fmt::format("adresa „{}“: {}", text, error_kind_text(ErrorId::BadAddress, why)));
-  e.id = ErrorId::BadAddress;
+// "{what}: " and the row's sentence with the outside words quoted after it.
+std::unexpected<CoreError> named_error(std::string_view what, ErrorId id, std::string_view why) {
+  CoreError e = smtp_error(fmt::format("{}: {}", what, error_kind_text(id, why)));
+  e.id = id;
   e.outside = why;
   return fail(std::move(e));
+}
+
+std::unexpected<CoreError> address_error(std::string_view text, std::string_view why) {
+  return named_error(fmt::format("adresa „{}“", text), ErrorId::BadAddress, why);
 }
 
 // Bodies travel with LF inside GMime; the whole message gets CR LF when it is written.
@@ -226,12 +231,12 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
   std::vector<std::string> decoded;
   for (const auto& image : m.inline_images) {
     auto bytes = base64_decode_strict(trim_data(image.data));
-    if (!bytes) return fail(smtp_error(fmt::format("obrázok {}: {}", image.cid, bytes.error().text)));
+    if (!bytes) return named_error(fmt::format("obrázok {}", image.cid), ErrorId::BadEncoding, bytes.error().text);
     decoded.push_back(std::move(*bytes));
   }
   for (const auto& attachment : m.attachments) {
     auto bytes = base64_decode_strict(trim_data(attachment.data));
-    if (!bytes) return fail(smtp_error(fmt::format("príloha {}: {}", attachment.name, bytes.error().text)));
+    if (!bytes) return named_error(fmt::format("príloha {}", attachment.name), ErrorId::BadEncoding, bytes.error().text);
     decoded.push_back(std::move(*bytes));
   }
   auto next_bytes = decoded.cbegin();
@@ -281,7 +286,8 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
   g_mime_message_set_mime_part(message.get(), body);
   g_object_unref(body);
 
-  if (built.recipients.empty()) return fail(smtp_error("missing destination address, invalid envelope"));
+  if (built.recipients.empty())
+    return fail(kinded_error(CoreErrorKind::Smtp, ErrorId::NoRecipients, "missing destination address, invalid envelope"));
 
   GMimeFormatOptions* options = g_mime_format_options_new();
   g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);

@@ -55,7 +55,7 @@ Answer stav_spustenia(const App& app) {
 
 Answer reload_fresh(Invocation& inv) {
   auto window = inv.window;
-  if (!window) return refuse(ErrorId::CommandNotAllowed, "current webview is not a WebviewWindow");
+  if (!window) return std::unexpected(failure_from(ErrorId::CommandNotAllowed, "current webview is not a WebviewWindow"));
   std::promise<Answer> done;
   auto result = done.get_future();
   post_to_main([window, &done] {

@@ -40,7 +40,7 @@ std::unexpected<app::Failure> not_allowed_path(const std::string& p) {
 Answer open_url(Invocation& inv) {
   auto url = inv.args.required<std::string>("url");
   if (!url) return std::unexpected(url.error());
-  if (!url_allowed(*url)) return app::refuse(ErrorId::UrlNotAllowed, "Not allowed to open url " + *url);
+  if (!url_allowed(*url)) return std::unexpected(app::failure_from(ErrorId::UrlNotAllowed, "Not allowed to open url " + *url));
   if (auto st = open_with_default_program(*url); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
   return Json(nullptr);
 }

@@ -194,7 +194,7 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   ASSERT_TRUE(async);
   EXPECT_EQ(async->body, R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"nie_na_tomto_systeme"})");
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
-  EXPECT_EQ(unknown->body, R"({"error":"Command nic not found","kind":"prikaz_neznamy"})");
+  EXPECT_EQ(unknown->body, R"x({"error":"okno zavolalo príkaz, ktorý Tarvion nepozná — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („Command nic not found“)","kind":"prikaz_neznamy"})x");
   auto broken = cli.Post("/ipc", h, "{", "application/json");
   EXPECT_NE(broken->body.find("\"error\""), std::string::npos);
 }

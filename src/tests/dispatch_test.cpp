@@ -83,33 +83,33 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
       {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
        R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
       {"probe", R"({"limit":5})",
-       R"({"error":"invalid args `flaggedOnly` for command `probe`: command probe missing required key flaggedOnly","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `flaggedOnly` for command `probe`: command probe missing required key flaggedOnly“)","kind":"zly_argument"})x"},
       {"probe", R"({"limit":5,"flaggedOnly":null})",
-       R"({"error":"invalid args `flaggedOnly` for command `probe`: invalid type: null, expected a boolean","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `flaggedOnly` for command `probe`: invalid type: null, expected a boolean“)","kind":"zly_argument"})x"},
       {"probe", R"({"limit":-1,"flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `-1`, expected u32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid value: integer `-1`, expected u32“)","kind":"zly_argument"})x"},
       {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid value: integer `4294967296`, expected u32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid value: integer `4294967296`, expected u32“)","kind":"zly_argument"})x"},
       {"probe", R"({"limit":1.0,"flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid type: floating point `1.0`, expected u32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid type: floating point `1.0`, expected u32“)","kind":"zly_argument"})x"},
       {"probe", R"({"limit":"1","flaggedOnly":true})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"1\", expected u32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid type: string \"1\", expected u32“)","kind":"zly_argument"})x"},
       {"probe", R"({"flaggedOnly":true,"name":[1]})",
-       R"({"error":"invalid args `name` for command `probe`: invalid type: sequence, expected a string","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `name` for command `probe`: invalid type: sequence, expected a string“)","kind":"zly_argument"})x"},
       {"probe", R"({"flaggedOnly":true,"name":{}})",
-       R"({"error":"invalid args `name` for command `probe`: invalid type: map, expected a string","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `name` for command `probe`: invalid type: map, expected a string“)","kind":"zly_argument"})x"},
       // The first failing argument in table order decides.
       {"probe", R"({"limit":"x"})",
-       R"({"error":"invalid args `limit` for command `probe`: invalid type: string \"x\", expected u32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid type: string \"x\", expected u32“)","kind":"zly_argument"})x"},
       {"haptika", R"({"druh":0})", R"({"ok":null})"},
       {"haptika", R"({})",
-       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: command haptika missing required key druh“)","kind":"zly_argument"})x"},
       {"haptika", R"({"druh":"x"})",
-       R"({"error":"invalid args `druh` for command `haptika`: invalid type: string \"x\", expected i32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid type: string \"x\", expected i32“)","kind":"zly_argument"})x"},
       {"haptika", R"({"druh":2147483648})",
-       R"({"error":"invalid args `druh` for command `haptika`: invalid value: integer `2147483648`, expected i32","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid value: integer `2147483648`, expected i32“)","kind":"zly_argument"})x"},
       {"haptika", R"([])",
-       R"({"error":"invalid args `druh` for command `haptika`: command haptika missing required key druh","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: command haptika missing required key druh“)","kind":"zly_argument"})x"},
   };
   for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
 }
@@ -117,7 +117,7 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
 TEST_F(DispatchTest, NamesAreExactAndUnknownOnesAnsweredByTheShell) {
   EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":")" TARVION_VERSION R"("})");
   for (const char* name : {"App_version", "app_version ", "app", "", "predvoleny_mail_stav_x"})
-    EXPECT_EQ(call(app, name, "{}").error().text, "Command " + std::string(name) + " not found") << name;
+    EXPECT_EQ(call(app, name, "{}").error(), failure_from(ErrorId::UnknownCommand, "Command " + std::string(name) + " not found")) << name;
 }
 
 TEST_F(DispatchTest, AsynchronousCommandsAnswerOnTheMainLoopAndSurviveExceptions) {
@@ -135,7 +135,7 @@ TEST_F(DispatchTest, ShellAndDefaultMailCommands) {
             R"({"ok":{"podporovane":false,"je_tarvion":false,"aplikacia":"","cesta":"","tato_cesta":""}})");
   EXPECT_EQ(call(app, "predvoleny_mail_nastav", "{}").error().text,
             "Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.");
-  EXPECT_EQ(call(app, "reload_fresh", "{}").error().text, "current webview is not a WebviewWindow");
+  EXPECT_EQ(call(app, "reload_fresh", "{}").error(), failure_from(ErrorId::CommandNotAllowed, "current webview is not a WebviewWindow"));
   auto info = call(app, "ai_apple_info", "{}");
   ASSERT_TRUE(info);
   EXPECT_EQ((*info)["stav"], "ina_platforma");
@@ -183,10 +183,10 @@ TEST_F(DispatchTest, StartProbeAnswersNullAndTellsOnlyWhenAskedAndOnlyOnce) {
 }
 
 TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
-  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error().text, "Command plugin:fs|read_file not allowed by ACL");
-  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error().text, "Command plugin:shell|execute not allowed by ACL");
-  EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error().text,
-            "Not allowed to open url file:///etc/passwd");
+  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error(), failure_from(ErrorId::CommandNotAllowed, "Command plugin:fs|read_file not allowed by ACL"));
+  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(), failure_from(ErrorId::CommandNotAllowed, "Command plugin:shell|execute not allowed by ACL"));
+  EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error(),
+            failure_from(ErrorId::UrlNotAllowed, "Not allowed to open url file:///etc/passwd"));
   Answer path = call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})");
   EXPECT_EQ(path.error().text, "tento súbor sa z Tarvionu otvoriť nedá — otvárať sa dajú len súbory v priečinku Stiahnuté (\u201e/etc/passwd\u201c)");
   EXPECT_EQ(error_kind_wire(path.error().kind), "cesta_nepovolena");
@@ -359,7 +359,7 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   EXPECT_EQ(uids(R"({"limit":null,"flaggedOnly":true})"), (std::vector<uint32_t>{2, 7}));
   EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false})"), (std::vector<uint32_t>{2}));
   EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error().text,
-            "invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly");
+            Args::bad_argument("invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly").text);
 }
 
 TEST_F(DispatchTest, ProfileCommands) {
@@ -369,13 +369,13 @@ TEST_F(DispatchTest, ProfileCommands) {
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->contains("version"));
   EXPECT_EQ(call(app, "set_profile", R"({"profile":{}})").error().text,
-            "invalid args `profile` for command `set_profile`: missing field `version`");
+            Args::bad_argument("invalid args `profile` for command `set_profile`: missing field `version`").text);
   EXPECT_EQ(call(app, "set_profile", "{}").error().text,
-            "invalid args `profile` for command `set_profile`: command set_profile missing required key profile");
+            Args::bad_argument("invalid args `profile` for command `set_profile`: command set_profile missing required key profile").text);
   EXPECT_EQ(call(app, "set_profile", R"({"profile":[1,{},[],[],"",[],[],{},[],[],{},{},{},[],{},{},"",0]})").error().text,
-            "invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array");
+            Args::bad_argument("invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array").text);
   EXPECT_EQ(answer_text(call(app, "set_profile", R"({"profile":{}})")),
-            R"({"error":"invalid args `profile` for command `set_profile`: missing field `version`","kind":"zly_argument"})");
+            R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `profile` for command `set_profile`: missing field `version`“)","kind":"zly_argument"})x");
   EXPECT_EQ(*call(app, "get_profile", "{}"), *p);  // a refused save stores nothing
   Json args{{"profile", *p}};
   args["profile"]["default_account"] = "ucet-1";
@@ -439,7 +439,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
        R"({"error":"adresa sync servera musí začínať https://","kind":"nepodarilo_sa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
-       R"({"error":"invalid args `password` for command `sync_setup`: command sync_setup missing required key password","kind":"zly_argument"})"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `password` for command `sync_setup`: command sync_setup missing required key password“)","kind":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},
       {"sync_delete", "{}", R"({"ok":null})"},
   };

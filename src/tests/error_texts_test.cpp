@@ -39,9 +39,9 @@ CoreError address_failure(const char* to) {
 
 TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
   constexpr std::string_view kDropped =
-      "spojenie so serverom sa prerušilo — skúste to znova; ak sa to opakuje, skontrolujte pripojenie na internet";
+      "spojenie so serverom sa prerušilo — skús to znova; ak sa to opakuje, skontroluj pripojenie na internet";
   constexpr std::string_view kTimedOut =
-      "server neodpovedal včas — skúste to znova neskôr alebo skontrolujte pripojenie na internet";
+      "server neodpovedal včas — skús to znova neskôr alebo skontroluj pripojenie na internet";
   struct Case {
     const char* outside;  // what reached the user before
     CoreError error;
@@ -57,15 +57,15 @@ TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
        "spojenie_prerusene", "IMAP: " + std::string(kDropped) + " („Connection reset by peer (os error 104)“)"},
       {"Invalid character in input",
        imap_error_to_core(imap::ImapLibError{imap::ImapErrorKind::Validate, {}, {}, '\n', 0}), "neplatny_znak",
-       "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráňte z mena, hesla alebo názvu priečinka "
+       "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráň z mena, hesla alebo názvu priečinka "
        "riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\n'“)"},
       {"Couldn't access platform secure storage", keyring_error(credential_no_access("the bus is gone")),
        "klucenka_nedostupna",
-       "trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihláste sa do pracovného prostredia s "
-       "kľúčenkou (napr. GNOME Keyring) alebo ju odomknite („Couldn't access platform secure storage: the bus is "
+       "trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihlás sa do pracovného prostredia s "
+       "kľúčenkou (napr. GNOME Keyring) alebo ju odomkni („Couldn't access platform secure storage: the bus is "
        "gone“)"},
       {"adresa „Ján“: Missing domain or user", address_failure("Ján"), "zla_adresa",
-       "SMTP: adresa „Ján“: nie je platná e-mailová adresa — zapíšte ju v tvare meno@domena.sk („Missing domain or "
+       "SMTP: adresa „Ján“: nie je platná e-mailová adresa — zapíš ju v tvare meno@domena.sk („Missing domain or "
        "user“)"},
   };
   for (const Case& c : cases) {
@@ -90,7 +90,7 @@ TEST(ErrorTexts, EveryKindHasItsIdItsSentenceAndItsStep) {
     EXPECT_EQ(r.wire.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos);
   }
   EXPECT_EQ(error_kind_text(ErrorId::NotTls, "error:0A00010B:SSL routines::wrong version number"),
-            "tento port nepoužíva TLS — skúste STARTTLS alebo port 993 (IMAP), pri odosielaní 465 (SMTP) "
+            "tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP), pri odosielaní 465 (SMTP) "
             "(„error:0A00010B:SSL routines::wrong version number“)");
 }
 
@@ -98,7 +98,7 @@ TEST(ErrorTexts, EveryKindHasItsIdItsSentenceAndItsStep) {
 // answers the kind of the place it failed.
 TEST(ErrorTexts, TheWireAnswerCarriesTheKindBesideTheText) {
   EXPECT_EQ(answer_text(failed(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Login failed."))),
-            R"x({"error":"IMAP: server odmietol prihlásenie — skontrolujte používateľské meno a heslo účtu (niektoré )x"
+            R"x({"error":"IMAP: server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu (niektoré )x"
             R"x(služby chcú heslo aplikácie) („Login failed.“)","kind":"prihlasenie_odmietnute"})x");
   EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))), R"({"error":"účet neexistuje","kind":"nepodarilo_sa"})");
 }

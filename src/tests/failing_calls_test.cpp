@@ -35,7 +35,53 @@ struct FailingCalls : ::testing::Test {
   }
 };
 
-// A failure as the wire carries it: a text and the kind beside it.
+// The text with every quotation („…“, nested ones inside it too) and every `name` taken out:
+// what is left is what Tarvion says in its own words.
+std::string own_words(std::string_view text) {
+  constexpr std::string_view open = "\u201e", close = "\u201c";
+  std::string out;
+  int depth = 0;
+  bool code = false;
+  for (size_t i = 0; i < text.size();) {
+    if (text.substr(i).starts_with(open)) {
+      ++depth;
+      i += open.size();
+    } else if (depth > 0 && text.substr(i).starts_with(close)) {
+      --depth;
+      i += close.size();
+    } else {
+      if (text[i] == '`' && depth == 0) code = !code;
+      else if (depth == 0 && !code) out += text[i];
+      ++i;
+    }
+  }
+  return out;
+}
+
+// English words of our own texts: none of them is a Slovak word.
+const std::set<std::string> kEnglish = {
+    "the",   "not",      "found",  "failed",   "invalid", "missing", "allowed",  "connect", "couldn",
+    "timed", "after",    "expected", "field",  "command", "args",    "for",      "read",    "such",
+    "cannot", "unable",  "denied", "refused",  "response", "bytes",  "longer",   "than",    "padding",
+    "operation", "received", "destination", "envelope", "unknown", "error", "while", "type", "value"};
+
+// The first English word Tarvion says in its own words, or "".
+std::string english_word(std::string_view text) {
+  std::string word;
+  std::string own = own_words(text) + " ";
+  for (char c : own) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) {
+      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+    } else {
+      if (kEnglish.contains(word)) return word;
+      word.clear();
+    }
+  }
+  return "";
+}
+
+// A failure as the wire carries it: a text in Tarvion's Slovak, with outside words only in
+// quotes, and the kind beside it.
 void expect_kinded(const Json& answer, const std::string& what) {
   SCOPED_TRACE(what + " → " + answer.dump());
   ASSERT_TRUE(answer.contains("error"));
@@ -43,6 +89,24 @@ void expect_kinded(const Json& answer, const std::string& what) {
   ASSERT_TRUE(answer.contains("kind"));
   ASSERT_TRUE(answer["kind"].is_string());
   EXPECT_FALSE(answer["kind"].get<std::string>().empty());
+  EXPECT_EQ(english_word(answer["error"].get<std::string>()), "");
+}
+
+TEST(OwnWords, QuotationsAndNamesAreNotOurs) {
+  struct Case {
+    const char* text;
+    const char* english;
+  };
+  const Case cases[] = {
+      {"server neodpovedal včas („Operation timed out after 60000 milliseconds“)", ""},
+      {"adresa „Ján“: nie je platná („Missing domain or user“)", ""},
+      {"argument `for` je príliš dlhý", ""},
+      {"odpoveď „a „b“ not“ prišla", ""},
+      {"Command nope not found", "command"},
+      {"SMTP: k serveru sa nedá pripojiť: Failed to connect to 127.0.0.1 port 465", "failed"},
+      {"blob: Invalid padding", "invalid"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(english_word(c.text), c.english) << c.text;
 }
 
 TEST_F(FailingCalls, EachNamesItsKind) {

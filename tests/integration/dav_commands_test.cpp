@@ -258,8 +258,8 @@ END:VCARD&#13;
     int status;
     std::string body, error;
   } cases[] = {
-      {500, "chyba servera", "chyba na strane DAV servera — skúste to znova neskôr; ak to trvá, obráťte sa na správcu servera („500 REPORT " + stub.url() + "/ab/: chyba servera“)"},
-      {401, "", "DAV server odmietol prihlásenie (401) — skontrolujte meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
+      {500, "chyba servera", "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („500 REPORT " + stub.url() + "/ab/: chyba servera“)"},
+      {401, "", "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
       {200, "<html><body>Údržba</body></html>", "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
       {207, whole.substr(0, whole.size() - 40), "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
   };
@@ -290,7 +290,7 @@ END:VCARD&#13;
   const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
   EXPECT_EQ(answer[0].size(), 3u);
   EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV server prístup zakázal (403) — účet nemá k tejto zbierke "
-                                    "práva; skontrolujte adresu alebo práva na serveri („403 REPORT " +
+                                    "práva; skontroluj adresu alebo práva na serveri („403 REPORT " +
                                     stub.url() + "/cal/: zakázané“)"}));
 }
 
@@ -336,12 +336,12 @@ TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
   EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u", "p"})}}).error().text,
             "zadaj adresu CardDAV alebo CalDAV servera");
   EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u"})}}).error().text.rfind(
-                "invalid args `input` for command `dav_add`: ", 0),
+                "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `input` for command `dav_add`: ", 0),
             0u);
 
   Json wrong = input();
   wrong["password"] = "zle";
-  const std::string refused = "DAV server odmietol prihlásenie (401) — skontrolujte meno a heslo (iCloud a Fastmail chcú heslo aplikácie)";
+  const std::string refused = "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)";
   EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error().text, "kontakty: " + refused + " · kalendár: " + refused);
   wrong.erase("carddav_url");
   EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error().text, "kalendár: " + refused);

@@ -127,7 +127,7 @@ TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveLeavesTheC
   EXPECT_EQ(missing.error().text.rfind("IMAP: ", 0), 0u) << missing.error().text;
   auto bad = call("set_seen", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", -1}, {"seen", true}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text.rfind("invalid args `uid` for command `set_seen`: ", 0), 0u) << bad.error().text;
+  EXPECT_EQ(bad.error().text.rfind("okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `uid` for command `set_seen`: ", 0), 0u) << bad.error().text;
 }
 
 TEST_F(MessageActionsThroughDispatch, BulkJunkOverTwoFoldersAndDeleteSparesAnotherSessionsMark) {

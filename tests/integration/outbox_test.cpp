@@ -225,7 +225,7 @@ TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error().text, "správa vo fronte nie je");
   for (int64_t unknown : {int64_t{99}, int64_t{-1}})
     EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error().text, "správa vo fronte nie je") << unknown;
-  EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}}).error().text.starts_with("invalid args `id` for command `outbox_cancel`"));
+  EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}}).error().text.starts_with("okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `id` for command `outbox_cancel`"));
 
   int64_t id = queue("2030-01-01T00:00:00Z");
   auto back = call("outbox_cancel", Json{{"id", id}});

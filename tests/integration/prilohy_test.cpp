@@ -234,7 +234,7 @@ TEST_F(AttachmentsThroughDispatch, ForwardOnceOverOneConnectionAndSendOn) {
 
   for (Json bad : {Json(-1), Json(1.5), Json("3")})
     EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", bad)).error().text.rfind(
-                  "invalid args `count` for command `forward_attachments`: ", 0),
+                  "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `count` for command `forward_attachments`: ", 0),
               0u)
         << bad.dump();
   EXPECT_EQ(ok("forward_attachments", with(message_args(1), "count", 0)), Json::array());

@@ -182,13 +182,13 @@ TEST_F(SendMessageTest, CommandReadsItsArgumentsInOrder) {
 
   auto bad = run(R"({"accountId":")" + id + R"(","message":{"to":[],"subject":"s"},"sentFolder":7})");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text, "invalid args `message` for command `send_message`: missing field `html`");
+  EXPECT_EQ(bad.error().text, "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `message` for command `send_message`: missing field `html`“)");
   auto none = run(R"({"message":{"to":[],"subject":"s"}})");
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().text, "invalid args `accountId` for command `send_message`: command send_message missing required key accountId");
+  EXPECT_EQ(none.error().text, "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `accountId` for command `send_message`: command send_message missing required key accountId“)");
   auto folder = run(R"({"accountId":"x","message":{"to":[],"subject":"s","html":""},"sentFolder":7})");
   ASSERT_FALSE(folder);
-  EXPECT_TRUE(folder.error().text.starts_with("invalid args `sentFolder` for command `send_message`: ")) << folder.error().text;
+  EXPECT_TRUE(folder.error().text.starts_with("okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `sentFolder` for command `send_message`: ")) << folder.error().text;
 }
 
 TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
@@ -197,7 +197,7 @@ TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
   bad.to = {"jan"};
   auto refused = send_message(store_, id, bad, std::nullopt, services_);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "SMTP: adresa „jan“: nie je platná e-mailová adresa — zapíšte ju v tvare meno@domena.sk („Missing domain or user“)");
+  EXPECT_EQ(core_error_display(refused.error()), "SMTP: adresa „jan“: nie je platná e-mailová adresa — zapíš ju v tvare meno@domena.sk („Missing domain or user“)");
   EXPECT_FALSE(is_known_sender(store_, "skryty@example.sk"));
   EXPECT_TRUE(copies_.empty());
 

@@ -29,7 +29,7 @@ describe('a database that cannot be opened', () => {
     assert.match(text, /Tarvion sa nespustil/)
     assert.match(text, /Databáza Tarvionu je poškodená\./)
     assert.ok(text.includes(file), text)
-    assert.match(text, /Čo urobiť: Zatvorte Tarvion, presuňte súbor databázy inam/)
+    assert.match(text, /Čo urobiť: Zatvor Tarvion, presuň súbor databázy inam/)
     assert.match(text, /nič nezmazal/)
     assert.equal(readFileSync(file, 'utf8'), garbage)
   })

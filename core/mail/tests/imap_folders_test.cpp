@@ -140,7 +140,7 @@ TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
   auto sc = testing::scripted_session("a1 BAD unknown\r\n");
   auto refused = session_create_folder(sc.session, "a\nb");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráňte z mena, hesla alebo názvu priečinka riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\n'“)");
+  EXPECT_EQ(core_error_display(refused.error()), "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráň z mena, hesla alebo názvu priečinka riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\n'“)");
   EXPECT_EQ(sc.written(), "a1 NAMESPACE\r\n");
 }
 

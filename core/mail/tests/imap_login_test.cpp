@@ -200,7 +200,7 @@ TEST_F(ImapGreeting, ServerClosingAfterTheHandshakeIsConnectionLost) {
   Account a = password_account("acc-3", server->port(), "localhost");
   auto s = imap_connect(a);
   ASSERT_FALSE(s);
-  EXPECT_EQ(core_error_display(s.error()), "IMAP: spojenie so serverom sa prerušilo — skúste to znova; ak sa to opakuje, skontrolujte pripojenie na internet");
+  EXPECT_EQ(core_error_display(s.error()), "IMAP: spojenie so serverom sa prerušilo — skús to znova; ak sa to opakuje, skontroluj pripojenie na internet");
 }
 
 // A wrong password: the server's refusal in Slovak with what to check, its words after it.
@@ -216,7 +216,7 @@ TEST_F(ImapGreeting, ARefusedLoginReadsInSlovakWithTheServersWords) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().id, ErrorId::LoginRefused);
   EXPECT_EQ(core_error_display(s.error()),
-            "IMAP: server odmietol prihlásenie — skontrolujte používateľské meno a heslo účtu (niektoré služby chcú "
+            "IMAP: server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu (niektoré služby chcú "
             "heslo aplikácie) („Login failed.“)");
 }
 
@@ -236,7 +236,7 @@ TEST_F(ImapGreeting, APlainPortGivenAsTlsSaysToTryStarttls) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().id, ErrorId::NotTls);
   EXPECT_TRUE(core_error_display(s.error())
-                  .starts_with("IMAP: TLS: tento port nepoužíva TLS — skúste STARTTLS alebo port 993 (IMAP)"))
+                  .starts_with("IMAP: TLS: tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP)"))
       << core_error_display(s.error());
   EXPECT_NE(core_error_display(s.error()).find("wrong version number“)"), std::string::npos);
 }
@@ -253,7 +253,7 @@ TEST_F(ImapGreeting, UserNameWithACarriageReturnSendsNoLogin) {
   a.username = "ja\rna";
   auto s = imap_connect(a);
   ASSERT_FALSE(s);
-  EXPECT_EQ(core_error_display(s.error()), "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráňte z mena, hesla alebo názvu priečinka riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\r'“)");
+  EXPECT_EQ(core_error_display(s.error()), "IMAP: text obsahuje znak, ktorý sa serveru nedá poslať — odstráň z mena, hesla alebo názvu priečinka riadkové zlomy a iné riadiace znaky („Invalid character in input: '\\r'“)");
   server.reset();  // the server saw the connection end without a line
   std::lock_guard g(heard->m);
   ASSERT_EQ(heard->lines.size(), 1u);

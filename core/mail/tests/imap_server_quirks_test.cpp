@@ -184,7 +184,7 @@ TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error().id, ErrorId::TimedOut);
   EXPECT_EQ(core_error_display(h.error()),
-            "IMAP: server neodpovedal včas — skúste to znova neskôr alebo skontrolujte pripojenie na internet "
+            "IMAP: server neodpovedal včas — skús to znova neskôr alebo skontroluj pripojenie na internet "
             "(„server nedokončil odpoveď do 120 s, operácia sa zastavila“)");
   EXPECT_GT(*looks, 800) << "the deadline passed on the test's clock";
 

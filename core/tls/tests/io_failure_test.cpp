@@ -10,7 +10,7 @@ namespace tarvion {
 namespace {
 
 constexpr std::string_view kUnresolvable =
-    "server sa v sieti nenašiel — skontrolujte jeho adresu a pripojenie na internet";
+    "server sa v sieti nenašiel — skontroluj jeho adresu a pripojenie na internet";
 
 TEST(IoFailure, EachKindItsSentenceThenTheSystemsWords) {
   struct Case {
@@ -23,15 +23,15 @@ TEST(IoFailure, EachKindItsSentenceThenTheSystemsWords) {
       {resolve_error("could not resolve to any addresses"), IoFailure::Unresolvable,
        std::string(kUnresolvable) + " („could not resolve to any addresses“)"},
       {os_io_error(EHOSTUNREACH), IoFailure::Unreachable,
-       "server je zo siete nedostupný — skontrolujte pripojenie na internet („No route to host (os error 113)“)"},
+       "server je zo siete nedostupný — skontroluj pripojenie na internet („No route to host (os error 113)“)"},
       {os_io_error(ENETUNREACH), IoFailure::Unreachable,
-       "server je zo siete nedostupný — skontrolujte pripojenie na internet („Network is unreachable (os error 101)“)"},
+       "server je zo siete nedostupný — skontroluj pripojenie na internet („Network is unreachable (os error 101)“)"},
       {os_io_error(ECONNREFUSED), IoFailure::Refused,
-       "server odmietol sieťové spojenie — skontrolujte adresu a port servera („Connection refused (os error 111)“)"},
+       "server neodpovedá (spojenie odmietol) — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera („Connection refused (os error 111)“)"},
       {os_io_error(ETIMEDOUT), IoFailure::TimedOut,
-       "server neodpovedal včas — skúste to znova neskôr alebo skontrolujte pripojenie na internet („Connection timed out (os error 110)“)"},
+       "server neodpovedal včas — skús to znova neskôr alebo skontroluj pripojenie na internet („Connection timed out (os error 110)“)"},
       {os_io_error(ECONNRESET), IoFailure::Dropped,
-       "spojenie so serverom sa prerušilo — skúste to znova; ak sa to opakuje, skontrolujte pripojenie na internet („Connection reset by peer (os error 104)“)"},
+       "spojenie so serverom sa prerušilo — skús to znova; ak sa to opakuje, skontroluj pripojenie na internet („Connection reset by peer (os error 104)“)"},
       {os_io_error(ENOSPC), IoFailure::File, "súbor: No space left on device (os error 28)"},
       {io_error("line too long"), IoFailure::File, "súbor: line too long"},
   };

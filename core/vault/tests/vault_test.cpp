@@ -166,7 +166,7 @@ TEST_F(VaultTest, SecretThatIsNotUtf8IsRefusedWithoutQuotingIt) {
 
 TEST_F(VaultTest, StoreErrorsReachTheCallerAndLeaveTheCacheAlone) {
   mem_->fail_with(credential_no_access("the service is gone"));
-  EXPECT_EQ(display(vault_get("a")), "trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihláste sa do pracovného prostredia s kľúčenkou (napr. GNOME Keyring) alebo ju odomknite („Couldn't access platform secure storage: the service is gone“)");
+  EXPECT_EQ(display(vault_get("a")), "trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihlás sa do pracovného prostredia s kľúčenkou (napr. GNOME Keyring) alebo ju odomkni („Couldn't access platform secure storage: the service is gone“)");
   mem_->fail_with(std::nullopt);
   ASSERT_EQ(display(vault_set("a", "1")), "ok");
 

@@ -20,7 +20,7 @@ it('a store that could not be opened says what happened, where the file is and w
       kind: 'databaza_poskodena',
       co: 'databáza Tarvionu je poškodená',
       subor: '/home/jan/.local/share/sk.tarvion.mail/tarvion.sqlite',
-      krok: 'zatvorte Tarvion, presuňte súbor databázy inam a spustite ho znova',
+      krok: 'zatvor Tarvion, presuň súbor databázy inam a spusti ho znova',
       povodne: 'file is not a database',
     },
     upozornenie: null,
@@ -31,14 +31,14 @@ it('a store that could not be opened says what happened, where the file is and w
   expect(text).toContain('Tarvion sa nespustil')
   expect(text).toContain('Databáza Tarvionu je poškodená.')
   expect(text).toContain('/home/jan/.local/share/sk.tarvion.mail/tarvion.sqlite')
-  expect(text).toContain('Zatvorte Tarvion, presuňte súbor databázy inam')
+  expect(text).toContain('Zatvor Tarvion, presuň súbor databázy inam')
   expect(text).toContain('„file is not a database“')
   expect(host.querySelector('[data-kind="databaza_poskodena"]')).not.toBeNull()
   app.unmount()
 })
 
 it('a full disk with which the program started is a bar, and an answer without news shows nothing', async () => {
-  let app = mount(read_start_state({ chyba: null, upozornenie: { kind: 'disk_plny', co: 'disk je plný', krok: 'uvoľnite miesto na disku' } }))
+  let app = mount(read_start_state({ chyba: null, upozornenie: { kind: 'disk_plny', co: 'disk je plný', krok: 'uvoľni miesto na disku' } }))
   await nextTick()
   expect(host.querySelector('[role="status"]')?.textContent).toContain('Disk je plný.')
   app.unmount()

@@ -45,10 +45,10 @@ describe('read_reply', () => {
     const second = thrown_by({ error: 'zlyhalo', kind: 'spojenie_odmietnute' })
     expect([error_kind(first), error_kind(second)]).toEqual(['cas_vyprsal', 'spojenie_odmietnute'])
   })
-  it('an argument the back end could not read is said in Slovak with its reader text quoted', () => {
-    const e = thrown_by({ error: 'invalid args `druh` for command `haptika`: invalid type: string "x", expected i32', kind: 'zly_argument' })
-    expect(error_text(e)).toBe('okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid type: string "x", expected i32“)')
-    expect(error_kind(e)).toBe('zly_argument')
+  it('the text is shown as the back end worded it, whatever its kind', () => {
+    const text = 'okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5) („invalid args `druh` for command `haptika`“)'
+    const e = thrown_by({ error: text, kind: 'zly_argument' })
+    expect([error_text(e), error_kind(e)]).toEqual([text, 'zly_argument'])
   })
 })
 

@@ -65,20 +65,9 @@ export function error_kind(e: unknown): string {
   return e instanceof CallError ? e.kind : ''
 }
 
-/**
- * The kinds the front end words itself: the back end keeps the reader's own text for an
- * argument it could not read (a fault of the page, not of the user), the user reads the Slovak
- * sentence with that text quoted after it.
- */
-const WORDED_HERE: Record<string, string> = {
-  zly_argument: 'okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie',
-}
-
 function rejection(obj: Record<string, unknown>): CallError {
-  let text = typeof obj.error === 'string' ? obj.error : JSON.stringify(obj.error)
-  const kind = typeof obj.kind === 'string' ? obj.kind : ''
-  if (WORDED_HERE[kind] && !text.startsWith(WORDED_HERE[kind])) text = `${WORDED_HERE[kind]} („${text}“)`
-  return new CallError(text, kind)
+  const text = typeof obj.error === 'string' ? obj.error : JSON.stringify(obj.error)
+  return new CallError(text, typeof obj.kind === 'string' ? obj.kind : '')
 }
 
 /** Reads a reply of either transport: {"ok": …} resolves, {"error": …} rejects with a CallError. */

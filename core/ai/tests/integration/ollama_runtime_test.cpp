@@ -107,9 +107,9 @@ TEST_F(ChatAgainstStub, ErrorTable) {
       {"error member wins", chat(200, Json{{"error", "model sa nenačítal"}, {"message", {{"content", "a"}}}}),
        "gemma3:4b", "Ollama: model sa nenačítal"},
       {"neither member", chat(200, Json::object()), "gemma3:4b", ""},
-      {"not JSON", chat(200, std::nullopt, "<html>"), "gemma3:4b", "Failed to read JSON: …"},
+      {"not JSON", chat(200, std::nullopt, "<html>"), "gemma3:4b", "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: …"},
       {"message without content", chat(200, Json{{"message", {{"role", "assistant"}}}}), "gemma3:4b",
-       "Failed to read JSON: missing field `content`…"},
+       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `content`…"},
       {"think twice", chat(200, Json{{"message", {{"content", "a</think>b</think> c"}}}}), "gemma3:4b",
        "b</think> c"},
   };
@@ -166,7 +166,7 @@ TEST_F(ChatAgainstStub, ModelNamesTable) {
   stub_.reply(tags(200, Json{{"models", Json::array()}}));
   EXPECT_EQ(runtime_model_names(stub_.url()).value_or(Names{"x"}), Names{});
   stub_.reply(tags(200, Json{{"models", {{{"model", "bez-mena"}}}}}));
-  EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with("Failed to read JSON: missing field `name`"));
+  EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with("odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `name`"));
   stub_.reply(tags(503, Json::object()));
   EXPECT_EQ(shown(runtime_model_names(stub_.url())), "Ollama neodpovedá: http status: 503");
   auto refused = runtime_model_names("http://127.0.0.1:" + std::to_string(closed_port()));

@@ -67,24 +67,24 @@ TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
   const std::string with_user = "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/d";
   const Case cases[] = {
       {url("/a"), ErrorId::DavUnauthorized,
-       "DAV server odmietol prihlásenie (401) — skontrolujte meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
+       "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
       {url("/b"), ErrorId::DavForbidden,
-       "DAV server prístup zakázal (403) — účet nemá k tejto zbierke práva; skontrolujte adresu alebo práva na "
+       "DAV server prístup zakázal (403) — účet nemá k tejto zbierke práva; skontroluj adresu alebo práva na "
        "serveri („403 PROPFIND " + url("/b") + ": " + long_reason.substr(0, 2 * kDavReasonChars) + "“)"},
       // A body that cannot be read counts as empty.
       {url("/c"), ErrorId::DavServerFault,
-       "chyba na strane DAV servera — skúste to znova neskôr; ak to trvá, obráťte sa na správcu servera („500 "
+       "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („500 "
        "PROPFIND " + url("/c") + "“)"},
       {with_user, ErrorId::DavNotFound,
-       "DAV server adresu nepozná (404) — skontrolujte adresu servera; zbierka mohla byť zmazaná („404 PROPFIND " +
+       "DAV server adresu nepozná (404) — skontroluj adresu servera; zbierka mohla byť zmazaná („404 PROPFIND " +
            url("/d") + ": nie je“)"},
       {url("/e"), ErrorId::DavFull,
-       "DAV server nemá miesto (507) — uvoľnite miesto v účte na serveri („507 PROPFIND " + url("/e") + ": <error/>“)"},
+       "DAV server nemá miesto (507) — uvoľni miesto v účte na serveri („507 PROPFIND " + url("/e") + ": <error/>“)"},
       {url("/f"), ErrorId::DavServerFault,
-       "chyba na strane DAV servera — skúste to znova neskôr; ak to trvá, obráťte sa na správcu servera („502 "
+       "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („502 "
        "PROPFIND " + url("/f") + ": brána“)"},
       {url("/g"), ErrorId::DavStatus,
-       "DAV server požiadavku odmietol — skontrolujte adresu a nastavenia účtu („409 PROPFIND " + url("/g") +
+       "DAV server požiadavku odmietol — skontroluj adresu a nastavenia účtu („409 PROPFIND " + url("/g") +
            ": konflikt“)"},
   };
   for (const Case& c : cases) {
@@ -106,7 +106,7 @@ TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
   auto over = request(url("/viac"));
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().id, ErrorId::DavTooLong);
-  EXPECT_EQ(over.error().text, "odpoveď DAV servera je dlhšia ako 10 MiB — zobrazte kratšie obdobie");
+  EXPECT_EQ(over.error().text, "odpoveď DAV servera je dlhšia ako 10 MiB — zobraz kratšie obdobie");
 }
 
 TEST_F(DavStubTest, AuthorizationStaysOnItsOrigin) {

@@ -119,7 +119,7 @@ TEST_F(KabrixStubTest, ErrorStatusesAndUnreadableRecords) {
             "Kabrix 500: " + std::string(200, 'e'));
   stub_.reply({.path = "/api/tarvion/google-token?email=a", .body = Json{{"access_token", "x"}}});
   EXPECT_EQ(testing::shown(kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
-            "odpoveď Kabrixa: Failed to read JSON: missing field `email` at line 1 column 21");
+            "odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `email` at line 1 column 21“)");
   // A status below 400 with a body that is no record still counts as success for a
   // request that ignores the body.
   stub_.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .status = 204, .raw = ""});
@@ -244,7 +244,7 @@ TEST_F(GoogleTokenTest, AFailedFetchLeavesTheCacheAlone) {
   stub_.reply({.path = "/api/tarvion/google-token?email=a%40b.sk", .body = Json{{"access_token", 5}, {"email", "a"}}});
   auto token = google_token_via_kabrix_at("a@b.sk", kNow);
   ASSERT_FALSE(token);
-  EXPECT_TRUE(core_error_display(token.error()).starts_with("odpoveď Kabrixa: Failed to read JSON: "));
+  EXPECT_TRUE(core_error_display(token.error()).starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: "));
   EXPECT_EQ(*vault_get(google_token_key("a@b.sk")), stale);
 }
 

@@ -104,7 +104,7 @@ TEST_F(ImapConnect, UnreachableHostIsTriedTwiceAndAnswersTheSecondError) {
   ASSERT_FALSE(s);
   // The network's fault, said so: a refused connection is no file's.
   const std::string refused =
-      "server odmietol sieťové spojenie — skontrolujte adresu a port servera („Connection refused (os error 111)“)";
+      "server neodpovedá (spojenie odmietol) — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera („Connection refused (os error 111)“)";
   EXPECT_EQ(core_error_display(s.error()), refused);
   EXPECT_EQ(err, "IMAP 127.0.0.1: naše TLS zlyhalo (" + refused + "), skúšam systémové\n");
 }

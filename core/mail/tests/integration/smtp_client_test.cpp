@@ -170,7 +170,7 @@ TEST_F(SmtpClientTest, NoRecipientFailsAfterTheSecretWithoutConnecting) {
   m.bcc.clear();
   auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), m, counting);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(core_error_display(sent.error()), "SMTP: missing destination address, invalid envelope");
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: správa nemá žiadneho príjemcu — doplň adresu do poľa Komu, Kópia alebo Skrytá kópia („missing destination address, invalid envelope“)");
   EXPECT_EQ(asked, 1);
   EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
 

@@ -43,7 +43,7 @@ TEST(KeyringVaultWithoutBus, ReportsNoAccess) {
   restart();
   auto r = vault_get("a");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(core_error_display(r.error()).starts_with("trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihláste sa do pracovného prostredia s kľúčenkou (napr. GNOME Keyring) alebo ju odomknite („Couldn't access platform secure storage: "))
+  EXPECT_TRUE(core_error_display(r.error()).starts_with("trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihlás sa do pracovného prostredia s kľúčenkou (napr. GNOME Keyring) alebo ju odomkni („Couldn't access platform secure storage: "))
       << core_error_display(r.error());
   secret_service_disconnect();
 }
