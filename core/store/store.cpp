@@ -1,11 +1,14 @@
 // Store file format
 // =================
-// One SQLite file, "tarvion.sqlite". The schema has no version number: it only grows,
-// by CREATE ... IF NOT EXISTS and by added columns, each ALTER TABLE run only when its
-// column is not there yet. Columns therefore keep their creation order, and a column
-// added by migration stands last. Opening compares the file with what these steps make
-// (in a database in memory) and writes nothing when the file has it all: a file on a full
-// disk still opens for reading. A step that fails stops the opening with a named error. Booleans are 0/1
+// One SQLite file, "tarvion.sqlite". The schema grows by CREATE ... IF NOT EXISTS and by
+// the ordered list of migrations below; PRAGMA user_version holds how many of them the
+// file has (0 for a file written before the number was kept, whatever columns it has).
+// A migration that adds a column runs only when its column is not there yet, so columns
+// keep their creation order and a column added by migration stands last. Opening compares
+// the file with what these steps make (in a database in memory) and writes nothing when the
+// file has it all: a file on a full disk still opens for reading. The steps a file lacks run
+// in one transaction with the new number; a step that fails stops the opening with a named
+// error and leaves the file as it was. Booleans are 0/1
 // integers, program time stamps are RFC 3339 texts compared as text, column defaults
 // use SQLite's own "YYYY-MM-DD HH:MM:SS" UTC text.
 #include "store/store.hpp"
@@ -121,6 +124,7 @@ CREATE TABLE IF NOT EXISTS outbox (
 );
 )SQL";
 
+// Step k makes version k of the file. Only append: a file's number says which steps it has.
 constexpr const char* kMigrations[] = {
     "ALTER TABLE accounts ADD COLUMN auth TEXT NOT NULL DEFAULT 'heslo'",
     "ALTER TABLE messages ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
@@ -154,10 +158,24 @@ std::pair<std::string_view, std::string_view> added_column(std::string_view alte
   return {word(2), word(5)};
 }
 
-// The schema batch, the migrations of columns still missing and the search index's tables.
-// A migration that fails names itself; a file whose tables lack what the program needs
-// after these steps is not this program's.
-Status make_schema(db::Connection& c) {
+}  // namespace
+
+int64_t store_schema_version() { return static_cast<int64_t>(std::size(kMigrations)); }
+
+namespace {
+
+Result<int64_t> user_version(db::Connection& c) {
+  auto st = c.prepare("PRAGMA user_version");
+  if (!st) return fail(st.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  return *row ? st->int64(0) : 0;
+}
+
+// The schema batch, the migrations after version `from` (a column still missing), the
+// search index's tables and the new number. A migration that fails names itself; a file
+// whose tables lack what the program needs after these steps is not this program's.
+Status make_schema(db::Connection& c, int64_t from = 0) {
   if (auto r = c.exec_batch(kSchema); !r) {
     CoreError e = r.error();
     if ((e.code & 0xff) == SQLITE_ERROR) {
@@ -166,7 +184,8 @@ Status make_schema(db::Connection& c) {
     }
     return fail(std::move(e));
   }
-  for (const char* m : kMigrations) {
+  for (int64_t step = std::max<int64_t>(from, 0); step < store_schema_version(); ++step) {
+    const char* m = kMigrations[step];
     auto [table, column] = added_column(m);
     auto has = column_exists(c, table, column);
     if (!has) return fail(has.error());
@@ -181,7 +200,9 @@ Status make_schema(db::Connection& c) {
       return fail(std::move(e));
     }
   }
-  return search_index_schema(c);
+  if (auto r = search_index_schema(c); !r) return fail(r.error());
+  if (from >= store_schema_version()) return {};
+  return c.exec_batch("PRAGMA user_version=" + std::to_string(store_schema_version()));
 }
 
 // What the schema steps make, in a database in memory.
@@ -194,7 +215,7 @@ Result<SchemaSnapshot> wanted_schema() {
   return schema_snapshot(*mem);
 }
 
-Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wanted);
+Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wanted, int64_t from);
 
 // Writes only when the file lacks something: WAL journalling, or a part of the schema.
 Status bring_schema_current(db::Connection& c) {
@@ -208,10 +229,19 @@ Status bring_schema_current(db::Connection& c) {
   if (!row) return fail(row.error());
   bool wal = *row && journal->text(0) == "wal";
   journal = db::Statement();
+  auto version = user_version(c);
+  if (!version) return fail(version.error());
   const bool current = schema_missing(*file, *wanted).empty();
-  if (wal && current) return {};
-  if (!current)
-    if (auto r = make_schema_in_transaction(c, *wanted); !r) return fail(r.error());
+  const bool numbered = *version >= store_schema_version();
+  if (wal && current && numbered) return {};
+  if (!current) {
+    if (auto r = make_schema_in_transaction(c, *wanted, *version); !r) return fail(r.error());
+  } else if (!numbered) {
+    // A file that has every column but not yet the number (each file written before it was
+    // kept): the number is written when it can be, and a file that takes no write (a full
+    // disk) opens all the same, as it did before.
+    (void)c.exec_batch("PRAGMA user_version=" + std::to_string(store_schema_version()));
+  }
   // Only once the schema stands: a file that failed is left as it was, journal mode included.
   if (!wal)
     if (auto r = c.exec_batch(kPragmas); !r) return fail(r.error());
@@ -219,10 +249,10 @@ Status bring_schema_current(db::Connection& c) {
 }
 
 // The schema steps in one transaction, checked against what they should have made.
-Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wanted) {
+Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wanted, int64_t from) {
   auto tx = db::Transaction::begin_immediate(c);
   if (!tx) return fail(tx.error());
-  if (auto r = make_schema(c); !r) return fail(r.error());
+  if (auto r = make_schema(c, from); !r) return fail(r.error());
   auto after = schema_snapshot(c);
   if (!after) return fail(after.error());
   if (std::string missing = schema_missing(*after, wanted); !missing.empty()) {

@@ -68,9 +68,12 @@ class Store {
 };
 
 // Creates the parent directory, opens the connection (WAL, foreign keys, 5 s busy
-// timeout), creates the schema, applies the additive column migrations and registers
+// timeout), creates the schema, applies the migrations the file lacks and registers
 // bezdia.
 Result<Store> open_store(const std::filesystem::path& path);
+
+// The number PRAGMA user_version holds in a file that has every migration of this program.
+int64_t store_schema_version();
 
 // Deletes cached bodies of messages whose date text sorts before now minus `days`.
 // Failures are dropped; header rows are never touched.
