@@ -196,7 +196,8 @@ SpamVerdict assess_message_risk(const RiskFacts& f, const ContentSignals& c, uin
   if (std::count(f.subject.begin(), f.subject.end(), '!') >= 3)
     fire(1, "Veľa výkričníkov v predmete");
   if (c.hidden_ai_text) fire(2, "Skrytý text s pokynmi pre AI");
-  if (f.known_sender && score > 0)
+  // Anyone can write a known address into From: only a vouched-for domain earns the credit.
+  if (f.known_sender && v.overena_domena && score > 0)
     fire(-4, "Známy odosielateľ (písali ste mu alebo je v kontaktoch) \u22124");
 
   SpamVerdict out;

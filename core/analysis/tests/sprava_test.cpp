@@ -251,7 +251,8 @@ TEST(ParseMessage, JsonKeyOrder) {
             R"({"name":"faktúra č.1.pdf","mime":"application/pdf","size":1009})");
   EXPECT_EQ(j["overenie"].dump(),
             R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
-            R"("meno_ina_adresa":"","varovania":[]})");
+            R"("meno_ina_adresa":"","varovania":[],"overena_domena":false,)"
+            R"("dovod_neoverenia":"Prijímajúci server nepotvrdil, že správa naozaj prišla z domény firma.sk."})");
 }
 
 // The sender's address is what the field parses to, whatever the display name shows; the
