@@ -63,6 +63,11 @@ TEST(AssessMessageRisk, DangerousAttachments) {
   EXPECT_EQ(score(f).skore, 5u);
   f.attachment_names = {"archiv.zip", "exe"};
   EXPECT_EQ(score(f).skore, 0u);
+  // An invisible last character hides nothing from the desktop.
+  for (const char* name : {"faktura.exe\u200B", "faktura.exe\u2060", "faktura.ex\u00ADe", "faktura.exe\uFEFF "}) {
+    f.attachment_names = {name};
+    EXPECT_EQ(score(f).skore, 5u) << name;
+  }
 }
 
 TEST(AssessMessageRisk, LinkRules) {
