@@ -18,6 +18,7 @@ export const LINKS = [
   ['fullwidth', 'ｗｗｗ．ｂａｎｋａ．ｓｋ', 'https://zly.example/t', '', WARNED],
   ['zerowidth', 'www.ban&#x200B;ka.sk', 'https://zly.example/z', '', WARNED],
   ['backslash', 'www.banka.sk', 'https://zly.example\\@www.banka.sk/', '', WARNED],
+  ['address', 'podpora@banka.sk', 'https://zly.example/m', '', '⚠ Text ukazuje banka.sk, ale odkaz vedie na zly.example'],
   ['own', 'www.banka.sk', 'https://www.banka.sk/ucet', '', null],
 ]
 // Text a style sheet would write into a link: the view shows none of it.

@@ -41,10 +41,13 @@ describe('what the reader trusts, in Chromium', () => {
     check_lines(assert, got)
   })
 
-  it('a link whose text claims the redirect target asks, and declining opens nothing', async () => {
-    await page.frameLocator('.reader-mail').locator('#redirect').click()
-    await page.getByRole('alertdialog').getByText('Odkaz vedie inam, než ukazuje').waitFor()
-    await page.getByRole('alertdialog').getByRole('button', { name: 'Zrušiť' }).click()
+  it('a link whose text claims the redirect target or an address asks, and declining opens nothing', async () => {
+    for (const id of ['#redirect', '#address']) {
+      await page.frameLocator('.reader-mail').locator(id).click()
+      await page.getByRole('alertdialog').getByText('Odkaz vedie inam, než ukazuje').waitFor()
+      await page.getByRole('alertdialog').getByRole('button', { name: 'Zrušiť' }).click()
+      await page.getByRole('alertdialog').waitFor({ state: 'detached' })
+    }
     assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'plugin:opener|open_url'), [])
   })
 

@@ -25,7 +25,7 @@ async function drive(t, h) {
     doc.getElementById(id).dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0, ...mods }))
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
   const asked = []
-  for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }]]) {
+  for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }], ['address', {}]]) {
     click(id, mods)
     asked.push(!!(await t.until(() => t.button('Otvoriť skutočnú adresu'))))
     await t.painted()
@@ -57,7 +57,12 @@ async function drive(t, h) {
   ;(await t.until(() => row('Naozaj od šéfa'))).click()
   await t.until(() => notice('nezabezpečené pripojenie'))
   t.button('Načítať aj tak').click()
-  await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('img')?.complete)
+  // The view for plain http, its image fetched.
+  await t.until(() => {
+    const d = document.querySelector('.reader-mail')?.contentDocument
+    const img = d?.URL.endsWith('/mail-view/http') && d.querySelector('img')
+    return img && img.complete && img.naturalWidth > 0
+  })
   await t.rest()
   await t.beacon('listed', forged)
 }
@@ -102,8 +107,8 @@ describe('what the reader trusts, in the native window', { skip: missing || fals
     check_lines(assert, images.reports['/report/lines'])
   })
 
-  it('a Ctrl- or Shift-click asks first and opens nothing until answered; nothing else leaves the page', () => {
-    assert.deepEqual(images.reports['/report/asked'], { asked: [true, 0, true, 0], opens: 1 })
+  it('a plain, Ctrl- or Shift-click asks first and opens nothing until answered; nothing else leaves the page', () => {
+    assert.deepEqual(images.reports['/report/asked'], { asked: [true, 0, true, 0, true, 0], opens: 1 })
     assert.deepEqual(run.opened, [OWN])
   })
 })
