@@ -173,6 +173,31 @@ TEST_F(SyncWithServer, ARolledBackCopyIsRefusedAndNothingChanges) {
   EXPECT_EQ(a.status()["last_result"], "chyba: " + std::string(kSyncRollback));
 }
 
+// A device joining checks the copy before it takes anything of it: an old copy offered
+// under a newer stamp changes nothing here and leaves sync off.
+TEST_F(SyncWithServer, ARolledBackCopyIsRefusedAtJoinBeforeAnythingIsApplied) {
+  Device a, b;
+  ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
+  const std::string old_blob = stub_.records().at(kEmail).blob;
+  Profile p = a.profile();
+  p.default_account = "novy";
+  ASSERT_TRUE(save_profile(a.store, p));
+  ASSERT_EQ(shown(sync_now(a.store)), "\"odoslané na server\"");
+  auto rec = stub_.records().at(kEmail);
+  rec.blob = old_blob;
+  stub_.plant(kEmail, rec);
+
+  Profile mine = b.profile();
+  mine.appearance.font_size = 17;
+  ASSERT_TRUE(save_profile(b.store, mine));
+  const std::string before = json::to_text(b.profile());
+  const size_t requests = stub_.requests().size();
+  EXPECT_EQ(setup(b, "stolný"), "error: " + std::string(kSyncRollback));
+  EXPECT_EQ(json::to_text(b.profile()), before);
+  EXPECT_EQ(shown(load_sync_config(b.store)), "null");
+  for (size_t i = requests; i < stub_.requests().size(); ++i) EXPECT_EQ(stub_.requests()[i].method, "GET");
+}
+
 TEST_F(SyncWithServer, ServerAnswersAndTheirTexts) {
   Device a;
   ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
