@@ -104,10 +104,25 @@ void read_result(const Field& f, std::vector<MethodResult>& out) {
     i += 2;
   }
   if (i >= f.size() || f[i].kind != Kind::Equals || !is_word(f, i + 1)) return;
-  out.push_back({ascii_lower(f[0].text), ascii_lower(f[i + 1].text)});
+  MethodResult r{ascii_lower(f[0].text), ascii_lower(f[i + 1].text)};
+  // reasonspec and propspecs: "name = value" pairs, the value a word or a quoted string.
+  for (i += 2; i + 2 < f.size(); ++i) {
+    if (!is_word(f, i) || f[i + 1].kind != Kind::Equals) continue;
+    const Token& value = f[i + 2];
+    if (value.kind != Kind::Word && value.kind != Kind::Quoted) continue;
+    r.properties.push_back({ascii_lower(f[i].text), value.text});
+    i += 2;
+  }
+  out.push_back(std::move(r));
 }
 
 }  // namespace
+
+std::string_view result_property(const MethodResult& r, std::string_view name) {
+  for (const auto& p : r.properties)
+    if (p.name == name) return p.value;
+  return {};
+}
 
 AuthResults read_auth_results(std::string_view value) {
   AuthResults out;

@@ -12,11 +12,23 @@
 
 namespace tarvion {
 
+// One "ptype.property=value" of a result ("header.from=firma.sk"): the name in lower case,
+// the value as written (a quoted string unquoted).
+struct ResultProperty {
+  std::string name;
+  std::string value;
+  bool operator==(const ResultProperty&) const = default;
+};
+
 struct MethodResult {
   std::string method;  // lower case, without its version
   std::string result;  // lower case, as written (any keyword)
+  std::vector<ResultProperty> properties = {};
   bool operator==(const MethodResult&) const = default;
 };
+
+// The value of the first property of that (lower-case) name; empty when there is none.
+std::string_view result_property(const MethodResult& r, std::string_view name);
 
 struct AuthResults {
   // The service that wrote the field, lower case; empty when the field starts with a

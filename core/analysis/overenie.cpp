@@ -65,6 +65,61 @@ std::string mechanism_result(const AuthResults& read, std::string_view mechanism
   return first;
 }
 
+// The domain a result speaks for, lower case: DMARC's header.from, DKIM's signing domain
+// (header.d, else the domain of header.i); empty when the result names none.
+std::string named_domain(const MethodResult& r) {
+  std::string_view d = r.method == "dmarc" ? result_property(r, "header.from") : result_property(r, "header.d");
+  if (d.empty() && r.method == "dkim") {
+    std::string_view i = result_property(r, "header.i");
+    if (size_t at = i.rfind('@'); at != std::string_view::npos) d = i.substr(at + 1);
+  }
+  std::string out = ascii_lower(trim_ascii(d));
+  while (!out.empty() && out.back() == '.') out.pop_back();
+  return out;
+}
+
+// A result names the From domain: DMARC exactly (its header.from is the From domain by
+// definition), DKIM by relaxed alignment (one organisational domain).
+bool names_from_domain(const MethodResult& r, std::string_view from_domain) {
+  std::string d = named_domain(r);
+  if (d.empty() || from_domain.empty()) return false;
+  return r.method == "dmarc" ? d == from_domain : same_organisation(d, from_domain);
+}
+
+// The results that may concern the shown sender: those naming its domain, those naming
+// none, and any fail. Whatever else a result for another domain says (a pass above all)
+// vouches for that domain, never for this one.
+AuthResults for_from_domain(const AuthResults& read, std::string_view from_domain) {
+  AuthResults out;
+  out.authserv_id = read.authserv_id;
+  for (const auto& r : read.results)
+    if ((r.method != "dmarc" && r.method != "dkim") || r.result == "fail" || named_domain(r).empty() ||
+        names_from_domain(r, from_domain))
+      out.results.push_back(r);
+  return out;
+}
+
+// DMARC's word for the shown domain: a fail wins over every other result.
+std::string dmarc_result(const AuthResults& read) {
+  for (const auto& r : read.results)
+    if (r.method == "dmarc" && r.result == "fail") return r.result;
+  return mechanism_result(read, "dmarc");
+}
+
+bool any_named_pass(const AuthResults& read, std::string_view mechanism, std::string_view from_domain) {
+  for (const auto& r : read.results)
+    if (r.method == mechanism && r.result == "pass" && names_from_domain(r, from_domain)) return true;
+  return false;
+}
+
+// The From domain vouched for: DMARC decides when it passed or failed for that domain;
+// otherwise a DKIM signature of that organisation that passed.
+bool from_domain_verified(const AuthResults& mine, std::string_view dmarc, std::string_view from_domain) {
+  if (from_domain.empty() || dmarc == "fail") return false;
+  if (dmarc == "pass") return any_named_pass(mine, "dmarc", from_domain);
+  return any_named_pass(mine, "dkim", from_domain);
+}
+
 std::string reply_to_address(std::string_view value) {
   static const RE2 bracketed("<([^>]+)>");
   std::string inner;
@@ -82,6 +137,12 @@ std::string display_name_address(std::string_view name, std::string_view from_do
   if (from_domain.empty()) return {};
   if (same_organisation(domain, from_domain)) return {};
   return whole;
+}
+
+std::string unverified_reason(std::string_view dmarc, const std::string& from_domain) {
+  if (from_domain.empty()) return "Správa nemá čitateľnú adresu odosielateľa.";
+  if (dmarc == "fail") return "Doména " + from_domain + " túto správu neoverila (DMARC).";
+  return "Prijímajúci server nepotvrdil, že správa naozaj prišla z domény " + from_domain + ".";
 }
 
 }  // namespace
@@ -130,19 +191,21 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
       results = &h;
       break;
     }
+  std::string from_domain = address_domain(from.address);
+  AuthResults mine;
   if (results) {
-    const AuthResults read = read_auth_results(results->value);
-    v.spf = mechanism_result(read, "spf");
-    v.dkim = mechanism_result(read, "dkim");
-    v.dmarc = mechanism_result(read, "dmarc");
-    v.zdroj = read.authserv_id;
+    mine = for_from_domain(read_auth_results(results->value), from_domain);
+    v.spf = mechanism_result(mine, "spf");
+    v.dkim = mechanism_result(mine, "dkim");
+    v.dmarc = dmarc_result(mine);
+    v.zdroj = mine.authserv_id;
   }
+  v.overena_domena = from_domain_verified(mine, v.dmarc, from_domain);
   if (v.spf.empty())
     if (const auto* r = first_named(headers, "received-spf")) v.spf = received_spf_word(r->value);
 
   if (const auto* r = first_named(headers, "reply-to")) v.reply_to = reply_to_address(r->value);
 
-  std::string from_domain = address_domain(from.address);
   if (!v.reply_to.empty()) {
     std::string reply_domain = address_domain(v.reply_to);
     v.nezhoda_reply_to = !from_domain.empty() && !reply_domain.empty() &&
@@ -161,6 +224,7 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
   if (!v.meno_ina_adresa.empty())
     v.varovania.push_back("Meno odosielateľa ukazuje adresu " + v.meno_ina_adresa +
                           ", ale správa prišla z inej domény.");
+  if (!v.overena_domena) v.dovod_neoverenia = unverified_reason(v.dmarc, from_domain);
   return v;
 }
 
@@ -172,7 +236,9 @@ void to_json(nlohmann::ordered_json& j, const SenderVerification& v) {
                              {"reply_to", v.reply_to},
                              {"nezhoda_reply_to", v.nezhoda_reply_to},
                              {"meno_ina_adresa", v.meno_ina_adresa},
-                             {"varovania", v.varovania}};
+                             {"varovania", v.varovania},
+                             {"overena_domena", v.overena_domena},
+                             {"dovod_neoverenia", v.dovod_neoverenia}};
 }
 
 }  // namespace tarvion

@@ -24,6 +24,11 @@ struct SenderVerification {
   bool nezhoda_reply_to = false;
   std::string meno_ina_adresa;
   std::vector<std::string> varovania;
+  // The From domain vouched for this message: every trust the program gives a sender (its
+  // images, a remembered reply choice, a known sender's credit) needs it.
+  bool overena_domena = false;
+  // Why it was not, for the reader; empty when it was.
+  std::string dovod_neoverenia;
 };
 
 void to_json(nlohmann::ordered_json& j, const SenderVerification& v);

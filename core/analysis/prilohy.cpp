@@ -8,6 +8,8 @@
 #include <array>
 #include <cerrno>
 
+#include <unicode/uchar.h>
+
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
 
@@ -21,9 +23,9 @@ constexpr size_t kMaxNameBytes = 240;
 // What counts as an extension when a long name is shortened (".pdf", ".desktop", ".tar").
 constexpr size_t kMaxExtensionChars = 16;
 
-bool is_direction_control(char32_t c) {
-  return c == 0x200E || c == 0x200F || c == 0x061C || (c >= 0x202A && c <= 0x202E) ||
-         (c >= 0x2066 && c <= 0x2069);
+bool is_invisible(char32_t c) {
+  const auto u = static_cast<UChar32>(c);
+  return u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(u) == U_FORMAT_CHAR;
 }
 
 bool replaced_by_underscore(char32_t c) {
@@ -103,7 +105,7 @@ CoreError file_error(int errnum) {
 std::string sanitize_attachment_name(std::string_view name) {
   std::u32string out;
   for (char32_t c : decode(name)) {
-    if (is_direction_control(c)) continue;
+    if (is_invisible(c)) continue;
     out += replaced_by_underscore(c) ? U'_' : c;
   }
   size_t start = 0;
@@ -115,6 +117,13 @@ std::string sanitize_attachment_name(std::string_view name) {
   std::u32string_view stem = std::u32string_view(out).substr(0, out.find(U'.'));
   std::string result = encode(out);
   return is_reserved_device(stem) ? "_" + result : result;
+}
+
+std::string visible_attachment_name(std::string_view name) {
+  std::u32string out;
+  for (char32_t c : decode(name))
+    if (!is_invisible(c)) out += c;
+  return encode(out);
 }
 
 Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,

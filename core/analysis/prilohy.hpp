@@ -17,6 +17,10 @@ inline constexpr std::string_view kZoneMarker = "[ZoneTransfer]\r\nZoneId=3\r\n"
 
 std::string sanitize_attachment_name(std::string_view name);
 
+// The name without the characters that show nothing (default-ignorable code points and
+// format characters, bidi controls among them): what the reader shows and judges.
+std::string visible_attachment_name(std::string_view name);
+
 // folder/name when free, else folder/"stem (n).ext" for the first free n of 2..999;
 // fails when all of them exist.
 Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,

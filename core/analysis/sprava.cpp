@@ -12,6 +12,7 @@
 #include "analysis/gmime_setup.hpp"
 #include "base/gobject_ptr.hpp"
 #include "analysis/mime_message.hpp"
+#include "analysis/prilohy.hpp"
 #include "analysis/sprava.hpp"
 #include "analysis/utf16_text.hpp"
 #include "base/time_util.hpp"
@@ -105,13 +106,15 @@ std::optional<std::string> decoded_text(GMimeObject* part) {
 
 }  // namespace
 
+// The name as it shows: invisible characters would hide its true end from the reader.
 std::string attachment_file_name(GMimeObject* part) {
   GMimeContentDisposition* disp = g_mime_object_get_content_disposition(part);
   if (disp)
     if (const char* f = g_mime_content_disposition_get_parameter(disp, "filename"); f && *f)
-      return c_text(f);
+      if (std::string name = visible_attachment_name(c_text(f)); !name.empty()) return name;
   if (GMimeContentType* ct = g_mime_object_get_content_type(part))
-    if (const char* n = g_mime_content_type_get_parameter(ct, "name"); n && *n) return c_text(n);
+    if (const char* n = g_mime_content_type_get_parameter(ct, "name"); n && *n)
+      if (std::string name = visible_attachment_name(c_text(n)); !name.empty()) return name;
   // A carried message saved as a file opens in a mail program.
   return GMIME_IS_MESSAGE_PART(part) ? "príloha.eml" : "príloha";
 }

@@ -22,6 +22,9 @@ Result<Profile> pair_with_kabrix(const Store& store, std::string_view url, std::
   if (!before) return fail(before.error());
   auto reply = kabrix_pair(*base, kod, zariadenie);
   if (!reply) return fail(reply.error());
+  // Every later request carries the token in a header: one that would be empty there, or
+  // end the header early, pairs nothing.
+  if (!kabrix_token_usable(reply->token)) return fail(other_error(std::string(kKabrixBadToken)));
   // A pairing under another address replaces the earlier one: its token must not stay
   // behind under the old address, where no unpairing would look for it any more.
   forget_pairing_tokens(store, before->kabrix.url);

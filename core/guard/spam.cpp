@@ -4,6 +4,7 @@
 
 #include "guard/ai_ochrana.hpp"
 #include "analysis/html_parse.hpp"
+#include "analysis/prilohy.hpp"
 #include "analysis/registrable_domain.hpp"
 #include "base/web_url.hpp"
 #include "base/re2_util.hpp"
@@ -181,7 +182,7 @@ SpamVerdict assess_message_risk(const RiskFacts& f, const ContentSignals& c, uin
   if (!v.meno_ina_adresa.empty())
     fire(3, "Meno odosielateľa ukazuje inú adresu, než z ktorej správa prišla");
   for (const auto& name : f.attachment_names) {
-    if (!first_match(*p.dangerous, trim_white(name), true)) continue;
+    if (!first_match(*p.dangerous, trim_white(visible_attachment_name(name)), true)) continue;
     fire(5, "Nebezpečný typ prílohy (" + std::string(utf8_prefix(name, kAttachmentNameChars)) +
                 ")");
     break;
@@ -196,7 +197,8 @@ SpamVerdict assess_message_risk(const RiskFacts& f, const ContentSignals& c, uin
   if (std::count(f.subject.begin(), f.subject.end(), '!') >= 3)
     fire(1, "Veľa výkričníkov v predmete");
   if (c.hidden_ai_text) fire(2, "Skrytý text s pokynmi pre AI");
-  if (f.known_sender && score > 0)
+  // Anyone can write a known address into From: only a vouched-for domain earns the credit.
+  if (f.known_sender && v.overena_domena && score > 0)
     fire(-4, "Známy odosielateľ (písali ste mu alebo je v kontaktoch) \u22124");
 
   SpamVerdict out;

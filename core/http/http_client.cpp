@@ -212,6 +212,12 @@ bool https_or_loopback(std::string_view url) {
   return url.starts_with("https://");
 }
 
+bool header_value_safe(std::string_view value) {
+  for (unsigned char c : value)
+    if (c < 0x20 || c == 0x7F) return false;
+  return true;
+}
+
 const Header* find_header(std::span<const Header> headers, std::string_view name) {
   for (const auto& h : headers)
     if (equals_ci(h.name, name)) return &h;
@@ -231,6 +237,9 @@ std::string host_of(std::string_view url) {
 
 std::expected<Response, Failure> send(Request rq) {
   if (!target_allowed(rq, rq.url)) return std::unexpected(Failure{FailureKind::Refused, "address refused"});
+  for (const auto& h : rq.headers)
+    if (!header_value_safe(h.value))
+      return std::unexpected(Failure{FailureKind::Refused, "header value with a control character"});
   const auto deadline = Clock::now() + rq.timeout;
   const std::string first_origin = origin_of(rq.url);
   std::string method = rq.method;

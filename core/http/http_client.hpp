@@ -116,4 +116,8 @@ bool https_or_loopback(std::string_view url);
 // The first header of that name (ASCII case-insensitive), or null.
 const Header* find_header(std::span<const Header> headers, std::string_view name);
 
+// A header value that can go out as it is: no control character (CR and LF above all, which
+// would end the header and start another).
+bool header_value_safe(std::string_view value);
+
 }  // namespace tarvion::http

@@ -50,6 +50,8 @@ json::Value sorted_members(const json::Value& v) {
 
 }  // namespace
 
+bool kabrix_token_usable(std::string_view token) { return !token.empty() && http::header_value_safe(token); }
+
 Result<std::string> check_kabrix_url(std::string_view text) {
   auto base = without_trailing_slashes(trim_white(text));
   if (!http::https_or_loopback(base)) return fail(other_error(std::string(kKabrixBadUrl)));
@@ -100,6 +102,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
       auto text = options.bearer == KabrixBearer::LongText ? kKabrixNotPairedLong : kKabrixNotPairedShort;
       return fail(other_error(std::string(text)));
     }
+    if (!kabrix_token_usable(*stored)) return fail(other_error(std::string(kKabrixBrokenToken)));
     token = std::move(*stored);
   }
 
@@ -130,7 +133,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   rq.timeout = options.timeout;
   rq.reply_limit = options.reply_limit;
   rq.cut_at_limit = options.cut_at_limit;
-  rq.max_redirects = kKabrixMaxRedirects;
+  rq.max_redirects = options.follow_redirects ? kKabrixMaxRedirects : 0;
   // The platform's token is for the paired address alone: no redirect carries it, even
   // one that stays on the same host.
   rq.auth_on_redirect = http::AuthOnRedirect::DropAlways;
@@ -138,6 +141,8 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   auto reply = http::send(std::move(rq));
   if (!reply) {
     const auto& f = reply.error();
+    if (f.kind == http::FailureKind::TooManyRedirects && !options.follow_redirects)
+      return fail(other_error(std::string(kKabrixPairingMoved)));
     // The status line came, the body did not: an error status keeps its number, and a
     // good reply that ran out of time counts as unreadable.
     if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));

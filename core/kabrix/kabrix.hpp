@@ -38,6 +38,13 @@ namespace tarvion {
 inline constexpr std::string_view kKabrixNotPairedLong = "Kabrix nie je spárované na tomto zariadení";
 inline constexpr std::string_view kKabrixNotPairedShort = "Kabrix nie je spárované";
 inline constexpr std::string_view kKabrixBadUrl = "adresa Kabrixa musí začínať https://";
+inline constexpr std::string_view kKabrixBadToken = "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.";
+inline constexpr std::string_view kKabrixBrokenToken = "Token Kabrixa je poškodený; spáruj zariadenie znova.";
+inline constexpr std::string_view kKabrixPairingMoved =
+    "Kabrix odpovedal presmerovaním; párovanie sa inam neposiela. Zadaj priamo adresu svojho Kabrixa.";
+
+// A token that can go into the Authorization header: not empty, no control character.
+bool kabrix_token_usable(std::string_view token);
 inline constexpr std::string_view kKabrixUserAgent = "Tarvion/0.2";
 inline constexpr int kKabrixMaxRedirects = 5;
 // The largest reply read; a longer one is a transport failure.
@@ -68,6 +75,9 @@ struct KabrixOptions {
   bool cut_at_limit = false;
   // A further rule every address of the exchange (each redirect hop) must pass.
   std::function<bool(std::string_view)> allowed;
+  // Off: a redirect ends the exchange with kKabrixPairingMoved (the pairing code goes to
+  // the typed address alone).
+  bool follow_redirects = true;
 };
 
 // A successful exchange (status below 400): the final status and the body bytes.

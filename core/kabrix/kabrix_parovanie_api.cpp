@@ -15,7 +15,8 @@ CoreError without_reply_prefix(CoreError e) {
 
 Result<KabrixSparovanie> kabrix_pair(std::string_view base, std::string_view kod, std::string_view zariadenie) {
   KabrixOptions options{.bearer = KabrixBearer::None,
-                        .body = KabrixBody{{"kod", std::string(kod)}, {"zariadenie", std::string(zariadenie)}}};
+                        .body = KabrixBody{{"kod", std::string(kod)}, {"zariadenie", std::string(zariadenie)}},
+                        .follow_redirects = false};
   auto reply = kabrix_request(KabrixMethod::Post, base, kabrix_api_path("parovanie"), options);
   if (!reply) return fail(without_reply_prefix(std::move(reply.error())));
   auto record = json::from_text<KabrixSparovanie>(reply->body);

@@ -80,7 +80,7 @@ bool keep_local_snoozes(Profile& apply, const Profile& local, std::string_view d
   return added;
 }
 
-// `local_stamp` empty: no rollback check (the join of a new device).
+// `local_stamp` empty: the join of a new device, checked against the server's stamp alone.
 Result<Decision> download(const Store& store, const SyncConfig& config, std::string_view version,
                           std::string_view device_id, const SyncKeys& keys, const Remote& remote,
                           const Profile& local, std::string_view local_stamp) {
@@ -92,6 +92,11 @@ Result<Decision> download(const Store& store, const SyncConfig& config, std::str
 
   const std::string inner = blob->profile.updated_at;
   if (!inner.empty() && !local_stamp.empty() && !(inner > local_stamp))
+    return fail(other_error(std::string(kSyncRollback)));
+  // A joining device has no stamp of its own to compare: the copy must be as new as the
+  // server says it is, or an old copy replayed under a newer stamp would be taken (and
+  // sent back up, renewed) before any later sync could notice.
+  if (!inner.empty() && local_stamp.empty() && inner < remote.updated_at)
     return fail(other_error(std::string(kSyncRollback)));
   Profile apply = std::move(blob->profile);
   if (inner.empty()) apply.updated_at = remote.updated_at;

@@ -5,7 +5,7 @@
 //   4. the local document, 5. GET the server's record (404: none)
 //   6. compare the server's stamp with the local one, byte for byte:
 //      newer   -> open the copy; refuse it unless its inner stamp is newer than the local
-//                 one (anti-rollback); store it, import accounts whose e-mail is new; when
+//                 one, or at a join as new as the server's (anti-rollback); store it, import accounts whose e-mail is new; when
 //                 this device's entry changed, stamp, seal and PUT it (a failed PUT is
 //                 dropped)                                                       -> Downloaded
 //      older / none -> refresh this device's entry, store, seal and PUT           -> Uploaded

@@ -117,6 +117,39 @@ TEST_F(KabrixThroughDispatch, PairingPostsToTheNormalisedAddressAndFilesTheToken
   EXPECT_EQ(broken.error().text.rfind("odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `instancia`", 0), 0u) << broken.error().text;
 }
 
+// A token goes into a header of every later request: one that is empty or carries a
+// control character is refused, whether the pairing brings it or the keychain holds it.
+// The pairing is posted to the typed address alone: a redirect is no pairing.
+TEST_F(KabrixThroughDispatch, PairingRefusesABadTokenAndFollowsNoRedirect) {
+  const Json user = {{"id", 1}, {"meno", "J"}, {"email", "j@f.test"}};
+  const Json instance = {{"url", stub.url()}, {"nazov", "K"}, {"verzia", "2"}};
+  for (const std::string& token : {std::string(), std::string("t\r\nX-Iny: 1"), std::string("t\n"),
+                                  std::string("t\x7f"), std::string("t\0u", 3)}) {
+    stub.reply({.method = "POST", .path = "/api/tarvion/parovanie",
+                .body = Json{{"token", token}, {"instancia", instance}, {"pouzivatel", user}}});
+    auto a = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
+    ASSERT_FALSE(a) << token;
+    EXPECT_EQ(a.error(), "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.");
+    EXPECT_FALSE(vault_has_prefix("kabrix:")) << token;
+  }
+  stub.reset();
+  const std::string port = std::to_string(stub.port());
+  stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .status = 307,
+              .headers = {{"Location", "http://localhost:" + port + "/api/tarvion/parovanie"}}});
+  auto moved = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "d"}});
+  ASSERT_FALSE(moved);
+  EXPECT_EQ(moved.error(), "Kabrix odpovedal presmerovaním; párovanie sa inam neposiela. Zadaj priamo adresu svojho Kabrixa.");
+  EXPECT_EQ(requests_to("/api/tarvion/parovanie").size(), 1u);
+  EXPECT_FALSE(vault_has_prefix("kabrix:"));
+
+  // A token stored by an older version goes into no header.
+  stub.reset();
+  pair();
+  ASSERT_TRUE(vault_set("kabrix:" + stub.url(), "t\r\nX-Iny: 1"));
+  EXPECT_EQ(call("kabrix_stav").error(), "Token Kabrixa je poškodený; spáruj zariadenie znova.");
+  EXPECT_TRUE(stub.requests().empty());
+}
+
 TEST_F(KabrixThroughDispatch, StatusTurnsBareFirmIdsIntoNames) {
   EXPECT_EQ(call("kabrix_stav").error().text, "adresa Kabrixa musí začínať https://");
   pair();

@@ -18,6 +18,7 @@ export const LINKS = [
   ['fullwidth', 'ｗｗｗ．ｂａｎｋａ．ｓｋ', 'https://zly.example/t', '', WARNED],
   ['zerowidth', 'www.ban&#x200B;ka.sk', 'https://zly.example/z', '', WARNED],
   ['backslash', 'www.banka.sk', 'https://zly.example\\@www.banka.sk/', '', WARNED],
+  ['address', 'podpora@banka.sk', 'https://zly.example/m', '', '⚠ Text ukazuje banka.sk, ale odkaz vedie na zly.example'],
   ['own', 'www.banka.sk', 'https://www.banka.sk/ucet', '', null],
 ]
 // Text a style sheet would write into a link: the view shows none of it.
@@ -80,4 +81,33 @@ export const STATUS_ARG = { ids: LINKS.map(([id]) => id), generated_id: GENERATE
 export function check_lines(assert, got) {
   for (const [id, , , , warn] of LINKS) assert.equal(got[id], warn, id)
   assert.doesNotMatch(got[GENERATED_ID], /banka|attr|"/, 'no generated text')
+}
+
+/** Why the reader holds back the images of the forged listed sender. */
+export const FORGED_WHY = 'Doména test.local túto správu neoverila (DMARC).'
+
+/**
+ * Two messages whose parsed From is the listed address, each with a remote image: one its
+ * domain refused (DMARC and SPF failed: a forgery), one it vouched for. Older than the trust
+ * message, so they list below it.
+ */
+export function listed_messages(H) {
+  const at = (h) => new Date(Date.now() - h * 3600e3).toISOString()
+  const one = (uid, subject, overenie, hours) => ({
+    row: {
+      account_id: 'a1', folder: 'INBOX', uid, subject, from_name: 'Boss', from_email: LISTED, date: at(hours), seen: false,
+      flagged: false, snippet: '', size: 3000, has_attachments: false, message_id: `<t${uid}@test.local>`, thread_id: `<t${uid}@test.local>`,
+    },
+    detail: {
+      uid, subject, from: `Boss <${LISTED}>`, from_email: LISTED, to: 'ja@firma.example', cc: '', date: at(hours),
+      html: `<p>${subject}</p><img src="http://${H}/trust/${uid}.gif" width="20" height="20" alt="">`, text: null, attachments: [],
+      message_id: `<t${uid}@test.local>`, in_reply_to: '', receipt_to: '', reply_to: '', overenie,
+    },
+  })
+  return [
+    one(22, 'Podvrh od šéfa', { spf: 'fail', dkim: '', dmarc: 'fail', zdroj: 'mx.firma.example', reply_to: '', nezhoda_reply_to: false,
+      meno_ina_adresa: '', varovania: ['Doména odosielateľa túto správu neoverila (DMARC).'], overena_domena: false, dovod_neoverenia: FORGED_WHY }, 1),
+    one(23, 'Naozaj od šéfa', { spf: 'pass', dkim: 'pass', dmarc: 'pass', zdroj: 'mx.firma.example', reply_to: '', nezhoda_reply_to: false,
+      meno_ina_adresa: '', varovania: [], overena_domena: true, dovod_neoverenia: '' }, 2),
+  ]
 }

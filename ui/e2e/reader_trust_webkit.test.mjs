@@ -8,7 +8,7 @@ import { default_profile } from './stub_server.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { image_host } from './remote_vectors.mjs'
 import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
-import { LISTED, SENDER, STATUS_ARG, check_lines, status_lines, trust_message } from './reader_trust.mjs'
+import { FORGED_WHY, LISTED, SENDER, STATUS_ARG, check_lines, listed_messages, status_lines, trust_message } from './reader_trust.mjs'
 
 const OWN = 'https://www.banka.sk/ucet'
 
@@ -25,7 +25,7 @@ async function drive(t, h) {
     doc.getElementById(id).dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0, ...mods }))
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
   const asked = []
-  for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }]]) {
+  for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }], ['address', {}]]) {
     click(id, mods)
     asked.push(!!(await t.until(() => t.button('Otvoriť skutočnú adresu'))))
     await t.painted()
@@ -46,6 +46,25 @@ async function drive(t, h) {
   click('own', { ctrlKey: true })
   await t.until(() => opens() > 0)
   await t.beacon('asked', { asked, opens: opens() })
+
+  // The listed sender on forged mail: held back, with the reason; on vouched mail: allowed.
+  const row = (text) => [...document.querySelectorAll('.row')].find((r) => r.textContent.includes(text))
+  const notice = (text) => [...document.querySelectorAll('.notice')].find((n) => n.textContent.includes(text))
+  ;(await t.until(() => row('Podvrh od šéfa'))).click()
+  await t.until(() => notice(listed.why))
+  await t.rest()
+  const forged = { held: !!notice('Obrázky zo siete sú zablokované'), second_step: !!notice('nezabezpečené pripojenie') }
+  ;(await t.until(() => row('Naozaj od šéfa'))).click()
+  await t.until(() => notice('nezabezpečené pripojenie'))
+  t.button('Načítať aj tak').click()
+  // The view for plain http, its image fetched.
+  await t.until(() => {
+    const d = document.querySelector('.reader-mail')?.contentDocument
+    const img = d?.URL.endsWith('/mail-view/http') && d.querySelector('img')
+    return img && img.complete && img.naturalWidth > 0
+  })
+  await t.rest()
+  await t.beacon('listed', forged)
 }
 
 const missing = native_window_missing()
@@ -56,11 +75,13 @@ describe('what the reader trusts, in the native window', { skip: missing || fals
     images = await image_host()
     const H = `127.0.0.1:${images.port}`
     const { row, detail } = trust_message(H)
+    const listed = listed_messages(H)
     const profile = default_profile()
-    const data = { profile, accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|21': detail } }
+    const messages = { 'a1|INBOX|21': detail, ...Object.fromEntries(listed.map((m) => [`a1|INBOX|${m.row.uid}`, m.detail])) }
+    const data = { profile, accounts: [ACCOUNT], rows: [row, ...listed.map((m) => m.row)], messages }
     // The "Vždy od" list as the window keeps it, set before the front end starts.
     const prelude = `localStorage.setItem('tarvion.obrazky.odosielatelia', ${JSON.stringify(JSON.stringify([LISTED]))});`
-    const helpers = { status_lines, arg: `() => (${JSON.stringify(STATUS_ARG)})`, names: `() => (${JSON.stringify({ sender: SENDER })})` }
+    const helpers = { status_lines, arg: `() => (${JSON.stringify(STATUS_ARG)})`, names: `() => (${JSON.stringify({ sender: SENDER, why: FORGED_WHY })})` }
     const script = prelude + native_page_script(data, `http://${H}`, drive, helpers, ['plugin:opener|open_url'])
     run = await run_in_native_window(script, 400, { opener: OWN })
   })
@@ -74,15 +95,20 @@ describe('what the reader trusts, in the native window', { skip: missing || fals
 
   it('a display name showing a listed address loads nothing; the list offers the parsed sender', () => {
     assert.equal(images.reports['/report/offered'], true)
-    assert.deepEqual(images.hits.filter((p) => !p.startsWith('/report/')), [])
+    assert.ok(!images.hits.includes('/trust/pixel.gif'))
+  })
+
+  it('a listed sender on mail its domain refused loads nothing and the reader says why; vouched mail loads', () => {
+    assert.deepEqual(images.reports['/report/listed'], { held: true, second_step: false })
+    assert.deepEqual(images.hits.filter((p) => !p.startsWith('/report/')), ['/trust/23.gif'])
   })
 
   it('each link is judged by its text as shown against the host it goes to', () => {
     check_lines(assert, images.reports['/report/lines'])
   })
 
-  it('a Ctrl- or Shift-click asks first and opens nothing until answered; nothing else leaves the page', () => {
-    assert.deepEqual(images.reports['/report/asked'], { asked: [true, 0, true, 0], opens: 1 })
+  it('a plain, Ctrl- or Shift-click asks first and opens nothing until answered; nothing else leaves the page', () => {
+    assert.deepEqual(images.reports['/report/asked'], { asked: [true, 0, true, 0, true, 0], opens: 1 })
     assert.deepEqual(run.opened, [OWN])
   })
 })

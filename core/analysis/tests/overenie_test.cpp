@@ -173,6 +173,55 @@ TEST(VerifySender, DisplayNameAddress) {
                                      "správa prišla z inej domény."});
 }
 
+// Trust rests on the From domain alone: a DMARC pass that names it, or, without a DMARC
+// verdict, a DKIM pass aligned with it. A fail for the shown domain beats any pass for another.
+TEST(VerifySender, OnlyTheVerifiedFromDomainIsTrusted) {
+  struct Case {
+    const char* results;
+    const char* dmarc;
+    bool trusted;
+  } cases[] = {
+      {"mx; dmarc=fail (p=reject) header.from=banka.sk; spf=fail smtp.mailfrom=zly.ru", "fail", false},
+      {"mx; dmarc=pass header.from=zly.ru; dmarc=fail header.from=banka.sk", "fail", false},
+      {"mx; dmarc=fail header.from=banka.sk; dmarc=pass header.from=zly.ru", "fail", false},
+      {"mx; dmarc=pass header.from=zly.ru; spf=pass smtp.mailfrom=zly.ru", "", false},
+      {"mx; dmarc=pass header.from=zly.ru; dkim=pass header.d=zly.ru", "", false},
+      {"mx; dmarc=fail header.from=zly.ru", "fail", false},
+      {"mx; dmarc=pass header.from=Banka.SK", "pass", true},
+      {"mx; dmarc=pass", "pass", false},
+      {"mx; dmarc=pass header.from=banka.sk; dmarc=fail", "fail", false},
+      {"mx; dmarc=pass header.from=\"banka.sk\"", "pass", true},
+      {"mx; dmarc=pass header.from=banka.sk.zly.ru", "", false},
+      {"mx; dkim=pass header.d=banka.sk", "", true},
+      {"mx; dkim=pass header.d=mail.banka.sk", "", true},
+      {"mx; dkim=pass header.i=@banka.sk", "", true},
+      {"mx; dkim=pass header.d=esp.example", "", false},
+      {"mx; dkim=fail header.d=zly.ru; dkim=pass header.d=banka.sk", "", true},
+      {"mx; dkim=pass header.d=banka.sk.zly.ru", "", false},
+      {"mx; dkim=pass", "", false},
+      {"mx; dmarc=fail header.from=banka.sk; dkim=pass header.d=banka.sk", "fail", false},
+      {"mx; dmarc=none header.from=banka.sk; dkim=pass header.d=banka.sk", "none", true},
+      {"mx; spf=pass smtp.mailfrom=banka.sk", "", false},
+      {"mx; dkim=pass header.d=(banka.sk) zly.ru", "", false},
+      {"mx; spf=pass (dmarc=pass header.from=banka.sk) smtp.mailfrom=zly.ru", "", false},
+      {"", "", false},
+  };
+  for (const auto& c : cases) {
+    Headers h;
+    if (*c.results) h.push_back({"authentication-results", c.results});
+    auto v = verify(h, {"Banka", "info@banka.sk"});
+    EXPECT_EQ(v.dmarc, c.dmarc) << c.results;
+    EXPECT_EQ(v.overena_domena, c.trusted) << c.results;
+    EXPECT_EQ(v.dovod_neoverenia.empty(), c.trusted) << c.results;
+  }
+  auto forged = verify({{"authentication-results", cases[0].results}}, {"Banka", "info@banka.sk"});
+  EXPECT_EQ(forged.dovod_neoverenia, "Doména banka.sk túto správu neoverila (DMARC).");
+  auto bare = verify({}, {"Banka", "info@banka.sk"});
+  EXPECT_EQ(bare.dovod_neoverenia,
+            "Prijímajúci server nepotvrdil, že správa naozaj prišla z domény banka.sk.");
+  EXPECT_FALSE(verify({{"authentication-results", "mx; dmarc=pass header.from=banka.sk"}}, {"", ""}).overena_domena);
+}
+
 TEST(VerifySender, AllFourWarningsInOrder) {
   auto v = verify({{"authentication-results", "mx; dmarc=fail; dkim=fail"},
                    {"reply-to", "b@inde.sk"}},

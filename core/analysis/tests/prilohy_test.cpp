@@ -32,6 +32,13 @@ TEST(SanitizeAttachmentName, Table) {
       {"\u00A0\u3000doc.pdf..", "doc.pdf"},
       {"zmluva č. 5.pdf", "zmluva č. 5.pdf"},
       {"x\x7F\u0085y", "x__y"},
+      // Invisible characters would hide the extension the desktop opens the file by.
+      {"spustac.desktop\u200B", "spustac.desktop"},
+      {"skript.sh\u2060", "skript.sh"},
+      {"program.exe\u00AD", "program.exe"},
+      {"fak\u200Dtura.pdf\uFEFF", "faktura.pdf"},
+      {"a\u180E.exe\U000E0041", "a.exe"},
+      {"\u034Fb\u115F.sh\u3164", "b.sh"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_attachment_name(c.in), c.want) << c.in;
 }

@@ -127,6 +127,25 @@ TEST(ParseMessage, PlainTextAttachmentAndSinglePart) {
   EXPECT_FALSE(plain.html);
 }
 
+// The shown name is the name the desktop will read: no invisible character hides its end.
+TEST(ParseMessage, AttachmentNamesLoseInvisibleCharacters) {
+  struct Case {
+    const char* disposition;
+    const char* want;
+  } cases[] = {
+      {"attachment; filename*=UTF-8''spustac.desktop%E2%80%8B", "spustac.desktop"},
+      {"attachment; filename*=UTF-8''skript.sh%C2%AD", "skript.sh"},
+      {"attachment; filename*=UTF-8''%E2%81%A0", "príloha"},
+  };
+  for (const auto& c : cases) {
+    std::string raw = std::string("From: a@b.sk\r\nContent-Type: application/octet-stream\r\nContent-Disposition: ") +
+                      c.disposition + "\r\n\r\nobsah\r\n";
+    MessageDetail d = parse_message_detail(1, raw);
+    ASSERT_EQ(d.attachments.size(), 1u) << c.disposition;
+    EXPECT_EQ(d.attachments[0].name, c.want) << c.disposition;
+  }
+}
+
 // A message whose whole body is another message: the reader shows what it carries (its
 // header fields as text, never as the sender) and lists it as a file that can be saved.
 TEST(ParseMessage, CarriedMessageIsShownAndListed) {
@@ -251,7 +270,8 @@ TEST(ParseMessage, JsonKeyOrder) {
             R"({"name":"faktúra č.1.pdf","mime":"application/pdf","size":1009})");
   EXPECT_EQ(j["overenie"].dump(),
             R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
-            R"("meno_ina_adresa":"","varovania":[]})");
+            R"("meno_ina_adresa":"","varovania":[],"overena_domena":false,)"
+            R"("dovod_neoverenia":"Prijímajúci server nepotvrdil, že správa naozaj prišla z domény firma.sk."})");
 }
 
 // The sender's address is what the field parses to, whatever the display name shows; the

@@ -94,6 +94,18 @@ MessageDetail phishing(uint32_t uid) {
   return d;
 }
 
+// Suspect on its face (5 points) yet from a domain that vouched for it: a known sender's
+// credit applies.
+MessageDetail odd_but_vouched(uint32_t uid) {
+  MessageDetail d;
+  d.uid = uid;
+  d.subject = "Ahoj";
+  d.overenie.overena_domena = true;
+  d.overenie.spf = "fail";
+  d.overenie.meno_ina_adresa = "info@banka.sk";
+  return d;
+}
+
 class SpamPassTest : public testing::CacheTest {
  protected:
   void SetUp() override {
@@ -183,8 +195,9 @@ TEST_F(SpamPassTest, ScoreOffFetchesNothingAndAKnownSenderIsTrusted) {
 
   settings.skore = true;
   settings.prah = 3;
+  server.details[1] = odd_but_vouched(1);
   ASSERT_TRUE(remember_written_addresses(store_, std::vector<std::string>{"a@b.sk"}, "tarvion"));
-  auto known = run({row(1, "a@b.sk")});  // 6 - 4 = 2, below 3
+  auto known = run({row(1, "a@b.sk")});  // 5 - 4 = 1, below 3
   ASSERT_TRUE(known);
   EXPECT_TRUE(known->moved.empty());
 }
@@ -192,8 +205,8 @@ TEST_F(SpamPassTest, ScoreOffFetchesNothingAndAKnownSenderIsTrusted) {
 TEST_F(SpamPassTest, RefreshReadsTheSentFolderOnceADay) {
   server.sent_blocks = {"To: Ana <Ana@Example.sk>, skupina: b@c.sk, d@e.sk;\r\nCc: ana@example.sk",
                         "Subject: bez adresátov"};
-  server.details[1] = phishing(1);
-  ASSERT_TRUE(run({row(1, "b@c.sk")}));  // a recipient: 6 - 4 = 2
+  server.details[1] = odd_but_vouched(1);
+  ASSERT_TRUE(run({row(1, "b@c.sk")}));  // a recipient: 5 - 4 = 1
   EXPECT_EQ(column("SELECT email || ' ' || zdroj FROM pisane_adresy ORDER BY email"),
             (std::vector<std::string>{"ana@example.sk odoslane", "b@c.sk odoslane", "d@e.sk odoslane"}));
   EXPECT_EQ(server.count("recipients Sent"), 1u);

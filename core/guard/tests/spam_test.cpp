@@ -63,6 +63,11 @@ TEST(AssessMessageRisk, DangerousAttachments) {
   EXPECT_EQ(score(f).skore, 5u);
   f.attachment_names = {"archiv.zip", "exe"};
   EXPECT_EQ(score(f).skore, 0u);
+  // An invisible last character hides nothing from the desktop.
+  for (const char* name : {"faktura.exe\u200B", "faktura.exe\u2060", "faktura.ex\u00ADe", "faktura.exe\uFEFF "}) {
+    f.attachment_names = {name};
+    EXPECT_EQ(score(f).skore, 5u) << name;
+  }
 }
 
 TEST(AssessMessageRisk, LinkRules) {
@@ -168,9 +173,13 @@ TEST(AssessMessageRisk, KnownSender) {
   RiskFacts three = facts("", "", "");
   three.overenie.meno_ina_adresa = "a@b.sk";
   three.known_sender = true;
+  three.overenie.overena_domena = true;
   SpamVerdict v = score(three);
   EXPECT_EQ(v.skore, 0u);
   EXPECT_EQ(v.dovody.back(), "Známy odosielateľ (písali ste mu alebo je v kontaktoch) \u22124");
+  // A known address on mail its domain did not vouch for is anyone's to write.
+  three.overenie.overena_domena = false;
+  EXPECT_EQ(score(three).skore, 3u);
 }
 
 TEST(SpamThreshold, Table) {
@@ -187,6 +196,7 @@ TEST(SpamVerdict, KnownSenderFromTheStore) {
   ASSERT_TRUE(remember_written_addresses(*store, written, "tarvion"));
   MessageDetail d;
   d.subject = "ABCDEFGHIJ";  // one point
+  d.overenie.overena_domena = true;
   SpamVerdict known = spam_verdict(*store, 25, "  Peter@Firma.sk ", d);
   EXPECT_EQ(known.prah, 5u);
   EXPECT_EQ(known.skore, 0u);

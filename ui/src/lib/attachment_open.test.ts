@@ -10,6 +10,17 @@ it.each([
   ['zmluva.pdf', null],
   ['bez-pripony', null],
   ['obrazok.svg\u200F', 'web'],
+  // Invisible characters (default-ignorable or format) are no part of the name the desktop reads.
+  ['spustac.desktop\u200B', 'spustitelny'],
+  ['skript.sh\u2060', 'spustitelny'],
+  ['program.exe\u00AD', 'spustitelny'],
+  ['program.ex\u034Fe', 'spustitelny'],
+  ['a.exe\u{E0041}', 'spustitelny'],
+  ['zmluva.pdf\uFEFF', null],
+  // Calendar and contact files go straight into another program's data.
+  ['pozvanka.ics', 'import'],
+  ['vizitka.VCF', 'import'],
+  ['kontakt.vcard', 'import'],
 ])('%s → %s', (name, cls) => expect(danger_class(name)).toBe(cls))
 
 // The danger is judged on the file as saved, which is what the desktop opens.
@@ -19,6 +30,10 @@ it.each([
   ['/home/jana/Stiahnuté/stranka (2).html', 'web'],
   ['/home/jana/Stiahnuté.exe/zmluva.pdf', null],
 ])('saved %s → %s', (path, cls) => expect(saved_file_danger(path)).toBe(cls))
+
+it('asks before a calendar or contact file goes to another program', () => {
+  expect(danger_question('/home/jana/Stiahnuté/pozvanka.ics')?.text).toContain('„pozvanka.ics“ je pozvánka do kalendára alebo vizitka.')
+})
 
 it('asks before opening a saved program whatever name the message showed', () => {
   const q = danger_question('/home/jana/Stiahnuté/faktura.desktop')

@@ -1,13 +1,15 @@
 // Saved attachments are opened through one path that first names the danger of programs, web
-// pages and macro documents, and otherwise just shows the file in its folder.
+// pages, macro documents and calendar or contact files, and otherwise just shows the file in
+// its folder.
 
 import { ask_confirmation, type ConfirmRequest } from './confirm'
 import { error_text } from './invoke'
 import { open_path, reveal_in_folder } from './opener'
 
-export type DangerClass = 'spustitelny' | 'web' | 'makra' | null
+export type DangerClass = 'spustitelny' | 'web' | 'makra' | 'import' | null
 
 const WEB = new Set(['html', 'htm', 'xhtml', 'shtml', 'mht', 'mhtml', 'svg'])
+const IMPORTS = new Set(['ics', 'ical', 'ifb', 'vcs', 'vcf', 'vcard'])
 const MACROS = new Set(['docm', 'dotm', 'xlsm', 'xltm', 'xlam', 'pptm', 'potm', 'ppam', 'sldm'])
 const PROGRAMS = new Set(
   ('exe com bat cmd scr pif msi msix msixbundle msp mst appx appxbundle appref-ms cpl dll sys drv ocx js jse ' +
@@ -21,11 +23,16 @@ const CLASS_TEXT: Record<Exclude<DangerClass, null>, string> = {
   spustitelny: 'je program alebo skript. Otvorením by sa spustil a mohol by v počítači urobiť čokoľvek.',
   web: 'je webová stránka. Otvorí sa v prehliadači z disku, kde môže spúšťať skripty a napodobniť prihlásenie do banky či pošty.',
   makra: 'je dokument Office s makrami. Makrá v prílohách sú častý spôsob, ako dostať do počítača škodlivý program.',
+  import: 'je pozvánka do kalendára alebo vizitka. Program, ktorý ju otvorí, si ju môže hneď zapísať do kalendára či kontaktov.',
 }
+
+// Characters that show nothing (default-ignorable ones and format characters, bidi controls
+// among them): the back end saves the name without them, and the judgement reads it so too.
+const INVISIBLE = /[\p{Default_Ignorable_Code_Point}\p{Cf}]/gu
 
 export function danger_class(name: string): DangerClass {
   const clean = name
-    .replace(/[\u200e\u200f\u202a-\u202e\u2066-\u2069\u061c]/g, '')
+    .replace(INVISIBLE, '')
     .trim()
     .replace(/[.\s]+$/, '')
   const dot = clean.lastIndexOf('.')
@@ -34,6 +41,7 @@ export function danger_class(name: string): DangerClass {
   if (WEB.has(ext)) return 'web'
   if (MACROS.has(ext)) return 'makra'
   if (PROGRAMS.has(ext)) return 'spustitelny'
+  if (IMPORTS.has(ext)) return 'import'
   return null
 }
 

@@ -24,6 +24,15 @@ describe('claimed host', () => {
     ['moc.elpmaxe.ylz\u202c', 'https://zly.example/', 'moc.elpmaxe.ylz'],
     ['www。banka。sk', 'https://zly.example/', 'www.banka.sk'],
     ['ｗｗｗ．ｂａｎｋａ．ｓｋ', 'https://www.banka.sk/', null],
+    // An e-mail address claims its domain.
+    ['podpora@banka.sk', 'https://zly.example/login', 'banka.sk'],
+    ['mailto:podpora@banka.sk', 'https://zly.example/', 'banka.sk'],
+    ['ｐｏｄｐｏｒａ＠ｂａｎｋａ．ｓｋ', 'https://zly.example/', 'banka.sk'],
+    ['podpora@ban\u200bka.sk.', 'https://zly.example/', 'banka.sk'],
+    ['Podpora@Banka.SK', 'https://banka.sk/kontakt', null],
+    ['podpora@banka.sk', 'https://ib.banka.sk/', null],
+    ['a@b@banka.sk', 'https://zly.example/', null],
+    ['podpora@localhost', 'https://zly.example/', null],
   ])('%s on %s', (text, href, want) => {
     expect(claimed_host(text, new URL(href))).toBe(want)
   })

@@ -157,6 +157,8 @@ const FILE_EXTENSIONS = new Set(
 const TRAILING = /[)\].,;:!?"'»“]+$/
 
 const bare_host = (h: string) => h.toLowerCase().replace(/\.$/, '').replace(/^www\./, '')
+// An e-mail address as link text ("podpora@banka.sk", "mailto:…"): it names its domain.
+const ADDRESS_TEXT = /^(?:mailto:)?[^\s@/?#]+@((?:[a-z0-9\u00a1-\uffff-]+\.)+[a-z\u00a1-\uffff]{2,})$/i
 
 export function claimed_host(text: string, url: URL): string | null {
   // Read as shown (fullwidth letters, invisible characters); a host parser takes the
@@ -165,7 +167,9 @@ export function claimed_host(text: string, url: URL): string | null {
   if (!t || /\s/.test(t) || t.length > 2048) return null
   let candidate: string
   let added = false
-  if (/^https?:\/\//i.test(t)) candidate = t
+  const address = ADDRESS_TEXT.exec(t)
+  if (address) candidate = 'https://' + address[1]
+  else if (/^https?:\/\//i.test(t)) candidate = t
   else if (HOST_TEXT.test(t)) {
     candidate = 'https://' + t
     added = true

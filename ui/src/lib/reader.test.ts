@@ -1,10 +1,10 @@
 import { expect, it } from 'vitest'
-import { delete_count_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, sender_address, with_spam_rule } from './reader'
+import { delete_count_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, sender_address, sender_vouched, unvouched_reason, with_spam_rule } from './reader'
 import type { MessageDetail } from './types'
 
 const msg = (o: Partial<MessageDetail>): MessageDetail => ({
   uid: 1, subject: 'Ponuka', from: 'Eva <eva@firma.sk>', from_email: 'eva@firma.sk', to: 'ja@moj.sk', cc: '', date: '2026-03-03T10:00:00Z', html: '<p>x</p>', text: null,
-  attachments: [], message_id: '<a@firma.sk>', in_reply_to: '', receipt_to: '', ...o,
+  attachments: [], message_id: '<a@firma.sk>', in_reply_to: '', receipt_to: '', overenie: { overena_domena: true, dovod_neoverenia: '' }, ...o,
 })
 
 it.each([
@@ -26,6 +26,21 @@ it.each([
   const d = msg({ from, from_email: parsed, reply_to: 'boss@test.local' })
   expect(sender_address(d, { from_email: 'boss@test.local' })).toBe(parsed)
   expect(reply_choice(d, { odpoved_na: { 'boss@test.local': 'reply_to' } })).toEqual({ ask: true })
+})
+
+// Whatever the sender's name earned holds only on mail its domain vouched for.
+const FORGED = { dmarc: 'fail', overena_domena: false, dovod_neoverenia: 'Doména firma.sk túto správu neoverila (DMARC).' }
+it.each([
+  [{ overena_domena: true, dovod_neoverenia: '' }, true, ''],
+  [FORGED, false, 'Doména firma.sk túto správu neoverila (DMARC).'],
+  [{ overena_domena: 'true' }, false, 'Nedá sa overiť, že správa naozaj prišla od tohto odosielateľa.'],
+  [undefined, false, 'Nedá sa overiť, že správa naozaj prišla od tohto odosielateľa.'],
+])('verification %j vouches %s', (overenie, vouched, reason) => {
+  const d = msg({ overenie })
+  expect(sender_vouched(d)).toBe(vouched)
+  expect(unvouched_reason(d)).toBe(reason)
+  const remembered = reply_choice(msg({ overenie, reply_to: 'x@iny.sk' }), { odpoved_na: { 'eva@firma.sk': 'reply_to' } })
+  expect(remembered).toEqual(vouched ? { ask: false, target: 'reply_to', stored: true } : { ask: true })
 })
 
 it('without a parsed address on the message the row\'s parsed one counts, never the From text', () => {

@@ -23,6 +23,22 @@ export function sender_address(d: MessageDetail | null | undefined, row?: { from
   return parsed.trim().toLowerCase()
 }
 
+/**
+ * Whether the message's From domain vouched for it (the back end's verification: a DMARC pass
+ * for that very domain, or an aligned DKIM signature). Every trust a sender earned (the
+ * "Vždy od" list, a remembered reply choice) holds only then: anyone can write the address.
+ */
+export function sender_vouched(d: { readonly [key: string]: unknown } | null | undefined): boolean {
+  return (d?.overenie as { overena_domena?: unknown } | undefined)?.overena_domena === true
+}
+
+/** Why the reader treats the sender as unknown; empty when its domain vouched for the message. */
+export function unvouched_reason(d: { readonly [key: string]: unknown } | null | undefined): string {
+  if (sender_vouched(d)) return ''
+  const why = (d?.overenie as { dovod_neoverenia?: unknown } | undefined)?.dovod_neoverenia
+  return typeof why === 'string' && why.trim() ? why.trim() : 'Nedá sa overiť, že správa naozaj prišla od tohto odosielateľa.'
+}
+
 export const domain_of = (address: string): string => {
   const at = address.lastIndexOf('@')
   return at < 0 ? '' : address.slice(at + 1).toLowerCase()
@@ -67,7 +83,7 @@ export function reply_to_info(d: MessageDetail): ReplyToInfo {
 export function reply_choice(d: MessageDetail, profile: Profile | null): ReplyChoice {
   const info = reply_to_info(d)
   if (!info.replyTo || info.replyTo === info.sender) return { ask: false, target: 'from', stored: false }
-  const stored = (profile?.odpoved_na as Record<string, string> | undefined)?.[info.sender]
+  const stored = sender_vouched(d) ? (profile?.odpoved_na as Record<string, string> | undefined)?.[info.sender] : undefined
   if (stored !== undefined) return { ask: false, target: stored === 'from' ? 'from' : 'reply_to', stored: true }
   return { ask: true }
 }

@@ -1,6 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, expect, it } from 'vitest'
-import { allow_sender, forbid_sender, images_allowed_for, load_remote_prefs, parse_senders, set_images_always } from './remote_prefs'
+import { allow_sender, forbid_sender, images_allowed_for, images_allowed_on, load_remote_prefs, parse_senders, set_images_always } from './remote_prefs'
 
 beforeEach(() => {
   localStorage.clear()
@@ -27,3 +27,16 @@ it.each([
   ['nie json', []],
   ['["b@x.sk", 3, "a@x.sk", "a@x.sk"]', ['a@x.sk', 'b@x.sk']],
 ])('stored %s reads as %j', (text, want) => expect(parse_senders(text)).toEqual(want))
+
+// The list names whom the user trusts; a message only its From line ties to them earns nothing.
+it.each([
+  [{ overena_domena: true }, true],
+  [{ overena_domena: false, dmarc: 'fail' }, false],
+  [undefined, false],
+])('a listed sender on mail verified as %j loads: %s', (overenie, want) => {
+  allow_sender('boss@firma.sk')
+  expect(images_allowed_on('Boss@firma.sk', { overenie })).toBe(want)
+  expect(images_allowed_on('iny@firma.sk', { overenie })).toBe(false)
+  set_images_always(true)
+  expect(images_allowed_on('iny@firma.sk', { overenie })).toBe(true)
+})

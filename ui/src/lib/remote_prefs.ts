@@ -1,6 +1,7 @@
 // Whose remote images load by themselves: everybody's, or those of the senders the user allowed.
 // Read once when the front end starts, written through at once; storage failures are ignored.
 
+import { sender_vouched } from './reader'
 import { local_storage as storage } from './storage'
 
 const ALWAYS_KEY = 'tarvion.obrazky.vzdy'
@@ -69,3 +70,7 @@ export function forbid_sender(address: string): void {
 
 export const images_allowed_for = (address: string): boolean =>
   remote_prefs.always || remote_prefs.senders.includes(norm(address))
+
+/** Whether one message's images load by themselves: a listed sender counts only where its domain vouched for the message. */
+export const images_allowed_on = (address: string, d: { readonly [key: string]: unknown } | null | undefined): boolean =>
+  remote_prefs.always || (remote_prefs.senders.includes(norm(address)) && sender_vouched(d))

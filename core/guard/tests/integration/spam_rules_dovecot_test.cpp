@@ -170,14 +170,21 @@ TEST_F(SpamRulesDovecot, TheScoreMovesPhishingAndTheSentFolderMakesSendersKnown)
   }
   std::string failing = "Authentication-Results: mx.example.test; spf=fail smtp.mailfrom=a; dmarc=fail header.from=a\n";
   write_seed(seed_dir(), "01.eml", mail("podvod@banka-overenie.sk", "Overte si účet", failing));
-  write_seed(seed_dir(), "02.eml", mail("ana@odoslane.sk", "Od Any", failing));
+  // Odd on its face (7 points) but vouched for by Ana's own domain.
+  std::string odd = "Authentication-Results: mx.example.test; spf=fail smtp.mailfrom=a; dkim=pass header.d=odoslane.sk\n"
+                    "Reply-To: ana@ina.example\n";
+  write_seed(seed_dir(), "02.eml", mail("\"podpora@banka.sk\" <ana@odoslane.sk>", "Od Any", odd));
   write_seed(seed_dir(), "03.eml:2,S", mail("precitana@banka.sk", "Prečítaná", failing));
+  // Ana's address on mail her domain did not vouch for: anybody's.
+  write_seed(seed_dir(), "04.eml", mail("ana@odoslane.sk", "Podvrh od Any",
+                                        "Authentication-Results: mx.example.test; spf=fail smtp.mailfrom=a; "
+                                        "dmarc=fail header.from=odoslane.sk\n"));
   begin();
   ::testing::internal::CaptureStderr();
   sync_inbox();
   std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(subjects("Junk"), Texts{"Overte si účet"});
-  EXPECT_EQ(subjects("INBOX"), (Texts{"Od Any", "Prečítaná"}));  // known sender: 6 - 4
+  EXPECT_EQ(subjects("Junk"), (Texts{"Overte si účet", "Podvrh od Any"}));
+  EXPECT_EQ(subjects("INBOX"), (Texts{"Od Any", "Prečítaná"}));  // known sender: 7 - 4
   EXPECT_NE(err.find("[spam] podvod@banka-overenie.sk → Spam (skóre 6): "), std::string::npos) << err;
 
   auto lk = store_.lock();

@@ -72,6 +72,21 @@ class SyncWithServer : public ::testing::Test {
     return read_sync_blob(plain).value();
   }
 
+  // Device `a` sets sync up and then uploads a change ("novy"); the server then offers the
+  // first copy again under `stamp` (empty: the stamp of the change).
+  void plant_old_copy(Device& a, const std::string& stamp) {
+    ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
+    const std::string old_blob = stub_.records().at(kEmail).blob;
+    Profile p = a.profile();
+    p.default_account = "novy";
+    ASSERT_TRUE(save_profile(a.store, p));
+    ASSERT_EQ(shown(sync_now(a.store)), "\"odoslané na server\"");
+    auto rec = stub_.records().at(kEmail);
+    rec.blob = old_blob;
+    if (!stamp.empty()) rec.updated_at = stamp;
+    stub_.plant(kEmail, rec);
+  }
+
   testing::MemoryVault vault_;
   SyncStub stub_;
 };
@@ -154,23 +169,29 @@ TEST_F(SyncWithServer, TheAnswerSavedFromTheFrontEndIsStampedNewerThanTheServers
 
 TEST_F(SyncWithServer, ARolledBackCopyIsRefusedAndNothingChanges) {
   Device a;
-  ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
-  const std::string old_blob = stub_.records().at(kEmail).blob;
-  Profile p = a.profile();
-  p.default_account = "novy";
-  ASSERT_TRUE(save_profile(a.store, p));
-  ASSERT_EQ(shown(sync_now(a.store)), "\"odoslané na server\"");
+  ASSERT_NO_FATAL_FAILURE(plant_old_copy(a, "9999-01-01T00:00:00+00:00"));
   const std::string local = a.profile().updated_at;
-
-  // The server offers the old copy under a stamp newer than the local one.
-  auto rec = stub_.records().at(kEmail);
-  rec.blob = old_blob;
-  rec.updated_at = "9999-01-01T00:00:00+00:00";
-  stub_.plant(kEmail, rec);
   EXPECT_EQ(shown(sync_now(a.store)), "error: " + std::string(kSyncRollback));
   EXPECT_EQ(a.profile().default_account, "novy");
   EXPECT_EQ(a.profile().updated_at, local);
   EXPECT_EQ(a.status()["last_result"], "chyba: " + std::string(kSyncRollback));
+}
+
+// A device joining checks the copy before it takes anything of it: an old copy offered
+// under a newer stamp changes nothing here and leaves sync off.
+TEST_F(SyncWithServer, ARolledBackCopyIsRefusedAtJoinBeforeAnythingIsApplied) {
+  Device a, b;
+  ASSERT_NO_FATAL_FAILURE(plant_old_copy(a, ""));
+
+  Profile mine = b.profile();
+  mine.appearance.font_size = 17;
+  ASSERT_TRUE(save_profile(b.store, mine));
+  const std::string before = json::to_text(b.profile());
+  const size_t requests = stub_.requests().size();
+  EXPECT_EQ(setup(b, "stolný"), "error: " + std::string(kSyncRollback));
+  EXPECT_EQ(json::to_text(b.profile()), before);
+  EXPECT_EQ(shown(load_sync_config(b.store)), "null");
+  for (size_t i = requests; i < stub_.requests().size(); ++i) EXPECT_EQ(stub_.requests()[i].method, "GET");
 }
 
 TEST_F(SyncWithServer, ServerAnswersAndTheirTexts) {

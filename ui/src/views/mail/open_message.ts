@@ -7,8 +7,8 @@ import { computed, ref, shallowRef, watch } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
 import { count_insecure } from '../../lib/neutralize'
-import { allow_sender, images_allowed_for } from '../../lib/remote_prefs'
-import { address_known, sender_address } from '../../lib/reader'
+import { allow_sender, images_allowed_for, images_allowed_on, remote_prefs } from '../../lib/remote_prefs'
+import { address_known, sender_address, unvouched_reason } from '../../lib/reader'
 import type { ContactRow, ListRow, MessageDetail, Profile } from '../../lib/types'
 
 export interface OpenMessageHost {
@@ -62,7 +62,13 @@ export function useOpenMessage(host: OpenMessageHost) {
   const sender = computed(() => sender_address(detail.value, host.row()))
   const imagesAllowed = computed(() => {
     void prefsTick.value
-    return imagesOnce.value || images_allowed_for(sender.value)
+    return imagesOnce.value || images_allowed_on(sender.value, detail.value)
+  })
+  // A listed sender whose domain did not vouch for this message is an unknown one: the reader says why.
+  const listedUnvouched = computed(() => {
+    void prefsTick.value
+    if (!detail.value || remote_prefs.always || !images_allowed_for(sender.value)) return ''
+    return unvouched_reason(detail.value)
   })
   const insecure = computed(() => count_insecure(detail.value?.html ?? ''))
   // The view counts what it holds back, plain-http sources included until the second step.
@@ -108,6 +114,6 @@ export function useOpenMessage(host: OpenMessageHost) {
 
   return {
     detail, loading, loadError, imagesOnce, insecureOk, blocked, threadBlocked, load,
-    rkey, sender, imagesAllowed, insecure, totalBlocked, dateText, allowAlways, senderUnknown, addContact,
+    rkey, sender, imagesAllowed, listedUnvouched, insecure, totalBlocked, dateText, allowAlways, senderUnknown, addContact,
   }
 }

@@ -5,6 +5,7 @@
 import { computed, ref } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
+import { receipt_targets } from '../../lib/receipt_addresses'
 import type { ListRow, MessageDetail } from '../../lib/types'
 
 export interface ReadReceiptHost {
@@ -18,11 +19,12 @@ export interface ReadReceiptHost {
 export function useReadReceipt(host: ReadReceiptHost) {
   const answered = new Set<string>()
   const tick = ref(0)
+  const targets = computed(() => receipt_targets(host.detail()?.receipt_to ?? '', host.sender()))
   const shown = computed(() => {
     void tick.value
-    return !!host.detail()?.receipt_to && !answered.has(host.key())
+    return targets.value.addresses.length > 0 && !answered.has(host.key())
   })
-  const other = computed(() => !!host.detail() && !host.detail()!.receipt_to.toLowerCase().includes(host.sender()))
+  const other = computed(() => targets.value.other)
 
   function decline() {
     answered.add(host.key())
@@ -30,14 +32,15 @@ export function useReadReceipt(host: ReadReceiptHost) {
   }
   async function send() {
     const d = host.detail()
-    if (!d) return
+    const to = targets.value.addresses
+    if (!d || to.length === 0) return
     const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
     const when = new Date(d.date)
     const html =
       `<p>Správa „${esc(d.subject ?? '')}“ odoslaná ${Number.isNaN(when.getTime()) ? esc(d.date) : when.toLocaleString('sk-SK')} bola zobrazená ${new Date().toLocaleString('sk-SK')}.</p>` +
       `<p style="color:#777;font-size:13px">Toto je potvrdenie o prečítaní z Tarvionu.</p>`
     try {
-      await api.sendMessage(host.row().account_id, { to: [d.receipt_to], cc: [], bcc: [], subject: 'Prečítané: ' + (d.subject ?? ''), html, text: '', in_reply_to: d.message_id, inline_images: [] }, null)
+      await api.sendMessage(host.row().account_id, { to, cc: [], bcc: [], subject: 'Prečítané: ' + (d.subject ?? ''), html, text: '', in_reply_to: d.message_id, inline_images: [] }, null)
       decline()
       host.toast('Potvrdenie o prečítaní odoslané.')
     } catch (e) {
@@ -45,5 +48,5 @@ export function useReadReceipt(host: ReadReceiptHost) {
     }
   }
 
-  return { shown, other, send, decline }
+  return { shown, other, targets, send, decline }
 }
