@@ -111,7 +111,12 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   if (!prompt) return std::unexpected(prompt.error());
   auto answer = ollama_chat(ai.ollama_url, choice.model, prompt->system, prompt->user);
   if (!answer) return std::unexpected(answer.error());
-  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), in.model_text + "\n" + req.extra);
+  // The samples are examples of tone and the system text is the model's own orders: an
+  // answer has no business repeating either to the sender of the mail.
+  const std::string source = in.model_text + "\n" + req.extra;
+  std::vector<std::string> shown = samples;
+  shown.push_back(prompt->system);
+  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), AnswerSource{.mail = source, .shown = shown});
   if (req.task == "odpoved") check_reply_draft(checked);
   AiVysledok v;
   v.text = std::move(checked.text);

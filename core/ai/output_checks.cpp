@@ -1,5 +1,7 @@
 #include "ai/output_checks.hpp"
 
+#include "ai/repeated_text.hpp"
+
 #include <algorithm>
 
 #include "base/ascii.hpp"
@@ -54,6 +56,18 @@ std::vector<std::string> addresses_in(std::string_view text) {
   return out;
 }
 
+// Copied passages replaced by the marker, each reported with what it said.
+std::string leave_out_copies(std::string text, const AnswerSource& source, std::vector<Nalez>& nalezy) {
+  auto copies = find_repeated_passages(text, source.shown, source.mail);
+  for (const auto& c : copies)
+    nalezy.push_back(new_finding("cudzi_text",
+                                 "AI zopakovala text z inej pošty, ktorý v tomto e-maile nie je — vynechaný",
+                                 std::string_view(text).substr(c.begin, c.end - c.begin)));
+  for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+    text.replace(it->begin, it->end - it->begin, kLeftOutMarker);
+  return text;
+}
+
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, const AnswerLink& l) {
@@ -61,6 +75,11 @@ void to_json(nlohmann::ordered_json& j, const AnswerLink& l) {
 }
 
 CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) {
+  return check_ai_output(answer, AnswerSource{.mail = source, .shown = {}});
+}
+
+CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) {
+  std::string_view source = src.mail;
   CheckedAnswer out;
   auto stripped = strip_invisible_chars(answer);
   if (stripped.removed > 0) {
@@ -86,7 +105,7 @@ CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) 
   }
   text = remove_all(remove_all(std::move(text), "**"), "__");
   text = remove_matches(*compile_pattern(kWarning), text, true);
-  out.text = std::string(trim_white(text));
+  out.text = leave_out_copies(std::string(trim_white(text)), src, out.nalezy);
 
   std::string source_lower = lower_full(source);
   for_each_match(url_pattern(), out.text, true, [&](const Match& m) {
