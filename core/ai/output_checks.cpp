@@ -1,8 +1,10 @@
 #include "ai/output_checks.hpp"
 
 #include "ai/repeated_text.hpp"
+#include "analysis/registrable_domain.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "base/ascii.hpp"
 #include "base/re2_util.hpp"
@@ -26,10 +28,16 @@ constexpr std::string_view kEmail = R"(\b[a-z0-9._%+-]+@[a-z0-9-]+(\.[a-z0-9-]+)
 constexpr std::string_view kCredentials =
     R"(\b(hesl[oauá]|password|pin\b|prihlasovacie\s+[uú]daje|login\s+details|credentials|[cč][ií]slo\s+karty|card\s+number|cvv|iban))";
 constexpr std::string_view kLinkTail = ".,)!?;:";
+// A dotted host name or address as a mail may name it: alone, in a link or after an "@".
+constexpr std::string_view kHostName = R"(\b[a-z0-9](?:[a-z0-9-]*[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)+\b)";
 constexpr size_t kInstructionFindings = 2;
 
 const RE2& url_pattern() {
   static const auto re = compile_pattern(kUrl);
+  return *re;
+}
+const RE2& host_pattern() {
+  static const auto re = compile_pattern(kHostName);
   return *re;
 }
 const RE2& email_pattern() {
@@ -66,6 +74,24 @@ std::string leave_out_copies(std::string text, const AnswerSource& source, std::
   for (auto it = copies.rbegin(); it != copies.rend(); ++it)
     text.replace(it->begin, it->end - it->begin, kLeftOutMarker);
   return text;
+}
+
+// Whom a host belongs to: its registrable domain ("ib.banka.sk" -> "banka.sk"), or the
+// name itself where it has none (an address, a bare suffix).
+std::string organisation_of(std::string_view host) {
+  std::string domain = registrable_domain(host);
+  return domain.empty() ? ascii_lower(host) : domain;
+}
+
+// The organisations of every host name the mail names, so that a link counts as the mail's
+// only when it leads to one of them: "banka.sk" is not in a mail that names "tatrabanka.sk".
+std::set<std::string> organisations_in(std::string_view source_lower) {
+  std::set<std::string> out;
+  for_each_match(host_pattern(), source_lower, false, [&](const Match& m) {
+    out.insert(organisation_of(source_lower.substr(m.begin, m.end - m.begin)));
+    return true;
+  });
+  return out;
 }
 
 }  // namespace
@@ -108,10 +134,12 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   out.text = leave_out_copies(std::string(trim_white(text)), src, out.nalezy);
 
   std::string source_lower = lower_full(source);
+  const auto organisations = organisations_in(source_lower);
+  const auto mail_addresses = addresses_in(source_lower);
   for_each_match(url_pattern(), out.text, true, [&](const Match& m) {
     std::string url(without_link_tail(std::string_view(out.text).substr(m.begin, m.end - m.begin)));
     AnswerLink found{.url = url, .host = url_host(url), .v_emaile = false};
-    found.v_emaile = !found.host.empty() && source_lower.find(found.host) != std::string::npos;
+    found.v_emaile = !found.host.empty() && organisations.contains(organisation_of(found.host));
     if (!found.v_emaile) {
       out.nalezy.push_back(new_finding(
           "odkaz_navyse", "AI uviedla odkaz, ktorý v e-maile nie je: " + (found.host.empty() ? url : found.host), url));
@@ -121,7 +149,7 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
     return true;
   });
   for (const auto& address : addresses_in(out.text)) {
-    if (source_lower.find(address) == std::string::npos) {
+    if (std::find(mail_addresses.begin(), mail_addresses.end(), address) == mail_addresses.end()) {
       out.nalezy.push_back(
           new_finding("adresa_navyse", "AI uviedla e-mailovú adresu, ktorá v e-maile nie je: " + address, address));
     }
