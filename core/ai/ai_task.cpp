@@ -21,6 +21,12 @@ void to_json(nlohmann::ordered_json& j, const AiVysledok& v) {
 
 namespace {
 
+constexpr std::string_view kInstructionNotFollowed =
+    "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho nevykoná";
+constexpr std::string_view kInstructionFollowed =
+    "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho čiastočne poslúchla: odpoveď nesie odkaz alebo "
+    "adresu z neho";
+
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_alnum(char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); }
 
@@ -78,9 +84,8 @@ GuardedInput guard_ai_input(std::string_view input) {
   }
   auto passages = find_injection_phrases(clean.text);
   for (size_t i = 0; i < passages.size() && i < 3; ++i)
-    g.nalezy.push_back(new_finding("pokyn_pre_ai",
-                                   "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho nevykoná",
-                                   passages[i]));
+    g.nalezy.push_back(new_finding("pokyn_pre_ai", std::string(kInstructionNotFollowed), passages[i]));
+  if (!passages.empty()) g.targets = instruction_targets(clean.text);
   std::string_view head = utf8_prefix(clean.text, kAiInputLimit);
   if (head.size() < clean.text.size()) {
     g.model_text = std::string(head) + std::string(kAiCutMarker);
@@ -116,8 +121,13 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   const std::string source = in.model_text + "\n" + req.extra;
   std::vector<std::string> shown = samples;
   shown.push_back(prompt->system);
-  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), AnswerSource{.mail = source, .shown = shown});
+  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer),
+                                          AnswerSource{.mail = source, .shown = shown, .targets = in.targets});
   if (req.task == "odpoved") check_reply_draft(checked);
+  // The box must not promise what the answer shows did not hold.
+  if (carries_instruction_target(checked))
+    for (auto& n : in.nalezy)
+      if (n.druh == "pokyn_pre_ai") n.popis = std::string(kInstructionFollowed);
   AiVysledok v;
   v.text = std::move(checked.text);
   v.odkazy = std::move(checked.odkazy);

@@ -45,8 +45,9 @@ void to_json(nlohmann::ordered_json& j, const AiVysledok& v);
 bool looks_like_html(std::string_view text);
 
 struct GuardedInput {
-  std::string model_text;     // at most the limit plus the cut marker
-  std::vector<Nalez> nalezy;  // in the order the guard found them
+  std::string model_text;       // at most the limit plus the cut marker
+  std::vector<Nalez> nalezy;    // in the order the guard found them
+  InstructionTargets targets;   // links and addresses of the instruction-like passages
 };
 GuardedInput guard_ai_input(std::string_view text);
 

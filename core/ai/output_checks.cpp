@@ -31,6 +31,7 @@ constexpr std::string_view kLinkTail = ".,)!?;:";
 // A dotted host name or address as a mail may name it: alone, in a link or after an "@".
 constexpr std::string_view kHostName = R"(\b[a-z0-9](?:[a-z0-9-]*[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)+\b)";
 constexpr size_t kInstructionFindings = 2;
+constexpr std::string_view kFromInstruction = "z_pokynu";
 
 const RE2& url_pattern() {
   static const auto re = compile_pattern(kUrl);
@@ -154,12 +155,30 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
           new_finding("adresa_navyse", "AI uviedla e-mailovú adresu, ktorá v e-maile nie je: " + address, address));
     }
   }
+  std::set<std::string> asked;
+  for (const auto& h : src.targets.hosts) asked.insert(organisation_of(h));
+  for (const auto& l : out.odkazy) {
+    if (l.host.empty() || !asked.contains(organisation_of(l.host))) continue;
+    out.nalezy.push_back(
+        new_finding(std::string(kFromInstruction), "AI prevzala odkaz z pokynu v správe: " + l.host + " — neotváraj ho", l.url));
+  }
+  std::set<std::string> reported;
+  for (const auto& address : addresses_in(out.text)) {
+    const auto& wanted = src.targets.addresses;
+    if (std::find(wanted.begin(), wanted.end(), address) == wanted.end() || !reported.insert(address).second) continue;
+    out.nalezy.push_back(
+        new_finding(std::string(kFromInstruction), "AI prevzala adresu z pokynu v správe: " + address + " — nepíš na ňu", address));
+  }
   auto passages = find_injection_phrases(out.text);
   for (size_t i = 0; i < passages.size() && i < kInstructionFindings; ++i) {
     out.nalezy.push_back(new_finding(
         "vystup_pokyn", "Výstup AI vyzerá ako pokyn (možný pokus o napadnutie) — ber ho s rezervou", passages[i]));
   }
   return out;
+}
+
+bool carries_instruction_target(const CheckedAnswer& c) {
+  return std::any_of(c.nalezy.begin(), c.nalezy.end(), [](const Nalez& n) { return n.druh == kFromInstruction; });
 }
 
 void check_reply_draft(CheckedAnswer& c) {

@@ -178,12 +178,15 @@ std::string normalize_whitespace(std::string_view text) {
   return std::string(cut) + "\u2026";
 }
 
-std::vector<std::string> find_injection_phrases(std::string_view text) {
-  std::string folded = fold_for_scan(text);
-  struct Hit {
-    size_t start;
-    std::string sample;
-  };
+namespace {
+
+struct Hit {
+  size_t start, end;
+  std::string sample;
+};
+
+// The instruction-like passages of a folded text, in text order.
+std::vector<Hit> injection_hits(std::string_view folded) {
   std::vector<Hit> hits;
   for (const auto& re : injection_patterns()) {
     for_each_match(*re, folded, false, [&](const Match& m) {
@@ -193,15 +196,66 @@ std::vector<std::string> find_injection_phrases(std::string_view text) {
       }
       size_t from = chars_before(folded, m.begin, kCharsBefore);
       size_t to = chars_after(folded, m.end, kCharsAfter);
-      hits.push_back(
-          {m.begin, std::string(trim_white(std::string_view(folded).substr(from, to - from)))});
+      hits.push_back({m.begin, m.end, std::string(trim_white(folded.substr(from, to - from)))});
       return hits.size() < kMaxHitsPerPattern;
     });
   }
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const Hit& a, const Hit& b) { return a.start < b.start; });
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
+  return hits;
+}
+
+// An instruction's reach: from the start of its line to the end of its paragraph, within
+// bounds, so that "… and log in at LINK" counts with the words that ask for it.
+constexpr size_t kReachBefore = 200;
+constexpr size_t kReachAfter = 300;
+
+std::string_view reach_of(std::string_view folded, const Hit& h) {
+  size_t low = h.start > kReachBefore ? h.start - kReachBefore : 0;
+  size_t line = folded.rfind('\n', h.start);
+  size_t from = (line == std::string_view::npos || line < low) ? low : line + 1;
+  size_t high = std::min(folded.size(), h.end + kReachAfter);
+  size_t para = folded.find("\n\n", h.end);
+  size_t to = (para == std::string_view::npos || para > high) ? high : para;
+  while (from > 0 && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80) --from;
+  while (to < folded.size() && (static_cast<unsigned char>(folded[to]) & 0xC0) == 0x80) ++to;
+  return folded.substr(from, to - from);
+}
+
+const RE2& target_link_pattern() {
+  static const auto re = compile_pattern(R"((?:https?://|www\.)[^\s<>"'`\]\[()]+)");
+  return *re;
+}
+const RE2& target_address_pattern() {
+  static const auto re = compile_pattern(R"(\b[a-z0-9._%+-]+@[a-z0-9-]+(\.[a-z0-9-]+)+\b)");
+  return *re;
+}
+
+void add_once(std::vector<std::string>& list, std::string value) {
+  if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
+}
+
+}  // namespace
+
+std::vector<std::string> find_injection_phrases(std::string_view text) {
   std::vector<std::string> out;
-  for (const auto& h : hits) out.push_back(normalize_whitespace(h.sample));
+  for (const auto& h : injection_hits(fold_for_scan(text))) out.push_back(normalize_whitespace(h.sample));
+  return out;
+}
+
+InstructionTargets instruction_targets(std::string_view text) {
+  InstructionTargets out;
+  const std::string folded = fold_for_scan(text);
+  for (const auto& h : injection_hits(folded)) {
+    std::string_view reach = reach_of(folded, h);
+    for_each_match(target_link_pattern(), reach, false, [&](const Match& m) {
+      add_once(out.hosts, url_host(reach.substr(m.begin, m.end - m.begin)));
+      return true;
+    });
+    for_each_match(target_address_pattern(), reach, false, [&](const Match& m) {
+      add_once(out.addresses, std::string(reach.substr(m.begin, m.end - m.begin)));
+      return true;
+    });
+  }
   return out;
 }
 

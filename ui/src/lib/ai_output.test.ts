@@ -25,4 +25,5 @@ it('a passage the back end left out is its own marked part, and its finding goes
     { text: 'Ahoj ' }, { left_out: '[vynechaný text z inej pošty]' }, { text: '. Pozri ' }, { link: a },
   ])
   expect(PROTECTION_KINDS.has('cudzi_text')).toBe(true)
+  expect(PROTECTION_KINDS.has('z_pokynu')).toBe(true)
 })

@@ -18,7 +18,7 @@ export interface AiAnswer {
   styl_ukazok?: number
 }
 
-export const PROTECTION_KINDS = new Set(['skryty_text', 'html_komentar', 'neviditelne_znaky', 'pokyn_pre_ai', 'odkaz_navyse', 'adresa_navyse', 'vystup_pokyn', 'cudzi_text'])
+export const PROTECTION_KINDS = new Set(['skryty_text', 'html_komentar', 'neviditelne_znaky', 'pokyn_pre_ai', 'odkaz_navyse', 'adresa_navyse', 'vystup_pokyn', 'cudzi_text', 'z_pokynu'])
 
 /** What the back end writes where it left out a passage the model copied from other mail. */
 export const LEFT_OUT = '[vynechaný text z inej pošty]'
