@@ -267,6 +267,8 @@ TEST_F(AiTasksThroughDispatch, SearchTurnsTheModelsObjectIntoAFilter) {
 }
 
 TEST_F(AiTasksThroughDispatch, SearchRefusesWhatIsNotOneFilterObject) {
+  std::string many_words = "\"x\"";
+  for (int i = 0; i < 998; ++i) many_words += ", \"w" + std::to_string(i) + "\"";
   struct Case {
     std::string answer;
     std::string error_start;
@@ -275,6 +277,10 @@ TEST_F(AiTasksThroughDispatch, SearchRefusesWhatIsNotOneFilterObject) {
       {"{\"neprecitane\": \"true\"}", "filter sa nedá prečítať ("},
       {"{\"slova\": null}", "filter sa nedá prečítať ("},
       {"Neviem.", "AI nevrátila filter: Neviem."},
+      {"{\"slova\": [" + many_words + "]}",
+       "filter hľadania má priveľa slov (najviac 20)"},
+      {"{\"slova\": [\"faktúra\"], \"od_datumu\": \"august 2026\"}",
+       "dátum vo filtri hľadania sa nedá prečítať — napíš ho ako RRRR-MM-DD, napríklad 2026-08-31 („august 2026“)"},
   };
   for (const auto& c : cases) {
     runtime.answer(c.answer);
