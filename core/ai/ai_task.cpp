@@ -51,6 +51,25 @@ std::string hidden_tag_text(std::string_view text) {
   return out;
 }
 
+// The longest head of the text within both the character limit and the token estimate
+// (a quarter token for an ASCII character, half for two UTF-8 bytes, one for three, two
+// for four), and its number of characters.
+std::pair<std::string_view, size_t> model_share(std::string_view text) {
+  constexpr size_t kQuarters = kAiInputTokens * 4;
+  size_t at = 0, chars = 0, quarters = 0;
+  while (at < text.size() && chars < kAiInputLimit) {
+    size_t next = at;
+    utf8_next(text, next);
+    size_t bytes = next - at;
+    size_t cost = bytes == 1 ? 1 : bytes == 2 ? 2 : bytes == 3 ? 4 : 8;
+    if (quarters + cost > kQuarters) break;
+    quarters += cost;
+    at = next;
+    ++chars;
+  }
+  return {text.substr(0, at), chars};
+}
+
 bool only_white(std::string_view s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
 
 }  // namespace
@@ -86,11 +105,11 @@ GuardedInput guard_ai_input(std::string_view input) {
   for (size_t i = 0; i < passages.size() && i < 3; ++i)
     g.nalezy.push_back(new_finding("pokyn_pre_ai", std::string(kInstructionNotFollowed), passages[i]));
   if (!passages.empty()) g.targets = instruction_targets(clean.text);
-  std::string_view head = utf8_prefix(clean.text, kAiInputLimit);
+  auto [head, kept] = model_share(clean.text);
   if (head.size() < clean.text.size()) {
     g.model_text = std::string(head) + std::string(kAiCutMarker);
-    g.nalezy.push_back(new_finding(
-        "orezane", "E-mail je dlhý — AI dostala len prvých " + std::to_string(kAiInputLimit) + " znakov", ""));
+    g.nalezy.push_back(
+        new_finding("orezane", "E-mail je dlhý — AI dostala len prvých " + std::to_string(kept) + " znakov", ""));
   } else {
     g.model_text = std::move(clean.text);
   }
