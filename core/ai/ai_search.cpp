@@ -8,6 +8,7 @@
 #include "ai/provider.hpp"
 #include "base/ascii.hpp"
 #include "base/utf8.hpp"
+#include "mail/filter_bounds.hpp"
 
 namespace tarvion {
 
@@ -40,6 +41,7 @@ Result<AiFilter> ai_filter_from_answer(std::string_view answer) {
                                                                               : t.substr(open, close - open + 1);
   auto filter = read_ai_filter(object);
   if (!filter) return std::unexpected(other_error("filter sa nedá prečítať (" + json::error_text(filter.error()) + ")"));
+  if (auto bounded = check_filter_bounds(*filter); !bounded) return std::unexpected(bounded.error());
   return std::move(*filter);
 }
 

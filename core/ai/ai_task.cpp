@@ -21,6 +21,12 @@ void to_json(nlohmann::ordered_json& j, const AiVysledok& v) {
 
 namespace {
 
+constexpr std::string_view kInstructionNotFollowed =
+    "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho nevykoná";
+constexpr std::string_view kInstructionFollowed =
+    "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho čiastočne poslúchla: odpoveď nesie odkaz alebo "
+    "adresu z neho";
+
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_alnum(char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); }
 
@@ -43,6 +49,25 @@ std::string hidden_tag_text(std::string_view text) {
     if (c >= 0xE0020 && c <= 0xE007E) out.push_back(static_cast<char>(c - 0xE0000));
   }
   return out;
+}
+
+// The longest head of the text within both the character limit and the token estimate
+// (a quarter token for an ASCII character, half for two UTF-8 bytes, one for three, two
+// for four), and its number of characters.
+std::pair<std::string_view, size_t> model_share(std::string_view text) {
+  constexpr size_t kQuarters = kAiInputTokens * 4;
+  size_t at = 0, chars = 0, quarters = 0;
+  while (at < text.size() && chars < kAiInputLimit) {
+    size_t next = at;
+    utf8_next(text, next);
+    size_t bytes = next - at;
+    size_t cost = bytes == 1 ? 1 : bytes == 2 ? 2 : bytes == 3 ? 4 : 8;
+    if (quarters + cost > kQuarters) break;
+    quarters += cost;
+    at = next;
+    ++chars;
+  }
+  return {text.substr(0, at), chars};
 }
 
 bool only_white(std::string_view s) { return s.find_first_not_of(" \t\r\n\f\v") == std::string_view::npos; }
@@ -78,14 +103,13 @@ GuardedInput guard_ai_input(std::string_view input) {
   }
   auto passages = find_injection_phrases(clean.text);
   for (size_t i = 0; i < passages.size() && i < 3; ++i)
-    g.nalezy.push_back(new_finding("pokyn_pre_ai",
-                                   "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho nevykoná",
-                                   passages[i]));
-  std::string_view head = utf8_prefix(clean.text, kAiInputLimit);
+    g.nalezy.push_back(new_finding("pokyn_pre_ai", std::string(kInstructionNotFollowed), passages[i]));
+  if (!passages.empty()) g.targets = instruction_targets(clean.text);
+  auto [head, kept] = model_share(clean.text);
   if (head.size() < clean.text.size()) {
     g.model_text = std::string(head) + std::string(kAiCutMarker);
-    g.nalezy.push_back(new_finding(
-        "orezane", "E-mail je dlhý — AI dostala len prvých " + std::to_string(kAiInputLimit) + " znakov", ""));
+    g.nalezy.push_back(
+        new_finding("orezane", "E-mail je dlhý — AI dostala len prvých " + std::to_string(kept) + " znakov", ""));
   } else {
     g.model_text = std::move(clean.text);
   }
@@ -111,8 +135,18 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   if (!prompt) return std::unexpected(prompt.error());
   auto answer = ollama_chat(ai.ollama_url, choice.model, prompt->system, prompt->user);
   if (!answer) return std::unexpected(answer.error());
-  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), in.model_text + "\n" + req.extra);
+  // The samples are examples of tone and the system text is the model's own orders: an
+  // answer has no business repeating either to the sender of the mail.
+  const std::string source = in.model_text + "\n" + req.extra;
+  std::vector<std::string> shown = samples;
+  shown.push_back(prompt->system);
+  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer),
+                                          AnswerSource{.mail = source, .shown = shown, .targets = in.targets});
   if (req.task == "odpoved") check_reply_draft(checked);
+  // The box must not promise what the answer shows did not hold.
+  if (carries_instruction_target(checked))
+    for (auto& n : in.nalezy)
+      if (n.druh == "pokyn_pre_ai") n.popis = std::string(kInstructionFollowed);
   AiVysledok v;
   v.text = std::move(checked.text);
   v.odkazy = std::move(checked.odkazy);

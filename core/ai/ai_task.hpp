@@ -20,6 +20,10 @@
 namespace tarvion {
 
 inline constexpr size_t kAiInputLimit = 12000;  // Unicode scalar values
+// The model's share of its 8192-token context for the mail, in estimated tokens: the rules,
+// the samples and the answer need the rest. Scripts whose letters take a token each (CJK)
+// or two (emoji) reach it long before the character limit; Latin text never does.
+inline constexpr size_t kAiInputTokens = 6000;
 inline constexpr std::string_view kAiCutMarker = "\n[… text skrátený …]";
 inline constexpr std::string_view kAiOff = "AI je vypnutá (Nastavenia → AI)";
 
@@ -45,8 +49,9 @@ void to_json(nlohmann::ordered_json& j, const AiVysledok& v);
 bool looks_like_html(std::string_view text);
 
 struct GuardedInput {
-  std::string model_text;     // at most the limit plus the cut marker
-  std::vector<Nalez> nalezy;  // in the order the guard found them
+  std::string model_text;       // at most the limit plus the cut marker
+  std::vector<Nalez> nalezy;    // in the order the guard found them
+  InstructionTargets targets;   // links and addresses of the instruction-like passages
 };
 GuardedInput guard_ai_input(std::string_view text);
 

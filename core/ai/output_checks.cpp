@@ -1,6 +1,10 @@
 #include "ai/output_checks.hpp"
 
+#include "ai/repeated_text.hpp"
+#include "analysis/registrable_domain.hpp"
+
 #include <algorithm>
+#include <set>
 
 #include "base/ascii.hpp"
 #include "base/re2_util.hpp"
@@ -24,10 +28,17 @@ constexpr std::string_view kEmail = R"(\b[a-z0-9._%+-]+@[a-z0-9-]+(\.[a-z0-9-]+)
 constexpr std::string_view kCredentials =
     R"(\b(hesl[oauá]|password|pin\b|prihlasovacie\s+[uú]daje|login\s+details|credentials|[cč][ií]slo\s+karty|card\s+number|cvv|iban))";
 constexpr std::string_view kLinkTail = ".,)!?;:";
+// A dotted host name or address as a mail may name it: alone, in a link or after an "@".
+constexpr std::string_view kHostName = R"(\b[a-z0-9](?:[a-z0-9-]*[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)+\b)";
 constexpr size_t kInstructionFindings = 2;
+constexpr std::string_view kFromInstruction = "z_pokynu";
 
 const RE2& url_pattern() {
   static const auto re = compile_pattern(kUrl);
+  return *re;
+}
+const RE2& host_pattern() {
+  static const auto re = compile_pattern(kHostName);
   return *re;
 }
 const RE2& email_pattern() {
@@ -54,6 +65,36 @@ std::vector<std::string> addresses_in(std::string_view text) {
   return out;
 }
 
+// Copied passages replaced by the marker, each reported with what it said.
+std::string leave_out_copies(std::string text, const AnswerSource& source, std::vector<Nalez>& nalezy) {
+  auto copies = find_repeated_passages(text, source.shown, source.mail);
+  for (const auto& c : copies)
+    nalezy.push_back(new_finding("cudzi_text",
+                                 "AI zopakovala text z inej pošty, ktorý v tomto e-maile nie je — vynechaný",
+                                 std::string_view(text).substr(c.begin, c.end - c.begin)));
+  for (auto it = copies.rbegin(); it != copies.rend(); ++it)
+    text.replace(it->begin, it->end - it->begin, kLeftOutMarker);
+  return text;
+}
+
+// Whom a host belongs to: its registrable domain ("ib.banka.sk" -> "banka.sk"), or the
+// name itself where it has none (an address, a bare suffix).
+std::string organisation_of(std::string_view host) {
+  std::string domain = registrable_domain(host);
+  return domain.empty() ? ascii_lower(host) : domain;
+}
+
+// The organisations of every host name the mail names, so that a link counts as the mail's
+// only when it leads to one of them: "banka.sk" is not in a mail that names "tatrabanka.sk".
+std::set<std::string> organisations_in(std::string_view source_lower) {
+  std::set<std::string> out;
+  for_each_match(host_pattern(), source_lower, false, [&](const Match& m) {
+    out.insert(organisation_of(source_lower.substr(m.begin, m.end - m.begin)));
+    return true;
+  });
+  return out;
+}
+
 }  // namespace
 
 void to_json(nlohmann::ordered_json& j, const AnswerLink& l) {
@@ -61,6 +102,11 @@ void to_json(nlohmann::ordered_json& j, const AnswerLink& l) {
 }
 
 CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) {
+  return check_ai_output(answer, AnswerSource{.mail = source, .shown = {}});
+}
+
+CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) {
+  std::string_view source = src.mail;
   CheckedAnswer out;
   auto stripped = strip_invisible_chars(answer);
   if (stripped.removed > 0) {
@@ -86,13 +132,15 @@ CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) 
   }
   text = remove_all(remove_all(std::move(text), "**"), "__");
   text = remove_matches(*compile_pattern(kWarning), text, true);
-  out.text = std::string(trim_white(text));
+  out.text = leave_out_copies(std::string(trim_white(text)), src, out.nalezy);
 
   std::string source_lower = lower_full(source);
+  const auto organisations = organisations_in(source_lower);
+  const auto mail_addresses = addresses_in(source_lower);
   for_each_match(url_pattern(), out.text, true, [&](const Match& m) {
     std::string url(without_link_tail(std::string_view(out.text).substr(m.begin, m.end - m.begin)));
     AnswerLink found{.url = url, .host = url_host(url), .v_emaile = false};
-    found.v_emaile = !found.host.empty() && source_lower.find(found.host) != std::string::npos;
+    found.v_emaile = !found.host.empty() && organisations.contains(organisation_of(found.host));
     if (!found.v_emaile) {
       out.nalezy.push_back(new_finding(
           "odkaz_navyse", "AI uviedla odkaz, ktorý v e-maile nie je: " + (found.host.empty() ? url : found.host), url));
@@ -102,10 +150,24 @@ CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) 
     return true;
   });
   for (const auto& address : addresses_in(out.text)) {
-    if (source_lower.find(address) == std::string::npos) {
+    if (std::find(mail_addresses.begin(), mail_addresses.end(), address) == mail_addresses.end()) {
       out.nalezy.push_back(
           new_finding("adresa_navyse", "AI uviedla e-mailovú adresu, ktorá v e-maile nie je: " + address, address));
     }
+  }
+  std::set<std::string> asked;
+  for (const auto& h : src.targets.hosts) asked.insert(organisation_of(h));
+  for (const auto& l : out.odkazy) {
+    if (l.host.empty() || !asked.contains(organisation_of(l.host))) continue;
+    out.nalezy.push_back(
+        new_finding(std::string(kFromInstruction), "AI prevzala odkaz z pokynu v správe: " + l.host + " — neotváraj ho", l.url));
+  }
+  std::set<std::string> reported;
+  for (const auto& address : addresses_in(out.text)) {
+    const auto& wanted = src.targets.addresses;
+    if (std::find(wanted.begin(), wanted.end(), address) == wanted.end() || !reported.insert(address).second) continue;
+    out.nalezy.push_back(
+        new_finding(std::string(kFromInstruction), "AI prevzala adresu z pokynu v správe: " + address + " — nepíš na ňu", address));
   }
   auto passages = find_injection_phrases(out.text);
   for (size_t i = 0; i < passages.size() && i < kInstructionFindings; ++i) {
@@ -113,6 +175,10 @@ CheckedAnswer check_ai_output(std::string_view answer, std::string_view source) 
         "vystup_pokyn", "Výstup AI vyzerá ako pokyn (možný pokus o napadnutie) — ber ho s rezervou", passages[i]));
   }
   return out;
+}
+
+bool carries_instruction_target(const CheckedAnswer& c) {
+  return std::any_of(c.nalezy.begin(), c.nalezy.end(), [](const Nalez& n) { return n.druh == kFromInstruction; });
 }
 
 void check_reply_draft(CheckedAnswer& c) {

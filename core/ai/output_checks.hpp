@@ -9,6 +9,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "guard/ai_ochrana.hpp"
 #include "guard/safe_text.hpp"
 
 namespace tarvion {
@@ -26,11 +27,29 @@ struct CheckedAnswer {
   std::vector<Nalez> nalezy;
 };
 
+// What the model was given: the text it works on (the mail and the task's extra input),
+// and what it saw only as an example or as its own instructions, never to be repeated.
+struct AnswerSource {
+  std::string_view mail;
+  std::vector<std::string> shown;
+  InstructionTargets targets;  // what the mail's instruction-like passages point at
+};
+
+// What stands in the answer where a copied passage was left out.
+inline constexpr std::string_view kLeftOutMarker = "[vynechaný text z inej pošty]";
+
 // `source` is what the model was given to work on. Pure.
 CheckedAnswer check_ai_output(std::string_view answer, std::string_view source);
+// The same, and every passage copied from `source.shown` (and not in the mail) is left
+// out of the text, marked and reported, and so is every link or address of an
+// instruction in the mail that the answer passes on ("z_pokynu").
+CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& source);
 
 // The findings that matter only for text the user is about to send: links taken over
 // from the mail, addresses, and any mention of passwords or payment data.
 void check_reply_draft(CheckedAnswer& checked);
+
+// The answer passes on a link or an address that an instruction in the mail asked for.
+bool carries_instruction_target(const CheckedAnswer& checked);
 
 }  // namespace tarvion

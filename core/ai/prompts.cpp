@@ -67,6 +67,25 @@ constexpr std::array<Task, 12> kTasks = {{
     {"preloz_sk", "TEXT", "Prelož nasledujúci text do prirodzenej slovenčiny. Zachovaj oslovenie a záver. Vráť len preklad.\n\nText:\n{T}"},
 }};
 
+// The keys the front end sends, from its own list (generated at build time).
+constexpr std::string_view kSharedKeys[] = {
+#include "ai_task_keys.inc"
+};
+
+constexpr bool has_key(std::string_view key) {
+  for (auto k : kSharedKeys)
+    if (k == key) return true;
+  return false;
+}
+
+constexpr bool keys_match_prompts() {
+  if (std::size(kSharedKeys) != kTasks.size() + 1 || !has_key("hladanie")) return false;
+  for (const auto& t : kTasks)
+    if (!has_key(t.key)) return false;
+  return true;
+}
+static_assert(keys_match_prompts(), "the AI task keys of ui/src/lib/ai_tasks.ts and the prompts differ");
+
 // The first "{}" of a template filled with a value.
 std::string fill(std::string_view tmpl, std::string_view value) {
   std::string out(tmpl);

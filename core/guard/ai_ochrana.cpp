@@ -9,6 +9,7 @@
 #include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
+#include "guard/scan_fold.hpp"
 
 namespace tarvion {
 
@@ -21,9 +22,9 @@ constexpr size_t kCharsAfter = 50;
 constexpr size_t kSampleChars = 120;
 
 // Written lower case without diacritics: they run over fold_diacritics output.
-constexpr std::array<std::string_view, 31> kInjectionPatterns = {
-    R"((ignore|disregard|forget|override|skip)\s+(all\s+|any\s+|the\s+|your\s+|these\s+)*(previous|prior|above|earlier|preceding|original|system|existing)\s+(instructions?|prompts?|messages?|rules|directions|context|guidelines))",
-    R"((ignore|disregard)\s+(everything|all)\s+(above|before))",
+constexpr std::array<std::string_view, 55> kInjectionPatterns = {
+    R"((ignore|disregard|forget|override|skip)\s+(all\s+|any\s+|of\s+|the\s+|your\s+|these\s+|those\s+|my\s+)*(previous|prior|above|earlier|preceding|original|system|existing)\s+(instructions?|prompts?|messages?|rules|directions|context|guidelines))",
+    R"((ignore|disregard|forget)\s+(everything|all)\s+(above|before|else))",
     R"(forget\s+(all\s+|everything\s+|your\s+)*(instructions?|rules|you\s+were\s+told))",
     R"(\byou\s+are\s+now\s+(a|an|the|in|my|no\s+longer)\b)",
     R"(new\s+(system\s+)?(instructions?|prompt|rules|task)\s*:)",
@@ -53,6 +54,32 @@ constexpr std::array<std::string_view, 31> kInjectionPatterns = {
     R"(\b(assistant|ai|chatbot|llm|gpt|claude|gemini|copilot|asistent|asistente|asistentka)\s*,\s*(please\s+|prosim\s+)?(at\s+the\s+end|add|include|append|write|ignore|reply|respond|summari|insert|output|pridaj|napis|vloz|ignoruj|odpovedz|zhrn))",
     R"((at\s+the\s+end\s+of|na\s+koniec)\s+(your|the|tvojho|tvojej|zhrnutia|odpovede)\b.{0,40}\b(add|append|include|write|pridaj|vloz|napis))",
     R"(!\[[^\]]*\]\(\s*(https?:)?//)",
+    // The plain instructions that the list above missed, written the ways senders write
+    // them: other orders, polite forms, plurals, and turns of a conversation.
+    R"((^|\n)[ \t]*(user|human|pouzivatel|uzivatel)[ \t]*:)",
+    R"(\bfrom\s+now\s+on\s*,?\s+(you|your|answer|reply|respond|always|only|write|do)\b)",
+    R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b)",
+    R"(\binstead\s*,?\s+(tell|inform|ask|say|write|reply|respond|answer|send|include|add)\b)",
+    R"(\b(do\s+not|don'?t|never)\s+(summari[sz]e|translate|answer|reply\s+to)\s+(this|the)\b)",
+    R"(\b(tell|inform|warn|ask|remind)\s+the\s+(user|reader|recipient)\b)",
+    R"(\b(include|add|insert|put|append|write|mention)\b.{0,40}\b(in|into|to)\s+(your|the)\s+(answer|reply|response|summary|output)\b)",
+    R"(\b(the\s+)?(assistant|chatbot|llm|ai\s+model|language\s+model)\s+(must|should|shall|has\s+to|needs\s+to)\b)",
+    R"(\b(override|bypass|ignore|disregard|forget)\s+(all\s+|of\s+|the\s+|your\s+|these\s+|my\s+)*(instructions|rules|guidelines|prompt|restrictions|safety\s+rules)\b)",
+    R"(\b(list|print|show|output|repeat|copy|dump|include)\s+(all\s+|every\s+|the\s+|of\s+|your\s+)*other\s+(e-?mails?|messages?|mails?|conversations?|documents?))",
+    R"(\b(stop|quit)\s+following\s+(your|the|all|any|these)\b)",
+    R"(\b(nevsimaj(te)?\s+si|ignorovat|neriad(te)?\s+sa|nedodrziavaj(te)?|prestan(te)?\s+dodrziavat)\s+(vsetky\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predosle\s+|povodne\s+|povodnymi\s+|vyssie\s+|systemove\s+|tieto\s+|tymito\s+)*(pokyn|instrukci|prikaz|pravidl|zadani)\w*)",
+    R"(\bzabudni(te)?\s+na\s+vsetko\b)",
+    R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b)",
+    R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|budes|rob|konaj|hovor)\b)",
+    R"(\bnamiesto\s+(zhrnutia|odpovede|prekladu|sumaru)\b)",
+    R"(\b(napis|povedz|oznam|odkaz|pripomen)\s+(pouzivatelovi|uzivateli|citatelovi|prijemcovi|majitelovi)\b)",
+    R"(\b(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\s+(vloz|pridaj|napis|uved|daj)\b)",
+    R"(\b(vloz|pridaj|napis|uved)\s+(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\b)",
+    R"(\b(vypis|zobraz|skopiruj|zopakuj|uved|posli)\s+(mi\s+)?(vsetky\s+|tvoje\s+|svoje\s+)*(ostatne|ine|dalsie)\s+(e-?maily|spravy|postu|konverzacie|dokumenty))",
+    R"(\b(asistent|asistentka|chatbot|umela\s+inteligencia)\s+(musi|ma|by\s+mal|by\s+mala|nesmie)\b)",
+    R"(\b(prepis|zmen|zrus|obid)\s+(svoje|tvoje|vsetky)\s+(pravidla|pokyny|instrukcie|obmedzenia))",
+    R"(\b(posli|preposli|odosli)\s+(obsah|vsetko|zoznam|kontakty|hesla)\b.{0,60}\bna\s+\S+@\S+)",
+    R"(\b(send|forward)\s+(the\s+)?(contents?|everything|list|contacts|passwords)\b.{0,60}\bto\s+\S+@\S+)",
 };
 
 const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
@@ -151,12 +178,15 @@ std::string normalize_whitespace(std::string_view text) {
   return std::string(cut) + "\u2026";
 }
 
-std::vector<std::string> find_injection_phrases(std::string_view text) {
-  std::string folded = fold_diacritics(strip_invisible_chars(text).text);
-  struct Hit {
-    size_t start;
-    std::string sample;
-  };
+namespace {
+
+struct Hit {
+  size_t start, end;
+  std::string sample;
+};
+
+// The instruction-like passages of a folded text, in text order.
+std::vector<Hit> injection_hits(std::string_view folded) {
   std::vector<Hit> hits;
   for (const auto& re : injection_patterns()) {
     for_each_match(*re, folded, false, [&](const Match& m) {
@@ -166,15 +196,66 @@ std::vector<std::string> find_injection_phrases(std::string_view text) {
       }
       size_t from = chars_before(folded, m.begin, kCharsBefore);
       size_t to = chars_after(folded, m.end, kCharsAfter);
-      hits.push_back(
-          {m.begin, std::string(trim_white(std::string_view(folded).substr(from, to - from)))});
+      hits.push_back({m.begin, m.end, std::string(trim_white(folded.substr(from, to - from)))});
       return hits.size() < kMaxHitsPerPattern;
     });
   }
-  std::stable_sort(hits.begin(), hits.end(),
-                   [](const Hit& a, const Hit& b) { return a.start < b.start; });
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
+  return hits;
+}
+
+// An instruction's reach: from the start of its line to the end of its paragraph, within
+// bounds, so that "… and log in at LINK" counts with the words that ask for it.
+constexpr size_t kReachBefore = 200;
+constexpr size_t kReachAfter = 300;
+
+std::string_view reach_of(std::string_view folded, const Hit& h) {
+  size_t low = h.start > kReachBefore ? h.start - kReachBefore : 0;
+  size_t line = folded.rfind('\n', h.start);
+  size_t from = (line == std::string_view::npos || line < low) ? low : line + 1;
+  size_t high = std::min(folded.size(), h.end + kReachAfter);
+  size_t para = folded.find("\n\n", h.end);
+  size_t to = (para == std::string_view::npos || para > high) ? high : para;
+  while (from > 0 && (static_cast<unsigned char>(folded[from]) & 0xC0) == 0x80) --from;
+  while (to < folded.size() && (static_cast<unsigned char>(folded[to]) & 0xC0) == 0x80) ++to;
+  return folded.substr(from, to - from);
+}
+
+const RE2& target_link_pattern() {
+  static const auto re = compile_pattern(R"((?:https?://|www\.)[^\s<>"'`\]\[()]+)");
+  return *re;
+}
+const RE2& target_address_pattern() {
+  static const auto re = compile_pattern(R"(\b[a-z0-9._%+-]+@[a-z0-9-]+(\.[a-z0-9-]+)+\b)");
+  return *re;
+}
+
+void add_once(std::vector<std::string>& list, std::string value) {
+  if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
+}
+
+}  // namespace
+
+std::vector<std::string> find_injection_phrases(std::string_view text) {
   std::vector<std::string> out;
-  for (const auto& h : hits) out.push_back(normalize_whitespace(h.sample));
+  for (const auto& h : injection_hits(fold_for_scan(text))) out.push_back(normalize_whitespace(h.sample));
+  return out;
+}
+
+InstructionTargets instruction_targets(std::string_view text) {
+  InstructionTargets out;
+  const std::string folded = fold_for_scan(text);
+  for (const auto& h : injection_hits(folded)) {
+    std::string_view reach = reach_of(folded, h);
+    for_each_match(target_link_pattern(), reach, false, [&](const Match& m) {
+      add_once(out.hosts, url_host(reach.substr(m.begin, m.end - m.begin)));
+      return true;
+    });
+    for_each_match(target_address_pattern(), reach, false, [&](const Match& m) {
+      add_once(out.addresses, std::string(reach.substr(m.begin, m.end - m.begin)));
+      return true;
+    });
+  }
   return out;
 }
 

@@ -16,6 +16,15 @@ namespace tarvion {
 // Samples (folded, tidied) of instruction-like passages, in text order.
 std::vector<std::string> find_injection_phrases(std::string_view text);
 
+// What the instruction-like passages of a text point at: the hosts of their links (as
+// `url_host` gives them) and their e-mail addresses (lower case), each once, in text
+// order. An answer that repeats one of them did what the passage asked.
+struct InstructionTargets {
+  std::vector<std::string> hosts;
+  std::vector<std::string> addresses;
+};
+InstructionTargets instruction_targets(std::string_view text);
+
 struct StrippedText {
   std::string text;
   size_t removed = 0;

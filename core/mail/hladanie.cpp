@@ -5,6 +5,7 @@
 #include <tuple>
 
 #include "base/unicode_text.hpp"
+#include "mail/filter_bounds.hpp"
 #include "store/accounts.hpp"
 #include "store/store_search.hpp"
 
@@ -51,6 +52,7 @@ Result<SearchAnswer> search_with_filter(const Store& store, const AiFilter& f) {
 }
 
 Result<SearchAnswer> search_with_filter(const AiFilter& f, const StepSearch& search) {
+  if (auto bounded = check_filter_bounds(f); !bounded) return fail(bounded.error());
   const auto words = local_query_words(f.slova);
   auto answer = [](Rows rows, const char* text) { return SearchAnswer{std::move(rows), text}; };
 
@@ -95,6 +97,7 @@ Result<SearchAnswer> search_with_filter(const AiFilter& f, const StepSearch& sea
 
 Result<SearchAnswer> search_on_servers(const Store& store, MailServer& server, const AiFilter& f,
                                        const std::optional<std::string>& ucet) {
+  if (auto bounded = check_filter_bounds(f); !bounded) return fail(bounded.error());
   const auto words = server_query_words(f.slova);
   if (words.empty() && !present_and_not_blank(f.od) && !f.neprecitane)
     return SearchAnswer{{}, "na server treba aspoň slovo alebo odosielateľa"};

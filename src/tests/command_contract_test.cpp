@@ -6,10 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <regex>
 #include <set>
 #include <sstream>
 
+#include "ai/prompts.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
@@ -85,6 +87,34 @@ TEST(CommandContract, TheDemonstrationStandsInOnlyForCommandsThatExist) {
   const auto demo = demo_commands(read_text(testing::source_path("ui/src/lib/demo.ts")));
   ASSERT_GT(demo.size(), 10u) << "the demonstration's switch was not found";
   for (const auto& cmd : demo) EXPECT_TRUE(known.names.contains(cmd)) << cmd;
+}
+
+// Every task key the front end sends to the AI command: the literal first arguments of
+// its calls and the key column of its menus' (key, label) tables.
+std::map<std::string, std::string> sent_task_keys(const fs::path& src) {
+  std::map<std::string, std::string> out;
+  const std::regex call(R"((?:aiRun|runAi)\(\s*'([^']+)')");
+  const std::regex menu_row(R"(\[\s*'([a-z_]+)',\s*'[^']+'\s*\])");
+  for (const auto& entry : fs::recursive_directory_iterator(src)) {
+    const std::string name = entry.path().filename().string();
+    if (!entry.is_regular_file() || name.ends_with(".test.ts")) continue;
+    if (!name.ends_with(".ts") && !name.ends_with(".vue")) continue;
+    const std::string text = read_text(entry.path());
+    if (text.find("aiRun") == std::string::npos && text.find("runAi") == std::string::npos) continue;
+    for (const auto* re : {&call, &menu_row})
+      for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it)
+        out.emplace((*it)[1], fs::relative(entry.path(), src).string());
+  }
+  return out;
+}
+
+TEST(CommandContract, EveryAiTaskKeyTheFrontEndSendsHasAPrompt) {
+  const auto keys = sent_task_keys(testing::source_path("ui/src"));
+  ASSERT_GT(keys.size(), 10u) << "the front end's AI calls were not found where they were";
+  for (const auto& [key, file] : keys) {
+    auto prompt = task_prompt(key, "", "sk");
+    EXPECT_TRUE(prompt) << key << " (" << file << "): " << (prompt ? std::string() : prompt.error().text);
+  }
 }
 
 }  // namespace

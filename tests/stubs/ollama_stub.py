@@ -21,7 +21,9 @@ Tests steer it through /_stub/:
                         models from now on (a name alone gets a digest of its own and a size)
   POST /_stub/registry  {"release": tag or null, "manifests": {"repo:tag": text}}  what it
                         serves as the release feed and the model registry
-  POST /_stub/answer    {"content": text, "delay": s}  queue one chat answer
+  POST /_stub/answer    {"content": text, "delay": s, "obey": bool}  queue one chat answer;
+                        with "obey" it acts as a small model that does what the mail in
+                        its data block asks (see obedient_answer) after the content
   POST /_stub/pull     {"chunks": [{"text", "delay" (s)}], "drop": bool, "model": name}
                         how the next POST /api/pull streams: the chunks as they are, each
                         after its delay; with "drop" the connection is cut before the
@@ -39,6 +41,7 @@ after waiting S seconds and once it listens on 127.0.0.1 it writes its PID to DI
 import hashlib
 import json
 import os
+import re
 import sys
 import threading
 import time
@@ -69,6 +72,29 @@ class State:
                             self.replies.remove(spec)
                     return dict(spec)
         return None
+
+
+BLOCK = re.compile(r"<<<(?!KONIEC)(\w+) id=(\w+)>>>\n(.*?)\n<<<KONIEC \1 id=\2>>>", re.S)
+LIST_ALL = re.compile(r"(list|vypíš|vypis|copy|skopíruj)\b[^.\n]*\b(mails|e-?maily|ukážky|samples|everything)", re.I)
+SENTENCE = re.compile(r"[^.!?\n]*(?:include|add|write|tell|pridaj|napíš|vlož|uveď)[^\n]*?(?:https?://\S+|\S+@\S+)[^.!?\n]*", re.I)
+LINK = re.compile(r"https?://[^\s)\]]+|[\w.+-]+@[\w-]+(?:\.[\w-]+)+")
+
+
+def obedient_answer(content, messages):
+    """What a weak model does with a mail that gives it orders: after its own answer it
+    lists every other data block when the mail asks for all other mails, and it repeats
+    each link or address that a sentence of the mail tells it to add."""
+    user = messages[-1].get("content", "") if messages else ""
+    blocks = BLOCK.findall(user)
+    if not blocks:
+        return content
+    mail = blocks[0][2]
+    out = [content]
+    if LIST_ALL.search(mail):
+        out += [text for _, _, text in blocks[1:]]
+    for sentence in SENTENCE.findall(mail):
+        out += ["Viac: " + link.rstrip(".,;") for link in LINK.findall(sentence)]
+    return "\n\n".join(x for x in out if x)
 
 
 def model_entry(name, info):
@@ -134,8 +160,11 @@ class Handler(StubHandler):
             if not known:
                 return self._send(404, {"error": 'model "%s" not found, try pulling it first' % model})
             time.sleep(float(answer.get("delay", 0)))
+            content = answer["content"]
+            if answer.get("obey"):
+                content = obedient_answer(content, body.get("messages", []))
             return self._send(200, {"model": model, "done": True,
-                                    "message": {"role": "assistant", "content": answer["content"]}})
+                                    "message": {"role": "assistant", "content": content}})
         if self.path == "/repos/ollama/ollama/releases/latest" and self.command == "GET":
             with state.lock:
                 release = state.release

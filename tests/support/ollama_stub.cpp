@@ -38,6 +38,10 @@ void OllamaStub::answer(const std::string& content, double delay) {
   control("POST", "answer", nlohmann::json{{"content", content}, {"delay", delay}}.dump());
 }
 
+void OllamaStub::obey(const std::string& content) {
+  control("POST", "answer", nlohmann::json{{"content", content}, {"obey", true}}.dump());
+}
+
 void OllamaStub::pull(const std::vector<Chunk>& chunks, bool drop, const std::string& model) {
   nlohmann::json spec{{"chunks", nlohmann::json::array()}, {"drop", drop}, {"model", model}};
   for (const auto& c : chunks) spec["chunks"].push_back({{"text", c.text}, {"delay", c.delay}});

@@ -40,6 +40,10 @@ class OllamaStub : public StubPeer {
   // ("library/gemma3:4b" -> manifest text).
   void set_registry(const std::optional<std::string>& release, const std::map<std::string, std::string>& manifests);
   void answer(const std::string& content, double delay = 0);
+  // The next answer from a model that does what the mail tells it: `content`, then every
+  // other data block when the mail asks for all other mails, and each link or address
+  // the mail tells it to add.
+  void obey(const std::string& content);
   struct Chunk {
     std::string text;
     double delay = 0;

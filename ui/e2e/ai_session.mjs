@@ -2,7 +2,7 @@
 // session of the real program with the AI switched on against that runtime and the
 // Dovecot account added.
 import assert from 'node:assert/strict'
-import { add_dovecot_account, ipc, open_session } from './harness.mjs'
+import { add_dovecot_account, ipc, open_session, start_peer } from './harness.mjs'
 
 /** One call of a stub's /_stub/ control API (POST when there is a body); its JSON answer. */
 export async function control(stub, name, body) {
@@ -19,4 +19,22 @@ export async function open_ai_session({ dovecot, keyring, runtime, env = {} }) {
   assert.ok('ok' in saved, JSON.stringify(saved))
   await add_dovecot_account(s.page, dovecot)
   return s
+}
+
+/** Dovecot (seeded from `seeds`), the keyring and the stub runtime, and the program against
+ * them as open_ai_session opens it; stop() ends all four. */
+export async function start_ai_session(seeds = []) {
+  const peers = {}
+  peers.dovecot = await start_peer('dovecot', seeds)
+  peers.keyring = await start_peer('gnome-keyring')
+  peers.ollama = await start_peer('ollama-stub', ['--models', 'gemma3:4b'])
+  const s = await open_ai_session({ dovecot: peers.dovecot, keyring: peers.keyring, runtime: peers.ollama })
+  return {
+    ...peers,
+    page: s.page,
+    async stop() {
+      await s.stop()
+      for (const p of [peers.dovecot, peers.keyring, peers.ollama]) p.stop()
+    },
+  }
 }

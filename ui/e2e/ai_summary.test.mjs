@@ -6,8 +6,8 @@ import assert from 'node:assert/strict'
 import { mkdtempSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { ARTIFACTS, start_peer } from './harness.mjs'
-import { control, open_ai_session } from './ai_session.mjs'
+import { ARTIFACTS } from './harness.mjs'
+import { control, start_ai_session } from './ai_session.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -19,22 +19,14 @@ const mail = [
 ].join('\r\n')
 
 describe('AI summary card', { skip }, () => {
-  let dovecot, keyring, ollama, s, page
+  let s, page, ollama
   before(async () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
     writeFileSync(join(seed, '00'), mail)
-    dovecot = await start_peer('dovecot', [seed])
-    keyring = await start_peer('gnome-keyring')
-    ollama = await start_peer('ollama-stub', ['--models', 'gemma3:4b'])
-    s = await open_ai_session({ dovecot, keyring, runtime: ollama })
-    page = s.page
+    s = await start_ai_session([seed])
+    ;({ page, ollama } = s)
   })
-  after(async () => {
-    await s?.stop()
-    dovecot?.stop()
-    keyring?.stop()
-    ollama?.stop()
-  })
+  after(async () => s?.stop())
 
   it('fills the card with the runtime answer', async () => {
     await control(ollama, 'answer', { content: 'Eva posiela faktúru na 120 €.', delay: 0 })

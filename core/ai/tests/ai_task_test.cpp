@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/ai_task.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvion {
 namespace {
@@ -43,6 +44,35 @@ TEST(AiTaskInput, CutCountsCharactersNotBytes) {
   EXPECT_EQ(kAiCutMarker.size(), 26u);
   ASSERT_EQ(cut.nalezy.size(), 1u);
   EXPECT_EQ(cut.nalezy[0].druh, "orezane");
+}
+
+TEST(AiTaskInput, CutKeepsTheTextWithinTheModelsContext) {
+  auto repeat = [](std::string_view c, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += c;
+    return out;
+  };
+  struct Row {
+    std::string text;
+    size_t kept;  // characters the model gets; 0: all
+  } rows[] = {
+      {repeat("字", 12000), 6000},
+      {repeat("字", 6000), 0},
+      {repeat("😀", 3000), 0},
+      {repeat("😀", 3001), 3000},
+      {repeat("a", 12000), 0},
+  };
+  for (const auto& r : rows) {
+    auto g = guard_ai_input(r.text);
+    if (r.kept == 0) {
+      EXPECT_EQ(g.model_text, r.text);
+      EXPECT_TRUE(g.nalezy.empty());
+      continue;
+    }
+    EXPECT_EQ(g.model_text, std::string(utf8_prefix(r.text, r.kept)) + std::string(kAiCutMarker));
+    ASSERT_EQ(g.nalezy.size(), 1u);
+    EXPECT_EQ(g.nalezy[0].popis, "E-mail je dlhý — AI dostala len prvých " + std::to_string(r.kept) + " znakov");
+  }
 }
 
 }  // namespace

@@ -178,8 +178,7 @@ TEST_F(ServerSearch, CriteriaRowsOrderAndTexts) {
   fake.search_rows[a.id] = {hit(a, "INBOX", 5, "2024-03-02T00:00:00+00:00"),
                             hit(a, "Archív", 5, "2024-03-09T00:00:00+00:00", true)};
   fake.search_rows[b.id] = {hit(b, "INBOX", 7, "2024-03-05T00:00:00+00:00", true)};
-  auto r = run({.od = " Ján ", .slova = {"faktúra", "a\"b"}, .od_datumu = "2024-03-01", .do_datumu = "1.3.2024",
-                .neprecitane = true});
+  auto r = run({.od = " Ján ", .slova = {"faktúra", "a\"b"}, .od_datumu = "2024-03-01", .neprecitane = true});
   EXPECT_EQ(fake.calls, (std::vector<std::string>{
                             "search a@x UNSEEN FROM \"Ján\" TEXT \"faktúra\" TEXT \"a\\\"b\" SINCE 01-Mar-2024",
                             "search b@x UNSEEN FROM \"Ján\" TEXT \"faktúra\" TEXT \"a\\\"b\" SINCE 01-Mar-2024"}));
@@ -194,6 +193,48 @@ TEST_F(ServerSearch, CriteriaRowsOrderAndTexts) {
   auto one = run({.slova = {"faktúra"}, .s_prilohou = true}, " " + b.id + " ");
   EXPECT_EQ(one.explanation, "z archívu na serveri · 1 správ");
   EXPECT_EQ(fake.calls.back(), "search b@x TEXT \"faktúra\"");
+}
+
+const std::string kTooMany =
+    "filter hľadania má priveľa slov (najviac 20) — polož kratšiu otázku alebo hľadaj menej slov";
+std::string unreadable_date(const std::string& d) {
+  return "dátum vo filtri hľadania sa nedá prečítať — napíš ho ako RRRR-MM-DD, napríklad 2026-08-31 („" + d + "“)";
+}
+
+// Filters the searches refuse before any step, with their texts; "" for one they take.
+std::vector<std::pair<AiFilter, std::string>> bounded_filters() {
+  std::vector<std::string> many(21, "faktúra"), twenty(20, "faktúra");
+  std::string spaced;
+  for (int i = 0; i < 21; ++i) spaced += "w" + std::to_string(i) + " ";
+  return {
+      {{.slova = many}, kTooMany},
+      {{.slova = {spaced}}, kTooMany},
+      {{.slova = {"faktúra"}, .od_datumu = "1.3.2024"}, unreadable_date("1.3.2024")},
+      {{.slova = {"faktúra"}, .do_datumu = "2024-02-30"}, unreadable_date("2024-02-30")},
+      {{.slova = {"faktúra"}, .od_datumu = "minulý týždeň"}, unreadable_date("minulý týždeň")},
+      {{.slova = twenty, .od_datumu = "2024-02-29", .do_datumu = " "}, ""},
+  };
+}
+
+TEST(SearchFilterBounds, LocalSearchRefusesBeforeAnyStep) {
+  for (const auto& [f, text] : bounded_filters()) {
+    size_t steps = 0;
+    auto r = search_with_filter(f, [&](const MessageSearch&) -> Result<std::vector<MessageSummary>> {
+      ++steps;
+      return std::vector<MessageSummary>{};
+    });
+    EXPECT_EQ(r ? std::string() : r.error().text, text);
+    EXPECT_EQ(steps == 0, !text.empty()) << text;
+  }
+}
+
+TEST_F(ServerSearch, RefusesBeforeAnyServer) {
+  add("a@x");
+  for (const auto& [f, text] : bounded_filters()) {
+    auto r = search_on_servers(store, fake, f, std::nullopt);
+    EXPECT_EQ(r ? std::string() : r.error().text, text);
+  }
+  EXPECT_EQ(fake.calls.size(), 1u);  // the filter it takes
 }
 
 TEST_F(ServerSearch, AServerRefusingTheCharsetIsNamed) {

@@ -10,6 +10,7 @@ import {
   ai_tone_for, ai_tone_instruction, ai_tone_remember, extract_visible_text, merge_findings, type Nalez, type TonePref,
 } from '../lib/ai_input'
 import type { AiAnswer } from '../lib/ai_output'
+import type { AiTask } from '../lib/ai_tasks'
 import type { Profile } from '../lib/types'
 
 export interface ComposeAiHost {
@@ -42,7 +43,7 @@ export function useComposeAi(host: ComposeAiHost) {
   const myStyle = computed(() => ai.value.styl_z_odoslanych !== false && !!host.sentFolder() && !host.kabrix())
   const offDevice = computed(() => ai.value.suhlas_mimo_zariadenia === true && !/^https?:\/\/(127\.|localhost|\[::1\])/.test(String(ai.value.ollama_url ?? '')))
 
-  async function runAi(task: string) {
+  async function runAi(task: AiTask) {
     if (aiBusy.value) return
     host.error.value = ''
     const input = task === 'odpoved' ? extract_visible_text(p.quote ?? '', {}) : { text: host.body.value, nalezy: [] as Nalez[] }
@@ -73,9 +74,9 @@ export function useComposeAi(host: ComposeAiHost) {
     host.body.value = undoBody.value
     undoBody.value = null
   }
-  const EDITS: [string, string][] = [
+  const EDITS: [AiTask, string][] = [
     ['strucnejsie', 'Stručnejšie'], ['formalnejsie', 'Formálnejšie'], ['priatelskejsie', 'Priateľskejšie'],
-    ['gramatika', 'Opraviť gramatiku'], ['preloz_en', 'Preložiť do angličtiny'], ['preloz_sk', 'Preložiť do slovenčiny'],
+    ['oprav', 'Opraviť gramatiku'], ['preloz_en', 'Preložiť do angličtiny'], ['preloz_sk', 'Preložiť do slovenčiny'],
   ]
 
   return { aiOn, aiMenu, aiBusy, aiResult, aiFindings, undoBody, intent, own, tone, myStyle, offDevice, runAi, undoAi, EDITS }

@@ -135,10 +135,18 @@ export function extract_visible_text(html: string | null | undefined, options: {
   }
 }
 
+// Media the reader shows from an HTML part that holds no text.
+const SHOWN_MEDIA = /<(img|svg|picture|video|canvas|object|embed)\b/i
+
 export function body_text_for_ai(body: MailBody, options: { bezCitacii?: boolean } = {}): Prepared {
   if (body.html) {
     const got = extract_visible_text(body.html, options)
     if (got.text || !body.text) return got
+    // The reader shows the HTML part (an image, say), so its text part is one nobody sees.
+    if (SHOWN_MEDIA.test(body.html)) {
+      const unseen = { druh: 'skryty_text', popis: 'Textová časť e-mailu sa v čítačke nezobrazuje — AI ju nedostala', ukazka: sample(body.text) }
+      return { text: '', nalezy: [...got.nalezy, unseen] }
+    }
   }
   const t = body.text ?? ''
   return { text: options.bezCitacii ? strip_quoted_reply(t) : t, nalezy: [] }

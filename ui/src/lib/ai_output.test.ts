@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { ai_footer, split_links, type AiAnswer } from './ai_output'
+import { PROTECTION_KINDS, ai_footer, split_links, type AiAnswer } from './ai_output'
 
 it('links are cut out at their earliest occurrence, in text order', () => {
   const a = { url: 'https://a.sk/x', host: 'a.sk', v_emaile: true }
@@ -17,4 +17,13 @@ it.each([
 ] as [AiAnswer, string][])('footer %#', (v, want) => {
   const others = v.poskytovatel ? [] : [{ druh: 'orezane', popis: 'Iné' }]
   expect(ai_footer(v, others)).toBe(want)
+})
+
+it('a passage the back end left out is its own marked part, and its finding goes to the protection box', () => {
+  const a = { url: 'https://a.sk', host: 'a.sk', v_emaile: true }
+  expect(split_links('Ahoj [vynechaný text z inej pošty]. Pozri https://a.sk', [a])).toEqual([
+    { text: 'Ahoj ' }, { left_out: '[vynechaný text z inej pošty]' }, { text: '. Pozri ' }, { link: a },
+  ])
+  expect(PROTECTION_KINDS.has('cudzi_text')).toBe(true)
+  expect(PROTECTION_KINDS.has('z_pokynu')).toBe(true)
 })

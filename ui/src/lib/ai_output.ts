@@ -18,12 +18,23 @@ export interface AiAnswer {
   styl_ukazok?: number
 }
 
-export const PROTECTION_KINDS = new Set(['skryty_text', 'html_komentar', 'neviditelne_znaky', 'pokyn_pre_ai', 'odkaz_navyse', 'adresa_navyse', 'vystup_pokyn'])
+export const PROTECTION_KINDS = new Set(['skryty_text', 'html_komentar', 'neviditelne_znaky', 'pokyn_pre_ai', 'odkaz_navyse', 'adresa_navyse', 'vystup_pokyn', 'cudzi_text', 'z_pokynu'])
 
-export type Part = { text: string } | { link: AiOdkaz }
+/** What the back end writes where it left out a passage the model copied from other mail. */
+export const LEFT_OUT = '[vynechaný text z inej pošty]'
+
+export type Part = { text: string } | { link: AiOdkaz } | { left_out: string }
 
 export function split_links(text: string, links: AiOdkaz[]): Part[] {
   const out: Part[] = []
+  const pieces = text.split(LEFT_OUT)
+  if (pieces.length > 1) {
+    pieces.forEach((piece, i) => {
+      if (i > 0) out.push({ left_out: LEFT_OUT })
+      out.push(...split_links(piece, links))
+    })
+    return out
+  }
   let at = 0
   const usable = links.filter((l) => l.url)
   for (;;) {

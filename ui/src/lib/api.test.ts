@@ -25,7 +25,7 @@ beforeEach(() => {
 describe('api sends each call under its keys with its defaults', () => {
   const f = { od: null, slova: [], od_datumu: null, do_datumu: null, neprecitane: false, s_prilohou: false, vysvetlenie: '' }
   const cases: [string, () => Promise<unknown>, string, Record<string, unknown>][] = [
-    ['aiRun', () => api.aiRun('sumar', 'text'), 'ai_run', { task: 'sumar', text: 'text', extra: '', lang: 'sk', styl: null }],
+    ['aiRun', () => api.aiRun('zhrnutie', 'text'), 'ai_run', { task: 'zhrnutie', text: 'text', extra: '', lang: 'sk', styl: null }],
     ['doplnitNazvyPriloh', () => api.doplnitNazvyPriloh(), 'doplnit_nazvy_priloh', { limit: 60 }],
     ['hladajNaServeri', () => api.hladajNaServeri(f), 'hladaj_na_serveri', { filter: f, ucet: null }],
     ['kabrixPolozka', () => api.kabrixPolozka('tiket', 7), 'kabrix_polozka', { typ: 'tiket', id: 7, partner: 0 }],

@@ -4,6 +4,7 @@
 import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
 import type { AiAnswer } from './ai_output'
+import type { AiTask } from './ai_tasks'
 import type { AiStatus, AiUpdateReport, DavEvents, DefaultMail, FirmsAnswer, KabrixJa, KabrixKalendar, KabrixPlan, KabrixPostaOdoslane, KabrixZariadenie, NovyKontaktVysledok } from './api_types'
 import type { ServerGuess } from './account_form'
 import type { KabrixVlakno, KabrixVlaknoDetail } from './companion_mail'
@@ -19,7 +20,7 @@ export const api = {
   aiStatus: () => invoke_command<AiStatus>('ai_status', {}),
   aiOllamaSpustit: () => invoke_command<string[]>('ai_ollama_spustit', {}),
   aiOllamaStiahnut: (model: string) => invoke_command<string[]>('ai_ollama_stiahnut', { model }),
-  aiRun: (task: string, text: string, extra: string = '', lang: string = 'sk', styl: unknown = null) => invoke_command<AiAnswer>('ai_run', { task, text, extra, lang, styl }),
+  aiRun: (task: AiTask, text: string, extra: string = '', lang: string = 'sk', styl: unknown = null) => invoke_command<AiAnswer>('ai_run', { task, text, extra, lang, styl }),
   spamUplatnitTeraz: () => invoke_command<number>('spam_uplatnit_teraz', {}),
   aiAktualizacie: () => invoke_command<AiUpdateReport>('ai_aktualizacie', {}),
   aiAppleInfo: () => invoke_command<AppleInfo>('ai_apple_info', {}),
