@@ -179,7 +179,12 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
 Status reconcile_folder(const Store& store, std::string_view account_id, std::string_view folder,
                         std::span<const uint32_t> server_uids, bool complete) {
   if (server_uids.empty()) return delete_folder_local(store, account_id, folder);
-  int64_t floor = complete ? 0 : *std::min_element(server_uids.begin(), server_uids.end());
+  return drop_unlisted(store, account_id, folder, server_uids,
+                       complete ? 0 : *std::min_element(server_uids.begin(), server_uids.end()));
+}
+
+Status drop_unlisted(const Store& store, std::string_view account_id, std::string_view folder,
+                     std::span<const uint32_t> server_uids, uint32_t from_uid) {
   // The vanished rows are found here rather than by "uid NOT IN (…every listed uid…)":
   // SQLite parsed that list and built a table of it for each of the two tables, which
   // cost more than the whole header write, while usually nothing at all has vanished.
@@ -188,7 +193,7 @@ Status reconcile_folder(const Store& store, std::string_view account_id, std::st
   for (const char* table : {"messages", "bodies"}) {
     auto st = lk->prepare(std::string("SELECT uid FROM ") + table + " WHERE " + kFolderWhere + " AND uid >= ?3");
     if (!st) return fail(st.error());
-    if (auto b = st->bind_all(account_id, folder, floor); !b) return fail(b.error());
+    if (auto b = st->bind_all(account_id, folder, int64_t{from_uid}); !b) return fail(b.error());
     auto uids = db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
       db::RowReader r(row);
       uint32_t uid = r.u32(0);
