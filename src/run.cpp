@@ -4,6 +4,8 @@
 
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "instance_lock.hpp"
+#include "setup.hpp"
 #include "shell/browser_mode.hpp"
 #include "shell/config.hpp"
 #include "shell/plugins.hpp"
@@ -24,6 +26,12 @@ int run(const Options& options) {
     std::fprintf(stderr, "Tarvion sa nespustil: %s\n", core_error_display(st.error()).c_str());
     return 101;
   }
+  // Before the window or the server: a second process on the same data must not start.
+  InstanceLock one_process(resolve_data_directory());
+  if (one_process.refused()) {
+    std::fprintf(stderr, "%s\n", already_running_text(one_process).c_str());
+    return 1;
+  }
   auto config = shell::build_app_config_on_startup_thread();
   if (!config) {
     std::fprintf(stderr, "zostavenie konfigurácie aplikácie zlyhalo: %s\n", config.error().text.c_str());
@@ -33,7 +41,15 @@ int run(const Options& options) {
   auto* app = new App(std::move(*config));
   shell::register_plugins(*app);
   register_all_commands(app->commands);
-  int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, nullptr}) : shell::run_window(*app, {options.page_script});
+  // The address without its token: the lock file says where the program runs, not how to
+  // get in.
+  auto announce = [&one_process](const std::string& url) {
+    one_process.note_address(url.substr(0, url.find('#')));
+    std::printf("%s\n", url.c_str());
+    std::fflush(stdout);
+  };
+  int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, announce})
+                           : shell::run_window(*app, {options.page_script});
   shut_down(*app);
   // A start that could not open the store stayed open only to say so.
   return app->start_failure && code == 0 ? 101 : code;

@@ -1,4 +1,5 @@
-// Start-up of the program, in this order: the process-wide TLS default, the mailto
+// Start-up of the program, in this order: the process-wide TLS default, the data
+// directory's lock (another process holding it ends this one with 1), the mailto
 // queue, the plugins (opener, process, notification), the command handler, the fixed
 // configuration built on its own 8 MiB thread, then the window (or the browser mode),
 // whose setup opens the store. The exit code is 0 after a normal end and 101 when

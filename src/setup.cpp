@@ -10,6 +10,7 @@
 #include "base/paths.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store.hpp"
+#include "store/store_outbox.hpp"
 
 namespace tarvion::app {
 
@@ -41,6 +42,9 @@ std::expected<void, std::string> setup_app(App& app, const std::filesystem::path
     return {};
   }
   if (disk_nearly_full(data_dir)) app.start_warning = ErrorId::DiskFull;
+  // The data directory is this process's alone by now: an outbox row still held was held by
+  // a process that ended.
+  (void)outbox_release_claims(*store);
   if (auto days = body_retention_days(*store); days && *days > 0) prune_bodies(*store, *days);
   app.manage(AppState{*store});
   // The copy behind address completion is read now, on the pool, so that the first

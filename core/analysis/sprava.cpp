@@ -372,6 +372,7 @@ void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
   j["reply_to"] = d.reply_to;
   j["overenie"] = d.overenie;
   j["spam"] = d.spam ? nlohmann::ordered_json(*d.spam) : nlohmann::ordered_json(nullptr);
+  if (d.cache_notice) j["cache_upozornenie"] = *d.cache_notice;
 }
 
 }  // namespace tarvion

@@ -54,6 +54,9 @@ struct MessageDetail {
   std::string reply_to;
   SenderVerification overenie;
   std::optional<SpamVerdict> spam;
+  // Why the message read from the server is not kept in the cache (JSON
+  // "cache_upozornenie", only when there is one).
+  std::optional<std::string> cache_notice;
   // Image parts with a Content-ID, for the reader's data: addresses (never in the JSON).
   std::vector<InlinePart> inline_parts;
 };

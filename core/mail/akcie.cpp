@@ -115,7 +115,10 @@ Status move_message(const Store& store, MailServer& server, std::string_view acc
                     uint32_t uid, std::string_view target) {
   auto a = account_get_existing(store, account_id);
   if (!a) return fail(a.error());
-  return server.move_message(*a, folder, uid, target);
+  if (auto st = server.move_message(*a, folder, uid, target); !st) return st;
+  // Left in the cache, the row would stay in the old folder's list until its next sync,
+  // and opening it there would fail.
+  return delete_uids(store, account_id, folder, std::span(&uid, 1));
 }
 
 std::vector<RefGroup> group_refs(std::span<const MessageRef> refs) {

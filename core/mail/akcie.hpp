@@ -31,6 +31,8 @@ Status set_seen(const Store& store, MailServer& server, std::string_view account
 // Server only: the cache learns it at the folder's next synchronisation.
 Status set_flagged(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                    uint32_t uid, bool flagged);
+// The server's move, then the cached row (and body) goes from the folder; a failed move
+// leaves it. A UID the folder does not hold is the server side's error.
 Status move_message(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
                     uint32_t uid, std::string_view target);
 

@@ -29,15 +29,18 @@ std::vector<uint32_t> uids_of(const FolderWindow& window) {
   return uids;
 }
 
-// Writes one fetched window and drops what the server no longer lists. Without a date
-// window the list counts as the whole folder when it came back shorter than the page. A
-// date window saw only the mail since its first day: rows below the lowest UID it listed
-// stay, and a window with nothing in it removes nothing.
+// Writes one fetched window and drops what the server no longer lists: every cached row in
+// the UID range the server was asked about and did not list. A server side that cannot
+// say which range it covered leaves the older rule: without a date window the list counts
+// as the whole folder when it came back shorter than the page; a date window saw only the
+// mail since its first day, so rows below the lowest UID it listed stay, and a window
+// with nothing in it removes nothing.
 Status store_window(const Store& store, std::string_view account_id, std::string_view folder,
                     const FolderWindow& window, uint32_t page, uint32_t days) {
   if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
   if (auto st = update_flags(store, account_id, folder, window.known); !st) return st;
   const auto uids = uids_of(window);
+  if (window.covered_from) return drop_unlisted(store, account_id, folder, uids, *window.covered_from);
   if (days != 0 && uids.empty()) return {};
   return reconcile_folder(store, account_id, folder, uids, days == 0 && uids.size() < page);
 }

@@ -1,6 +1,7 @@
 #include "mail/imap_client_messages.hpp"
 
 #include <algorithm>
+#include <set>
 
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
@@ -39,6 +40,63 @@ const imap::FetchRecord* record_for(const imap::FetchList& list, uint32_t uid) {
 std::optional<std::string_view> message_source(const imap::FetchRecord& r) {
   if (auto b = r.body()) return b;
   return r.text();
+}
+
+bool server_answered(const imap::ImapLibError& e) {
+  return e.kind == imap::ImapErrorKind::No || e.kind == imap::ImapErrorKind::Bad;
+}
+
+// A stream that ended or failed mid-command is a cut connection, whatever its own words:
+// the command may or may not have been carried out.
+CoreError move_failure(const imap::ImapLibError& e) {
+  CoreError c = imap_error_to_core(e);
+  if (c.id == ErrorId::None && (e.kind == imap::ImapErrorKind::Io || e.kind == imap::ImapErrorKind::ConnectionLost))
+    return kinded_error(CoreErrorKind::Imap, ErrorId::Dropped, e.detail);
+  return c;
+}
+
+CoreError message_missing_error() { return imap_error("správa na serveri neexistuje"); }
+
+// Which of `uids` the selected folder holds.
+Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+  std::set<uint32_t> held;
+  for (const std::string& set : uid_ranges(uids)) {
+    auto found = imap::session_uid_search(s, "UID " + set);
+    if (!found) return fail(imap_error_to_core(found.error()));
+    held.insert(found->begin(), found->end());
+  }
+  return held;
+}
+
+// A server answers OK to a move of a UID it does not have: said here, before it is asked.
+Status held_all(std::span<const uint32_t> uids, const std::set<uint32_t>& held) {
+  for (uint32_t uid : uids)
+    if (!held.contains(uid)) return fail(message_missing_error());
+  return {};
+}
+
+// A cut connection or a reply that never came says nothing of what the server did.
+bool outcome_unknown(const CoreError& e) { return e.id == ErrorId::Dropped || e.id == ErrorId::TimedOut; }
+
+// A move that ended without the server's answer: the folder, looked at again, says what
+// happened. Nothing left there: moved. All still there: the error stands (nothing moved).
+// Some left: said so. The folder not to be looked at: nobody knows, said so.
+Status settle_cut_move(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
+                       const CoreError& error) {
+  if (!outcome_unknown(error)) return fail(error);
+  auto not_known = [&] {
+    return fail(other_error(core_error_display(error) + "; či sa správy presunuli, sa nedá zistiť — obnov priečinok"));
+  };
+  auto s = open_folder(account, folder);
+  if (!s) return not_known();
+  auto held = session_held_uids(*s, uids);
+  if (!held) return not_known();
+  imap_end_session(*s);
+  const std::set<uint32_t> asked(uids.begin(), uids.end());
+  if (held->empty()) return {};
+  if (held->size() == asked.size()) return fail(error);
+  return fail(other_error("presunuli sa len niektoré správy (" + std::to_string(asked.size() - held->size()) + " z " +
+                          std::to_string(asked.size()) + "), spojenie sa prerušilo — obnov priečinok"));
 }
 
 Status store_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids, std::string_view query) {
@@ -130,14 +188,17 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
   bool move_works = quoted.has_value();
   for (const std::string& set : uid_ranges(uids)) {
     if (move_works) {
-      if (imap::imap_command(s, "UID MOVE " + set + " " + *quoted)) continue;
+      auto moved = imap::imap_command(s, "UID MOVE " + set + " " + *quoted);
+      if (moved) continue;
+      // Only the server's refusal says it has no MOVE; a stream that failed says nothing.
+      if (!server_answered(moved.error())) return fail(move_failure(moved.error()));
       move_works = false;  // no MOVE here: the rest goes the long way too
     }
     auto q = quote_folder_name(target);
     if (!q) return fail(q.error());
-    if (auto r = imap::imap_command(s, "UID COPY " + set + " " + *q); !r) return fail(imap_error_to_core(r.error()));
-    if (auto r = session_uid_store(s, set, "+FLAGS (\\Deleted)"); !r) return fail(imap_error_to_core(r.error()));
-    if (auto r = session_expunge_sets(s, std::span(&set, 1)); !r) return fail(imap_error_to_core(r.error()));
+    if (auto r = imap::imap_command(s, "UID COPY " + set + " " + *q); !r) return fail(move_failure(r.error()));
+    if (auto r = session_uid_store(s, set, "+FLAGS (\\Deleted)"); !r) return fail(move_failure(r.error()));
+    if (auto r = session_expunge_sets(s, std::span(&set, 1)); !r) return fail(move_failure(r.error()));
   }
   return {};
 }
@@ -241,7 +302,10 @@ Status imap_move_messages(const Account& account, std::string_view folder, std::
   if (uids.empty()) return {};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  if (auto moved = session_move_uids(*s, uids, target); !moved) return moved;
+  auto held = session_held_uids(*s, uids);
+  if (!held) return fail(held.error());
+  if (auto all = held_all(uids, *held); !all) return all;
+  if (auto moved = session_move_uids(*s, uids, target); !moved) return settle_cut_move(account, folder, uids, moved.error());
   imap_end_session(*s);
   return {};
 }

@@ -117,6 +117,39 @@ std::optional<std::string> plain_date_rfc3339(std::string_view v) {
   return rfc3339(UtcTime{secs, 0});
 }
 
+// The lowest UID the window lists; none when it lists nothing.
+std::optional<uint32_t> lowest_listed(const FolderWindow& w) {
+  std::optional<uint32_t> low;
+  for (const auto& r : w.fresh) low = std::min(low.value_or(r.uid), r.uid);
+  for (const auto& k : w.known) low = std::min(low.value_or(k.uid), k.uid);
+  return low;
+}
+
+// Cached rows older than the window are asked about too, by their flags alone: what the
+// server no longer lists there is gone, and what another client marked there shows. The
+// coverage then reaches from the lowest cached UID up.
+Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, FolderWindow& window) {
+  const auto window_low = lowest_listed(window);
+  const uint32_t cached_low = *std::min_element(cached.uids.begin(), cached.uids.end());
+  if (window_low && cached_low >= *window_low) {
+    window.covered_from = window_low;
+    return {};
+  }
+  const std::string range =
+      std::to_string(cached_low) + ":" + (window_low ? std::to_string(*window_low - 1) : std::string("*"));
+  const imap::FetchSink below = [&](imap::FetchRecord& r) {
+    // "N:*" also names the newest message when N is above it; only cached rows below the
+    // window count.
+    if (!r.uid || !cached.uids.contains(*r.uid) || (window_low && *r.uid >= *window_low)) return;
+    window.known.push_back(
+        CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
+  };
+  auto got = imap::imap_uid_fetch_each(s, range, kFlagFetchItems, below);
+  if (!got) return fail(imap_error_to_core(got.error()));
+  window.covered_from = cached_low;
+  return {};
+}
+
 }  // namespace
 
 std::string join_uids(std::span<const uint32_t> uids) {
@@ -307,7 +340,11 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
   FolderWindow window;
-  if (box->exists == 0 || limit == 0) return window;
+  if (limit == 0) return window;
+  if (box->exists == 0) {
+    window.covered_from = 1;  // an empty folder: nothing of it is left
+    return window;
+  }
   const uint32_t validity = box->uid_validity.value_or(0);
   window.uid_validity = validity;
   const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty();
@@ -368,6 +405,13 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
       if (auto st = fetch_headers(missing); !st) return fail(st.error());
     }
   }
+  if (trusted) {
+    if (auto st = flags_below_window(s, cached, window); !st) return fail(st.error());
+  } else {
+    window.covered_from = lowest_listed(window);
+  }
+  // The newest `limit` of all messages took in the first one too.
+  if (days == 0 && box->exists <= limit) window.covered_from = 1;
   if (fetched) fetched();
   sort_headers(out);
   return window;

@@ -44,10 +44,18 @@ struct CachedFolder {
 // lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
 // `goodbye` is the session's end still under way (imap_resync_headers): a sync stores the
 // window first and then lets it go; left alone, it goes with the window.
+//
+// `covered_from`: the server was asked about every UID from this one on, and each message
+// it has there that the cache holds (or is to hold) is in `fresh` or `known`; a cached row
+// at or above it in neither is gone. A window of the newest messages says so from its
+// lowest UID, or from 1 when it took in the whole folder; cached rows below the window are
+// asked about too (their flags alone), so the coverage reaches down to the lowest cached
+// UID. None: nothing is known beyond the listed UIDs themselves.
 struct FolderWindow {
   uint32_t uid_validity = 0;
   std::vector<MessageSummary> fresh;
   std::vector<CachedFlags> known;
+  std::optional<uint32_t> covered_from;
   SessionGoodbye goodbye;
 };
 

@@ -129,7 +129,15 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
 
 Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string_view account,
                              std::string_view message_id) {
-  if (auto done = return_snoozed(store, server, account, message_id); !done) return fail(done.error());
+  // Nothing snoozed under these is said, not answered as woken.
+  auto before = load_profile(store);
+  if (!before) return fail(before.error());
+  if (std::none_of(before->snoozes.begin(), before->snoozes.end(),
+                   [&](const Snooze& s) { return same_snoozed_message(s, account, message_id); }))
+    return fail(other_error("odložená správa neexistuje"));
+  auto done = return_snoozed(store, server, account, message_id);
+  if (!done) return fail(done.error());
+  if (!*done) return fail(account_missing_error());
   return load_profile(store);
 }
 

@@ -40,7 +40,9 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
                                std::string_view folder, uint32_t uid, std::string_view until,
                                const std::function<UtcTime()>& now = utc_now);
 
-// Returning a message at once: return_snoozed, its true or false not looked at, then the profile.
+// Returning a message at once: return_snoozed, then the profile. Other "odložená správa
+// neexistuje" when no Snooze has this account and Message-ID; "účet neexistuje" when no
+// account has the address.
 Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string_view account,
                              std::string_view message_id);
 

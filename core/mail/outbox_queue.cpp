@@ -40,6 +40,7 @@ CoreError outbox_entry_missing() { return other_error("správa vo fronte nie je"
 
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
   OutboxEntryClaim hold(store, id, OutboxClaim::Wait);
+  if (!hold.held()) return fail(*hold.problem());
   auto entry = outbox_find(store, id);
   if (!entry) return fail(entry.error());
   // No entry (an unknown id, or a message that left while its attempt was waited for):

@@ -1,6 +1,7 @@
 #include "mail/outbox_send.hpp"
 
 #include <sqlite3.h>
+#include <unistd.h>
 
 #include <condition_variable>
 #include <mutex>
@@ -32,6 +33,11 @@ struct Claims {
   std::set<EntryKey> in_flight;
   std::set<EntryKey> delivered;
 };
+
+// How this process names itself in a row it holds.
+std::string this_process() { return "proces " + std::to_string(::getpid()); }
+
+CoreError held_elsewhere_error() { return other_error("správu práve odosiela iný spustený Tarvion"); }
 
 Claims& claims() {
   static Claims c;
@@ -167,25 +173,40 @@ Result<OutboxAttempt> deliver(const Store& store, const EntryKey& key, OutboxIte
 
 }  // namespace
 
-OutboxEntryClaim::OutboxEntryClaim(const Store& store, int64_t id, OutboxClaim how) : key_(entry_key(store, id)) {
+OutboxEntryClaim::OutboxEntryClaim(const Store& store, int64_t id, OutboxClaim how)
+    : store_(store), key_(entry_key(store, id)) {
   Claims& c = claims();
-  std::unique_lock lock(c.mutex);
-  if (how == OutboxClaim::Skip) {
-    held_ = c.in_flight.insert(key_).second;
+  {
+    std::unique_lock lock(c.mutex);
+    if (how == OutboxClaim::Skip) {
+      if (!c.in_flight.insert(key_).second) return;
+    } else {
+      c.released.wait(lock, [&] { return !c.in_flight.contains(key_); });
+      c.in_flight.insert(key_);
+    }
+  }
+  // This process has the entry; the store says whether another process has it too.
+  auto taken = outbox_claim(store_, id, this_process());
+  if (taken && *taken) {
+    held_ = true;
     return;
   }
-  c.released.wait(lock, [&] { return !c.in_flight.contains(key_); });
-  c.in_flight.insert(key_);
-  held_ = true;
+  problem_ = taken ? held_elsewhere_error() : taken.error();
+  {
+    std::lock_guard lock(c.mutex);
+    c.in_flight.erase(key_);
+  }
+  c.released.notify_all();
 }
 
-Result<std::unique_ptr<OutboxEntryClaim>> OutboxEntryClaim::hold_new(const Store& store,
-                                                                      const std::function<Result<int64_t>()>& insert) {
+Result<std::unique_ptr<OutboxEntryClaim>> OutboxEntryClaim::hold_new(
+    const Store& store, const std::function<Result<int64_t>(std::string_view holder)>& insert) {
   std::unique_ptr<OutboxEntryClaim> hold(new OutboxEntryClaim());
+  hold->store_ = store;
   hold->key_ = entry_key(store, 0);
   Claims& c = claims();
   std::lock_guard lock(c.mutex);  // the store's lock is taken inside, never the other way round
-  auto id = insert();
+  auto id = insert(this_process());
   if (!id) return fail(id.error());
   hold->key_.second = *id;
   c.in_flight.insert(hold->key_);
@@ -195,6 +216,9 @@ Result<std::unique_ptr<OutboxEntryClaim>> OutboxEntryClaim::hold_new(const Store
 
 OutboxEntryClaim::~OutboxEntryClaim() {
   if (!held_) return;
+  // A row whose hold cannot be written away (the store closed at the exit) is let go at
+  // the next start.
+  (void)outbox_release(store_, key_.second, this_process());
   Claims& c = claims();
   {
     std::lock_guard lock(c.mutex);
@@ -206,7 +230,10 @@ OutboxEntryClaim::~OutboxEntryClaim() {
 Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim) {
   OutboxEntryClaim hold(store, id, claim);
-  if (!hold.held()) return OutboxAttempt{OutboxOutcome::Busy};
+  if (!hold.held()) {
+    if (claim == OutboxClaim::Wait && hold.problem()) return fail(*hold.problem());
+    return OutboxAttempt{OutboxOutcome::Busy};
+  }
 
   auto row = outbox_find(store, id);
   if (!row) return fail(row.error());
@@ -257,9 +284,9 @@ Result<OutboxAttempt> send_recorded(const Store& store, const Account& account, 
   entry.send_at = rfc3339(services.now()).value_or(rfc3339_now());
   entry.message = serialize_outgoing(message);
   entry.status = kOutboxSending;
-  auto hold = OutboxEntryClaim::hold_new(store, [&] {
+  auto hold = OutboxEntryClaim::hold_new(store, [&](std::string_view holder) {
     return outbox_insert_sending(store, entry.account_id, entry.message, entry.sent_folder, entry.send_at,
-                                 built->message_id, built->bytes);
+                                 built->message_id, built->bytes, holder);
   });
   if (!hold) return fail(hold.error());
   entry.id = (*hold)->key().second;
@@ -268,6 +295,7 @@ Result<OutboxAttempt> send_recorded(const Store& store, const Account& account, 
 
 Result<OutboxAttempt> keep_as_sent(const Store& store, int64_t id, const OutboxSendServices& services) {
   OutboxEntryClaim hold(store, id, OutboxClaim::Wait);
+  if (!hold.held()) return fail(*hold.problem());
   auto row = outbox_find(store, id);
   if (!row) return fail(row.error());
   if (!*row) return fail(other_error("správa vo fronte nie je"));

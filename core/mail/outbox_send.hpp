@@ -66,9 +66,10 @@ struct OutboxAttempt {
   std::optional<std::string> note;
 };
 
-// The process's hold on one entry, for as long as the object lives. Taking an entry back
-// (cancel) holds it too, so that it never answers a message for editing while that
-// message is on its way to the server.
+// The process's hold on one entry, for as long as the object lives: in this process's
+// memory (an attempt of its own is waited for) and in the entry's row (another process's
+// attempt is not taken over). Taking an entry back (cancel) holds it too, so that it
+// never answers a message for editing while that message is on its way to the server.
 class OutboxEntryClaim {
  public:
   OutboxEntryClaim(const Store& store, int64_t id, OutboxClaim how);
@@ -77,17 +78,24 @@ class OutboxEntryClaim {
   OutboxEntryClaim& operator=(const OutboxEntryClaim&) = delete;
   // Runs `insert`, which answers a new row's id, and holds that row from the moment it
   // exists, so that no pass finds it unheld.
-  static Result<std::unique_ptr<OutboxEntryClaim>> hold_new(const Store& store,
-                                                             const std::function<Result<int64_t>()>& insert);
-  // false only for Skip when another attempt holds the entry.
+  // `insert` is given the holder to write into the row.
+  static Result<std::unique_ptr<OutboxEntryClaim>> hold_new(
+      const Store& store, const std::function<Result<int64_t>(std::string_view holder)>& insert);
+  // false for Skip when another attempt of this process holds the entry, and whenever
+  // problem() says why.
   bool held() const { return held_; }
+  // Not held because another process holds the row (Other "správu práve odosiela iný
+  // spustený Tarvion"), or the store's error writing the hold.
+  const std::optional<CoreError>& problem() const { return problem_; }
   // The database file and the row id.
   const std::pair<std::string, int64_t>& key() const { return key_; }
 
  private:
   OutboxEntryClaim() = default;
+  Store store_;
   std::pair<std::string, int64_t> key_;
   bool held_ = false;
+  std::optional<CoreError> problem_;
 };
 
 // Failures, each also written into the row as a counted attempt ("chyba", error text,

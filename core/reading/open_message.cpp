@@ -58,12 +58,12 @@ Result<MessageDetail> open_message(const Store& store, MailServer& server, std::
   const ContentSignals signals = kept_signals ? *kept_signals : content_signals(risk_facts(*detail, false));
   std::optional<KeptReading> keep;
   if (auto text = content_signals_text(signals); text && !digest.empty()) keep = KeptReading{digest, std::move(*text)};
-  if (auto st = body_put(store, account_id, folder, uid, stored_html, detail->text, joined_attachment_names(*detail),
-                         keep);
-      !st) {
-    return std::unexpected(st.error());
-  }
-  if (auto st = set_seen_local(store, account_id, folder, uid, true); !st) return std::unexpected(st.error());
+  // The message is read from the server already: a cache that cannot be written (a full
+  // disk) is said beside it, never in its place.
+  Status cached = body_put(store, account_id, folder, uid, stored_html, detail->text,
+                           joined_attachment_names(*detail), keep);
+  if (cached) cached = set_seen_local(store, account_id, folder, uid, true);
+  if (!cached) detail->cache_notice = "nepodarilo sa uložiť do cache: " + core_error_display(cached.error());
 
   auto profile = load_profile(store);
   if (!profile) return detail;

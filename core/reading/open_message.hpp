@@ -1,6 +1,7 @@
 // Opening one message: always the whole source from the server, marking it seen there;
 // the cleaned body cached for local search, the cached header marked seen, and the
-// spam verdict with the user's threshold.
+// spam verdict with the user's threshold. A cache that cannot be written (a full disk)
+// does not fail the reading: the message comes with its cache_notice.
 #pragma once
 
 #include <cstdint>

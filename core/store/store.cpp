@@ -134,6 +134,7 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE bodies ADD COLUMN kept_signals TEXT",
     "ALTER TABLE outbox ADD COLUMN message_id TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE outbox ADD COLUMN bajty TEXT",
+    "ALTER TABLE outbox ADD COLUMN drzitel TEXT NOT NULL DEFAULT ''",
 };
 
 // A read-only connection of its own (the searches', the lists'); none for a database that a second connection cannot

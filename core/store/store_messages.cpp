@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "store/db_row.hpp"
@@ -179,7 +180,12 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
 Status reconcile_folder(const Store& store, std::string_view account_id, std::string_view folder,
                         std::span<const uint32_t> server_uids, bool complete) {
   if (server_uids.empty()) return delete_folder_local(store, account_id, folder);
-  int64_t floor = complete ? 0 : *std::min_element(server_uids.begin(), server_uids.end());
+  return drop_unlisted(store, account_id, folder, server_uids,
+                       complete ? 0 : *std::min_element(server_uids.begin(), server_uids.end()));
+}
+
+Status drop_unlisted(const Store& store, std::string_view account_id, std::string_view folder,
+                     std::span<const uint32_t> server_uids, uint32_t from_uid) {
   // The vanished rows are found here rather than by "uid NOT IN (…every listed uid…)":
   // SQLite parsed that list and built a table of it for each of the two tables, which
   // cost more than the whole header write, while usually nothing at all has vanished.
@@ -188,7 +194,7 @@ Status reconcile_folder(const Store& store, std::string_view account_id, std::st
   for (const char* table : {"messages", "bodies"}) {
     auto st = lk->prepare(std::string("SELECT uid FROM ") + table + " WHERE " + kFolderWhere + " AND uid >= ?3");
     if (!st) return fail(st.error());
-    if (auto b = st->bind_all(account_id, folder, floor); !b) return fail(b.error());
+    if (auto b = st->bind_all(account_id, folder, int64_t{from_uid}); !b) return fail(b.error());
     auto uids = db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
       db::RowReader r(row);
       uint32_t uid = r.u32(0);
@@ -244,16 +250,35 @@ Status update_flags(const Store& store, std::string_view account_id, std::string
                     std::span<const CachedFlags> flags) {
   if (flags.empty()) return {};
   auto lk = store.lock();
+  // The folder's flags are read in one pass and only the rows that differ are written: a
+  // re-sync brings the flags of every cached row, and nearly all of them are unchanged; a
+  // statement for each row cost several times the read.
+  std::unordered_map<uint32_t, std::pair<bool, bool>> held;
+  {
+    auto st = lk->prepare("SELECT uid, seen, flagged FROM messages WHERE " + std::string(kFolderWhere));
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
+    for (;;) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      held[static_cast<uint32_t>(st->int64(0))] = {st->int64(1) != 0, st->int64(2) != 0};
+    }
+  }
+  std::vector<const CachedFlags*> changed;
+  for (const CachedFlags& f : flags) {
+    auto at = held.find(f.uid);
+    if (at != held.end() && at->second != std::pair(f.seen, f.flagged)) changed.push_back(&f);
+  }
+  if (changed.empty()) return {};
   CacheCommits relaxed(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
-  auto st = lk->prepare(
-      "UPDATE messages SET seen=?4, flagged=?5 WHERE account_id=?1 AND folder=?2 AND uid=?3 AND "
-      "(seen IS NOT ?4 OR flagged IS NOT ?5)");
+  auto st = lk->prepare("UPDATE messages SET seen=?4, flagged=?5 WHERE account_id=?1 AND folder=?2 AND uid=?3");
   if (!st) return fail(st.error());
-  for (const CachedFlags& f : flags) {
+  for (const CachedFlags* f : changed) {
     st->reset();
-    if (auto b = st->bind_all(account_id, folder, f.uid, f.seen, f.flagged); !b) return fail(b.error());
+    if (auto b = st->bind_all(account_id, folder, f->uid, f->seen, f->flagged); !b) return fail(b.error());
     if (auto r = st->run(); !r) return fail(r.error());
   }
   return tx->commit();

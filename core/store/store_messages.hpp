@@ -38,6 +38,10 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
 // the lowest listed one are removed. An empty list removes the whole folder.
 Status reconcile_folder(const Store& store, std::string_view account_id, std::string_view folder,
                         std::span<const uint32_t> server_uids, bool complete);
+// Removes the cached messages (and bodies) at or above `from_uid` that the server did not
+// list: the sync asked about every UID from there on. Nothing listed removes them all.
+Status drop_unlisted(const Store& store, std::string_view account_id, std::string_view folder,
+                     std::span<const uint32_t> server_uids, uint32_t from_uid);
 // Keeps the folder's UIDVALIDITY (0 does nothing). When a different one was kept, the
 // folder's cached rows and bodies (and with them their search-index entries) are dropped
 // first, in the same transaction; answers whether they were.

@@ -50,14 +50,37 @@ Result<std::optional<OutboxItem>> outbox_find(const Store& store, int64_t id) {
 
 Result<int64_t> outbox_insert_sending(const Store& store, std::string_view account_id, std::string_view message,
                                       const std::optional<std::string>& sent_folder, std::string_view send_at,
-                                      std::string_view message_id, std::string_view bytes) {
+                                      std::string_view message_id, std::string_view bytes, std::string_view holder) {
   auto lk = store.lock();
   auto r = lk->execute(
-      "INSERT INTO outbox (account_id, message, sent_folder, send_at, status, message_id, bajty) "
-      "VALUES (?1,?2,?3,?4,?5,?6,?7)",
-      account_id, message, sent_folder, send_at, kOutboxSending, message_id, bytes);
+      "INSERT INTO outbox (account_id, message, sent_folder, send_at, status, message_id, bajty, drzitel) "
+      "VALUES (?1,?2,?3,?4,?5,?6,?7,?8)",
+      account_id, message, sent_folder, send_at, kOutboxSending, message_id, bytes, holder);
   if (!r) return fail(r.error());
   return lk->last_insert_rowid();
+}
+
+Result<bool> outbox_claim(const Store& store, int64_t id, std::string_view holder) {
+  auto lk = store.lock();
+  auto taken = lk->execute("UPDATE outbox SET drzitel=?2 WHERE id=?1 AND (drzitel='' OR drzitel=?2)", id, holder);
+  if (!taken) return fail(taken.error());
+  if (*taken > 0) return true;
+  auto st = lk->prepare("SELECT 1 FROM outbox WHERE id=?1");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind(1, id); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  return !*row;
+}
+
+Status outbox_release(const Store& store, int64_t id, std::string_view holder) {
+  auto lk = store.lock();
+  return db::done(lk->execute("UPDATE outbox SET drzitel='' WHERE id=?1 AND drzitel=?2", id, holder));
+}
+
+Status outbox_release_claims(const Store& store) {
+  auto lk = store.lock();
+  return db::done(lk->execute("UPDATE outbox SET drzitel='' WHERE drzitel<>''"));
 }
 
 Status outbox_mark_sending(const Store& store, int64_t id, std::string_view message_id, std::string_view bytes) {

@@ -10,6 +10,11 @@
 // A send whose outcome nobody knows is "možno odoslaná" and waits for the user; a
 // server's final refusal is "odmietnutá" and is not tried again on its own. Both columns
 // came later: an older store gains them empty.
+//
+// An attempt holds its row by writing its process into `drzitel` (empty: nobody holds
+// it), so that the hold reaches every process on the file, not only the one that took it.
+// Only one process runs on a data directory; a hold left by one that ended is let go when
+// the next one starts.
 #pragma once
 
 #include <cstdint>
@@ -58,9 +63,17 @@ Result<std::vector<OutboxItem>> outbox_rows(const Store& store);
 Result<std::optional<OutboxItem>> outbox_find(const Store& store, int64_t id);
 // A message handed to the server now (sending at once): the row is born "odosiela sa"
 // with its Message-ID and bytes, due at send_at.
+// The row is held by `holder` from its first moment.
 Result<int64_t> outbox_insert_sending(const Store& store, std::string_view account_id, std::string_view message,
                                       const std::optional<std::string>& sent_folder, std::string_view send_at,
-                                      std::string_view message_id, std::string_view bytes);
+                                      std::string_view message_id, std::string_view bytes, std::string_view holder);
+// Holds the row for `holder`: false when another holder has it. A missing row is held by
+// nobody and answers true (the attempt then finds no row).
+Result<bool> outbox_claim(const Store& store, int64_t id, std::string_view holder);
+// Lets go of the row, when `holder` has it.
+Status outbox_release(const Store& store, int64_t id, std::string_view holder);
+// Lets go of every row: at a start, when no other process can hold any.
+Status outbox_release_claims(const Store& store);
 // "odosiela sa" with the Message-ID and the bytes about to go out.
 Status outbox_mark_sending(const Store& store, int64_t id, std::string_view message_id, std::string_view bytes);
 // A new state and its explanation; the attempt count and send time stay.

@@ -269,6 +269,37 @@ TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
   EXPECT_FALSE(*body_get(store, a.id, "INBOX", 8));
 }
 
+// A cache that cannot be written (a full disk) does not keep the message from being read:
+// it is shown, with a notice, whether the body write or the seen mark fails.
+TEST_F(MailboxCommands, GetMessageReadsWhenTheCacheCannotBeWritten) {
+  auto a = add();
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{header(7, "2024-01-01T00:00:00+00:00")}));
+  fake.detail.from = "Jana <jana@example.test>";
+  fake.detail.html = "<p>Ahoj</p>";
+  for (const char* trigger : {"CREATE TRIGGER plny BEFORE INSERT ON bodies BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END",
+                              "CREATE TRIGGER plny BEFORE UPDATE ON messages BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END"}) {
+    SCOPED_TRACE(trigger);
+    {
+      auto lk = store.lock();
+      ASSERT_TRUE(lk->exec_batch("DROP TRIGGER IF EXISTS plny"));
+      ASSERT_TRUE(lk->exec_batch(trigger));
+    }
+    auto d = open_message(store, fake, a.id, "INBOX", 7);
+    ASSERT_TRUE(d) << core_error_display(d.error());
+    EXPECT_EQ(d->html, "<p>Ahoj</p>");
+    const auto j = nlohmann::ordered_json(*d);
+    ASSERT_TRUE(j.contains("cache_upozornenie")) << j.dump();
+    EXPECT_TRUE(j["cache_upozornenie"].get<std::string>().starts_with("nepodarilo sa uložiť do cache")) << j.dump();
+  }
+  {
+    auto lk = store.lock();
+    ASSERT_TRUE(lk->exec_batch("DROP TRIGGER plny"));
+  }
+  auto fine = open_message(store, fake, a.id, "INBOX", 7);
+  ASSERT_TRUE(fine);
+  EXPECT_FALSE(nlohmann::ordered_json(*fine).contains("cache_upozornenie"));
+}
+
 // The spam answer of get_message: null when the verdict has neither points nor reasons,
 // an object of skore, prah, dovody (in that order) otherwise, even at zero points.
 TEST_F(MailboxCommands, GetMessageSpamAnswerIsNullOnlyWithoutPointsAndReasons) {

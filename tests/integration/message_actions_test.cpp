@@ -100,7 +100,7 @@ struct MessageActionsThroughDispatch : testing::TlsFixture {
   }
 };
 
-TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveLeavesTheCache) {
+TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveTakesItsRowAlong) {
   ok("sync_folder", Json{{"accountId", id}, {"folder", "INBOX"}});
   EXPECT_EQ(ok("set_seen", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", 1}, {"seen", true}}), Json(nullptr));
   EXPECT_EQ(search("INBOX", "SEEN"), std::set<uint32_t>{1});
@@ -120,7 +120,12 @@ TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveLeavesTheC
             Json(nullptr));
   EXPECT_EQ(count("Archive"), 1u);
   EXPECT_EQ(count("INBOX"), 2u);
-  EXPECT_EQ(folder_messages(*store, id, "INBOX", 10)->size(), 3u);
+  EXPECT_EQ(folder_messages(*store, id, "INBOX", 10)->size(), 2u);  // gone from the list at once
+  // A UID the folder does not hold (moved already) is said, and nothing is moved.
+  auto again = call("move_message", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", 3}, {"target", "Archive"}});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "IMAP: správa na serveri neexistuje");
+  EXPECT_EQ(count("Archive"), 1u);
 
   auto missing = call("set_seen", Json{{"accountId", id}, {"folder", "Nie je"}, {"uid", 1}, {"seen", true}});
   ASSERT_FALSE(missing);

@@ -311,7 +311,7 @@ TEST_F(OutboxAgainstSmtp, ARowLeftOnItsWayIsLookedForNotSentAgain) {
   m.html = "<p>Ahoj</p>";
   auto left = [&](const std::string& message_id) {
     return *outbox_insert_sending(store, account, serialize_outgoing(m), std::nullopt, "2026-12-15T20:00:00+00:00",
-                                  message_id, "bajty " + message_id);
+                                  message_id, "bajty " + message_id, "");
   };
   int64_t unknown = left("<a@example.sk>");
   int64_t went = left("<b@example.sk>");

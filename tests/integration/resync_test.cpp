@@ -1,11 +1,14 @@
 // A folder synced again after another client changed it, against a real Dovecot and a real
 // Cyrus, through the dispatch: the re-sync takes only flags for what is cached, yet a flag
 // set or cleared elsewhere, a message deleted elsewhere and a new message all show, by
-// position and within a date window alike.
+// position and within a date window alike; in a folder larger than the page, below the
+// newest window too.
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <cstdio>
 #include <map>
+#include <optional>
 
 #include "app.hpp"
 #include "app_calls.hpp"
@@ -34,19 +37,20 @@ std::map<int, std::string> rows_of(const Json& answer) {
   return out;
 }
 
-struct Resync : ::testing::TestWithParam<const char*> {
+// A peer whose INBOX is seeded by the test, the program's commands on a store of its own,
+// and another client's commands on the same folder.
+template <class Param>
+struct PeerInbox : ::testing::TestWithParam<Param> {
   testing::TempDir data{"resync-data"};
   testing::TempDir seed{"resync-seed"};
   std::unique_ptr<testing::Peer> server;
   App app{shell::build_app_config()};
   std::string account;
 
-  void SetUp() override {
+  // Called under ASSERT_NO_FATAL_FAILURE, once the seed is written.
+  void start(const char* peer) {
     vault_use_backend(std::make_shared<MemoryCredentials>());
-    for (int n = 1; n <= 4; ++n)
-      std::ofstream(seed.path() / ("0" + std::to_string(n) + ".eml"), std::ios::binary)
-          << message("Sprava" + std::to_string(n));
-    server = std::make_unique<testing::Peer>(GetParam(), "'" + seed.path().string() + "'");
+    server = std::make_unique<testing::Peer>(peer, "'" + seed.path().string() + "'");
     ASSERT_TRUE(server->ok());
     ::setenv("SSL_CERT_FILE", server->get("CA_FILE").c_str(), 1);
     app.manage(AppState{*open_store(data.path() / "tarvion.sqlite")});
@@ -58,18 +62,27 @@ struct Resync : ::testing::TestWithParam<const char*> {
     server.reset();
     ::unsetenv("SSL_CERT_FILE");
   }
-
-  std::map<int, std::string> sync() {
-    auto rows = call_command(app, "sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
-    EXPECT_TRUE(rows) << rows.error().text;
-    return rows ? rows_of(*rows) : std::map<int, std::string>{};
-  }
   // Another client's commands, each expected to succeed.
   void elsewhere(const std::vector<std::string>& commands) {
     auto s = dovecot_login(*server);
     ASSERT_TRUE(s);
     ASSERT_TRUE(imap::imap_select(*s, "INBOX"));
     for (const std::string& c : commands) ASSERT_TRUE(imap::imap_command(*s, c)) << c;
+  }
+};
+
+struct Resync : PeerInbox<const char*> {
+  void SetUp() override {
+    for (int n = 1; n <= 4; ++n)
+      std::ofstream(seed.path() / ("0" + std::to_string(n) + ".eml"), std::ios::binary)
+          << message("Sprava" + std::to_string(n));
+    ASSERT_NO_FATAL_FAILURE(start(GetParam()));
+  }
+
+  std::map<int, std::string> sync() {
+    auto rows = call_command(app, "sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
+    EXPECT_TRUE(rows) << rows.error().text;
+    return rows ? rows_of(*rows) : std::map<int, std::string>{};
   }
   void append(const std::string& subject) {
     auto s = dovecot_login(*server);
@@ -106,6 +119,88 @@ TEST_P(Resync, ChangesByAnotherClientShow) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Resync, ::testing::Values("dovecot", "cyrus"));
+
+// A folder larger than the page, synced whole once, then changed by another client below
+// the newest window as well as inside it: after the next sync with the usual page the
+// cache holds exactly what the server has, UID by UID and flag by flag.
+struct LargeCase {
+  const char* name;
+  int messages;
+  uint32_t first_limit;  // the first sync's limit, which takes in the whole folder
+  std::vector<std::string> elsewhere;
+};
+
+struct ResyncLarge : PeerInbox<LargeCase> {
+  void SetUp() override {
+    for (int n = 1; n <= GetParam().messages; ++n) {
+      char name[32];
+      // Some read, some starred, most unread, as an inbox is.
+      std::snprintf(name, sizeof name, "%05d.eml%s", n, n % 7 == 0 ? ":2,S" : n % 11 == 0 ? ":2,F" : "");
+      std::ofstream(seed.path() / name, std::ios::binary) << message("Sprava" + std::to_string(n));
+    }
+    ASSERT_NO_FATAL_FAILURE(start("dovecot"));
+  }
+
+  void sync(std::optional<uint32_t> limit) {
+    Json args{{"accountId", account}, {"folder", "INBOX"}};
+    if (limit) args["limit"] = *limit;
+    auto rows = call_command(app, "sync_folder", args);
+    ASSERT_TRUE(rows) << rows.error().text;
+  }
+  // UID -> "seen", "flagged", both or neither, as the cache holds the folder.
+  std::map<uint32_t, std::string> cached() {
+    auto rows = call_command(app, "cached_headers", Json{{"accountId", account}, {"folder", "INBOX"}, {"limit", 100000}});
+    EXPECT_TRUE(rows) << rows.error().text;
+    std::map<uint32_t, std::string> out;
+    if (rows)
+      for (const Json& r : *rows)
+        out[r["uid"].get<uint32_t>()] =
+            std::string(r["seen"].get<bool>() ? "seen " : "") + (r["flagged"].get<bool>() ? "flagged" : "");
+    return out;
+  }
+  // The same as another client reads it from the server.
+  std::map<uint32_t, std::string> on_server() {
+    std::map<uint32_t, std::string> out;
+    auto s = dovecot_login(*server);
+    EXPECT_TRUE(s);
+    if (!s || !imap::imap_select(*s, "INBOX")) return out;
+    auto has = [](const imap::FetchRecord& r, imap::ImapFlag::Kind k) {
+      for (const auto& f : r.flags)
+        if (f.kind == k) return true;
+      return false;
+    };
+    auto got = imap::session_fetch_each(*s, "1:*", "(UID FLAGS)", [&](imap::FetchRecord& r) {
+      if (r.uid)
+        out[*r.uid] = std::string(has(r, imap::ImapFlag::Kind::Seen) ? "seen " : "") +
+                      (has(r, imap::ImapFlag::Kind::Flagged) ? "flagged" : "");
+    });
+    EXPECT_TRUE(got);
+    return out;
+  }
+};
+
+TEST_P(ResyncLarge, TheCacheEqualsTheServerAfterExpungesBelowTheWindow) {
+  const LargeCase& c = GetParam();
+  ASSERT_NO_FATAL_FAILURE(sync(c.first_limit));
+  ASSERT_EQ(cached().size(), static_cast<size_t>(c.messages));
+  ASSERT_NO_FATAL_FAILURE(elsewhere(c.elsewhere));
+  ASSERT_NO_FATAL_FAILURE(sync(std::nullopt));
+  const auto server_rows = on_server();
+  ASSERT_FALSE(server_rows.empty());
+  EXPECT_EQ(cached(), server_rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Folders, ResyncLarge,
+    ::testing::Values(
+        LargeCase{"f150", 150, 1000,
+                  {"UID STORE 1:5 +FLAGS (\\Deleted)", "UID STORE 70 +FLAGS (\\Deleted)", "EXPUNGE",
+                   "UID STORE 20 +FLAGS (\\Seen)", "UID STORE 140 +FLAGS (\\Flagged)"}},
+        LargeCase{"f5000", 5000, 5000,
+                  {"UID STORE 1:5 +FLAGS (\\Deleted)", "UID STORE 2000:2010 +FLAGS (\\Deleted)",
+                   "UID STORE 4990 +FLAGS (\\Deleted)", "EXPUNGE", "UID STORE 100 +FLAGS (\\Flagged)",
+                   "UID STORE 14 -FLAGS (\\Seen)", "UID STORE 4500 +FLAGS (\\Seen)"}}),
+    [](const ::testing::TestParamInfo<LargeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
 }  // namespace tarvion::app

@@ -92,6 +92,8 @@ class Program {
   Program& operator=(const Program&) = delete;
 
   bool ok() const { return !token_.empty(); }
+  // http://127.0.0.1:PORT
+  const std::string& base() const { return base_; }
 
   Reply call(const std::string& cmd, const json::Value& args) const {
     http::Request r;

@@ -11,6 +11,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <memory>
 #include <string>
 
 #include <gtk/gtk.h>
@@ -284,6 +285,24 @@ TEST(Start, BrowserModePrintsItsAddress) {
   auto token = o.out.find("/#token=");
   ASSERT_NE(token, std::string::npos);
   EXPECT_EQ(o.out.size() - token - 8, 65u);  // 64 hex digits and the line end
+}
+
+// One process per data directory: a second start on it says so, with the running one's
+// address, and ends without opening the store; once the first has ended a start works.
+TEST(Start, ASecondStartOnTheSameDataSaysTarvionRuns) {
+  TempDir tmp("twice");
+  const std::string data = (tmp / "data").string();
+  auto first = std::make_unique<Program>(std::map<std::string, std::string>{{"XDG_DATA_HOME", data}}, tmp / "log");
+  ASSERT_TRUE(first->ok()) << slurp(tmp / "log");
+  Outcome second = run("timeout 60 env XDG_DATA_HOME='" + data + "' '" + kProgram + "' --serve --port 0", tmp.path());
+  EXPECT_EQ(second.exit_code, 1) << second.out << second.err;
+  EXPECT_NE(second.err.find("Tarvion už beží"), std::string::npos) << second.err;
+  EXPECT_NE(second.err.find(first->base() + "/"), std::string::npos) << second.err;
+  EXPECT_EQ(second.err.find("token"), std::string::npos) << second.err;
+  EXPECT_EQ(first->stop(), 0);
+  first.reset();
+  Program again({{"XDG_DATA_HOME", data}}, tmp / "log");
+  EXPECT_TRUE(again.ok()) << slurp(tmp / "log");
 }
 
 // ---- closing the window lets the page send what it holds --------------------------------

@@ -133,8 +133,10 @@ TEST_F(SnoozeAgainstDovecot, WakeBringsItBackAtOnce) {
   ASSERT_TRUE(p) << p.error().text;
   EXPECT_TRUE((*p)["snoozes"].empty());
   EXPECT_EQ(on_server("INBOX"), std::make_tuple(1u, false, true));
-  // Nothing left to wake: the profile all the same.
-  EXPECT_TRUE(call("snooze_wake", Json{{"account", "éva.tarvion@example.test"}, {"messageId", "porada-1@example.test"}}));
+  // Nothing left to wake: said, not answered as woken.
+  auto again = call("snooze_wake", Json{{"account", "éva.tarvion@example.test"}, {"messageId", "porada-1@example.test"}});
+  ASSERT_FALSE(again);
+  EXPECT_EQ(again.error(), "odložená správa neexistuje");
 }
 
 // Message-IDs that no quoted string of plain characters carries, each through snooze and

@@ -56,16 +56,22 @@ TEST_F(MessageActions, OneMessageCommandsAndWhatTheyLeaveInTheCache) {
   ASSERT_TRUE(set_seen(store, fake, a.id, "INBOX", 404, false));  // no cached row: no error
   ASSERT_TRUE(set_flagged(store, fake, a.id, "INBOX", 5, true));
   EXPECT_FALSE(rows(a.id, "INBOX")[0].flagged);  // the next sync brings it
+  cache(a.id, "INBOX", {6});
+  fake.failures["move"] = "spojenie zlyhalo";
+  ASSERT_FALSE(move_message(store, fake, a.id, "INBOX", 6, "Archive"));
+  fake.failures.clear();
   ASSERT_TRUE(move_message(store, fake, a.id, "INBOX", 5, "Archive"));
-  EXPECT_EQ(rows(a.id, "INBOX").size(), 1u);
+  // The moved row leaves the folder's list at once; the one the server did not move stays.
+  ASSERT_EQ(rows(a.id, "INBOX").size(), 1u);
+  EXPECT_EQ(rows(a.id, "INBOX")[0].uid, 6u);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"seen INBOX 5 on", "seen INBOX 404 off", "flag INBOX 5 on",
-                                                  "move INBOX 5 -> Archive"}));
+                                                  "move INBOX 6 -> Archive", "move INBOX 5 -> Archive"}));
 
   fake.failures["seen"] = "spojenie zlyhalo";
-  auto failed = set_seen(store, fake, a.id, "INBOX", 5, false);
+  auto failed = set_seen(store, fake, a.id, "INBOX", 6, true);
   ASSERT_FALSE(failed);
   EXPECT_EQ(core_error_display(failed.error()), "IMAP: spojenie zlyhalo");
-  EXPECT_TRUE(rows(a.id, "INBOX")[0].seen);
+  EXPECT_FALSE(rows(a.id, "INBOX")[0].seen);
   EXPECT_EQ(core_error_display(set_flagged(store, fake, "nikto", "INBOX", 5, true).error()), "účet neexistuje");
 }
 

@@ -43,6 +43,7 @@ std::optional<ImapAnswer> mailutils_like(std::string_view command, bool answer_l
     std::string_view box = command.substr(7, command.find(" (") - 7);
     return ok("* STATUS " + std::string(box) + " (UNSEEN 1 MESSAGES 3)\r\n");
   }
+  if (command.starts_with("UID SEARCH UID ")) return ok("* SEARCH 5 6\r\n");
   if (command.starts_with("UID SEARCH")) return ok("* SEARCH 5\r\n");
   if (command.find("FETCH") != std::string_view::npos)
     return ok("* 1 FETCH (UID 5 FLAGS (\\Seen) RFC822.SIZE " + std::to_string(kMessage.size()) +
@@ -192,6 +193,47 @@ TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
   t.operation = std::chrono::hours(24 * 365);
   auto fine = imap_sync_headers(a, "INBOX", 100, 0, t);
   EXPECT_TRUE(fine) << core_error_display(fine.error());
+}
+
+// A move whose answer never came: the folder is looked at again before anything is said.
+// Moved before the cut is a move; still there is the cut; a message the folder does not
+// hold is said as such before any move is asked for.
+TEST_F(ImapServerQuirks, AMoveCutShortIsLookedForInItsFolder) {
+  struct Case {
+    const char* name;
+    bool present;        // the folder holds UID 5 before the move
+    bool move_then_cut;  // the server moves it and the connection drops before its OK
+    std::string error;   // empty: the move succeeded
+  } cases[] = {
+      {"moved, then cut", true, true, ""},
+      {"cut before the move", true, false, "IMAP: spojenie so serverom sa prerušilo"},
+      {"no such message", false, false, "IMAP: správa na serveri neexistuje"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto moved = std::make_shared<std::atomic<bool>>(false);
+    Account a = serve([&c, moved](std::string_view command) -> std::optional<ImapAnswer> {
+      if (command.starts_with("SELECT")) return ImapAnswer{"* 3 EXISTS\r\n* OK [UIDVALIDITY 7] valid\r\n"};
+      if (command.starts_with("UID SEARCH"))
+        return ImapAnswer{c.present && !*moved ? "* SEARCH 5\r\n" : "* SEARCH\r\n"};
+      if (command.starts_with("UID MOVE")) {
+        if (c.move_then_cut) *moved = true;
+        return ImapAnswer{"", "", true};
+      }
+      return std::nullopt;
+    });
+    ImapMailServer imap;
+    const std::string got = status_text(imap.move_message(a, "INBOX", 5, "Archiv"));
+    if (c.error.empty())
+      EXPECT_EQ(got, "");
+    else
+      EXPECT_TRUE(got.starts_with(c.error)) << got;
+    bool asked_move = false;
+    for (const std::string& line : heard_->taken()) asked_move = asked_move || line.find("UID MOVE") != std::string::npos;
+    EXPECT_EQ(asked_move, c.present);
+    server_.reset();
+    heard_ = std::make_shared<testing::ImapHeard>();
+  }
 }
 
 }  // namespace

@@ -253,5 +253,29 @@ TEST_F(Returning, OutcomesWithoutAMove) {
   EXPECT_TRUE(snoozes().empty());
 }
 
+// Waking at once what is not snoozed is said, and the server is not asked.
+TEST_F(Returning, WakingAnUnknownSnoozeOrAccountIsAnError) {
+  record("éva.nováková@firma.sk", "m4@x", "");
+  struct Case {
+    const char* account;
+    const char* message_id;
+    const char* error;
+  } cases[] = {
+      {"éva.nováková@firma.sk", "nikdy@x", "odložená správa neexistuje"},
+      {"eva.novakova@firma.sk", "m4@x", "odložená správa neexistuje"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message_id);
+    auto woken = wake_snoozed(store, fake, c.account, c.message_id);
+    ASSERT_FALSE(woken);
+    EXPECT_EQ(core_error_display(woken.error()), c.error);
+  }
+  EXPECT_TRUE(fake.calls.empty());
+  EXPECT_EQ(snoozes().size(), 1u);
+  fake.snoozed["m4@x"] = 3;
+  ASSERT_TRUE(wake_snoozed(store, fake, "éva.nováková@firma.sk", "m4@x"));
+  EXPECT_TRUE(snoozes().empty());
+}
+
 }  // namespace
 }  // namespace tarvion

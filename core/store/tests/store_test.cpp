@@ -48,7 +48,7 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
   EXPECT_EQ(column_names(*s, "contacts"),
             (Names{"id", "source", "name", "email", "phone", "company", "position", "updated_at"}));
   EXPECT_EQ(column_names(*s, "outbox"), (Names{"id", "account_id", "message", "sent_folder", "send_at", "status",
-                                                "error", "pokusy", "created_at", "message_id", "bajty"}));
+                                                "error", "pokusy", "created_at", "message_id", "bajty", "drzitel"}));
   EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
                          "AND name LIKE 'idx_%' ORDER BY name)"),
             "idx_contacts_email,idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_date");

@@ -115,9 +115,30 @@ describe('bulk actions', () => {
     mb.openMessage(mb.shown.value[0])
     mb.onPick(mb.openKey.value!, false)
     await b.bulk('archive')
-    expect(toasts).toEqual(['Priečinok Archív chýba.'])
+    expect(toasts).toEqual(['Archivovanie zlyhalo: Priečinok Archív chýba.'])
     expect(mb.rows.value).toHaveLength(4)
     expect(mb.selection.value.size).toBe(1)
+  })
+
+  it('a move that fails after its rows left brings them back and says which action failed', async () => {
+    fake.answers.bulk = new Error('server je zo siete nedostupný')
+    const { mb } = await window_at()
+    let pending: (() => unknown) | null = null
+    const b = useBulk(mb, {
+      toast: (t) => toasts.push(t),
+      confirm: (c) => asked.push(c),
+      title: () => 'INBOX',
+      defer: (text, run, leave) => {
+        toasts.push(text)
+        leave()
+        pending = run
+      },
+    })
+    await b.bulk('archive', [mb.shown.value[1]])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([4, 2, 1])
+    await pending!()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([4, 3, 2, 1])
+    expect(toasts).toEqual(['Archivované: 1', 'Archivovanie zlyhalo: server je zo siete nedostupný'])
   })
 
   it('quiet moves say nothing (the undo toast speaks for them)', async () => {

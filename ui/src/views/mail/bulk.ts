@@ -4,6 +4,7 @@
 // folder lives here too, since it is the same kind of step over the open view.
 
 import { api } from '../../lib/api'
+import { bulk_failed_text, put_back } from '../../lib/bulk_failure'
 import { error_text } from '../../lib/invoke'
 import {
   BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, folder_with_role, message_key, refs_of,
@@ -81,6 +82,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
   }
 
   async function runBulk(act: BulkAction, targets: ListRow[], quiet: boolean) {
+    const view = mb.viewKey.value
     const msgs = expand(targets)
     const ids = [...new Set(msgs.map((m) => m.account_id))]
     try {
@@ -106,7 +108,10 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       mb.clearSelection()
       reloadFolders(ids)
     } catch (e) {
-      host.toast(error_text(e))
+      // A move held for its undo time (or swiped) left the list before the server was asked:
+      // its rows come back, since the mail is still where it was.
+      if (LEAVING.has(act) && mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, msgs)
+      host.toast(bulk_failed_text(act, error_text(e)))
     }
   }
 

@@ -20,6 +20,8 @@ export interface OpenMessageHost {
   /** What else starts afresh with each load (menus, the AI card, the thread). */
   reset: () => void
   addContact: (preset: { name: string; email: string }, known: () => void) => void
+  /** A word beside the shown message (its copy could not be kept in the cache). */
+  notice?: (text: string) => void
 }
 
 export function useOpenMessage(host: OpenMessageHost) {
@@ -49,6 +51,7 @@ export function useOpenMessage(host: OpenMessageHost) {
       if (mine !== seq) return
       detail.value = d
       host.seen(r)
+      if (typeof d.cache_upozornenie === 'string') host.notice?.(d.cache_upozornenie)
     } catch (e) {
       if (mine === seq) loadError.value = error_text(e)
     } finally {

@@ -16,15 +16,21 @@ beforeEach(() => {
   })
 })
 
-it('a row that left for its undo time is not brought back by a sync meanwhile; "Späť" and the sent step end the hold', async () => {
+// The INBOX of four messages open, with the bulk actions and the swipes over it.
+async function inbox_window(toast: (t: string) => void = () => {}) {
   const mb = useMailbox({ toast: () => {}, storage: null })
   await mb.load()
   mb.start()
   await mb.openView({ account: 'a1', folder: 'INBOX' })
   await settle()
   const b = useBulk(mb, { toast: () => {}, confirm: () => {}, title: () => 'INBOX' })
-  const sw = useSwipeUndo(mb, { runBulk: b.runBulk, toast: () => {} })
+  const sw = useSwipeUndo(mb, { runBulk: b.runBulk, toast })
   const uids = () => mb.rows.value.map((r) => r.uid)
+  return { mb, b, sw, uids }
+}
+
+it('a row that left for its undo time is not brought back by a sync meanwhile; "Späť" and the sent step end the hold', async () => {
+  const { mb, b, sw, uids } = await inbox_window()
   const leave = (uid: number) => {
     const row = summary(uid)
     sw.defer('Do koša: 1', () => b.runBulk('trash', [row], true), () => mb.removeRows(new Set([message_key(row)]), true))
@@ -44,4 +50,19 @@ it('a row that left for its undo time is not brought back by a sync meanwhile; "
   // The fake server still lists it: once the step is sent, the server's word counts again.
   await mb.refresh()
   expect(uids()).toEqual([4, 3, 2, 1])
+})
+
+it('a move to a folder that fails brings back the rows it did not move and names the move', async () => {
+  fake.answers.move_message = (args) => {
+    if (args.uid === 2) throw 'server je zo siete nedostupný'
+    return null
+  }
+  const toasts: string[] = []
+  const { sw, uids } = await inbox_window((t) => toasts.push(t))
+  sw.moveSheet([summary(3), summary(2)])
+  sw.sheetMove({ name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 })
+  expect(uids()).toEqual([4, 1])
+  await sw.settle()
+  expect(uids()).toEqual([4, 2, 1])
+  expect(toasts).toEqual(['Presun do „Projekty“ zlyhal: server je zo siete nedostupný'])
 })

@@ -3,6 +3,7 @@
 
 import { computed, onBeforeUnmount, onMounted, ref } from 'vue'
 import { api } from '../../lib/api'
+import { put_back } from '../../lib/bulk_failure'
 import { format_snooze_time, sk_count } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
 import { expand, folder_label, message_key } from '../../lib/mail_list'
@@ -104,11 +105,19 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
     const text = rows
       ? `${sk_count(expand(rows).length, 'správa presunutá', 'správy presunuté', 'správ presunutých')} do „${folder_label(f)}“`
       : `Presunuté do „${folder_label(f)}“`
+    const view = mb.viewKey.value
     undoable(rows ?? r, text, async () => {
+      const left = expand(many).filter((m) => m.folder !== f.name)
       try {
-        for (const m of expand(many)) if (m.folder !== f.name) await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
+        while (left.length > 0) {
+          const m = left[0]
+          await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
+          left.shift()
+        }
       } catch (e) {
-        host.toast(error_text(e))
+        // The rows left the list when the move was asked for: those not moved come back.
+        if (mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, left)
+        host.toast(`Presun do „${folder_label(f)}“ zlyhal: ${error_text(e)}`)
       }
       const a = mb.accounts.value.find((x) => x.id === r.account_id)
       if (a) void mb.loadFolders(a)
