@@ -330,6 +330,57 @@ END:VCARD&#13;
   EXPECT_EQ(ok("search_contacts", Json{{"q", "Neskorý"}, {"vsetky", true}}), Json::array());
 }
 
+// One account per server and user: adding it again updates it, which is also how a
+// password changed on the server is entered; its collections keep their switches.
+TEST_F(DavThroughDispatch, AddingTheSameAccountAgainUpdatesIt) {
+  seed_server();
+  const Json first = ok("dav_add", Json{{"input", input()}})["dav"][0];
+  const std::string id = first["id"], source = "dav:" + id;
+  const std::string calendar = first["calendars"][0]["href"];
+  ok("dav_toggle", Json{{"id", id}, {"kind", "caldav"}, {"href", calendar}, {"enabled", false}});
+  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+
+  // The password changed on the server: the stored one is refused until it is entered anew.
+  ASSERT_TRUE(vault_set(source, "stare-heslo"));
+  EXPECT_NE(call("dav_sync_contacts", Json{{"id", id}}).error().find("(401)"), std::string::npos);
+  Json again = input();
+  again["name"] = "Radicale doma";
+  again["carddav_url"] = url();  // the same server written another way
+  const Json profile = ok("dav_add", Json{{"input", again}});
+  ASSERT_EQ(profile["dav"].size(), 1u) << profile["dav"].dump();
+  const Json updated = profile["dav"][0];
+  EXPECT_EQ(updated["id"], id);
+  EXPECT_EQ(updated["name"], "Radicale doma");
+  EXPECT_EQ(updated["addressbooks"].size(), 2u);
+  EXPECT_EQ(updated["calendars"][0]["enabled"], false);
+  EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+  EXPECT_EQ(counts(), Json({{source, 3}}));  // no second copy of the contacts
+
+  // A wrong password typed again changes nothing.
+  Json wrong = again;
+  wrong["password"] = "zle";
+  EXPECT_FALSE(call("dav_add", Json{{"input", wrong}}));
+  EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
+  EXPECT_EQ(ok("get_profile", Json::object())["dav"], profile["dav"]);
+
+  // Another user of the same server is another account.
+  Json other = input();
+  other["username"] = radicale.get("USER2");
+  other["password"] = radicale.get("PASSWORD2");
+  other["carddav_url"] = "";
+  http::Request mk;
+  mk.method = "MKCALENDAR";
+  mk.url = url("/" + radicale.get("USER2") + "/kalendar/");
+  mk.headers = {{"Authorization", basic_auth_header(radicale.get("USER2"), radicale.get("PASSWORD2"))}};
+  auto made = http::send(std::move(mk));
+  ASSERT_TRUE(made && made->status == 201);
+  const Json both = ok("dav_add", Json{{"input", other}})["dav"];
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0]["id"], id);
+  EXPECT_EQ(both[1]["username"], radicale.get("USER2"));
+}
+
 TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
   auto no_url = Json{{"name", "X"}, {"provider", "iCloud"}, {"username", "u"}, {"password", "p"}};
   EXPECT_EQ(call("dav_add", Json{{"input", no_url}}).error(), "zadaj adresu CardDAV alebo CalDAV servera");
