@@ -218,6 +218,26 @@ TEST_F(DavStubTest, DiscoveryOverPrefixedReplies) {
   for (auto& rq : all) EXPECT_EQ(rq.headers["authorization"], basic_auth_header("jana", "tajné"));
 }
 
+// Relative hrefs, each resolved against the address whose reply holds it.
+TEST_F(DavStubTest, DiscoveryResolvesRelativeHrefs) {
+  const std::string principal = R"(<D:multistatus xmlns:D="DAV:"><D:response><D:href>/</D:href>
+<D:propstat><D:prop><D:current-user-principal><D:href>p/jana/</D:href></D:current-user-principal></D:prop>
+</D:propstat></D:response></D:multistatus>)";
+  const std::string listing = R"(<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+<D:response><D:href>praca/</D:href><D:propstat><D:prop><D:displayname>Práca</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>../spolocny/</D:href><D:propstat><D:prop><D:displayname>Spoločný</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response></D:multistatus>)";
+  stub_.reply(propfind("/", 207, principal));
+  stub_.reply(propfind("/p/jana/", 207, home_set("kalendare/")));
+  stub_.reply(propfind("/p/jana/kalendare/", 207, listing));
+  auto found = dav_discover("caldav", url("/"), "jana", "tajné");
+  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].href, url("/p/jana/kalendare/praca/"));
+  EXPECT_EQ((*found)[1].href, url("/p/jana/spolocny/"));
+}
+
 // The principal is asked of the address itself first, then of the well-known path: a
 // server that has only one of them is found either way, and the hrefs of the one that
 // answered are resolved against it.
