@@ -260,7 +260,11 @@ END:VCARD&#13;
   } cases[] = {
       {500, "chyba servera", "chyba na strane DAV servera — skúste to znova neskôr; ak to trvá, obráťte sa na správcu servera („500 REPORT " + stub.url() + "/ab/: chyba servera“)"},
       {401, "", "DAV server odmietol prihlásenie (401) — skontrolujte meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
-      {200, "<html><body>Údržba</body></html>", "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
+      {200, "<html><body>Údržba</body></html>",
+       "server vrátil webovú stránku, nie adresár — skontroluj adresu CardDAV servera („Údržba“)"},
+      {200, "<!DOCTYPE html><html><head><title>Prihlásenie</title></head><body><input type=\"password\"></body></html>",
+       "server vrátil prihlasovaciu stránku, nie adresár — adresa vedie na prihlásenie na webe, nie na CardDAV; "
+       "zadaj adresu CardDAV servera (alebo sa najprv prihlás do siete v prehliadači) („Prihlásenie“)"},
       {207, whole.substr(0, whole.size() - 40), "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
   };
   for (const auto& c : cases) {
@@ -283,15 +287,21 @@ END:VCARD&#13;
   // A failing calendar gives its error line; the command still answers.
   stub.reset();
   stub.reply({.method = "REPORT", .path = "/cal/", .status = 403, .raw = "zakázané"});
+  stub.reply({.method = "REPORT", .path = "/sso/", .status = 200,
+              .raw = "<html><head><title>Sign in</title></head><body><form></form></body></html>"});
   ASSERT_TRUE(update_profile(*store, [&](Profile& p) -> Result<bool> {
     p.dav.at(0).calendars.push_back({stub.url() + "/cal/", "Cudzí", true, ""});
+    p.dav.at(0).calendars.push_back({stub.url() + "/sso/", "Firemný", true, ""});
     return true;
   }));
   const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
   EXPECT_EQ(answer[0].size(), 3u);
   EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV server prístup zakázal (403) — účet nemá k tejto zbierke "
                                     "práva; skontrolujte adresu alebo práva na serveri („403 REPORT " +
-                                    stub.url() + "/cal/: zakázané“)"}));
+                                    stub.url() + "/cal/: zakázané“)",
+                                    "Radicale / Firemný: server vrátil prihlasovaciu stránku, nie kalendár — adresa "
+                                    "vedie na prihlásenie na webe, nie na CalDAV; zadaj adresu CalDAV servera (alebo "
+                                    "sa najprv prihlás do siete v prehliadači) („Sign in“)"}));
 }
 
 TEST_F(DavThroughDispatch, ASyncRunningWhileItsAccountIsRemovedStoresNothing) {

@@ -163,10 +163,17 @@ TEST_F(DavStubTest, RedirectTargetsPassTheAddressRuleAndAreCounted) {
 }
 
 TEST_F(DavStubTest, TransportFailure) {
-  // A port that was just free: nothing listens there.
+  // A port that was just free: nothing listens there. Said in Slovak, libcurl's words quoted.
   auto r = request("http://127.0.0.1:1/");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().text.starts_with(kDavUnreachable)) << r.error().text;
+  EXPECT_EQ(r.error().id, ErrorId::Refused) << r.error().text;
+  EXPECT_TRUE(r.error().text.starts_with(std::string(kDavUnreachable) + error_kind_text(ErrorId::Refused) + " („"))
+      << r.error().text;
+  // A name no resolver knows.
+  auto unknown = request("https://nenajdeny.invalid/");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().id, ErrorId::Unresolvable) << unknown.error().text;
 }
 
 // Discovery over replies that use capital prefixes, as many servers write them.
