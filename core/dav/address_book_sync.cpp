@@ -57,7 +57,7 @@ Result<std::vector<VCardFields>> address_book_cards(const DavAccount& account, c
   auto listing = dav_request("PROPFIND", book.href, *auth, "1", kCardListing);
   if (!listing) return fail(std::move(listing.error()));
   auto hrefs = card_hrefs(*listing);
-  if (!hrefs) return fail(other_error(std::string(kNotMultistatus)));
+  if (!hrefs) return fail(not_multistatus(*listing, false));
   for (size_t at = 0; at < hrefs->size(); at += kMultigetBatch)
     if (auto st = multiget(account, book, *hrefs, at, std::min(hrefs->size(), at + kMultigetBatch), cards); !st)
       return fail(std::move(st.error()));

@@ -3,6 +3,7 @@
 #include "dav/dav_account.hpp"
 #include "dav/dav_request.hpp"
 #include "dav/dav_xml.hpp"
+#include "dav/web_page_reply.hpp"
 #include "vault/vault.hpp"
 
 namespace tarvion {
@@ -20,10 +21,15 @@ Result<std::string> collection_report(const DavAccount& account, const Collectio
   return dav_request("REPORT", c.href, *auth, depth, body);
 }
 
+CoreError not_multistatus(std::string_view reply, bool calendar) {
+  if (auto page = web_page_error(reply, calendar)) return std::move(*page);
+  return other_error(std::string(kNotMultistatus));
+}
+
 Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name) {
   if (!reply) return fail(reply.error());
   auto values = whole_multistatus_values(*reply, name);
-  if (!values) return fail(other_error(std::string(kNotMultistatus)));
+  if (!values) return fail(not_multistatus(*reply, name == "calendar-data"));
   return std::move(*values);
 }
 

@@ -23,8 +23,13 @@ Result<std::string> dav_authorization(const DavAccount& account);
 Result<std::string> collection_report(const DavAccount& account, const Collection& c, std::string_view body,
                                       std::string_view depth = "1");
 
-// The texts of the property `name` of every response; Other kNotMultistatus when the reply
-// is not one whole multistatus, the request's own error when it failed.
+// What a reply that is not one whole multistatus is said to be: a web page as such (a
+// login page above all), else kNotMultistatus.
+CoreError not_multistatus(std::string_view reply, bool calendar);
+
+// The texts of the property `name` of every response; not_multistatus when the reply is
+// not one whole multistatus (a calendar's for "calendar-data"), the request's own error
+// when it failed.
 Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name);
 
 }  // namespace tarvion

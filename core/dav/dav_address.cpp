@@ -140,13 +140,9 @@ std::optional<UserInfo> userinfo_of(std::string_view url) {
 }
 
 std::string resolve_href(std::string_view base, std::string_view href) {
-  if (href.size() >= 4 && href.starts_with("http")) return std::string(href);
-  while (base.ends_with('/')) base.remove_suffix(1);
-  std::string_view origin = base;
-  if (size_t scheme = base.find("://"); scheme != std::string_view::npos) {
-    if (size_t slash = base.find('/', scheme + 3); slash != std::string_view::npos) origin = base.substr(0, slash);
-  }
-  return std::string(origin) + std::string(href);
+  // What cannot be joined is left as it came: the request to it is then refused with its
+  // own text (an address that is not https or loopback http).
+  return curl_url_join(trim_white(base), trim_white(href)).value_or(std::string(href));
 }
 
 bool same_dav_origin(std::string_view a, std::string_view b) {

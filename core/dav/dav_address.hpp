@@ -43,8 +43,8 @@ struct UserInfo {
 };
 std::optional<UserInfo> userinfo_of(std::string_view url);
 
-// An href from a reply made absolute: one that begins with "http" stays as it is, a path
-// is joined onto the scheme, host and port of the base.
+// An href from a reply made absolute: resolved as a URL reference against the address
+// that answered it (libcurl's reading); left as it is when that cannot be done.
 std::string resolve_href(std::string_view base, std::string_view href);
 
 // Scheme, host and port agree (see http::origin_of); false when either cannot be read.

@@ -26,13 +26,14 @@ std::string listing_query() {
          R"("><d:prop><d:displayname/><d:resourcetype/><x:calendar-color/></d:prop></d:propfind>)";
 }
 
-// The href inside the first element of that name, resolved against the start URL.
-std::optional<std::string> property_href(const DavXml& reply, std::string_view property, std::string_view start) {
+// The href inside the first element of that name, resolved against the address that was
+// asked (a relative href names a place relative to it).
+std::optional<std::string> property_href(const DavXml& reply, std::string_view property, std::string_view asked) {
   XmlNode element = xml_find_element(reply.root(), property);
   if (!element) return std::nullopt;
   auto href = xml_element_text(element, "href");
   if (!href) return std::nullopt;
-  return resolve_href(start, *href);
+  return resolve_href(asked, *href);
 }
 
 Status may_follow_or_refuse(std::string_view start, std::string_view target) {
@@ -134,7 +135,7 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
 
   auto home_reply = dav_request("PROPFIND", principal, auth, "0", home_set_query(kind));
   if (!home_reply) return fail(std::move(home_reply.error()));
-  auto home = property_href(DavXml(*home_reply), kind.home_set, start);
+  auto home = property_href(DavXml(*home_reply), kind.home_set, principal);
   if (!home) return fail(other_error(std::string(kDavNoHomeSet)));
   if (auto ok = may_follow_or_refuse(start, *home); !ok) return fail(std::move(ok.error()));
 

@@ -32,6 +32,26 @@ CoreError status_error(long status, std::string_view method, std::string_view ur
   return kinded_error(CoreErrorKind::Other, id, outside);
 }
 
+// The row of a transport failure, read from libcurl's words (which name the system's
+// error where there is one): a name not found, a port where nothing listens, a network
+// out of reach, a connection broken off. None: shown as libcurl says it.
+ErrorId transport_kind(std::string_view words) {
+  struct Sign {
+    std::string_view words;
+    ErrorId id;
+  };
+  static constexpr Sign kSigns[] = {
+      {"Could not resolve host", ErrorId::Unresolvable}, {"Couldn't resolve host", ErrorId::Unresolvable},
+      {"Network is unreachable", ErrorId::Unreachable},  {"No route to host", ErrorId::Unreachable},
+      {"Connection refused", ErrorId::Refused},          {"Couldn't connect to server", ErrorId::Refused},
+      {"Connection reset", ErrorId::Dropped},            {"Empty reply from server", ErrorId::Dropped},
+      {"Recv failure", ErrorId::Dropped},                {"Send failure", ErrorId::Dropped},
+  };
+  for (const Sign& s : kSigns)
+    if (words.find(s.words) != std::string_view::npos) return s.id;
+  return ErrorId::None;
+}
+
 CoreError failure_error(const http::Failure& f, std::string_view method, std::string_view url,
                         const std::optional<CoreError>& refused) {
   // An error status whose body could not be read counts as one with an empty body.
@@ -52,7 +72,10 @@ CoreError failure_error(const http::Failure& f, std::string_view method, std::st
   // The status line of a good reply came and its body did not: the body is unreadable.
   if (f.status >= 200 && !http::is_redirect_status(f.status))
     return other_error(std::string(kDavReplyUnreadable) + http::failure_words(f));
-  return other_error(std::string(kDavUnreachable) + http::failure_words(f));
+  const std::string words = http::failure_words(f);
+  if (ErrorId id = transport_kind(words); f.kind == http::FailureKind::Transport && id != ErrorId::None)
+    return {CoreErrorKind::Other, std::string(kDavUnreachable) + error_kind_text(id, words), 0, false, id, words};
+  return other_error(std::string(kDavUnreachable) + words);
 }
 
 }  // namespace

@@ -53,7 +53,9 @@ std::string basic_auth_header(std::string_view user, std::string_view password);
 // 400, or the error:
 //   401: the kind DavUnauthorized, or kDavLoginElsewhere when a redirect left the origin first;
 //   other statuses from 400: "DAV {status} {method} {url}: {first 160 characters of the body}";
-//   transport failures and time-outs: kDavUnreachable + the client's text;
+//   transport failures and time-outs: kDavUnreachable + the row of a name not found, a port
+//   refused, a network out of reach or a broken connection with libcurl's words quoted
+//   (the client's text alone for other failures);
 //   a refused redirect target: that target's refusal by check_dav_url;
 //   a body over 10 MiB: the kind DavTooLong; a good reply whose body did not arrive in
 //   time: kDavReplyUnreadable + the client's text.

@@ -33,6 +33,42 @@ Result<Profile> saved_then_loaded(const Store& store, const Status& saved) {
   return load_profile(store);
 }
 
+// One account per server and user: the same user name, and an address of either kind on
+// the same origin as one of the other's (a server that serves both kinds on one origin
+// is one server, however its addresses are written).
+bool same_server_and_user(const DavAccount& a, const DavAccount& b) {
+  if (a.username != b.username) return false;
+  for (const std::string* x : {&a.carddav_url, &a.caldav_url})
+    for (const std::string* y : {&b.carddav_url, &b.caldav_url})
+      if (!x->empty() && !y->empty() && same_dav_origin(*x, *y)) return true;
+  return false;
+}
+
+// The collections found anew, each keeping the switch the user gave it before.
+std::vector<Collection> with_old_switches(std::vector<Collection> found, const std::vector<Collection>& old) {
+  for (Collection& c : found) {
+    auto was = std::find_if(old.begin(), old.end(), [&](const Collection& o) { return o.href == c.href; });
+    if (was != old.end()) c.enabled = was->enabled;
+  }
+  return found;
+}
+
+// Adding an account again updates it: its name, provider and colour as now typed, and each
+// kind that was found again (a kind not found this time keeps what it had).
+void update_account(DavAccount& kept, const DavAccount& added) {
+  kept.name = added.name;
+  kept.provider = added.provider;
+  kept.color = added.color;
+  if (!added.addressbooks.empty()) {
+    kept.carddav_url = added.carddav_url;
+    kept.addressbooks = with_old_switches(added.addressbooks, kept.addressbooks);
+  }
+  if (!added.calendars.empty()) {
+    kept.caldav_url = added.caldav_url;
+    kept.calendars = with_old_switches(added.calendars, kept.calendars);
+  }
+}
+
 }  // namespace
 
 Result<Profile> dav_add(const Store& store, DavInput in) {
@@ -43,14 +79,12 @@ Result<Profile> dav_add(const Store& store, DavInput in) {
   if (account.carddav_url.empty() && account.caldav_url.empty()) return fail(other_error(std::string(kNoUrl)));
   take_userinfo(account.carddav_url, in);
   take_userinfo(account.caldav_url, in);
-  account.id = dav_account_id(std::chrono::system_clock::now());
   account.name = in.name;
   account.provider = in.provider;
   account.username = in.username;
   account.color = in.color;
-  const std::string key = dav_key(account.id);
-  if (auto st = vault_set(key, in.password); !st) return fail(st.error());
 
+  // Discovery first: a password that the server refuses replaces nothing in the vault.
   std::vector<std::string> errors;
   auto discover = [&](std::string_view kind, const std::string& url, std::vector<Collection>& into,
                       std::string_view label) {
@@ -61,12 +95,22 @@ Result<Profile> dav_add(const Store& store, DavInput in) {
   };
   discover("carddav", account.carddav_url, account.addressbooks, "kontakty: ");
   discover("caldav", account.caldav_url, account.calendars, "kalendár: ");
-  if (account.addressbooks.empty() && account.calendars.empty()) {
-    (void)vault_remove(key);
+  if (account.addressbooks.empty() && account.calendars.empty())
     return fail(other_error(join_texts(errors, " · ")));
-  }
+
+  // The same server and user already added: that account is updated, under its id, so its
+  // password (which may have changed on the server) and its contacts stay one.
+  auto before = load_profile(store);
+  if (!before) return fail(std::move(before.error()));
+  auto same = std::find_if(before->dav.begin(), before->dav.end(),
+                           [&](const DavAccount& a) { return same_server_and_user(a, account); });
+  account.id = same != before->dav.end() ? same->id : dav_account_id(std::chrono::system_clock::now());
+  if (auto st = vault_set(dav_key(account.id), in.password); !st) return fail(st.error());
   return saved_then_loaded(store, update_profile(store, [&](Profile& p) -> Result<bool> {
-                             p.dav.push_back(account);
+                             auto kept = std::find_if(p.dav.begin(), p.dav.end(),
+                                                      [&](const DavAccount& a) { return a.id == account.id; });
+                             if (kept != p.dav.end()) update_account(*kept, account);
+                             else p.dav.push_back(account);
                              return true;
                            }));
 }

@@ -18,9 +18,12 @@ namespace tarvion {
 
 // A user name or password typed into an address is taken out of it (the address is kept
 // and shown without them) and stands in for a field left empty; the password goes to the
-// vault. Errors: Other "zadaj adresu CardDAV alebo CalDAV servera" without any address;
-// when neither kind finds a collection, Other with each kind's failure ("kontakty: …",
-// "kalendár: …") joined by " · ", and the password is taken out of the vault again.
+// vault once discovery found something. An account of the same server and user is updated
+// instead of added (its id, contacts and collection switches kept, its password replaced):
+// that is how a password changed on the server is entered. Errors: Other "zadaj adresu
+// CardDAV alebo CalDAV servera" without any address; when neither kind finds a
+// collection, Other with each kind's failure ("kontakty: …", "kalendár: …") joined by
+// " · ", and nothing is stored.
 Result<Profile> dav_add(const Store& store, DavInput in);
 
 // `kind` is "carddav" (address books) or "caldav" (calendars). Errors: Other "neznámy druh

@@ -8,14 +8,15 @@
 #include <memory>
 #include <set>
 
+#include "dav/wall_clock.hpp"
 #include "dav/windows_zones.hpp"
 
 namespace tarvion {
 namespace {
 
 // Steps of one rule within one span: a series is followed from near the span, so this is
-// reached only by a rule with COUNT counted from long ago or by a span of minutes or
-// seconds; the series is then cut there and said to be cut.
+// reached only by a rule with COUNT and BY parts counted from long ago; the series is then
+// cut there and said to be cut when it goes on into the span.
 constexpr int kMaxSteps = 100'000;
 
 std::string two(unsigned v) { return {static_cast<char>('0' + v / 10 % 10), static_cast<char>('0' + v % 10)}; }
@@ -61,16 +62,37 @@ struct FreeIterator {
   void operator()(icalrecur_iterator* i) const { icalrecur_iterator_free(i); }
 };
 
-// One start of an occurrence: the time as written and the zone it is written in (none for
-// a floating time or a date).
+CivilDay date_of(icaltimetype t) {
+  return {t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)};
+}
+
+// The zone a time is written in: none for a floating time or a date (the user's clock),
+// with ICU's rules for it when ICU knows its name (libical's only describe a zone the
+// calendar carries, or one the system's zone data lacks).
+struct Zone {
+  icaltimezone* ical = nullptr;
+  std::optional<NamedZone> named;
+  bool operator==(const Zone& other) const { return ical == other.ical; }
+};
+
+Zone utc_zone() { return {icaltimezone_get_utc_timezone(), std::nullopt}; }
+
+Zone zone_with_rules(icaltimezone* z) {
+  if (!z || z == icaltimezone_get_utc_timezone()) return {z, std::nullopt};
+  const char* name = icaltimezone_get_location(z);
+  if (!name || !*name) name = icaltimezone_get_tzid(z);
+  return {z, name ? NamedZone::find(name) : std::nullopt};
+}
+
+// One start of an occurrence: the time as written and the zone it is written in.
 struct Start {
   icaltimetype t;
-  icaltimezone* zone = nullptr;
+  Zone zone;
 };
 
 // The zone of a DATE-TIME property: UTC, the TZID's zone, or none (floating, or a TZID
 // that is known nowhere, which is then taken as local too).
-icaltimezone* zone_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) {
+icaltimezone* ical_zone_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) {
   if (t.is_date) return nullptr;
   if (icaltime_is_utc(t)) return icaltimezone_get_utc_timezone();
   icalparameter* param = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
@@ -86,25 +108,33 @@ icaltimezone* zone_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) 
   return nullptr;
 }
 
-Start start_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) { return {t, zone_of(p, t, calendar)}; }
+Start start_of(icalproperty* p, icaltimetype t, icalcomponent* calendar) {
+  return {t, zone_with_rules(ical_zone_of(p, t, calendar))};
+}
+
+// Seconds east of UTC in a zone at a UTC instant.
+int64_t offset_at(const Zone& zone, int64_t utc) {
+  if (!zone.ical) return local_offset_at(utc);
+  if (zone.named) return zone.named->offset_at(utc);
+  if (zone.ical == icaltimezone_get_utc_timezone()) return 0;
+  icaltimetype at = icaltime_from_timet_with_zone(static_cast<time_t>(utc), 0, icaltimezone_get_utc_timezone());
+  return icaltimezone_get_utc_offset_of_utc_time(zone.ical, &at, nullptr);
+}
+
+// A time's fields as a count of seconds, read as if they were UTC: the arithmetic of wall
+// clocks, in which every day has 86,400 seconds.
+int64_t wall_seconds(icaltimetype t) {
+  int64_t days = days_of(date_of(t)).time_since_epoch().count();
+  return days * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
+}
 
 // The UTC instant of a start; a floating time is read in the user's zone.
 time_t instant(const Start& s) {
-  if (s.zone) return icaltime_as_timet_with_zone(s.t, s.zone);
-  std::tm tm{};
-  tm.tm_year = s.t.year - 1900;
-  tm.tm_mon = s.t.month - 1;
-  tm.tm_mday = s.t.day;
-  tm.tm_hour = s.t.is_date ? 0 : s.t.hour;
-  tm.tm_min = s.t.is_date ? 0 : s.t.minute;
-  tm.tm_sec = s.t.is_date ? 0 : s.t.second;
-  tm.tm_isdst = -1;
-  return std::mktime(&tm);
+  const int64_t wall = wall_seconds(s.t);
+  if (s.zone.ical == icaltimezone_get_utc_timezone()) return static_cast<time_t>(wall);
+  return static_cast<time_t>(instant_of_wall(wall, [&](int64_t utc) { return offset_at(s.zone, utc); }));
 }
 
-CivilDay date_of(icaltimetype t) {
-  return {t.year, static_cast<unsigned>(t.month), static_cast<unsigned>(t.day)};
-}
 
 // How an occurrence is told apart from the others of its series: the day of an all-day
 // series, the instant of a timed one.
@@ -167,32 +197,22 @@ Length length_of(icalcomponent* e, const Start& dtstart, icalcomponent* calendar
   return out;
 }
 
-// A time's fields as a count of seconds, read as if they were UTC: the arithmetic of wall
-// clocks, in which every day has 86,400 seconds.
-int64_t wall_seconds(icaltimetype t) {
-  int64_t days = days_of(date_of(t)).time_since_epoch().count();
-  return days * 86400 + (t.is_date ? 0 : t.hour * 3600 + t.minute * 60 + t.second);
-}
 
 // The fields of `s` on the wall clock of `zone` (none: the user's zone), without a zone.
-icaltimetype wall_in(const Start& s, icaltimezone* zone) {
+icaltimetype wall_in(const Start& s, const Zone& zone) {
   icaltimetype t = s.t;
-  if (!t.is_date && s.zone != zone) {
-    if (s.zone && zone) {
-      icaltimezone_convert_time(&t, s.zone, zone);
-    } else {
-      const time_t at = instant(s);
-      std::tm tm{};
-      if (zone) gmtime_r(&at, &tm);
-      else localtime_r(&at, &tm);
-      t.year = tm.tm_year + 1900;
-      t.month = tm.tm_mon + 1;
-      t.day = tm.tm_mday;
-      t.hour = tm.tm_hour;
-      t.minute = tm.tm_min;
-      t.second = tm.tm_sec;
-      if (zone) icaltimezone_convert_time(&t, icaltimezone_get_utc_timezone(), zone);
-    }
+  if (!t.is_date && !(s.zone == zone)) {
+    const int64_t at = instant(s);
+    const int64_t wall = at + offset_at(zone, at);
+    const auto day = std::chrono::floor<std::chrono::days>(std::chrono::sys_seconds{std::chrono::seconds{wall}});
+    const CivilDay d = civil(day);
+    const int64_t second = wall - day.time_since_epoch().count() * 86400;
+    t.year = d.year;
+    t.month = static_cast<int>(d.month);
+    t.day = static_cast<int>(d.day);
+    t.hour = static_cast<int>(second / 3600);
+    t.minute = static_cast<int>(second / 60 % 60);
+    t.second = static_cast<int>(second % 60);
   }
   t.zone = nullptr;
   return t;
@@ -204,7 +224,7 @@ icaltimetype wall_in(const Start& s, icaltimezone* zone) {
 // compared with the occurrences in the start's own zone.
 icalrecurrencetype on_wall_clock(icalrecurrencetype rule, const Start& dtstart) {
   if (!icaltime_is_null_time(rule.until) && !rule.until.is_date && icaltime_is_utc(rule.until))
-    rule.until = wall_in({rule.until, icaltimezone_get_utc_timezone()}, dtstart.zone);
+    rule.until = wall_in({rule.until, utc_zone()}, dtstart.zone);
   return rule;
 }
 
@@ -213,23 +233,56 @@ bool sub_daily(const icalrecurrencetype& rule) {
          rule.freq == ICAL_HOURLY_RECURRENCE;
 }
 
+bool has_by_parts(const icalrecurrencetype& rule) {
+  for (const short* part : {rule.by_second, rule.by_minute, rule.by_hour, rule.by_day, rule.by_month_day,
+                            rule.by_year_day, rule.by_week_no, rule.by_month, rule.by_set_pos})
+    if (part[0] != ICAL_RECURRENCE_ARRAY_MAX) return true;
+  return false;
+}
+
+// The wall-clock seconds between two occurrences of a rule that steps by a fixed length
+// (seconds to weeks, whatever the calendar): the occurrences a whole number of steps on.
+int64_t fixed_step(const icalrecurrencetype& rule) {
+  int64_t unit = 0;
+  switch (rule.freq) {
+    case ICAL_SECONDLY_RECURRENCE: unit = 1; break;
+    case ICAL_MINUTELY_RECURRENCE: unit = 60; break;
+    case ICAL_HOURLY_RECURRENCE: unit = 3600; break;
+    case ICAL_DAILY_RECURRENCE: unit = 86400; break;
+    case ICAL_WEEKLY_RECURRENCE: unit = 7 * 86400; break;
+    default: return 0;
+  }
+  return unit * std::max<int64_t>(rule.interval, 1);
+}
+
+icaltimetype moved_by(icaltimetype t, int64_t seconds) {
+  icaltime_adjust(&t, static_cast<int>(seconds / 86400), 0, 0, static_cast<int>(seconds % 86400));
+  return t;
+}
+
 // The iterator of a rule, started near `from` (a wall-clock time of the series) when the
 // rule allows it: a series that began long ago is not stepped through from its first day.
-// A rule with COUNT is counted from its start and is stepped from there.
+// A rule with COUNT and without BY parts is counted on arithmetically (the occurrences
+// skipped are taken off its COUNT); one with BY parts is counted from its start.
 std::unique_ptr<icalrecur_iterator, FreeIterator> iterator_near(const icalrecurrencetype& rule, icaltimetype start,
                                                                 icaltimetype from) {
   using Iterator = std::unique_ptr<icalrecur_iterator, FreeIterator>;
-  if (rule.count > 0 || icaltime_compare(from, start) <= 0) return Iterator(icalrecur_iterator_new(rule, start));
+  if (icaltime_compare(from, start) <= 0) return Iterator(icalrecur_iterator_new(rule, start));
   if (!icaltime_is_null_time(rule.until) && icaltime_compare(from, rule.until) > 0) return nullptr;  // ended before
+  const int64_t step = fixed_step(rule);
+  if (rule.count > 0) {
+    if (step == 0 || has_by_parts(rule)) return Iterator(icalrecur_iterator_new(rule, start));
+    const int64_t skipped = (wall_seconds(from) - wall_seconds(start)) / step;
+    if (skipped >= rule.count) return nullptr;  // all of them before
+    icalrecurrencetype rest = rule;
+    rest.count = static_cast<int>(rule.count - skipped);
+    return Iterator(icalrecur_iterator_new(rest, moved_by(start, skipped * step)));
+  }
   if (sub_daily(rule)) {
     // Every start a whole number of intervals on gives the same later occurrences (the
     // BY parts of such rules only filter by the occurrence's own fields).
-    const int64_t unit = rule.freq == ICAL_HOURLY_RECURRENCE ? 3600 : rule.freq == ICAL_MINUTELY_RECURRENCE ? 60 : 1;
-    const int64_t step = unit * std::max<int64_t>(rule.interval, 1);
     const int64_t ahead = (wall_seconds(from) - wall_seconds(start)) / step * step;
-    icaltimetype moved = start;
-    icaltime_adjust(&moved, static_cast<int>(ahead / 86400), 0, 0, static_cast<int>(ahead % 86400));
-    return Iterator(icalrecur_iterator_new(rule, moved));
+    return Iterator(icalrecur_iterator_new(rule, moved_by(start, ahead)));
   }
   Iterator it(icalrecur_iterator_new(rule, start));
   if (it && !icalrecur_iterator_set_start(it.get(), from)) it.reset(icalrecur_iterator_new(rule, start));
@@ -334,7 +387,7 @@ struct Reader {
     for (icalproperty* p : properties(e, ICAL_EXDATE_PROPERTY)) {
       icaltimetype x = icalproperty_get_exdate(p);
       Start s = start_of(p, x, calendar);
-      if (!s.zone && !x.is_date) s.zone = dtstart.zone;  // a floating EXDATE is in the series' zone
+      if (!s.zone.ical && !x.is_date) s.zone = dtstart.zone;  // a floating EXDATE is in the series' zone
       skip.insert(key_of(s, all_day));
     }
     // Answers the occurrence that starts at `s`; false once it starts too late for the span,
@@ -362,7 +415,7 @@ struct Reader {
 
     const int64_t first = span.start.time_since_epoch().count() - lead - 86400;
     const Start near{icaltime_from_timet_with_zone(static_cast<time_t>(first), 0, icaltimezone_get_utc_timezone()),
-                     icaltimezone_get_utc_timezone()};
+                     utc_zone()};
     icaltimetype from = wall_in(near, dtstart.zone);
     if (all_day) {
       from.is_date = 1;
@@ -374,12 +427,14 @@ struct Reader {
       const icalrecurrencetype rule = on_wall_clock(icalproperty_get_rrule(p), dtstart);
       auto it = iterator_near(rule, wall_start, from);
       if (!it) continue;
+      // One step past the bound tells a series that goes on towards the span from one that
+      // ended there.
       int step = 0;
-      for (; step < kMaxSteps; ++step) {
+      for (; step <= kMaxSteps; ++step) {
         icaltimetype next = icalrecur_iterator_next(it.get());
         if (icaltime_is_null_time(next) || !offer({next, dtstart.zone}, len)) break;
       }
-      if (step == kMaxSteps) {
+      if (step > kMaxSteps) {
         const std::string title = text_of(icalcomponent_get_summary(e));
         notes.push_back(std::string(kTooManyOccurrences) + (title.empty() ? text_of(icalcomponent_get_uid(e)) : title));
       }
@@ -390,12 +445,12 @@ struct Reader {
       icaltimetype t = period ? r.period.start : r.time;
       if (icaltime_is_null_time(t)) continue;
       Start s = start_of(p, t, calendar);
-      if (!s.zone && !t.is_date) s.zone = dtstart.zone;
+      if (!s.zone.ical && !t.is_date) s.zone = dtstart.zone;
       Length own = len;
       if (period && !t.is_date) {  // a period has its own end, or its own duration
         if (!icaltime_is_null_time(r.period.end)) {
           Start end = start_of(p, r.period.end, calendar);
-          if (!end.zone) end.zone = s.zone;
+          if (!end.zone.ical) end.zone = s.zone;
           own.seconds = std::max<int64_t>(0, static_cast<int64_t>(instant(end) - instant(s)));
         } else {
           own.seconds = std::max<int64_t>(0, icaldurationtype_as_int(r.period.duration));
@@ -453,15 +508,8 @@ std::optional<CivilDay> parse_day(std::string_view t) {
 }
 
 std::chrono::sys_seconds local_midnight(const CivilDay& day) {
-  std::tm t{};
-  t.tm_year = day.year - 1900;
-  t.tm_mon = static_cast<int>(day.month) - 1;
-  t.tm_mday = static_cast<int>(day.day);
-  t.tm_isdst = -1;  // the zone's own rule for that date
-  std::time_t at = std::mktime(&t);
-  if (at == static_cast<std::time_t>(-1))  // outside what the C library can place: UTC
-    return days_of(day);
-  return std::chrono::sys_seconds{std::chrono::seconds{at}};
+  const int64_t wall = std::chrono::sys_seconds{days_of(day)}.time_since_epoch().count();
+  return std::chrono::sys_seconds{std::chrono::seconds{instant_of_wall(wall, local_offset_at)}};
 }
 
 Result<EventSpan> event_span(std::string_view from, std::string_view to, const LocalMidnight& midnight) {

@@ -35,14 +35,26 @@ std::string name_from_n(std::string_view value) {
   return std::string(trim_white(given + " " + family));
 }
 
-// A phone written as a tel: URI (vCard 4) as the number: "tel:+421-2-1234;ext=5" is "+421-2-1234".
+// A phone written as a tel: URI (vCard 4, RFC 3966) as the number with its extension:
+// "tel:+421-2-1234;ext=5" is "+421-2-1234 kl. 5"; the URI's other parameters (a phone
+// context, a subaddress) say nothing a person dials. Some servers escape the URI's
+// semicolons as if it were text ("\;ext=5").
 std::string phone_of(std::string_view value) {
   std::string_view v = trim_white(value);
-  if (starts_with_ci(v, "tel:")) {
-    v.remove_prefix(4);
-    v = v.substr(0, v.find(';'));
+  if (!starts_with_ci(v, "tel:")) return std::string(v);
+  v.remove_prefix(4);
+  std::string uri;
+  for (size_t i = 0; i < v.size(); ++i) {
+    if (v[i] == '\\' && i + 1 < v.size() && (v[i + 1] == ';' || v[i + 1] == ',')) ++i;
+    uri += v[i];
   }
-  return std::string(trim_white(v));
+  auto parts = split_on(uri, ';');
+  std::string number(trim_white(parts.empty() ? std::string_view() : parts[0]));
+  for (size_t i = 1; i < parts.size(); ++i) {
+    std::string_view p = trim_white(parts[i]);
+    if (starts_with_ci(p, "ext=") && p.size() > 4) number += " kl. " + std::string(p.substr(4));
+  }
+  return number;
 }
 
 // The property name without its group ("ITEM1.EMAIL" is EMAIL).

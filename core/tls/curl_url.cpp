@@ -52,4 +52,15 @@ std::optional<CurlUrlOrigin> curl_url_origin(std::string_view url, bool bare_is_
   return o;
 }
 
+std::optional<std::string> curl_url_join(std::string_view base, std::string_view reference) {
+  std::unique_ptr<CURLU, CurlUrlDeleter> u(curl_url());
+  // Setting a URL on a handle that holds one resolves it as a reference to the one held.
+  if (!u || curl_url_set(u.get(), CURLUPART_URL, std::string(base).c_str(), 0) != CURLUE_OK ||
+      curl_url_set(u.get(), CURLUPART_URL, std::string(reference).c_str(), 0) != CURLUE_OK)
+    return std::nullopt;
+  std::string joined = url_part(u.get(), CURLUPART_URL, 0);
+  if (joined.empty()) return std::nullopt;
+  return joined;
+}
+
 }  // namespace tarvion

@@ -22,4 +22,9 @@ struct CurlUrlOrigin {
 // without a scheme ("dav.example.sk:8443") reads as https.
 std::optional<CurlUrlOrigin> curl_url_origin(std::string_view url, bool bare_is_https = false);
 
+// A URL reference (an href of a reply: absolute, "//host/…", "/path", "path", "../path",
+// "?query") resolved against a base URL as libcurl resolves it (RFC 3986), the result as
+// libcurl writes it; nothing when the base or the result is not a URL libcurl reads.
+std::optional<std::string> curl_url_join(std::string_view base, std::string_view reference);
+
 }  // namespace tarvion

@@ -260,7 +260,11 @@ END:VCARD&#13;
   } cases[] = {
       {500, "chyba servera", "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („500 REPORT " + stub.url() + "/ab/: chyba servera“)"},
       {401, "", "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
-      {200, "<html><body>Údržba</body></html>", "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
+      {200, "<html><body>Údržba</body></html>",
+       "server vrátil webovú stránku, nie adresár — skontroluj adresu CardDAV servera („Údržba“)"},
+      {200, "<!DOCTYPE html><html><head><title>Prihlásenie</title></head><body><input type=\"password\"></body></html>",
+       "server vrátil prihlasovaciu stránku, nie adresár — adresa vedie na prihlásenie na webe, nie na CardDAV; "
+       "zadaj adresu CardDAV servera (alebo sa najprv prihlás do siete v prehliadači) („Prihlásenie“)"},
       {207, whole.substr(0, whole.size() - 40), "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
   };
   for (const auto& c : cases) {
@@ -283,15 +287,21 @@ END:VCARD&#13;
   // A failing calendar gives its error line; the command still answers.
   stub.reset();
   stub.reply({.method = "REPORT", .path = "/cal/", .status = 403, .raw = "zakázané"});
+  stub.reply({.method = "REPORT", .path = "/sso/", .status = 200,
+              .raw = "<html><head><title>Sign in</title></head><body><form></form></body></html>"});
   ASSERT_TRUE(update_profile(*store, [&](Profile& p) -> Result<bool> {
     p.dav.at(0).calendars.push_back({stub.url() + "/cal/", "Cudzí", true, ""});
+    p.dav.at(0).calendars.push_back({stub.url() + "/sso/", "Firemný", true, ""});
     return true;
   }));
   const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
   EXPECT_EQ(answer[0].size(), 3u);
   EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV server prístup zakázal (403) — účet nemá k tejto zbierke "
                                     "práva; skontroluj adresu alebo práva na serveri („403 REPORT " +
-                                    stub.url() + "/cal/: zakázané“)"}));
+                                    stub.url() + "/cal/: zakázané“)",
+                                    "Radicale / Firemný: server vrátil prihlasovaciu stránku, nie kalendár — adresa "
+                                    "vedie na prihlásenie na webe, nie na CalDAV; zadaj adresu CalDAV servera (alebo "
+                                    "sa najprv prihlás do siete v prehliadači) („Sign in“)"}));
 }
 
 TEST_F(DavThroughDispatch, ASyncRunningWhileItsAccountIsRemovedStoresNothing) {
@@ -328,6 +338,57 @@ END:VCARD&#13;
   EXPECT_EQ(synced->error().text, "účet neexistuje");
   EXPECT_EQ(counts(), Json::object());
   EXPECT_EQ(ok("search_contacts", Json{{"q", "Neskorý"}, {"vsetky", true}}), Json::array());
+}
+
+// One account per server and user: adding it again updates it, which is also how a
+// password changed on the server is entered; its collections keep their switches.
+TEST_F(DavThroughDispatch, AddingTheSameAccountAgainUpdatesIt) {
+  seed_server();
+  const Json first = ok("dav_add", Json{{"input", input()}})["dav"][0];
+  const std::string id = first["id"], source = "dav:" + id;
+  const std::string calendar = first["calendars"][0]["href"];
+  ok("dav_toggle", Json{{"id", id}, {"kind", "caldav"}, {"href", calendar}, {"enabled", false}});
+  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+
+  // The password changed on the server: the stored one is refused until it is entered anew.
+  ASSERT_TRUE(vault_set(source, "stare-heslo"));
+  EXPECT_NE(call("dav_sync_contacts", Json{{"id", id}}).error().text.find("(401)"), std::string::npos);
+  Json again = input();
+  again["name"] = "Radicale doma";
+  again["carddav_url"] = url();  // the same server written another way
+  const Json profile = ok("dav_add", Json{{"input", again}});
+  ASSERT_EQ(profile["dav"].size(), 1u) << profile["dav"].dump();
+  const Json updated = profile["dav"][0];
+  EXPECT_EQ(updated["id"], id);
+  EXPECT_EQ(updated["name"], "Radicale doma");
+  EXPECT_EQ(updated["addressbooks"].size(), 2u);
+  EXPECT_EQ(updated["calendars"][0]["enabled"], false);
+  EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+  EXPECT_EQ(counts(), Json({{source, 3}}));  // no second copy of the contacts
+
+  // A wrong password typed again changes nothing.
+  Json wrong = again;
+  wrong["password"] = "zle";
+  EXPECT_FALSE(call("dav_add", Json{{"input", wrong}}));
+  EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
+  EXPECT_EQ(ok("get_profile", Json::object())["dav"], profile["dav"]);
+
+  // Another user of the same server is another account.
+  Json other = input();
+  other["username"] = radicale.get("USER2");
+  other["password"] = radicale.get("PASSWORD2");
+  other["carddav_url"] = "";
+  http::Request mk;
+  mk.method = "MKCALENDAR";
+  mk.url = url("/" + radicale.get("USER2") + "/kalendar/");
+  mk.headers = {{"Authorization", basic_auth_header(radicale.get("USER2"), radicale.get("PASSWORD2"))}};
+  auto made = http::send(std::move(mk));
+  ASSERT_TRUE(made && made->status == 201);
+  const Json both = ok("dav_add", Json{{"input", other}})["dav"];
+  ASSERT_EQ(both.size(), 2u);
+  EXPECT_EQ(both[0]["id"], id);
+  EXPECT_EQ(both[1]["username"], radicale.get("USER2"));
 }
 
 TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {

@@ -47,6 +47,7 @@ describe('contacts, companion mail and notifications', () => {
       commands: {
         get_profile: () => profile,
         search_contacts: (a) => (a.vsetky ? CONTACTS.filter((c) => c.name.toLowerCase().includes(a.q.toLowerCase())) : CONTACTS.filter((c) => c.id.startsWith('mf'))),
+        contacts_counts: () => ({ google_dovod: '', zdroje: { kabrix: 3, 'dav:d1': 1 } }),
         kabrix_uprav_kontakt: () => 3,
         kabrix_novy_kontakt: () => ({ id: 9, meno: 'Oto', firma_id: 4, existuje: false }),
         kabrix_posta_ucty: () => [BOX],
@@ -78,7 +79,7 @@ describe('contacts, companion mail and notifications', () => {
     assert.deepEqual(heads, ['Alfa a.s.', 'Beta s.r.o.', 'Bez firmy'])
     const lines = await page.locator('.contact-row').filter({ hasText: 'Eva Malá' }).locator('.person-line').allTextContents()
     assert.deepEqual(lines, ['grafička · aj: Beta s.r.o. · Kabrix', 'grafička · aj: Alfa a.s. · Kabrix'])
-    assert.equal(calls('search_contacts')[0].args.limit, 2000)
+    assert.equal(calls('search_contacts')[0].args.limit, CONTACTS.length)  // the whole table, as counted
 
     await page.getByRole('button', { name: /Zoja Dávová/ }).click()
     const card = page.getByRole('region', { name: 'Kontakt' })

@@ -60,6 +60,33 @@ TEST(DavAddress, HttpsAnywherePlainHttpOnlyToLoopback) {
   }
 }
 
+// An href is a reference relative to the address that answered it, resolved as URLs
+// resolve (RFC 3986).
+TEST(DavAddress, ResolveHrefAsAUrlReference) {
+  struct Case {
+    std::string_view base, href, want;
+  } cases[] = {
+      {"https://dav.example.sk/dav/jana/", "kontakty/", "https://dav.example.sk/dav/jana/kontakty/"},
+      {"https://dav.example.sk/dav/jana/", "jana/", "https://dav.example.sk/dav/jana/jana/"},
+      {"https://dav.example.sk/dav/jana", "peter/", "https://dav.example.sk/dav/peter/"},
+      {"https://dav.example.sk/dav/jana/", "../x/", "https://dav.example.sk/dav/x/"},
+      {"https://dav.example.sk/dav/jana/", "../../../x/", "https://dav.example.sk/x/"},
+      {"https://dav.example.sk/dav/jana/", "./", "https://dav.example.sk/dav/jana/"},
+      {"https://dav.example.sk/dav/jana/", "//p42.example.sk/home/", "https://p42.example.sk/home/"},
+      {"https://dav.example.sk:8443/dav/jana/", "/calendars/jana/", "https://dav.example.sk:8443/calendars/jana/"},
+      {"https://dav.example.sk/dav/jana/", "https://b.example/y/", "https://b.example/y/"},
+      {"https://dav.example.sk/dav/jana/", "HTTPS://b.example/y/", "https://b.example/y/"},
+      {"https://dav.example.sk/dav/jana/", "?sync=1", "https://dav.example.sk/dav/jana/?sync=1"},
+      {"https://dav.example.sk/dav/jana/?a=b", "kalendar/", "https://dav.example.sk/dav/jana/kalendar/"},
+      // A relative path that merely begins with the letters "http".
+      {"https://dav.example.sk/dav/jana/", "httpcal/", "https://dav.example.sk/dav/jana/httpcal/"},
+      {"https://dav.example.sk/dav/jana/", "/dav/J%C3%A1na/", "https://dav.example.sk/dav/J%C3%A1na/"},
+      {"http://127.0.0.1:5232", "jana/", "http://127.0.0.1:5232/jana/"},
+      {"http://[::1]:5232/dav/", "../jana/", "http://[::1]:5232/jana/"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resolve_href(c.base, c.href), c.want) << c.base << " + " << c.href;
+}
+
 TEST(DavAddress, ResolveHrefJoinsPathsToTheOrigin) {
   EXPECT_EQ(resolve_href("https://dav.example.sk:8443/dav/jana/", "/addressbooks/jana/"),
             "https://dav.example.sk:8443/addressbooks/jana/");

@@ -13,19 +13,26 @@ namespace {
 using std::nullopt;
 using Opt = std::optional<std::string>;
 
-// The user's zone for the length of a test: Bratislava (CET, CEST from the last Sunday of March).
-struct InBratislava : ::testing::Test {
+// The user's zone while it lives.
+struct UserZone {
   std::optional<std::string> saved;
-  void SetUp() override {
+  explicit UserZone(const char* zone) {
     if (const char* old = std::getenv("TZ")) saved = old;
-    ::setenv("TZ", "Europe/Bratislava", 1);
+    ::setenv("TZ", zone, 1);
     ::tzset();
   }
-  void TearDown() override {
+  ~UserZone() {
     if (saved) ::setenv("TZ", saved->c_str(), 1);
     else ::unsetenv("TZ");
     ::tzset();
   }
+};
+
+// The user's zone for the length of a test: Bratislava (CET, CEST from the last Sunday of March).
+struct InBratislava : ::testing::Test {
+  std::optional<UserZone> zone;
+  void SetUp() override { zone.emplace("Europe/Bratislava"); }
+  void TearDown() override { zone.reset(); }
 };
 
 EventSpan span(std::string_view from, std::string_view to) {
@@ -190,11 +197,109 @@ TEST_F(InBratislava, CalendarFilesAgainstTheirOccurrences) {
   }
 }
 
-// A series whose occurrences lie beyond what is followed is said, not silently left out.
+// A local time the clock skips is read with the offset before the gap (so it falls the
+// gap's length later), a time the clock passes twice at its first pass; in single events
+// and in every occurrence of a series. Most cases are shown in UTC, where the instant shows.
+TEST(ClockChanges, GapsForwardRepeatsAtTheirFirstPass) {
+  const std::string cet = "BEGIN:VTIMEZONE\r\nTZID:Stredná Európa\r\nBEGIN:STANDARD\r\nDTSTART:19701025T030000\r\n"
+                          "RRULE:FREQ=YEARLY;BYMONTH=10;BYDAY=-1SU\r\nTZOFFSETFROM:+0200\r\nTZOFFSETTO:+0100\r\n"
+                          "END:STANDARD\r\nBEGIN:DAYLIGHT\r\nDTSTART:19700329T020000\r\n"
+                          "RRULE:FREQ=YEARLY;BYMONTH=3;BYDAY=-1SU\r\nTZOFFSETFROM:+0100\r\nTZOFFSETTO:+0200\r\n"
+                          "END:DAYLIGHT\r\nEND:VTIMEZONE\r\n";
+  auto at = [](std::string_view zone, std::string_view wall, std::string_view more = "") {
+    return "DTSTART;TZID=" + std::string(zone) + ":" + std::string(wall) + "\r\nDURATION:PT45M\r\n" +
+           std::string(more);
+  };
+  struct Case {
+    const char* user_zone;
+    std::string body;
+    std::string_view from, to;
+    std::vector<std::string> want;
+  } cases[] = {
+      // Bratislava, 29 March 2026: 02:00 becomes 03:00.
+      {"UTC", vevent("gap", at("Europe/Bratislava", "20260329T023000")), "2026-03-29", "2026-03-29",
+       {"2026-03-29 01:30-02:15"}},
+      {"Europe/Bratislava", vevent("gap-here", at("Europe/Bratislava", "20260329T023000")), "2026-03-29",
+       "2026-03-29", {"2026-03-29 03:30-04:15"}},
+      {"UTC", vevent("daily", at("Europe/Bratislava", "20260327T023000", "RRULE:FREQ=DAILY;COUNT=4\r\n")),
+       "2026-03-27", "2026-03-31",
+       {"2026-03-27 01:30-02:15", "2026-03-28 01:30-02:15", "2026-03-29 01:30-02:15", "2026-03-30 00:30-01:15"}},
+      {"UTC", vevent("weekly", at("Europe/Bratislava", "20260322T023000", "RRULE:FREQ=WEEKLY;BYDAY=SU\r\n")),
+       "2026-03-22", "2026-04-05", {"2026-03-22 01:30-02:15", "2026-03-29 01:30-02:15", "2026-04-05 00:30-01:15"}},
+      {"UTC",
+       vevent("monthly", at("Europe/Bratislava", "20260129T023000", "RRULE:FREQ=MONTHLY;BYMONTHDAY=29\r\n")),
+       "2026-03-01", "2026-04-30", {"2026-03-29 01:30-02:15", "2026-04-29 00:30-01:15"}},
+      // A zone the object describes itself, with the same rules.
+      {"UTC", cet + vevent("own-zone", at("Stredná Európa", "20260329T023000")), "2026-03-29", "2026-03-29",
+       {"2026-03-29 01:30-02:15"}},
+      // A floating time is on the user's clock.
+      {"Europe/Bratislava", vevent("floating", "DTSTART:20260329T023000\r\nDURATION:PT45M\r\n"), "2026-03-29",
+       "2026-03-29", {"2026-03-29 03:30-04:15"}},
+      // Bratislava, 25 October 2026: 03:00 becomes 02:00; 02:30 is first passed at 00:30 UTC.
+      {"UTC", vevent("repeat", at("Europe/Bratislava", "20261025T023000")), "2026-10-25", "2026-10-25",
+       {"2026-10-25 00:30-01:15"}},
+      {"UTC", vevent("daily-autumn", at("Europe/Bratislava", "20261024T023000", "RRULE:FREQ=DAILY;COUNT=3\r\n")),
+       "2026-10-24", "2026-10-26", {"2026-10-24 00:30-01:15", "2026-10-25 00:30-01:15", "2026-10-26 01:30-02:15"}},
+      {"UTC", cet + vevent("own-zone-autumn", at("Stredná Európa", "20261025T023000")), "2026-10-25", "2026-10-25",
+       {"2026-10-25 00:30-01:15"}},
+      // Sydney: 02:00 becomes 03:00 on 4 October 2026, 03:00 becomes 02:00 on 5 April 2026.
+      {"UTC", vevent("sydney-gap", at("Australia/Sydney", "20261004T023000")), "2026-10-03", "2026-10-03",
+       {"2026-10-03 16:30-17:15"}},
+      {"UTC", vevent("sydney-repeat", at("Australia/Sydney", "20260405T023000")), "2026-04-04", "2026-04-04",
+       {"2026-04-04 15:30-16:15"}},
+      {"UTC", vevent("sydney-daily", at("Australia/Sydney", "20261003T023000", "RRULE:FREQ=DAILY;COUNT=3\r\n")),
+       "2026-10-02", "2026-10-04", {"2026-10-02 16:30-17:15", "2026-10-03 16:30-17:15", "2026-10-04 15:30-16:15"}},
+  };
+  for (const auto& c : cases) {
+    UserZone zone(c.user_zone);
+    EXPECT_EQ(shown(events(c.body, c.from, c.to)), c.want) << c.body;
+  }
+}
+
+// A series with COUNT is followed to the days asked for however far they lie from its
+// start, and is said to be cut only when occurrences in those days were left out.
+TEST(SeriesWithCount, ReachesTheSpanAndEndsWhereItEnds) {
+  UserZone zone("UTC");
+  auto hours = [](std::string_view day, int first, int last, int step = 1) {
+    std::vector<std::string> out;
+    for (int h = first; h <= last; h += step) {
+      const std::string hh = (h < 10 ? "0" : "") + std::to_string(h);
+      out.push_back(std::string(day) + " " + hh + ":00-" + hh + ":15");
+    }
+    return out;
+  };
+  struct Case {
+    std::string rule;
+    std::string_view day;
+    std::vector<std::string> want;
+  } cases[] = {
+      // Hourly since 2020: 20 July 2032 holds occurrences 110,016 to 110,039, well inside COUNT.
+      {"FREQ=HOURLY;COUNT=200000", "2032-07-20", hours("2032-07-20", 0, 23)},
+      {"FREQ=HOURLY;INTERVAL=2;COUNT=200000", "2032-07-20", hours("2032-07-20", 0, 22, 2)},
+      // Exactly 100,000 hours: the last is 29 May 2031 at 15:00; nothing after it is missing.
+      {"FREQ=HOURLY;COUNT=100000", "2031-05-29", hours("2031-05-29", 0, 15)},
+      {"FREQ=HOURLY;COUNT=100000", "2031-06-01", {}},
+      {"FREQ=DAILY;COUNT=5000", "2033-09-08", {"2033-09-08 00:00-00:15"}},  // the last of 5,000
+      {"FREQ=DAILY;COUNT=5000", "2033-09-09", {}},
+      {"FREQ=WEEKLY;INTERVAL=3;COUNT=1000", "2077-06-09", {"2077-06-09 00:00-00:15"}},
+  };
+  for (const auto& c : cases) {
+    auto read = read_calendar("BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
+                                  vevent("count", "SUMMARY:Meranie\r\nDTSTART:20200101T000000Z\r\n"
+                                                  "DURATION:PT15M\r\nRRULE:" + c.rule + "\r\n") +
+                                  "END:VCALENDAR\r\n",
+                              "Práca", "", span(c.day, c.day));
+    EXPECT_EQ(shown(read.events), c.want) << c.rule << " " << c.day;
+    EXPECT_TRUE(read.notes.empty()) << c.rule << " " << c.day;
+  }
+}
+
+// A series whose occurrences lie beyond what is followed is said, not silently left out
+// (BY parts keep its COUNT from being counted on arithmetically).
 TEST_F(InBratislava, ASeriesBeyondTheBoundIsSaid) {
   auto read = read_calendar(
       "BEGIN:VCALENDAR\r\nVERSION:2.0\r\n" +
-          vevent("dlha", "SUMMARY:Meranie\r\nDTSTART:20100101T000000Z\r\nRRULE:FREQ=HOURLY;COUNT=200000\r\n") +
+          vevent("dlha", "SUMMARY:Meranie\r\nDTSTART:20100101T000000Z\r\nRRULE:FREQ=HOURLY;BYMINUTE=0;COUNT=200000\r\n") +
           "END:VCALENDAR\r\n",
       "Práca", "", span("2026-12-01", "2026-12-01"));
   EXPECT_EQ(read.notes, std::vector<std::string>{std::string(kTooManyOccurrences) + "Meranie"});

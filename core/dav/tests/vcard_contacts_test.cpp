@@ -43,7 +43,13 @@ TEST(ReadVcards, PreferredEmailAndPhone) {
       {"FN:A\r\nTEL: +421 900 \r\nTEL;TYPE=cell:2\r\n", "", "+421 900"},
       {"FN:A\r\nitem1.EMAIL;type=INTERNET:g@x.sk\r\nitem2.TEL:5\r\nitem1.X-ABLabel:iné\r\n", "g@x.sk", "5"},
       {"FN:A\r\nTEL;VALUE=uri;TYPE=cell:tel:+421-900-123-456\r\n", "", "+421-900-123-456"},
-      {"FN:A\r\nTEL;VALUE=uri:TEL:+421 2 1234;ext=56\r\n", "", "+421 2 1234"},
+      // A tel: URI is read as one (RFC 3966): its extension kept, its other parameters not;
+      // some servers escape its semicolons as if it were text.
+      {"FN:A\r\nTEL;VALUE=uri:TEL:+421 2 1234;ext=56\r\n", "", "+421 2 1234 kl. 56"},
+      {"FN:A\r\nTEL;VALUE=uri;TYPE=work:tel:+421-2-000001\\;ext=7\r\n", "", "+421-2-000001 kl. 7"},
+      {"FN:A\r\nTEL;VALUE=uri:tel:+421-2-000001;phone-context=example.sk;ext=7\r\n", "", "+421-2-000001 kl. 7"},
+      {"FN:A\r\nTEL;VALUE=uri:tel:+421-2-000001\\;isub=3\r\n", "", "+421-2-000001"},
+      {"FN:A\r\nTEL;VALUE=uri:tel:+421-2-000001;EXT=\r\n", "", "+421-2-000001"},
       {"FN:A\r\nEMAIL:a\\,b@x.sk\r\n", "a\\,b@x.sk", ""},       // e-mail is not unescaped
   };
   for (const auto& c : cases) {

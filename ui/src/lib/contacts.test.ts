@@ -1,8 +1,8 @@
 import { describe, expect, it } from 'vitest'
 import {
   can_edit, can_save_new, card_subline, contact_groups, edit_form, edit_payload, firm_suggestions, group_details,
-  new_contact_message, new_contact_record, new_form, person_line, source_label, source_pill, source_tabs, split_name,
-  write_text,
+  new_contact_message, new_contact_record, new_form, page_groups, person_line, source_label, source_pill, source_tabs,
+  split_name, table_total, write_text,
 } from './contacts'
 import type { ContactRow, Profile } from './types'
 
@@ -105,6 +105,29 @@ describe('contacts view', () => {
     expect(source_tabs(list).map((t) => [t.label, t.count])).toEqual([['Všetky', 6], ['Kabrix', 4], ['Google', 1], ['CardDAV', 1]])
     expect(source_tabs(list.slice(0, 4))).toEqual([])
     expect(source_tabs(list.filter((c) => c.source !== 'google')).map((t) => t.id)).toEqual(['all', 'kabrix', 'dav'])
+  })
+
+  it('without a search the tabs count the whole table, not the rows loaded', () => {
+    const table = { kabrix: 3000, 'dav:d1': 1900, 'dav:d2': 100, google: 18 }
+    expect(source_tabs(list.slice(0, 4), table).map((t) => [t.id, t.count])).toEqual([
+      ['all', 5018], ['kabrix', 3000], ['google', 18], ['dav', 2000],
+    ])
+    expect(source_tabs(list, { kabrix: 4 })).toEqual([])
+    expect(table_total(table)).toBe(5018)
+    expect(table_total(undefined)).toBe(0)
+  })
+
+  it('the groups are shown a page of rows at a time, the last group cut', () => {
+    const many = Array.from({ length: 7 }, (_, i) => row({ id: `mk${i}`, name: `Mária ${i}`, company: i < 4 ? 'Alfa' : 'Beta' }))
+    const groups = contact_groups(many, 'all', false)
+    const names = (n: number) => page_groups(groups, n).map((g) => [g.name, g.people.length])
+    expect(names(3)).toEqual([['Alfa', 3]])
+    expect(names(5)).toEqual([['Alfa', 4], ['Beta', 1]])
+    expect(names(100)).toEqual([['Alfa', 4], ['Beta', 3]])
+    // A firm without people (while searching) takes a row of its own.
+    const searched = contact_groups([firm('mf9', 'Prázdna'), ...many], 'all', true)
+    expect(page_groups(searched, 4).map((g) => [g.name, g.people.length])).toEqual([['Alfa', 4]])
+    expect(page_groups(searched, 9).map((g) => g.name)).toEqual(['Alfa', 'Beta', 'Prázdna'])
   })
 
   it('a contact in two companies is in both groups, naming the other with "aj:"', () => {

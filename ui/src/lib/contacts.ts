@@ -141,11 +141,21 @@ export function source_label(source: string, profile: Profile | null): string {
 
 const TAB_LABELS: [SourceTab, string][] = [['all', 'Všetky'], ['kabrix', 'Kabrix'], ['google', 'Google'], ['dav', 'CardDAV']]
 
-/** The tabs, only when some contact came from Google or DAV; empty sources have no tab. */
-export function source_tabs(list: ContactRow[]): { id: SourceTab; label: string; count: number }[] {
-  const count = { all: list.length, kabrix: 0, google: 0, dav: 0 }
-  for (const c of list) count[source_class(c.source)]++
-  if (list.length === 0 || count.google + count.dav === 0) return []
+/** The number of contacts in the table, from its count by source (`contacts_counts`). */
+export const table_total = (table: Record<string, number> | undefined): number =>
+  Object.values(table ?? {}).reduce((a, n) => a + n, 0)
+
+/**
+ * The tabs, only when some contact came from Google or DAV; empty sources have no tab. The
+ * counts are the rows of `list`, or, given `table` (the table's count by source, for the
+ * view without a search), the whole table's.
+ */
+export function source_tabs(list: ContactRow[], table?: Record<string, number>): { id: SourceTab; label: string; count: number }[] {
+  const count = { all: 0, kabrix: 0, google: 0, dav: 0 }
+  if (table) for (const [source, n] of Object.entries(table)) count[source_class(source)] += n
+  else for (const c of list) count[source_class(c.source)]++
+  count.all = count.kabrix + count.google + count.dav
+  if (count.all === 0 || count.google + count.dav === 0) return []
   return TAB_LABELS.filter(([id]) => id === 'all' || count[id] > 0).map(([id, label]) => ({ id, label, count: count[id] }))
 }
 
@@ -184,6 +194,32 @@ export function contact_groups(list: ContactRow[], tab: SourceTab, searching: bo
   if (loose.people.length > 0) out.push(loose)
   return out
 }
+
+/** How many rows the contacts view adds at a time as the list is scrolled. */
+export const CONTACTS_PAGE = 300
+
+/**
+ * The groups as far as the first `rows` rows reach (a person is a row, a firm without people
+ * is one too); the last group shown may be cut.
+ */
+export function page_groups(groups: ContactGroup[], rows: number): ContactGroup[] {
+  const out: ContactGroup[] = []
+  let left = rows
+  for (const g of groups) {
+    if (left <= 0) break
+    if (g.people.length === 0) {
+      out.push(g)
+      left--
+      continue
+    }
+    out.push(g.people.length <= left ? g : { ...g, people: g.people.slice(0, left) })
+    left -= g.people.length
+  }
+  return out
+}
+
+/** The number of rows `page_groups` can show in all. */
+export const group_rows = (groups: ContactGroup[]): number => groups.reduce((a, g) => a + Math.max(g.people.length, 1), 0)
 
 /** The heading's details of a group with a firm row: position, then e-mail and phone. */
 export function group_details(g: ContactGroup): string {

@@ -105,11 +105,14 @@ describe('contacts state', () => {
   it('loads all sources with the search text and falls back to all when a tab empties', async () => {
     const c = (id: string, source: string): ContactRow => ({ id, source, name: id, email: '', phone: '', company: '', position: '', companies: [] })
     answers.search_contacts = (a: { q: string }) => (a.q ? [c('mk1', 'kabrix')] : [c('mk1', 'kabrix'), c('g1', 'google')])
+    // The whole table is asked for, as many rows as it counts (more than any page).
+    answers.contacts_counts = { google_dovod: '', zdroje: { kabrix: 5000, google: 18 } }
     const view = shallowRef<View | null>(null)
     const con = useContactsView({ view, toast: () => {} })
     view.value = { account: '*', folder: CON }
     await settle()
-    expect(asked('search_contacts')[0]).toEqual({ q: '', limit: 2000, vsetky: true })
+    expect(asked('search_contacts')[0]).toEqual({ q: '', limit: 5018, vsetky: true })
+    expect(con.s.table).toEqual({ kabrix: 5000, google: 18 })
     con.s.tab = 'google'
     con.s.q = 'mk'
     await settle()

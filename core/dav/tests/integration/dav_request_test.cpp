@@ -163,10 +163,17 @@ TEST_F(DavStubTest, RedirectTargetsPassTheAddressRuleAndAreCounted) {
 }
 
 TEST_F(DavStubTest, TransportFailure) {
-  // A port that was just free: nothing listens there.
+  // A port that was just free: nothing listens there. Said in Slovak, libcurl's words quoted.
   auto r = request("http://127.0.0.1:1/");
   ASSERT_FALSE(r);
   EXPECT_TRUE(r.error().text.starts_with(kDavUnreachable)) << r.error().text;
+  EXPECT_EQ(r.error().id, ErrorId::Refused) << r.error().text;
+  EXPECT_TRUE(r.error().text.starts_with(std::string(kDavUnreachable) + error_kind_text(ErrorId::Refused) + " („"))
+      << r.error().text;
+  // A name no resolver knows.
+  auto unknown = request("https://nenajdeny.invalid/");
+  ASSERT_FALSE(unknown);
+  EXPECT_EQ(unknown.error().id, ErrorId::Unresolvable) << unknown.error().text;
 }
 
 // Discovery over replies that use capital prefixes, as many servers write them.
@@ -216,6 +223,26 @@ TEST_F(DavStubTest, DiscoveryOverPrefixedReplies) {
             R"(<d:propfind xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:prop><c:calendar-home-set/></d:prop></d:propfind>)");
   EXPECT_EQ(all[2].headers["depth"], "1");
   for (auto& rq : all) EXPECT_EQ(rq.headers["authorization"], basic_auth_header("jana", "tajné"));
+}
+
+// Relative hrefs, each resolved against the address whose reply holds it.
+TEST_F(DavStubTest, DiscoveryResolvesRelativeHrefs) {
+  const std::string principal = R"(<D:multistatus xmlns:D="DAV:"><D:response><D:href>/</D:href>
+<D:propstat><D:prop><D:current-user-principal><D:href>p/jana/</D:href></D:current-user-principal></D:prop>
+</D:propstat></D:response></D:multistatus>)";
+  const std::string listing = R"(<D:multistatus xmlns:D="DAV:" xmlns:C="urn:ietf:params:xml:ns:caldav">
+<D:response><D:href>praca/</D:href><D:propstat><D:prop><D:displayname>Práca</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response>
+<D:response><D:href>../spolocny/</D:href><D:propstat><D:prop><D:displayname>Spoločný</D:displayname>
+<D:resourcetype><D:collection/><C:calendar/></D:resourcetype></D:prop></D:propstat></D:response></D:multistatus>)";
+  stub_.reply(propfind("/", 207, principal));
+  stub_.reply(propfind("/p/jana/", 207, home_set("kalendare/")));
+  stub_.reply(propfind("/p/jana/kalendare/", 207, listing));
+  auto found = dav_discover("caldav", url("/"), "jana", "tajné");
+  ASSERT_TRUE(found) << found.error().text;
+  ASSERT_EQ(found->size(), 2u);
+  EXPECT_EQ((*found)[0].href, url("/p/jana/kalendare/praca/"));
+  EXPECT_EQ((*found)[1].href, url("/p/jana/spolocny/"));
 }
 
 // The principal is asked of the address itself first, then of the well-known path: a

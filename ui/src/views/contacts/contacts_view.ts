@@ -4,7 +4,7 @@
 import { reactive, watch, type Ref } from 'vue'
 import { api } from '../../lib/api'
 import { CON, type View } from '../../lib/mail_list'
-import { source_tabs, type SourceTab } from '../../lib/contacts'
+import { CONTACTS_PAGE, source_tabs, table_total, type SourceTab } from '../../lib/contacts'
 import type { ContactRow } from '../../lib/types'
 import type { BackLayer } from '../../shell/back_nav'
 
@@ -14,7 +14,12 @@ export interface ContactsHost {
 }
 
 export interface ContactsState {
+  /** Every contact of the table that matches `q` (the whole table without a search). */
   list: ContactRow[]
+  /** The table's count by source, for the tabs without a search. */
+  table: Record<string, number> | undefined
+  /** How many rows the list shows; grows by a page as it is scrolled. */
+  shown: number
   q: string
   tab: SourceTab
   chosen: ContactRow | null
@@ -23,20 +28,27 @@ export interface ContactsState {
 }
 
 export function useContactsView(host: ContactsHost) {
-  const s = reactive<ContactsState>({ list: [], q: '', tab: 'all', chosen: null, adding: null })
+  const s = reactive<ContactsState>({ list: [], table: undefined, shown: CONTACTS_PAGE, q: '', tab: 'all', chosen: null, adding: null })
   const inView = () => host.view.value?.folder === CON
   let seq = 0
 
+  // The whole table is asked for (its size from its counts), never a capped page: the list
+  // is sorted by name, and a cap would leave out everyone after some letter.
   async function load() {
     const mine = ++seq
     let got: ContactRow[] = []
+    let table: Record<string, number> | undefined
     try {
-      got = await api.searchContacts(s.q, 2000, true)
+      table = (await api.contactsCounts()).zdroje ?? {}
+      got = await api.searchContacts(s.q, Math.max(1, table_total(table)), true)
     } catch {
       got = []
+      table = undefined
     }
     if (mine !== seq) return
     s.list = got
+    s.table = table
+    s.shown = CONTACTS_PAGE
     // A tab whose source has gone shows everything again.
     if (s.tab !== 'all' && !source_tabs(got).some((t) => t.id === s.tab)) s.tab = 'all'
   }
@@ -46,6 +58,7 @@ export function useContactsView(host: ContactsHost) {
     if (v?.folder === CON) void load()
   })
   watch(() => s.q, () => inView() && void load())
+  watch(() => s.tab, () => (s.shown = CONTACTS_PAGE))
 
   // The reader's "Do Adresára": once saved, the sender counts as known there.
   let senderSaved: (() => void) | null = null
