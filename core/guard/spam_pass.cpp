@@ -26,8 +26,8 @@ constexpr int64_t kRecentSeconds = 604800;  // score only mail of the last 7 day
 constexpr size_t kMaxCandidates = 40;
 constexpr uint32_t kSizeLimit = 5242880;
 constexpr int64_t kRefreshSeconds = 86400;
-// Candidates are fetched a few at a time so that one reply never carries all of them.
-constexpr size_t kChunkMessages = 8;
+// The candidates' bodies come in one fetch, cut where their sizes would pass this bound,
+// so that one reply stays small while small mail costs one round trip.
 constexpr uint64_t kChunkBytes = 16u << 20;
 
 void diagnostic(std::string line) {
@@ -100,7 +100,7 @@ std::vector<std::vector<const MessageSummary*>> fetch_chunks(const std::vector<c
   uint64_t bytes = 0;
   for (const MessageSummary* row : candidates) {
     uint64_t size = std::min(row->size, kSizeLimit);
-    if (chunks.empty() || chunks.back().size() >= kChunkMessages || bytes + size > kChunkBytes) {
+    if (chunks.empty() || bytes + size > kChunkBytes) {
       chunks.emplace_back();
       bytes = 0;
     }
