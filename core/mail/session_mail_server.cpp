@@ -10,6 +10,7 @@ SessionMailServer::SessionMailServer(imap::ImapSession session, std::string acco
     : session_(std::move(session)),
       account_id_(std::move(account_id)),
       selected_(std::move(selected)),
+      sized_folder_(selected_),
       sizes_(std::move(sizes)),
       fallback_(fallback) {}
 
@@ -18,7 +19,6 @@ SessionMailServer::~SessionMailServer() { imap_end_session(session_); }
 Status SessionMailServer::select(std::string_view folder) {
   if (folder == selected_) return {};
   selected_.clear();
-  sizes_.clear();
   auto box = imap::imap_select(session_, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
   selected_ = folder;
@@ -53,7 +53,7 @@ Result<std::vector<MessageDetail>> SessionMailServer::fetch_details(const Accoun
   if (!mine(a)) return fallback_.fetch_details(a, folder, uids, size_limit);
   if (uids.empty()) return std::vector<MessageDetail>{};
   if (auto st = select(folder); !st) return fail(st.error());
-  return session_fetch_details(session_, uids, size_limit, sizes_);
+  return session_fetch_details(session_, uids, size_limit, folder == sized_folder_ ? sizes_ : KnownSizes{});
 }
 
 Status SessionMailServer::move_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
@@ -87,7 +87,6 @@ Result<std::vector<std::string>> SessionMailServer::recipient_headers(const Acco
   if (!mine(a)) return fallback_.recipient_headers(a, folder);
   // The SELECT inside leaves that folder selected.
   selected_.clear();
-  sizes_.clear();
   auto blocks = session_recipient_headers(session_, folder);
   if (blocks) selected_ = folder;
   return blocks;

@@ -66,6 +66,7 @@ class SessionMailServer final : public MailServer {
   imap::ImapSession session_;
   std::string account_id_;
   std::string selected_;
+  std::string sized_folder_;  // whose message sizes `sizes_` holds (UIDs stay valid across a SELECT)
   KnownSizes sizes_;
   MailServer& fallback_;
   std::optional<std::vector<FolderInfo>> folders_;

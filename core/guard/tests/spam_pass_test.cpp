@@ -167,7 +167,7 @@ TEST_F(SpamPassTest, ScoreCandidatesAreRecentUnreadInboxRowsAndAtMostForty) {
   EXPECT_EQ(r->moved, first40);
   // small mail in one fetch
   EXPECT_EQ(server.count("fetch INBOX"), 1u);
-  EXPECT_TRUE(server.calls[2].starts_with("fetch INBOX 1,2,3,4,5,6,7,8,9,10,")) << server.calls[2];
+  EXPECT_TRUE(server.calls[0].starts_with("fetch INBOX 1,2,3,4,5,6,7,8,9,10,")) << server.calls[0];
   EXPECT_NE(err.find("[spam] a@b.sk → Spam (skóre 6): Doména odosielateľa správu neoverila (DMARC); Server "
                      "odosielateľa nie je pre doménu povolený (SPF)\n"),
             std::string::npos);
@@ -207,6 +207,8 @@ TEST_F(SpamPassTest, RefreshReadsTheSentFolderOnceADay) {
                         "Subject: bez adresátov"};
   server.details[1] = phishing(1);
   ASSERT_TRUE(run({row(1, "b@c.sk")}));  // a recipient: 6 - 4 = 2
+  // the bodies first, while the sync's INBOX is still selected; the verdict after the refresh
+  EXPECT_EQ(server.calls, (Calls{"fetch INBOX 1 5242880", "list", "recipients Sent"}));
   EXPECT_EQ(column("SELECT email || ' ' || zdroj FROM pisane_adresy ORDER BY email"),
             (std::vector<std::string>{"ana@example.sk odoslane", "b@c.sk odoslane", "d@e.sk odoslane"}));
   EXPECT_EQ(server.count("recipients Sent"), 1u);
