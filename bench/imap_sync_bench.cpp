@@ -17,12 +17,14 @@
 // sync (the same headers cached already) through the dispatch.
 //
 //   cmake --build build --target imap_sync_bench
-//   taskset -c 4-7 build/bench/imap_sync_bench [MESSAGES [RUNS]]
+//   taskset -c 4-7 build/bench/imap_sync_bench [MESSAGES [RUNS [ROUND_TRIP_MS]]]
 //
-// Needs what the Dovecot peer needs (root, dovecot-imapd). The seed's dates lie in
-// November 2026, so on a later day no message is a score candidate of the spam pass (the
-// score looks at unread mail of the last 7 days); its rules and the mail rules run over
-// every new row.
+// Needs what the Dovecot peer needs (root, dovecot-imapd). The seed is mail as it arrives
+// (inbox_seed.hpp): the newest headers are of the last days and one in seven is unread,
+// so the spam pass scores its 40 candidates as it does for a user; its rules and the mail
+// rules run over every new row. The logins each cold sync cost are read from Dovecot's
+// log. With ROUND_TRIP_MS every connection, the floor's too, goes through a relay that
+// holds each chunk half of it each way (delay_proxy.hpp).
 #include <glib.h>
 #include <unistd.h>
 
@@ -40,6 +42,7 @@
 
 #include "app.hpp"
 #include "bench_util.hpp"
+#include "delay_proxy.hpp"
 #include "inbox_seed.hpp"
 #include "commands/commands.hpp"
 #include "mail/folder_sync.hpp"
@@ -49,6 +52,8 @@
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "mail/session_goodbye.hpp"
+#include "mail/session_mail_server.hpp"
+#include "mail/imap_mail_server.hpp"
 #include "profile/profile_store.hpp"
 #include "raw_imap.hpp"
 #include "shell/config.hpp"
@@ -187,11 +192,6 @@ Split road_sync(const Store& store, const std::string& account_id) {
   if (!got) std::fprintf(stderr, "fetch\n"), std::exit(1);
   s.fetch = ms_since(t);
   s.reading = reading;
-  // LOGOUT goes as soon as the headers are in, and its reply is read once they are stored
-  // (SessionGoodbye): the row is what writing it and reading that reply cost then.
-  t = Clock::now();
-  (void)imap::imap_write_line(*session, session->next_tag() + " LOGOUT");
-  s.logout = ms_since(t);
   t = Clock::now();
   sort_headers(headers);
   s.parse = ms_since(t);
@@ -203,12 +203,18 @@ Split road_sync(const Store& store, const std::string& account_id) {
   for (const auto& h : headers) uids.push_back(h.uid);
   (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < kLimit);
   s.store = ms_since(t);
+  // As the INBOX sync does it: the pass over the same session, then its LOGOUT.
   t = Clock::now();
-  SessionGoodbye(std::move(*session)).finish();
-  s.logout += ms_since(t);
-  t = Clock::now();
-  filter_new_mail(store, **account, headers, *known);
+  ImapMailServer one_shot;
+  std::optional<SessionMailServer> same;
+  KnownSizes sizes;
+  for (const auto& h : headers) sizes.emplace(h.uid, h.size);
+  same.emplace(std::move(*session), account_id, "INBOX", std::move(sizes), one_shot);
+  filter_new_mail(store, **account, headers, *known, *same);
   s.spam = ms_since(t);
+  t = Clock::now();
+  same.reset();
+  s.logout = ms_since(t);
   t = Clock::now();
   auto rows = folder_messages(store, account_id, "INBOX", kLimit);
   std::string text = app::answer_text(serialize_message_list(*rows));
@@ -250,8 +256,8 @@ void print_split(const Split& road, const Split& floor) {
   const std::pair<const char*, double Split::*> rows[] = {
       {"connect+TLS+login", &Split::connect}, {"SELECT", &Split::select},
       {"FETCH (on the wire, records read)", &Split::fetch}, {"sort of the summaries", &Split::parse},
-      {"LOGOUT (reply read after store)", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
-      {"spam pass and rules", &Split::spam},  {"answer (rows, JSON text)", &Split::answer}};
+      {"LOGOUT (after the pass)", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
+      {"spam pass and rules (same session)", &Split::spam},  {"answer (rows, JSON text)", &Split::answer}};
   for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
   std::printf("  (of the FETCH, %.1f ms went into reading the records while the rest arrived)\n", road.reading);
@@ -262,6 +268,7 @@ void print_split(const Split& road, const Split& floor) {
 int main(int argc, char** argv) {
   int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRuns;
+  const int round_trip = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
   fs::path dir = fs::temp_directory_path() / ("tarvion-imap-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   explain(count, runs);
@@ -271,7 +278,13 @@ int main(int argc, char** argv) {
   peer.emplace(dir, dir / "seed");
   if (!peer->ok()) return 1;
   std::printf("seeded %d messages in %.1f s\n", count, ms_since(t) / 1000);
-  const auto& env = peer->env;
+  auto env = peer->env;
+  std::optional<DelayProxy> relay;
+  if (round_trip > 0) {
+    relay.emplace(static_cast<uint16_t>(std::stoi(env.at("IMAPS_PORT"))), std::chrono::milliseconds(round_trip / 2));
+    env["IMAPS_PORT"] = std::to_string(relay->port());
+    std::printf("every connection through a relay of %d ms round trip\n", round_trip);
+  }
   vault_use_backend(std::make_shared<MemoryCredentials>());
   Account a;
   a.id = "bench-floor";
@@ -293,7 +306,7 @@ int main(int argc, char** argv) {
 
   const std::string load_before = load_average();
   std::vector<Split> floor, road;
-  std::vector<double> cold, warm, index, ratios, handoff;
+  std::vector<double> cold, warm, index, ratios, handoff, logins;
   size_t rows = 0;
   for (int i = 0; i < runs; ++i) {
     // The program's road: an application with a new store, its commands and its dispatch.
@@ -305,7 +318,9 @@ int main(int argc, char** argv) {
     // A floor right before and right after the program's run, so that the run and its
     // floors meet the same load; the run's own ratio is against the mean of the two.
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
+    const size_t logins_before = dovecot_logins(env);
     cold.push_back(dispatch_sync(*app, f.account_id, &rows));
+    logins.push_back(static_cast<double>(dovecot_logins(env) - logins_before));
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
     index.push_back(index_time(f.store));
@@ -326,17 +341,21 @@ int main(int argc, char** argv) {
   std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median: %.1f ms (%s)\n", fl.total(),
               spread(floors).c_str());
   std::printf("  sync_folder through the dispatch, cold, median: %.1f ms (%s)\n", c, spread(cold).c_str());
-  std::printf("  figure: median over median floor = %.2fx (goal 1.2x)\n", c / fl.total());
+  std::printf("  figure: median over median floor = %.2fx (goal 1.3x)\n", c / fl.total());
   std::printf("    each run against its two floors:");
   for (double r : ratios) std::printf(" %.2fx", r);
   std::printf("; median %.2fx (%s)\n", median(ratios), spread(ratios, "x").c_str());
   std::printf("  the same, warm (headers cached), median: %.1f ms = %.2fx the floor\n", w, w / fl.total());
+  std::printf("  logins per cold sync (Dovecot's log), median: %.0f (%.0f-%.0f); the floor logs in once\n",
+              median(logins), *std::min_element(logins.begin(), logins.end()),
+              *std::max_element(logins.begin(), logins.end()));
   print_split(middle(road), fl);
   std::printf("  the dispatch alone (pool, the %zu rows written as the answer, main thread, answer text), median: "
               "%.1f ms\n",
               rows, median(handoff));
   std::printf("  search index of the %zu new rows, after the answer (the filler's work), median: %.1f ms\n", rows,
               median(index));
+  relay.reset();
   peer.reset();
   fs::remove_all(dir);
   return 0;

@@ -1,9 +1,14 @@
-// The Maildir seed of the sync benches: `count` messages of one INBOX, dated in November
-// 2026, senders among 97 addresses, two in three replies of a thread, one in five with a
-// multipart/mixed type; and the account that reads it.
+// The Maildir seed of the sync benches: `count` messages of one INBOX as mail arrives now,
+// the newest dated this hour and each older one 15 minutes before the next (the newest 672
+// lie in the last 7 days), one in seven unread (15 %), one in ten HTML, subjects in Slovak
+// and English, senders among 97 addresses, two in three replies of a thread, one in five
+// with a multipart/mixed type; and the account that reads it. Recent unread mail is what
+// the spam pass scores, so a sync of the newest headers meets its work as a user does.
 #pragma once
 
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -13,20 +18,38 @@
 
 namespace tarvion::bench {
 
+inline constexpr int kSeedMinutesApart = 15;
+
+// "Thu, 17 Dec 2026 20:45:00 +0000" for a Unix time.
+inline std::string seed_date(std::time_t at) {
+  std::tm tm{};
+  gmtime_r(&at, &tm);
+  char buf[64];
+  std::strftime(buf, sizeof buf, "%a, %d %b %Y %H:%M:%S +0000", &tm);
+  return buf;
+}
+
 inline void seed_inbox(const std::filesystem::path& dir, int count) {
   std::filesystem::create_directories(dir);
-  const char* words[] = {"faktúra", "objednávka", "stretnutie", "zmluva", "rozpočet", "dodávka", "porada"};
+  const char* words[] = {"faktúra", "objednávka", "stretnutie", "zmluva", "invoice", "meeting notes", "porada"};
+  const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
   for (int i = 1; i <= count; ++i) {
-    char name[32];
-    std::snprintf(name, sizeof name, "%07d.eml", i);
+    const bool unread = i % 7 == 0, html = i % 10 == 3;
+    char name[40];
+    // The Maildir info ":2,S" marks the message read.
+    std::snprintf(name, sizeof name, "%07d.eml%s", i, unread ? "" : ":2,S");
     std::ofstream f(dir / name, std::ios::binary);
     f << "From: =?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana" << i % 97 << "@example.test>\n"
       << "To: tarvion@example.test\nSubject: " << words[i % 7] << " č. " << i << "\n"
-      << "Date: " << 1 + i % 28 << " Nov 2026 " << 10 + i % 12 << ":" << 10 + i % 50 << ":00 +0100\n"
+      << "Date: " << seed_date(now - std::time_t{count - i} * kSeedMinutesApart * 60) << "\n"
       << "Message-ID: <m" << i << "@example.test>\n"
       << (i % 3 ? "References: <root" + std::to_string(i / 3) + "@example.test>\n" : std::string())
-      << "Content-Type: " << (i % 5 ? "text/plain; charset=utf-8" : "multipart/mixed; boundary=x") << "\n\n"
-      << "Dobrý deň, posielam podklady k číslu " << i << ".\n";
+      << "Content-Type: "
+      << (html ? "text/html; charset=utf-8" : i % 5 ? "text/plain; charset=utf-8" : "multipart/mixed; boundary=x")
+      << "\n\n"
+      << (html ? "<html><body><p>Dobrý deň, posielam <b>podklady</b> k číslu " + std::to_string(i) +
+                     ".</p><p>S pozdravom, Jana</p></body></html>\n"
+               : "Dobrý deň, posielam podklady k číslu " + std::to_string(i) + ".\n");
   }
 }
 
@@ -39,6 +62,15 @@ inline AccountInput peer_account(const std::map<std::string, std::string>& env) 
   in.username = env.at("USER");
   in.password = env.at("PASSWORD");
   return in;
+}
+
+// The logins Dovecot's log (the peer's LOG) has recorded so far.
+inline size_t dovecot_logins(const std::map<std::string, std::string>& env) {
+  std::ifstream in(env.at("LOG"));
+  std::string line;
+  size_t n = 0;
+  while (std::getline(in, line)) n += line.find("Login: user=<") != std::string::npos;
+  return n;
 }
 
 }  // namespace tarvion::bench

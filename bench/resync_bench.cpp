@@ -249,7 +249,7 @@ void bench_size(int count, const fs::path& root) {
   (void)save_profile(*store, *p);
   ImapMailServer imap;
   const MailboxOps ops{imap, [](const Store&, const Account&, std::span<const MessageSummary>,
-                                const std::set<uint32_t>&) {}};
+                                const std::set<uint32_t>&, MailServer&) {}};
 
   // Every message cached: one sync with the whole INBOX as its page, then the other folder.
   t = Clock::now();

@@ -11,6 +11,7 @@
 #include "blocking_pool.hpp"
 #include "dispatch.hpp"
 #include "events.hpp"
+#include "heap_return.hpp"
 #include "predvoleny_mail.hpp"
 #include "scheduler.hpp"
 #include "shell/config.hpp"
@@ -40,6 +41,7 @@ class App {
   CommandTable commands;  // the program's own commands
   CommandTable plugins;   // "plugin:…" commands, reachable only through the grants
   Scheduler scheduler;    // started by setup, stopped when the event loop has ended
+  HeapReturn heap;        // gives freed heap back after the asynchronous answers (main thread)
 
   // Registered once by setup; never changed afterwards. Kept for the life of the
   // process (it is never destroyed, so a late worker cannot see it go away).

@@ -82,7 +82,10 @@ void run_command(App& app, const Command& cmd, Call call) {
   bool started = app.pool.submit([p, c] {
     Answer a = run_guarded(*c, *p);
     tell_profile_saves(p->app);
-    post_to_main([p, a = std::move(a)] { p->call.respond(a); });
+    post_to_main([p, a = std::move(a)] {
+      p->call.respond(a);
+      p->app.heap.after_answer();
+    });
   });
   if (!started) p->call.respond(refuse(ErrorId::CommandCrashed, "úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));
 }

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <functional>
+#include <optional>
 
 #include "guard/ai_ochrana.hpp"
 #include "base/ascii.hpp"
@@ -26,8 +28,8 @@ constexpr int64_t kRecentSeconds = 604800;  // score only mail of the last 7 day
 constexpr size_t kMaxCandidates = 40;
 constexpr uint32_t kSizeLimit = 5242880;
 constexpr int64_t kRefreshSeconds = 86400;
-// Candidates are fetched a few at a time so that one reply never carries all of them.
-constexpr size_t kChunkMessages = 8;
+// The candidates' bodies come in one fetch, cut where their sizes would pass this bound,
+// so that one reply stays small while small mail costs one round trip.
 constexpr uint64_t kChunkBytes = 16u << 20;
 
 void diagnostic(std::string line) {
@@ -100,7 +102,7 @@ std::vector<std::vector<const MessageSummary*>> fetch_chunks(const std::vector<c
   uint64_t bytes = 0;
   for (const MessageSummary* row : candidates) {
     uint64_t size = std::min(row->size, kSizeLimit);
-    if (chunks.empty() || chunks.back().size() >= kChunkMessages || bytes + size > kChunkBytes) {
+    if (chunks.empty() || bytes + size > kChunkBytes) {
       chunks.emplace_back();
       bytes = 0;
     }
@@ -111,14 +113,18 @@ std::vector<std::vector<const MessageSummary*>> fetch_chunks(const std::vector<c
 }
 
 // The candidates whose score reaches the threshold, in the order they were fetched. A
-// failed fetch scores none of them and leaves an error line.
+// failed fetch scores none of them and leaves an error line. The bodies come first, while
+// the sync's INBOX is still selected; the Sent folder's recipients (`refresh`) are read
+// after them and before the verdict stands: a message that reached the threshold is
+// judged again once its sender may have become known. Only those keep their body.
 std::vector<uint32_t> score_candidates(const Store& store, const Account& account,
                                        const std::vector<const MessageSummary*>& candidates,
                                        const SpamNastavenie& settings, MailServer& server,
-                                       std::vector<std::string>& errors) {
+                                       const std::function<void()>& refresh, std::vector<std::string>& errors) {
   struct Scored {
     const MessageSummary* row;
     SpamVerdict verdict;
+    std::optional<MessageDetail> detail;  // kept to judge again after the refresh
   };
   std::vector<Scored> scored;
   for (const auto& chunk : fetch_chunks(candidates)) {
@@ -127,17 +133,24 @@ std::vector<uint32_t> score_candidates(const Store& store, const Account& accoun
     auto details = server.fetch_details(account, kInbox, uids, kSizeLimit);
     if (!details) {
       errors.push_back(account.email + ": skóre spamu: " + core_error_display(details.error()));
+      refresh();
       return {};
     }
-    for (const MessageDetail& d : *details) {
+    for (MessageDetail& d : *details) {
       auto row = std::find_if(chunk.begin(), chunk.end(), [&](const MessageSummary* r) { return r->uid == d.uid; });
       if (row == chunk.end()) continue;
       bool again = std::any_of(scored.begin(), scored.end(), [&](const Scored& s) { return s.row == *row; });
-      if (!again) scored.push_back({*row, spam_verdict(store, settings.prah, (*row)->from_email, d)});
+      if (again) continue;
+      SpamVerdict v = spam_verdict(store, settings.prah, (*row)->from_email, d);
+      const bool reached = v.skore >= v.prah;
+      scored.push_back({*row, std::move(v), reached ? std::optional<MessageDetail>(std::move(d)) : std::nullopt});
     }
   }
+  refresh();
   std::vector<uint32_t> spam;
-  for (const Scored& s : scored) {
+  for (Scored& s : scored) {
+    if (s.verdict.skore < s.verdict.prah) continue;
+    s.verdict = spam_verdict(store, settings.prah, s.row->from_email, *s.detail);
     if (s.verdict.skore < s.verdict.prah) continue;
     diagnostic("[spam] " + s.row->from_email + " → Spam (skóre " + std::to_string(s.verdict.skore) +
                "): " + join_texts(s.verdict.dovody, "; "));
@@ -214,8 +227,8 @@ Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& acco
 
   SpamPassOutcome out;
   if (!candidates.empty()) {
-    refresh_written_addresses(store, account, server);
-    for (uint32_t uid : score_candidates(store, account, candidates, settings, server, out.errors))
+    const auto refresh = [&] { refresh_written_addresses(store, account, server); };
+    for (uint32_t uid : score_candidates(store, account, candidates, settings, server, refresh, out.errors))
       spam.push_back(uid);
   }
   if (spam.empty()) return out;

@@ -6,6 +6,7 @@
 #include "base/time_util.hpp"
 #include "mail/body_cache.hpp"
 #include "mail/inbox_sync_lock.hpp"
+#include "mail/session_mail_server.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
@@ -66,10 +67,25 @@ Result<bool> keep_folder_validity(const Store& store, std::string_view account_i
   return keep_uid_validity(store, account_id, folder, window.uid_validity);
 }
 
+// The new mail of an INBOX window through the pass: over the sync's own session when the
+// server kept it open (one login for the sync and the pass together), else over the
+// operations' server. The session logs out once the pass is done.
+void filter_window(const Store& store, const MailboxOps& ops, const Account& account, FolderWindow& window,
+                   const std::set<uint32_t>& known) {
+  if (!window.open) {
+    ops.filter_new_mail(store, account, window.fresh, known, ops.server);
+    return;
+  }
+  KnownSizes sizes;
+  for (const MessageSummary& m : window.fresh) sizes.emplace(m.uid, m.size);
+  SessionMailServer same_session(std::move(*window.open), account.id, "INBOX", std::move(sizes), ops.server);
+  window.open.reset();
+  ops.filter_new_mail(store, account, window.fresh, known, same_session);
+}
+
 // One folder's window from the server into the cache; for the INBOX also new mail through
 // the pass. `known` is what the cache held before: after a new UIDVALIDITY none of it.
-// The server's goodbye travels while the window is stored, and is over before the pass,
-// whose own connections then never meet this one still open.
+// The server's goodbye travels while the window is stored, and is over before the pass.
 Status sync_window(const Store& store, const MailboxOps& ops, const Account& account, std::string_view folder,
                    const CachedFolder& cached, FolderWindow& window, uint32_t page, uint32_t days) {
   auto dropped = keep_folder_validity(store, account.id, folder, window);
@@ -79,7 +95,7 @@ Status sync_window(const Store& store, const MailboxOps& ops, const Account& acc
   if (folder == "INBOX") {
     std::set<uint32_t> known;
     if (!*dropped) known.insert(cached.uids.begin(), cached.uids.end());
-    ops.filter_new_mail(store, account, window.fresh, known);
+    filter_window(store, ops, account, window, known);
   }
   return {};
 }

@@ -201,7 +201,7 @@ void sort_folders_by_rank(std::vector<FolderInfo>& rows) {
                    [](const FolderInfo& a, const FolderInfo& b) { return folder_rank(a.role) < folder_rank(b.role); });
 }
 
-Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& s) {
+Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& s, FolderCounts counts) {
   imap::Namespaces spaces = session_namespaces(s);
   auto entries = imap::parse_list_reply(s, "*");
   if (!entries) return fail(imap_error_to_core(entries.error()));
@@ -212,7 +212,7 @@ Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& s) {
     if (noselect) continue;
     FolderInfo row;
     row.name = e.name;
-    read_counts(s, row);
+    if (counts == FolderCounts::Asked) read_counts(s, row);
     row.space = folder_space(spaces, e.name);
     // Another user's or a shared folder is never where the program files mail.
     if (row.space == kPersonalSpace) row.role = folder_role_from_entry(e);

@@ -58,9 +58,14 @@ void sort_folder_rows(std::vector<FolderInfo>& rows);
 // By rank alone, keeping the given order within a rank.
 void sort_folders_by_rank(std::vector<FolderInfo>& rows);
 
+// Whether a listing asks each folder's counts (one STATUS round trip per folder) or
+// leaves them 0 for a caller that looks for names and roles alone.
+enum class FolderCounts { Asked, Left };
+
 // LIST "" "*" and one STATUS per selectable folder on an open session, in folder order;
 // the namespaces are asked first.
-Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& session);
+Result<std::vector<FolderInfo>> session_list_folders(imap::ImapSession& session,
+                                                     FolderCounts counts = FolderCounts::Asked);
 Result<std::vector<FolderInfo>> imap_list_folders(const Account& account);
 
 // Makes sure the folder exists and is subscribed; answers the raw name it has on the server:

@@ -10,6 +10,7 @@
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/mail_server.hpp"
 #include "mail/uid_set.hpp"
 #include "base/utf8.hpp"
 
@@ -103,8 +104,7 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
   if (uids.empty()) return {};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  for (const std::string& set : uid_ranges(uids))
-    if (auto r = session_uid_store(*s, set, query); !r) return fail(imap_error_to_core(r.error()));
+  if (auto st = session_store_flags(*s, uids, query); !st) return st;
   imap_end_session(*s);
   return {};
 }
@@ -249,27 +249,59 @@ Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view
   return detail;
 }
 
-Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, std::string_view folder,
-                                                      std::span<const uint32_t> uids, uint32_t size_limit) {
+Status session_store_flags(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query) {
+  for (const std::string& set : uid_ranges(uids))
+    if (auto r = session_uid_store(s, set, query); !r) return fail(imap_error_to_core(r.error()));
+  return {};
+}
+
+Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, std::span<const uint32_t> uids,
+                                                         uint32_t size_limit, const KnownSizes& known) {
   std::vector<MessageDetail> out;
-  if (uids.empty()) return out;
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  std::vector<uint32_t> accepted;
-  for (const std::string& set : uid_set_chunks(uids)) {
-    auto sizes = imap::imap_uid_fetch(*s, set, "(UID RFC822.SIZE)");
+  std::vector<uint32_t> accepted, unknown;
+  for (uint32_t uid : uids) {
+    auto at = known.find(uid);
+    if (at == known.end()) unknown.push_back(uid);
+    else if (at->second <= size_limit) accepted.push_back(uid);
+  }
+  for (const std::string& set : unknown.empty() ? std::vector<std::string>{} : uid_set_chunks(unknown)) {
+    auto sizes = imap::imap_uid_fetch(s, set, "(UID RFC822.SIZE)");
     if (!sizes) return fail(imap_error_to_core(sizes.error()));
     for (const imap::FetchRecord& r : *sizes)
       if (r.uid && (!r.size || *r.size <= size_limit)) accepted.push_back(*r.uid);
   }
   for (const std::string& set : accepted.empty() ? std::vector<std::string>{} : uid_set_chunks(accepted)) {
-    auto bodies = imap::imap_uid_fetch(*s, set, "(UID BODY.PEEK[])");
+    auto bodies = imap::imap_uid_fetch(s, set, "(UID BODY.PEEK[])");
     if (!bodies) return fail(imap_error_to_core(bodies.error()));
     for (const imap::FetchRecord& r : *bodies) {
       auto source = message_source(r);
       if (r.uid && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source));
     }
   }
+  return out;
+}
+
+Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s, std::string_view folder) {
+  auto state = imap::imap_select(s, folder);
+  if (!state) return fail(imap_error_to_core(state.error()));
+  std::vector<std::string> blocks;
+  if (std::string range = sent_fetch_range(state->exists); !range.empty()) {
+    auto records = imap::session_fetch(s, range, "(BODY.PEEK[HEADER.FIELDS (TO CC)])");
+    if (!records) return fail(imap_error_to_core(records.error()));
+    for (const imap::FetchRecord& r : *records)
+      for (const imap::FetchItem& item : r.attributes)
+        if (item.kind == imap::ItemKind::BodySection && item.section && item.data) blocks.emplace_back(*item.data);
+  }
+  return blocks;
+}
+
+Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, std::string_view folder,
+                                                      std::span<const uint32_t> uids, uint32_t size_limit) {
+  if (uids.empty()) return std::vector<MessageDetail>{};
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  auto out = session_fetch_details(*s, uids, size_limit);
+  if (!out) return out;
   imap_end_session(*s);
   return out;
 }

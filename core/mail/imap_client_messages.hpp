@@ -14,6 +14,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "store/accounts.hpp"
@@ -60,6 +61,17 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
 // selected folder, in ascending order; empty when there is none. A search that could not
 // be made is an error, never an empty answer.
 Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id);
+
+// The flags query ("+FLAGS (\Seen)") on these messages of the selected folder.
+Status session_store_flags(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query);
+// Sizes already read in the same session (RFC822.SIZE of a header fetch), by UID.
+using KnownSizes = std::unordered_map<uint32_t, uint64_t>;
+// The whole messages of the selected folder, peeking, those above `size_limit` bytes
+// left out; only the UIDs whose size is not in `known` are asked for it first.
+Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, std::span<const uint32_t> uids,
+                                                         uint32_t size_limit, const KnownSizes& known = {});
+// SELECT of the folder and the To and Cc header blocks of its newest 1500 messages.
+Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s, std::string_view folder);
 
 // One-shot operations.
 Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek);

@@ -418,16 +418,26 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
 }
 
 Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                         uint32_t days, const CachedFolder& cached, const ImapTimeouts& timeouts) {
+                                         uint32_t days, const CachedFolder& cached, const ImapTimeouts& timeouts,
+                                         bool keep_open_for_fresh) {
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
   // summaries are sorted and the caller stores them, and its reply is read after
-  // (SessionGoodbye).
+  // (SessionGoodbye). A session kept for the fresh messages says goodbye only when it
+  // brought none.
   std::optional<imap::ImapResult<void>> bye_sent;
+  const auto write_logout = [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); };
   auto out = session_resync_headers(*s, account.id, folder, limit, days, utc_now(), cached,
-                                    [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); });
+                                    keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{write_logout});
   if (!out) return out;
+  if (keep_open_for_fresh) {
+    if (!out->fresh.empty()) {
+      out->open = std::move(*s);
+      return out;
+    }
+    write_logout();
+  }
   // The headers are in: whatever the goodbye meets, they stand (see imap_end_session).
   if (!bye_sent) imap_end_session(*s);
   else if (*bye_sent) out->goodbye = SessionGoodbye(std::move(*s));

@@ -57,6 +57,9 @@ struct FolderWindow {
   std::vector<CachedFlags> known;
   std::optional<uint32_t> covered_from;
   SessionGoodbye goodbye;
+  // Instead of the goodbye: the session still logged in with the folder selected, kept
+  // for the work on the fresh messages that follows (see imap_resync_headers).
+  std::optional<imap::ImapSession> open;
 };
 
 // Every record fresh (a first sync, or a server side that cannot tell).
@@ -135,9 +138,12 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
                                                       uint32_t days, const ImapTimeouts& timeouts = kImapTimeouts);
 
 // imap_sync_headers told what the cache holds (session_resync_headers). The reply to its
-// LOGOUT is read when the window's goodbye goes, not before it returns.
+// LOGOUT is read when the window's goodbye goes, not before it returns. With
+// `keep_open_for_fresh`, a window that brought fresh messages keeps its session open
+// instead (FolderWindow::open) and the caller logs out when done with them.
 Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
                                          uint32_t days, const CachedFolder& cached,
-                                         const ImapTimeouts& timeouts = kImapTimeouts);
+                                         const ImapTimeouts& timeouts = kImapTimeouts,
+                                         bool keep_open_for_fresh = false);
 
 }  // namespace tarvion

@@ -10,10 +10,6 @@
 
 namespace tarvion {
 
-namespace {
-constexpr std::string_view kRecipientItems = "(BODY.PEEK[HEADER.FIELDS (TO CC)])";
-}
-
 Result<std::vector<FolderInfo>> ImapMailServer::list_folders(const Account& a) { return imap_list_folders(a); }
 
 Result<std::string> ImapMailServer::create_folder(const Account& a, std::string_view name) {
@@ -45,16 +41,8 @@ Status ImapMailServer::set_seen(const Account& a, std::string_view folder, uint3
 Result<std::vector<std::string>> ImapMailServer::recipient_headers(const Account& a, std::string_view folder) {
   auto session = imap_connect(a);
   if (!session) return fail(session.error());
-  auto state = imap::imap_select(*session, folder);
-  if (!state) return fail(imap_error_to_core(state.error()));
-  std::vector<std::string> blocks;
-  if (std::string range = sent_fetch_range(state->exists); !range.empty()) {
-    auto records = imap::session_fetch(*session, range, kRecipientItems);
-    if (!records) return fail(imap_error_to_core(records.error()));
-    for (const imap::FetchRecord& r : *records)
-      for (const imap::FetchItem& item : r.attributes)
-        if (item.kind == imap::ItemKind::BodySection && item.section && item.data) blocks.emplace_back(*item.data);
-  }
+  auto blocks = session_recipient_headers(*session, folder);
+  if (!blocks) return blocks;
   imap_end_session(*session);
   return blocks;
 }
@@ -66,7 +54,8 @@ Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& 
 
 Result<FolderWindow> ImapMailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                     uint32_t days, const CachedFolder& cached) {
-  return imap_resync_headers(a, folder, cap, days, cached);
+  // New INBOX mail goes through the spam pass and the rules right after, over this session.
+  return imap_resync_headers(a, folder, cap, days, cached, kImapTimeouts, folder == "INBOX");
 }
 
 Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {

@@ -18,9 +18,10 @@
 
 namespace tarvion {
 
-// The spam pass and the mail rules over the inbox rows not in `cached_before`; never fails.
+// The spam pass and the mail rules over the inbox rows not in `cached_before`, through
+// `server` (the sync's own session when it is still open); never fails.
 using NewMailFilter = std::function<void(const Store&, const Account&, std::span<const MessageSummary> rows,
-                                         const std::set<uint32_t>& cached_before)>;
+                                         const std::set<uint32_t>& cached_before, MailServer& server)>;
 
 struct MailboxOps {
   MailServer& server;

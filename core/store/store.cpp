@@ -13,6 +13,8 @@
 // use SQLite's own "YYYY-MM-DD HH:MM:SS" UTC text.
 #include "store/store.hpp"
 
+#include "store/filler_retry.hpp"
+
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -295,8 +297,9 @@ Result<db::Connection> open_connection(const std::filesystem::path& path, bool e
 // batch (so that waiting operations get the lock first, and the store is free at least
 // half the time), and looks again a quarter of a second after it found
 // nothing left. An error is written to standard error and tried again after a few
-// seconds; the third one in a row stops it: the search then keeps working with more
-// candidates (or without the index), and the next start tries again.
+// seconds; a busy store is waited for however long, any other error stops it at the third
+// in a row (FillerRetry): the search then keeps working with more candidates (or without
+// the index), and the next start tries again.
 void Store::start_filler(const std::shared_ptr<Inner>& inner) {
   // The thread holds no share of the store: the store's end stops it and waits for it, so
   // nothing touches the file after the last handle is gone.
@@ -306,17 +309,13 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     s.inner_ = std::shared_ptr<Inner>(std::shared_ptr<Inner>(), raw);
     std::mutex m;
     std::condition_variable_any idle;
-    int failures = 0;
+    FillerRetry retry;
     while (!stop.stop_requested()) {
       const auto started = std::chrono::steady_clock::now();
       auto done = search_index_fill_step(s);
       const auto held = std::chrono::steady_clock::now() - started;
-      if (!done) {
-        std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
-        if (++failures == 3) return;
-      } else {
-        failures = 0;
-      }
+      if (!done) std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
+      if (!retry.goes_on(done)) return;
       // Between batches the store stays free at least as long as the batch held it: a
       // waiting operation is only woken when the lock is let go, and on a busy machine it
       // may not run for a while; a pause of a fixed 2 ms let the filler take the lock

@@ -9,8 +9,8 @@ MailboxOps real_mailbox_ops() {
   // Stateless: every operation opens its own connection, so one instance serves all threads.
   static ImapMailServer imap;
   return MailboxOps{imap, [](const Store& store, const Account& a, std::span<const MessageSummary> rows,
-                             const std::set<uint32_t>& cached_before) {
-                      filter_new_mail(store, a, rows, cached_before);
+                             const std::set<uint32_t>& cached_before, MailServer& server) {
+                      filter_new_mail(store, a, rows, cached_before, server);
                     }};
 }
 

@@ -49,7 +49,7 @@ struct MeetingServer : testing::FakeMailServer {
   }
   MailboxOps ops() {
     return MailboxOps{*this, [this](const Store&, const Account&, std::span<const MessageSummary> rows,
-                                    const std::set<uint32_t>& known) {
+                                    const std::set<uint32_t>& known, MailServer&) {
                         std::lock_guard lk(m);
                         --inside;
                         for (const auto& r : rows) {

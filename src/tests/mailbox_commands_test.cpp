@@ -61,7 +61,7 @@ struct Fake : testing::FakeMailServer {
   }
   MailboxOps ops() {
     return MailboxOps{*this, [this](const Store&, const Account&, std::span<const MessageSummary> rows,
-                                    const std::set<uint32_t>& known) {
+                                    const std::set<uint32_t>& known, MailServer&) {
                         std::vector<uint32_t> uids;
                         for (const auto& r : rows) uids.push_back(r.uid);
                         filtered.emplace_back(uids, known);

@@ -177,12 +177,25 @@ TEST_F(SpamPassTest, ScoreCandidatesAreRecentUnreadInboxRowsAndAtMostForty) {
   Uids first40;
   for (uint32_t u = 1; u <= 40; ++u) first40.push_back(u);
   EXPECT_EQ(r->moved, first40);
-  // fetched a few at a time, never all candidates in one reply
-  EXPECT_EQ(server.count("fetch INBOX"), 5u);
-  EXPECT_EQ(server.calls[2], "fetch INBOX 1,2,3,4,5,6,7,8 5242880");
+  // small mail in one fetch
+  EXPECT_EQ(server.count("fetch INBOX"), 1u);
+  EXPECT_TRUE(server.calls[0].starts_with("fetch INBOX 1,2,3,4,5,6,7,8,9,10,")) << server.calls[0];
   EXPECT_NE(err.find("[spam] a@b.sk → Spam (skóre 6): Doména odosielateľa správu neoverila (DMARC); Server "
                      "odosielateľa nie je pre doménu povolený (SPF)\n"),
             std::string::npos);
+}
+
+TEST_F(SpamPassTest, LargeCandidatesAreFetchedInPiecesBySize) {
+  std::vector<MessageSummary> rows;
+  for (uint32_t u = 1; u <= 5; ++u) {
+    rows.push_back(row(u, "a@b.sk"));
+    rows.back().size = 6u << 20;  // counted as the 5 MiB the fetch takes at most
+  }
+  seed(rows);
+  ASSERT_TRUE(run(rows));
+  EXPECT_EQ(server.count("fetch INBOX"), 2u);
+  EXPECT_EQ(server.count("fetch INBOX 1,2,3 "), 1u);
+  EXPECT_EQ(server.count("fetch INBOX 4,5 "), 1u);
 }
 
 TEST_F(SpamPassTest, ScoreOffFetchesNothingAndAKnownSenderIsTrusted) {
@@ -207,6 +220,8 @@ TEST_F(SpamPassTest, RefreshReadsTheSentFolderOnceADay) {
                         "Subject: bez adresátov"};
   server.details[1] = odd_but_vouched(1);
   ASSERT_TRUE(run({row(1, "b@c.sk")}));  // a recipient: 5 - 4 = 1
+  // the bodies first, while the sync's INBOX is still selected; the verdict after the refresh
+  EXPECT_EQ(server.calls, (Calls{"fetch INBOX 1 5242880", "list", "recipients Sent"}));
   EXPECT_EQ(column("SELECT email || ' ' || zdroj FROM pisane_adresy ORDER BY email"),
             (std::vector<std::string>{"ana@example.sk odoslane", "b@c.sk odoslane", "d@e.sk odoslane"}));
   EXPECT_EQ(server.count("recipients Sent"), 1u);

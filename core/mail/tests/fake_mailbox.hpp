@@ -20,7 +20,7 @@ struct FakeMailbox {
   TempDir tmp;
   Store store;
   FakeMailServer fake;
-  MailboxOps ops{fake, [](const Store&, const Account&, std::span<const MessageSummary>, const std::set<uint32_t>&) {}};
+  MailboxOps ops{fake, [](const Store&, const Account&, std::span<const MessageSummary>, const std::set<uint32_t>&, MailServer&) {}};
   std::string id;
 
   explicit FakeMailbox(const std::string& tag) : tmp(tag), store(*open_store(tmp.path() / "t.sqlite")) {

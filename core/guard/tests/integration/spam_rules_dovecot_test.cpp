@@ -14,7 +14,10 @@
 #include "profile/profile_store.hpp"
 #include "guard/rules.hpp"
 #include "guard/spam_pass.hpp"
+#include "mail/folder_sync.hpp"
+#include "mail/imap_mail_server.hpp"
 #include "store/store_messages.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tarvion {
 namespace {
@@ -107,6 +110,14 @@ class SpamRulesDovecot : public testing::DovecotFixture {
     return out;
   }
 
+  // Logins the server has seen so far (its log).
+  size_t logins() const {
+    const std::string text = testing::read_text_file(peer().get("LOG"));
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find("Login: user=<", at)) != std::string::npos; ++at) ++n;
+    return n;
+  }
+
   testing::TempDir dir_{"spam-rules"};
   Store store_;
   Account account_;
@@ -193,6 +204,39 @@ TEST_F(SpamRulesDovecot, TheScoreMovesPhishingAndTheSentFolderMakesSendersKnown)
   Texts learned;
   while (*st->step()) learned.push_back(st->text(0));
   EXPECT_EQ(learned, (Texts{"ana@odoslane.sk", "c0@odoslane.sk", "c1@odoslane.sk", "c2@odoslane.sk"}));
+}
+
+TEST_F(SpamRulesDovecot, AFirstSyncOfRecentUnreadMailScoresItOverTheSyncsOwnLogin) {
+  write_seed(seed_dir(), "Sent/01.eml", "To: Ana <ana@odoslane.sk>\nSubject: s\n\nx\n");
+  std::string failing = "Authentication-Results: mx.example.test; spf=fail smtp.mailfrom=a; dmarc=fail header.from=a\n";
+  write_seed(seed_dir(), "01.eml", mail("podvod@banka-overenie.sk", "Overte si účet", failing));
+  write_seed(seed_dir(), "02.eml", mail("ana@odoslane.sk", "Od Any", failing));
+  for (int i = 3; i <= 20; ++i) {
+    std::string html = i % 4 ? "" : "Content-Type: text/html; charset=utf-8\n";
+    write_seed(seed_dir(), (i < 10 ? "0" : "") + std::to_string(i) + ".eml",
+               mail("Jana Vzorová <jana" + std::to_string(i) + "@praca.sk>", "Porada č. " + std::to_string(i), html));
+  }
+  begin();
+  save([](Profile& p) { p.spam.skore = true; });
+  ImapMailServer imap;
+  const MailboxOps ops{imap, [](const Store& s, const Account& a, std::span<const MessageSummary> rows,
+                                const std::set<uint32_t>& cached,
+                                MailServer& server) { filter_new_mail(s, a, rows, cached, server); }};
+  const size_t before = logins();
+  ::testing::internal::CaptureStderr();
+  auto answer = sync_folder(store_, ops, kAccountId, "INBOX", 100);
+  std::string err = ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(answer) << core_error_display(answer.error());
+  EXPECT_LE(logins() - before, 2u) << err;
+  EXPECT_EQ(subjects("Junk"), Texts{"Overte si účet"});
+  ASSERT_EQ(answer->size(), 19u);
+  for (const MessageSummary& m : *answer) EXPECT_NE(m.subject, "Overte si účet");
+  // the bodies were read without marking any message read
+  auto s = observer();
+  ASSERT_TRUE(imap::imap_select(s, "INBOX"));
+  auto seen = imap::session_uid_search(s, "SEEN");
+  ASSERT_TRUE(seen);
+  EXPECT_TRUE(seen->empty());
 }
 
 TEST_F(SpamRulesDovecot, OnDemandPassesOverTheCachedInbox) {
