@@ -129,7 +129,7 @@ TEST_F(KabrixThroughDispatch, PairingRefusesABadTokenAndFollowsNoRedirect) {
                 .body = Json{{"token", token}, {"instancia", instance}, {"pouzivatel", user}}});
     auto a = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
     ASSERT_FALSE(a) << token;
-    EXPECT_EQ(a.error(), "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.");
+    EXPECT_EQ(a.error().text, "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.");
     EXPECT_FALSE(vault_has_prefix("kabrix:")) << token;
   }
   stub.reset();
@@ -138,7 +138,7 @@ TEST_F(KabrixThroughDispatch, PairingRefusesABadTokenAndFollowsNoRedirect) {
               .headers = {{"Location", "http://localhost:" + port + "/api/tarvion/parovanie"}}});
   auto moved = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "d"}});
   ASSERT_FALSE(moved);
-  EXPECT_EQ(moved.error(), "Kabrix odpovedal presmerovaním; párovanie sa inam neposiela. Zadaj priamo adresu svojho Kabrixa.");
+  EXPECT_EQ(moved.error().text, "Kabrix odpovedal presmerovaním; párovanie sa inam neposiela. Zadaj priamo adresu svojho Kabrixa.");
   EXPECT_EQ(requests_to("/api/tarvion/parovanie").size(), 1u);
   EXPECT_FALSE(vault_has_prefix("kabrix:"));
 
@@ -146,7 +146,7 @@ TEST_F(KabrixThroughDispatch, PairingRefusesABadTokenAndFollowsNoRedirect) {
   stub.reset();
   pair();
   ASSERT_TRUE(vault_set("kabrix:" + stub.url(), "t\r\nX-Iny: 1"));
-  EXPECT_EQ(call("kabrix_stav").error(), "Token Kabrixa je poškodený; spáruj zariadenie znova.");
+  EXPECT_EQ(call("kabrix_stav").error().text, "Token Kabrixa je poškodený; spáruj zariadenie znova.");
   EXPECT_TRUE(stub.requests().empty());
 }
 

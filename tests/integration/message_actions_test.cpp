@@ -124,7 +124,7 @@ TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveTakesItsRo
   // A UID the folder does not hold (moved already) is said, and nothing is moved.
   auto again = call("move_message", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", 3}, {"target", "Archive"}});
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error(), "IMAP: správa na serveri neexistuje");
+  EXPECT_EQ(again.error().text, "IMAP: správa na serveri neexistuje");
   EXPECT_EQ(count("Archive"), 1u);
 
   auto missing = call("set_seen", Json{{"accountId", id}, {"folder", "Nie je"}, {"uid", 1}, {"seen", true}});
