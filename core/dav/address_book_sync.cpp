@@ -9,11 +9,16 @@
 #include "dav/dav_account.hpp"
 #include "dav/dav_request.hpp"
 #include "dav/dav_xml.hpp"
+#include "dav/multistatus_stream.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store_contacts.hpp"
 
 namespace tarvion {
 namespace {
+
+// The longest card read from a streamed book: a card with a large photo is a few hundred
+// kilobytes; one far past that is no contact.
+constexpr size_t kCardLimit = size_t{8} << 20;
 
 void add_cards(std::vector<VCardFields>& into, const std::vector<std::string>& texts) {
   for (const auto& text : texts)
@@ -42,18 +47,31 @@ bool has_account(const Profile& p, std::string_view id) {
 
 }  // namespace
 
-// In one reply when it fits, else listed and then asked for in batches.
+// In one addressbook-query read as it arrives: a book with photos is tens of megabytes
+// and only its cards' fields are kept, and one query costs servers far less than many
+// multigets (Xandikos looks every asked href up through the whole book: 25 cards of 5,000
+// take as long as the whole book). A book past even the streamed bound is listed and then
+// asked for in batches.
 Result<std::vector<VCardFields>> address_book_cards(const DavAccount& account, const Collection& book) {
   std::vector<VCardFields> cards;
-  auto reply = collection_report(account, book, kAddressbookQuery);
-  if (reply || reply.error().id != ErrorId::DavTooLong) {
-    auto texts = whole_values(reply, "address-data");
-    if (!texts) return fail(std::move(texts.error()));
-    add_cards(cards, *texts);
-    return cards;
-  }
   auto auth = dav_authorization(account);
   if (!auth) return fail(std::move(auth.error()));
+  MultistatusStream stream(
+      "address-data", [&](std::string text) { add_cards(cards, {std::move(text)}); }, kCardLimit);
+  auto streamed = dav_stream_request("REPORT", book.href, *auth, "1", kAddressbookQuery,
+                                     [&](std::string_view piece) { return stream.feed(piece); });
+  const bool whole = stream.finish();
+  if (stream.value_too_long()) return fail(kinded_error(CoreErrorKind::Other, ErrorId::DavTooLong));
+  if (streamed) {
+    if (!whole) return fail(not_multistatus(stream.start(), false));
+    return cards;
+  }
+  if (streamed.error().id != ErrorId::DavTooLong) {
+    // A transfer the reader stopped (a DTD) is a reply that is no multistatus.
+    if (!stream.start().empty() && !whole) return fail(not_multistatus(stream.start(), false));
+    return fail(std::move(streamed.error()));
+  }
+  cards.clear();
   auto listing = dav_request("PROPFIND", book.href, *auth, "1", kCardListing);
   if (!listing) return fail(std::move(listing.error()));
   auto hrefs = card_hrefs(*listing);

@@ -7,6 +7,7 @@
 #include "dav/dav_address.hpp"
 #include "dav/dav_request.hpp"
 #include "dav/dav_xml.hpp"
+#include "dav/web_page_reply.hpp"
 #include "http/http_client.hpp"
 
 namespace tarvion {
@@ -64,11 +65,13 @@ struct PrincipalAt {
   std::string start, principal;
 };
 
-Result<PrincipalAt> principal_at(std::string_view start, std::string_view auth) {
+Result<PrincipalAt> principal_at(const DavKind& kind, std::string_view start, std::string_view auth) {
   auto reply = dav_request("PROPFIND", start, auth, "0", kPrincipalQuery);
   if (!reply) return fail(std::move(reply.error()));
   auto principal = property_href(DavXml(*reply), "current-user-principal", start);
-  if (!principal) return fail(other_error(std::string(kDavNoPrincipal)));
+  // A web page at the address (a login form above all) is said as such.
+  if (!principal)
+    return fail(web_page_error(*reply, kind.resource == "calendar").value_or(other_error(std::string(kDavNoPrincipal))));
   return PrincipalAt{std::string(start), std::move(*principal)};
 }
 
@@ -93,16 +96,16 @@ std::string_view server_of(std::string_view url) {
 Result<PrincipalAt> find_principal(const DavKind& kind, std::string_view url, std::string_view auth) {
   std::string_view base = url;
   while (base.ends_with('/')) base.remove_suffix(1);
-  if (provider_wants_well_known(base)) return principal_at(std::string(base) + std::string(kind.well_known), auth);
+  if (provider_wants_well_known(base)) return principal_at(kind, std::string(base) + std::string(kind.well_known), auth);
   const std::string given = dav_start_url(kind, url);
   const std::string well_known = std::string(server_of(base)) + std::string(kind.well_known);
   if (given == well_known) {  // a bare server
-    if (auto at_root = principal_at(std::string(base) + "/", auth)) return at_root;
-    return principal_at(well_known, auth);
+    if (auto at_root = principal_at(kind, std::string(base) + "/", auth)) return at_root;
+    return principal_at(kind, well_known, auth);
   }
-  auto as_given = principal_at(given, auth);
+  auto as_given = principal_at(kind, given, auth);
   if (as_given) return as_given;
-  if (auto known = principal_at(well_known, auth)) return known;
+  if (auto known = principal_at(kind, well_known, auth)) return known;
   return as_given;
 }
 

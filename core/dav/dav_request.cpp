@@ -95,42 +95,87 @@ std::string basic_auth_header(std::string_view user, std::string_view password) 
   return "Basic " + base64_encode(pair);
 }
 
-Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
-                                std::string_view depth, std::string_view body) {
-  auto target = check_dav_url(url);
-  if (!target) return fail(std::move(target.error()));
-  auto agent = dav_agent();
-  if (!agent) return fail(std::move(agent.error()));
+namespace {
 
+// One DAV request to a checked target, its redirect targets checked the same way; the first
+// refusal's own text is kept in `refused`.
+http::Request dav_http_request(const DavAgent& agent, std::string_view method, std::string target,
+                               std::string_view authorization, std::string_view depth, std::string_view body,
+                               std::optional<CoreError>& refused) {
   http::Request rq;
   rq.method = std::string(method);
-  rq.url = std::move(*target);
-  const std::string rq_url = rq.url;
+  rq.url = std::move(target);
   rq.headers = {{"Authorization", std::string(authorization)},
                 {"Depth", std::string(depth)},
                 {"Content-Type", "application/xml; charset=utf-8"}};
   rq.body = std::string(body);
-  rq.tls = &agent->tls;
-  // Every hop is judged like the first; the first refusal's own text is the one shown.
-  std::optional<CoreError> refused;
+  rq.tls = &agent.tls;
   rq.allowed = [&refused](std::string_view hop) {
     auto checked = check_dav_url(hop);
     if (!checked && !refused) refused = checked.error();
     return checked.has_value();
   };
-  rq.user_agent = agent->user_agent;
-  rq.connect_timeout = agent->connect_timeout;
-  rq.timeout = agent->timeout;
-  rq.max_redirects = agent->max_redirects;
-  rq.reply_limit = agent->reply_limit;
+  rq.user_agent = agent.user_agent;
+  rq.connect_timeout = agent.connect_timeout;
+  rq.timeout = agent.timeout;
+  rq.max_redirects = agent.max_redirects;
+  rq.reply_limit = agent.reply_limit;
   rq.auth_on_redirect = http::AuthOnRedirect::DropAcrossOrigins;
+  return rq;
+}
 
+// The error of a reply that came: a 401 after leaving the origin, an error status; none below 400.
+std::optional<CoreError> reply_error(const http::Response& reply, std::string_view asked, std::string_view method,
+                                     std::string_view url) {
+  if (reply.status == 401 && !same_dav_origin(asked, reply.url))
+    return other_error(std::string(kDavLoginElsewhere) + http::origin_of(reply.url));
+  if (reply.status >= 400) return status_error(reply.status, method, url, reply.body);
+  return std::nullopt;
+}
+
+}  // namespace
+
+namespace {
+
+// Sends one request, `adjust` changing it first; the reply of a status below 400, or the
+// errors of dav_request.
+Result<http::Response> dav_send(std::string_view method, std::string_view url, std::string_view authorization,
+                                std::string_view depth, std::string_view body,
+                                const std::function<void(http::Request&)>& adjust) {
+  auto target = check_dav_url(url);
+  if (!target) return fail(std::move(target.error()));
+  auto agent = dav_agent();
+  if (!agent) return fail(std::move(agent.error()));
+  std::optional<CoreError> refused;
+  const std::string asked = *target;
+  http::Request rq = dav_http_request(*agent, method, std::move(*target), authorization, depth, body, refused);
+  if (adjust) adjust(rq);
   auto reply = http::send(std::move(rq));
   if (!reply) return fail(failure_error(reply.error(), method, url, refused));
-  if (reply->status == 401 && !same_dav_origin(rq_url, reply->url))
-    return fail(other_error(std::string(kDavLoginElsewhere) + http::origin_of(reply->url)));
-  if (reply->status >= 400) return fail(status_error(reply->status, method, url, reply->body));
+  if (auto e = reply_error(*reply, asked, method, url)) return fail(std::move(*e));
+  return std::move(*reply);
+}
+
+}  // namespace
+
+Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
+                                std::string_view depth, std::string_view body) {
+  auto reply = dav_send(method, url, authorization, depth, body, {});
+  if (!reply) return fail(std::move(reply.error()));
   return utf8_lossy(reply->body);
+}
+
+Status dav_stream_request(std::string_view method, std::string_view url, std::string_view authorization,
+                          std::string_view depth, std::string_view body,
+                          const std::function<bool(std::string_view piece)>& sink) {
+  auto reply = dav_send(method, url, authorization, depth, body, [&](http::Request& rq) {
+    rq.reply_limit = kDavStreamLimit;
+    rq.timeout = std::chrono::minutes(10);
+    rq.stall_timeout = std::chrono::seconds(30);
+    rq.on_body = sink;
+  });
+  if (!reply) return fail(std::move(reply.error()));
+  return {};
 }
 
 }  // namespace tarvion

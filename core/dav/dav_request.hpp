@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -61,5 +62,14 @@ std::string basic_auth_header(std::string_view user, std::string_view password);
 //   time: kDavReplyUnreadable + the client's text.
 Result<std::string> dav_request(std::string_view method, std::string_view url, std::string_view authorization,
                                 std::string_view depth, std::string_view body);
+
+// A reply read as it arrives, for one that may be far longer than a reply is ever held: its
+// body goes to `sink` piece by piece (false from the sink stops the transfer) and is not
+// kept. Up to 1 GiB within 10 minutes, as long as no 30 seconds pass without a byte; the
+// errors of dav_request otherwise.
+inline constexpr size_t kDavStreamLimit = size_t{1} << 30;
+Status dav_stream_request(std::string_view method, std::string_view url, std::string_view authorization,
+                          std::string_view depth, std::string_view body,
+                          const std::function<bool(std::string_view piece)>& sink);
 
 }  // namespace tarvion

@@ -304,6 +304,33 @@ END:VCARD&#13;
                                     "sa najprv prihlás do siete v prehliadači) („Sign in“)"}));
 }
 
+// A book whose one reply is far over the 10 MiB a reply is held to (cards with photos) is
+// read from that one REPORT as it arrives: no listing, no multigets.
+TEST_F(DavThroughDispatch, ABookOfPhotosIsReadFromOneReport) {
+  seed_server();
+  const Json account = ok("dav_add", Json{{"input", input()}})["dav"][0];
+  const std::string id = account["id"];
+  KabrixStub stub;
+  ASSERT_TRUE(stub.ok());
+  move_first_addressbook(stub.url() + "/ab/");
+  const std::string photo(40'000, 'Q');
+  std::string reply = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">)";
+  for (int i = 0; i < 300; ++i)
+    reply += "<d:response><d:href>/ab/" + std::to_string(i) + ".vcf</d:href><d:propstat><d:prop><c:address-data>"
+             "BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:f" + std::to_string(i) + "&#13;\nFN:Fotka " + std::to_string(i) +
+             "&#13;\nEMAIL:f" + std::to_string(i) + "@x.sk&#13;\nPHOTO;ENCODING=b:" + photo +
+             "&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
+  reply += "</d:multistatus>";
+  ASSERT_GT(reply.size(), size_t{11} << 20);
+  stub.reply({.method = "REPORT", .path = "/ab/", .status = 207, .raw = reply});
+  const bool first_was_firma = account["addressbooks"][0]["href"] == url(home() + "firma/");
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(first_was_firma ? 300 + 3 : 300 + 1));
+  auto sent = stub.requests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "REPORT");
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Fotka 299"}, {"vsetky", true}}).size(), 1u);
+}
+
 TEST_F(DavThroughDispatch, ASyncRunningWhileItsAccountIsRemovedStoresNothing) {
   KabrixStub stub;
   ASSERT_TRUE(stub.ok());

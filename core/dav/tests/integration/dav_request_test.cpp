@@ -305,6 +305,15 @@ TEST_F(DavStubTest, DiscoveryFailures) {
 <d:propstat><d:prop><d:resourcetype><d:collection/></d:resourcetype></d:prop></d:propstat></d:response></d:multistatus>)"));
   EXPECT_EQ(dav_discover("caldav", url("/dav"), "jana", "x").error().text, "žiadny kalendár na serveri");
 
+  // The address of a web login, typed where the DAV server's belongs.
+  for (std::string_view kind : {"caldav", "carddav"}) {
+    stub_.reset();
+    stub_.reply(propfind("/dav", 200, "<!DOCTYPE html><html><head><title>Prihlásenie</title></head>"
+                                      "<body><form><input type=\"password\"></form></body></html>"));
+    auto page = dav_discover(kind, url("/dav"), "jana", "x");
+    EXPECT_EQ(page.error().id, kind == "caldav" ? ErrorId::DavLoginPage : ErrorId::DavLoginPageBook) << page.error().text;
+  }
+
   stub_.reset();
   stub_.reply(propfind("/dav", 403, "zakázané"));
   auto forbidden = dav_discover("caldav", url("/dav"), "jana", "x");
