@@ -101,6 +101,7 @@ describe('keyboard focus', () => {
   it('Esc in the search box gives the keys back to the list', async () => {
     await page.keyboard.press('/')
     assert.equal(await focused(page), 'search')
+    assert.notEqual(await page.locator('.search-box').evaluate((el) => getComputedStyle(el).outlineStyle), 'none', 'the box shows its focus')
     await page.keyboard.type('fak')
     await page.keyboard.press('Escape')
     assert.equal(await page.locator('#search').inputValue(), '')
