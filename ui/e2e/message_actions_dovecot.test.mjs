@@ -83,7 +83,7 @@ describe('message actions through Dovecot', { skip }, () => {
     await page.getByRole('button', { name: '⋯' }).click()
     await page.getByRole('button', { name: 'Presunúť všetko do koša' }).click()
     await page.getByRole('button', { name: 'Presunúť do koša', exact: true }).click()
-    await wait_toast(page, 'Hotovo: 2 správ')
+    await wait_toast(page, 'Hotovo: 2 správy')
     assert.equal(mail_files(dovecot.env.MAILDIR, 'Projekty').length, 0)
     assert.equal(mail_files(dovecot.env.MAILDIR, 'Trash').length, 2)
   })
