@@ -44,6 +44,16 @@ for (const scheme of ['light', 'dark']) {
 
     it('the main window', async () => {
       assert.deepEqual(await findings(page), [])
+      // A name the engine accepts can still be a lone symbol a screen reader reads as "ellipsis";
+      // one account's folder shows the list's menu too.
+      await page.locator('.sidebar .side-item.folder').first().click()
+      await page.locator('.list-head .menu-wrap').first().waitFor()
+      const symbols = await page.locator('button:visible').evaluateAll((els) =>
+        els
+          .map((el) => (el.getAttribute('aria-label') ?? (el.textContent?.trim() || el.getAttribute('title')) ?? '').trim())
+          .filter((name) => !/\p{L}/u.test(name)),
+      )
+      assert.deepEqual(symbols, [])
     })
     it('an open message', async () => {
       await page.locator('.row').filter({ hasText: 'Porada' }).click()

@@ -80,7 +80,7 @@ describe('message actions through Dovecot', { skip }, () => {
     if (!(await folder.isVisible())) await page.locator('.account-row').first().click()
     await folder.click()
     await row('Stary prvy').waitFor()
-    await page.getByRole('button', { name: '⋯' }).click()
+    await page.getByRole('button', { name: 'Ďalšie akcie' }).click()
     await page.getByRole('button', { name: 'Presunúť všetko do koša' }).click()
     await page.getByRole('button', { name: 'Presunúť do koša', exact: true }).click()
     await wait_toast(page, 'Hotovo: 2 správy')
