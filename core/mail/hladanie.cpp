@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "base/sk_count.hpp"
 #include "base/unicode_text.hpp"
 #include "mail/filter_bounds.hpp"
 #include "store/accounts.hpp"
@@ -136,7 +137,7 @@ Result<SearchAnswer> search_on_servers(const Store& store, MailServer& server, c
                                     without_charset + ")";
 
   if (!all.empty()) {
-    std::string text = "z archívu na serveri · " + std::to_string(all.size()) + " správ" + charset_note;
+    std::string text = "z archívu na serveri · " + sk_count(all.size(), "správa", "správy", "správ") + charset_note;
     return SearchAnswer{std::move(all), std::move(text)};
   }
   if (failed == accounts->size()) return SearchAnswer{{}, "na server sa nepodarilo pripojiť"};

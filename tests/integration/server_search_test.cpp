@@ -131,7 +131,7 @@ TEST_F(SearchThroughDispatch, ServerSearchFindsTheSeededHits) {
   Json before_any = search(Json{{"od", "Eva"}, {"do_datumu", day_from_now(-1)}});
   EXPECT_EQ(before_any[1], "v archíve na serveri sa nič nenašlo");
   Json eva = search(Json{{"od", "eva@example"}});
-  EXPECT_EQ(eva[1], "z archívu na serveri · 2 správ");
+  EXPECT_EQ(eva[1], "z archívu na serveri · 2 správy");
 
   EXPECT_EQ(search(Json{{"slova", Json::array({"a"})}})[1], "na server treba aspoň slovo alebo odosielateľa");
   auto bad = call("hladaj_na_serveri", Json{{"filter", Json{{"slova", nullptr}}}});

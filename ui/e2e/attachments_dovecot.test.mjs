@@ -68,7 +68,7 @@ describe('attachments through Dovecot', { skip }, () => {
   it('downloads every attachment into a folder named by the subject', async () => {
     await record_toasts(page)
     await page.getByRole('button', { name: 'Stiahnuť všetko (2)' }).click()
-    await wait_toast(page, 'Uložené: 2 súborov')
+    await wait_toast(page, 'Uložené: 2 súbory')
     const folder = join(home, 'Stiahnute', 'Podklady')
     assert.ok(existsSync(join(folder, 'faktura.pdf')), 'faktura.pdf saved')
     assert.deepEqual(readFileSync(join(folder, 'faktura.pdf')), PDF)

@@ -4,34 +4,20 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session, record_toasts, until, wait_toast } from './harness.mjs'
-import { ACCOUNT } from './fixtures.mjs'
+import { inbox_options, inbox_row } from './fixtures.mjs'
 import { watch_requests } from './page_quiet.mjs'
 
-function summary(uid, subject, date) {
-  return {
-    account_id: 'a1', folder: 'INBOX', uid, subject, from_name: 'Eva', from_email: 'eva@example.org',
-    date, seen: uid !== 1, flagged: false, snippet: '', size: 1000, has_attachments: false,
-    message_id: `<k${uid}@example.org>`, thread_id: `<k${uid}@example.org>`,
-  }
-}
-
-const ROWS = [summary(1, 'Najnovšia', '2026-12-10T10:00:00Z'), summary(2, 'Stredná', '2026-12-09T10:00:00Z'), summary(3, 'Najstaršia', '2026-12-08T10:00:00Z')]
-const detail = (uid) => ({
-  uid, subject: ROWS[uid - 1].subject, from: 'Eva <eva@example.org>', to: 'ja@firma.example', cc: '', date: ROWS[uid - 1].date,
-  html: '<p><a href="https://example.org/">odkaz</a></p>', text: null, attachments: [], message_id: `<k${uid}@example.org>`, in_reply_to: '', receipt_to: '',
-})
+const ROWS = [
+  inbox_row(1, 'Najnovšia', '2026-12-10T10:00:00Z', { seen: false }),
+  inbox_row(2, 'Stredná', '2026-12-09T10:00:00Z'),
+  inbox_row(3, 'Najstaršia', '2026-12-08T10:00:00Z'),
+]
 
 describe('main window keys', () => {
   let s, page, net
   const bulks = () => s.target.calls.filter((c) => c.cmd === 'bulk').map((c) => [c.args.action, c.args.refs.map((r) => r.uid ?? r[2]).sort()])
   before(async () => {
-    s = await open_session({
-      stubOnly: true,
-      accounts: [ACCOUNT],
-      rows: ROWS,
-      messages: Object.fromEntries(ROWS.map((r) => [`a1|INBOX|${r.uid}`, detail(r.uid)])),
-      commands: { bulk: (a) => a.refs.length, send_message: () => null, search_contacts: () => [] },
-    })
+    s = await open_session(inbox_options(ROWS, '<p><a href="https://example.org/">odkaz</a></p>', { bulk: (a) => a.refs.length, send_message: () => null, search_contacts: () => [] }))
     page = s.page
     net = watch_requests(page)
     // The page's timers run on Playwright's clock, in step with real time unless a test stops it.

@@ -82,7 +82,7 @@ describe('settings window (stand-in)', () => {
     await d.locator('.dav-f-user').fill('eva')
     await d.locator('.dav-f-pass').fill('tajne')
     await d.getByRole('button', { name: 'Pridať a objaviť kolekcie' }).click()
-    await d.getByText('Účet pridaný, v zariadení je 3 kontakty z jeho adresárov.', { exact: false }).waitFor()
+    await d.getByText('Účet pridaný, v zariadení sú 3 kontakty z jeho adresárov.', { exact: false }).waitFor()
     assert.deepEqual(s.target.calls.filter((c) => c.cmd === 'dav_sync_contacts').map((c) => c.args), [{ id: 'd2' }])
     await d.locator('[data-section="signatures"]').click()
   })

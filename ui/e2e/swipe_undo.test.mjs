@@ -76,6 +76,12 @@ describe('swipe and undo', () => {
     const box = await row.boundingBox()
     await touch_swipe(row, -box.width * 0.7)
     const toast = page.getByRole('status').filter({ hasText: 'Archivované' })
+    // Drawn like every other toast: a pill at the foot of the window, not text in a corner.
+    const look = await toast.evaluate((el) => {
+      const st = getComputedStyle(el)
+      return { position: st.position, background: st.backgroundColor !== 'rgba(0, 0, 0, 0)', round: st.borderRadius !== '0px' }
+    })
+    assert.deepEqual(look, { position: 'fixed', background: true, round: true })
     await toast.getByRole('button', { name: 'Späť' }).click()
     await row.waitFor()
     await page.clock.fastForward(6000)

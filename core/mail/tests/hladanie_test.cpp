@@ -184,14 +184,14 @@ TEST_F(ServerSearch, CriteriaRowsOrderAndTexts) {
                             "search b@x UNSEEN FROM \"Ján\" TEXT \"faktúra\" TEXT \"a\\\"b\" SINCE 01-Mar-2024"}));
   EXPECT_EQ(uids(r.rows), (Uids{5, 7, 5}));
   EXPECT_EQ(r.rows[0].folder, "Archív");
-  EXPECT_EQ(r.explanation, "z archívu na serveri · 3 správ");
+  EXPECT_EQ(r.explanation, "z archívu na serveri · 3 správy");
 
   auto with_files = run({.slova = {"faktúra"}, .s_prilohou = true});
   EXPECT_EQ(uids(with_files.rows), (Uids{5, 7}));
-  EXPECT_EQ(with_files.explanation, "z archívu na serveri · 2 správ");
+  EXPECT_EQ(with_files.explanation, "z archívu na serveri · 2 správy");
 
   auto one = run({.slova = {"faktúra"}, .s_prilohou = true}, " " + b.id + " ");
-  EXPECT_EQ(one.explanation, "z archívu na serveri · 1 správ");
+  EXPECT_EQ(one.explanation, "z archívu na serveri · 1 správa");
   EXPECT_EQ(fake.calls.back(), "search b@x TEXT \"faktúra\"");
 }
 
@@ -243,7 +243,7 @@ TEST_F(ServerSearch, AServerRefusingTheCharsetIsNamed) {
   fake.search_rows[a.id] = {hit(a, "INBOX", 5, "2024-03-02T00:00:00+00:00")};
   fake.without_charset = {a.id};
   EXPECT_EQ(run({.slova = {"faktúra"}}).explanation,
-            "z archívu na serveri · 1 správ · server neprijal hľadanie v UTF-8, hľadané bez určenia znakovej sady (a@x)");
+            "z archívu na serveri · 1 správa · server neprijal hľadanie v UTF-8, hľadané bez určenia znakovej sady (a@x)");
   fake.search_rows.clear();
   fake.without_charset = {a.id, b.id};
   EXPECT_EQ(run({.slova = {"faktúra"}}).explanation,

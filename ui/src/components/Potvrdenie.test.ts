@@ -45,3 +45,34 @@ it('without a cancel button the confirm button takes the focus and answers true'
   expect(await answer).toBe(true)
   app.unmount()
 })
+
+it('Tab goes round the buttons, and the focus returns to the opener once answered', async () => {
+  // jsdom lays nothing out: every element counts as drawn.
+  const rects = HTMLElement.prototype.getClientRects
+  HTMLElement.prototype.getClientRects = function () {
+    return [{}] as unknown as DOMRectList
+  }
+  const opener = document.createElement('button')
+  document.body.appendChild(opener)
+  opener.focus()
+  const app = mount()
+  const answer = ask_confirmation({ nadpis: 'Zmazať?', ano: 'Zmazať', nebezpecne: true })
+  await nextTick()
+  await nextTick()
+  // From the first button back to the last, and from the last on to the first.
+  const seen = []
+  for (const shiftKey of [true, false]) {
+    const e = new KeyboardEvent('keydown', { key: 'Tab', shiftKey, bubbles: true, cancelable: true })
+    window.dispatchEvent(e)
+    seen.push([e.defaultPrevented, document.activeElement?.textContent?.trim()])
+  }
+  expect(seen).toEqual([[true, 'Zmazať'], [true, 'Zrušiť']])
+  key('Escape')
+  expect(await answer).toBe(false)
+  await nextTick()
+  await nextTick()
+  expect(document.activeElement).toBe(opener)
+  app.unmount()
+  opener.remove()
+  HTMLElement.prototype.getClientRects = rects
+})

@@ -211,6 +211,24 @@ describe('mailbox loading', () => {
     expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 300, 100])
   })
 
+  // Each press of "Načítať staršie správy" in a folder whose cache already holds the rows
+  // shows them without asking the server; only past the cached rows does a sync go out.
+  it('older messages come from the cache while it holds them', async () => {
+    const cachedRows = Array.from({ length: 450 }, (_, i) => summary(450 - i))
+    fake.answers.cached_headers = (args: Record<string, unknown>) => cachedRows.slice(0, Number(args.limit))
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    const syncs = () => fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)
+    const before = syncs()
+    mb.loadOlder()
+    await settle()
+    expect(mb.rows.value).toHaveLength(300)
+    expect(syncs()).toEqual(before)
+    mb.loadOlder()
+    await settle()
+    expect(syncs()).toEqual([...before, 500])
+  })
+
   describe('a first screenful, then the rest of the page', () => {
     // A folder of 250 cached rows, newest first, that answers as many as asked for.
     const folder = Array.from({ length: 250 }, (_, i) => summary(250 - i))

@@ -321,9 +321,28 @@ export function useMailbox(host: MailboxHost) {
     if (view.value?.folder === ALL && !showingFound) rows.value = present(with_inbox_check(rows.value, inbox, asked))
   }
 
-  function loadOlder() {
+  /**
+   * "Načítať staršie správy": 200 more rows. The first sync cached far more headers than one
+   * page, so while the cache holds the grown page it is shown from there at once; only past
+   * the cached rows does the folder's sync ask the server.
+   */
+  async function loadOlder() {
     pageSize.value += 200
-    void refresh()
+    const v = view.value
+    const page = pageSize.value
+    const seq = viewSeq
+    if (v && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)) {
+      try {
+        const got = v.folder === ALL ? await api.cachedAll(page, false) : await api.cachedHeaders(v.account, v.folder, page)
+        if (got.length >= page) {
+          if (seq === viewSeq) setOwn(got)
+          return
+        }
+      } catch {
+        // The sync below answers, and says what failed.
+      }
+    }
+    if (seq === viewSeq) await refresh()
   }
 
   function accountOf(id: string): Account | undefined {

@@ -114,10 +114,10 @@ describe('companion notifications', () => {
       { title: 'Úloha 1', body: '&lt;b&gt;1&lt;/b&gt;' },
       { title: 'Úloha 2', body: 'Kabrix' },
     ])
-    expect(toasts).toEqual(['Kabrix: 2 nových upozornení'])
+    expect(toasts).toEqual(['Kabrix: 2 nové upozornenia'])
     expect(deps.notifView.items).toHaveLength(3)
     await bg.loadNotifications('view')
-    expect(notes[1]).toEqual([{ title: 'Kabrix: 4 nových upozornení', body: 'Úloha 1 · Úloha 2 · Úloha 3' }])
+    expect(notes[1]).toEqual([{ title: 'Kabrix: 4 nové upozornenia', body: 'Úloha 1 · Úloha 2 · Úloha 3' }])
     await bg.loadNotifications('view')
     expect(deps.notifView.error).toBe('Kabrix neodpovedá')
     expect(deps.notifView.items).toHaveLength(4)
@@ -156,7 +156,7 @@ describe('inbox check', () => {
     expect(notes).toEqual([[{ title: 'Odosielateľ 3', body: 'Predmet 3' }]])
     await vi.advanceTimersByTimeAsync(180000)
     expect(notes[1]).toEqual([
-      { title: 'Tarvion: 4 nových správ', body: 'Odosielateľ 4: Predmet 4 · Odosielateľ 5: Predmet 5 · Odosielateľ 6: Predmet 6' },
+      { title: 'Tarvion: 4 nové správy', body: 'Odosielateľ 4: Predmet 4 · Odosielateľ 5: Predmet 5 · Odosielateľ 6: Predmet 6' },
     ])
     bg.stop()
   })

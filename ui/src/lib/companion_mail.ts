@@ -1,7 +1,7 @@
 // The companion platform's mailboxes as the window shows them: thread rows, the open thread,
 // replies and new messages sent through the platform from the mailbox the view shows.
 
-import { initials, sk_count } from './format'
+import { initials, message_count } from './format'
 import { body_quote_html, reply_subject } from './reader'
 import type { ComposePreset } from './compose'
 import type { Account, KabrixPostaUcet, MessageDetail } from './types'
@@ -69,9 +69,7 @@ export function mail_date(text: string): string {
 }
 
 /** "{n} správa" / "správy" (2–4) / "správ". */
-export function count_text(n: number): string {
-  return sk_count(n, 'správa', 'správy', 'správ')
-}
+export const count_text = message_count
 
 export function thread_row(v: KabrixVlakno, box: KabrixPostaUcet | undefined) {
   const who = v.smer === OUTBOUND ? `Komu: ${v.komu}` : v.od_meno || v.od_email

@@ -28,3 +28,9 @@ it.each([
     ['Projekty', '  Rok', 'Osobne'],
   ],
 ])('%s', (_what, folders, want) => expect(shown(folders)).toEqual(want))
+
+// The tooltip names the folder as the pane does, never by the server's English name.
+it('titles: the role name, else the path below INBOX', () => {
+  const rows = folder_tree([f('INBOX', '.', 'INBOX'), f('INBOX.Drafts', '.', 'Drafts'), f('INBOX.Projekty', '.'), f('INBOX.Projekty.2024', '.')])
+  expect(rows.map((r) => r.title)).toEqual(['Doručené', 'Koncepty', 'Projekty', 'Projekty/2024'])
+})

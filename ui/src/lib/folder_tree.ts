@@ -11,6 +11,7 @@ export interface FolderRow {
   depth: number // 0 at the top
   label: string // what the row shows
   path: string // every level below INBOX, joined by "/"
+  title: string // the tooltip: the role's name, else the path
 }
 
 const levels = (f: FolderInfo): string[] => {
@@ -45,11 +46,11 @@ export function folder_tree(folders: FolderInfo[]): FolderRow[] {
   }
   const rows: FolderRow[] = []
   for (const f of folders) {
-    if (f.role) rows.push({ folder: f, depth: 0, label: folder_label(f), path: levels(f).join('/') })
+    if (f.role) rows.push({ folder: f, depth: 0, label: folder_label(f), path: levels(f).join('/'), title: folder_label(f) })
   }
   const walk = (p: FolderInfo | null, depth: number) => {
     for (const f of children.get(p) ?? []) {
-      rows.push({ folder: f, depth, label: own.get(f)!.join('/'), path: levels(f).join('/') })
+      rows.push({ folder: f, depth, label: own.get(f)!.join('/'), path: levels(f).join('/'), title: levels(f).join('/') })
       walk(f, depth + 1)
     }
   }

@@ -8,6 +8,11 @@ import {
   initials,
   next_full_hour_input,
   sk_count,
+  file_count,
+  preset_time,
+  message_count,
+  thread_size_title,
+  contacts_on_device,
   sk_plural,
   snooze_presets,
   accountCountText,
@@ -110,10 +115,38 @@ describe('initials', () => {
   ])('%j %j', (name, addr, want) => expect(initials(name, addr)).toBe(want))
 })
 
+describe('preset_time', () => {
+  const now = new Date(2026, 11, 5, 10, 0)
+  // The label already names the day: the time beside it does not say it twice ("Neskôr dnes dnes 18:00").
+  it.each([
+    ['Neskôr dnes', new Date(2026, 11, 5, 18, 0), '18:00'],
+    ['Zajtra ráno', new Date(2026, 11, 6, 8, 0), '08:00'],
+    ['Budúci týždeň', new Date(2026, 11, 6, 8, 0), 'zajtra 08:00'],
+    ['Tento víkend', new Date(2026, 11, 5, 18, 0), 'dnes 18:00'],
+  ])('%s', (label, t, want) => expect(preset_time(label, t, now)).toBe(want))
+})
+
 describe('sk_plural', () => {
   it.each([
     [0, '0 kontaktov'], [1, '1 kontakt'], [2, '2 kontakty'], [3, '3 kontakty'], [4, '4 kontakty'], [5, '5 kontaktov'], [11, '11 kontaktov'],
   ])('%i', (n, want) => expect(sk_count(n, 'kontakt', 'kontakty', 'kontaktov')).toBe(want))
+  // The counted texts of the screen, at each form's edges (21 and 22 take the many form in Slovak).
+  it.each([
+    [0, '0 správ', '0 správ vo vlákne', 'Kabrix: 0 nových upozornení', 'v zariadení je 0 kontaktov'],
+    [1, '1 správa', '1 správa vo vlákne', 'Kabrix: 1 nové upozornenie', 'v zariadení je 1 kontakt'],
+    [2, '2 správy', '2 správy vo vlákne', 'Kabrix: 2 nové upozornenia', 'v zariadení sú 2 kontakty'],
+    [4, '4 správy', '4 správy vo vlákne', 'Kabrix: 4 nové upozornenia', 'v zariadení sú 4 kontakty'],
+    [5, '5 správ', '5 správ vo vlákne', 'Kabrix: 5 nových upozornení', 'v zariadení je 5 kontaktov'],
+    [21, '21 správ', '21 správ vo vlákne', 'Kabrix: 21 nových upozornení', 'v zariadení je 21 kontaktov'],
+    [22, '22 správ', '22 správ vo vlákne', 'Kabrix: 22 nových upozornení', 'v zariadení je 22 kontaktov'],
+    [25, '25 správ', '25 správ vo vlákne', 'Kabrix: 25 nových upozornení', 'v zariadení je 25 kontaktov'],
+  ])('%i', (n, messages, thread, kabrix, contacts) => {
+    expect(message_count(n)).toBe(messages)
+    expect(thread_size_title(n)).toBe(thread)
+    expect(`Kabrix: ${sk_count(n, 'nové upozornenie', 'nové upozornenia', 'nových upozornení')}`).toBe(kabrix)
+    expect(contacts_on_device(n)).toBe(contacts)
+  })
+  it.each([[1, '1 súbor'], [2, '2 súbory'], [5, '5 súborov'], [22, '22 súborov']])('%i files', (n, want) => expect(file_count(n)).toBe(want))
   it('is the one rule of every count word', () => {
     expect(sk_plural(3, 'účet', 'účty', 'účtov')).toBe('účty')
     expect(accountCountText(0)).toBe('0 účtov')

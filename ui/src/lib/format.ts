@@ -34,6 +34,13 @@ export function format_snooze_time(time: Date, now: Date = new Date()): string {
   return `${day} ${hhmm(time)}`
 }
 
+/** The time beside a preset's label, without the day word the label already says ("Neskôr dnes · 18:00"). */
+export function preset_time(label: string, time: Date, now: Date = new Date()): string {
+  const text = format_snooze_time(time, now)
+  const day = /^(dnes|zajtra) /.exec(text)?.[1]
+  return day && label.toLocaleLowerCase('sk').includes(day) ? hhmm(time) : text
+}
+
 /** The value of a date-and-time input one full hour ahead. */
 export function next_full_hour_input(now: Date = new Date()): string {
   const d = new Date(now.getTime() + 3600_000)
@@ -84,16 +91,33 @@ export function initials(name: string, address: string): string {
   return chars.toLocaleUpperCase('sk')
 }
 
+const SK_PLURAL = new Intl.PluralRules('sk')
+
 /**
- * The Slovak word for a count: `one` for 1, `few` for 2 to 4, `many` for 0 and 5 or more
- * ("1 kontakt", "3 kontakty", "5 kontaktov").
+ * The Slovak word for a count, by the language's own plural rules: `one` for 1, `few` for 2 to
+ * 4, `many` for 0, 5 or more (21 and 22 too) and fractions ("1 kontakt", "3 kontakty", "5 kontaktov").
+ * Every counted text on the screen goes through it.
  */
 export function sk_plural(n: number, one: string, few: string, many: string): string {
-  return n === 1 ? one : n >= 2 && n <= 4 ? few : many
+  const form = SK_PLURAL.select(n)
+  return form === 'one' ? one : form === 'few' ? few : many
 }
 
 /** The count and its word: "3 kontakty". */
 export const sk_count = (n: number, one: string, few: string, many: string): string => `${n} ${sk_plural(n, one, few, many)}`
+
+/** "1 správa", "3 správy", "5 správ". */
+export const message_count = (n: number): string => sk_count(n, 'správa', 'správy', 'správ')
+
+/** "1 súbor", "3 súbory", "5 súborov". */
+export const file_count = (n: number): string => sk_count(n, 'súbor', 'súbory', 'súborov')
+
+/** The title of a list row's thread size: "2 správy vo vlákne". */
+export const thread_size_title = (n: number): string => `${message_count(n)} vo vlákne`
+
+/** "v zariadení je 1 kontakt", "sú 3 kontakty", "je 5 kontaktov". */
+export const contacts_on_device = (n: number): string =>
+  `v zariadení ${sk_plural(n, 'je', 'sú', 'je')} ${sk_count(n, 'kontakt', 'kontakty', 'kontaktov')}`
 
 /** "1 účet", "3 účty", "5 účtov". */
 export function accountCountText(n: number): string {

@@ -4,6 +4,7 @@
 // an entry `nova` once, on the first call that sees it, so a second loader would take the new
 // flags away from the desktop notes. The command answers the entries as a plain array.
 import type { Api } from './api'
+import { sk_count } from './format'
 import { error_text } from './invoke'
 import { desktop_note, type DesktopNote } from './new_mail'
 import type { Profile } from './types'
@@ -38,10 +39,13 @@ export const NOT_PAIRED = 'Kabrix nie je nastavené (Nastavenia → Kabrix).'
 
 export type NotifTrigger = 'timer' | 'focus' | 'view'
 
+/** "Kabrix: 4 nové upozornenia". */
+const new_notes_title = (n: number): string => `Kabrix: ${sk_count(n, 'nové upozornenie', 'nové upozornenia', 'nových upozornení')}`
+
 /** One desktop notification per new entry up to three, one summary beyond. */
 export function kabrix_notes(fresh: KabrixNotifikacia[]): DesktopNote[] {
   if (fresh.length <= 3) return fresh.map((n) => desktop_note(n.nazov, n.text || 'Kabrix'))
-  return [desktop_note(`Kabrix: ${fresh.length} nových upozornení`, fresh.slice(0, 3).map((n) => n.nazov).join(' · '))]
+  return [desktop_note(new_notes_title(fresh.length), fresh.slice(0, 3).map((n) => n.nazov).join(' · '))]
 }
 
 export interface NotifLoaderDeps {
@@ -69,7 +73,7 @@ export function make_notif_loader(d: NotifLoaderDeps): (trigger: NotifTrigger) =
       d.view.checkedAt = new Date(startedAt)
       const fresh = list.filter((n) => n.nova === true)
       if (fresh.length === 0) return
-      if (await d.notify(kabrix_notes(fresh))) d.toast(fresh.length === 1 ? fresh[0].nazov : `Kabrix: ${fresh.length} nových upozornení`)
+      if (await d.notify(kabrix_notes(fresh))) d.toast(fresh.length === 1 ? fresh[0].nazov : new_notes_title(fresh.length))
     } catch (e) {
       d.view.error = error_text(e)
     } finally {

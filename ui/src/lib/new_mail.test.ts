@@ -19,7 +19,7 @@ it('up to three messages give one note each, four give one summary', () => {
     { title: 'o2@x.sk', body: '(bez predmetu)' },
   ])
   expect(new_mail_notes([msg(1), msg(2), msg(3), msg(4)])).toEqual([
-    { title: 'Tarvion: 4 nových správ', body: 'Odosielateľ 1: Predmet 1 · Odosielateľ 2: Predmet 2 · Odosielateľ 3: Predmet 3' },
+    { title: 'Tarvion: 4 nové správy', body: 'Odosielateľ 1: Predmet 1 · Odosielateľ 2: Predmet 2 · Odosielateľ 3: Predmet 3' },
   ])
 })
 

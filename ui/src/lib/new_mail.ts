@@ -1,3 +1,4 @@
+import { sk_count } from './format'
 import { invoke_command } from './invoke'
 import type { MessageSummary } from './types'
 
@@ -40,7 +41,7 @@ export const desktop_note = (title: string, body: string): DesktopNote => ({ tit
 export function new_mail_notes(fresh: MessageSummary[]): DesktopNote[] {
   const subject = (m: MessageSummary) => m.subject || '(bez predmetu)'
   if (fresh.length <= 3) return fresh.map((m) => desktop_note(sender(m), subject(m)))
-  return [desktop_note(`Tarvion: ${fresh.length} nových správ`, fresh.slice(0, 3).map((m) => `${sender(m)}: ${m.subject}`).join(' · '))]
+  return [desktop_note(`Tarvion: ${sk_count(fresh.length, 'nová správa', 'nové správy', 'nových správ')}`, fresh.slice(0, 3).map((m) => `${sender(m)}: ${m.subject}`).join(' · '))]
 }
 
 /** The page's own notification permission, when the engine has one: "granted", "denied" or "default". */

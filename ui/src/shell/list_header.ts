@@ -1,7 +1,7 @@
 // The list column's header: the ⋯ menu of the open view, the search box (with its AI search
 // and the views that search with it themselves), and the sort and time-filter menu.
 
-import { computed, ref, shallowRef } from 'vue'
+import { computed, nextTick, ref, shallowRef } from 'vue'
 import type { Mailbox } from '../composables/mailbox'
 import type { MailView } from '../views/mail/mail_view'
 
@@ -10,6 +10,8 @@ export interface ListHeaderHost {
   ownSearch: () => string
   /** Enter in the search box. */
   searchEnter: () => void
+  /** Gives the focus to the list; false when there is no list to take it. */
+  focusList: () => boolean
 }
 
 export function useListHeader(mb: Mailbox, mail: MailView, host: ListHeaderHost) {
@@ -38,6 +40,14 @@ export function useListHeader(mb: Mailbox, mail: MailView, host: ListHeaderHost)
     mb.timeTo.value = ''
   }
   function onSearchKey(e: KeyboardEvent) {
+    // Esc leaves the box empty and the keys to the list again, so the next j is a step, not a letter.
+    if (e.key === 'Escape') {
+      e.preventDefault()
+      mb.search.value = ''
+      // After the list has drawn the rows the filter had hidden.
+      void nextTick(() => host.focusList() || searchBox.value?.blur())
+      return
+    }
     if (e.key === 'Enter') host.searchEnter()
     if (host.ownSearch()) return
     if (e.key === 'Enter' && e.metaKey && aiEnabled.value) {

@@ -5,6 +5,7 @@
 
 import { api } from '../../lib/api'
 import { bulk_failed_text, put_back } from '../../lib/bulk_failure'
+import { message_count } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
 import {
   BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, folder_with_role, message_key, refs_of,
@@ -144,7 +145,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       const n = await api.emptyFolder(v.account, v.folder, permanent, trash)
       mb.rows.value = []
       mb.openKey.value = null
-      host.toast(`Hotovo: ${n} správ`)
+      host.toast(`Hotovo: ${message_count(n)}`)
       reloadFolders([v.account])
     } catch (e) {
       host.toast(error_text(e))

@@ -2,6 +2,7 @@
 // the sender's initials, the thread's size, and in the views over several accounts or folders
 // the chip saying where the message is; and the buttons its swipe shows, named for the row.
 
+import { account_names } from '../../lib/account_names'
 import { format_list_date, initials } from '../../lib/format'
 import { ALL, GROUP, STAR, message_key, row_unseen } from '../../lib/mail_list'
 import { swipe_actions } from '../../lib/swipe'
@@ -18,12 +19,18 @@ export interface ListItem {
   thr: number
 }
 
-/** The row of `r` in the view of `folder`, its date told against `now`. */
-export function list_item(r: ListRow, folder: string, now: Date, byId: Map<string, Account>): ListItem {
+/** The row of `r` in the view of `folder`, its date told against `now`; `names` as `account_names` gives them. */
+export function list_item(
+  r: ListRow,
+  folder: string,
+  now: Date,
+  byId: Map<string, Account>,
+  names: Map<string, string> = account_names([...byId.values()]),
+): ListItem {
   let chip: ListItem['chip'] = null
   if (folder === ALL || folder === GROUP || folder === STAR) {
     const a = byId.get(r.account_id)
-    const name = a ? a.name || a.email : r.account_id
+    const name = a ? (names.get(a.id) ?? (a.name || a.email)) : r.account_id
     const text = folder === STAR ? `${name} · ${r.folder === 'INBOX' ? 'Doručené' : r.folder}` : name
     chip = { color: a?.color || 'var(--muted)', text }
   }

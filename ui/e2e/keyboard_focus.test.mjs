@@ -1,0 +1,125 @@
+// Keyboard only in Chromium: the composer takes the focus where typing belongs, keeps Tab inside
+// itself in the order To → Subject → body → the rest, and gives the focus back when it closes;
+// Esc in the search box hands the keys back to the list, which is one tab stop with the reader's
+// toolbar right after it.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { open_session } from './harness.mjs'
+import { inbox_options, inbox_row } from './fixtures.mjs'
+
+const EVA = { from_name: 'Eva Nováková', snippet: 'Ahoj' }
+const ROWS = [
+  inbox_row(1, 'Porada v piatok', '2026-12-10T10:00:00Z', { ...EVA, seen: false }),
+  inbox_row(2, 'Faktúra', '2026-12-09T10:00:00Z', EVA),
+  inbox_row(3, 'Výlet', '2026-12-08T10:00:00Z', EVA),
+]
+
+// What has the focus, told in words a test can compare.
+function focused(page) {
+  return page.evaluate(() => {
+    const el = document.activeElement
+    if (!el || el === document.body) return 'body'
+    if (el.closest('.address-input')) return 'to'
+    if (el.id === 'compose-subject') return 'subject'
+    if (el.classList.contains('rte-body')) return 'body-editor'
+    if (el.closest('.rte-toolbar')) return 'toolbar'
+    if (el.closest('.compose')) return 'composer'
+    if (el.closest('ul.rows')) return 'list'
+    if (el.closest('.reader-toolbar')) return 'reader-toolbar'
+    if (el.id === 'search') return 'search'
+    return el.tagName.toLowerCase() + '.' + el.className
+  })
+}
+
+describe('keyboard focus', () => {
+  let s, page
+  before(async () => {
+    s = await open_session(inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [] }))
+    page = s.page
+    await page.locator('.row').first().waitFor()
+  })
+  after(async () => s?.stop())
+
+  const dialog = () => page.getByRole('dialog', { name: 'Nová správa' })
+
+  it('c opens the composer with the focus in To, Tab goes To → Subject → body → toolbar', async () => {
+    await page.keyboard.press('c')
+    await dialog().waitFor()
+    assert.equal(await focused(page), 'to')
+    await page.keyboard.type('eva@example.org')
+    assert.equal(await dialog().locator('.address-input input').first().inputValue(), 'eva@example.org')
+    const order = []
+    for (let i = 0; i < 3; i++) {
+      await page.keyboard.press('Tab')
+      order.push(await focused(page))
+    }
+    assert.deepEqual(order, ['subject', 'body-editor', 'toolbar'])
+  })
+
+  it('Tab and Shift+Tab stay inside the composer', async () => {
+    const outside = []
+    for (const key of ['Tab', 'Shift+Tab']) {
+      for (let i = 0; i < 40; i++) {
+        await page.keyboard.press(key)
+        const inside = await page.evaluate(() => !!document.activeElement?.closest('.compose'))
+        if (!inside) outside.push(`${key} ${i}: ${await focused(page)}`)
+      }
+    }
+    assert.deepEqual(outside, [])
+  })
+
+  it('Esc asks first when text would be lost, and the focus returns where it was', async () => {
+    await page.keyboard.press('Escape')
+    assert.equal(await dialog().getByRole('button', { name: 'Naozaj zahodiť?' }).count(), 1, 'the first Esc only arms')
+    await page.keyboard.press('Escape')
+    await dialog().waitFor({ state: 'detached' })
+    const opener = page.locator('.sidebar .compose-btn')
+    await opener.focus()
+    await page.keyboard.press('Enter')
+    await dialog().waitFor()
+    assert.equal(await focused(page), 'to')
+    await page.keyboard.press('Escape')
+    await dialog().waitFor({ state: 'detached' })
+    await page.waitForFunction(() => document.activeElement?.classList.contains('compose-btn'))
+  })
+
+  it('a reply starts in the body, its To and Subject being filled', async () => {
+    await page.locator('.row').filter({ hasText: 'Faktúra' }).click()
+    await page.locator('.reader-subject').waitFor()
+    await page.locator('.row.active').focus()
+    await page.keyboard.press('r')
+    const reply = page.getByRole('dialog', { name: 'Odpoveď' })
+    await reply.waitFor()
+    await page.waitForFunction(() => document.activeElement?.classList.contains('rte-body'))
+    // Its subject is filled, so the first Esc only asks.
+    await page.keyboard.press('Escape')
+    await page.keyboard.press('Escape')
+    await reply.waitFor({ state: 'detached' })
+    await page.waitForFunction(() => !!document.activeElement?.closest('li.row.active'))
+  })
+
+  it('Esc in the search box gives the keys back to the list', async () => {
+    await page.keyboard.press('/')
+    assert.equal(await focused(page), 'search')
+    assert.notEqual(await page.locator('.search-box').evaluate((el) => getComputedStyle(el).outlineStyle), 'none', 'the box shows its focus')
+    await page.keyboard.type('fak')
+    await page.keyboard.press('Escape')
+    assert.equal(await page.locator('#search').inputValue(), '')
+    assert.equal(await focused(page), 'list')
+    await page.keyboard.press('j')
+    assert.equal(await page.locator('#search').inputValue(), '', 'j is a key of the list again')
+  })
+
+  it('the list is one tab stop and the reader toolbar comes right after it', async () => {
+    const stops = await page.locator('ul.rows').evaluate((ul) =>
+      [...ul.querySelectorAll('button, [tabindex], a[href], input')].filter((el) => el.tabIndex >= 0).length,
+    )
+    assert.equal(stops, 1)
+    await page.locator('.row.active').focus()
+    await page.keyboard.press('ArrowDown')
+    assert.equal(await focused(page), 'list')
+    assert.equal(await page.evaluate(() => document.activeElement?.closest('li.row')?.classList.contains('active')), true, 'the focus follows the open row')
+    await page.keyboard.press('Tab')
+    assert.equal(await focused(page), 'reader-toolbar')
+  })
+})
