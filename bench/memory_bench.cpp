@@ -6,7 +6,8 @@
 // opening a message, flagging it and clearing the flag, and a local search. Printed: the
 // resident size at the start (the floor the goal is measured against: within 1.5x of it
 // after the large sync), the peak of each step, the size after it and after 5 s idle, and
-// a sample every SOAK/6 seconds, each also as a multiple of the start.
+// a sample every SOAK/6 seconds, each also as a multiple of the start. For the second sync,
+// what writing its answer text adds (the peak of the second sync is then not its own).
 //
 // The allocator is the one the process runs with; compare them in one go with
 //   cmake --build build --target memory_bench
@@ -16,6 +17,7 @@
 //   LD_PRELOAD=libmimalloc.so.2 taskset -c 8-11 build/bench/memory_bench ...
 // Needs what the Dovecot peer needs (root, dovecot-imapd).
 #include <glib.h>
+#include <malloc.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -45,11 +47,26 @@ using namespace tarvion;
 using namespace tarvion::bench;
 namespace fs = std::filesystem;
 
+// What writing the answer text cost above what was resident before it, and the text's
+// size, in MiB.
+struct AnswerCost {
+  double text_mib = 0, added_mib = 0;
+};
+
 // One call through the dispatch, waited for on the main loop; exits on an error.
-void call(app::App& app, const std::string& name, app::Json args) {
+void call(app::App& app, const std::string& name, app::Json args, AnswerCost* cost = nullptr) {
   std::optional<std::string> text, error;
   app::dispatch(app, app::Call{name, std::move(args), nullptr, [&](const app::Answer& a) {
                                  if (!a) error = a.error();
+                                 if (cost && a) {
+                                   malloc_trim(0);
+                                   const double base = resident_mib();
+                                   reset_peak();
+                                   text = app::answer_text(a);
+                                   cost->added_mib = peak_mib() - base;
+                                   cost->text_mib = static_cast<double>(text->size()) / (1 << 20);
+                                   return;
+                                 }
                                  text = app::answer_text(a);
                                }});
   while (!text) g_main_context_iteration(nullptr, TRUE);
@@ -153,8 +170,12 @@ int main(int argc, char** argv) {
               start, start * 1.5);
   for (int round = 1; round <= 2; ++round) {
     reset_peak();
-    call(*app, "sync_folder", whole);
+    AnswerCost cost;
+    call(*app, "sync_folder", whole, round == 2 ? &cost : nullptr);
     const double peak = peak_mib(), after = resident_mib();
+    if (round == 2)
+      std::printf("  answer text %.1f MiB: writing it added %.1f MiB at its peak (%.1fx the text)\n", cost.text_mib,
+                  cost.added_mib, cost.added_mib / cost.text_mib);
     step_line(round == 1 ? "sync of every header, answer of every row" : "the same again, everything cached", start,
               peak, after);
     std::this_thread::sleep_for(std::chrono::seconds(5));

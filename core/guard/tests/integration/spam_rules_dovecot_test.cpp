@@ -69,16 +69,13 @@ class SpamRulesDovecot : public testing::DovecotFixture {
   }
 
   // One inbox synchronisation as the sync command does it: headers into the cache, then
-  // the new ones through the spam pass and the rules.
-  void sync_inbox() {
-    auto before = folder_messages(store_, kAccountId, "INBOX", 5000);
-    ASSERT_TRUE(before);
-    std::set<uint32_t> cached;
-    for (const auto& m : *before) cached.insert(m.uid);
-    auto rows = imap_sync_headers(account_, "INBOX", 500, 0);
-    ASSERT_TRUE(rows) << core_error_display(rows.error());
-    ASSERT_TRUE(upsert_headers(store_, kAccountId, "INBOX", *rows));
-    filter_new_mail(store_, account_, *rows, cached);
+  // the new ones through the spam pass and the rules over the same session.
+  Result<std::vector<MessageSummary>> sync_inbox() {
+    ImapMailServer imap;
+    const MailboxOps ops{imap, [](const Store& s, const Account& a, std::span<const MessageSummary> rows,
+                                  const std::set<uint32_t>& cached,
+                                  MailServer& server) { filter_new_mail(s, a, rows, cached, server); }};
+    return sync_folder(store_, ops, kAccountId, "INBOX", 500);
   }
 
   // Subjects in a folder, by UID, seen from outside the code under test.
@@ -132,7 +129,7 @@ TEST_F(SpamRulesDovecot, BlockedSendersGoToANewJunkFolderAndAllowWins) {
     p.spam.skore = false;
     p.spam.pravidla = {{"1", "blok", "@firma.sk", "", ""}, {"2", "povol", "sef@firma.sk", "", ""}};
   });
-  sync_inbox();  // the first sync: everything is new, nothing is spam
+  ASSERT_TRUE(sync_inbox());  // the first sync: everything is new, nothing is spam
   EXPECT_EQ(subjects("INBOX"), Texts{"Obyčajná"});
 
   // New mail arrives (read elsewhere already: rules act whatever the read state).
@@ -143,7 +140,7 @@ TEST_F(SpamRulesDovecot, BlockedSendersGoToANewJunkFolderAndAllowWins) {
     auto r = imap_append_sent(account_, "INBOX", raw);
     ASSERT_TRUE(r) << core_error_display(r.error());
   }
-  sync_inbox();
+  ASSERT_TRUE(sync_inbox());
   EXPECT_EQ(subjects("Junk"), Texts{"Z poddomény"});
   EXPECT_EQ(subjects("INBOX"), (Texts{"Obyčajná", "Od šéfa", "Iná doména"}));
   EXPECT_EQ(cached_subjects(), (Texts{"Iná doména", "Obyčajná", "Od šéfa"}));
@@ -163,7 +160,7 @@ TEST_F(SpamRulesDovecot, RulesFlagTrashArchiveAndMove) {
                {"3", "Archív", true, "any", "noviny", "archive"},
                {"4", "Práca", true, "from", "praca.sk", "move:work"}};
   });
-  sync_inbox();
+  ASSERT_TRUE(sync_inbox());
   EXPECT_EQ(subjects("INBOX"), Texts{"Prečítaná porada"});
   EXPECT_EQ(subjects("Trash"), Texts{"Zľava *"});
   EXPECT_EQ(subjects("All mail"), Texts{"Noviny"});
@@ -192,7 +189,7 @@ TEST_F(SpamRulesDovecot, TheScoreMovesPhishingAndTheSentFolderMakesSendersKnown)
                                         "dmarc=fail header.from=odoslane.sk\n"));
   begin();
   ::testing::internal::CaptureStderr();
-  sync_inbox();
+  ASSERT_TRUE(sync_inbox());
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(subjects("Junk"), (Texts{"Overte si účet", "Podvrh od Any"}));
   EXPECT_EQ(subjects("INBOX"), (Texts{"Od Any", "Prečítaná"}));  // known sender: 7 - 4
@@ -218,13 +215,9 @@ TEST_F(SpamRulesDovecot, AFirstSyncOfRecentUnreadMailScoresItOverTheSyncsOwnLogi
   }
   begin();
   save([](Profile& p) { p.spam.skore = true; });
-  ImapMailServer imap;
-  const MailboxOps ops{imap, [](const Store& s, const Account& a, std::span<const MessageSummary> rows,
-                                const std::set<uint32_t>& cached,
-                                MailServer& server) { filter_new_mail(s, a, rows, cached, server); }};
   const size_t before = logins();
   ::testing::internal::CaptureStderr();
-  auto answer = sync_folder(store_, ops, kAccountId, "INBOX", 100);
+  auto answer = sync_inbox();
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(answer) << core_error_display(answer.error());
   EXPECT_LE(logins() - before, 2u) << err;
@@ -244,7 +237,7 @@ TEST_F(SpamRulesDovecot, OnDemandPassesOverTheCachedInbox) {
   write_seed(seed_dir(), "02.eml", mail("jana@praca.sk", "Porada"));
   begin();
   save([](Profile& p) { p.spam.skore = false; });
-  sync_inbox();
+  ASSERT_TRUE(sync_inbox());
   EXPECT_EQ(rules_apply_now(store_), 0u);
   EXPECT_EQ(spam_uplatnit_teraz(store_), 0u);
 
