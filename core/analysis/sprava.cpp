@@ -369,6 +369,8 @@ void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
   j["reply_to"] = d.reply_to;
   j["overenie"] = d.overenie;
   j["spam"] = d.spam ? nlohmann::ordered_json(*d.spam) : nlohmann::ordered_json(nullptr);
+  if (d.html_komentare > 0)
+    j["html_komentare"] = nlohmann::ordered_json{{"pocet", d.html_komentare}, {"ukazka", d.html_komentar_ukazka}};
 }
 
 }  // namespace tarvion
