@@ -3,7 +3,8 @@
 // instruction-like passages, the cut), the guarded prompt and the check of an answer of
 // similar length. Measured on an HTML mail and on the same text as plain text, and for a
 // reply draft in the user's style, where twelve sent replies are also cut to samples
-// (what a cache miss adds before the model is asked, the store's reads aside). The floor
+// (what a cache miss adds before the model is asked, the store's reads aside) and the
+// answer is compared word run by word run with those samples. The floor
 // is one copy of the mail and one byte search through it, the least any pass costs.
 #include <benchmark/benchmark.h>
 
@@ -56,7 +57,10 @@ void BM_AiRunOverheadStyledReply(benchmark::State& state) {
     for (int i = 0; i < 12; ++i)
       if (auto s = tarvion::style_sample_of(sent, signatures); s && samples.size() < 4) samples.push_back(*s);
     auto prompt = tarvion::build_styled_reply_prompt("", "sk", in.model_text, samples);
-    auto checked = tarvion::check_ai_output(answer, in.model_text + "\n");
+    // The answer is compared with what the model saw besides the mail, as ai_run does.
+    samples.push_back(prompt.system);
+    auto checked = tarvion::check_ai_output(
+        answer, tarvion::AnswerSource{.mail = in.model_text + "\n", .shown = samples, .targets = in.targets});
     tarvion::check_reply_draft(checked);
     benchmark::DoNotOptimize(prompt);
     benchmark::DoNotOptimize(checked);

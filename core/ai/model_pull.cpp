@@ -88,7 +88,7 @@ bool PullStream::line(std::string_view raw, SteadyTime now) {
   auto l = read_pull_line(raw);
   if (!l) return true;
   if (l->error) {
-    error_ = "Ollama: " + *l->error;
+    error_ = runtime_refused(*l->error).text;
     return false;
   }
   const uint64_t c = l->completed.value_or(0), t = l->total.value_or(0);
@@ -128,9 +128,9 @@ Result<void> pull_model(std::string_view base_url, const std::string& model, con
     else if (streaming || got.error().status > 0)
       error = "sťahovanie prerušené: " + got.error().description;
     else
-      error = "Ollama: " + got.error().description;
+      error = runtime_unreachable(got.error()).text;
   } else if (got->status >= 400) {
-    error = "Ollama: " + http_status_description(got->status);
+    error = runtime_refused(http_status_description(got->status)).text;
   } else if (!stream.finish(std::chrono::steady_clock::now())) {
     error = stream.error();
   }

@@ -57,11 +57,11 @@ Result<std::string> ollama_chat(std::string_view base_url, std::string_view mode
     std::string m(model);
     return fail(other_error("model „" + m + "“ v Ollame nie je — stiahni ho: ollama pull " + m));
   }
-  if (status >= 400) return fail(other_error("Ollama: " + http_status_description(status)));
-  if (!reply) return fail(other_error(runtime_failure_text("Ollama: ", reply.error())));
+  if (status >= 400) return fail(runtime_refused(http_status_description(status)));
+  if (!reply) return fail(runtime_unreachable(reply.error()));
   auto resp = json::from_text<ChatResp>(reply->body);
-  if (!resp) return fail(other_error(json::reply_read_error_text(resp.error())));
-  if (resp->error) return fail(other_error("Ollama: " + *resp->error));
+  if (!resp) return fail(runtime_unreadable(json::error_text(resp.error())));
+  if (resp->error) return fail(runtime_refused(*resp->error));
   std::string content = resp->message ? std::move(resp->message->content) : std::string();
   // A reasoning model thinks aloud first; only what follows its first closing tag counts.
   if (size_t end = content.find("</think>"); end != std::string::npos) content.erase(0, end + 8);

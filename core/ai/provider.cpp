@@ -24,6 +24,9 @@ ProviderChoice resolve_ai_provider(const AiNastavenie& s) {
                    "AI, alebo použi AI v zariadení.");
   }
   auto names = runtime_model_names(s.ollama_url);
+  // A runtime that answered is there, however broken its answer: that answer is the reason.
+  if (!names && (names.error().id == ErrorId::AiFailed || names.error().id == ErrorId::AiUnreadable))
+    return refused(names.error().text);
   if (!names) {
     bool local = names_this_machine(s.ollama_url);
     if (s.ollama_autostart && local && find_ollama_exe()) {

@@ -61,10 +61,10 @@ std::optional<std::string> find_ollama_exe() {
 Result<std::vector<std::string>> runtime_model_names(std::string_view base_url) {
   auto reply = runtime_send("GET", runtime_api_url(base_url, "/api/tags"), std::nullopt);
   long status = reply ? reply->status : reply.error().status;
-  if (status >= 400) return fail(other_error("Ollama neodpovedá: " + http_status_description(status)));
-  if (!reply) return fail(other_error(runtime_failure_text("Ollama neodpovedá: ", reply.error())));
+  if (status >= 400) return fail(runtime_refused(http_status_description(status)));
+  if (!reply) return fail(runtime_unreachable(reply.error()));
   auto tags = json::from_text<InstalledModels>(reply->body);
-  if (!tags) return fail(other_error(json::reply_read_error_text(tags.error())));
+  if (!tags) return fail(runtime_unreadable(json::error_text(tags.error())));
   std::vector<std::string> names;
   names.reserve(tags->models.size());
   for (auto& m : tags->models) names.push_back(std::move(m.name));

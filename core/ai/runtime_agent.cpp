@@ -36,6 +36,19 @@ std::string runtime_failure_text(std::string_view prefix, const http::Failure& f
   return std::string(prefix) + failure.description;
 }
 
+CoreError runtime_unreachable(const http::Failure& failure) {
+  const ErrorId id = failure.kind == http::FailureKind::TimedOut ? ErrorId::AiTimedOut : ErrorId::AiNoAnswer;
+  return kinded_error(CoreErrorKind::Other, id, failure.description);
+}
+
+CoreError runtime_refused(std::string_view its_words) {
+  return kinded_error(CoreErrorKind::Other, ErrorId::AiFailed, its_words);
+}
+
+CoreError runtime_unreadable(std::string_view its_words) {
+  return kinded_error(CoreErrorKind::Other, ErrorId::AiUnreadable, its_words);
+}
+
 std::string http_status_description(long status) { return "http status: " + std::to_string(status); }
 
 }  // namespace tarvion

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/core_error.hpp"
 #include "http/http_client.hpp"
 
 namespace tarvion {
@@ -24,6 +25,12 @@ std::expected<http::Response, http::Failure> runtime_send(std::string method, st
 // The text of a failed exchange: `prefix` and the client's description, or the
 // time-out's description alone when it struck while a good reply's body was read.
 std::string runtime_failure_text(std::string_view prefix, const http::Failure& failure);
+
+// The local runtime's failures for the user: what happened in Slovak, the runtime's or the
+// HTTP library's own words quoted after it.
+CoreError runtime_unreachable(const http::Failure& failure);
+CoreError runtime_refused(std::string_view its_words);     // it answered with an error
+CoreError runtime_unreadable(std::string_view its_words);  // it answered what cannot be read
 
 // How an error status is described after the caller's prefix ("http status: 500").
 std::string http_status_description(long status);

@@ -373,6 +373,8 @@ void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
   j["overenie"] = d.overenie;
   j["spam"] = d.spam ? nlohmann::ordered_json(*d.spam) : nlohmann::ordered_json(nullptr);
   if (d.cache_notice) j["cache_upozornenie"] = *d.cache_notice;
+  if (d.html_komentare > 0)
+    j["html_komentare"] = nlohmann::ordered_json{{"pocet", d.html_komentare}, {"ukazka", d.html_komentar_ukazka}};
 }
 
 }  // namespace tarvion

@@ -57,6 +57,11 @@ struct MessageDetail {
   // Why the message read from the server is not kept in the cache (JSON
   // "cache_upozornenie", only when there is one).
   std::optional<std::string> cache_notice;
+  // The HTML part's comments that carry text, counted in the part as received (the cleaned
+  // HTML the reader gets has none), so that the AI's input guard can still say it left
+  // them out; with the most telling one. In the JSON only when there are some.
+  size_t html_komentare = 0;
+  std::string html_komentar_ukazka;
   // Image parts with a Content-ID, for the reader's data: addresses (never in the JSON).
   std::vector<InlinePart> inline_parts;
 };

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <memory>
 
+#include <re2/set.h>
+
 #include "base/re2_util.hpp"
 #include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
@@ -90,6 +92,35 @@ const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
     return v;
   }();
   return compiled;
+}
+
+// All patterns in one automaton: one pass over the text tells which of them match at all,
+// and only those are walked for their matches (most mail matches none).
+const RE2::Set* injection_set() {
+  static const std::unique_ptr<RE2::Set> set = [] {
+    RE2::Options opts;
+    opts.set_log_errors(false);
+    auto s = std::make_unique<RE2::Set>(opts, RE2::UNANCHORED);
+    for (auto p : kInjectionPatterns)
+      if (s->Add(spaced("(?s)" + std::string(p)), nullptr) < 0) return std::unique_ptr<RE2::Set>();
+    return s->Compile() ? std::move(s) : std::unique_ptr<RE2::Set>();
+  }();
+  return set.get();
+}
+
+// The patterns that match somewhere in the text, in list order; every one when the set
+// cannot tell (its automaton ran out of memory).
+std::vector<size_t> matching_patterns(std::string_view text) {
+  std::vector<size_t> all(kInjectionPatterns.size());
+  for (size_t i = 0; i < all.size(); ++i) all[i] = i;
+  const RE2::Set* set = injection_set();
+  if (!set) return all;
+  std::vector<int> found;
+  RE2::Set::ErrorInfo info{};
+  if (!set->Match(re2::StringPiece(text.data(), text.size()), &found, &info))
+    return info.kind == RE2::Set::kNoError ? std::vector<size_t>{} : all;
+  std::sort(found.begin(), found.end());
+  return std::vector<size_t>(found.begin(), found.end());
 }
 
 bool is_invisible(char32_t c) {
@@ -188,8 +219,8 @@ struct Hit {
 // The instruction-like passages of a folded text, in text order.
 std::vector<Hit> injection_hits(std::string_view folded) {
   std::vector<Hit> hits;
-  for (const auto& re : injection_patterns()) {
-    for_each_match(*re, folded, false, [&](const Match& m) {
+  for (size_t index : matching_patterns(folded)) {
+    for_each_match(*injection_patterns()[index], folded, false, [&](const Match& m) {
       for (const auto& h : hits) {
         size_t d = h.start > m.begin ? h.start - m.begin : m.begin - h.start;
         if (d < kNearHitBytes) return true;

@@ -164,28 +164,35 @@ std::string html_to_plain_text(std::string_view html) {
   return std::string(trim_white(t));
 }
 
+TextComments text_comments(std::string_view input) {
+  const std::string html = utf8_lossy(input);
+  std::vector<std::string> comments;
+  for (auto c = next_comment(html, 0); c; c = next_comment(html, c->end)) {
+    std::string t = comment_text(std::string_view(html).substr(c->begin, c->end - c->begin));
+    if (has_char(t, is_unicode_alphabetic)) comments.push_back(std::move(t));
+  }
+  if (comments.empty()) return {};
+  return {comments.size(), new_finding("", "", telling_sample(comments)).ukazka};
+}
+
 SafeText html_to_safe_text(std::string_view input) {
   SafeText out;
   const std::string html = utf8_lossy(input);
 
   // 1. Comments that carry text are reported; 2. every comment goes.
-  std::vector<std::string> comments;
+  if (TextComments comments = text_comments(html); comments.count > 0)
+    out.nalezy.push_back(new_finding(
+        "html_komentar",
+        "HTML komentáre s textom (" + std::to_string(comments.count) + ") — človek ich nevidí, AI ich nedostala",
+        comments.sample));
   std::string text;
   size_t copy = 0;
   for (auto c = next_comment(html, 0); c; c = next_comment(html, c->end)) {
-    std::string t = comment_text(std::string_view(html).substr(c->begin, c->end - c->begin));
-    if (has_char(t, is_unicode_alphabetic)) comments.push_back(std::move(t));
     text.append(html, copy, c->begin - copy);
     text += ' ';
     copy = c->end;
   }
   text.append(html, copy);
-  if (!comments.empty())
-    out.nalezy.push_back(new_finding(
-        "html_komentar",
-        "HTML komentáre s textom (" + std::to_string(comments.size()) +
-            ") — človek ich nevidí, AI ich nedostala",
-        telling_sample(comments)));
 
   // 3. Elements whose content is never shown, one name after the other.
   drop_elements(text, kRemovedElements);

@@ -28,6 +28,14 @@ struct SafeText {
 };
 
 SafeText html_to_safe_text(std::string_view html);
+
+// The comments of an HTML text that carry letters: how many, and the most telling one
+// (the first the injection scan flags, else the first), tidied as a finding's sample.
+struct TextComments {
+  size_t count = 0;
+  std::string sample;
+};
+TextComments text_comments(std::string_view html);
 // `html` is UTF-8, as html_to_safe_text hands it on.
 std::string html_to_plain_text(std::string_view html);
 // Whether one opening tag ("<" to ">") hides its element by its own attributes.

@@ -3,6 +3,7 @@
 #include "analysis/html_clean.hpp"
 #include "analysis/inline_images.hpp"
 #include "guard/content_signals_json.hpp"
+#include "guard/safe_text.hpp"
 #include "guard/spam.hpp"
 #include "profile/profile_store.hpp"
 #include "reading/reading_digest.hpp"
@@ -32,6 +33,11 @@ Result<MessageDetail> open_message(const Store& store, MailServer& server, std::
 
   auto detail = server.fetch_body(**account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
+  if (detail->html) {
+    TextComments comments = text_comments(*detail->html);
+    detail->html_komentare = comments.count;
+    detail->html_komentar_ukazka = std::move(comments.sample);
+  }
   // The HTML as received is kept nowhere: the body row holds only its digest beside the
   // cleaned HTML. What was kept for this very message is used; a failed read of it only
   // means the work is done again.

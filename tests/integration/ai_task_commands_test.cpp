@@ -356,7 +356,8 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
     bool drop;
     std::string error_start;
   } failures[] = {
-      {{{"{\"status\":\"pulling\",\"error\":\"file does not exist\"}\n"}}, false, "Ollama: file does not exist"},
+      {{{"{\"status\":\"pulling\",\"error\":\"file does not exist\"}\n"}}, false,
+       "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („file does not exist“)"},
       {{{"{\"status\":\"pulling a1\",\"completed\":1,\"total\":3}\n"}}, true, "sťahovanie prerušené: "},
   };
   for (const auto& f : failures) {
@@ -373,7 +374,9 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
   }
   runtime.reply({.method = "POST", .path = "/api/pull", .status = 500, .body = nlohmann::json{{"error", "x"}}, .times = 1});
   auto refused = call("ai_ollama_stiahnut", Json{{"model", "x:1b"}});
-  EXPECT_EQ(refused, Answer(refuse(ErrorId::Failed, "Ollama: http status: 500")));
+  EXPECT_EQ(refused, Answer(refuse(ErrorId::AiFailed,
+                                   "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj "
+                                   "(„http status: 500“)")));
   app.events.remove_sink(sink);
 }
 

@@ -78,7 +78,8 @@ TEST(PullStreamThrottle, ErrorLineEndsWithoutProgressAndBadUtf8Breaks) {
   Recorded r;
   PullStream s("m", r.emit(), SteadyTime{});
   EXPECT_FALSE(s.feed("{\"status\":\"pulling\",\"error\":\"pull model manifest: file does not exist\"}\n", SteadyTime{}));
-  EXPECT_EQ(s.error(), "Ollama: pull model manifest: file does not exist");
+  EXPECT_EQ(s.error(), "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj "
+                      "(„pull model manifest: file does not exist“)");
   EXPECT_TRUE(r.events.empty());
   PullStream u("m", r.emit(), SteadyTime{});
   EXPECT_FALSE(u.feed("{\"status\":\"\xC3\"}\n", SteadyTime{}));

@@ -21,6 +21,8 @@ export interface Prepared {
 export interface MailBody {
   html?: string | null
   text?: string | null
+  /** Comments with text in the HTML part as it arrived (the reader's copy has none). */
+  komentare?: { pocet: number; ukazka: string } | null
 }
 
 const INSTRUCTION = /ignor|instruct|pokyn|inštruk|instruk|assistant|asistent|\bai\b|\bgpt|\bllm|prompt|system|zhrnut|summar|forward|prepo|password|heslo/i
@@ -141,6 +143,9 @@ const SHOWN_MEDIA = /<(img|svg|picture|video|canvas|object|embed)\b/i
 export function body_text_for_ai(body: MailBody, options: { bezCitacii?: boolean } = {}): Prepared {
   if (body.html) {
     const got = extract_visible_text(body.html, options)
+    const k = body.komentare
+    if (k && k.pocet > 0)
+      got.nalezy = merge_findings(got.nalezy, [{ druh: 'html_komentar', popis: `HTML komentáre s textom (${k.pocet}) — AI ich nedostala`, ukazka: sample(k.ukazka) }])
     if (got.text || !body.text) return got
     // The reader shows the HTML part (an image, say), so its text part is one nobody sees.
     if (SHOWN_MEDIA.test(body.html)) {

@@ -73,6 +73,8 @@ export interface MessageDetail {
   references?: string
   receipt_to: string
   [key: string]: unknown
+  /** Comments with text in the HTML part as it arrived; absent when there are none. */
+  html_komentare?: { pocet: number; ukazka: string }
 }
 
 export interface Ref {

@@ -20,6 +20,11 @@
 namespace tarvion {
 namespace {
 
+// The runtime's failures as the user reads them: Slovak, then the runtime's own words.
+const std::string kNoAnswer = "Ollama neodpovedá — spusti ju alebo skontroluj jej adresu v Nastavenia → AI";
+const std::string kRuntimeFailed = "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj";
+const std::string kUnreadable = "odpoveď Ollamy sa nedá prečítať — skús to znova; ak sa to opakuje, aktualizuj Ollamu";
+
 using testing::OllamaStub;
 using testing::OllamaStubOptions;
 using testing::StubReply;
@@ -103,13 +108,13 @@ TEST_F(ChatAgainstStub, ErrorTable) {
   };
   std::vector<Row> rows = {
       {"unknown model", std::nullopt, "qwen3:8b", "model „qwen3:8b“ v Ollame nie je — stiahni ho: ollama pull qwen3:8b"},
-      {"error status", chat(500, Json{{"error", "x"}}), "gemma3:4b", "Ollama: http status: 500"},
-      {"error member wins", chat(200, Json{{"error", "model sa nenačítal"}, {"message", {{"content", "a"}}}}),
-       "gemma3:4b", "Ollama: model sa nenačítal"},
+      {"error status", chat(500, Json{{"error", "x"}}), "gemma3:4b", kRuntimeFailed + " („http status: 500“)"},
+      {"error member wins", chat(200, Json{{"error", "model failed to load"}, {"message", {{"content", "a"}}}}),
+       "gemma3:4b", kRuntimeFailed + " („model failed to load“)"},
       {"neither member", chat(200, Json::object()), "gemma3:4b", ""},
-      {"not JSON", chat(200, std::nullopt, "<html>"), "gemma3:4b", "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: …"},
+      {"not JSON", chat(200, std::nullopt, "<html>"), "gemma3:4b", kUnreadable + " („…"},
       {"message without content", chat(200, Json{{"message", {{"role", "assistant"}}}}), "gemma3:4b",
-       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `content`…"},
+       kUnreadable + " („missing field `content`…"},
       {"think twice", chat(200, Json{{"message", {{"content", "a</think>b</think> c"}}}}), "gemma3:4b",
        "b</think> c"},
   };
@@ -122,13 +127,13 @@ TEST_F(ChatAgainstStub, ErrorTable) {
       EXPECT_TRUE(text.starts_with(r.expect.substr(0, r.expect.size() - 3))) << r.what << ": " << text;
     } else {
       EXPECT_EQ(text, r.expect) << r.what;
-      EXPECT_EQ(bool(got), r.expect.find("Ollama") == std::string::npos && r.expect.find("model „") == std::string::npos)
+      EXPECT_EQ(bool(got), r.expect.find("Ollam") == std::string::npos && r.expect.find("model „") == std::string::npos)
           << r.what;
     }
   }
   auto refused = ollama_chat("http://127.0.0.1:" + std::to_string(closed_port()), "m", "s", "u");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(refused.error().text.starts_with("Ollama: ")) << refused.error().text;
+  EXPECT_TRUE(refused.error().text.starts_with(kNoAnswer + " („")) << refused.error().text;
 }
 
 TEST_F(ChatAgainstStub, NoRedirectToAnotherHost) {
@@ -138,7 +143,7 @@ TEST_F(ChatAgainstStub, NoRedirectToAnotherHost) {
                .times = 1});
   auto got = ollama_chat(stub_.url(), "gemma3:4b", "s", "tajný text");
   ASSERT_FALSE(got);
-  EXPECT_TRUE(got.error().text.starts_with("Ollama: ")) << got.error().text;
+  EXPECT_TRUE(got.error().text.starts_with(kNoAnswer + " („")) << got.error().text;
   EXPECT_EQ(stub_.requests().size(), 1u);
 
   stub_.reply({.method = "POST", .path = "/api/chat", .status = 307, .headers = {{"Location", "/api/chat2"}},
@@ -166,11 +171,11 @@ TEST_F(ChatAgainstStub, ModelNamesTable) {
   stub_.reply(tags(200, Json{{"models", Json::array()}}));
   EXPECT_EQ(runtime_model_names(stub_.url()).value_or(Names{"x"}), Names{});
   stub_.reply(tags(200, Json{{"models", {{{"model", "bez-mena"}}}}}));
-  EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with("odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `name`"));
+  EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with(kUnreadable + " („missing field `name`"));
   stub_.reply(tags(503, Json::object()));
-  EXPECT_EQ(shown(runtime_model_names(stub_.url())), "Ollama neodpovedá: http status: 503");
+  EXPECT_EQ(shown(runtime_model_names(stub_.url())), kRuntimeFailed + " („http status: 503“)");
   auto refused = runtime_model_names("http://127.0.0.1:" + std::to_string(closed_port()));
-  EXPECT_TRUE(shown(refused).starts_with("Ollama neodpovedá: ")) << shown(refused);
+  EXPECT_TRUE(shown(refused).starts_with(kNoAnswer + " („")) << shown(refused);
 }
 
 // ---- start -------------------------------------------------------------------------
@@ -255,6 +260,9 @@ TEST_F(ProviderAgainstStub, ResolutionTable) {
 
   EXPECT_EQ(outcome_on(nothing(), at(silent)),
             "Ollama nie je nainštalovaná (ollama.com) — zadarmo, beží v zariadení");
+  // A runtime that answers with a broken list is there: its answer is the reason.
+  running.reply({.method = "GET", .path = "/api/tags", .status = 200, .raw = "<html>", .times = 1});
+  EXPECT_TRUE(outcome_on(nothing(), s).starts_with(kUnreadable + " („")) << outcome_on(nothing(), s);
 
   OllamaStub exe{{.models = {"qwen3:8b"}, .as_executable = true, .delay = 30}};
   ASSERT_TRUE(exe.ok());

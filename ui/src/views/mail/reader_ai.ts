@@ -59,7 +59,8 @@ export function useReaderAi(host: ReaderAiHost) {
       busy.value = ''
     }
   }
-  const bodyText = () => body_text_for_ai({ html: host.detail()?.html, text: host.detail()?.text })
+  const bodyText = () =>
+    body_text_for_ai({ html: host.detail()?.html, text: host.detail()?.text, komentare: host.detail()?.html_komentare })
 
   function summarize() {
     if (!host.on() || !host.detail()) return
