@@ -57,6 +57,7 @@ struct SmtpFailure {
   SmtpErrorKind kind = SmtpErrorKind::Client;
   int code = 0;       // the reply code of Transient and Permanent
   std::string cause;  // the server's reply text or libcurl's explanation
+  bool cause_ours = false;  // the cause is Tarvion's own Slovak, not quoted
   // For Tls (and a Network failure inside the handshake): how the TLS client read it.
   std::optional<TlsFailureKind> tls;
   bool during_auth = false;  // the server refused the credentials
