@@ -315,6 +315,20 @@ std::string SmtpFailure::text() const {
   return with_cause("spojenie so serverom sa nedá dohodnúť");
 }
 
+ErrorId SmtpFailure::id() const {
+  if (tls) return tls_failure_id(*tls);
+  switch (kind) {
+    case SmtpErrorKind::Transient:
+    case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
+    case SmtpErrorKind::Response: return ErrorId::ReplyUnreadable;
+    case SmtpErrorKind::Network: return ErrorId::Dropped;
+    case SmtpErrorKind::Tls: return ErrorId::ConnectionFailed;
+    case SmtpErrorKind::Client:
+    case SmtpErrorKind::Connection: break;
+  }
+  return ErrorId::ConnectionFailed;
+}
+
 std::string smtp_ehlo_name() { return greeting_host_name(); }
 
 std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,

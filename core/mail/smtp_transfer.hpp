@@ -68,6 +68,8 @@ struct SmtpFailure {
   // server may have taken it, so sending it again may deliver it twice.
   bool after_data = false;
   std::string text() const;
+  // The row of the table of error kinds the failure is.
+  ErrorId id() const;
 };
 
 struct SmtpTransferLimits {

@@ -41,5 +41,30 @@ TEST(SmtpFailureText, OwnSentenceThenTheOutsideWordsInQuotes) {
   for (const Case& c : cases) EXPECT_EQ(c.f.text(), c.text);
 }
 
+// Each failure is named by its row of the table of error kinds, which the front end decides on.
+TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
+  auto failure = [](SmtpErrorKind kind, bool during_auth, std::optional<TlsFailureKind> tls) {
+    SmtpFailure f;
+    f.kind = kind;
+    f.during_auth = during_auth;
+    f.tls = tls;
+    return f;
+  };
+  struct Case {
+    SmtpFailure f;
+    ErrorId id;
+  };
+  const Case cases[] = {
+      {failure(SmtpErrorKind::Permanent, true, std::nullopt), ErrorId::LoginRefused},
+      {failure(SmtpErrorKind::Transient, false, std::nullopt), ErrorId::SmtpFailed},
+      {failure(SmtpErrorKind::Response, false, std::nullopt), ErrorId::ReplyUnreadable},
+      {failure(SmtpErrorKind::Network, false, std::nullopt), ErrorId::Dropped},
+      {failure(SmtpErrorKind::Connection, false, std::nullopt), ErrorId::ConnectionFailed},
+      {failure(SmtpErrorKind::Tls, false, TlsFailureKind::CertificateRefused), ErrorId::CertificateRefused},
+      {failure(SmtpErrorKind::Network, false, TlsFailureKind::Incompatible), ErrorId::TlsIncompatible},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.f.id(), c.id) << static_cast<int>(c.f.kind);
+}
+
 }  // namespace
 }  // namespace tarvion
