@@ -6,11 +6,13 @@
 #include "argument_bounds.hpp"
 #include "main_thread.hpp"
 #include "profile_event.hpp"
+#include "tls/tls_failure.hpp"
 
 namespace tarvion::app {
 
 Failure failure_of(const CoreError& e) {
   ErrorId id = core_error_id(e);
+  if (e.id == ErrorId::None && e.kind == CoreErrorKind::Tls) id = tls_failure_id(classify_tls_failure(e));
   // The database's and the connection's own texts are SQLite's and the system's words: they
   // go in quotes after the row's sentence.
   if (e.id == ErrorId::None && (e.kind == CoreErrorKind::Db || e.kind == CoreErrorKind::Tls))

@@ -11,8 +11,15 @@ namespace {
 
 using Failure = std::optional<SmtpFailure>;
 
+// The failure's text, named by its row.
+CoreError smtp_failure_error(const SmtpFailure& f) {
+  CoreError e = smtp_error(f.text());
+  e.id = f.id();
+  return e;
+}
+
 Status delivered(const Failure& failure) {
-  if (failure) return fail(smtp_error(failure->text()));
+  if (failure) return fail(smtp_failure_error(*failure));
   return {};
 }
 
@@ -114,7 +121,7 @@ SmtpDelivery smtp_deliver(const Account& account, const BuiltMessage& built, con
   SmtpCredentials credentials = smtp_credentials(account, std::move(*secret));
   SmtpEndpoint endpoint{account.smtp_host, account.smtp_port, account.smtp_security};
   if (auto failure = connect_and_send(endpoint, credentials, built))
-    return std::unexpected(SmtpSendFailure{smtp_error(failure->text()), fate_of(*failure)});
+    return std::unexpected(SmtpSendFailure{smtp_failure_error(*failure), fate_of(*failure)});
   return {};
 }
 

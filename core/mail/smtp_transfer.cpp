@@ -136,6 +136,7 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
     case CURLE_USE_SSL_FAILED:
       f.kind = SmtpErrorKind::Client;
       f.cause = "server nepodporuje STARTTLS";
+      f.cause_ours = true;
       return f;
     case CURLE_LOGIN_DENIED:
       // A refusal of the credentials comes with the server's reply; without one libcurl
@@ -143,6 +144,7 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
       if (reply_code >= 400) return reply_failure(trace, reply_code);
       f.kind = SmtpErrorKind::Client;
       f.cause = kNoMechanism;
+      f.cause_ours = true;
       return f;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -188,11 +190,12 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     SmtpFailure f;
     f.kind = SmtpErrorKind::Client;
     f.cause = std::move(why);
+    f.cause_ours = true;
     return f;
   };
-  if (!host_fits_url(endpoint.host)) return client_failure("invalid server name");
+  if (!host_fits_url(endpoint.host)) return client_failure("názov servera je neplatný");
   std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-  if (!curl) return client_failure("cannot start the SMTP client");
+  if (!curl) return client_failure("klient SMTP sa nedá spustiť");
   CURL* c = curl.get();
 
   std::unique_ptr<char, decltype(&curl_free)> ehlo(curl_easy_escape(c, smtp_ehlo_name().c_str(), 0), curl_free);
@@ -281,47 +284,49 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
 }  // namespace
 
 // The program's own sentence first; the server's reply (or libcurl's explanation) follows
-// it unchanged, so the user reads what happened and the administrator what the server said.
+// it in quotes, so the user reads what happened and the administrator what the server said.
 std::string SmtpFailure::text() const {
-  std::string head;
-  if (after_data) {
-    head = "odpoveď servera na odovzdanú správu neprišla, správa možno odišla";
-    return cause.empty() ? head : head + " (" + cause + ")";
-  }
+  auto with_cause = [this](std::string head) {
+    if (cause.empty()) return head;
+    return cause_ours ? head + ": " + cause : head + " („" + cause + "“)";
+  };
+  if (after_data) return with_cause("odpoveď servera na odovzdanú správu neprišla, správa možno odišla");
   if (!refused_recipient.empty() && (kind == SmtpErrorKind::Permanent || kind == SmtpErrorKind::Transient)) {
     // No DATA follows a refused RCPT: not one of the recipients gets the message.
-    head = kind == SmtpErrorKind::Permanent
-               ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", refused_recipient, code)
-               : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
-                             refused_recipient, code);
-    return cause.empty() ? head : head + ": " + cause;
+    return with_cause(kind == SmtpErrorKind::Permanent
+                          ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", refused_recipient, code)
+                          : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
+                                        refused_recipient, code));
   }
   switch (kind) {
     case SmtpErrorKind::Transient:
-      head = during_auth ? fmt::format("server dočasne odmietol prihlásenie ({})", code)
-                         : fmt::format("server dočasne odmietol správu, skús to neskôr ({})", code);
-      break;
+      return with_cause(during_auth ? fmt::format("server dočasne odmietol prihlásenie ({})", code)
+                                    : fmt::format("server dočasne odmietol správu, skús to neskôr ({})", code));
     case SmtpErrorKind::Permanent:
-      head = during_auth ? fmt::format("server odmietol prihlásenie ({})", code)
-                         : fmt::format("server odmietol správu ({})", code);
-      break;
-    case SmtpErrorKind::Response:
-      head = "odpoveď servera sa nedá prečítať";
-      break;
-    case SmtpErrorKind::Client:
-      head = "spojenie so serverom sa nedá dohodnúť";
-      break;
+      return with_cause(during_auth ? fmt::format("server odmietol prihlásenie ({})", code)
+                                    : fmt::format("server odmietol správu ({})", code));
+    case SmtpErrorKind::Response: return with_cause("odpoveď servera sa nedá prečítať");
+    case SmtpErrorKind::Client: return with_cause("spojenie so serverom sa nedá dohodnúť");
     case SmtpErrorKind::Connection:
-      head = "k serveru sa nedá pripojiť";
-      break;
-    case SmtpErrorKind::Network:
-      head = "spojenie so serverom sa prerušilo";
-      break;
-    case SmtpErrorKind::Tls:
-      head = "zabezpečené spojenie (TLS) so serverom zlyhalo";
-      break;
+      return with_cause("k serveru sa nedá pripojiť — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera");
+    case SmtpErrorKind::Network: return with_cause("spojenie so serverom sa prerušilo");
+    case SmtpErrorKind::Tls: return with_cause("zabezpečené spojenie (TLS) so serverom zlyhalo");
   }
-  return cause.empty() ? head : head + ": " + cause;
+  return with_cause("spojenie so serverom sa nedá dohodnúť");
+}
+
+ErrorId SmtpFailure::id() const {
+  if (tls) return tls_failure_id(*tls);
+  switch (kind) {
+    case SmtpErrorKind::Transient:
+    case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
+    case SmtpErrorKind::Response: return ErrorId::ReplyUnreadable;
+    case SmtpErrorKind::Network: return ErrorId::Dropped;
+    case SmtpErrorKind::Tls: return ErrorId::ConnectionFailed;
+    case SmtpErrorKind::Client:
+    case SmtpErrorKind::Connection: break;
+  }
+  return ErrorId::ConnectionFailed;
 }
 
 std::string smtp_ehlo_name() { return greeting_host_name(); }

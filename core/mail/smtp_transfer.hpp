@@ -57,6 +57,7 @@ struct SmtpFailure {
   SmtpErrorKind kind = SmtpErrorKind::Client;
   int code = 0;       // the reply code of Transient and Permanent
   std::string cause;  // the server's reply text or libcurl's explanation
+  bool cause_ours = false;  // the cause is Tarvion's own Slovak, not quoted
   // For Tls (and a Network failure inside the handshake): how the TLS client read it.
   std::optional<TlsFailureKind> tls;
   bool during_auth = false;  // the server refused the credentials
@@ -67,6 +68,8 @@ struct SmtpFailure {
   // server may have taken it, so sending it again may deliver it twice.
   bool after_data = false;
   std::string text() const;
+  // The row of the table of error kinds the failure is.
+  ErrorId id() const;
 };
 
 struct SmtpTransferLimits {

@@ -14,13 +14,14 @@
 #include <string_view>
 
 #include "base/core_error.hpp"
+#include "base/version.hpp"
 #include "profile/profile_sync.hpp"
 #include "store/store.hpp"
 
 namespace tarvion {
 
 // The version this device reports in the document's device list.
-inline constexpr std::string_view kSyncAppVersion = "0.20.7";
+inline constexpr std::string_view kSyncAppVersion = kTarvionVersion;
 
 inline constexpr std::string_view kSyncNeedEmail = "zadaj e-mail, pod ktorým sa profil ukladá";
 inline constexpr std::string_view kSyncShortPassword = "hlavné heslo má mať aspoň 8 znakov";

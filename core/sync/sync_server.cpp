@@ -54,7 +54,7 @@ Result<Reply> exchange(std::string method, const SyncConfig& config, std::string
   if (f.status >= 400) return Reply{f.status, std::nullopt, {}};
   if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status))
     return Reply{f.status, std::nullopt, f.description};
-  return fail(other_error("sync server nedostupný: " + f.description));
+  return fail(other_error("sync server nedostupný: " + http::failure_words(f)));
 }
 
 CoreError status_error(const Reply& r) {

@@ -7,6 +7,16 @@
 
 namespace tarvion {
 
+ErrorId tls_failure_id(TlsFailureKind kind) {
+  switch (kind) {
+    case TlsFailureKind::Incompatible: return ErrorId::TlsIncompatible;
+    case TlsFailureKind::CertificateRefused: return ErrorId::CertificateRefused;
+    case TlsFailureKind::Io: return ErrorId::Dropped;
+    case TlsFailureKind::Other: break;
+  }
+  return ErrorId::ConnectionFailed;
+}
+
 std::string_view tls_failure_kind_name(TlsFailureKind kind) {
   switch (kind) {
     case TlsFailureKind::Incompatible:

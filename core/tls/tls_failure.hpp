@@ -27,5 +27,7 @@ TlsFailureKind classify_openssl_error(unsigned long packed);
 TlsFailureKind classify_tls_failure(std::string_view text);
 // A Tls error with an operating-system error number is Io; otherwise by its text.
 TlsFailureKind classify_tls_failure(const CoreError& error);
+// The row of the table of error kinds each reading is.
+ErrorId tls_failure_id(TlsFailureKind kind);
 
 }  // namespace tarvion

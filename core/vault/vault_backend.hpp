@@ -45,9 +45,14 @@ CredentialError credential_invalid(std::string_view attribute, std::string_view 
 CredentialError credential_ambiguous(size_t count, std::string_view list);
 // A store that cannot be reached at all is a kind of its own, said in Slovak with the
 // store's words after it; the other faults keep the store's message.
+// The credential store's fault as its row of the table of error kinds, the store's own
+// words quoted after the Slovak sentence.
 inline CoreError keyring_error(const CredentialError& e) {
-  if (e.fault == CredentialFault::NoAccess) return kinded_error(CoreErrorKind::Keyring, ErrorId::NoSecretStore, e.message);
-  return keyring_error(e.message);
+  switch (e.fault) {
+    case CredentialFault::NoAccess: return kinded_error(CoreErrorKind::Keyring, ErrorId::NoSecretStore, e.message);
+    case CredentialFault::NoEntry: return kinded_error(CoreErrorKind::Keyring, ErrorId::PasswordMissing, e.message);
+    default: return kinded_error(CoreErrorKind::Keyring, ErrorId::KeyringFailed, e.message);
+  }
 }
 
 template <class T>

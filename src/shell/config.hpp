@@ -9,11 +9,12 @@
 
 #include "ai/model_registry.hpp"
 #include "base/core_error.hpp"
+#include "base/version.hpp"
 
 namespace tarvion::shell {
 
 inline constexpr std::string_view kProductName = "Tarvion";
-inline constexpr std::string_view kVersion = TARVION_VERSION;
+inline constexpr std::string_view kVersion = kTarvionVersion;
 inline constexpr std::string_view kDescription = "Tarvion — e-mailový klient pre všetky zariadenia";
 inline constexpr std::string_view kWebSite = "https://tarvion.sk";
 // Our own services, settings of the build (src/CMakeLists.txt).

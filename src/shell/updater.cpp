@@ -66,7 +66,7 @@ std::string text_of(const json::Value& object, const char* key) {
 
 std::string http_failure(const http::Failure& f) {
   return f.kind == http::FailureKind::TimedOut ? "Server aktualizácií neodpovedal včas."
-                                               : "Server aktualizácií je nedostupný: " + f.description;
+                                               : "Server aktualizácií je nedostupný: " + http::failure_words(f);
 }
 
 bool same_scheme_rule(const std::string& endpoint, std::string_view url) {
@@ -222,7 +222,7 @@ Status download_verified(const UpdaterSettings& settings, const UpdateInfo& info
     };
     auto reply = http::send(std::move(rq));
     out.close();
-    if (!reply) return refuse(other_error("Sťahovanie zlyhalo: " + reply.error().description));
+    if (!reply) return refuse(other_error("Sťahovanie zlyhalo: " + http::failure_words(reply.error())));
     if (reply->status != 200)
       return refuse(other_error("Server aktualizácií odpovedal chybou " + std::to_string(reply->status) + "."));
     if (!out) return refuse(other_error("Aktualizácia sa nedá uložiť vedľa programu."));

@@ -169,7 +169,7 @@ TEST(Config, WindowAndIdentity) {
   auto c = build_app_config_on_startup_thread();
   ASSERT_TRUE(c);
   EXPECT_EQ(c->product_name, "Tarvion");
-  EXPECT_EQ(c->version, TARVION_VERSION);
+  EXPECT_EQ(c->version, kTarvionVersion);
   EXPECT_EQ(c->window.label, "main");
   EXPECT_EQ(c->window.title, "Tarvion");
   EXPECT_EQ(c->window.width, 1280);

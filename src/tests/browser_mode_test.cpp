@@ -85,7 +85,7 @@ TEST(BrowserMode, RefusesRequestsWithoutTokenOrFromElsewhere) {
     ASSERT_TRUE(res) << r.what;
     EXPECT_EQ(res->status, r.status) << r.what;
     if (r.status == 200) {
-      EXPECT_EQ(res->body, R"({"ok":")" TARVION_VERSION R"("})") << r.what;
+      EXPECT_EQ(res->body, R"({"ok":")" + std::string(kTarvionVersion) + R"("})") << r.what;
     }
   }
   auto events = cli.Get("/events?token=" + std::string(64, 'a'));
@@ -331,7 +331,7 @@ TEST(BrowserMode, RefusesOnTheHeadBeforeReadingAnyBody) {
   auto cli = b.client();
   auto res = cli.Post("/ipc", {{"X-Tarvion-Token", b.token}}, R"({"cmd":"app_version","args":{}})", "application/json");
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->body, R"({"ok":"0.20.7"})");
+  EXPECT_EQ(res->body, R"({"ok":")" + std::string(kTarvionVersion) + R"("})");
 }
 
 // Two hundred connections that send their heads a byte at a time hold no worker: the
@@ -362,7 +362,7 @@ TEST(BrowserMode, SlowHeadsDoNotHoldThePageCalls) {
   size_t still_open = 0;
   for (auto& c : slow) still_open += c->answered_or_closed() ? 0 : 1;
   ASSERT_TRUE(res);
-  EXPECT_EQ(res->body, R"({"ok":"0.20.7"})");
+  EXPECT_EQ(res->body, R"({"ok":")" + std::string(kTarvionVersion) + R"("})");
   EXPECT_EQ(still_open, slow.size());
   std::string overdue = slow.front()->read_all();
   stop = true;

@@ -9,7 +9,6 @@
 #include <map>
 #include <regex>
 #include <set>
-#include <sstream>
 
 #include "ai/prompts.hpp"
 #include "app.hpp"
@@ -17,18 +16,12 @@
 #include "dispatch.hpp"
 #include "shell/plugins.hpp"
 #include "support/peers.hpp"
+#include "support/file_text.hpp"
 
 namespace tarvion::app {
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string read_text(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // The first argument of each call of `callee` that is a string literal.
 std::set<std::string> called_names(const std::string& text, const std::string& callee) {
@@ -71,7 +64,7 @@ TEST(CommandContract, EveryCommandTheFrontEndCallsIsInTheTable) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || name.ends_with(".test.ts")) continue;
     if (!name.ends_with(".ts") && !name.ends_with(".vue")) continue;
-    const std::string text = read_text(entry.path());
+    const std::string text = testing::file_text(entry.path());
     for (const std::string& callee : {std::string("invoke_command"), std::string(R"(\.invoke)")}) {
       for (const auto& cmd : called_names(text, callee)) {
         ++calls;
@@ -84,7 +77,7 @@ TEST(CommandContract, EveryCommandTheFrontEndCallsIsInTheTable) {
 
 TEST(CommandContract, TheDemonstrationStandsInOnlyForCommandsThatExist) {
   Known known;
-  const auto demo = demo_commands(read_text(testing::source_path("ui/src/lib/demo.ts")));
+  const auto demo = demo_commands(testing::file_text(testing::source_path("ui/src/lib/demo.ts")));
   ASSERT_GT(demo.size(), 10u) << "the demonstration's switch was not found";
   for (const auto& cmd : demo) EXPECT_TRUE(known.names.contains(cmd)) << cmd;
 }

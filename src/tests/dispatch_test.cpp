@@ -115,7 +115,7 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
 }
 
 TEST_F(DispatchTest, NamesAreExactAndUnknownOnesAnsweredByTheShell) {
-  EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":")" TARVION_VERSION R"("})");
+  EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":")" + std::string(kTarvionVersion) + R"("})");
   for (const char* name : {"App_version", "app_version ", "app", "", "predvoleny_mail_stav_x"})
     EXPECT_EQ(call(app, name, "{}").error(), failure_from(ErrorId::UnknownCommand, "Command " + std::string(name) + " not found")) << name;
 }

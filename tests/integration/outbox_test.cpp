@@ -245,7 +245,7 @@ TEST_F(OutboxAgainstSmtp, APermanentRefusalIsFinalATemporaryOneIsTriedAgain) {
   EXPECT_EQ(r.status, "odmietnutá");
   EXPECT_EQ(r.pokusy, 1);
   EXPECT_EQ(r.send_at, "2026-12-15T20:00:00+00:00");
-  EXPECT_EQ(r.error, "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550): 5.1.1 No such user");
+  EXPECT_EQ(r.error, "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)");
   OutboxItem t = row(greylisted);
   EXPECT_EQ(t.status, "chyba");
   EXPECT_EQ(t.pokusy, 1);

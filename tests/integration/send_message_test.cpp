@@ -222,7 +222,7 @@ TEST_F(SendMessageTest, ARefusedRecipientSaysNobodyGotIt) {
   auto refused = send_message(store_, id, m, std::nullopt, services_);
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_display(refused.error()),
-            "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550): 5.1.1 No such user");
+            "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)");
   EXPECT_TRUE(copies_.empty());
   EXPECT_TRUE(outbox_rows(store_)->empty());
   EXPECT_FALSE(std::filesystem::exists(peer_.get("MAIL_DIR") + "/0001.eml"));

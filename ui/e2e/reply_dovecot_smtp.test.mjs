@@ -120,7 +120,7 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     const alert = dialog.getByRole('alert')
     await alert.waitFor()
-    assert.equal((await alert.textContent()).trim(), 'SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.org“ (550): 5.1.1 No such user')
+    assert.equal((await alert.textContent()).trim(), 'SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.org“ (550) („5.1.1 No such user“)')
     assert.equal(await dialog.locator('#compose-subject').inputValue(), 'Neexistujúci adresát')
   })
 })

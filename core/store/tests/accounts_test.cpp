@@ -227,7 +227,7 @@ TEST_F(AccountsTest, VaultFailureWhileDeletingDeletesNoRow) {
   mem_->fail_with(credential_platform_failure("busy"));
   auto d = account_delete(store_, a->id);
   ASSERT_FALSE(d);
-  EXPECT_EQ(display(d.error()), "trezor hesiel: Platform secure storage failure: busy");
+  EXPECT_EQ(display(d.error()), "trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Platform secure storage failure: busy“)");
   EXPECT_TRUE(account_get(store_, a->id).value());
 }
 

@@ -106,6 +106,8 @@ TEST_F(SyncControl, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDoc
   ASSERT_FALSE(now);
   const std::string error = core_error_display(now.error());
   EXPECT_TRUE(error.starts_with("sync server nedostupný: ")) << error;
+  // libcurl's words only in quotes, after the Slovak sentence.
+  EXPECT_TRUE(error.ends_with("“)")) << error;
   EXPECT_EQ(error.find("hlavné heslo"), std::string::npos);  // the password is in no text
 
   auto status = json::to_value(load_sync_config(store_).value());

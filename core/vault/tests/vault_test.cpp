@@ -25,7 +25,7 @@ class VaultTest : public ::testing::Test {
   std::shared_ptr<CredentialBackend> old_;
 };
 
-constexpr const char* kNoEntry = "trezor hesiel: No matching entry found in secure storage";
+constexpr const char* kNoEntry = "trezor hesiel: heslo nie je uložené v kľúčenke systému — zadaj heslo účtu znova v nastaveniach účtov („No matching entry found in secure storage“)";
 
 TEST_F(VaultTest, FirstRunHasNothingThenSetCreatesTheEntry) {
   EXPECT_EQ(display(vault_get("acc")), kNoEntry);
@@ -135,7 +135,7 @@ TEST_F(VaultTest, TooLongVaultIsRefusedAndNothingChanges) {
     for (size_t i = 0; i < c.fits; ++i) fits += c.unit;
     over = fits + c.unit;
     EXPECT_EQ(display(vault_set("k", over)),
-              "trezor hesiel: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+              "trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars“)");
     EXPECT_EQ(stored(), before);
     EXPECT_EQ(display(vault_get("k")), kNoEntry);
     ASSERT_EQ(display(vault_remove("z")), "ok");
@@ -171,7 +171,7 @@ TEST_F(VaultTest, StoreErrorsReachTheCallerAndLeaveTheCacheAlone) {
   ASSERT_EQ(display(vault_set("a", "1")), "ok");
 
   mem_->fail_with(credential_platform_failure("disk full"));
-  EXPECT_EQ(display(vault_set("b", "2")), "trezor hesiel: Platform secure storage failure: disk full");
+  EXPECT_EQ(display(vault_set("b", "2")), "trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Platform secure storage failure: disk full“)");
   EXPECT_EQ(display(vault_get("a")), "ok: 1");  // from the cache
   mem_->fail_with(std::nullopt);
   EXPECT_EQ(display(vault_get("b")), kNoEntry);
@@ -180,7 +180,7 @@ TEST_F(VaultTest, StoreErrorsReachTheCallerAndLeaveTheCacheAlone) {
 
 TEST_F(VaultTest, UndecodableStoredSecretIsAnError) {
   mem_->put("vault", "\xff\xfe");
-  EXPECT_EQ(display(vault_get("a")), "trezor hesiel: Data is not UTF-8 encoded");
+  EXPECT_EQ(display(vault_get("a")), "trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Data is not UTF-8 encoded“)");
 }
 
 TEST_F(VaultTest, CacheIsTheAuthorityAfterTheFirstLoad) {
@@ -192,7 +192,7 @@ TEST_F(VaultTest, CacheIsTheAuthorityAfterTheFirstLoad) {
 TEST_F(VaultTest, KeyLengthLimitForLegacyLookups) {
   EXPECT_EQ(display(vault_get(std::string(513, 'k'))), kNoEntry);
   EXPECT_EQ(display(vault_get(std::string(514, 'k'))),
-            "trezor hesiel: Attribute 'user' is longer than platform limit of 513 chars");
+            "trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Attribute 'user' is longer than platform limit of 513 chars“)");
   EXPECT_EQ(display(vault_remove(std::string(514, 'k'))), "ok");
 }
 

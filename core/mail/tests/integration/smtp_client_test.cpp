@@ -151,7 +151,7 @@ TEST_F(SmtpClientTest, WrongPasswordIsTriedOnceAndNothingIsRecorded) {
   auto wrong = [](const Account&) -> Result<std::string> { return std::string("zle-heslo"); };
   auto sent = smtp_send_message(acc, message(), wrong);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(core_error_display(sent.error()), "SMTP: server odmietol prihlásenie (535): 5.7.8 Authentication credentials invalid");
+  EXPECT_EQ(core_error_display(sent.error()), "SMTP: server odmietol prihlásenie (535) („5.7.8 Authentication credentials invalid“)");
   EXPECT_EQ(count("plain auth PLAIN refused"), 1);
   EXPECT_EQ(count("plain connect"), 1);
   EXPECT_EQ(tls_facts_lookup(key(front_->port())), std::nullopt);
@@ -211,13 +211,13 @@ TEST_F(SmtpClientTest, RefusalsAndALostAnswerSayWhatBecameOfTheMessage) {
   };
   const Case cases[] = {
       {"nikto@example.sk",
-       "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550): 5.1.1 No such user",
+       "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)",
        SmtpFate::Refused, 0},
       {"neskor@example.sk",
-       "SMTP: správu nedostal nikto: server dočasne odmietol adresáta „neskor@example.sk“, skús to neskôr (451): "
-       "4.7.1 Greylisted, try again later",
+       "SMTP: správu nedostal nikto: server dočasne odmietol adresáta „neskor@example.sk“, skús to neskôr (451) "
+       "(„4.7.1 Greylisted, try again later“)",
        SmtpFate::NotSent, 0},
-      {"odmietni@example.sk", "SMTP: server odmietol správu (554): 5.6.0 Message content refused", SmtpFate::Refused,
+      {"odmietni@example.sk", "SMTP: server odmietol správu (554) („5.6.0 Message content refused“)", SmtpFate::Refused,
        0},
       {"prerus@example.sk", "SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla", SmtpFate::Unknown,
        1},
@@ -275,7 +275,7 @@ TEST_F(SmtpClientTest, RecordedOwnEngineWithARefusedCertificateFailsAndStays) {
   tls_facts_record(key(front_->port()), {"TLSv1_3", "X25519MLKEM768", "tarvion"});
   auto sent = smtp_send_message(account(front_->port(), false), message(), password());
   ASSERT_FALSE(sent);
-  EXPECT_TRUE(core_error_display(sent.error()).starts_with("SMTP: zabezpečené spojenie (TLS) so serverom zlyhalo: ")) << core_error_display(sent.error());
+  EXPECT_TRUE(core_error_display(sent.error()).starts_with("SMTP: zabezpečené spojenie (TLS) so serverom zlyhalo („")) << core_error_display(sent.error());
   EXPECT_EQ(tls_facts_lookup(key(front_->port()))->engine, "tarvion");
   EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
 }

@@ -74,7 +74,7 @@ class KeyringVault : public ::testing::Test {
 testing::Peer* KeyringVault::keyring_ = nullptr;
 
 TEST_F(KeyringVault, StoresOneEntryAndMovesLegacyEntriesIntoIt) {
-  EXPECT_EQ(display(vault_get("nic")), "trezor hesiel: No matching entry found in secure storage");
+  EXPECT_EQ(display(vault_get("nic")), "trezor hesiel: heslo nie je uložené v kľúčenke systému — zadaj heslo účtu znova v nastaveniach účtov („No matching entry found in secure storage“)");
 
   plant("acc-1", "staré heslo");
   ASSERT_EQ(lookup("acc-1"), "staré heslo");
@@ -99,7 +99,7 @@ TEST_F(KeyringVault, StoresOneEntryAndMovesLegacyEntriesIntoIt) {
 TEST_F(KeyringVault, TooLongVaultLeavesTheKeyringAlone) {
   ASSERT_EQ(display(vault_set("a", "1")), "ok");
   EXPECT_EQ(display(vault_set("b", std::string(1300, 'x'))),
-            "trezor hesiel: Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars");
+            "trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Attribute 'password encoded as UTF-16' is longer than platform limit of 2560 chars“)");
   EXPECT_EQ(lookup("vault"), R"({"a":"1"})");
 }
 
@@ -108,7 +108,7 @@ TEST_F(KeyringVault, TwoMatchingItemsAreReportedNotGuessed) {
   plant("dvakrat", "2", "kopia 2");
   auto r = vault_get("dvakrat");
   ASSERT_FALSE(r);
-  EXPECT_TRUE(core_error_display(r.error()).starts_with("trezor hesiel: Entry is matched by 2 credentials: /"))
+  EXPECT_TRUE(core_error_display(r.error()).starts_with("trezor hesiel: kľúčenka systému zlyhala — odomkni kľúčenku a skús to znova („Entry is matched by 2 credentials: /"))
       << core_error_display(r.error());
 }
 

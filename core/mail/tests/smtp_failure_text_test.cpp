@@ -1,0 +1,70 @@
+// What the user reads for each way a transfer to the SMTP server fails: Tarvion's Slovak
+// sentence, and the server's reply or libcurl's explanation quoted after it.
+#include <gtest/gtest.h>
+
+#include "mail/smtp_transfer.hpp"
+
+namespace tarvion {
+namespace {
+
+TEST(SmtpFailureText, OwnSentenceThenTheOutsideWordsInQuotes) {
+  auto failure = [](SmtpErrorKind kind, int code, const char* cause) {
+    SmtpFailure f;
+    f.kind = kind;
+    f.code = code;
+    f.cause = cause;
+    return f;
+  };
+  SmtpFailure after = failure(SmtpErrorKind::Network, 0, "response reading failed (errno: 0)");
+  after.after_data = true;
+  SmtpFailure recipient = failure(SmtpErrorKind::Permanent, 550, "5.1.1 No such user");
+  recipient.refused_recipient = "nikto@example.sk";
+  SmtpFailure own = failure(SmtpErrorKind::Client, 0, "server nepodporuje STARTTLS");
+  own.cause_ours = true;
+  struct Case {
+    SmtpFailure f;
+    const char* text;
+  };
+  const Case cases[] = {
+      {failure(SmtpErrorKind::Connection, 0, "Failed to connect to 127.0.0.1 port 465 after 0 ms: Couldn't connect to server"),
+       "k serveru sa nedá pripojiť — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera "
+       "(„Failed to connect to 127.0.0.1 port 465 after 0 ms: Couldn't connect to server“)"},
+      {failure(SmtpErrorKind::Network, 0, "Operation timed out after 60000 milliseconds with 0 bytes received"),
+       "spojenie so serverom sa prerušilo („Operation timed out after 60000 milliseconds with 0 bytes received“)"},
+      {after, "odpoveď servera na odovzdanú správu neprišla, správa možno odišla („response reading failed (errno: 0)“)"},
+      {recipient, "správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)"},
+      {failure(SmtpErrorKind::Permanent, 554, "5.6.0 Message content refused"),
+       "server odmietol správu (554) („5.6.0 Message content refused“)"},
+      {own, "spojenie so serverom sa nedá dohodnúť: server nepodporuje STARTTLS"},
+      {failure(SmtpErrorKind::Response, 0, ""), "odpoveď servera sa nedá prečítať"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.f.text(), c.text);
+}
+
+// Each failure is named by its row of the table of error kinds, which the front end decides on.
+TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
+  auto failure = [](SmtpErrorKind kind, bool during_auth, std::optional<TlsFailureKind> tls) {
+    SmtpFailure f;
+    f.kind = kind;
+    f.during_auth = during_auth;
+    f.tls = tls;
+    return f;
+  };
+  struct Case {
+    SmtpFailure f;
+    ErrorId id;
+  };
+  const Case cases[] = {
+      {failure(SmtpErrorKind::Permanent, true, std::nullopt), ErrorId::LoginRefused},
+      {failure(SmtpErrorKind::Transient, false, std::nullopt), ErrorId::SmtpFailed},
+      {failure(SmtpErrorKind::Response, false, std::nullopt), ErrorId::ReplyUnreadable},
+      {failure(SmtpErrorKind::Network, false, std::nullopt), ErrorId::Dropped},
+      {failure(SmtpErrorKind::Connection, false, std::nullopt), ErrorId::ConnectionFailed},
+      {failure(SmtpErrorKind::Tls, false, TlsFailureKind::CertificateRefused), ErrorId::CertificateRefused},
+      {failure(SmtpErrorKind::Network, false, TlsFailureKind::Incompatible), ErrorId::TlsIncompatible},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.f.id(), c.id) << static_cast<int>(c.f.kind);
+}
+
+}  // namespace
+}  // namespace tarvion
