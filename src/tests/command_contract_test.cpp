@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <map>
 #include <regex>
 #include <set>
@@ -92,7 +91,7 @@ std::map<std::string, std::string> sent_task_keys(const fs::path& src) {
     const std::string name = entry.path().filename().string();
     if (!entry.is_regular_file() || name.ends_with(".test.ts")) continue;
     if (!name.ends_with(".ts") && !name.ends_with(".vue")) continue;
-    const std::string text = read_text(entry.path());
+    const std::string text = testing::file_text(entry.path());
     if (text.find("aiRun") == std::string::npos && text.find("runAi") == std::string::npos) continue;
     for (const auto* re : {&call, &menu_row})
       for (std::sregex_iterator it(text.begin(), text.end(), *re), end; it != end; ++it)
