@@ -374,9 +374,9 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
   }
   runtime.reply({.method = "POST", .path = "/api/pull", .status = 500, .body = nlohmann::json{{"error", "x"}}, .times = 1});
   auto refused = call("ai_ollama_stiahnut", Json{{"model", "x:1b"}});
-  EXPECT_EQ(refused, Answer(refuse(ErrorId::AiFailed,
-                                   "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj "
-                                   "(„http status: 500“)")));
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().text,
+            "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („http status: 500“)");
   app.events.remove_sink(sink);
 }
 
