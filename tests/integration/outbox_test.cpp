@@ -214,6 +214,20 @@ TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaidKeptAndTriedAlone) {
   EXPECT_FALSE(*outbox_find(store, later));
 }
 
+// Editing a planned message reads it without taking it out of the queue: it stays planned,
+// at its time, until the edited one replaces it.
+TEST_F(OutboxAgainstSmtp, APlannedMessageIsReadForEditingAndStaysPlanned) {
+  int64_t id = queue("2030-01-01T00:00:00Z");
+  auto read = call("outbox_message", Json{{"id", id}});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)["subject"], "Pozdrav");
+  EXPECT_EQ((*read)["to"], Json::array({"jan@example.sk"}));
+  ASSERT_TRUE(*outbox_find(store, id));
+  EXPECT_EQ(row(id).send_at, "2030-01-01T00:00:00+00:00");
+  EXPECT_EQ(row(id).status, "caka");
+  EXPECT_EQ(call("outbox_message", Json{{"id", 99}}).error(), "správa vo fronte nie je");
+}
+
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   auto bad_time = call("send_later", Json{{"accountId", account}, {"message", message()}, {"sentFolder", "Sent"},
                                           {"sendAt", "2026-12-24"}});

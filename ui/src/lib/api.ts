@@ -36,6 +36,7 @@ export const api = {
   sendLater: (accountId: string, message: OutgoingMessage, sentFolder: string | null | undefined, sendAt: string) => invoke_command<number>('send_later', { accountId, message, sentFolder: sentFolder ?? null, sendAt }),
   outboxList: () => invoke_command<OutboxListRow[]>('outbox_list', {}),
   outboxCancel: (id: number) => invoke_command<OutgoingMessage | null>('outbox_cancel', { id }),
+  outboxMessage: (id: number) => invoke_command<OutgoingMessage | null>('outbox_message', { id }),
   outboxSendNow: (id: number) => invoke_command<SendAnswer>('outbox_send_now', { id }),
   outboxKeepSent: (id: number) => invoke_command<SendAnswer>('outbox_keep_sent', { id }),
   snooze: (accountId: string, folder: string, uid: number, until: string) => invoke_command<Profile>('snooze', { accountId, folder, uid, until }),

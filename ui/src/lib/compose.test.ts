@@ -59,6 +59,9 @@ it.each([
   [{ subject: 'FWD: x' }, 'Preposlanie'],
   [{ attachments: [{ name: 'a', mime: 'b', data: '' }] }, 'Preposlanie'],
   [{ subject: 'x' }, 'Nová správa'],
+  // A planned message taken into the composer, with an attachment and a reply's chain.
+  [{ replaces: { id: 3, sendAt: '2030-01-01T08:00:00+00:00' }, attachments: [{ name: 'a', mime: 'b', data: '' }] }, 'Úprava naplánovanej správy'],
+  [{ replaces: { id: 3, sendAt: '2030-01-01T08:00:00+00:00' }, inReplyTo: '<a>' }, 'Úprava naplánovanej správy'],
 ])('title of %j', (p, t) => expect(compose_title(p)).toBe(t))
 
 it('discard asks once something was written', () => {

@@ -34,6 +34,8 @@ export interface ComposePreset {
   kabrix?: { ucetId: number; vlaknoId: number | null; email: string }
   zAi?: unknown
   odpovedInam?: { from: string; replyTo: string }
+  /** A planned message taken into the composer: its outbox entry stays until this one is planned or sent. */
+  replaces?: { id: number; sendAt: string }
 }
 
 export interface Outgoing {
@@ -146,6 +148,7 @@ export const fits = (attached: OutAttachment[], size: number): boolean =>
   attached.reduce((s, a) => s + attachment_size(a), 0) + size <= ATTACHMENT_LIMIT
 
 export function compose_title(p: ComposePreset): string {
+  if (p.replaces) return 'Úprava naplánovanej správy'
   if (p.inReplyTo) return 'Odpoveď'
   if ((p.attachments && p.attachments.length > 0) || /^fwd?:/i.test(p.subject ?? '')) return 'Preposlanie'
   return 'Nová správa'

@@ -286,6 +286,7 @@ export function demo_backend(
     // real outbox of the device stays untouched while the demonstration runs.
     case 'outbox_cancel':
       return answer(() => null)
+    case 'outbox_message':
     case 'outbox_send_now':
     case 'outbox_keep_sent':
       return reject('správa vo fronte nie je')
