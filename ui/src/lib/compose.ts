@@ -147,6 +147,12 @@ export const attachment_size_text = (a: OutAttachment): string => format_size(at
 export const fits = (attached: OutAttachment[], size: number): boolean =>
   attached.reduce((s, a) => s + attachment_size(a), 0) + size <= ATTACHMENT_LIMIT
 
+/**
+ * Whether the account's IMAP host files a sent message in Sent itself (Google's hosts, as
+ * the back end decides it: by the domain, not by "gmail" anywhere in the name).
+ */
+export const files_its_own_sent_copy = (imapHost: string): boolean => /(^|\.)(gmail|googlemail)\.com\.?$/i.test(imapHost.trim())
+
 export function compose_title(p: ComposePreset): string {
   if (p.replaces) return 'Úprava naplánovanej správy'
   if (p.inReplyTo) return 'Odpoveď'
