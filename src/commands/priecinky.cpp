@@ -5,6 +5,7 @@
 
 #include "app.hpp"
 #include "reading/open_message.hpp"
+#include "reading/thread_body.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_instance.hpp"
@@ -78,6 +79,18 @@ void register_folder_commands(CommandTable& t) {
     auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid);
     if (!detail) return failed(detail.error());
     return Json(*detail);
+  });
+  // A message of the open conversation, for its summary: never marked read.
+  t.add("thread_body", Run::Async, [](Invocation& inv) -> Answer {
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
+    auto uid = inv.args.required<uint32_t>("uid");
+    if (!uid) return std::unexpected(uid.error());
+    auto body = read_thread_body(store, real_mailbox_ops().server, id, folder, *uid);
+    if (!body) return failed(body.error());
+    return Json{{"html", body->html ? Json(*body->html) : Json(nullptr)},
+                {"text", body->text ? Json(*body->text) : Json(nullptr)}};
   });
 }
 

@@ -51,6 +51,9 @@ export const api = {
   syncFolder: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('sync_folder', { accountId, folder, limit }),
   cachedHeaders: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('cached_headers', { accountId, folder, limit }),
   getMessage: (accountId: string, folder: string, uid: number) => invoke_command<MessageDetail>('get_message', { accountId, folder, uid }),
+  /** A message's body alone, from the cache first, never marking it read. */
+  threadBody: (accountId: string, folder: string, uid: number) =>
+    invoke_command<{ html: string | null; text: string | null }>('thread_body', { accountId, folder, uid }),
   setSeen: (accountId: string, folder: string, uid: number, seen: boolean) => invoke_command<null>('set_seen', { accountId, folder, uid, seen }),
   setFlagged: (accountId: string, folder: string, uid: number, flagged: boolean) => invoke_command<null>('set_flagged', { accountId, folder, uid, flagged }),
   moveMessage: (accountId: string, folder: string, uid: number, target: string) => invoke_command<null>('move_message', { accountId, folder, uid, target }),

@@ -231,6 +231,11 @@ export function demo_backend(
     }
     case 'sync_all_inboxes':
       return answer(() => summaries((m) => m.folder === 'INBOX'))
+    case 'thread_body': {
+      const m = find(args.accountId, args.folder, args.uid)
+      if (!m) return reject('Správa v ukážke neexistuje.')
+      return answer(() => ({ html: m.html, text: null }))
+    }
     case 'get_message': {
       const m = find(args.accountId, args.folder, args.uid)
       if (!m) return reject('Správa v ukážke neexistuje.')
