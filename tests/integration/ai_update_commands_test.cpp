@@ -103,7 +103,7 @@ TEST_F(AiUpdatesThroughDispatch, UnreadableSettingsAreTheOnlyError) {
   }
   auto got = testing::call_command(app, "ai_aktualizacie", Json::object());
   ASSERT_FALSE(got);
-  EXPECT_TRUE(got.error().starts_with("JSON: ")) << got.error();
+  EXPECT_TRUE(got.error().starts_with("uložené nastavenia sú poškodené")) << got.error();
 }
 
 }  // namespace
