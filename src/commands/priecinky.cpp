@@ -68,7 +68,14 @@ void register_folder_commands(CommandTable& t) {
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(sync_all_inboxes(store, real_mailbox_ops(), *limit));
+    auto report = sync_all_inboxes_report(store, real_mailbox_ops(), *limit);
+    if (!report) return failed(report.error());
+    // {"rows": […], "zlyhania": [{"account_id", "email", "chyba"}, …]}: the accounts that
+    // failed beside the rows the others brought.
+    Json failures = Json::array();
+    for (const AccountFailure& f : report->failures)
+      failures.push_back(Json{{"account_id", f.account_id}, {"email", f.email}, {"chyba", f.chyba}});
+    return Json{{"rows", serialize_message_list(report->rows)}, {"zlyhania", std::move(failures)}};
   }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);

@@ -218,6 +218,15 @@ TEST_F(MailboxCommands, AllInboxesKeepGoingPastAFailingAccount) {
   EXPECT_EQ((*rows)[0].account_id, bad.id);
   EXPECT_EQ((*rows)[1].account_id, good.id);
   EXPECT_EQ(fake.caps.back(), 600u);
+
+  // Beside the rows, the accounts that failed, each with its text.
+  auto report = sync_all_inboxes_report(store, fake.ops(), 60);
+  ASSERT_TRUE(report) << core_error_display(report.error());
+  EXPECT_EQ(report->rows.size(), 2u);
+  ASSERT_EQ(report->failures.size(), 1u);
+  EXPECT_EQ(report->failures[0].account_id, bad.id);
+  EXPECT_EQ(report->failures[0].email, "zly@x");
+  EXPECT_EQ(report->failures[0].chyba, "IMAP: spojenie zlyhalo");
 }
 
 TEST_F(MailboxCommands, PrefetchStoresRecentBodiesWithAttachmentsOnlyPeeking) {

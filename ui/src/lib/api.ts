@@ -14,6 +14,7 @@ import type { KabrixPolozka } from './notifications'
 import type { AppleInfo } from './settings_ai'
 import type { SyncStatus } from './sync_tab'
 import type { Account, AiFilter, KabrixPostaUcet, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, Ref, SecurityRow, SendAnswer } from './types'
+import type { InboxesAnswer } from './inbox_sync'
 
 export const api = {
   aiStatus: () => invoke_command<AiStatus>('ai_status', {}),
@@ -60,7 +61,8 @@ export const api = {
   sendMessage: (accountId: string, message: OutgoingMessage, sentFolder?: string | null) => invoke_command<SendAnswer>('send_message', { accountId, message, sentFolder: sentFolder ?? null }),
   bulk: (refs: Ref[], action: string, targets: Record<string, string>) => invoke_command<number>('bulk', { refs, action, targets }),
   emptyFolder: (accountId: string, folder: string, permanent: boolean, trash?: string | null) => invoke_command<number>('empty_folder', { accountId, folder, permanent, trash: trash ?? null }),
-  syncAllInboxes: (limit: number = 100) => invoke_command<MessageSummary[]>('sync_all_inboxes', { limit }),
+  /** The rows and the accounts that failed ({rows, zlyhania}; inbox_sync reads it). */
+  syncAllInboxes: (limit: number = 100) => invoke_command<InboxesAnswer | MessageSummary[]>('sync_all_inboxes', { limit }),
   cachedAll: (limit: number | null | undefined, flaggedOnly: boolean) => invoke_command<MessageSummary[]>('cached_all', { limit: limit ?? null, flaggedOnly }),
   kabrixSparovat: (url: string, kod: string, zariadenie: string) => invoke_command<Profile>('kabrix_sparovat', { url, kod, zariadenie }),
   kabrixOdpojit: () => invoke_command<Profile>('kabrix_odpojit', {}),
