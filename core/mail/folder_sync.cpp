@@ -141,26 +141,28 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   return folder_messages(store, account_id, folder, page);
 }
 
-Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
-                                                     std::optional<uint32_t> limit) {
+Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   const uint32_t cap = inbox_header_cap(page, days);
 
   auto accounts = account_list(store);
   if (!accounts) return std::unexpected(accounts.error());
-  std::vector<std::string> failures;
+  InboxesSync out;
+  auto failed = [&](const Account& account, const CoreError& e) {
+    out.failures.push_back(AccountFailure{account.id, account.email, core_error_display(e)});
+  };
   for (const auto& account : *accounts) {
     auto one_at_a_time = lock_inbox_sync(account.id, ops.inbox_wait);
     if (!one_at_a_time) {
-      failures.push_back(account.email + ": " + core_error_display(inbox_sync_busy_error()));
+      failed(account, inbox_sync_busy_error());
       continue;
     }
     auto cached = cached_folder(store, account.id, "INBOX");
     if (!cached) return std::unexpected(cached.error());
     auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached);
     if (!window) {
-      failures.push_back(account.email + ": " + core_error_display(window.error()));
+      failed(account, window.error());
       continue;
     }
     if (auto st = sync_window(store, ops, account, "INBOX", *cached, *window, page, days); !st)
@@ -169,22 +171,30 @@ Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const M
 
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
   if (!rows) return std::unexpected(rows.error());
-  if (rows->empty() && !failures.empty()) {
-    std::string text;
-    for (const auto& f : failures) {
-      if (!text.empty()) text += "; ";
-      text += f;
-    }
-    return std::unexpected(other_error(text));
-  }
+  out.rows = std::move(*rows);
 
   auto profile = load_profile(store);
   if (profile && profile->sync.prilohy == "automaticky") {
-    if (auto st = prefetch_bodies(store, ops, *rows, profile->sync.prilohy_dni); !st) {
+    if (auto st = prefetch_bodies(store, ops, out.rows, profile->sync.prilohy_dni); !st) {
       return std::unexpected(st.error());
     }
   }
-  return rows;
+  return out;
+}
+
+Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
+                                                     std::optional<uint32_t> limit) {
+  auto report = sync_all_inboxes_report(store, ops, limit);
+  if (!report) return std::unexpected(report.error());
+  if (report->rows.empty() && !report->failures.empty()) {
+    std::string text;
+    for (const auto& f : report->failures) {
+      if (!text.empty()) text += "; ";
+      text += f.email + ": " + f.chyba;
+    }
+    return std::unexpected(other_error(text));
+  }
+  return std::move(report->rows);
 }
 
 Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,

@@ -10,6 +10,7 @@
 #include <optional>
 #include <set>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -38,6 +39,22 @@ Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view 
 
 Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
                                                 std::string_view folder, std::optional<uint32_t> limit);
+// An account whose inbox could not be synced, and why (its Slovak text).
+struct AccountFailure {
+  std::string account_id;
+  std::string email;
+  std::string chyba;
+};
+
+// Every inbox synced, then the cached INBOX rows across accounts; an account that fails
+// (its server, or a sync of it still running) is passed over and listed in `failures`.
+struct InboxesSync {
+  std::vector<MessageSummary> rows;
+  std::vector<AccountFailure> failures;
+};
+Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit);
+
+// The rows alone; with no rows at all, the failures ("email: text; …") are the error.
 Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
                                                      std::optional<uint32_t> limit);
 

@@ -69,12 +69,6 @@ Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<con
   return held;
 }
 
-// A server answers OK to a move of a UID it does not have: said here, before it is asked.
-Status held_all(std::span<const uint32_t> uids, const std::set<uint32_t>& held) {
-  for (uint32_t uid : uids)
-    if (!held.contains(uid)) return fail(message_missing_error());
-  return {};
-}
 
 // A cut connection or a reply that never came says nothing of what the server did.
 bool outcome_unknown(const CoreError& e) { return e.id == ErrorId::Dropped || e.id == ErrorId::TimedOut; }
@@ -334,10 +328,13 @@ Status imap_move_messages(const Account& account, std::string_view folder, std::
   if (uids.empty()) return {};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
+  // A server answers OK to a move of a UID it does not have: none of them there is said
+  // before anything is asked; of many, those another client took away meanwhile are passed.
   auto held = session_held_uids(*s, uids);
   if (!held) return fail(held.error());
-  if (auto all = held_all(uids, *held); !all) return all;
-  if (auto moved = session_move_uids(*s, uids, target); !moved) return settle_cut_move(account, folder, uids, moved.error());
+  if (held->empty()) return fail(message_missing_error());
+  const std::vector<uint32_t> there(held->begin(), held->end());
+  if (auto moved = session_move_uids(*s, there, target); !moved) return settle_cut_move(account, folder, there, moved.error());
   imap_end_session(*s);
   return {};
 }

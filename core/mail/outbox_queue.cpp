@@ -52,6 +52,15 @@ Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
   return std::optional<Outgoing>(std::move(*m));
 }
 
+Result<std::optional<Outgoing>> outbox_message(const Store& store, int64_t id) {
+  auto entry = outbox_find(store, id);
+  if (!entry) return fail(entry.error());
+  if (!*entry) return fail(outbox_entry_missing());
+  auto m = outgoing_from_json((*entry)->message);
+  if (!m) return std::optional<Outgoing>();
+  return std::optional<Outgoing>(std::move(*m));
+}
+
 Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const OutboxSendServices& services) {
   auto entry = outbox_find(store, id);
   if (!entry) return fail(entry.error());

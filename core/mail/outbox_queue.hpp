@@ -38,6 +38,9 @@ Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
 // An attempt in flight is waited for. No entry (an unknown id, or a message that left
 // meanwhile): Other "správa vo fronte nie je", and nothing is removed.
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
+// The entry's message for editing, the entry left as it is (planned, at its time); none
+// when its message does not read. Other "správa vo fronte nie je" for an unknown id.
+Result<std::optional<Outgoing>> outbox_message(const Store& store, int64_t id);
 // Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
 // scheduler's attempt) is waited for and not sent twice. A copy that could not be stored
 // is said in the outcome, as for a message sent at once. By state: "odoslané" stores only

@@ -89,7 +89,13 @@ Result<OutboxAttempt> finish_sent(const Store& store, const EntryKey& key, const
                                           core_error_display(there.error())));
       if (*there) return {};
     }
-    return file_sent_copy(account, **folder, bytes, ops);
+    auto filed = file_sent_copy(account, **folder, bytes, ops);
+    // An APPEND whose answer was lost (a cut connection) may have stored the copy: the
+    // folder says, so that a stored copy is neither called missing nor made twice.
+    if (!filed && ops.holds && !entry.message_id.empty()) {
+      if (auto there = ops.holds(account, **folder, entry.message_id); there && *there) return {};
+    }
+    return filed;
   }();
   OutboxAttempt sent{OutboxOutcome::Sent};
   if (!copy) {

@@ -1,5 +1,7 @@
 #include "mail/send_message.hpp"
 
+#include "analysis/registrable_domain.hpp"
+
 #include "mail/imap_client_folders.hpp"
 #include "mail/outbox_send.hpp"
 #include "mail/outgoing_json.hpp"
@@ -7,10 +9,19 @@
 
 namespace tarvion {
 
+bool files_its_own_sent_copy(std::string_view imap_host) {
+  // By the host's registrable domain, not by a word in its name: "gmail.firma.sk" is some
+  // firm's server, and Google's older domain is Google's too.
+  std::string trimmed(imap_host);
+  while (!trimmed.empty() && trimmed.back() == '.') trimmed.pop_back();
+  const std::string domain = registrable_domain(trimmed);
+  return domain == "gmail.com" || domain == "googlemail.com";
+}
+
 Result<std::optional<std::string>> sent_copy_folder(const Account& account,
                                                     const std::optional<std::string>& sent_folder,
                                                     const SentFolderOps& ops) {
-  if (account.imap_host.find("gmail") != std::string::npos) return std::optional<std::string>();
+  if (files_its_own_sent_copy(account.imap_host)) return std::optional<std::string>();
   if (sent_folder) return sent_folder;
   if (!ops.find_sent_folder) return std::optional<std::string>();
   auto found = ops.find_sent_folder(account);

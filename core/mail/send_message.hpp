@@ -42,8 +42,12 @@ struct SendServices {
 Status file_sent_copy(const Account& account, const std::optional<std::string>& sent_folder, std::string_view bytes,
                       const SentFolderOps& ops);
 
+// Google's IMAP hosts (gmail.com, googlemail.com by registrable domain) file a sent
+// message in Sent themselves: no copy is appended there.
+bool files_its_own_sent_copy(std::string_view imap_host);
+
 // The folder that receives the copy: the given one, else the one find_sent_folder names;
-// nothing when no copy is made (an IMAP host containing "gmail", or no finder wired in).
+// nothing when no copy is made (files_its_own_sent_copy, or no finder wired in).
 Result<std::optional<std::string>> sent_copy_folder(const Account& account,
                                                     const std::optional<std::string>& sent_folder,
                                                     const SentFolderOps& ops);

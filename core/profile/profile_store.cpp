@@ -4,8 +4,11 @@
 
 #include <atomic>
 #include <mutex>
+#include <optional>
+#include <string>
 
 #include "store/bezdia.hpp"
+#include "store/device_settings.hpp"
 #include "base/json_write.hpp"
 #include "base/time_util.hpp"
 
@@ -35,8 +38,31 @@ std::string_view column_type_name(int type) {
   }
 }
 
+CoreError damaged_error(const std::string& why) {
+  return other_error("uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom („" +
+                     why + "“)");
+}
+
+// The stored document, when there is one that does not read as a profile: kept aside
+// before it is replaced, so that a save never destroys what a damage left.
+std::optional<std::string> damaged_text(db::Connection& c) {
+  auto st = c.prepare("SELECT json FROM profile WHERE id = 1");
+  if (!st) return std::nullopt;
+  auto row = st->step();
+  if (!row || !*row) return std::nullopt;
+  const char* bytes = reinterpret_cast<const char*>(sqlite3_column_blob(st->raw(), 0));
+  std::string text(bytes ? bytes : "", static_cast<size_t>(sqlite3_column_bytes(st->raw(), 0)));
+  if (sqlite3_column_type(st->raw(), 0) == SQLITE_TEXT && !utf8_error(text) && profile_from_json(text)) return std::nullopt;
+  return text;
+}
+
 Status store_text(const Store& store, const std::string& text) {
   auto lock = store.lock();
+  if (auto damaged = damaged_text(lock.conn())) {
+    // Beside the settings of this device, with the moment it was set aside.
+    if (auto kept = device_setting_put(lock.conn(), "profile_poskodeny", *damaged); !kept) return kept;
+    if (auto kept = device_setting_put(lock.conn(), "profile_poskodeny_cas", rfc3339_now()); !kept) return kept;
+  }
   auto r = lock->execute(
       "INSERT INTO profile (id, json) VALUES (1, ?1) ON CONFLICT(id) DO UPDATE SET json=excluded.json", text);
   if (!r) return fail(r.error());
@@ -65,7 +91,7 @@ Result<Profile> load_profile(const Store& store) {
   std::string text = st->text(0);
   if (auto bad = utf8_error(text)) return fail(db_error("Conversion error from type Text at index: 0, " + *bad));
   auto p = profile_from_json(text);
-  if (!p) return fail(json::json_error_into_core(p.error()));
+  if (!p) return fail(damaged_error(json::error_text(p.error())));
   return std::move(*p);
 }
 

@@ -27,8 +27,12 @@ Result<std::optional<std::string>> device_setting_get(const Store& store, std::s
 
 Status device_setting_set(const Store& store, std::string_view key, std::string_view value) {
   auto lk = store.lock();
-  if (auto r = lk->exec_batch(kCreateTable); !r) return r;
-  return db::done(lk->execute(
+  return device_setting_put(lk.conn(), key, value);
+}
+
+Status device_setting_put(db::Connection& c, std::string_view key, std::string_view value) {
+  if (auto r = c.exec_batch(kCreateTable); !r) return r;
+  return db::done(c.execute(
       "INSERT INTO device_settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value=excluded.value",
       key, value));
 }

@@ -1,4 +1,4 @@
-// The outbox commands: send_later, outbox_list, outbox_cancel, outbox_send_now and
+// The outbox commands: send_later, outbox_list, outbox_cancel, outbox_message, outbox_send_now and
 // outbox_keep_sent; the work is mail/outbox_queue's.
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -26,13 +26,21 @@ void register_outbox_commands(CommandTable& t) {
   t.add("outbox_list", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
     return value_answer(outbox_list(store));
   }));
-  t.add("outbox_cancel", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
-    auto id = inv.args.required<int64_t>("id");
-    if (!id) return std::unexpected(id.error());
-    auto message = outbox_cancel(store, *id);
+  // The message of an entry, or null when it does not read.
+  auto message_answer = [](const Result<std::optional<Outgoing>>& message) -> Answer {
     if (!message) return failed(message.error());
     if (!*message) return Json(nullptr);
     return json::Value::parse(serialize_outgoing(**message));
+  };
+  t.add("outbox_cancel", Run::Async, with_store([message_answer](Invocation& inv, const Store& store) -> Answer {
+    auto id = inv.args.required<int64_t>("id");
+    if (!id) return std::unexpected(id.error());
+    return message_answer(outbox_cancel(store, *id));
+  }));
+  t.add("outbox_message", Run::Async, with_store([message_answer](Invocation& inv, const Store& store) -> Answer {
+    auto id = inv.args.required<int64_t>("id");
+    if (!id) return std::unexpected(id.error());
+    return message_answer(outbox_message(store, *id));
   }));
   t.add("outbox_send_now", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<int64_t>("id");

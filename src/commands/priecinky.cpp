@@ -5,6 +5,7 @@
 
 #include "app.hpp"
 #include "reading/open_message.hpp"
+#include "reading/thread_body.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_instance.hpp"
@@ -67,7 +68,14 @@ void register_folder_commands(CommandTable& t) {
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(sync_all_inboxes(store, real_mailbox_ops(), *limit));
+    auto report = sync_all_inboxes_report(store, real_mailbox_ops(), *limit);
+    if (!report) return failed(report.error());
+    // {"rows": […], "zlyhania": [{"account_id", "email", "chyba"}, …]}: the accounts that
+    // failed beside the rows the others brought.
+    Json failures = Json::array();
+    for (const AccountFailure& f : report->failures)
+      failures.push_back(Json{{"account_id", f.account_id}, {"email", f.email}, {"chyba", f.chyba}});
+    return Json{{"rows", serialize_message_list(report->rows)}, {"zlyhania", std::move(failures)}};
   }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
@@ -78,6 +86,18 @@ void register_folder_commands(CommandTable& t) {
     auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid);
     if (!detail) return failed(detail.error());
     return Json(*detail);
+  });
+  // A message of the open conversation, for its summary: never marked read.
+  t.add("thread_body", Run::Async, [](Invocation& inv) -> Answer {
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
+    auto uid = inv.args.required<uint32_t>("uid");
+    if (!uid) return std::unexpected(uid.error());
+    auto body = read_thread_body(store, real_mailbox_ops().server, id, folder, *uid);
+    if (!body) return failed(body.error());
+    return Json{{"html", body->html ? Json(*body->html) : Json(nullptr)},
+                {"text", body->text ? Json(*body->text) : Json(nullptr)}};
   });
 }
 

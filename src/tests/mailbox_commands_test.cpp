@@ -11,6 +11,7 @@
 #include "mail/inbox_sync_lock.hpp"
 #include "mail/folder_sync.hpp"
 #include "mail/tests/fake_mail_server.hpp"
+#include "reading/thread_body.hpp"
 #include "support/temp_dir.hpp"
 #include "store/accounts.hpp"
 #include "profile/profile_store.hpp"
@@ -217,6 +218,15 @@ TEST_F(MailboxCommands, AllInboxesKeepGoingPastAFailingAccount) {
   EXPECT_EQ((*rows)[0].account_id, bad.id);
   EXPECT_EQ((*rows)[1].account_id, good.id);
   EXPECT_EQ(fake.caps.back(), 600u);
+
+  // Beside the rows, the accounts that failed, each with its text.
+  auto report = sync_all_inboxes_report(store, fake.ops(), 60);
+  ASSERT_TRUE(report) << core_error_display(report.error());
+  EXPECT_EQ(report->rows.size(), 2u);
+  ASSERT_EQ(report->failures.size(), 1u);
+  EXPECT_EQ(report->failures[0].account_id, bad.id);
+  EXPECT_EQ(report->failures[0].email, "zly@x");
+  EXPECT_EQ(report->failures[0].chyba, "IMAP: spojenie zlyhalo");
 }
 
 TEST_F(MailboxCommands, PrefetchStoresRecentBodiesWithAttachmentsOnlyPeeking) {
@@ -267,6 +277,28 @@ TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
   ASSERT_FALSE(gone);
   EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
   EXPECT_FALSE(*body_get(store, a.id, "INBOX", 8));
+}
+
+// A thread message read for its summary: from the cache when its body is there, else
+// peeked from the server (and cached); never marked read, here or there.
+TEST_F(MailboxCommands, ThreadBodiesAreReadWithoutMarkingThemRead) {
+  auto a = add();
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX",
+                             std::vector{header(7, "2024-01-01T00:00:00+00:00", false), header(8, "2024-01-02T00:00:00+00:00", false)}));
+  ASSERT_TRUE(body_put(store, a.id, "INBOX", 7, std::string("<p>z cache</p>"), std::string("z cache"), ""));
+  fake.detail.html = "<p>zo servera</p><script>zle()</script>";
+  fake.detail.text = "zo servera";
+  auto cached = read_thread_body(store, fake, a.id, "INBOX", 7);
+  ASSERT_TRUE(cached) << core_error_display(cached.error());
+  EXPECT_EQ(cached->html, "<p>z cache</p>");
+  EXPECT_TRUE(fake.fetched.empty());
+  auto peeked = read_thread_body(store, fake, a.id, "INBOX", 8);
+  ASSERT_TRUE(peeked) << core_error_display(peeked.error());
+  EXPECT_EQ(fake.fetched, (std::vector<std::pair<uint32_t, bool>>{{8, true}}));
+  EXPECT_EQ(peeked->html->find("script"), std::string::npos);
+  EXPECT_EQ(peeked->text, "zo servera");
+  ASSERT_TRUE(*body_get(store, a.id, "INBOX", 8));
+  for (const auto& row : *folder_messages(store, a.id, "INBOX", 10)) EXPECT_FALSE(row.seen) << row.uid;
 }
 
 // A cache that cannot be written (a full disk) does not keep the message from being read:

@@ -103,7 +103,7 @@ TEST_F(AiUpdatesThroughDispatch, UnreadableSettingsAreTheOnlyError) {
   }
   auto got = testing::call_command(app, "ai_aktualizacie", Json::object());
   ASSERT_FALSE(got);
-  EXPECT_TRUE(got.error().text.starts_with("JSON: ")) << got.error().text;
+  EXPECT_TRUE(got.error().text.starts_with("uložené nastavenia sú poškodené")) << got.error().text;
 }
 
 }  // namespace

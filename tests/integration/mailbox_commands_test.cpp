@@ -138,14 +138,16 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   ASSERT_TRUE(body && *body);
   EXPECT_EQ((*body)->html, html);
 
-  EXPECT_EQ(ok("sync_all_inboxes", Json{{"limit", 10}}).size(), 2u);
+  const Json all = ok("sync_all_inboxes", Json{{"limit", 10}});
+  EXPECT_EQ(all["rows"].size(), 2u);
+  EXPECT_EQ(all["zlyhania"], Json::array());
 
   EXPECT_EQ(ok("delete_account", Json{{"id", id}}), Json(nullptr));
   EXPECT_EQ(ok("list_accounts", Json::object()), Json::array());
   EXPECT_TRUE(folder_messages(*store, id, "INBOX", 10)->empty());
   EXPECT_FALSE(*body_get(*store, id, "INBOX", uid));
   EXPECT_TRUE(vault_load()->empty());
-  EXPECT_EQ(ok("sync_all_inboxes", Json::object()), Json::array());
+  EXPECT_EQ(ok("sync_all_inboxes", Json::object()), (Json{{"rows", Json::array()}, {"zlyhania", Json::array()}}));
 }
 
 }  // namespace

@@ -40,6 +40,7 @@ struct OutboxAgainstSmtp : ::testing::Test {
   std::vector<std::string> events;
   std::vector<std::string> payloads;  // of the events, as written
   bool copy_refused = false;          // the sent folder refuses the copy
+  bool copy_answer_lost = false;      // the copy is stored, its answer never comes
   int64_t now = kT;
 
   void SetUp() override {
@@ -70,6 +71,7 @@ struct OutboxAgainstSmtp : ::testing::Test {
       if (copy_refused) return fail(other_error("Permission denied"));
       copies.emplace_back(folder);
       copied_ids.push_back(header_message_id(bytes));
+      if (copy_answer_lost) return fail(kinded_error(CoreErrorKind::Imap, ErrorId::Dropped));
       return {};
     };
     s.send.sent.holds = [this](const Account&, std::string_view, std::string_view id) -> Result<bool> {
@@ -212,6 +214,33 @@ TEST_F(OutboxAgainstSmtp, ACopyThatCouldNotBeStoredIsSaidKeptAndTriedAlone) {
   ASSERT_TRUE(outbox_send_now(store, later, services()));
   EXPECT_EQ(delivered(), 3u);
   EXPECT_FALSE(*outbox_find(store, later));
+}
+
+// Editing a planned message reads it without taking it out of the queue: it stays planned,
+// at its time, until the edited one replaces it.
+// The sent copy's APPEND went through but its answer was lost: the folder, looked at, holds
+// it, so the message counts as sent with its copy and nothing says the copy is missing.
+TEST_F(OutboxAgainstSmtp, ACopyWhoseAnswerWasLostIsFoundInTheFolder) {
+  copy_answer_lost = true;
+  int64_t id = queue("2026-12-15T20:00:00Z");
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(delivered(), 1u);
+  ASSERT_FALSE(payloads.empty());
+  EXPECT_EQ(payloads[0], R"({"ok":true,"subject":"Pozdrav"})");
+  EXPECT_FALSE(*outbox_find(store, id));
+  EXPECT_EQ(copies, std::vector<std::string>{"Sent"});
+}
+
+TEST_F(OutboxAgainstSmtp, APlannedMessageIsReadForEditingAndStaysPlanned) {
+  int64_t id = queue("2030-01-01T00:00:00Z");
+  auto read = call("outbox_message", Json{{"id", id}});
+  ASSERT_TRUE(read) << read.error();
+  EXPECT_EQ((*read)["subject"], "Pozdrav");
+  EXPECT_EQ((*read)["to"], Json::array({"jan@example.sk"}));
+  ASSERT_TRUE(*outbox_find(store, id));
+  EXPECT_EQ(row(id).send_at, "2030-01-01T00:00:00+00:00");
+  EXPECT_EQ(row(id).status, "caka");
+  EXPECT_EQ(call("outbox_message", Json{{"id", 99}}).error(), "správa vo fronte nie je");
 }
 
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {

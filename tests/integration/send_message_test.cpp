@@ -154,12 +154,16 @@ TEST_F(SendMessageTest, SentCopyRule) {
   EXPECT_TRUE(copies_.empty());
   EXPECT_TRUE(is_known_sender(store_, "jan@example.sk"));
 
+  // Google's host in any letter case is Google's; a firm's server named after it is not.
   std::string capital = add_account("imap.Gmail.com", peer_.get("PASSWORD"));
   ASSERT_TRUE(send_message(store_, capital, message(), std::nullopt, services_));
+  EXPECT_TRUE(copies_.empty());
+  std::string firm = add_account("gmail.firma.sk", peer_.get("PASSWORD"));
+  ASSERT_TRUE(send_message(store_, firm, message(), std::nullopt, services_));
   EXPECT_EQ(copies_.size(), 1u);
 
   // An empty folder name is a name: the APPEND is tried, its failure dropped.
-  ASSERT_TRUE(send_message(store_, capital, message(), std::string(), services_));
+  ASSERT_TRUE(send_message(store_, firm, message(), std::string(), services_));
   ASSERT_EQ(copies_.size(), 2u);
   EXPECT_EQ(copies_[1].folder, "");
   EXPECT_EQ(finds_, 1);

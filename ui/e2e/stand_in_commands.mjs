@@ -24,8 +24,10 @@ export function stand_in_commands(data) {
     sync_all_inboxes: () => rows,
     sync_folder: () => rows,
     mailto_cakajuce: () => [],
-    // data.outbox: the scheduled rows; data.outgoing: the message each cancel gives back, by id.
+    // data.outbox: the scheduled rows; data.outgoing: the message each entry holds, by id
+    // (read for editing, or given back by a cancel).
     outbox_list: () => data.outbox ?? [],
+    outbox_message: (a) => data.outgoing?.[a.id] ?? null,
     outbox_cancel: (a) => data.outgoing?.[a.id] ?? null,
     get_message: (a) => {
       const m = messages[`${a.accountId}|${a.folder}|${a.uid}`]

@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include "mail/send_message.hpp"
 #include <gmime/gmime.h>
 
 #include "mail/tests/imap_script.hpp"
@@ -113,6 +115,29 @@ TEST(AppendSent, LiteralAfterTheContinuationAndRefusalWithout) {
   auto refused = session_append_seen(sc2.session, "Sent", msg);
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_display(refused.error()), "IMAP: Could not append mail to mailbox");
+}
+
+// Google files a sent message in its Sent folder itself: no copy is appended for its IMAP
+// hosts, by their registrable domain; any other host gets the copy, whatever its name holds.
+TEST(SentFolder, NoCopyOnlyForTheProviderThatFilesItItself) {
+  struct Case {
+    const char* imap_host;
+    bool copy;
+  } cases[] = {
+      {"imap.gmail.com", false},      {"imap.googlemail.com", false}, {"IMAP.GMAIL.COM.", false},
+      {"gmail.firma.sk", true},       {"mygmail.example.com", true},  {"imap.gmail.com.example.net", true},
+      {"mail.firma.co.uk", true},
+  };
+  SentFolderOps ops;
+  ops.find_sent_folder = [](const Account&) -> Result<std::string> { return std::string("Sent"); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.imap_host);
+    Account a;
+    a.imap_host = c.imap_host;
+    auto folder = sent_copy_folder(a, std::nullopt, ops);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->has_value(), c.copy);
+  }
 }
 
 TEST(SentFolder, ChoiceOfTheNameToCreate) {

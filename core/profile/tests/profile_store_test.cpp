@@ -9,6 +9,7 @@
 #include "base/json_write.hpp"
 #include "profile/profile_save.hpp"
 #include "profile/profile_store.hpp"
+#include "store/device_settings.hpp"
 
 namespace {
 
@@ -83,17 +84,20 @@ TEST_F(ProfileStore, SaveStampsACopyAndSaveJsonKeepsTheStamp) {
 
 TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"{}", "JSON: missing field `version` at line 1 column 2"},
-      {"{\"version\":1} x", "JSON: trailing characters at line 1 column 15"},
-      {"", "JSON: EOF while parsing a value at line 1 column 0"},
-      {"{\"version\":1,\"version\":2}", "JSON: duplicate field `version` at line 1 column 22"},
+      {"{}", "missing field `version` at line 1 column 2"},
+      {"{\"version\":1} x", "trailing characters at line 1 column 15"},
+      {"", "EOF while parsing a value at line 1 column 0"},
+      {"{\"version\":1,\"version\":2}", "duplicate field `version` at line 1 column 22"},
   };
   for (const auto& [text, error] : rows) {
     put_text(text);
     auto p = tarvion::load_profile(store_);
     ASSERT_FALSE(p) << text;
     EXPECT_EQ(p.error().kind, tarvion::CoreErrorKind::Other);
-    EXPECT_EQ(tarvion::core_error_display(p.error()), error);
+    // Said in Slovak, the reader's own words kept in brackets.
+    EXPECT_EQ(tarvion::core_error_display(p.error()),
+              "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom "
+              "(„" + error + "“)");
       }
   put_row("UPDATE profile SET json = x'7b7d' WHERE id = 1");
   EXPECT_EQ(shown_load(store_), "databáza: Invalid column type Blob at index: 0, name: json");
@@ -102,6 +106,24 @@ TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
   auto answer = save("{\"version\":3}");
   ASSERT_TRUE(answer) << shown(answer.error());
   EXPECT_EQ(tarvion::load_profile(store_)->version, 3u);
+}
+
+// A damaged document is copied aside, with its time, before anything replaces it: the
+// front end's whole-document save and a back-end change alike.
+TEST_F(ProfileStore, ADamagedDocumentIsKeptAsideBeforeItIsReplaced) {
+  const std::string damaged = "{\"version\":3,\"ucty\": [pokazené";
+  put_text(damaged);
+  auto answer = save("{\"version\":3}");
+  ASSERT_TRUE(answer) << shown(answer.error());
+  auto kept = tarvion::device_setting_get(store_, "profile_poskodeny");
+  ASSERT_TRUE(kept && *kept);
+  EXPECT_EQ(**kept, damaged);
+  auto when = tarvion::device_setting_get(store_, "profile_poskodeny_cas");
+  ASSERT_TRUE(when && *when);
+  EXPECT_TRUE(std::regex_match(**when, kStamp)) << **when;
+  // A sound document replaced later is not kept: the damaged copy stays as it was.
+  ASSERT_TRUE(tarvion::save_profile(store_, tarvion::default_profile()));
+  EXPECT_EQ(**tarvion::device_setting_get(store_, "profile_poskodeny"), damaged);
 }
 
 TEST_F(ProfileStore, SetProfileAnswersTheStoredDocumentWithTheSaveTime) {

@@ -152,6 +152,21 @@ describe('mailbox loading', () => {
     expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
   })
 
+  it.each([
+    ['one account failed beside the rows of another', [summary(2), summary(1)], [2, 1], ''],
+    ['every account failed, no rows', [], [], 'Účet sa nepodarilo synchronizovať — zly@firma.sk: IMAP: server je zo siete nedostupný'],
+  ])('all inboxes: %s — the failed accounts are said', async (_name, rows, uids, loadError) => {
+    fake.answers.sync_all_inboxes = {
+      rows, zlyhania: [{ account_id: 'a2', email: 'zly@firma.sk', chyba: 'IMAP: server je zo siete nedostupný' }],
+    }
+    const mb = mailbox()
+    await mb.openView({ account: '*', folder: ALL })
+    await settle()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual(uids)
+    expect(toasts).toContain('Účet sa nepodarilo synchronizovať — zly@firma.sk: IMAP: server je zo siete nedostupný')
+    expect(mb.loadError.value).toBe(loadError)
+  })
+
   it('the background inbox check renews the newest rows of a longer list and keeps the older ones', async () => {
     const many = Array.from({ length: 250 }, (_, i) => summary(250 - i))
     fake.answers.sync_all_inboxes = many

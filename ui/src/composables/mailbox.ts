@@ -6,6 +6,7 @@
 
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
+import { failures_text, inboxes_answer } from '../lib/inbox_sync'
 import { error_text } from '../lib/invoke'
 import {
   ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
@@ -277,16 +278,20 @@ export function useMailbox(host: MailboxHost) {
     syncAgain = false
     try {
       if (v.folder === ALL || v.folder === GROUP) {
-        const got = await api.syncAllInboxes(pageSize.value)
-        if (seq === viewSeq) setOwn(got)
+        const got = inboxes_answer(await api.syncAllInboxes(pageSize.value))
+        if (seq === viewSeq) setOwn(got.rows)
         for (const a of accounts.value) void loadFolders(a)
+        // A dead account is said, not passed off as an empty inbox.
+        const failed = failures_text(got.zlyhania)
+        if (failed) host.toast(failed)
+        if (seq === viewSeq) loadError.value = got.rows.length === 0 ? failed : ''
       } else {
         const got = await api.syncFolder(v.account, v.folder, pageSize.value)
         if (seq === viewSeq) setOwn(got)
         const a = accounts.value.find((x) => x.id === v.account)
         if (a) void loadFolders(a)
+        if (seq === viewSeq) loadError.value = ''
       }
-      if (seq === viewSeq) loadError.value = ''
     } catch (e) {
       if (seq === viewSeq) loadError.value = error_text(e)
       host.toast(`Synchronizácia: ${error_text(e)}`)

@@ -15,6 +15,7 @@ import type { KabrixPolozka } from './notifications'
 import type { AppleInfo } from './settings_ai'
 import type { SyncStatus } from './sync_tab'
 import type { Account, AiFilter, KabrixPostaUcet, ContactRow, FolderInfo, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, Ref, SecurityRow, SendAnswer } from './types'
+import type { InboxesAnswer } from './inbox_sync'
 
 export const api = {
   aiStatus: () => invoke_command<AiStatus>('ai_status', {}),
@@ -37,6 +38,7 @@ export const api = {
   sendLater: (accountId: string, message: OutgoingMessage, sentFolder: string | null | undefined, sendAt: string) => invoke_command<number>('send_later', { accountId, message, sentFolder: sentFolder ?? null, sendAt }),
   outboxList: () => invoke_command<OutboxListRow[]>('outbox_list', {}),
   outboxCancel: (id: number) => invoke_command<OutgoingMessage | null>('outbox_cancel', { id }),
+  outboxMessage: (id: number) => invoke_command<OutgoingMessage | null>('outbox_message', { id }),
   outboxSendNow: (id: number) => invoke_command<SendAnswer>('outbox_send_now', { id }),
   outboxKeepSent: (id: number) => invoke_command<SendAnswer>('outbox_keep_sent', { id }),
   snooze: (accountId: string, folder: string, uid: number, until: string) => invoke_command<Profile>('snooze', { accountId, folder, uid, until }),
@@ -51,13 +53,17 @@ export const api = {
   syncFolder: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('sync_folder', { accountId, folder, limit }),
   cachedHeaders: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('cached_headers', { accountId, folder, limit }),
   getMessage: (accountId: string, folder: string, uid: number) => invoke_command<MessageDetail>('get_message', { accountId, folder, uid }),
+  /** A message's body alone, from the cache first, never marking it read. */
+  threadBody: (accountId: string, folder: string, uid: number) =>
+    invoke_command<{ html: string | null; text: string | null }>('thread_body', { accountId, folder, uid }),
   setSeen: (accountId: string, folder: string, uid: number, seen: boolean) => invoke_command<null>('set_seen', { accountId, folder, uid, seen }),
   setFlagged: (accountId: string, folder: string, uid: number, flagged: boolean) => invoke_command<null>('set_flagged', { accountId, folder, uid, flagged }),
   moveMessage: (accountId: string, folder: string, uid: number, target: string) => invoke_command<null>('move_message', { accountId, folder, uid, target }),
   sendMessage: (accountId: string, message: OutgoingMessage, sentFolder?: string | null) => invoke_command<SendAnswer>('send_message', { accountId, message, sentFolder: sentFolder ?? null }),
   bulk: (refs: Ref[], action: string, targets: Record<string, string>) => invoke_command<number>('bulk', { refs, action, targets }),
   emptyFolder: (accountId: string, folder: string, permanent: boolean, trash?: string | null) => invoke_command<number>('empty_folder', { accountId, folder, permanent, trash: trash ?? null }),
-  syncAllInboxes: (limit: number = 100) => invoke_command<MessageSummary[]>('sync_all_inboxes', { limit }),
+  /** The rows and the accounts that failed ({rows, zlyhania}; inbox_sync reads it). */
+  syncAllInboxes: (limit: number = 100) => invoke_command<InboxesAnswer | MessageSummary[]>('sync_all_inboxes', { limit }),
   cachedAll: (limit: number | null | undefined, flaggedOnly: boolean) => invoke_command<MessageSummary[]>('cached_all', { limit: limit ?? null, flaggedOnly }),
   kabrixSparovat: (url: string, kod: string, zariadenie: string) => invoke_command<Profile>('kabrix_sparovat', { url, kod, zariadenie }),
   kabrixOdpojit: () => invoke_command<Profile>('kabrix_odpojit', {}),

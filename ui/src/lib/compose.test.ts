@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, fits, needs_discard_confirm, send_answer_news, sent_copy_problem, signature_for } from './compose'
+import { assemble_outgoing_html, attachment_size_text, build_outgoing, compose_title, files_its_own_sent_copy, fits, needs_discard_confirm, send_answer_news, sent_copy_problem, signature_for } from './compose'
 import type { Account } from './types'
 
 const acc = (id: string, email: string) => ({ id, email, name: '' }) as Account
@@ -59,6 +59,9 @@ it.each([
   [{ subject: 'FWD: x' }, 'Preposlanie'],
   [{ attachments: [{ name: 'a', mime: 'b', data: '' }] }, 'Preposlanie'],
   [{ subject: 'x' }, 'Nová správa'],
+  // A planned message taken into the composer, with an attachment and a reply's chain.
+  [{ replaces: { id: 3, sendAt: '2030-01-01T08:00:00+00:00' }, attachments: [{ name: 'a', mime: 'b', data: '' }] }, 'Úprava naplánovanej správy'],
+  [{ replaces: { id: 3, sendAt: '2030-01-01T08:00:00+00:00' }, inReplyTo: '<a>' }, 'Úprava naplánovanej správy'],
 ])('title of %j', (p, t) => expect(compose_title(p)).toBe(t))
 
 it('discard asks once something was written', () => {
@@ -72,3 +75,8 @@ it('an attachment pill gives small files in bytes, not "0 kB"', () => {
   const pill = (bytes: number) => attachment_size_text({ name: 'a', mime: 'text/plain', data: btoa('x'.repeat(bytes)) })
   expect([pill(3), pill(300), pill(5 * 1024), pill(3 * 1048576)]).toEqual(['3 B', '300 B', '5 kB', '3.0 MB'])
 })
+
+it.each([
+  ['imap.gmail.com', true], ['imap.googlemail.com', true], ['IMAP.GMAIL.COM.', true],
+  ['gmail.firma.sk', false], ['mygmail.example.com', false], ['imap.gmail.com.example.net', false],
+])('%s files its own sent copy: %s', (host, own) => expect(files_its_own_sent_copy(host)).toBe(own))

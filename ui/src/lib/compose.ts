@@ -34,6 +34,8 @@ export interface ComposePreset {
   kabrix?: { ucetId: number; vlaknoId: number | null; email: string }
   zAi?: unknown
   odpovedInam?: { from: string; replyTo: string }
+  /** A planned message taken into the composer: its outbox entry stays until this one is planned or sent. */
+  replaces?: { id: number; sendAt: string }
 }
 
 export interface Outgoing {
@@ -145,7 +147,14 @@ export const attachment_size_text = (a: OutAttachment): string => format_size(at
 export const fits = (attached: OutAttachment[], size: number): boolean =>
   attached.reduce((s, a) => s + attachment_size(a), 0) + size <= ATTACHMENT_LIMIT
 
+/**
+ * Whether the account's IMAP host files a sent message in Sent itself (Google's hosts, as
+ * the back end decides it: by the domain, not by "gmail" anywhere in the name).
+ */
+export const files_its_own_sent_copy = (imapHost: string): boolean => /(^|\.)(gmail|googlemail)\.com\.?$/i.test(imapHost.trim())
+
 export function compose_title(p: ComposePreset): string {
+  if (p.replaces) return 'Úprava naplánovanej správy'
   if (p.inReplyTo) return 'Odpoveď'
   if ((p.attachments && p.attachments.length > 0) || /^fwd?:/i.test(p.subject ?? '')) return 'Preposlanie'
   return 'Nová správa'

@@ -231,6 +231,11 @@ export function demo_backend(
     }
     case 'sync_all_inboxes':
       return answer(() => summaries((m) => m.folder === 'INBOX'))
+    case 'thread_body': {
+      const m = find(args.accountId, args.folder, args.uid)
+      if (!m) return reject('Správa v ukážke neexistuje.')
+      return answer(() => ({ html: m.html, text: null }))
+    }
     case 'get_message': {
       const m = find(args.accountId, args.folder, args.uid)
       if (!m) return reject('Správa v ukážke neexistuje.')
@@ -286,6 +291,7 @@ export function demo_backend(
     // real outbox of the device stays untouched while the demonstration runs.
     case 'outbox_cancel':
       return answer(() => null)
+    case 'outbox_message':
     case 'outbox_send_now':
     case 'outbox_keep_sent':
       return reject('správa vo fronte nie je')

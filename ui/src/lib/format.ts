@@ -42,10 +42,14 @@ export function preset_time(label: string, time: Date, now: Date = new Date()): 
 }
 
 /** The value of a date-and-time input one full hour ahead. */
+/** A time as a datetime-local field holds it: local, to the minute. */
+export const local_time_input = (d: Date): string =>
+  `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}`
+
 export function next_full_hour_input(now: Date = new Date()): string {
   const d = new Date(now.getTime() + 3600_000)
   d.setMinutes(0, 0, 0)
-  return `${d.getFullYear()}-${two(d.getMonth() + 1)}-${two(d.getDate())}T${two(d.getHours())}:${two(d.getMinutes())}`
+  return local_time_input(d)
 }
 
 // The list's dates and the footer's title are written by hand in the Slovak short forms

@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { outgoing_preset } from './scheduled'
+import { install_fake_bridge } from '../composables/fake_bridge'
+import { outgoing_preset, plan_input, take_back_original } from './scheduled'
 
 describe('outgoing_preset', () => {
   it('carries every member of the stored message back into the composer', () => {
@@ -20,5 +21,29 @@ describe('outgoing_preset', () => {
   it('reads a sparse or odd record without failing', () => {
     const p = outgoing_preset({ to: 'x' as unknown as string[], attachments: [{ name: 1 }], inline_images: null })
     expect(p).toMatchObject({ to: '', subject: '', draft: '', attachments: [], readReceipt: false })
+  })
+})
+
+describe('editing a planned message', () => {
+  it('the preset names the entry it replaces and its time', () => {
+    const p = outgoing_preset({ to: ['a@x.sk'], subject: 'Plán' }, { id: 7, sendAt: '2030-01-01T08:00:00+00:00' })
+    expect(p.replaces).toEqual({ id: 7, sendAt: '2030-01-01T08:00:00+00:00' })
+  })
+
+  it('the plan picker starts at the entry\'s own time, in local time', () => {
+    const at = new Date(2030, 0, 1, 8, 5)
+    expect(plan_input(at.toISOString())).toBe('2030-01-01T08:05')
+    expect(plan_input('zlý čas')).toBeNull()
+  })
+
+  it.each([
+    ['taken out of the queue', null, null],
+    ['gone meanwhile (sent)', new Error('správa vo fronte nie je'),
+      'Pôvodná naplánovaná správa už vo fronte nie je (možno sa medzitým odoslala). Skontroluj Odoslané; ďalšie stlačenie pošle úpravu ako novú správu.'],
+    ['another failure', new Error('databáza je zamknutá'), 'Pôvodná naplánovaná správa sa nedala zrušiť: databáza je zamknutá'],
+  ])('before the edit is planned or sent, the original: %s', async (_name, answer, problem) => {
+    const fake = install_fake_bridge({ outbox_cancel: answer ?? null })
+    expect(await take_back_original({ id: 7, sendAt: '2030-01-01T08:00:00+00:00' })).toBe(problem)
+    expect(fake.calls.map((c) => c[0])).toEqual(['outbox_cancel'])
   })
 })

@@ -25,7 +25,7 @@ export interface ReaderAiHost {
   detail: () => MessageDetail | null
   on: () => boolean
   thread: () => MessageSummary[]
-  /** Bodies of thread messages already loaded, by message key; filled by what this loads. */
+  /** Bodies of thread messages already loaded, by message key (the thread view fills it). */
   cache: Map<string, MessageDetail>
   accountEmail: () => string
   sender: () => string
@@ -88,11 +88,9 @@ export function useReaderAi(host: ReaderAiHost) {
       const parts = []
       for (const m of all) {
         const k = message_key(m)
-        let d = k === message_key(row) ? host.detail() : host.cache.get(k)
-        if (!d) {
-          d = await api.getMessage(m.account_id, m.folder, m.uid)
-          host.cache.set(k, d)
-        }
+        // A message not loaded yet is read for its body alone: opening it (get_message) would
+        // mark it read here and on the server.
+        const d = (k === message_key(row) ? host.detail() : host.cache.get(k)) ?? (await api.threadBody(m.account_id, m.folder, m.uid))
         parts.push({ od: m.from_name ? `${m.from_name} <${m.from_email}>` : m.from_email, datum: m.date, telo: { html: d.html, text: d.text } })
       }
       const input = thread_text_for_ai(parts)

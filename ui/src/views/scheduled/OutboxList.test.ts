@@ -25,7 +25,8 @@ const failed: OutboxListRow = { id: 7, account_id: 'a1', to: [], subject: '', se
 
 it('a failed entry shows its attempt and error; its actions call the outbox commands by id', async () => {
   const sendNow = vi.spyOn(api, 'outboxSendNow').mockResolvedValue(null)
-  const cancel = vi.spyOn(api, 'outboxCancel').mockResolvedValue({ to: ['jan@x.sk'], subject: 'S', html: '<p>x</p>', in_reply_to: '' })
+  const cancel = vi.spyOn(api, 'outboxCancel').mockResolvedValue(null)
+  const read = vi.spyOn(api, 'outboxMessage').mockResolvedValue({ to: ['jan@x.sk'], subject: 'S', html: '<p>x</p>', in_reply_to: '' })
   const toasts: string[] = []
   const edits: unknown[][] = []
   let changed = 0
@@ -43,11 +44,13 @@ it('a failed entry shows its attempt and error; its actions call the outbox comm
   await flush()
   expect(sendNow).toHaveBeenCalledWith(7)
   expect(toasts).toEqual(['Odoslané'])
+  // "Upraviť" leaves the entry planned: the composer replaces it only when the edit is planned or sent.
   button('Upraviť').click()
   await flush()
-  expect(cancel).toHaveBeenCalledWith(7)
-  expect(edits).toEqual([[{ to: ['jan@x.sk'], subject: 'S', html: '<p>x</p>', in_reply_to: '' }, 'a1']])
-  expect(changed).toBe(2)
+  expect(read).toHaveBeenCalledWith(7)
+  expect(cancel).not.toHaveBeenCalled()
+  expect(edits).toEqual([[{ to: ['jan@x.sk'], subject: 'S', html: '<p>x</p>', in_reply_to: '' }, 'a1', { id: 7, sendAt: '2030-01-01T08:00:00+00:00' }]])
+  expect(changed).toBe(1)
 })
 
 it('"Odoslať teraz" whose copy could not be stored says so instead of "Odoslané"', async () => {

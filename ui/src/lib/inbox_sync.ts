@@ -1,0 +1,29 @@
+// The answer of a sync of every inbox: the rows, and beside them the accounts whose server
+// failed, so that one dead account is said instead of passing for an empty inbox.
+
+import type { MessageSummary } from './types'
+
+export interface AccountFailure {
+  account_id: string
+  email: string
+  chyba: string
+}
+
+export interface InboxesAnswer {
+  rows: MessageSummary[]
+  zlyhania: AccountFailure[]
+}
+
+/** The answer in one shape (a bare list of rows reads as a sync where nothing failed). */
+export function inboxes_answer(a: unknown): InboxesAnswer {
+  if (Array.isArray(a)) return { rows: a as MessageSummary[], zlyhania: [] }
+  const o = (a ?? {}) as Partial<InboxesAnswer>
+  return { rows: Array.isArray(o.rows) ? o.rows : [], zlyhania: Array.isArray(o.zlyhania) ? o.zlyhania : [] }
+}
+
+/** What the window says of the failed accounts; empty when none failed. */
+export function failures_text(failures: AccountFailure[]): string {
+  if (failures.length === 0) return ''
+  const each = failures.map((f) => `${f.email}: ${f.chyba}`).join('; ')
+  return failures.length === 1 ? `Účet sa nepodarilo synchronizovať — ${each}` : `Účty sa nepodarilo synchronizovať — ${each}`
+}
