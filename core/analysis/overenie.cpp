@@ -12,6 +12,7 @@
 
 #include "base/ascii.hpp"
 #include "analysis/auth_results.hpp"
+#include "analysis/lookalike.hpp"
 #include "analysis/overenie.hpp"
 #include "analysis/registrable_domain.hpp"
 #include "base/unicode_text.hpp"
@@ -129,14 +130,52 @@ std::string reply_to_address(std::string_view value) {
   return std::string(utf8_prefix(lowered, kMaxReplyToChars));
 }
 
-// The name is read as it shows: a fullwidth "＠" or "ｂ" is the address it looks like.
-std::string display_name_address(std::string_view name, std::string_view from_domain) {
+const RE2& address_pattern() {
   static const RE2 address(R"(([a-z0-9._%+-]+@([a-z0-9-]+(?:\.[a-z0-9-]+)+)))");
+  return address;
+}
+
+// The name is read as it shows: a fullwidth "＠" or "ｂ", or a Cyrillic "е", is the address
+// it looks like.
+std::string display_name_address(std::string_view name, std::string_view from_domain) {
   std::string whole, domain;
-  if (!RE2::PartialMatch(lower_full(fold_compatibility(name)), address, &whole, &domain)) return {};
+  if (!RE2::PartialMatch(with_ascii_lookalikes(lower_full(fold_compatibility(name))), address_pattern(), &whole,
+                         &domain))
+    return {};
   if (from_domain.empty()) return {};
   if (same_organisation(domain, from_domain)) return {};
   return whole;
+}
+
+// Controls that reorder what follows them (embeddings, overrides, isolates): a name with
+// them can show an address it does not contain.
+bool turns_direction(std::string_view name) {
+  for (size_t i = 0; i < name.size();) {
+    char32_t c = utf8_next(name, i);
+    if ((c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069)) return true;
+  }
+  return false;
+}
+
+// An address in the quoted local part of the From address ("\"a@bank.sk\"@zly.ru").
+std::string address_in_local_part(std::string_view address) {
+  size_t at = address.rfind('@');
+  if (at == std::string_view::npos) return {};
+  std::string local;
+  for (char c : address.substr(0, at))
+    if (c != '"' && c != '\\') local += c;
+  std::string whole;
+  if (!RE2::PartialMatch(lower_full(local), address_pattern(), &whole)) return {};
+  return whole;
+}
+
+// The From domain as written (raw UTF-8 or xn-- labels), lower case.
+std::string written_domain(std::string_view address) {
+  size_t at = address.rfind('@');
+  if (at == std::string_view::npos) return {};
+  std::string d = lower_full(trim_white(address.substr(at + 1)));
+  while (!d.empty() && (d.back() == '>' || d.back() == '.')) d.pop_back();
+  return d;
 }
 
 std::string unverified_reason(std::string_view dmarc, const std::string& from_domain) {
@@ -224,6 +263,13 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
   if (!v.meno_ina_adresa.empty())
     v.varovania.push_back("Meno odosielateľa ukazuje adresu " + v.meno_ina_adresa +
                           ", ale správa prišla z inej domény.");
+  if (domain_imitates_another(written_domain(from.address)))
+    v.varovania.push_back(
+        "Doména odosielateľa napodobňuje inú: jej písmená sú z viacerých abecied alebo len vyzerajú ako latinka.");
+  if (turns_direction(from.name))
+    v.varovania.push_back("Meno odosielateľa obracia smer textu — nemusí ukazovať to, čo sa zdá.");
+  if (std::string hidden = address_in_local_part(from.address); !hidden.empty())
+    v.varovania.push_back("Adresa odosielateľa v sebe skrýva inú adresu: " + hidden);
   if (!v.overena_domena) v.dovod_neoverenia = unverified_reason(v.dmarc, from_domain);
   return v;
 }

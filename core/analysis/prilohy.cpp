@@ -7,7 +7,9 @@
 
 #include <array>
 #include <cerrno>
+#include <memory>
 
+#include <gio/gio.h>
 #include <unicode/uchar.h>
 
 #include "base/unicode.hpp"
@@ -16,6 +18,8 @@
 namespace tarvion {
 
 namespace {
+
+using GText = std::unique_ptr<gchar, decltype([](gchar* p) { g_free(p); })>;
 
 constexpr size_t kMaxNameChars = 120;
 // Linux file names are limited to 255 bytes; leave room for " (999)".
@@ -124,6 +128,27 @@ std::string visible_attachment_name(std::string_view name) {
   for (char32_t c : decode(name))
     if (!is_invisible(c)) out += c;
   return encode(out);
+}
+
+std::string program_content_type(std::string_view bytes) {
+  // Types that run when the desktop opens them; GIO's own "can be executable" would take in
+  // every text file.
+  static constexpr std::array<const char*, 9> programs = {
+      "application/x-executable",  "application/x-pie-executable", "application/x-sharedlib",
+      "application/x-desktop",     "application/x-shellscript",    "application/x-msdownload",
+      "application/x-ms-dos-executable", "application/x-msi",       "application/x-perl"};
+  if (bytes.empty()) return {};
+  gboolean uncertain = FALSE;
+  GText type(g_content_type_guess(nullptr, reinterpret_cast<const guchar*>(bytes.data()), bytes.size(), &uncertain));
+  if (!type) return {};
+  for (const char* p : programs)
+    if (g_content_type_is_a(type.get(), p)) {
+      GText mime(g_content_type_get_mime_type(type.get()));
+      return mime ? std::string(mime.get()) : std::string(type.get());
+    }
+  if (g_content_type_is_mime_type(type.get(), "text/x-python") || g_content_type_is_mime_type(type.get(), "text/x-python3"))
+    return std::string(type.get());
+  return {};
 }
 
 Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,

@@ -21,6 +21,10 @@ std::string sanitize_attachment_name(std::string_view name);
 // format characters, bidi controls among them): what the reader shows and judges.
 std::string visible_attachment_name(std::string_view name);
 
+// The content type GIO sniffs from the bytes of a file when it is a program (an executable,
+// a desktop launcher, a script); empty otherwise. The name has no say: it may hide one.
+std::string program_content_type(std::string_view bytes);
+
 // folder/name when free, else folder/"stem (n).ext" for the first free n of 2..999;
 // fails when all of them exist.
 Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,

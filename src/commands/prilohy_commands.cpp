@@ -1,8 +1,12 @@
-// The attachment commands: save_attachment, nahlad_prilohy, forward_attachments and
+// The attachment commands: save_attachment, nahlad_prilohy, druh_prilohy, forward_attachments and
 // doplnit_nazvy_priloh read their arguments, hand the core the Downloads folder and its
 // rule, and write the answer.
 #include "commands/prilohy_commands.hpp"
 
+#include <algorithm>
+#include <fstream>
+
+#include "analysis/prilohy.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
@@ -26,6 +30,9 @@ InsideFolder downloads_rule() {
 }
 
 namespace {
+
+// Enough for every signature the content sniffing reads.
+constexpr size_t kSniffBytes = 64 * 1024;
 
 Json out_attachments_json(const std::vector<OutAttachment>& list) {
   // The members of serialize_out_attachment, built in place: a 25 MiB answer is not
@@ -84,6 +91,20 @@ void register_attachment_commands(CommandTable& t) {
     auto answer = nahlad_prilohy(*downloads, downloads_rule(), *cesta);
     if (!answer) return failed(answer.error());
     return Json(*answer);
+  });
+  // What a saved file is by its bytes, for the question asked before it opens.
+  t.add("druh_prilohy", Run::Async, [](Invocation& inv) -> Answer {
+    auto cesta = inv.args.required<std::string>("cesta");
+    if (!cesta) return std::unexpected(cesta.error());
+    auto downloads = downloads_folder();
+    if (!downloads) return failed(downloads.error());
+    if (auto inside = nahlad_prilohy(*downloads, downloads_rule(), *cesta); !inside) return failed(inside.error());
+    std::ifstream in(fs::path(*cesta), std::ios::binary);
+    std::string head(kSniffBytes, '\0');
+    in.read(head.data(), static_cast<std::streamsize>(head.size()));
+    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
+    const std::string type = program_content_type(head);
+    return Json{{"program", !type.empty()}, {"typ", type}};
   });
   t.add("forward_attachments", Run::Async, [](Invocation& inv) -> Answer {
     auto a = attachment_args(inv, "count");

@@ -360,6 +360,7 @@ TEST_F(MailboxCommands, GetMessageSpamAnswerIsNullOnlyWithoutPointsAndReasons) {
     fake.detail.subject = c.subject;
     fake.detail.from = "Jana <jana@example.test>";
     fake.detail.text = "Dobrý deň.";
+    fake.detail.overenie.overena_domena = true;  // a known sender's credit needs a vouched domain
     auto d = open_message(store, fake, a.id, "INBOX", 7);
     ASSERT_TRUE(d) << c.what;
     EXPECT_EQ(nlohmann::ordered_json(*d)["spam"].dump(), c.spam) << c.what;
@@ -378,6 +379,7 @@ TEST_F(MailboxCommands, GetMessageJudgesTheCachedSenderNotTheFromText) {
   known.from_email = "Znamy@Example.test";
   ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{cached, known}));
   fake.detail.subject = "Podklady!!!";
+  fake.detail.overenie.overena_domena = true;  // a known sender's credit needs a vouched domain
   const std::string known_reason = "Známy odosielateľ (písali ste mu alebo je v kontaktoch) −4";
   struct Case {
     const char* what;

@@ -188,7 +188,7 @@ TEST_F(AttachmentCommands, PreviewAcceptsOnlyWhatExistsInDownloads) {
 TEST(AttachmentCommandTable, NamesTheFrontEndCalls) {
   CommandTable t;
   register_all_commands(t);
-  for (const char* name : {"save_attachment", "nahlad_prilohy", "forward_attachments", "doplnit_nazvy_priloh"}) {
+  for (const char* name : {"save_attachment", "nahlad_prilohy", "druh_prilohy", "forward_attachments", "doplnit_nazvy_priloh"}) {
     const Command* c = t.find(name);
     ASSERT_NE(c, nullptr) << name;
     EXPECT_EQ(c->run, std::string_view(name) == "nahlad_prilohy" ? Run::Sync : Run::Async) << name;

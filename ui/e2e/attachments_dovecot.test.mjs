@@ -1,7 +1,8 @@
 // The reader's attachment actions through the real program against Dovecot: "download all"
 // saves every attachment into a sub-folder of the Downloads folder (named by a private XDG
-// configuration) with the bytes of the message, and forwarding puts the attachments into
-// the composer. Needs the program in browser mode (TARVION_BIN).
+// configuration) with the bytes of the message, forwarding puts the attachments into the
+// composer, and a program in disguise asks before it opens. Needs the program in browser
+// mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from 'node:fs'
@@ -42,11 +43,42 @@ const MESSAGE = [
   '',
 ].join('\n')
 
+// Programs in disguise: a desktop launcher with no extension, and one whose name ends in an
+// invisible character after ".desktop".
+const LAUNCHER = Buffer.from('[Desktop Entry]\nType=Application\nName=Faktura\nExec=sh -c "echo ahoj"\n', 'utf8')
+const DISGUISED = [
+  'From: Eva Nová <eva@example.org>',
+  'To: tester@localhost',
+  'Subject: Faktúra v prílohe',
+  'Date: Tue, 15 Dec 2026 09:00:00 +0000',
+  'Message-ID: <spustace-1@example.org>',
+  'MIME-Version: 1.0',
+  'Content-Type: multipart/mixed; boundary="b2"',
+  '',
+  '--b2',
+  'Content-Type: text/plain; charset=utf-8',
+  '',
+  'Faktúra je v prílohe.',
+  '--b2',
+  'Content-Type: application/octet-stream',
+  'Content-Disposition: attachment; filename="faktura"',
+  'Content-Transfer-Encoding: base64',
+  '',
+  wrap(LAUNCHER) + '--b2',
+  'Content-Type: application/octet-stream',
+  "Content-Disposition: attachment; filename*=UTF-8''spustac.desktop%E2%80%8B",
+  'Content-Transfer-Encoding: base64',
+  '',
+  wrap(LAUNCHER) + '--b2--',
+  '',
+].join('\n')
+
 describe('attachments through Dovecot', { skip }, () => {
   let dovecot, keyring, s, page, home
   before(async () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-seed-'))
     writeFileSync(join(seed, '01-podklady'), MESSAGE)
+    writeFileSync(join(seed, '02-spustace'), DISGUISED)
     dovecot = await start_peer('dovecot', [seed])
     keyring = await start_peer('gnome-keyring')
     home = mkdtempSync(join(tmpdir(), 'tarvion-e2e-home-'))
@@ -82,5 +114,25 @@ describe('attachments through Dovecot', { skip }, () => {
     await dialog.waitFor()
     await dialog.locator('.attachment').filter({ hasText: 'obr.png' }).waitFor()
     assert.equal(await dialog.locator('.attachment').count(), 1)
+  })
+
+  it('a program asks before it opens, by its bytes or by its name without invisible characters', async () => {
+    const composer = page.getByRole('dialog', { name: 'Preposlanie' })
+    if (await composer.count()) {
+      // Discarding a forward with attachments asks once more.
+      await page.keyboard.press('Escape')
+      await page.getByRole('button', { name: 'Naozaj zahodiť?' }).click()
+      await composer.waitFor({ state: 'detached' })
+    }
+    await page.locator('.row').filter({ hasText: 'Faktúra v prílohe' }).first().click()
+    await page.locator('.reader-subject').filter({ hasText: 'Faktúra v prílohe' }).waitFor()
+    const ask = page.getByRole('alertdialog')
+    for (const [name, says] of [['faktura', 'podľa obsahu program (application/x-desktop)'], ['spustac.desktop', 'je program alebo skript']]) {
+      await page.locator(`button.attachment[title="Otvoriť ${name}"]`).click()
+      await ask.getByText('Príloha môže byť nebezpečná').waitFor()
+      await ask.getByText(says, { exact: false }).waitFor()
+      await ask.getByRole('button', { name: 'Len ukázať v priečinku' }).click()
+      await ask.waitFor({ state: 'detached' })
+    }
   })
 })

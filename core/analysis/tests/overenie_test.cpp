@@ -222,6 +222,41 @@ TEST(VerifySender, OnlyTheVerifiedFromDomainIsTrusted) {
   EXPECT_FALSE(verify({{"authentication-results", "mx; dmarc=pass header.from=banka.sk"}}, {"", ""}).overena_domena);
 }
 
+// Look-alikes by ICU's spoof checker: a From domain in another script or mixed scripts (raw
+// or in its xn-- form), an address in the display name written with look-alike letters, a
+// name that turns the text's direction, a quoted local part that holds an address.
+TEST(VerifySender, LookAlikes) {
+  const std::string domain = "Doména odosielateľa napodobňuje inú: jej písmená sú z viacerých abecied alebo len vyzerajú ako latinka.";
+  const std::string bidi = "Meno odosielateľa obracia smer textu — nemusí ukazovať to, čo sa zdá.";
+  struct Case {
+    FromAddress from;
+    std::string name_address;
+    std::vector<std::string> warnings;
+  } cases[] = {
+      {{"PayPal", "service@\u0440\u0430\u0443\u0440\u0430l.com"}, "", {domain}},
+      {{"Apple", "id@xn--80ak6aa92e.com"}, "", {domain}},
+      {{"Apple", "id@\u0430\u0440\u0440\u04CF\u0435.com"}, "", {domain}},
+      {{"Banka", "info@banka.sk"}, "", {}},
+      {{"Mesto", "info@\u017Eilina.sk"}, "", {}},
+      {{"Obchod", "info@xn--rksmrgs-5wao1o.se"}, "", {}},
+      {{"Pr\u00EDklad", "info@\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444"}, "", {}},
+      {{"servic\u0435@paypal.com", "x@scam.sk"}, "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"\u0455\u0435rv\u0456\u0441\u0435@b\u0430nk\u0430.sk", "x@scam.sk"}, "service@banka.sk",
+       {"Meno odosielateľa ukazuje adresu service@banka.sk, ale správa prišla z inej domény."}},
+      {{"\u0410\u043D\u043D\u0430", "anna@firma.sk"}, "", {}},
+      {{"\u202Emoc.lapyap@ecivres", "x@scam.sk"}, "", {bidi}},
+      {{"J\u00E1n \u2067Nov\u00E1k\u2069", "jan@firma.sk"}, "", {bidi}},
+      {{"Podpora", "\"service@paypal.com\"@scam.sk"}, "",
+       {"Adresa odosielateľa v sebe skrýva inú adresu: service@paypal.com"}},
+  };
+  for (const auto& c : cases) {
+    auto v = verify({}, c.from);
+    EXPECT_EQ(v.meno_ina_adresa, c.name_address) << c.from.name << " " << c.from.address;
+    EXPECT_EQ(v.varovania, c.warnings) << c.from.name << " " << c.from.address;
+  }
+}
+
 TEST(VerifySender, AllFourWarningsInOrder) {
   auto v = verify({{"authentication-results", "mx; dmarc=fail; dkim=fail"},
                    {"reply-to", "b@inde.sk"}},

@@ -31,6 +31,19 @@ it.each([
   ['/home/jana/Stiahnuté.exe/zmluva.pdf', null],
 ])('saved %s → %s', (path, cls) => expect(saved_file_danger(path)).toBe(cls))
 
+// The bytes decide too: a program under a harmless name, or with none, still asks.
+it.each([
+  ['/home/jana/Stiahnuté/faktura', { program: true, typ: 'application/x-desktop' }, true],
+  ['/home/jana/Stiahnuté/faktura.pdf', { program: true, typ: 'application/x-executable' }, true],
+  ['/home/jana/Stiahnuté/faktura.pdf', { program: false, typ: '' }, false],
+  ['/home/jana/Stiahnuté/faktura.pdf', null, false],
+  ['/home/jana/Stiahnuté/spustac.desktop', { program: false, typ: '' }, true],
+])('%s with content %j asks: %s', (path, content, asks) => {
+  const q = danger_question(path, content)
+  expect(q !== null).toBe(asks)
+  if (content?.program && !saved_file_danger(path)) expect(q?.text).toContain(`podľa obsahu program (${content.typ})`)
+})
+
 it('asks before a calendar or contact file goes to another program', () => {
   expect(danger_question('/home/jana/Stiahnuté/pozvanka.ics')?.text).toContain('„pozvanka.ics“ je pozvánka do kalendára alebo vizitka.')
 })

@@ -3,7 +3,7 @@
 // its folder.
 
 import { ask_confirmation, type ConfirmRequest } from './confirm'
-import { error_text } from './invoke'
+import { error_text, invoke_command } from './invoke'
 import { open_path, reveal_in_folder } from './opener'
 
 export type DangerClass = 'spustitelny' | 'web' | 'makra' | 'import' | null
@@ -58,13 +58,30 @@ export function saved_file_danger(path: string): DangerClass {
   return danger_class(saved_name(path))
 }
 
-/** The question asked before the saved file is opened; null where the file is harmless. */
-export function danger_question(path: string): ConfirmRequest | null {
-  const cls = saved_file_danger(path)
+/** What the back end sniffed from the saved file's bytes (null: not known). */
+export interface FileContent {
+  program: boolean
+  typ: string
+}
+
+/** What the saved file is by its bytes; null when the back end cannot tell. */
+export async function saved_file_content(path: string): Promise<FileContent | null> {
+  try {
+    return await invoke_command<FileContent>('druh_prilohy', { cesta: path })
+  } catch {
+    return null
+  }
+}
+
+/** The question asked before the saved file is opened; null where the file is harmless by name and content. */
+export function danger_question(path: string, content: FileContent | null = null): ConfirmRequest | null {
+  const by_name = saved_file_danger(path)
+  const cls = by_name ?? (content?.program ? 'spustitelny' : null)
   if (!cls) return null
+  const what = by_name ? CLASS_TEXT[cls] : 'je podľa obsahu program (' + content!.typ + '), hoci názov to neukazuje. Otvorením by sa spustil a mohol by v počítači urobiť čokoľvek.'
   return {
     nadpis: 'Príloha môže byť nebezpečná',
-    text: 'Súbor „' + saved_name(path) + '“ ' + CLASS_TEXT[cls] + ' Otvor ho, len ak si ho od odosielateľa čakal a dôveruješ mu.',
+    text: 'Súbor „' + saved_name(path) + '“ ' + what + ' Otvor ho, len ak si ho od odosielateľa čakal a dôveruješ mu.',
     riadky: [{ popis: 'Uložené', hodnota: path }],
     ano: 'Otvoriť aj tak',
     nie: 'Len ukázať v priečinku',
@@ -73,7 +90,7 @@ export function danger_question(path: string): ConfirmRequest | null {
 }
 
 export async function open_attachment_safely(path: string, report: (text: string) => void): Promise<void> {
-  const question = danger_question(path)
+  const question = danger_question(path, await saved_file_content(path))
   if (question) {
     const ok = await ask_confirmation(question)
     if (!ok) {

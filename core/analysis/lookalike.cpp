@@ -1,0 +1,118 @@
+#include "analysis/lookalike.hpp"
+
+#include <unicode/uidna.h>
+#include <unicode/uspoof.h>
+
+#include <memory>
+#include <vector>
+
+#include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
+
+namespace tarvion {
+
+namespace {
+
+struct SpoofCloser {
+  void operator()(USpoofChecker* sc) const { uspoof_close(sc); }
+};
+using SpoofChecker = std::unique_ptr<USpoofChecker, SpoofCloser>;
+
+struct IdnaCloser {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+SpoofChecker open_checker(int32_t checks) {
+  UErrorCode status = U_ZERO_ERROR;
+  SpoofChecker sc(uspoof_open(&status));
+  if (U_FAILURE(status)) return nullptr;
+  uspoof_setChecks(sc.get(), checks, &status);
+  uspoof_setRestrictionLevel(sc.get(), USPOOF_MODERATELY_RESTRICTIVE);
+  return U_SUCCESS(status) ? std::move(sc) : nullptr;
+}
+
+bool is_ascii(std::string_view s) {
+  for (unsigned char c : s)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+// xn-- labels decoded (UTS #46, non-transitional); the name as given when it cannot be.
+std::string unicode_domain(std::string_view domain) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UIDNA, IdnaCloser> idna(uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_UNICODE, &status));
+  if (U_FAILURE(status)) return std::string(domain);
+  std::vector<char> out(domain.size() * 4 + 16);
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  int32_t n = uidna_nameToUnicodeUTF8(idna.get(), domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                      static_cast<int32_t>(out.size()), &info, &status);
+  if (U_FAILURE(status) || n < 0) return std::string(domain);
+  return std::string(out.data(), static_cast<size_t>(n));
+}
+
+std::vector<std::string_view> labels_of(std::string_view name) {
+  std::vector<std::string_view> out;
+  for (size_t start = 0;;) {
+    size_t dot = name.find('.', start);
+    out.push_back(name.substr(start, dot == std::string_view::npos ? std::string_view::npos : dot - start));
+    if (dot == std::string_view::npos) return out;
+    start = dot + 1;
+  }
+}
+
+std::string skeleton_with(USpoofChecker* sc, std::string_view text) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::vector<char> out(text.size() * 4 + 16);
+  int32_t n = uspoof_getSkeletonUTF8(sc, 0, text.data(), static_cast<int32_t>(text.size()), out.data(),
+                                     static_cast<int32_t>(out.size()), &status);
+  if (status == U_BUFFER_OVERFLOW_ERROR && n > 0) {
+    status = U_ZERO_ERROR;
+    out.resize(static_cast<size_t>(n));
+    n = uspoof_getSkeletonUTF8(sc, 0, text.data(), static_cast<int32_t>(text.size()), out.data(),
+                               static_cast<int32_t>(out.size()), &status);
+  }
+  if (U_FAILURE(status) || n < 0) return std::string(text);
+  return std::string(out.data(), static_cast<size_t>(n));
+}
+
+}  // namespace
+
+std::string lookalike_skeleton(std::string_view text) {
+  SpoofChecker sc = open_checker(USPOOF_CONFUSABLE);
+  return sc ? skeleton_with(sc.get(), text) : std::string(text);
+}
+
+std::string with_ascii_lookalikes(std::string_view text) {
+  if (is_ascii(text)) return std::string(text);
+  SpoofChecker sc = open_checker(USPOOF_CONFUSABLE);
+  if (!sc) return std::string(text);
+  std::string out;
+  for (size_t i = 0; i < text.size();) {
+    std::string one;
+    utf8_append(one, utf8_next(text, i));
+    if (!is_ascii(one))
+      if (std::string sk = skeleton_with(sc.get(), one); !sk.empty() && is_ascii(sk)) one = std::move(sk);
+    out += one;
+  }
+  return out;
+}
+
+bool domain_imitates_another(std::string_view domain) {
+  if (domain.empty()) return false;
+  const std::string name = unicode_domain(domain);
+  if (is_ascii(name)) return false;
+  SpoofChecker sc = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);
+  if (!sc) return false;
+  const auto labels = labels_of(name);
+  const bool ascii_top = is_ascii(labels.back());
+  for (auto label : labels) {
+    if (label.empty() || is_ascii(label)) continue;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t found = uspoof_checkUTF8(sc.get(), label.data(), static_cast<int32_t>(label.size()), nullptr, &status);
+    if (U_SUCCESS(status) && found != 0) return true;
+    if (ascii_top && is_ascii(lookalike_skeleton(lower_full(label)))) return true;
+  }
+  return false;
+}
+
+}  // namespace tarvion
