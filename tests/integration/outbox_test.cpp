@@ -234,13 +234,13 @@ TEST_F(OutboxAgainstSmtp, ACopyWhoseAnswerWasLostIsFoundInTheFolder) {
 TEST_F(OutboxAgainstSmtp, APlannedMessageIsReadForEditingAndStaysPlanned) {
   int64_t id = queue("2030-01-01T00:00:00Z");
   auto read = call("outbox_message", Json{{"id", id}});
-  ASSERT_TRUE(read) << read.error();
+  ASSERT_TRUE(read) << read.error().text;
   EXPECT_EQ((*read)["subject"], "Pozdrav");
   EXPECT_EQ((*read)["to"], Json::array({"jan@example.sk"}));
   ASSERT_TRUE(*outbox_find(store, id));
   EXPECT_EQ(row(id).send_at, "2030-01-01T00:00:00+00:00");
   EXPECT_EQ(row(id).status, "caka");
-  EXPECT_EQ(call("outbox_message", Json{{"id", 99}}).error(), "správa vo fronte nie je");
+  EXPECT_EQ(call("outbox_message", Json{{"id", 99}}).error().text, "správa vo fronte nie je");
 }
 
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
