@@ -207,7 +207,10 @@ TEST_F(SpamRulesDovecot, AFirstSyncOfRecentUnreadMailScoresItOverTheSyncsOwnLogi
   write_seed(seed_dir(), "Sent/01.eml", "To: Ana <ana@odoslane.sk>\nSubject: s\n\nx\n");
   std::string failing = "Authentication-Results: mx.example.test; spf=fail smtp.mailfrom=a; dmarc=fail header.from=a\n";
   write_seed(seed_dir(), "01.eml", mail("podvod@banka-overenie.sk", "Overte si účet", failing));
-  write_seed(seed_dir(), "02.eml", mail("ana@odoslane.sk", "Od Any", failing));
+  // Ana is known (the Sent folder writes to her) and her domain vouched for this one.
+  write_seed(seed_dir(), "02.eml",
+             mail("ana@odoslane.sk", "Od Any",
+                  "Authentication-Results: mx.example.test; spf=fail smtp.mailfrom=a; dkim=pass header.d=odoslane.sk\n"));
   for (int i = 3; i <= 20; ++i) {
     std::string html = i % 4 ? "" : "Content-Type: text/html; charset=utf-8\n";
     write_seed(seed_dir(), (i < 10 ? "0" : "") + std::to_string(i) + ".eml",
