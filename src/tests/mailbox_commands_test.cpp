@@ -298,7 +298,9 @@ TEST_F(MailboxCommands, ThreadBodiesAreReadWithoutMarkingThemRead) {
   EXPECT_EQ(peeked->html->find("script"), std::string::npos);
   EXPECT_EQ(peeked->text, "zo servera");
   ASSERT_TRUE(*body_get(store, a.id, "INBOX", 8));
-  for (const auto& row : *folder_messages(store, a.id, "INBOX", 10)) EXPECT_FALSE(row.seen) << row.uid;
+  auto rows = folder_messages(store, a.id, "INBOX", 10);
+  ASSERT_TRUE(rows);
+  for (const auto& row : *rows) EXPECT_FALSE(row.seen) << row.uid;
 }
 
 // A cache that cannot be written (a full disk) does not keep the message from being read:
