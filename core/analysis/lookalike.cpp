@@ -60,7 +60,13 @@ std::vector<std::string_view> labels_of(std::string_view name) {
   }
 }
 
-std::string skeleton_with(USpoofChecker* sc, std::string_view text) {
+// One confusables checker for the process: a skeleton does not change it, so threads share it.
+const USpoofChecker* confusables() {
+  static const SpoofChecker checker = open_checker(USPOOF_CONFUSABLE);
+  return checker.get();
+}
+
+std::string skeleton_with(const USpoofChecker* sc, std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::vector<char> out(text.size() * 4 + 16);
   int32_t n = uspoof_getSkeletonUTF8(sc, 0, text.data(), static_cast<int32_t>(text.size()), out.data(),
@@ -78,20 +84,20 @@ std::string skeleton_with(USpoofChecker* sc, std::string_view text) {
 }  // namespace
 
 std::string lookalike_skeleton(std::string_view text) {
-  SpoofChecker sc = open_checker(USPOOF_CONFUSABLE);
-  return sc ? skeleton_with(sc.get(), text) : std::string(text);
+  const USpoofChecker* sc = confusables();
+  return sc ? skeleton_with(sc, text) : std::string(text);
 }
 
 std::string with_ascii_lookalikes(std::string_view text) {
   if (is_ascii(text)) return std::string(text);
-  SpoofChecker sc = open_checker(USPOOF_CONFUSABLE);
+  const USpoofChecker* sc = confusables();
   if (!sc) return std::string(text);
   std::string out;
   for (size_t i = 0; i < text.size();) {
     std::string one;
     utf8_append(one, utf8_next(text, i));
     if (!is_ascii(one))
-      if (std::string sk = skeleton_with(sc.get(), one); !sk.empty() && is_ascii(sk)) one = std::move(sk);
+      if (std::string sk = skeleton_with(sc, one); !sk.empty() && is_ascii(sk)) one = std::move(sk);
     out += one;
   }
   return out;

@@ -1,13 +1,12 @@
 #include "guard/scan_fold.hpp"
 
-#include <memory>
 #include <unordered_map>
 
 #include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
 #include <unicode/unistr.h>
-#include <unicode/uspoof.h>
 
+#include "analysis/lookalike.hpp"
 #include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -15,24 +14,6 @@
 
 namespace tarvion {
 namespace {
-
-struct SpoofCloser {
-  void operator()(USpoofChecker* c) const { uspoof_close(c); }
-};
-
-// One checker for the process: computing skeletons does not change it, so threads share it.
-const USpoofChecker* spoof_checker() {
-  static const std::unique_ptr<USpoofChecker, SpoofCloser> checker = [] {
-    UErrorCode status = U_ZERO_ERROR;
-    USpoofChecker* c = uspoof_open(&status);
-    if (U_FAILURE(status)) {
-      if (c) uspoof_close(c);
-      c = nullptr;
-    }
-    return std::unique_ptr<USpoofChecker, SpoofCloser>(c);
-  }();
-  return checker.get();
-}
 
 bool is_ascii_text(std::string_view s) {
   for (char c : s)
@@ -60,15 +41,9 @@ std::string plain_form(char32_t c) {
   } else {
     utf8_append(out, c);
   }
-  if (is_ascii_text(out) || !spoof_checker()) return out;
-  char skeleton[64];
-  status = U_ZERO_ERROR;
-  int32_t n = uspoof_getSkeletonUTF8(spoof_checker(), 0, out.data(), static_cast<int32_t>(out.size()), skeleton,
-                                     sizeof skeleton, &status);
-  if (U_SUCCESS(status) && n > 0 && n < static_cast<int32_t>(sizeof skeleton)) {
-    std::string_view s(skeleton, static_cast<size_t>(n));
-    if (is_ascii_text(s)) return lower_full(s);
-  }
+  if (is_ascii_text(out)) return out;
+  std::string skeleton = lookalike_skeleton(out);
+  if (!skeleton.empty() && is_ascii_text(skeleton)) return lower_full(skeleton);
   return out;
 }
 
