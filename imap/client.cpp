@@ -428,6 +428,30 @@ ImapResult<void> session_fetch_each(ImapSession& s, std::string_view sequence_se
   return fetch_each_command(s, "FETCH", sequence_set, items, each);
 }
 
+ImapResult<void> imap_uid_fetch_changed_each(ImapSession& s, std::string_view uid_set, std::string_view items,
+                                             std::uint64_t changed_since, const FetchSink& each) {
+  const std::string changed = std::string(items) + " (CHANGEDSINCE " + std::to_string(changed_since) + " VANISHED)";
+  return fetch_each_command(s, "UID FETCH", uid_set, changed, each);
+}
+
+ImapResult<std::vector<std::string>> session_enable(ImapSession& s, std::string_view names) {
+  auto reply = imap_command(s, "ENABLE " + std::string(names));
+  if (!reply) return std::unexpected(reply.error());
+  std::vector<std::string> enabled;
+  StringArena arena;
+  for (std::string_view rest = *reply; !rest.empty();) {
+    ParseOutcome r = parse_response(rest, arena);
+    if (r.state != ParseState::Complete) return std::unexpected(lib_error(ImapErrorKind::ParseInvalid, std::string(rest)));
+    if (auto* c = std::get_if<Capability>(&r.response); c && c->enabled) {
+      enabled.insert(enabled.end(), c->names.begin(), c->names.end());
+    } else {
+      forward_unsolicited(r.response, s.unsolicited());
+    }
+    rest.remove_prefix(r.consumed);
+  }
+  return enabled;
+}
+
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query) {
   auto reply = imap_command(s, "UID SEARCH " + std::string(query));
   if (!reply) return std::unexpected(reply.error());

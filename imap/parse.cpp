@@ -7,6 +7,7 @@
 // Failed.
 #include <cstring>
 #include <string>
+#include <utility>
 
 #include "tarvion/imap/response.hpp"
 
@@ -335,7 +336,8 @@ class Parser {
         {"READ-WRITE", CodeKind::ReadWrite}, {"TRYCREATE", CodeKind::TryCreate},
         {"UIDNEXT", CodeKind::UidNext},     {"UIDVALIDITY", CodeKind::UidValidity},
         {"UNSEEN", CodeKind::Unseen},       {"APPENDUID", CodeKind::AppendUid},
-        {"COPYUID", CodeKind::CopyUid},
+        {"COPYUID", CodeKind::CopyUid},     {"HIGHESTMODSEQ", CodeKind::HighestModSeq},
+        {"NOMODSEQ", CodeKind::NoModSeq},
     };
     for (const auto& row : table)
       if (ci_eq(name, row.name)) return row.kind;
@@ -345,8 +347,10 @@ class Parser {
   bool code_arguments(ResponseCode& code) {
     switch (code.kind) {
       case CodeKind::Alert: case CodeKind::Parse: case CodeKind::ReadOnly: case CodeKind::ReadWrite:
-      case CodeKind::TryCreate: case CodeKind::Other:
+      case CodeKind::TryCreate: case CodeKind::NoModSeq: case CodeKind::Other:
         return lit(']');
+      case CodeKind::HighestModSeq:
+        return sp() && number64(code.modseq) && lit(']');
       case CodeKind::UidNext: case CodeKind::UidValidity: case CodeKind::Unseen:
         return sp() && number32(code.number) && lit(']');
       case CodeKind::PermanentFlags:
@@ -517,6 +521,18 @@ class Parser {
       out = std::move(l);
       return true;
     }
+    if (ci_eq(word, "VANISHED")) {
+      Vanished v;
+      if (!sp()) return false;
+      if (lit('(')) {
+        std::string_view tag;
+        if (!atom(tag) || !ci_eq(tag, "EARLIER") || !lit(')') || !sp()) return false;
+        v.earlier = true;
+      }
+      if (more_ || !uid_ranges(v.uids)) return false;
+      out = std::move(v);
+      return true;
+    }
     if (ci_eq(word, "SEARCH")) {
       Search s;
       bool ok = spaced_to_eol([&] {
@@ -551,8 +567,9 @@ class Parser {
       out = std::move(m);
       return true;
     }
-    if (ci_eq(word, "CAPABILITY")) {
+    if (ci_eq(word, "CAPABILITY") || ci_eq(word, "ENABLED")) {
       Capability cap;
+      cap.enabled = ci_eq(word, "ENABLED");
       bool ok = spaced_to_eol([&] {
         std::string_view name;
         if (!atom(name)) return false;
@@ -591,6 +608,20 @@ class Parser {
     }
     out = std::move(o);
     return true;
+  }
+
+  // A UID set of numbers and ranges ("3,5:9"), no "*": the server names every UID.
+  bool uid_ranges(std::vector<UidRange>& out) {
+    do {
+      UidRange r;
+      if (!number32(r.first) || r.first == 0) return false;
+      r.last = r.first;
+      if (lit(':') && (!number32(r.last) || r.last == 0)) return false;
+      if (more_) return false;
+      if (r.last < r.first) std::swap(r.first, r.last);
+      out.push_back(r);
+    } while (lit(','));
+    return !more_;
   }
 
   static StatusItem status_item(std::string_view name) {

@@ -41,6 +41,7 @@ FetchRecord to_record(Fetch& f) {
       }
       case ItemKind::Uid: rec.uid = static_cast<std::uint32_t>(item.number); break;
       case ItemKind::Rfc822Size: rec.size = static_cast<std::uint32_t>(item.number); break;
+      case ItemKind::ModSeq: rec.modseq = item.number; break;
       default: break;
     }
   }
@@ -138,10 +139,22 @@ bool forward_unsolicited(const Response& response, UnsolicitedQueue& queue) {
     queue.push_back({K::Exists, {}, {}, e->count});
   } else if (auto* x = std::get_if<Expunge>(&response)) {
     queue.push_back({K::Expunge, {}, {}, x->message});
+  } else if (auto* v = std::get_if<Vanished>(&response)) {
+    queue.push_back({K::Vanished, {}, {}, 0, v->uids, v->earlier});
   } else {
     return false;
   }
   return true;
+}
+
+std::vector<UidRange> take_vanished(UnsolicitedQueue& queue) {
+  std::vector<UidRange> out;
+  std::erase_if(queue, [&](const UnsolicitedResponse& u) {
+    if (u.kind != UnsolicitedResponse::Kind::Vanished) return false;
+    out.insert(out.end(), u.uids.begin(), u.uids.end());
+    return true;
+  });
+  return out;
 }
 
 ImapResult<void> take_fetch_responses(std::string_view bytes, StringArena& arena, UnsolicitedQueue& queue,
@@ -218,6 +231,8 @@ ImapResult<MailboxState> parse_select_state(std::string_view reply, UnsolicitedQ
         case CodeKind::UidValidity: st.uid_validity = c.number; break;
         case CodeKind::UidNext: st.uid_next = c.number; break;
         case CodeKind::Unseen: st.unseen = c.number; break;
+        case CodeKind::HighestModSeq: st.highest_modseq = c.modseq; break;
+        case CodeKind::NoModSeq: st.highest_modseq.reset(); break;
         case CodeKind::PermanentFlags: {
           auto mapped = map_flag_names(c.atoms);
           st.permanent_flags.insert(st.permanent_flags.end(), mapped.begin(), mapped.end());
@@ -244,8 +259,8 @@ ImapResult<MailboxState> parse_select_state(std::string_view reply, UnsolicitedQ
       queue.push_back({K::Status, std::string(s->mailbox), s->attributes, 0});
       return std::nullopt;
     }
-    if (auto* x = std::get_if<Expunge>(&r)) {
-      queue.push_back({K::Expunge, {}, {}, x->message});
+    if (std::holds_alternative<Expunge>(r) || std::holds_alternative<Vanished>(r)) {
+      forward_unsolicited(r, queue);
       return std::nullopt;
     }
     if (std::holds_alternative<ListItem>(r) || std::holds_alternative<Metadata>(r) || is_unknown_data(r))

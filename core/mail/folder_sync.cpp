@@ -9,6 +9,7 @@
 #include "mail/session_mail_server.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
+#include "store/folder_state.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
 
@@ -30,6 +31,15 @@ std::vector<uint32_t> uids_of(const FolderWindow& window) {
   return uids;
 }
 
+// The rows at or above the coverage the server did not list, and those it said vanished
+// below it; then the mod-sequence the folder now stands at, for the next sync.
+Status drop_unlisted_and_vanished(const Store& store, std::string_view account_id, std::string_view folder,
+                                  const FolderWindow& window, std::span<const uint32_t> uids) {
+  if (auto st = drop_unlisted(store, account_id, folder, uids, *window.covered_from); !st) return st;
+  if (auto st = delete_uids(store, account_id, folder, window.vanished); !st) return st;
+  return keep_highest_modseq(store, account_id, folder, window.highest_modseq.value_or(0));
+}
+
 // Writes one fetched window and drops what the server no longer lists: every cached row in
 // the UID range the server was asked about and did not list. A server side that cannot
 // say which range it covered leaves the older rule: without a date window the list counts
@@ -41,18 +51,19 @@ Status store_window(const Store& store, std::string_view account_id, std::string
   if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
   if (auto st = update_flags(store, account_id, folder, window.known); !st) return st;
   const auto uids = uids_of(window);
-  if (window.covered_from) return drop_unlisted(store, account_id, folder, uids, *window.covered_from);
+  if (window.covered_from) return drop_unlisted_and_vanished(store, account_id, folder, window, uids);
   if (days != 0 && uids.empty()) return {};
   return reconcile_folder(store, account_id, folder, uids, days == 0 && uids.size() < page);
 }
 
 // What the cache holds of the folder: the server then sends only the flags of these.
 Result<CachedFolder> cached_folder(const Store& store, std::string_view account_id, std::string_view folder) {
-  auto validity = kept_uid_validity(store, account_id, folder);
-  if (!validity) return fail(validity.error());
+  auto kept = kept_folder_state(store, account_id, folder);
+  if (!kept) return fail(kept.error());
   auto uids = newest_uids(store, account_id, folder, kKnownUidRows);
   if (!uids) return fail(uids.error());
-  return CachedFolder{*validity, std::unordered_set<uint32_t>(uids->begin(), uids->end())};
+  return CachedFolder{kept->uid_validity, std::unordered_set<uint32_t>(uids->begin(), uids->end()),
+                      kept->highest_modseq};
 }
 
 CoreError inbox_sync_busy_error() {

@@ -6,6 +6,7 @@
 
 #include "base/ascii.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/imap_client_messages.hpp"
 #include "analysis/mime_message.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -125,16 +126,36 @@ std::optional<uint32_t> lowest_listed(const FolderWindow& w) {
   return low;
 }
 
+// The cached UIDs below `below` that fall in one of the ranges.
+std::vector<uint32_t> cached_in(const CachedFolder& cached, std::span<const imap::UidRange> ranges, uint32_t below) {
+  std::vector<uint32_t> out;
+  for (uint32_t uid : cached.uids) {
+    if (uid >= below) continue;
+    for (const imap::UidRange& r : ranges)
+      if (uid >= r.first && uid <= r.last) {
+        out.push_back(uid);
+        break;
+      }
+  }
+  std::sort(out.begin(), out.end());
+  return out;
+}
+
 // Cached rows older than the window are asked about too, by their flags alone: what the
 // server no longer lists there is gone, and what another client marked there shows. The
-// coverage then reaches from the lowest cached UID up.
-Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, FolderWindow& window) {
+// coverage then reaches from the lowest cached UID up. With QRESYNC and the mod-sequence
+// the cache was brought up to date at, only what changed since comes back: the changed
+// flags, and VANISHED (EARLIER) for what was expunged; the coverage is the window's.
+Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, FolderWindow& window,
+                          std::optional<uint64_t> since) {
   const auto window_low = lowest_listed(window);
   const uint32_t cached_low = *std::min_element(cached.uids.begin(), cached.uids.end());
   if (window_low && cached_low >= *window_low) {
     window.covered_from = window_low;
     return {};
   }
+  // Only a window that lists something says where "below" ends.
+  if (!window_low) since.reset();
   const std::string range =
       std::to_string(cached_low) + ":" + (window_low ? std::to_string(*window_low - 1) : std::string("*"));
   const imap::FetchSink below = [&](imap::FetchRecord& r) {
@@ -144,6 +165,14 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
     window.known.push_back(
         CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
   };
+  if (since) {
+    imap::take_vanished(s.unsolicited());  // news from before this question is not its answer
+    auto got = imap::imap_uid_fetch_changed_each(s, range, kFlagFetchItems, *since, below);
+    if (!got) return fail(imap_error_to_core(got.error()));
+    window.vanished = cached_in(cached, imap::take_vanished(s.unsolicited()), *window_low);
+    window.covered_from = window_low;
+    return {};
+  }
   auto got = imap::imap_uid_fetch_each(s, range, kFlagFetchItems, below);
   if (!got) return fail(imap_error_to_core(got.error()));
   window.covered_from = cached_low;
@@ -334,12 +363,24 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
   return std::move(window->fresh);
 }
 
+Result<bool> session_enable_qresync(imap::ImapSession& s) {
+  auto caps = session_capabilities(s);
+  if (!caps) return fail(imap_error_to_core(caps.error()));
+  if (std::none_of(caps->begin(), caps->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); }))
+    return false;
+  auto enabled = imap::session_enable(s, "QRESYNC");
+  if (!enabled) return fail(imap_error_to_core(enabled.error()));
+  return std::any_of(enabled->begin(), enabled->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); });
+}
+
 Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_view account_id,
                                             std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
-                                            const CachedFolder& cached, const std::function<void()>& fetched) {
+                                            const CachedFolder& cached, const std::function<void()>& fetched,
+                                            bool qresync) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
   FolderWindow window;
+  if (qresync) window.highest_modseq = box->highest_modseq;
   if (limit == 0) return window;
   if (box->exists == 0) {
     window.covered_from = 1;  // an empty folder: nothing of it is left
@@ -406,9 +447,17 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
     }
   }
   if (trusted) {
-    if (auto st = flags_below_window(s, cached, window); !st) return fail(st.error());
+    // Changes since a mod-sequence only when both ends have one: the cache's, and the
+    // server's now (NOMODSEQ, or a session without QRESYNC, has none).
+    std::optional<uint64_t> since;
+    if (window.highest_modseq && cached.highest_modseq != 0 && *window.highest_modseq >= cached.highest_modseq)
+      since = cached.highest_modseq;
+    if (auto st = flags_below_window(s, cached, window, since); !st) return fail(st.error());
   } else {
     window.covered_from = lowest_listed(window);
+    // Rows the cache held under no trusted UIDVALIDITY were not asked about: the next
+    // sync asks about all of them again rather than only about changes.
+    if (!cached.uids.empty()) window.highest_modseq.reset();
   }
   // The newest `limit` of all messages took in the first one too.
   if (days == 0 && box->exists <= limit) window.covered_from = 1;
@@ -428,8 +477,11 @@ Result<FolderWindow> imap_resync_headers(const Account& account, std::string_vie
   // brought none.
   std::optional<imap::ImapResult<void>> bye_sent;
   const auto write_logout = [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); };
+  auto qresync = session_enable_qresync(*s);
+  if (!qresync) return fail(qresync.error());
   auto out = session_resync_headers(*s, account.id, folder, limit, days, utc_now(), cached,
-                                    keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{write_logout});
+                                    keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{write_logout},
+                                    *qresync);
   if (!out) return out;
   if (keep_open_for_fresh) {
     if (!out->fresh.empty()) {

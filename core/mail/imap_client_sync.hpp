@@ -35,9 +35,12 @@ namespace tarvion {
 
 // What the cache holds of a folder: the UIDVALIDITY its rows were fetched under (0 when
 // none is kept: then nothing of it is trusted) and their UIDs.
+// `highest_modseq`: the server's HIGHESTMODSEQ when these rows were last brought up to
+// date, 0 when none is known.
 struct CachedFolder {
   uint32_t uid_validity = 0;
   std::unordered_set<uint32_t> uids;
+  uint64_t highest_modseq = 0;
 };
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
@@ -51,11 +54,19 @@ struct CachedFolder {
 // lowest UID, or from 1 when it took in the whole folder; cached rows below the window are
 // asked about too (their flags alone), so the coverage reaches down to the lowest cached
 // UID. None: nothing is known beyond the listed UIDs themselves.
+//
+// On a session with QRESYNC enabled and a mod-sequence the cache was brought up to date
+// at, the rows below the window are asked only what changed since (CHANGEDSINCE): `known`
+// then holds just the changed ones, `vanished` the cached UIDs there the server says were
+// expunged, and the coverage starts at the window. `highest_modseq` is what SELECT said,
+// for the next sync; none when the session had no mod-sequences.
 struct FolderWindow {
   uint32_t uid_validity = 0;
   std::vector<MessageSummary> fresh;
   std::vector<CachedFlags> known;
   std::optional<uint32_t> covered_from;
+  std::vector<uint32_t> vanished;
+  std::optional<uint64_t> highest_modseq;
   SessionGoodbye goodbye;
   // Instead of the goodbye: the session still logged in with the folder selected, kept
   // for the work on the fresh messages that follows (see imap_resync_headers).
@@ -129,9 +140,14 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& sess
                                                          UtcTime now, const std::function<void()>& fetched = {});
 // The same window, told what the cache holds: the flags of the window first, then the
 // headers of the UIDs not in `cached`. An empty or untrusted `cached` reads as above.
+// `qresync`: the session has QRESYNC enabled (session_enable_qresync).
 Result<FolderWindow> session_resync_headers(imap::ImapSession& session, std::string_view account_id,
                                             std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
-                                            const CachedFolder& cached, const std::function<void()>& fetched = {});
+                                            const CachedFolder& cached, const std::function<void()>& fetched = {},
+                                            bool qresync = false);
+// Asks for QRESYNC (RFC 7162) when the server offers it: answers whether it is now enabled.
+// A server without it costs one CAPABILITY.
+Result<bool> session_enable_qresync(imap::ImapSession& session);
 // days 0: the newest `limit` messages; otherwise those since the day `days` days ago, at
 // most `limit` of the highest UIDs. The whole sync ends at the timeouts' deadline.
 Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,

@@ -7,6 +7,7 @@
 #include <unordered_set>
 
 #include "store/db_row.hpp"
+#include "store/folder_state.hpp"
 
 namespace tarvion {
 
@@ -239,7 +240,7 @@ Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, 
   }
   auto kept = c.execute(
       "INSERT INTO folder_validity (account_id, folder, uid_validity) VALUES (?1, ?2, ?3) "
-      "ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity=excluded.uid_validity",
+      "ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity=excluded.uid_validity, highest_modseq=0",
       account_id, folder, static_cast<int64_t>(uid_validity));
   if (!kept) return fail(kept.error());
   if (auto done = tx->commit(); !done) return fail(done.error());
@@ -285,16 +286,9 @@ Status update_flags(const Store& store, std::string_view account_id, std::string
 }
 
 Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_id, std::string_view folder) {
-  auto lk = store.lock();
-  auto st = lk->prepare("SELECT uid_validity FROM folder_validity WHERE account_id=?1 AND folder=?2");
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
-  auto row = st->step();
-  if (!row) return fail(row.error());
-  if (!*row) return uint32_t{0};
-  db::RowReader r(*st);
-  uint32_t validity = r.u32(0);
-  return r.finish(validity);
+  auto kept = kept_folder_state(store, account_id, folder);
+  if (!kept) return fail(kept.error());
+  return kept->uid_validity;
 }
 
 Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder) {

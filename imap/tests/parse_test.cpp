@@ -51,12 +51,38 @@ TEST(ParseResponse, Table) {
          EXPECT_EQ(c.uids, "304,319:320");
          EXPECT_EQ(c.new_uids, "3956:3958");
        }},
-      {"unknown code keeps its text", "* OK [HIGHESTMODSEQ 715194045007] Highest\r\n",
+      {"unknown code keeps its text", "* OK [MAILBOXID (F2212ea87)] Id\r\n",
        [](const Response& r) {
          auto& c = *std::get<Untagged>(r).status.code;
          EXPECT_EQ(c.kind, CodeKind::Other);
-         EXPECT_EQ(c.name, "HIGHESTMODSEQ");
-         EXPECT_EQ(c.text, "715194045007");
+         EXPECT_EQ(c.name, "MAILBOXID");
+         EXPECT_EQ(c.text, "(F2212ea87)");
+       }},
+      {"highestmodseq beyond 32 bits", "* OK [HIGHESTMODSEQ 715194045007] Highest\r\n",
+       [](const Response& r) {
+         auto& c = *std::get<Untagged>(r).status.code;
+         EXPECT_EQ(c.kind, CodeKind::HighestModSeq);
+         EXPECT_EQ(c.modseq, 715194045007u);
+       }},
+      {"nomodseq", "* OK [NOMODSEQ] Sorry, this mailbox format doesn't support modsequences\r\n",
+       [](const Response& r) { EXPECT_EQ(std::get<Untagged>(r).status.code->kind, CodeKind::NoModSeq); }},
+      {"vanished earlier, ranges either way round", "* VANISHED (EARLIER) 41,43:116,300:118\r\n",
+       [](const Response& r) {
+         auto& v = std::get<Vanished>(r);
+         EXPECT_TRUE(v.earlier);
+         EXPECT_EQ(v.uids, (std::vector<UidRange>{{41, 41}, {43, 116}, {118, 300}}));
+       }},
+      {"vanished of the moment", "* vanished 4294967295\r\n",
+       [](const Response& r) {
+         auto& v = std::get<Vanished>(r);
+         EXPECT_FALSE(v.earlier);
+         EXPECT_EQ(v.uids, (std::vector<UidRange>{{4294967295u, 4294967295u}}));
+       }},
+      {"enabled", "* ENABLED QRESYNC CONDSTORE\r\n",
+       [](const Response& r) {
+         auto& c = std::get<Capability>(r);
+         EXPECT_TRUE(c.enabled);
+         EXPECT_EQ(c.names, (std::vector<std::string_view>{"QRESYNC", "CONDSTORE"}));
        }},
       {"malformed known code falls back to text", "* OK [UIDNEXT x] hm\r\n",
        [](const Response& r) {
@@ -197,6 +223,7 @@ TEST(ParseResponse, EveryProperPrefixIsIncomplete) {
       "* LIST (\\Noselect) NIL \"a\\\"b\"\r\n",
       "a12 OK [APPENDUID 1 9] done\r\n",
       "* SEARCH 1 2\r\n",
+      "* VANISHED (EARLIER) 1:3,7\r\n",
   };
   for (const std::string& in : inputs) {
     for (std::size_t n = 0; n < in.size(); ++n) {
@@ -217,6 +244,11 @@ TEST(ParseResponse, RejectsMalformed) {
       "* 1 FETCH (BODY[] \"a\rb\")\r\n",
       "* LIST () \"/\"\r\n",
       "\r\n",
+      "* VANISHED 0\r\n",
+      "* VANISHED 3:*\r\n",
+      "* VANISHED 3,\r\n",
+      "* VANISHED (LATER) 1\r\n",
+      "* VANISHED\r\n",
   };
   for (const char* in : inputs) {
     StringArena arena;

@@ -29,6 +29,22 @@ TEST(FetchReply, QueuesExistsAndAnswersTheRecords) {
   EXPECT_EQ(q[0].number, 3u);
 }
 
+// What a UID FETCH … (CHANGEDSINCE … VANISHED) answers: the changed records with their
+// mod-sequences, and the expunged UIDs queued for the caller, apart from other news.
+TEST(FetchReply, ModSeqAndVanished) {
+  UnsolicitedQueue q;
+  auto r = parse_fetch_reply("* VANISHED (EARLIER) 1:5,9\r\n* 4 EXISTS\r\n"
+                             "* 2 FETCH (UID 12 MODSEQ (90000000000) FLAGS (\\Seen))\r\n* VANISHED 11\r\n",
+                             q);
+  ASSERT_TRUE(r) << imap_error_text(r.error());
+  ASSERT_EQ(r->size(), 1u);
+  EXPECT_EQ((*r)[0].modseq, 90000000000u);
+  EXPECT_EQ(take_vanished(q), (std::vector<UidRange>{{1, 5}, {9, 9}, {11, 11}}));
+  ASSERT_EQ(q.size(), 1u);
+  EXPECT_EQ(q[0].kind, K::Exists);
+  EXPECT_TRUE(take_vanished(q).empty());
+}
+
 TEST(FetchReply, BodyAndTextHelpers) {
   UnsolicitedQueue q;
   auto r = parse_fetch_reply("* 1 FETCH (BODY[HEADER] {3}\r\nH\r\n BODY[TEXT] {2}\r\nT\n BODY[] {4}\r\nFULL)\r\n"
@@ -161,7 +177,8 @@ TEST(SelectReply, CollectsTheState) {
       "* OK [PERMANENTFLAGS (\\Deleted \\Seen \\*)] Flags permitted.\r\n"
       "* 18 EXISTS\r\n* 2 RECENT\r\n* OK [UNSEEN 17] First unseen.\r\n"
       "* OK [UIDVALIDITY 3857529045] UIDs valid\r\n* OK [UIDNEXT 4392] Predicted next UID\r\n"
-      "* NO [ALERT] quota nearly full\r\n* 19 EXISTS\r\n* 4 EXPUNGE\r\n",
+      "* NO [ALERT] quota nearly full\r\n* 19 EXISTS\r\n* 4 EXPUNGE\r\n"
+      "* OK [HIGHESTMODSEQ 715194045007] Highest\r\n",
       q);
   ASSERT_TRUE(r) << imap_error_text(r.error());
   EXPECT_EQ(r->flags.size(), 5u);
@@ -171,8 +188,12 @@ TEST(SelectReply, CollectsTheState) {
   EXPECT_EQ(*r->unseen, 17u);
   EXPECT_EQ(*r->uid_validity, 3857529045u);
   EXPECT_EQ(*r->uid_next, 4392u);
+  EXPECT_EQ(r->highest_modseq, 715194045007u);
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q[0].kind, K::Expunge);
+  auto none = parse_select_state("* 1 EXISTS\r\n* OK [NOMODSEQ] no mod-sequences here\r\n", q);
+  ASSERT_TRUE(none);
+  EXPECT_FALSE(none->highest_modseq);
 }
 
 TEST(SelectReply, StatusDataIsQueued) {

@@ -15,6 +15,7 @@
 #include "commands/commands.hpp"
 #include "shell/config.hpp"
 #include "support/peers.hpp"
+#include "store/db.hpp"
 #include "support/temp_dir.hpp"
 #include "tarvion/imap/client.hpp"
 #include "vault/vault.hpp"
@@ -158,6 +159,17 @@ struct ResyncLarge : PeerInbox<LargeCase> {
             std::string(r["seen"].get<bool>() ? "seen " : "") + (r["flagged"].get<bool>() ? "flagged" : "");
     return out;
   }
+  // The mod-sequence the cache keeps for the folder, read from the file as it lies.
+  int64_t kept_modseq() {
+    auto c = db::Connection::open_read_only((data.path() / "tarvion.sqlite").string());
+    EXPECT_TRUE(c);
+    if (!c) return -1;
+    auto st = c->prepare("SELECT highest_modseq FROM folder_validity WHERE folder='INBOX'");
+    EXPECT_TRUE(st) << (st ? "" : core_error_display(st.error()));
+    if (!st) return -1;
+    auto row = st->step();
+    return row && *row ? st->int64(0) : -1;
+  }
   // The same as another client reads it from the server.
   std::map<uint32_t, std::string> on_server() {
     std::map<uint32_t, std::string> out;
@@ -188,6 +200,9 @@ TEST_P(ResyncLarge, TheCacheEqualsTheServerAfterExpungesBelowTheWindow) {
   const auto server_rows = on_server();
   ASSERT_FALSE(server_rows.empty());
   EXPECT_EQ(cached(), server_rows);
+  // Dovecot offers QRESYNC: the re-sync above asked below the window only what changed
+  // since the first sync, and the next one starts from where this one stands.
+  EXPECT_GT(kept_modseq(), 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "mail/tests/imap_script.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "analysis/mime_message.hpp"
@@ -204,6 +206,77 @@ TEST(HeaderResync, CachedUidsCostOnlyTheirFlags) {
       EXPECT_EQ(out->known[1].uid, 22u);
       EXPECT_TRUE(!out->known[1].seen && out->known[1].flagged) << r.what;
     }
+  }
+}
+
+// Cached rows below the window: with QRESYNC and the mod-sequence the cache stands at,
+// the server is asked only what changed there since; without either, every flag there.
+TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
+  const std::string select = "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n";
+  const std::string window = "* 10 FETCH (UID 20 FLAGS ())\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
+                             "* 12 FETCH (UID 22 FLAGS ())\r\na2 OK\r\n";
+  struct Row {
+    const char* what;
+    bool qresync;
+    uint64_t cached_modseq;
+    std::string below;  // the reply to the third command
+    std::string asked;
+    std::vector<uint32_t> known_below;  // UIDs below 20 in `known`
+    std::vector<uint32_t> vanished;
+    std::optional<uint32_t> covered_from;
+    std::optional<uint64_t> modseq;
+  } rows[] = {
+      {"changes since", true, 400,
+       "* VANISHED (EARLIER) 1:4,6\r\n* 3 FETCH (UID 7 MODSEQ (450) FLAGS (\\Seen))\r\na3 OK\r\n",
+       "a3 UID FETCH 3:19 (UID FLAGS) (CHANGEDSINCE 400 VANISHED)\r\n", {7}, {3}, 20, 500},
+      {"no mod-sequence kept yet", true, 0, "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n",
+       "a3 UID FETCH 3:19 (UID FLAGS)\r\n", {5, 7}, {}, 3, 500},
+      {"server kept fewer changes than the cache saw", true, 600,
+       "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n", "a3 UID FETCH 3:19 (UID FLAGS)\r\n",
+       {5, 7}, {}, 3, 500},
+      {"no qresync", false, 400, "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n",
+       "a3 UID FETCH 3:19 (UID FLAGS)\r\n", {5, 7}, {}, 3, std::nullopt},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session(select + window + r.below);
+    const CachedFolder cached{77, {3, 5, 7, 20, 21, 22}, r.cached_modseq};
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, 0, UtcTime{1710028800, 0}, cached, {}, r.qresync);
+    ASSERT_TRUE(out) << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\na2 FETCH 10:12 (UID FLAGS)\r\n" + r.asked);
+    std::vector<uint32_t> below;
+    for (const auto& k : out->known)
+      if (k.uid < 20) below.push_back(k.uid);
+    std::sort(below.begin(), below.end());
+    EXPECT_EQ(below, r.known_below);
+    EXPECT_EQ(out->vanished, r.vanished);
+    EXPECT_EQ(out->covered_from, r.covered_from);
+    EXPECT_EQ(out->highest_modseq, r.modseq);
+    EXPECT_TRUE(out->fresh.empty());
+  }
+}
+
+// QRESYNC is asked for only where the server offers it.
+TEST(HeaderResync, QresyncEnabledWhereOffered) {
+  struct Row {
+    const char* what;
+    std::string replies;
+    std::string written;
+    bool enabled;
+  } rows[] = {
+      {"offered", "* CAPABILITY IMAP4rev1 CONDSTORE QRESYNC\r\na1 OK\r\n* ENABLED QRESYNC\r\na2 OK\r\n",
+       "a1 CAPABILITY\r\na2 ENABLE QRESYNC\r\n", true},
+      {"offered, not enabled", "* CAPABILITY IMAP4rev1 QRESYNC\r\na1 OK\r\n* ENABLED\r\na2 OK\r\n",
+       "a1 CAPABILITY\r\na2 ENABLE QRESYNC\r\n", false},
+      {"not offered", "* CAPABILITY IMAP4rev1 CONDSTORE\r\na1 OK\r\n", "a1 CAPABILITY\r\n", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session(r.replies);
+    auto on = session_enable_qresync(sc.session);
+    ASSERT_TRUE(on) << core_error_display(on.error());
+    EXPECT_EQ(*on, r.enabled);
+    EXPECT_EQ(sc.written(), r.written);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "store/tests/cache_fixture.hpp"
+#include "store/folder_state.hpp"
 #include "store/store_bodies.hpp"
 
 namespace tarvion {
@@ -261,6 +262,21 @@ TEST_F(MessagesTest, FlagUpdatesTouchOnlyCachedRows) {
   EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 0u);
   ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
   EXPECT_EQ(*kept_uid_validity(store_, "acc-1", "INBOX"), 77u);
+}
+
+// The mod-sequence a folder was brought up to date at lives with its UIDVALIDITY: kept
+// beside it, forgotten with it when the folder is made anew, and never without it.
+TEST_F(MessagesTest, HighestModSeqLivesWithTheValidity) {
+  ASSERT_TRUE(keep_highest_modseq(store_, "acc-1", "INBOX", 9));
+  EXPECT_EQ(kept_folder_state(store_, "acc-1", "INBOX")->highest_modseq, 0u);  // no UIDVALIDITY kept yet
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
+  ASSERT_TRUE(keep_highest_modseq(store_, "acc-1", "INBOX", 715194045007));
+  EXPECT_EQ(kept_folder_state(store_, "acc-1", "INBOX")->highest_modseq, 715194045007u);
+  EXPECT_EQ(kept_folder_state(store_, "acc-1", "Archív")->highest_modseq, 0u);
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
+  EXPECT_EQ(kept_folder_state(store_, "acc-1", "INBOX")->highest_modseq, 715194045007u);
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 78));
+  EXPECT_EQ(kept_folder_state(store_, "acc-1", "INBOX")->highest_modseq, 0u);
 }
 
 // A re-sync that finds the UIDVALIDITY it kept writes nothing for it.

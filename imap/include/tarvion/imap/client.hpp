@@ -153,6 +153,14 @@ ImapResult<void> imap_uid_fetch_each(ImapSession& s, std::string_view uid_set, s
                                      const FetchSink& each);
 ImapResult<void> session_fetch_each(ImapSession& s, std::string_view sequence_set, std::string_view items,
                                     const FetchSink& each);
+// "UID FETCH {set} {items} (CHANGEDSINCE {modseq} VANISHED)" (RFC 7162, QRESYNC enabled):
+// only the messages changed since the mod-sequence come back, each handed to `each`; the
+// UIDs of the set expunged since then come as VANISHED (EARLIER), left in the session's
+// queue (take_vanished). An empty set sends nothing.
+ImapResult<void> imap_uid_fetch_changed_each(ImapSession& s, std::string_view uid_set, std::string_view items,
+                                             std::uint64_t changed_since, const FetchSink& each);
+// "ENABLE {names}" (RFC 5161); answers the names the server said it enabled.
+ImapResult<std::vector<std::string>> session_enable(ImapSession& s, std::string_view names);
 // "UID SEARCH {query}" with the query as given.
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query);
 ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query);

@@ -1,7 +1,8 @@
 // The reply records of the IMAP library and the parsers that make them from the raw bytes
 // of one reply (the untagged responses before the tagged completion). Responses that the
 // server sends on its own (STATUS, RECENT, EXISTS, EXPUNGE) go to the session's queue of
-// unsolicited responses instead of being answered.
+// unsolicited responses instead of being answered; so does VANISHED, also when a UID
+// FETCH with VANISHED asked for it (the caller takes it from the queue).
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,7 @@ struct FetchRecord {
   std::vector<ImapFlag> flags;
   std::optional<std::uint32_t> uid;
   std::optional<std::uint32_t> size;
+  std::optional<std::uint64_t> modseq;  // MODSEQ (CONDSTORE)
   std::vector<FetchItem> attributes;  // every item in the order received
   std::shared_ptr<const ReplyBytes> owner;  // keeps the views of `attributes` valid
 
@@ -66,14 +68,18 @@ struct MailboxState {
   std::vector<ImapFlag> permanent_flags;
   std::optional<std::uint32_t> uid_next;
   std::optional<std::uint32_t> uid_validity;
+  // HIGHESTMODSEQ; none when the server sent none or NOMODSEQ (no mod-sequences here).
+  std::optional<std::uint64_t> highest_modseq;
 };
 
 struct UnsolicitedResponse {
-  enum class Kind { Status, Recent, Exists, Expunge };
+  enum class Kind { Status, Recent, Exists, Expunge, Vanished };
   Kind kind = Kind::Exists;
   std::string mailbox;                      // Status
   std::vector<StatusAttribute> attributes;  // Status
   std::uint32_t number = 0;                 // Recent, Exists: the count; Expunge: the sequence number
+  std::vector<UidRange> uids;               // Vanished: the expunged UIDs
+  bool earlier = false;                     // Vanished: VANISHED (EARLIER)
 };
 
 using UnsolicitedQueue = std::deque<UnsolicitedResponse>;
@@ -93,9 +99,13 @@ struct ListEntry {
   std::string name;                      // exactly as the server listed it
 };
 
-// Queues a unilateral response (STATUS, RECENT, EXISTS, EXPUNGE) and answers true; any
+// Queues a unilateral response (STATUS, RECENT, EXISTS, EXPUNGE, VANISHED) and answers true; any
 // other response is left to the caller (false).
 bool forward_unsolicited(const Response& response, UnsolicitedQueue& queue);
+
+// Takes every VANISHED entry out of the queue and answers their UID ranges, in order; the
+// other entries stay as they were.
+std::vector<UidRange> take_vanished(UnsolicitedQueue& queue);
 
 // Receives one FETCH record; the record (its views included) lives only for the call, and
 // the receiver may take from it what it keeps.

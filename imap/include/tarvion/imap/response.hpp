@@ -36,7 +36,7 @@ enum class StatusKind { Ok, No, Bad, PreAuth, Bye };
 
 enum class CodeKind {
   Alert, BadCharset, Capability, Parse, PermanentFlags, ReadOnly, ReadWrite, TryCreate,
-  UidNext, UidValidity, Unseen, AppendUid, CopyUid, Other,
+  UidNext, UidValidity, Unseen, AppendUid, CopyUid, HighestModSeq, NoModSeq, Other,
 };
 
 struct ResponseCode {
@@ -47,6 +47,7 @@ struct ResponseCode {
   std::string_view uids;                // APPENDUID: the new UIDs; COPYUID: the source UIDs
   std::string_view new_uids;            // COPYUID: the UIDs in the target
   std::string_view text;                // Other: everything between the name and "]"
+  std::uint64_t modseq = 0;             // HIGHESTMODSEQ
 };
 
 struct StatusText {
@@ -102,6 +103,18 @@ struct Search {
   std::vector<std::uint32_t> ids;
   std::optional<std::uint64_t> modseq;
 };
+// "4:7" of a UID set, first <= last whichever way the server wrote it.
+struct UidRange {
+  std::uint32_t first = 0;
+  std::uint32_t last = 0;
+  bool operator==(const UidRange&) const = default;
+};
+// "* VANISHED (EARLIER) 3,5:9": UIDs expunged; EARLIER marks an answer to a UID FETCH with
+// CHANGEDSINCE … VANISHED (or a SELECT with QRESYNC) rather than news of the moment.
+struct Vanished {
+  bool earlier = false;
+  std::vector<UidRange> uids;
+};
 struct Exists {
   std::uint32_t count = 0;
 };
@@ -133,10 +146,11 @@ struct Metadata {
   std::string_view mailbox;
   std::string_view raw;  // the entries, unparsed
 };
-struct Capability {
+struct Capability {  // CAPABILITY, or ENABLED (RFC 5161) with the names it enabled
   std::vector<std::string_view> names;
+  bool enabled = false;
 };
-// ENABLED, ID, NAMESPACE, ESEARCH and every reply the parser does not know, numbered
+// ID, NAMESPACE, ESEARCH and every reply the parser does not know, numbered
 // ones ("* 2 EXPUNGED") included: kept as sent, for the readers to pass over.
 struct OtherUntagged {
   std::string_view name;
@@ -144,8 +158,8 @@ struct OtherUntagged {
   std::optional<std::uint32_t> number;  // the number before the name, when there was one
 };
 
-using Response = std::variant<Tagged, Untagged, Continuation, Fetch, Expunge, Search, Exists, Recent, Flags,
-                              MailboxStatus, ListItem, Metadata, Capability, OtherUntagged>;
+using Response = std::variant<Tagged, Untagged, Continuation, Fetch, Expunge, Vanished, Search, Exists, Recent,
+                              Flags, MailboxStatus, ListItem, Metadata, Capability, OtherUntagged>;
 
 enum class ParseState { Complete, Incomplete, Failed };
 
