@@ -2,7 +2,7 @@
 // `device_settings`, created on demand), one text per key: "device_id", "sync",
 // "kabrix_notif_since", "google_kontakty_dovod", "pisane_adresy:" + an account id, and
 // "profile_poskodeny" with "profile_poskodeny_cas" (a damaged settings document set aside,
-// and when).
+// and when) and "profile_poskodeny_ohlasene" (the moment the page was last told of).
 // Nothing deletes a key; callers store the empty text instead.
 #pragma once
 

@@ -6,6 +6,7 @@
 #include "commands/commands.hpp"
 #include "commands/store_command.hpp"
 #include "profile/profile_save.hpp"
+#include "profile/profile_set_aside.hpp"
 #include "profile/profile_store.hpp"
 #include "sync/sync_control.hpp"
 
@@ -14,6 +15,8 @@ namespace tarvion::app {
 void register_profile_commands(CommandTable& t) {
   t.add("get_profile", Run::Sync,
         with_store([](Invocation&, const Store& store) -> Answer { return value_answer(load_profile(store)); }));
+  // Once for each setting-aside of a damaged document, its moment; else null.
+  t.add("profile_odlozeny", Run::Sync, with_store([](Invocation&, const Store& store) -> Answer { return value_answer(take_set_aside_notice(store)); }));
   t.add("set_profile", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
           auto p = plain_arg<Profile>(inv.args, "profile");
           if (!p) return std::unexpected(p.error());

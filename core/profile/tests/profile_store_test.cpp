@@ -9,6 +9,7 @@
 #include "base/json_write.hpp"
 #include "profile/profile_save.hpp"
 #include "profile/profile_store.hpp"
+#include "profile/profile_set_aside.hpp"
 #include "store/device_settings.hpp"
 
 namespace {
@@ -124,6 +125,26 @@ TEST_F(ProfileStore, ADamagedDocumentIsKeptAsideBeforeItIsReplaced) {
   // A sound document replaced later is not kept: the damaged copy stays as it was.
   ASSERT_TRUE(tarvion::save_profile(store_, tarvion::default_profile()));
   EXPECT_EQ(**tarvion::device_setting_get(store_, "profile_poskodeny"), damaged);
+}
+
+// The moment of a setting-aside is answered once, for the page to say; the next one is
+// news again.
+TEST_F(ProfileStore, TheSettingAsideIsToldOnce) {
+  auto told = [&] {
+    auto t = tarvion::take_set_aside_notice(store_);
+    EXPECT_TRUE(t) << (t ? "" : shown(t.error()));
+    return t ? *t : std::optional<std::string>("chyba");
+  };
+  EXPECT_EQ(told(), std::nullopt);
+  put_text("{pokazené");
+  ASSERT_TRUE(save("{\"version\":3}"));
+  const auto first = told();
+  ASSERT_TRUE(first);
+  EXPECT_TRUE(std::regex_match(*first, kStamp)) << *first;
+  EXPECT_EQ(told(), std::nullopt);
+  ASSERT_TRUE(tarvion::device_setting_set(store_, "profile_poskodeny_cas", "2999-01-01T00:00:00+00:00"));
+  EXPECT_EQ(told(), "2999-01-01T00:00:00+00:00");
+  EXPECT_EQ(told(), std::nullopt);
 }
 
 TEST_F(ProfileStore, SetProfileAnswersTheStoredDocumentWithTheSaveTime) {

@@ -3,6 +3,7 @@ import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list
 import { deferred, settle, summary, type FakeBridge } from './fake_bridge'
 import { ACCOUNTS, mailbox_fixture } from './mailbox_fixture'
 import { useMailbox } from './mailbox'
+import { format_date_time } from '../lib/format'
 
 let fake: FakeBridge
 let toasts: string[]
@@ -37,6 +38,24 @@ describe('mailbox loading', () => {
     expect(mb.missing.value).toEqual([])
     expect(toasts).toEqual(['Databáza je zamknutá.'])
     expect(mb.view.value).toBeNull()
+  })
+
+  it('settings set aside as damaged are said once, in Slovak, with when', async () => {
+    const at = '2026-12-17T21:05:09+00:00'
+    fake.answers.profile_odlozeny = () => {
+      const once = at
+      fake.answers.profile_odlozeny = null
+      return once
+    }
+    const mb = mailbox()
+    await mb.load()
+    await settle()
+    await mb.load()
+    await settle()
+    expect(toasts).toEqual([
+      `Uložené nastavenia boli poškodené, preto sa ${format_date_time(new Date(at))} odložili bokom a platia nové. ` +
+        'Skontroluj si ich, prosím.',
+    ])
   })
 
   it('the first list is asked for and shown without waiting for the password lookup, whose marks come after', async () => {

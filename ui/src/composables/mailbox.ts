@@ -8,6 +8,7 @@ import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
 import { failures_text, inboxes_answer } from '../lib/inbox_sync'
 import { error_text } from '../lib/invoke'
+import { set_aside_text } from '../lib/profile_notice'
 import {
   ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
   message_key, older_exist, shown_list, with_inbox_check,
@@ -151,6 +152,11 @@ export function useMailbox(host: MailboxHost) {
     }
     if (prof.status === 'fulfilled') profile.value = prof.value
     else host.toast(error_text(prof.reason))
+    // The back end answers the moment only once: a later load says nothing more.
+    api.profileSetAside().then(
+      (at) => at && host.toast(set_aside_text(at)),
+      () => {},
+    )
   }
 
   /** After load(): every account's folders, and the first view when none is open. */

@@ -109,6 +109,8 @@ export const api = {
   syncDelete: () => invoke_command<null>('sync_delete', {}),
   accountsMissingPassword: () => invoke_command<string[]>('accounts_missing_password', {}),
   getProfile: () => invoke_command<Profile>('get_profile', {}),
+  /** When damaged settings were last set aside, answered once for each setting-aside; else null. */
+  profileSetAside: () => invoke_command<string | null>('profile_odlozeny', {}),
   /** Saves the named members of `profile` over the stored document, which the back end reads anew. */
   setProfile: (profile: Profile, members: string[]) => invoke_command<Profile>('set_profile', { profile, zmenene: members }),
 
