@@ -1,6 +1,6 @@
 // "Send later" in the composer through the real program: the message is queued in the
 // outbox with its time in the program's form and shows in the "Naplánované" view, where
-// it can be taken back. Needs the program in browser mode (TARVION_BIN).
+// it can be taken back or edited. Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
@@ -53,6 +53,47 @@ describe('send later', { skip }, () => {
     await row.getByRole('button', { name: 'Zrušiť' }).click()
     await page.getByText('Nič naplánované').waitFor()
     assert.deepEqual((await ipc(page, 'outbox_list')).ok, [])
+  })
+
+  // Taken back into the composer: "Zahodiť" leaves it planned at its time, and the edit
+  // planned again replaces it, at the time the composer kept.
+  it('a planned message edited: Zahodiť leaves it; planned again it keeps the edit', async () => {
+    // Tomorrow on a whole minute: the composer's time field keeps minutes.
+    const at = new Date(Math.floor((Date.now() + 24 * 3600 * 1000) / 60000) * 60000)
+    const planned = async () => (await ipc(page, 'outbox_list')).ok.map((r) => [r.subject, Date.parse(r.send_at), r.status])
+    async function open_edit(subject) {
+      await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
+      await page.locator('.rows.outbox .row').filter({ hasText: subject }).getByRole('button', { name: 'Upraviť' }).click()
+      const dialog = page.getByRole('dialog', { name: 'Úprava naplánovanej správy' })
+      await dialog.waitFor()
+      return dialog
+    }
+    const account = (await ipc(page, 'list_accounts')).ok[0].id
+    const queued = await ipc(page, 'send_later', {
+      accountId: account, sentFolder: null, sendAt: at.toISOString().replace(/\.\d+Z$/, '+00:00'),
+      message: { to: ['jan@example.org'], subject: 'Porada v piatok', html: '<p>Ahoj</p>', text: 'Ahoj' },
+    })
+    assert.ok('ok' in queued, JSON.stringify(queued))
+    await page.reload()
+    await record_toasts(page)
+
+    let dialog = await open_edit('Porada v piatok')
+    assert.equal(await dialog.locator('#compose-subject').inputValue(), 'Porada v piatok')
+    await dialog.getByRole('button', { name: 'Zahodiť' }).click()
+    await dialog.getByRole('button', { name: 'Naozaj zahodiť?' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    assert.deepEqual(await planned(), [['Porada v piatok', at.getTime(), 'caka']])
+    await page.locator('.rows.outbox .row').filter({ hasText: 'Porada v piatok' }).waitFor()
+
+    dialog = await open_edit('Porada v piatok')
+    await dialog.locator('#compose-subject').fill('Porada v sobotu')
+    await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
+    await dialog.locator('.later-menu').getByRole('button', { name: 'Naplánovať' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await wait_toast(page, /^Odošle sa \S/)
+    assert.deepEqual(await planned(), [['Porada v sobotu', at.getTime(), 'caka']])
+    await page.locator('.rows.outbox .row').filter({ hasText: 'Porada v sobotu' }).waitFor()
+    await ipc(page, 'outbox_cancel', { id: (await ipc(page, 'outbox_list')).ok[0].id })
   })
 
   it("the scheduler's first pass tries a due entry and the window shows what happened", async () => {
