@@ -157,12 +157,21 @@ describe('demonstration mode', () => {
     expect((await api.cachedHeaders('ukazka-praca', 'INBOX')).some((m) => m.uid === 101)).toBe(false)
   })
 
+  it('snooze_wake brings a snoozed message back to its folder; an unknown one is an error', async () => {
+    const id = (await api.cachedHeaders('ukazka-praca', 'INBOX')).find((m) => m.uid === 101)!.message_id
+    await api.snooze('ukazka-praca', 'INBOX', 101, '2030-01-01T00:00:00Z')
+    await expect(api.snoozeWake('ukazka-praca', '<x@y>')).rejects.toBe('odložená správa neexistuje')
+    await expect(api.snoozeWake('ukazka-osobny', id)).rejects.toBe('odložená správa neexistuje')
+    expect(await api.snoozeWake('ukazka-praca', id)).toEqual({ version: 1 })
+    expect((await api.cachedHeaders('ukazka-praca', 'INBOX')).some((m) => m.uid === 101)).toBe(true)
+    await expect(api.snoozeWake('ukazka-praca', id)).rejects.toBe('odložená správa neexistuje')
+  })
+
   it('keeps profile changes in memory and never writes the real settings', async () => {
     const changed = { version: 1, appearance: { skin: 'classic' } } as unknown as Parameters<typeof api.setProfile>[0]
     expect(await api.setProfile(changed, ['appearance'])).toEqual(changed)
     expect(await api.getProfile()).toEqual(changed)
     expect(await api.snooze('ukazka-praca', 'INBOX', 101, '2030-01-01T00:00:00Z')).toEqual(changed)
-    expect(await api.snoozeWake('ukazka-praca', '<x@y>')).toEqual(changed)
     expect(calls).toEqual([])
     demo_switch_off()
     demo_switch_on()

@@ -51,6 +51,8 @@ export function demo_switch_off(): void {
 interface Dataset {
   messages: SampleMessage[]
   lastUid: number
+  /** The folder each snoozed message left, for its waking. */
+  snoozedFrom: Map<SampleMessage, string>
 }
 
 let dataset: Dataset | null = null
@@ -65,7 +67,7 @@ const current_profile = (bridge: Bridge): Promise<unknown> =>
 function data(): Dataset {
   if (!dataset) {
     const messages = build_messages(new Date())
-    dataset = { messages, lastUid: Math.max(...messages.map((m) => m.uid)) }
+    dataset = { messages, lastUid: Math.max(...messages.map((m) => m.uid)), snoozedFrom: new Map() }
   }
   return dataset
 }
@@ -337,15 +339,27 @@ export function demo_backend(
       return answer(() => null)
     case 'snooze': {
       const m = find(args.accountId, args.folder, args.uid)
-      if (m) m.folder = SNOOZED
+      if (m) {
+        data().snoozedFrom.set(m, m.folder)
+        m.folder = SNOOZED
+      }
       return current_profile(bridge)
     }
     case 'get_profile':
       return demoProfile === null ? undefined : answer(() => demoProfile)
     case 'set_profile':
       return answer(() => (demoProfile = args.profile ?? null))
-    case 'snooze_wake':
+    case 'snooze_wake': {
+      // As the back end answers: only a message snoozed here comes back.
+      const m = data().messages.find(
+        (x) => x.folder === SNOOZED && x.account_id === args.account && x.message_id === args.messageId,
+      )
+      const from = m && data().snoozedFrom.get(m)
+      if (!m || from === undefined) return reject('odložená správa neexistuje')
+      data().snoozedFrom.delete(m)
+      m.folder = from
       return current_profile(bridge)
+    }
     default:
       return undefined
   }
