@@ -166,7 +166,7 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
         CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
   };
   if (since) {
-    imap::take_vanished(s.unsolicited());  // news from before this question is not its answer
+    // Every VANISHED the session heard counts, news of the moment as well as the answer's.
     auto got = imap::imap_uid_fetch_changed_each(s, range, kFlagFetchItems, *since, below);
     if (!got) return fail(imap_error_to_core(got.error()));
     window.vanished = cached_in(cached, imap::take_vanished(s.unsolicited()), *window_low);

@@ -214,11 +214,12 @@ TEST(HeaderResync, CachedUidsCostOnlyTheirFlags) {
 TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
   const std::string select = "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n";
   const std::string window = "* 10 FETCH (UID 20 FLAGS ())\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
-                             "* 12 FETCH (UID 22 FLAGS ())\r\na2 OK\r\n";
+                             "* 12 FETCH (UID 22 FLAGS ())\r\n";
   struct Row {
     const char* what;
     bool qresync;
     uint64_t cached_modseq;
+    std::string news;   // unilateral data in the window's reply
     std::string below;  // the reply to the third command
     std::string asked;
     std::vector<uint32_t> known_below;  // UIDs below 20 in `known`
@@ -226,20 +227,23 @@ TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
     std::optional<uint32_t> covered_from;
     std::optional<uint64_t> modseq;
   } rows[] = {
-      {"changes since", true, 400,
+      {"changes since", true, 400, "",
        "* VANISHED (EARLIER) 1:4,6\r\n* 3 FETCH (UID 7 MODSEQ (450) FLAGS (\\Seen))\r\na3 OK\r\n",
        "a3 UID FETCH 3:19 (UID FLAGS) (CHANGEDSINCE 400 VANISHED)\r\n", {7}, {3}, 20, 500},
-      {"no mod-sequence kept yet", true, 0, "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n",
+      {"an expunge told during the window counts too", true, 400, "* VANISHED 5\r\n",
+       "* VANISHED (EARLIER) 1:4\r\na3 OK\r\n",
+       "a3 UID FETCH 3:19 (UID FLAGS) (CHANGEDSINCE 400 VANISHED)\r\n", {}, {3, 5}, 20, 500},
+      {"no mod-sequence kept yet", true, 0, "", "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n",
        "a3 UID FETCH 3:19 (UID FLAGS)\r\n", {5, 7}, {}, 3, 500},
-      {"server kept fewer changes than the cache saw", true, 600,
+      {"server kept fewer changes than the cache saw", true, 600, "",
        "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n", "a3 UID FETCH 3:19 (UID FLAGS)\r\n",
        {5, 7}, {}, 3, 500},
-      {"no qresync", false, 400, "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n",
+      {"no qresync", false, 400, "", "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS ())\r\na3 OK\r\n",
        "a3 UID FETCH 3:19 (UID FLAGS)\r\n", {5, 7}, {}, 3, std::nullopt},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
-    auto sc = testing::scripted_session(select + window + r.below);
+    auto sc = testing::scripted_session(select + window + r.news + "a2 OK\r\n" + r.below);
     const CachedFolder cached{77, {3, 5, 7, 20, 21, 22}, r.cached_modseq};
     auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, 0, UtcTime{1710028800, 0}, cached, {}, r.qresync);
     ASSERT_TRUE(out) << core_error_display(out.error());
