@@ -129,6 +129,7 @@ struct LargeCase {
   int messages;
   uint32_t first_limit;  // the first sync's limit, which takes in the whole folder
   std::vector<std::string> elsewhere;
+  const char* peer = "dovecot";
 };
 
 struct ResyncLarge : PeerInbox<LargeCase> {
@@ -139,7 +140,7 @@ struct ResyncLarge : PeerInbox<LargeCase> {
       std::snprintf(name, sizeof name, "%05d.eml%s", n, n % 7 == 0 ? ":2,S" : n % 11 == 0 ? ":2,F" : "");
       std::ofstream(seed.path() / name, std::ios::binary) << message("Sprava" + std::to_string(n));
     }
-    ASSERT_NO_FATAL_FAILURE(start("dovecot"));
+    ASSERT_NO_FATAL_FAILURE(start(GetParam().peer));
   }
 
   void sync(std::optional<uint32_t> limit) {
@@ -200,8 +201,8 @@ TEST_P(ResyncLarge, TheCacheEqualsTheServerAfterExpungesBelowTheWindow) {
   const auto server_rows = on_server();
   ASSERT_FALSE(server_rows.empty());
   EXPECT_EQ(cached(), server_rows);
-  // Dovecot offers QRESYNC: the re-sync above asked below the window only what changed
-  // since the first sync, and the next one starts from where this one stands.
+  // Both servers offer QRESYNC: the re-sync above asked below the window only what
+  // changed since the first sync, and the next one starts from where this one stands.
   EXPECT_GT(kept_modseq(), 0);
 }
 
@@ -214,7 +215,13 @@ INSTANTIATE_TEST_SUITE_P(
         LargeCase{"f5000", 5000, 5000,
                   {"UID STORE 1:5 +FLAGS (\\Deleted)", "UID STORE 2000:2010 +FLAGS (\\Deleted)",
                    "UID STORE 4990 +FLAGS (\\Deleted)", "EXPUNGE", "UID STORE 100 +FLAGS (\\Flagged)",
-                   "UID STORE 14 -FLAGS (\\Seen)", "UID STORE 4500 +FLAGS (\\Seen)"}}),
+                   "UID STORE 14 -FLAGS (\\Seen)", "UID STORE 4500 +FLAGS (\\Seen)"}},
+        // Cyrus seeds slowly (an APPEND each): just over the window of 1000.
+        LargeCase{"cyrus1100", 1100, 1100,
+                  {"UID STORE 1:5 +FLAGS (\\Deleted)", "UID STORE 40:45 +FLAGS (\\Deleted)",
+                   "UID STORE 1090 +FLAGS (\\Deleted)", "EXPUNGE", "UID STORE 60 +FLAGS (\\Flagged)",
+                   "UID STORE 14 +FLAGS (\\Seen)", "UID STORE 1000 +FLAGS (\\Seen)"},
+                  "cyrus"}),
     [](const ::testing::TestParamInfo<LargeCase>& i) { return std::string(i.param.name); });
 
 }  // namespace
