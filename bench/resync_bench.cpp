@@ -45,6 +45,7 @@
 #include "profile/profile_store.hpp"
 #include "raw_imap.hpp"
 #include "store/accounts.hpp"
+#include "store/folder_state.hpp"
 #include "store/search_index.hpp"
 #include "store/store.hpp"
 #include "store/store_messages.hpp"
@@ -116,7 +117,7 @@ double sync_once(const Store& store, const MailboxOps& ops, const std::string& a
 
 // The steps of one re-sync taken one at a time, as sync_folder takes them: what the cache
 // holds (UIDVALIDITY, UIDs), the server's window, then the writes and the page's list.
-constexpr const char* kSteps[] = {"cached UIDVALIDITY and UIDs", "server window (flags, new headers)",
+constexpr const char* kSteps[] = {"cached UIDVALIDITY, mod-sequence, UIDs", "server window (flags, new headers)",
                                   "UIDVALIDITY kept", "new headers written", "flags written",
                                   "vanished rows", "the page's list"};
 constexpr size_t kStepCount = std::size(kSteps);
@@ -133,10 +134,11 @@ std::array<double, kStepCount> sync_steps(const Store& store, MailServer& server
     std::fprintf(stderr, "step: %s\n", what);
     std::exit(1);
   };
-  auto validity = kept_uid_validity(store, a.id, "INBOX");
+  auto kept = kept_folder_state(store, a.id, "INBOX");
   auto uids = newest_uids(store, a.id, "INBOX", kKnownUidRows);
-  if (!validity || !uids) fail("cached");
-  CachedFolder cached{*validity, std::unordered_set<uint32_t>(uids->begin(), uids->end())};
+  if (!kept || !uids) fail("cached");
+  CachedFolder cached{kept->uid_validity, std::unordered_set<uint32_t>(uids->begin(), uids->end()),
+                      kept->highest_modseq};
   lap();
   auto window = server.resync_headers(a, "INBOX", folder_header_cap(std::nullopt, 0), 0, cached);
   if (!window) fail("window");
@@ -150,7 +152,15 @@ std::array<double, kStepCount> sync_steps(const Store& store, MailServer& server
   std::vector<uint32_t> listed;
   for (const auto& r : window->fresh) listed.push_back(r.uid);
   for (const auto& k : window->known) listed.push_back(k.uid);
-  if (!reconcile_folder(store, a.id, "INBOX", listed, false)) fail("reconcile");
+  // As the sync drops them: unlisted from the coverage up, and what VANISHED named below.
+  if (window->covered_from) {
+    if (!drop_unlisted(store, a.id, "INBOX", listed, *window->covered_from) ||
+        !delete_uids(store, a.id, "INBOX", window->vanished) ||
+        !keep_highest_modseq(store, a.id, "INBOX", window->highest_modseq.value_or(0)))
+      fail("vanished");
+  } else if (!reconcile_folder(store, a.id, "INBOX", listed, false)) {
+    fail("reconcile");
+  }
   lap();
   if (!folder_messages(store, a.id, "INBOX", kDefaultPageSize)) fail("list");
   lap();
