@@ -364,12 +364,17 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
 }
 
 Result<bool> session_enable_qresync(imap::ImapSession& s) {
+  // A server that refuses the question (NO, BAD) syncs as one without QRESYNC; a broken
+  // connection fails the sync as any command would.
+  const auto refused = [](const imap::ImapLibError& e) {
+    return e.kind == imap::ImapErrorKind::No || e.kind == imap::ImapErrorKind::Bad;
+  };
   auto caps = session_capabilities(s);
-  if (!caps) return fail(imap_error_to_core(caps.error()));
+  if (!caps) return refused(caps.error()) ? Result<bool>(false) : fail(imap_error_to_core(caps.error()));
   if (std::none_of(caps->begin(), caps->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); }))
     return false;
   auto enabled = imap::session_enable(s, "QRESYNC");
-  if (!enabled) return fail(imap_error_to_core(enabled.error()));
+  if (!enabled) return refused(enabled.error()) ? Result<bool>(false) : fail(imap_error_to_core(enabled.error()));
   return std::any_of(enabled->begin(), enabled->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); });
 }
 

@@ -260,7 +260,8 @@ TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
   }
 }
 
-// QRESYNC is asked for only where the server offers it.
+// QRESYNC is asked for only where the server offers it; a server that refuses the question
+// keeps the sync without it.
 TEST(HeaderResync, QresyncEnabledWhereOffered) {
   struct Row {
     const char* what;
@@ -273,6 +274,9 @@ TEST(HeaderResync, QresyncEnabledWhereOffered) {
       {"offered, not enabled", "* CAPABILITY IMAP4rev1 QRESYNC\r\na1 OK\r\n* ENABLED\r\na2 OK\r\n",
        "a1 CAPABILITY\r\na2 ENABLE QRESYNC\r\n", false},
       {"not offered", "* CAPABILITY IMAP4rev1 CONDSTORE\r\na1 OK\r\n", "a1 CAPABILITY\r\n", false},
+      {"offered, ENABLE refused", "* CAPABILITY IMAP4rev1 QRESYNC\r\na1 OK\r\na2 BAD unknown command\r\n",
+       "a1 CAPABILITY\r\na2 ENABLE QRESYNC\r\n", false},
+      {"CAPABILITY refused", "a1 NO not now\r\n", "a1 CAPABILITY\r\n", false},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(r.what);
