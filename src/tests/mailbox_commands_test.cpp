@@ -371,7 +371,8 @@ TEST_F(MailboxCommands, GetMessageSpamAnswerIsNullOnlyWithoutPointsAndReasons) {
 }
 
 // A sender that reads as one of the user's own addresses (a contact, one written to, an
-// account) without being it is warned of; the address itself is not.
+// account, a sender whose images the user allowed) without being it is warned of; the
+// address itself is not.
 TEST_F(MailboxCommands, GetMessageWarnsOfASenderThatImitatesAKnownOne) {
   auto a = add("moje@tarvion.sk");
   ASSERT_TRUE(remember_written_addresses(store, std::vector<std::string>{"jana@firma.sk"}, "tarvion"));
@@ -387,12 +388,14 @@ TEST_F(MailboxCommands, GetMessageWarnsOfASenderThatImitatesAKnownOne) {
       {"olga@bаnka.sk", "Adresa odosielateľa sa len podobá na známu adresu olga@banka.sk — nie je to ona."},
       {"info@firmа.sk", "Doména odosielateľa sa len podobá na známu doménu firma.sk — nie je to ona."},
       {"moje@tarviоn.sk", "Adresa odosielateľa sa len podobá na známu adresu moje@tarvion.sk — nie je to ona."},
+      {"novinky@obchоd.sk", "Adresa odosielateľa sa len podobá na známu adresu novinky@obchod.sk — nie je to ona."},
   };
+  const std::vector<std::string> allowed = {"novinky@Obchod.sk"};
   for (const auto& c : cases) {
     fake.detail.from = c.from;
     fake.detail.from_email = c.from;
     fake.detail.overenie.varovania.clear();
-    auto d = open_message(store, fake, a.id, "INBOX", 7);
+    auto d = open_message(store, fake, a.id, "INBOX", 7, {}, allowed);
     ASSERT_TRUE(d) << c.from;
     std::vector<std::string> similar;
     for (const auto& w : d->overenie.varovania)
