@@ -5,22 +5,14 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session } from './harness.mjs'
-import { ACCOUNT } from './fixtures.mjs'
+import { inbox_options, inbox_row } from './fixtures.mjs'
 
 const RUN = "parent.document.body.dataset.frameRan = '1';" +
   "parent.fetch('/ipc', { method: 'POST', headers: { 'Content-Type': 'application/json', 'X-Tarvion-Token': parent.sessionStorage.getItem('tarvion.token') || '' }," +
   " body: JSON.stringify({ cmd: 'app_version', args: { z_ramca: 1 } }) })"
 
 const html = `<p id="m">Dobrý deň.</p><img src="x:" onerror="${RUN.replaceAll('"', '&quot;')}" alt="">`
-const detail = {
-  uid: 5, subject: 'Rámec', from: 'Niekto <n@cudzi.example>', to: 'ja@firma.example', cc: '', date: new Date().toISOString(),
-  html, text: null, attachments: [], message_id: '<r5@cudzi.example>', in_reply_to: '', receipt_to: '',
-}
-const row = {
-  account_id: 'a1', folder: 'INBOX', uid: 5, subject: 'Rámec', from_name: 'Niekto', from_email: 'n@cudzi.example',
-  date: new Date().toISOString(), seen: false, flagged: false, snippet: '', size: 900, has_attachments: false,
-  message_id: '<r5@cudzi.example>', thread_id: '<r5@cudzi.example>',
-}
+const row = inbox_row(5, 'Rámec', new Date().toISOString(), { seen: false, from_name: 'Niekto', from_email: 'n@cudzi.example' })
 
 describe('the mail frame without its policy, in Chromium', () => {
   let s, page
@@ -36,7 +28,7 @@ describe('the mail frame without its policy, in Chromium', () => {
       })
       p.on('request', (r) => r.url().endsWith('/ipc') && (r.postData() ?? '').includes('z_ramca') && posts.push(r.postData()))
     }
-    s = await open_session({ stubOnly: true, accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|5': detail }, onPage })
+    s = await open_session({ ...inbox_options([row], html), onPage })
     page = s.page
   })
   after(async () => {
