@@ -20,6 +20,8 @@ struct Options {
   // Native window: a script its page runs before the front end. Only test tools set it;
   // the program itself has no way to.
   std::string page_script;
+  // The same for the frames of the page (a test's stand-in for a frame that runs script).
+  std::string frame_script;
 };
 
 int run(const Options& options);

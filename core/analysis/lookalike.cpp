@@ -4,6 +4,7 @@
 #include <unicode/uspoof.h>
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "base/unicode_text.hpp"
@@ -81,7 +82,46 @@ std::string skeleton_with(const USpoofChecker* sc, std::string_view text) {
   return std::string(out.data(), static_cast<size_t>(n));
 }
 
+// An address as the comparison reads it: lower case, its domain's xn-- labels decoded.
+struct ReadAddress {
+  std::string whole;
+  std::string domain;
+};
+std::optional<ReadAddress> read_address(std::string_view address) {
+  const std::string lower = lower_full(address);
+  const size_t at = lower.rfind('@');
+  if (at == std::string::npos || at == 0 || at + 1 == lower.size()) return std::nullopt;
+  std::string domain = lower_full(unicode_domain(std::string_view(lower).substr(at + 1)));
+  return ReadAddress{lower.substr(0, at + 1) + domain, std::move(domain)};
+}
+
 }  // namespace
+
+KnownAddressSkeletons known_address_skeletons(std::span<const std::string> addresses) {
+  KnownAddressSkeletons out;
+  const USpoofChecker* sc = confusables();
+  if (!sc) return out;
+  for (const auto& a : addresses) {
+    auto read = read_address(a);
+    if (!read) continue;
+    out.addresses.emplace(skeleton_with(sc, read->whole), read->whole);
+    out.domains.emplace(skeleton_with(sc, read->domain), read->domain);
+    out.exact.insert(read->whole);
+    out.exact.insert(read->domain);
+  }
+  return out;
+}
+
+std::string imitated_known_address(const KnownAddressSkeletons& known, std::string_view address) {
+  const USpoofChecker* sc = confusables();
+  auto read = read_address(address);
+  if (!sc || !read || known.exact.contains(read->whole)) return {};
+  if (auto it = known.addresses.find(skeleton_with(sc, read->whole)); it != known.addresses.end())
+    return it->second == read->whole ? std::string() : it->second;
+  if (auto it = known.domains.find(skeleton_with(sc, read->domain)); it != known.domains.end())
+    return known.exact.contains(read->domain) ? std::string() : it->second;
+  return {};
+}
 
 std::string lookalike_skeleton(std::string_view text) {
   const USpoofChecker* sc = confusables();

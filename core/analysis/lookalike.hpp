@@ -2,8 +2,11 @@
 // the skeleton that maps each letter to the one it is confused with ("раураl" -> "paypal").
 #pragma once
 
+#include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 
 namespace tarvion {
 
@@ -21,5 +24,18 @@ std::string with_ascii_lookalikes(std::string_view text);
 // ASCII top-level domain, a label wholly in another script whose skeleton is plain ASCII
 // (a Cyrillic "аррӏе"). Pure ASCII names and names in one language's letters pass.
 bool domain_imitates_another(std::string_view domain);
+
+// The user's own addresses (contacts, allowed senders, accounts) by their skeletons, made
+// once when they are loaded, so that each message costs only its sender's skeletons.
+struct KnownAddressSkeletons {
+  std::unordered_map<std::string, std::string> addresses;  // skeleton -> the address
+  std::unordered_map<std::string, std::string> domains;    // skeleton -> the domain
+  std::unordered_set<std::string> exact;                    // every address and domain as read
+};
+KnownAddressSkeletons known_address_skeletons(std::span<const std::string> addresses);
+
+// The known address, else the known domain, that `address` reads as without being it
+// (compared in lower case with xn-- labels decoded); empty when it imitates none.
+std::string imitated_known_address(const KnownAddressSkeletons& known, std::string_view address);
 
 }  // namespace tarvion

@@ -21,6 +21,11 @@ inline constexpr std::string_view kKabrixNotifSetting = "kabrix_notif_since";
 // The address with every trailing "/" removed, nothing else changed.
 std::string without_trailing_slashes(std::string s);
 
+// Whether the instance address a pairing reply names is the address the user typed: the
+// same scheme, host (IDNA, lower case) and port. Loopback names are not one another: a reply
+// names the address it was reached at.
+bool names_the_typed_instance(std::string_view typed, std::string_view instance);
+
 // Removes every signature whose source begins with "kabrix:" (byte-exact).
 void drop_kabrix_signatures(Profile& p);
 // The platform section back to its empty value: texts empty, lists empty, flags false.

@@ -39,6 +39,9 @@ inline constexpr std::string_view kKabrixNotPairedLong = "Kabrix nie je spárova
 inline constexpr std::string_view kKabrixNotPairedShort = "Kabrix nie je spárované";
 inline constexpr std::string_view kKabrixBadUrl = "adresa Kabrixa musí začínať https://";
 inline constexpr std::string_view kKabrixBadToken = "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.";
+inline constexpr std::string_view kKabrixOtherInstance =
+    "Kabrix sa ohlásil pod inou adresou, než akú si zadal; zariadenie sa nespárovalo. "
+    "Zadaj adresu, na ktorej tvoj Kabrix beží.";
 inline constexpr std::string_view kKabrixBrokenToken = "Token Kabrixa je poškodený; spáruj zariadenie znova.";
 inline constexpr std::string_view kKabrixPairingMoved =
     "Kabrix odpovedal presmerovaním; párovanie sa inam neposiela. Zadaj priamo adresu svojho Kabrixa.";

@@ -2,6 +2,7 @@
 
 #include "analysis/html_clean.hpp"
 #include "analysis/inline_images.hpp"
+#include "analysis/lookalike.hpp"
 #include "guard/content_signals_json.hpp"
 #include "guard/safe_text.hpp"
 #include "guard/spam.hpp"
@@ -10,6 +11,7 @@
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
+#include "store/store_written_addresses.hpp"
 
 namespace tarvion {
 
@@ -23,16 +25,38 @@ std::string verdict_sender(const Store& store, std::string_view account_id, std:
   return detail.from_email;
 }
 
+// The user's own addresses: those written to, the contacts', the accounts' and the allowed
+// senders; their
+// skeletons made once for this reading.
+KnownAddressSkeletons own_address_skeletons(const Store& store, std::span<const std::string> allowed) {
+  std::vector<std::string> addresses = known_sender_addresses(store);
+  addresses.insert(addresses.end(), allowed.begin(), allowed.end());
+  if (auto accounts = account_list(store))
+    for (const auto& a : *accounts) addresses.push_back(a.email);
+  return known_address_skeletons(addresses);
+}
+
+void warn_of_imitation(const Store& store, std::span<const std::string> allowed, MessageDetail& detail) {
+  const std::string imitated = imitated_known_address(own_address_skeletons(store, allowed), detail.from_email);
+  if (imitated.empty()) return;
+  const bool address = imitated.find('@') != std::string::npos;
+  detail.overenie.varovania.push_back(std::string(address ? "Adresa" : "Doména") +
+                                      " odosielateľa sa len podobá na známu " + (address ? "adresu " : "doménu ") +
+                                      imitated + " — nie je to ona.");
+}
+
 }  // namespace
 
 Result<MessageDetail> open_message(const Store& store, MailServer& server, std::string_view account_id,
-                                   std::string_view folder, uint32_t uid, const ReadSeams& seams) {
+                                   std::string_view folder, uint32_t uid, const ReadSeams& seams,
+                                   std::span<const std::string> allowed) {
   auto account = account_get(store, account_id);
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(account_missing_error());
 
   auto detail = server.fetch_body(**account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
+  warn_of_imitation(store, allowed, *detail);
   if (detail->html) {
     TextComments comments = text_comments(*detail->html);
     detail->html_komentare = comments.count;

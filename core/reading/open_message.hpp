@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,7 +26,11 @@ struct ReadSeams {
 // The cleaned HTML and the verdict's content signals are kept beside the body row with the
 // digest of the message as received (reading_digest.hpp); a message that comes again
 // with the same digest, in this run or a later one, is answered from them without cleaning.
+// `allowed` are the senders whose images the user allows (the front end keeps that list): with
+// the contacts, the addresses written to and the accounts they are the addresses a sender
+// that only looks like one of them is warned of.
 Result<MessageDetail> open_message(const Store& store, MailServer& server, std::string_view account_id,
-                                   std::string_view folder, uint32_t uid, const ReadSeams& seams = {});
+                                   std::string_view folder, uint32_t uid, const ReadSeams& seams = {},
+                                   std::span<const std::string> allowed = {});
 
 }  // namespace tarvion

@@ -51,4 +51,16 @@ bool is_known_sender(const Store& store, std::string_view address) {
          has_row(lk.conn(), "SELECT 1 FROM contacts WHERE lower(email) = ?1 LIMIT 1", email);
 }
 
+std::vector<std::string> known_sender_addresses(const Store& store) {
+  std::vector<std::string> out;
+  auto lk = store.lock();
+  (void)lk->exec_batch(kCreateTable);
+  for (const char* sql : {"SELECT email FROM pisane_adresy", "SELECT email FROM contacts WHERE email <> ''"}) {
+    auto st = lk.conn().prepare(sql);
+    if (!st) continue;
+    for (auto row = st->step(); row && *row; row = st->step()) out.push_back(st->text(0));
+  }
+  return out;
+}
+
 }  // namespace tarvion

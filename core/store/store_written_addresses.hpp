@@ -6,6 +6,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/core_error.hpp"
 #include "store/store.hpp"
@@ -20,5 +21,8 @@ Status remember_written_addresses(const Store& store, std::span<const std::strin
 // Whether the trimmed, lower-cased address is a written-to one or a contact's (whose
 // stored address is compared ASCII-lower-cased). Never fails: any error counts as false.
 bool is_known_sender(const Store& store, std::string_view address);
+// Every written-to address and every contact's address, as stored (what could not be read
+// is left out).
+std::vector<std::string> known_sender_addresses(const Store& store);
 
 }  // namespace tarvion

@@ -9,6 +9,7 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_instance.hpp"
+#include "commands/store_command.hpp"
 #include "mail/folder_sync.hpp"
 #include "store/accounts.hpp"
 #include "mail/imap_client_folders.hpp"
@@ -83,7 +84,11 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto uid = inv.args.required<uint32_t>("uid");
     if (!uid) return std::unexpected(uid.error());
-    auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid);
+    // The senders whose images the user allows, which the front end keeps.
+    auto allowed = plain_arg<std::optional<std::vector<std::string>>>(inv.args, "povoleni");
+    if (!allowed) return std::unexpected(allowed.error());
+    const std::vector<std::string> senders = allowed->value_or(std::vector<std::string>{});
+    auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid, {}, senders);
     if (!detail) return failed(detail.error());
     return Json(*detail);
   });

@@ -1,9 +1,64 @@
-// Scripts the native window adds to every page before the page's own scripts run. None of
+// Scripts the native window adds to its top page before the page's own scripts run. None of
 // them opens a link: a page has one way out, its own link check (lib/link_guard.ts), which
 // asks when a link looks deceptive and opens only the answer, through the opener.
+//
+// The command handler lives in a script world of its own (kBridgeWorld), which only the top
+// frame's relay below enters: neither the page's scripts nor any frame of it can reach the
+// handler itself. The page posts a call to its own window; the relay takes only a message
+// whose source is the top window, hands it to the handler and posts the answer back. A frame
+// that posts gets a refusal. The page's handle (kPageBridgeScript) keeps the shape of a
+// script-message handler: postMessage(text) resolving to the answer's JSON text.
 #pragma once
 
 namespace tarvion::shell {
+
+inline constexpr const char* kBridgeWorld = "tarvion-bridge";
+
+inline constexpr const char* kBridgeRelayScript = R"JS((() => {
+  const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarvion;
+  if (!h || window.top !== window) return;
+  const refusal = JSON.stringify({ error: 'volanie z cudzej stránky je odmietnuté', kind: 'cudzia_stranka' });
+  window.addEventListener('message', (e) => {
+    const d = e.data;
+    if (!d || typeof d !== 'object' || d.tarvion !== 'call') return;
+    e.stopImmediatePropagation();
+    if (e.source !== window || e.origin !== window.location.origin) {
+      try { e.source && e.source.postMessage({ tarvion: 'answer', id: d.id, text: refusal }, '*'); } catch (_) {}
+      return;
+    }
+    const back = (text) => window.postMessage({ tarvion: 'answer', id: d.id, text }, '*');
+    Promise.resolve(h.postMessage(d.body)).then(
+      (text) => back(typeof text === 'string' ? text : JSON.stringify(text)),
+      (err) => back(JSON.stringify({ error: String(err && err.message || err) })),
+    );
+  }, true);
+})();)JS";
+
+inline constexpr const char* kPageBridgeScript = R"JS((() => {
+  if (window.top !== window) return;
+  const pending = new Map();
+  let next = 0;
+  window.addEventListener('message', (e) => {
+    const d = e.data;
+    if (e.source !== window || !d || typeof d !== 'object' || d.tarvion !== 'answer') return;
+    e.stopImmediatePropagation();
+    const done = pending.get(d.id);
+    if (!done) return;
+    pending.delete(d.id);
+    done(d.text);
+  }, true);
+  class TarvionHandler {
+    postMessage(body) {
+      return new Promise((resolve) => {
+        const id = ++next;
+        pending.set(id, resolve);
+        window.postMessage({ tarvion: 'call', id, body }, '*');
+      });
+    }
+  }
+  const handlers = Object.freeze({ tarvion: new TarvionHandler() });
+  Object.defineProperty(window, 'webkit', { value: Object.freeze({ messageHandlers: handlers }), configurable: true });
+})();)JS";
 
 // The page's standard notification interface, backed by the desktop's notifications.
 inline constexpr const char* kNotificationScript = R"JS((() => {

@@ -199,22 +199,28 @@ WebKitWebContext* make_context(const std::filesystem::path& data_dir, Shell* she
   return ctx;
 }
 
-WebKitUserContentManager* make_content_manager(Shell* shell, const std::string& page_script) {
+void add_script(WebKitUserContentManager* ucm, const char* source, const char* world,
+                WebKitUserContentInjectedFrames frames = WEBKIT_USER_CONTENT_INJECT_TOP_FRAME) {
+  WebKitUserScript* s =
+      world ? webkit_user_script_new_for_world(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+  webkit_user_content_manager_add_script(ucm, s);
+  webkit_user_script_unref(s);
+}
+
+// The handler answers only the relay of its own world (user_scripts.hpp); the page's scripts
+// run in the order added, the page's handle first.
+WebKitUserContentManager* make_content_manager(Shell* shell, const WindowOptions& options) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  {
-    WebKitUserScript* s = webkit_user_script_new(kNotificationScript, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, s);
-    webkit_user_script_unref(s);
-  }
-  if (!page_script.empty()) {
-    WebKitUserScript* s = webkit_user_script_new(page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                                                 WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-    webkit_user_content_manager_add_script(ucm, s);
-    webkit_user_script_unref(s);
-  }
+  add_script(ucm, kBridgeRelayScript, kBridgeWorld);
+  add_script(ucm, kPageBridgeScript, nullptr);
+  add_script(ucm, kNotificationScript, nullptr);
+  if (!options.page_script.empty()) add_script(ucm, options.page_script.c_str(), nullptr);
+  if (!options.frame_script.empty())
+    add_script(ucm, options.frame_script.c_str(), nullptr, WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
   g_signal_connect(ucm, "script-message-with-reply-received::tarvion", G_CALLBACK(on_message), shell);
-  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "tarvion", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(ucm, "tarvion", kBridgeWorld);
   return ucm;
 }
 
@@ -233,7 +239,7 @@ int run_window(app::App& app, const WindowOptions& options) {
 
   const auto& wc = app.config.window;
   WebKitWebContext* ctx = make_context(data_dir, shell);
-  WebKitUserContentManager* ucm = make_content_manager(shell, options.page_script);
+  WebKitUserContentManager* ucm = make_content_manager(shell, options);
   auto* view = WEBKIT_WEB_VIEW(
       g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);

@@ -1,7 +1,8 @@
 // The native window: one GtkWindow "main" with one WebKitWebView showing the embedded
 // front end through the tarvion:// scheme. Commands arrive through the script-message
-// handler "tarvion" (with reply), only from pages of that scheme; events are evaluated
-// in the view on the main thread.
+// handler "tarvion" (with reply), kept in a script world that only the top frame's relay
+// enters, and only from pages of that scheme; events are evaluated in the view on the main
+// thread.
 #pragma once
 
 #include <string>
@@ -18,6 +19,8 @@ inline constexpr const char* kStartUri = "tarvion://localhost/";
 struct WindowOptions {
   // Run in the top frame at document start, before the front end (test tools only).
   std::string page_script;
+  // Run in every frame below the top one at document start (test tools only).
+  std::string frame_script;
 };
 
 // Runs setup once the window exists, then the event loop until the window closes.

@@ -17,6 +17,7 @@
 #include "profile/profile_store.hpp"
 #include "reading/open_message.hpp"
 #include "store/store_bodies.hpp"
+#include "store/store_contacts.hpp"
 #include "store/store_messages.hpp"
 #include "store/store_written_addresses.hpp"
 #include "base/time_util.hpp"
@@ -366,6 +367,40 @@ TEST_F(MailboxCommands, GetMessageSpamAnswerIsNullOnlyWithoutPointsAndReasons) {
     auto d = open_message(store, fake, a.id, "INBOX", 7);
     ASSERT_TRUE(d) << c.what;
     EXPECT_EQ(nlohmann::ordered_json(*d)["spam"].dump(), c.spam) << c.what;
+  }
+}
+
+// A sender that reads as one of the user's own addresses (a contact, one written to, an
+// account, a sender whose images the user allowed) without being it is warned of; the
+// address itself is not.
+TEST_F(MailboxCommands, GetMessageWarnsOfASenderThatImitatesAKnownOne) {
+  auto a = add("moje@tarvion.sk");
+  ASSERT_TRUE(remember_written_addresses(store, std::vector<std::string>{"jana@firma.sk"}, "tarvion"));
+  const std::vector<ContactEntry> contacts = {{.id = "c1", .name = "Olga", .email = "Olga@Banka.sk"}};
+  ASSERT_TRUE(upsert_contacts(store, "kabrix", contacts));
+  ASSERT_TRUE(upsert_headers(store, a.id, "INBOX", std::vector{header(7, "2024-01-01T00:00:00+00:00")}));
+  struct Case {
+    const char* from;
+    const char* warning;  // empty: none of its kind
+  } cases[] = {
+      {"olga@banka.sk", ""},
+      {"jana@firma.sk", ""},
+      {"olga@bаnka.sk", "Adresa odosielateľa sa len podobá na známu adresu olga@banka.sk — nie je to ona."},
+      {"info@firmа.sk", "Doména odosielateľa sa len podobá na známu doménu firma.sk — nie je to ona."},
+      {"moje@tarviоn.sk", "Adresa odosielateľa sa len podobá na známu adresu moje@tarvion.sk — nie je to ona."},
+      {"novinky@obchоd.sk", "Adresa odosielateľa sa len podobá na známu adresu novinky@obchod.sk — nie je to ona."},
+  };
+  const std::vector<std::string> allowed = {"novinky@Obchod.sk"};
+  for (const auto& c : cases) {
+    fake.detail.from = c.from;
+    fake.detail.from_email = c.from;
+    fake.detail.overenie.varovania.clear();
+    auto d = open_message(store, fake, a.id, "INBOX", 7, {}, allowed);
+    ASSERT_TRUE(d) << c.from;
+    std::vector<std::string> similar;
+    for (const auto& w : d->overenie.varovania)
+      if (w.find("len podobá") != std::string::npos) similar.push_back(w);
+    EXPECT_EQ(similar, *c.warning ? std::vector<std::string>{c.warning} : std::vector<std::string>{}) << c.from;
   }
 }
 

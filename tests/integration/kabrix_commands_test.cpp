@@ -150,6 +150,25 @@ TEST_F(KabrixThroughDispatch, PairingRefusesABadTokenAndFollowsNoRedirect) {
   EXPECT_TRUE(stub.requests().empty());
 }
 
+// The instance the reply names is the one the token is for: it must be the typed origin,
+// else nothing is stored and the settings keep no address the user did not type.
+TEST_F(KabrixThroughDispatch, PairingRefusesAnInstanceOfAnotherOrigin) {
+  const std::string port = std::to_string(stub.port());
+  const Json user = {{"id", 1}, {"meno", "J"}, {"email", "j@f.test"}};
+  for (const std::string& named : {"http://localhost:" + port, "http://127.0.0.1:" + port + "1",
+                                   "https://127.0.0.1:" + port, "http://evil.test:" + port, std::string()}) {
+    stub.reply({.method = "POST", .path = "/api/tarvion/parovanie",
+                .body = Json{{"token", "tok"}, {"instancia", {{"url", named}, {"nazov", "K"}, {"verzia", "2"}}},
+                             {"pouzivatel", user}}});
+    auto a = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
+    ASSERT_FALSE(a) << named;
+    EXPECT_EQ(a.error().text, "Kabrix sa ohlásil pod inou adresou, než akú si zadal; zariadenie sa nespárovalo. "
+                              "Zadaj adresu, na ktorej tvoj Kabrix beží.");
+    EXPECT_FALSE(vault_has_prefix("kabrix")) << named;
+    EXPECT_EQ(ok("get_profile")["kabrix"]["url"], "") << named;
+  }
+}
+
 TEST_F(KabrixThroughDispatch, StatusTurnsBareFirmIdsIntoNames) {
   EXPECT_EQ(call("kabrix_stav").error().text, "adresa Kabrixa musí začínať https://");
   pair();
@@ -164,14 +183,14 @@ TEST_F(KabrixThroughDispatch, StatusTurnsBareFirmIdsIntoNames) {
 }
 
 TEST_F(KabrixThroughDispatch, UnpairingRemovesTheTokenAlsoWhenTheInstanceNamedAnotherAddress) {
-  // The instance names localhost; the token is filed under the typed 127.0.0.1.
-  const std::string other = "http://localhost:" + std::to_string(stub.port()) + "/";
+  // The instance names a path of the same origin; the token is filed under the typed address.
+  const std::string other = stub.url() + "/k/";
   stub.reply({.method = "POST", .path = "/api/tarvion/parovanie",
               .body = Json{{"token", "tok-1"},
                            {"instancia", {{"url", other}, {"nazov", "K"}, {"verzia", "2"}}},
                            {"pouzivatel", {{"id", 1}, {"meno", "J"}, {"email", "j@f.test"}}}}});
   const Json p = ok("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
-  EXPECT_EQ(p["kabrix"]["url"], "http://localhost:" + std::to_string(stub.port()));
+  EXPECT_EQ(p["kabrix"]["url"], stub.url() + "/k");
   EXPECT_EQ(call("kabrix_stav").error().text, "Kabrix nie je spárované na tomto zariadení");
   EXPECT_TRUE(vault_has_prefix("kabrix:"));
   const Json after = ok("kabrix_odpojit");

@@ -93,12 +93,15 @@ for (const { name, unfiltered, real } of RUNS) {
       }, state)
     }
 
-    // The view at rest: its own refresh, while the view still holds one, has fired (the frame
-    // moved on), and whatever the page started has ended.
+    // The view at rest: its own refresh, while the view still holds one and may refresh (a
+    // frame sandboxed without scripts never does), has fired (the frame moved on), and
+    // whatever the page started has ended.
     const at_rest = async (state) => {
       await page.waitForFunction((st) => {
-        const d = document.querySelector('.reader-mail')?.contentDocument
-        return !d || !d.URL.endsWith(`/mail-view/${st}`) || !d.querySelector('meta[http-equiv="refresh" i]')
+        const f = document.querySelector('.reader-mail')
+        const d = f?.contentDocument
+        const still = f?.hasAttribute('sandbox') && !f.sandbox.contains('allow-scripts')
+        return !d || !d.URL.endsWith(`/mail-view/${st}`) || still || !d.querySelector('meta[http-equiv="refresh" i]')
       }, state)
       await net.quiet()
     }

@@ -153,18 +153,24 @@ function recording_opener(dir) {
 }
 
 /**
- * Runs the probe with `script` in a fresh data folder (with the variables of `env` added);
+ * Runs the probe with `script` in a fresh data folder (with the variables of `env` added, and
+ * `frames`, when given, run in every frame of the page below the top one);
  * resolves to its exit code and stderr, and with `opener` (the last address the page opens)
  * also to `opened`: the web addresses handed to the desktop, in order.
  */
-export async function run_in_native_window(script, timeout_s = 400, { opener = false, env = {} } = {}) {
+export async function run_in_native_window(script, timeout_s = 400, { opener = false, env = {}, frames = '' } = {}) {
   const dir = mkdtempSync(join(tmpdir(), 'tarvion-e2e-native-'))
   const file = join(dir, 'page.js')
   writeFileSync(file, script)
+  const args = [file]
+  if (frames) {
+    args.push(join(dir, 'frames.js'))
+    writeFileSync(args[1], frames)
+  }
   const extra = opener ? recording_opener(dir) : {}
   // xvfb-run -a counts up from -n; a start number of its own keeps parallel runs apart.
   const display = String(100 + (process.pid % 800))
-  const child = spawn('timeout', [String(timeout_s), 'xvfb-run', '-a', '-n', display, probe_path(), file], {
+  const child = spawn('timeout', [String(timeout_s), 'xvfb-run', '-a', '-n', display, probe_path(), ...args], {
     env: { ...process.env, ...env, XDG_DATA_HOME: join(dir, 'data'), XDG_CACHE_HOME: join(dir, 'cache'), ...extra },
     stdio: ['ignore', 'ignore', 'pipe'],
   })

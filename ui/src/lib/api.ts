@@ -52,7 +52,9 @@ export const api = {
   listFolders: (accountId: string) => invoke_command<FolderInfo[]>('list_folders', { accountId }),
   syncFolder: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('sync_folder', { accountId, folder, limit }),
   cachedHeaders: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('cached_headers', { accountId, folder, limit }),
-  getMessage: (accountId: string, folder: string, uid: number) => invoke_command<MessageDetail>('get_message', { accountId, folder, uid }),
+  /** `povoleni`: the senders whose images the user allows; the back end warns of a sender that only looks like one of them. */
+  getMessage: (accountId: string, folder: string, uid: number, povoleni: readonly string[] = []) =>
+    invoke_command<MessageDetail>('get_message', { accountId, folder, uid, povoleni }),
   /** A message's body alone, from the cache first, never marking it read. */
   threadBody: (accountId: string, folder: string, uid: number) =>
     invoke_command<{ html: string | null; text: string | null }>('thread_body', { accountId, folder, uid }),

@@ -47,7 +47,7 @@ export function useOpenMessage(host: OpenMessageHost) {
     threadBlocked.value = {}
     host.reset()
     try {
-      const d = await api.getMessage(r.account_id, r.folder, r.uid)
+      const d = await api.getMessage(r.account_id, r.folder, r.uid, remote_prefs.senders)
       if (mine !== seq) return
       detail.value = d
       host.seen(r)

@@ -6,6 +6,7 @@ import { computed, ref } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
 import { message_key } from '../../lib/mail_list'
+import { remote_prefs } from '../../lib/remote_prefs'
 import type { ListRow, MessageDetail, MessageSummary } from '../../lib/types'
 
 export interface ThreadHost {
@@ -49,7 +50,7 @@ export function useThread(host: ThreadHost) {
     errors.value = rest
     if (!cache.has(k)) {
       try {
-        cache.set(k, await api.getMessage(m.account_id, m.folder, m.uid))
+        cache.set(k, await api.getMessage(m.account_id, m.folder, m.uid, remote_prefs.senders))
         tick.value++
         host.seen(m as ListRow)
       } catch (e) {
