@@ -122,4 +122,17 @@ describe('keyboard focus', () => {
     await page.keyboard.press('Tab')
     assert.equal(await focused(page), 'reader-toolbar')
   })
+  it('a copy row opened by its button takes the focus', async () => {
+    await page.locator('.sidebar .compose-btn').click()
+    await dialog().waitFor()
+    for (const name of ['Kópia', 'Skrytá kópia']) {
+      await dialog().getByRole('button', { name, exact: true }).click()
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), name)
+      await page.keyboard.type('jan@example.org')
+      assert.equal(await dialog().getByRole('textbox', { name, exact: true }).inputValue(), 'jan@example.org')
+    }
+    await dialog().getByRole('button', { name: 'Zahodiť' }).click()
+    await dialog().getByRole('button', { name: 'Naozaj zahodiť?' }).click().catch(() => {})
+    await dialog().waitFor({ state: 'detached' })
+  })
 })
