@@ -5,8 +5,10 @@
 //      fetches the next 200 headers below the lowest cached UID and stores them, then reads
 //      the page (goal 300 ms);
 //   2. the floor: connect, TLS, LOGIN, SELECT, a raw UID FETCH of the same 200 header
-//      blocks and LOGOUT by hand over one connection, right after each press; and that
-//      FETCH alone, and the raw UID SEARCH of the range below the cached UIDs;
+//      blocks and LOGOUT by hand over one connection, right after each press; that FETCH
+//      alone; a raw FETCH of 200 headers Dovecot has not read yet (the press pays that first
+//      read of its batch, the floor after it does not); the raw UID SEARCH of the range below
+//      the cached UIDs;
 //   3. what a press cost before: the folder's sync with the page grown by 200 (the whole
 //      window's flags again, the next 200 headers, which the INBOX's new-mail pass then
 //      takes for new), once past the last press; the program's own pass runs.
@@ -98,7 +100,7 @@ void bench_size(int count, const fs::path& root) {
               folder_header_cap(std::nullopt, 0), ms_since(t) / 1000);
 
   const std::string login = "LOGIN \"" + env.at("USER") + "\" \"" + env.at("PASSWORD") + "\"";
-  std::vector<double> presses, floors, fetches, search_ms;
+  std::vector<double> presses, floors, fetches, cold_fetches, search_ms;
   for (int i = 0; i < kPresses; ++i) {
     const auto page = static_cast<uint32_t>(cached_count(store, id) + 100);
     const uint32_t below = lowest(store, id);
@@ -110,8 +112,14 @@ void bench_size(int count, const fs::path& root) {
     if (below - from != kOlderBatch) die("the press did not bring the next 200");
     RawImap raw(a.imap_host, a.imap_port, raw_config);
     double ms = raw.connect_ms + raw.tls_ms + raw.command("r1", login) + raw.command("r2", "SELECT INBOX");
-    const double fetch = raw.command("r3", "UID FETCH " + std::to_string(from) + ":" + std::to_string(below - 1) +
-                                               " " + std::string(kHeaderFetchItems));
+    const auto fetch_of = [&](uint32_t lo, uint32_t hi) {
+      return raw.command("r3", "UID FETCH " + std::to_string(lo) + ":" + std::to_string(hi) + " " +
+                                   std::string(kHeaderFetchItems));
+    };
+    const double fetch = fetch_of(from, below - 1);
+    // 200 messages at the bottom of the folder, which no press reaches: Dovecot reads their
+    // files for the first time, as it does for the press's own batch.
+    cold_fetches.push_back(fetch_of(1 + i * kOlderBatch, (i + 1) * kOlderBatch));
     search_ms.push_back(raw.command("r5", "UID SEARCH UID 1:" + std::to_string(below - 1)));
     ms += fetch + raw.command("r4", "LOGOUT");
     floors.push_back(ms);
@@ -122,7 +130,13 @@ void bench_size(int count, const fs::path& root) {
   std::printf("    floor: connect-TLS-LOGIN-SELECT, raw UID FETCH of the same 200, LOGOUT %.1f ms (%.2fx); "
               "the raw FETCH alone %.1f ms\n",
               floor, press / floor, fetch);
-  std::printf("    and the raw UID SEARCH of the range below, which the press also sends, %.1f ms\n", median(search_ms));
+  std::printf("    the raw FETCH of 200 headers Dovecot has not read before %.1f ms (the press's batch is such; "
+              "the floor's same 200 come after it, read); the raw UID SEARCH below, which the press also sends, "
+              "%.1f ms\n",
+              median(cold_fetches), median(search_ms));
+  const double cold_floor = floor - fetch + median(cold_fetches) + median(search_ms);
+  std::printf("    so the floor of the press's own commands, its batch unread by Dovecot: about %.1f ms (%.2fx)\n",
+              cold_floor, press / cold_floor);
 
   // The same press step by step, as load_older_messages takes them.
   std::vector<double> read_page, server, stored, read_again;
