@@ -250,6 +250,16 @@ describe('mailbox loading', () => {
     ])
   })
 
+  it('a second press while the first is on its way grows the page once', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    mb.loadOlder()
+    mb.loadOlder()
+    await settle()
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
+    expect(mb.pageSize.value).toBe(300)
+  })
+
   describe('a first screenful, then the rest of the page', () => {
     // A folder of 250 cached rows, newest first, that answers as many as asked for.
     const folder = Array.from({ length: 250 }, (_, i) => summary(250 - i))

@@ -333,12 +333,14 @@ export function useMailbox(host: MailboxHost) {
    * cache first and sync only past it.
    */
   async function loadOlder() {
-    pageSize.value += 200
     const v = view.value
+    const oneFolder = !!v && v.folder !== ALL && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)
+    // A press while the folder's answer is still on its way waits for it: the page grows once.
+    if (oneFolder && syncing.value) return
+    pageSize.value += 200
     const page = pageSize.value
     const seq = viewSeq
-    if (v && v.folder !== ALL && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)) {
-      if (syncing.value) return
+    if (v && oneFolder) {
       syncing.value = true
       try {
         const got = await api.loadOlder(v.account, v.folder, page)
