@@ -131,8 +131,9 @@ describe('keyboard focus', () => {
       await page.keyboard.type('jan@example.org')
       assert.equal(await dialog().getByRole('textbox', { name, exact: true }).inputValue(), 'jan@example.org')
     }
-    await dialog().getByRole('button', { name: 'Zahodiť' }).click()
-    await dialog().getByRole('button', { name: 'Naozaj zahodiť?' }).click().catch(() => {})
+    // Text would be lost: the first Esc asks, the second closes.
+    await page.keyboard.press('Escape')
+    await page.keyboard.press('Escape')
     await dialog().waitFor({ state: 'detached' })
   })
 })
