@@ -66,10 +66,6 @@ Result<CachedFolder> cached_folder(const Store& store, std::string_view account_
                       kept->highest_modseq};
 }
 
-CoreError inbox_sync_busy_error() {
-  return other_error("predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
-}
-
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
 // new ones are stored: its UIDs now name other messages. Answers whether it did.
 Result<bool> keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,

@@ -58,6 +58,11 @@ Result<FolderWindow> ImapMailServer::resync_headers(const Account& a, std::strin
   return imap_resync_headers(a, folder, cap, days, cached, kImapTimeouts, folder == "INBOX");
 }
 
+Result<OlderHeaders> ImapMailServer::older_headers(const Account& a, std::string_view folder, uint32_t below_uid,
+                                                  uint32_t count) {
+  return imap_older_headers(a, folder, below_uid, count);
+}
+
 Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {
   return fetch_body_by_uid(a, folder, uid, peek);
 }

@@ -22,4 +22,8 @@ std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id, 
   return lock;
 }
 
+CoreError inbox_sync_busy_error() {
+  return other_error("predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
+}
+
 }  // namespace tarvion

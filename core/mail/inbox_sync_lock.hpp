@@ -12,6 +12,8 @@
 #include <mutex>
 #include <string_view>
 
+#include "base/core_error.hpp"
+
 namespace tarvion {
 
 // Longer than one IMAP operation may take (its deadline, after a connection that may take
@@ -22,5 +24,7 @@ inline constexpr std::chrono::milliseconds kInboxSyncWait{200'000};
 // still taken after `wait`.
 std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id,
                                                    std::chrono::milliseconds wait = kInboxSyncWait);
+// What a sync answers when the lock was still taken.
+CoreError inbox_sync_busy_error();
 
 }  // namespace tarvion

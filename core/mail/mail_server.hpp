@@ -19,6 +19,7 @@
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/imap_older_headers.hpp"
 #include "mail/imap_server_search.hpp"
 #include "analysis/sprava.hpp"
 #include "store/message_summary.hpp"
@@ -52,6 +53,10 @@ class MailServer {
   // of the cached messages. By default every header is fetched, as sync_headers does.
   virtual Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
                                               const CachedFolder& cached);
+  // The `count` messages just below `below_uid` by UID, headers and flags, in one header
+  // FETCH (mail/imap_older_headers.hpp).
+  virtual Result<OlderHeaders> older_headers(const Account& a, std::string_view folder, uint32_t below_uid,
+                                             uint32_t count) = 0;
   // The whole message; `peek` leaves the seen flag as it was.
   virtual Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) = 0;
   // Attachment number `index` (0-based, as MessageDetail counts them), peeking.

@@ -102,6 +102,11 @@ Result<FolderWindow> SessionMailServer::resync_headers(const Account& a, std::st
   return fallback_.resync_headers(a, folder, cap, days, cached);
 }
 
+Result<OlderHeaders> SessionMailServer::older_headers(const Account& a, std::string_view folder,
+                                                     uint32_t below_uid, uint32_t count) {
+  return fallback_.older_headers(a, folder, below_uid, count);
+}
+
 Result<MessageDetail> SessionMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid,
                                                     bool peek) {
   return fallback_.fetch_body(a, folder, uid, peek);

@@ -291,6 +291,20 @@ Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_
   return kept->uid_validity;
 }
 
+Result<std::optional<uint32_t>> lowest_cached_uid(const Store& store, std::string_view account_id,
+                                                  std::string_view folder) {
+  auto lk = store.list_lock();
+  auto st = lk->prepare("SELECT uid FROM messages WHERE account_id=?1 AND folder=?2 ORDER BY uid LIMIT 1");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<uint32_t>{};
+  db::RowReader r(*st);
+  std::optional<uint32_t> uid = r.u32(0);
+  return r.finish(uid);
+}
+
 Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder) {
   auto lk = store.lock();
   return delete_messages_and_bodies(lk.conn(), kFolderWhere, account_id, folder);

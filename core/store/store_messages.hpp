@@ -72,6 +72,10 @@ Status update_flags(const Store& store, std::string_view account_id, std::string
 // The UIDVALIDITY the folder's rows were fetched under (keep_uid_validity), 0 when none is kept.
 Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_id, std::string_view folder);
 
+// The lowest UID the cache holds of a folder, none when it holds no row of it.
+Result<std::optional<uint32_t>> lowest_cached_uid(const Store& store, std::string_view account_id,
+                                                  std::string_view folder);
+
 // One folder, newest first (date text descending, then UID descending).
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit);

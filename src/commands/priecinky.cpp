@@ -1,6 +1,6 @@
 // Folder commands: the account's folder list from the server, the cached headers of a
-// folder, the synchronisation of one folder and of every account's inbox, and opening
-// one message.
+// folder, the synchronisation of one folder and of every account's inbox, the older mail
+// of a folder, and opening one message.
 #include <tuple>
 
 #include "app.hpp"
@@ -11,6 +11,7 @@
 #include "commands/mailbox_instance.hpp"
 #include "commands/store_command.hpp"
 #include "mail/folder_sync.hpp"
+#include "mail/older_messages.hpp"
 #include "store/accounts.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "base/json_write.hpp"
@@ -65,6 +66,15 @@ void register_folder_commands(CommandTable& t) {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
     return message_list(sync_folder(store, real_mailbox_ops(), id, folder, *limit));
+  });
+  // "Načítať staršie správy": the grown page, past the cache by one batch of older mail.
+  t.add("load_older", Run::Async, [](Invocation& inv) -> Answer {
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
+    auto limit = inv.args.required<uint32_t>("limit");
+    if (!limit) return std::unexpected(limit.error());
+    return message_list(load_older_messages(store, real_mailbox_ops(), id, folder, *limit));
   });
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");

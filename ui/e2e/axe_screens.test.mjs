@@ -29,6 +29,54 @@ async function findings(page) {
     .flatMap((v) => v.nodes.map((n) => `${v.impact} ${v.id}: ${n.target.join(' ')}`))
 }
 
+/**
+ * The control that has the focus, when its ring is missing, thinner than 2 px or under 3:1
+ * against what lies around it (the focus appearance of WCAG 2.2): "name: why"; else null. A
+ * field whose frame draws the ring for it (:focus-within) is judged by that frame.
+ */
+function ring_fault() {
+  const el = document.activeElement
+  if (!el || el === document.body) return null
+  const name = (el.getAttribute('aria-label') || el.textContent?.trim().slice(0, 24) || el.tagName).trim()
+  const rgba = (text) => {
+    const srgb = text.match(/color\(srgb ([\d.]+) ([\d.]+) ([\d.]+)(?: \/ ([\d.]+))?\)/)
+    if (srgb) return [+srgb[1] * 255, +srgb[2] * 255, +srgb[3] * 255, srgb[4] === undefined ? 1 : +srgb[4]]
+    const n = text.match(/[\d.]+/g)?.map(Number) ?? [0, 0, 0, 0]
+    return [n[0], n[1], n[2], n[3] === undefined ? 1 : n[3]]
+  }
+  const over = (top, under) => top.slice(0, 3).map((c, i) => c * top[3] + under[i] * (1 - top[3]))
+  const lum = (c) =>
+    c.map((v) => ((v /= 255) <= 0.04045 ? v / 12.92 : ((v + 0.055) / 1.055) ** 2.4)).reduce((s, v, i) => s + v * [0.2126, 0.7152, 0.0722][i], 0)
+  let holder = el
+  for (let up = 0; holder && up < 4 && getComputedStyle(holder).outlineStyle === 'none'; up++) holder = holder.parentElement
+  if (!holder || getComputedStyle(holder).outlineStyle === 'none') return `${name}: no ring`
+  const style = getComputedStyle(holder)
+  if (parseFloat(style.outlineWidth) < 2) return `${name}: ${style.outlineWidth}`
+  let back = [255, 255, 255]
+  const layers = []
+  for (let at = holder.parentElement; at; at = at.parentElement) {
+    const c = rgba(getComputedStyle(at).backgroundColor)
+    if (c[3] > 0) layers.push(c)
+    if (c[3] >= 1) break
+  }
+  for (const c of layers.reverse()) back = over(c, back)
+  const ring = over(rgba(style.outlineColor), back)
+  const [a, b] = [lum(ring), lum(back)].sort((x, y) => y - x)
+  const ratio = (a + 0.05) / (b + 0.05)
+  return ratio < 3 ? `${name}: ${ratio.toFixed(2)}:1` : null
+}
+
+/** The ring faults met on `presses` Tab stops from where the focus is. */
+async function ring_faults(page, presses) {
+  const out = new Set()
+  for (let i = 0; i < presses; i++) {
+    await page.keyboard.press('Tab')
+    const fault = await page.evaluate(ring_fault)
+    if (fault) out.add(fault)
+  }
+  return [...out]
+}
+
 for (const scheme of ['light', 'dark']) {
   describe(`accessibility of the four screens (${scheme})`, () => {
     let s, page
@@ -54,6 +102,11 @@ for (const scheme of ['light', 'dark']) {
           .filter((name) => !/\p{L}/u.test(name)),
       )
       assert.deepEqual(symbols, [])
+    })
+    it('a focus ring that stands out on every stop of the main window', async () => {
+      await page.locator('.row').first().focus()
+      assert.deepEqual(await ring_faults(page, 30), [])
+      await page.locator('.row').first().focus()
     })
     it('an open message', async () => {
       await page.locator('.row').filter({ hasText: 'Porada' }).click()

@@ -122,4 +122,18 @@ describe('keyboard focus', () => {
     await page.keyboard.press('Tab')
     assert.equal(await focused(page), 'reader-toolbar')
   })
+  it('a copy row opened by its button takes the focus', async () => {
+    await page.locator('.sidebar .compose-btn').click()
+    await dialog().waitFor()
+    for (const name of ['Kópia', 'Skrytá kópia']) {
+      await dialog().getByRole('button', { name, exact: true }).click()
+      assert.equal(await page.evaluate(() => document.activeElement?.getAttribute('aria-label')), name)
+      await page.keyboard.type('jan@example.org')
+      assert.equal(await dialog().getByRole('textbox', { name, exact: true }).inputValue(), 'jan@example.org')
+    }
+    // Text would be lost: the first Esc asks, the second closes.
+    await page.keyboard.press('Escape')
+    await page.keyboard.press('Escape')
+    await dialog().waitFor({ state: 'detached' })
+  })
 })

@@ -21,6 +21,7 @@ export function stand_in_commands(data) {
     list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: rows.length }],
     cached_all: () => rows,
     cached_headers: () => rows,
+    load_older: () => rows,
     sync_all_inboxes: () => rows,
     sync_folder: () => rows,
     mailto_cakajuce: () => [],

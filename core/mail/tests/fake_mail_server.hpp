@@ -88,6 +88,21 @@ class FakeMailServer : public MailServer {
     if (auto f = failing("sync " + a.email)) return fail(*f);
     return headers;
   }
+  // The rows of `headers` below the UID, the highest `count` of them, under the first
+  // record's UIDVALIDITY (`older_validity` when set).
+  std::optional<uint32_t> older_validity;
+  Result<OlderHeaders> older_headers(const Account&, std::string_view folder, uint32_t below_uid,
+                                     uint32_t count) override {
+    calls.push_back("older " + std::string(folder) + " " + std::to_string(below_uid) + " " + std::to_string(count));
+    if (auto f = failing("older")) return fail(*f);
+    OlderHeaders out;
+    out.uid_validity = older_validity.value_or(headers.empty() ? 0 : headers.front().uid_validity);
+    for (const MessageSummary& m : headers)
+      if (m.uid < below_uid) out.rows.push_back(m);
+    std::sort(out.rows.begin(), out.rows.end(), [](const auto& x, const auto& y) { return x.uid > y.uid; });
+    if (out.rows.size() > count) out.rows.resize(count);
+    return out;
+  }
   Result<MessageDetail> fetch_body(const Account&, std::string_view folder, uint32_t uid, bool peek) override {
     calls.push_back("body " + std::string(folder) + " " + std::to_string(uid) + (peek ? " peek" : ""));
     if (auto f = failing("body")) return fail(*f);

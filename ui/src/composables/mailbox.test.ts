@@ -242,25 +242,41 @@ describe('mailbox loading', () => {
     mb.loadOlder()
     await settle()
     await mb.openView({ account: 'a1', folder: 'INBOX' })
-    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 300, 100])
+    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 100])
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
   })
 
-  // Each press of "Načítať staršie správy" in a folder whose cache already holds the rows
-  // shows them without asking the server; only past the cached rows does a sync go out.
-  it('older messages come from the cache while it holds them', async () => {
-    const cachedRows = Array.from({ length: 450 }, (_, i) => summary(450 - i))
-    fake.answers.cached_headers = (args: Record<string, unknown>) => cachedRows.slice(0, Number(args.limit))
+  // Each press of "Načítať staršie správy" in a folder asks the back end for the grown page
+  // (from its cache, or past it one batch of older mail): the folder's window is never
+  // synced again for it, and a folder that ran out answers fewer rows, so the button goes.
+  it('older messages never sync the folder again; a short answer ends the button', async () => {
+    const folder = Array.from({ length: 450 }, (_, i) => summary(450 - i))
+    fake.answers.load_older = (args: Record<string, unknown>) => folder.slice(0, Number(args.limit))
     const mb = mailbox()
     await mb.openView({ account: 'a1', folder: 'INBOX' })
-    const syncs = () => fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)
+    const syncs = () => fake.calls.filter((c) => c[0] === 'sync_folder').length
     const before = syncs()
+    for (const [rows, more] of [[300, true], [450, false]] as const) {
+      mb.loadOlder()
+      await settle()
+      expect(mb.rows.value).toHaveLength(rows)
+      expect(mb.showMore.value).toBe(more)
+    }
+    expect(syncs()).toBe(before)
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1])).toEqual([
+      { accountId: 'a1', folder: 'INBOX', limit: 300 },
+      { accountId: 'a1', folder: 'INBOX', limit: 500 },
+    ])
+  })
+
+  it('a second press while the first is on its way grows the page once', async () => {
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    mb.loadOlder()
     mb.loadOlder()
     await settle()
-    expect(mb.rows.value).toHaveLength(300)
-    expect(syncs()).toEqual(before)
-    mb.loadOlder()
-    await settle()
-    expect(syncs()).toEqual([...before, 500])
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
+    expect(mb.pageSize.value).toBe(300)
   })
 
   describe('a first screenful, then the rest of the page', () => {

@@ -333,18 +333,34 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /**
-   * "Načítať staršie správy": 200 more rows. The first sync cached far more headers than one
-   * page, so while the cache holds the grown page it is shown from there at once; only past
-   * the cached rows does the folder's sync ask the server.
+   * "Načítať staršie správy": 200 more rows. A folder's grown page comes from the back end,
+   * which answers from its cache while that holds the page and past it fetches one batch of
+   * the next older mail; the folder's window is not synced again. All inboxes read their
+   * cache first and sync only past it.
    */
   async function loadOlder() {
-    pageSize.value += 200
     const v = view.value
+    const oneFolder = !!v && v.folder !== ALL && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)
+    // A press while the folder's answer is still on its way waits for it: the page grows once.
+    if (oneFolder && syncing.value) return
+    pageSize.value += 200
     const page = pageSize.value
     const seq = viewSeq
-    if (v && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)) {
+    if (v && oneFolder) {
+      syncing.value = true
       try {
-        const got = v.folder === ALL ? await api.cachedAll(page, false) : await api.cachedHeaders(v.account, v.folder, page)
+        const got = await api.loadOlder(v.account, v.folder, page)
+        if (seq === viewSeq) setOwn(got)
+      } catch (e) {
+        host.toast(`Synchronizácia: ${error_text(e)}`)
+      } finally {
+        syncing.value = false
+      }
+      return
+    }
+    if (v?.folder === ALL) {
+      try {
+        const got = await api.cachedAll(page, false)
         if (got.length >= page) {
           if (seq === viewSeq) setOwn(got)
           return

@@ -31,6 +31,7 @@ describe('api sends each call under its keys with its defaults', () => {
     ['kabrixPolozka', () => api.kabrixPolozka('tiket', 7), 'kabrix_polozka', { typ: 'tiket', id: 7, partner: 0 }],
     ['syncFolder', () => api.syncFolder('a', 'INBOX'), 'sync_folder', { accountId: 'a', folder: 'INBOX', limit: 100 }],
     ['cachedHeaders', () => api.cachedHeaders('a', 'X', 300), 'cached_headers', { accountId: 'a', folder: 'X', limit: 300 }],
+    ['loadOlder', () => api.loadOlder('a', 'X', 300), 'load_older', { accountId: 'a', folder: 'X', limit: 300 }],
     ['syncAllInboxes', () => api.syncAllInboxes(), 'sync_all_inboxes', { limit: 100 }],
     ['cachedAll', () => api.cachedAll(300, true), 'cached_all', { limit: 300, flaggedOnly: true }],
     ['searchContacts', () => api.searchContacts('ja'), 'search_contacts', { q: 'ja', limit: 8, vsetky: false }],

@@ -52,6 +52,8 @@ export const api = {
   listFolders: (accountId: string) => invoke_command<FolderInfo[]>('list_folders', { accountId }),
   syncFolder: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('sync_folder', { accountId, folder, limit }),
   cachedHeaders: (accountId: string, folder: string, limit: number = 100) => invoke_command<MessageSummary[]>('cached_headers', { accountId, folder, limit }),
+  /** A folder's page grown by "Načítať staršie správy": the cache's rows, past them one batch of older mail. */
+  loadOlder: (accountId: string, folder: string, limit: number) => invoke_command<MessageSummary[]>('load_older', { accountId, folder, limit }),
   /** `povoleni`: the senders whose images the user allows; the back end warns of a sender that only looks like one of them. */
   getMessage: (accountId: string, folder: string, uid: number, povoleni: readonly string[] = []) =>
     invoke_command<MessageDetail>('get_message', { accountId, folder, uid, povoleni }),

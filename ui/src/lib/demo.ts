@@ -223,6 +223,7 @@ export function demo_backend(
         }),
       )
     case 'cached_headers':
+    case 'load_older':
     case 'sync_folder':
       return answer(() => summaries((m) => m.account_id === args.accountId && m.folder === args.folder))
     case 'cached_all': {

@@ -61,3 +61,13 @@ export function folder_tree(folders: FolderInfo[]): FolderRow[] {
   for (const r of rows) if (!r.folder.role && (count.get(r.label.toLowerCase()) ?? 0) > 1) r.label = r.path
   return rows
 }
+
+/** The name the pane shows a folder by, for each account's folders; none for a folder not listed. */
+export function folder_namer(folders: Record<string, FolderInfo[] | undefined>): (accountId: string, folder: string) => string | undefined {
+  const byAccount = new Map<string, Map<string, string>>()
+  return (accountId, folder) => {
+    let names = byAccount.get(accountId)
+    if (!names) byAccount.set(accountId, (names = new Map(folder_tree(folders[accountId] ?? []).map((r) => [r.folder.name, r.label]))))
+    return names.get(folder)
+  }
+}

@@ -1,6 +1,7 @@
 import { expect, it } from 'vitest'
-import { ALL } from '../../lib/mail_list'
-import type { Account, ListRow } from '../../lib/types'
+import { ALL, STAR } from '../../lib/mail_list'
+import type { Account, FolderInfo, ListRow } from '../../lib/types'
+import { folder_namer } from '../../lib/folder_tree'
 import { list_item } from './list_item'
 
 const acc = (id: string, email: string) => ({ id, name: 'Práca', email, color: '#123456' }) as Account
@@ -11,4 +12,23 @@ it('the chips of two accounts of one name carry their addresses', () => {
   const byId = new Map(accounts.map((a) => [a.id, a]))
   const chips = ['a', 'b'].map((id) => list_item(row(id), ALL, new Date(), byId)?.chip?.text)
   expect(chips).toEqual(['Práca · ja@firma.sk', 'Práca · ja@druha.sk'])
+})
+
+it.each([
+  ['INBOX', 'Práca · Doručené'],
+  ['[Gmail]/Sent Mail', 'Práca · Odoslané'],
+  ['Archive', 'Práca · Archív'],
+  ['INBOX.Projekty.2024.Q1', 'Práca · 2024/Q1'],
+  ['Zmazaný', 'Práca · Zmazaný'], // no longer listed: its own name
+])('a starred row in %s names its folder as the pane does', (folder, text) => {
+  const a = acc('a', 'ja@firma.sk')
+  const listed = [
+    { name: 'INBOX', display: 'INBOX', delimiter: '.', role: 'INBOX', unread: 0, total: 0 },
+    { name: '[Gmail]/Sent Mail', display: '[Gmail]/Sent Mail', delimiter: '/', role: 'Sent', unread: 0, total: 0 },
+    { name: 'Archive', display: 'Archive', delimiter: '.', role: 'Archive', unread: 0, total: 0 },
+    { name: 'INBOX.Projekty', display: 'INBOX.Projekty', delimiter: '.', role: '', unread: 0, total: 0 },
+    { name: 'INBOX.Projekty.2024.Q1', display: 'INBOX.Projekty.2024.Q1', delimiter: '.', role: '', unread: 0, total: 0 },
+  ] as FolderInfo[]
+  const item = list_item({ ...row('a'), folder }, STAR, new Date(), new Map([['a', a]]), undefined, folder_namer({ a: listed }))
+  expect(item.chip?.text).toBe(text)
 })

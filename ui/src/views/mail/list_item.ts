@@ -19,19 +19,24 @@ export interface ListItem {
   thr: number
 }
 
-/** The row of `r` in the view of `folder`, its date told against `now`; `names` as `account_names` gives them. */
+/**
+ * The row of `r` in the view of `folder`, its date told against `now`; `names` as `account_names`
+ * gives them, `folderName` as the folder pane names a folder (`folder_namer`).
+ */
 export function list_item(
   r: ListRow,
   folder: string,
   now: Date,
   byId: Map<string, Account>,
   names: Map<string, string> = account_names([...byId.values()]),
+  folderName: (accountId: string, folder: string) => string | undefined = () => undefined,
 ): ListItem {
   let chip: ListItem['chip'] = null
   if (folder === ALL || folder === GROUP || folder === STAR) {
     const a = byId.get(r.account_id)
     const name = a ? (names.get(a.id) ?? (a.name || a.email)) : r.account_id
-    const text = folder === STAR ? `${name} · ${r.folder === 'INBOX' ? 'Doručené' : r.folder}` : name
+    const where = folderName(r.account_id, r.folder) ?? (r.folder === 'INBOX' ? 'Doručené' : r.folder)
+    const text = folder === STAR ? `${name} · ${where}` : name
     chip = { color: a?.color || 'var(--muted)', text }
   }
   return {
