@@ -202,7 +202,8 @@ struct Held {
   std::optional<KnownCandidates> rows;
 };
 
-// The largest rowids of the tables the documents are keyed by: the range a probe spans.
+// The largest rowids the index holds documents of (while it is filled, below those of the
+// tables): the range a probe spans.
 struct Tops {
   int64_t messages = 0;
   int64_t bodies = 0;
@@ -300,8 +301,8 @@ struct Choice {
 // the few the index holds yet would make that walk read nearly every message before it
 // finds a limit's worth. The rarest criterion's candidates are then looked up instead
 // (fewer than a crowd), with the rows not indexed yet that the search reads.
-Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, Tops tops, IndexedUpto indexed, bool whole) {
-  const int64_t messages = tops.messages;
+Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t messages, Tops tops,
+                           IndexedUpto indexed, bool whole) {
   const int64_t crowd = std::max<int64_t>(std::min<int64_t>(std::max<int64_t>(messages / 20, 20'000), messages / 2), 1);
   auto held = documents_holding(c, q, crowd, indexed.words, tops);
   if (!held) return fail(held.error());
@@ -338,7 +339,7 @@ struct Coverage {
   IndexedUpto bounds;
   bool complete = true;
   bool whole = true;  // every row is indexed
-  int64_t bodies_top = 0;  // the largest rowid of the bodies
+  Tops indexed_tops;  // the largest rowids the index holds documents of
 };
 
 Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
@@ -355,7 +356,7 @@ Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
                 *words};
   out.complete = out.bounds.headers == *headers && out.bounds.bodies == *bodies_done;
   out.whole = *headers >= messages && *bodies_done >= *bodies;
-  out.bodies_top = *bodies;
+  out.indexed_tops = {std::min(*headers, messages), std::min(*bodies_done, *bodies)};
   return out;
 }
 
@@ -424,7 +425,7 @@ Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) 
   if (!coverage) return fail(coverage.error());
   Choice choice;
   if (*ready) {
-    auto chosen = choose_plan(lk.conn(), q, Tops{*messages, coverage->bodies_top}, coverage->bounds,
+    auto chosen = choose_plan(lk.conn(), q, *messages, coverage->indexed_tops, coverage->bounds,
                               coverage->whole);
     if (!chosen) return fail(chosen.error());
     choice = std::move(*chosen);
