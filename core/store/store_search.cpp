@@ -216,14 +216,14 @@ std::string probe_sql(const std::string& table) {
 }
 
 // How many documents of a table a probe stands for: all of them when it came back short;
-// else as many as the same density over the whole table would hold (the probe covers the
-// rowids from its last one up to the top). Newest first, because the walk of the messages
-// newest first pays for the density among the newest rows.
+// else as many as the same density would put below the top (the probe covers the rowids
+// from its last one up to the top). Newest first, because the walk of the messages newest
+// first pays for the density among the newest rows.
 int64_t estimate(const std::vector<int64_t>& probe, size_t full, int64_t top) {
   if (probe.size() < full || probe.empty()) return static_cast<int64_t>(probe.size());
   const int64_t covered = std::max<int64_t>(top - probe.back() + 1, 1);
   const double density = static_cast<double>(probe.size()) / static_cast<double>(covered);
-  return std::max<int64_t>(static_cast<int64_t>(density * static_cast<double>(std::max(top, covered))),
+  return std::max<int64_t>(static_cast<int64_t>(density * static_cast<double>(top)),
                            static_cast<int64_t>(probe.size()));
 }
 
@@ -293,8 +293,8 @@ struct Choice {
 // messages' documents or more (at least 20,000, at most half): gathering it costs more than
 // the statement spends on the rows it refuses while walking the messages newest first,
 // where a crowd's 300 hits come within a few thousand rows (a lone "č" is in nearly every
-// message). The counts are the probes' estimates (documents_holding). When the rarest criterion has at most a limit's worth of candidates,
-// those (and the rows not indexed yet) are looked up and checked one by one, by that
+// message). The counts are the probes' estimates (documents_holding). When the rarest
+// criterion has at most a limit's worth of candidates, those (and the rows not indexed yet) are looked up and checked one by one, by that
 // criterion alone; otherwise the statement walks the messages newest first, testing every
 // narrowing criterion on each row, and stops at the limit. Not while rows are missing from
 // the index (`whole` false): they are candidates of every search, spread over all dates, and
