@@ -7,7 +7,9 @@
 //   - the first four letters of words, as the search's last resort asks ("fakt", "byst");
 //   - both of them together, and a sender with a word;
 //   - the same searches right after an older cache was opened, while the index is rebuilt.
-// Every search through search_messages is the median of 5; the plain statement runs once.
+// Every search through search_messages is the median of 5, beside the plain FTS5 statement
+// of the same query (the index alone, bench/search_floor.hpp: the floor, also the median
+// of 5); the plain statement runs once.
 //
 //   cmake --build build --target search_bench && build/bench/search_bench
 //
@@ -180,6 +182,7 @@ const std::vector<Case> kCases = {
     {"byst (a prefix)", {.words = {"byst"}, .limit = 300}},
     {"faktura bystrik", {.words = {"faktura", "bystrik"}, .limit = 300}},
     {"Novák + strih", {.sender = "Novák", .words = {"strih"}, .limit = 300}},
+    {"Novák + faktúra", {.sender = "Novák", .words = {"faktúra"}, .limit = 300}},
 };
 
 // `runs` searches through search_messages (the median), and the plain statement once.
@@ -196,6 +199,13 @@ void print_cases(const Cache& c, const char* when, int runs) {
     }
     Result<std::vector<MessageSummary>> found = answer ? Result<std::vector<MessageSummary>>(answer->rows)
                                                        : fail(answer.error());
+    std::vector<double> fts5_times;
+    Result<std::vector<MessageSummary>> fts5;
+    for (int i = 0; i < runs; ++i) {
+      auto t = Clock::now();
+      fts5 = bench::fts5_rows(c.store, q);
+      fts5_times.push_back(ms_since(t));
+    }
     auto t = Clock::now();
     auto plain = bench::plain_rows(c.store, q);
     double plain_ms = ms_since(t);
@@ -204,8 +214,10 @@ void print_cases(const Cache& c, const char* when, int runs) {
     const bool said = answer && answer->index_incomplete;
     const char* verdict = same ? (said ? "yes, said to be incomplete" : "yes")
                                : said ? "no, said to be incomplete" : "NO";
-    std::printf("  %-16s %4zu rows: search %8.1f ms, plain statement %8.1f ms, same rows: %s\n", label,
-                found ? found->size() : 0, tarvion::bench::median(times), plain_ms, verdict);
+    std::printf("  %-16s %4zu rows: search %8.1f ms, plain FTS5 %7.1f ms (%zu rows), plain statement %8.1f ms, "
+                "same rows: %s\n",
+                label, found ? found->size() : 0, tarvion::bench::median(times), tarvion::bench::median(fts5_times),
+                fts5 ? fts5->size() : 0, plain_ms, verdict);
   }
 }
 

@@ -295,9 +295,9 @@ Result<db::Connection> open_connection(const std::filesystem::path& path, bool e
 
 // Indexes what the index does not hold yet (an older cache, newly synced headers) in
 // small batches, each under the store's lock, with a pause between them as long as the
-// batch (so that waiting operations get the lock first, and the store is free at least
-// half the time), and looks again a quarter of a second after it found
-// nothing left. An error is written to standard error and tried again after a few
+// batch while other operations wait for the lock (so that they get it first, and the store
+// is then free at least half the time), none while nobody does, and looks again a quarter
+// of a second after it found nothing left. An error is written to standard error and tried again after a few
 // seconds; a busy store is waited for however long, any other error stops it at the third
 // in a row (FillerRetry): the search then keeps working with more candidates (or without
 // the index), and the next start tries again.
@@ -317,13 +317,9 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
       const auto held = std::chrono::steady_clock::now() - started;
       if (!done) std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
       if (!retry.goes_on(done)) return;
-      // Between batches the store stays free at least as long as the batch held it: a
-      // waiting operation is only woken when the lock is let go, and on a busy machine it
-      // may not run for a while; a pause of a fixed 2 ms let the filler take the lock
-      // again first, batch after batch, and a folder list waited for close to a second.
-      const auto pause = !done ? std::chrono::milliseconds(5000)
-                         : *done ? std::chrono::milliseconds(250)
-                                 : std::max<std::chrono::steady_clock::duration>(std::chrono::milliseconds(2), held);
+      // Between batches the store stays free as long as the batch held it while others
+      // wait for it (filler_pause).
+      const auto pause = filler_pause(done, held, raw->waiting.load() > 0);
       std::unique_lock lk(m);
       idle.wait_for(lk, stop, pause, [] { return false; });
     }

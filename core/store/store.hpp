@@ -4,6 +4,7 @@
 // operation holds the lock while it talks to a server or to the vault.
 #pragma once
 
+#include <atomic>
 #include <filesystem>
 #include <memory>
 #include <mutex>
@@ -35,7 +36,12 @@ class Store {
   // Closes the connections for every handle, at the program's exit: waits for the
   // operation under way, then every later one fails with db::kClosed and writes nothing.
   void close() const;
-  Lock lock() const { return Lock(inner_->mutex, inner_->conn); }
+  Lock lock() const {
+    ++inner_->waiting;
+    Lock held(inner_->mutex, inner_->conn);
+    --inner_->waiting;
+    return held;
+  }
   // The read-only connection of the searches, with its own lock: a long search never
   // holds up the other operations (WAL readers and the writer do not wait for each
   // other). Without a second connection (an in-memory database), the one connection.
@@ -55,6 +61,7 @@ class Store {
   friend Result<Store> open_store(const std::filesystem::path& path);
   struct Inner {
     std::mutex mutex;
+    std::atomic<int> waiting = 0;  // threads waiting for `mutex` in lock(): the filler lets them go first
     db::Connection conn;
     std::mutex read_mutex;
     db::Connection reader;

@@ -195,41 +195,80 @@ Result<std::vector<int64_t>> rowids_of(db::Connection& c, const std::string& sql
 }
 
 // How many documents of the index hold one criterion: none when the index cannot narrow
-// it (blank, or only wildcards); with their rowids when they are a limit's worth at most.
+// it (blank, or only wildcards); exact, with their rowids, when they are a limit's worth at
+// most; else an estimate from a bounded probe.
 struct Held {
   std::optional<int64_t> count;
   std::optional<KnownCandidates> rows;
 };
 
-// Per criterion, the sender first and then each word. The documents are read up to the
-// limit plus one in each table first: a rare criterion is then known whole, and its
-// candidates go into the statement as they are, without asking the index a second time
-// (for a word whose trigrams are everywhere, asking is most of the search). A criterion
-// with more is counted up to `cap` in each table (reading at most that many entries).
-Result<std::vector<Held>> documents_holding(db::Connection& c, const MessageSearch& q, int64_t cap, bool words) {
-  const std::string first = std::to_string(static_cast<int64_t>(q.limit) + 1), limit = std::to_string(cap);
+// The largest rowids the index holds documents of (while it is filled, below those of the
+// tables): the range a probe spans.
+struct Tops {
+  int64_t messages = 0;
+  int64_t bodies = 0;
+};
+
+// The documents of `table` matching `query`, the newest (largest rowids) first, a limit's
+// worth and one more at most: FTS5 reads a doclist lazily, so this stops after a few pages.
+std::string probe_sql(const std::string& table) {
+  return "SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1 ORDER BY rowid DESC LIMIT ?2";
+}
+
+// How many documents of a table a probe stands for: all of them when it came back short;
+// else as many as the same density would put below the top (the probe covers the rowids
+// from its last one up to the top). Newest first, because the walk of the messages newest
+// first pays for the density among the newest rows.
+int64_t estimate(const std::vector<int64_t>& probe, size_t full, int64_t top) {
+  if (probe.size() < full || probe.empty()) return static_cast<int64_t>(probe.size());
+  const int64_t covered = std::max<int64_t>(top - probe.back() + 1, 1);
+  const double density = static_cast<double>(probe.size()) / static_cast<double>(covered);
+  return std::max<int64_t>(static_cast<int64_t>(density * static_cast<double>(top)),
+                           static_cast<int64_t>(probe.size()));
+}
+
+// Per criterion, the sender first and then each word. A bounded probe of each table, the
+// newest documents up to the limit plus one: a rare criterion is then known whole, and its
+// candidates go into the statement as they are, without asking the index a second time;
+// a commoner one is estimated from how far back its probe reached (counting its documents
+// up to a crowd read up to 20,000 entries per table, nearly half the time of a search for
+// a common word). A whole word is first probed as that word alone, which FTS5 reads lazily:
+// the prefix query of its pieces merges every matching doclist before its first row, so a
+// word the exact term alone shows to be common never pays for it.
+Result<std::vector<Held>> documents_holding(db::Connection& c, const MessageSearch& q, int64_t crowd, bool words,
+                                            Tops tops) {
+  const size_t full = static_cast<size_t>(q.limit) + 1;
+  const std::string first = std::to_string(full);
   auto count = [&](std::string_view text, bool with_bodies) -> Result<Held> {
     if (text.empty()) return Held{};
     auto iq = index_query(bezdia_fold(text), words);
     if (!iq) return Held{};
-    auto match = [](const std::string& table) {
-      return "SELECT rowid FROM " + table + " WHERE " + table + " MATCH ?1 LIMIT ?2";
+    // The header documents, then (for a word) the body documents unless those already
+    // make a crowd; `known` the rowids, `n` their estimate.
+    auto probe = [&](const std::string& query, KnownCandidates& known) -> Result<int64_t> {
+      auto headers = rowids_of(c, probe_sql(iq->headers), {query, first});
+      if (!headers) return fail(headers.error());
+      known.headers = std::move(*headers);
+      int64_t n = estimate(known.headers, full, tops.messages);
+      if (with_bodies && n < crowd) {
+        auto bodies = rowids_of(c, probe_sql(iq->bodies), {query, first});
+        if (!bodies) return fail(bodies.error());
+        known.bodies = std::move(*bodies);
+        n += estimate(known.bodies, full, tops.bodies);
+      }
+      return n;
     };
-    KnownCandidates known;
-    auto headers = rowids_of(c, match(iq->headers), {iq->query, first});
-    if (!headers) return fail(headers.error());
-    known.headers = std::move(*headers);
-    if (with_bodies) {
-      auto bodies = rowids_of(c, match(iq->bodies), {iq->query, first});
-      if (!bodies) return fail(bodies.error());
-      known.bodies = std::move(*bodies);
+    const bool prefix = !iq->query.empty() && iq->query.back() == '*';
+    if (prefix) {
+      KnownCandidates exact;
+      auto n = probe(iq->query.substr(0, iq->query.size() - 1), exact);
+      if (!n) return fail(n.error());
+      if (*n > q.limit) return Held{*n, std::nullopt};
     }
-    const auto found = static_cast<int64_t>(known.headers.size() + known.bodies.size());
-    if (found <= q.limit) return Held{found, std::move(known)};
-    std::string sql = "SELECT (SELECT count(*) FROM (" + match(iq->headers) + "))";
-    if (with_bodies) sql += " + (SELECT count(*) FROM (" + match(iq->bodies) + "))";
-    auto n = single_int(c, sql, {iq->query, limit});
+    KnownCandidates known;
+    auto n = probe(iq->query, known);
     if (!n) return fail(n.error());
+    if (*n <= q.limit) return Held{*n, std::move(known)};
     return Held{*n, std::nullopt};
   };
   std::vector<Held> out;
@@ -254,19 +293,18 @@ struct Choice {
 // messages' documents or more (at least 20,000, at most half): gathering it costs more than
 // the statement spends on the rows it refuses while walking the messages newest first,
 // where a crowd's 300 hits come within a few thousand rows (a lone "č" is in nearly every
-// message). Counting stops at that bound, so a common word costs a few thousand index entries,
-// not half the index. When the rarest criterion has at most a limit's worth of candidates,
-// those (and the rows not indexed yet) are looked up and checked one by one, by that
+// message). The counts are the probes' estimates (documents_holding). When the rarest
+// criterion has at most a limit's worth of candidates, those (and the rows not indexed yet) are looked up and checked one by one, by that
 // criterion alone; otherwise the statement walks the messages newest first, testing every
 // narrowing criterion on each row, and stops at the limit. Not while rows are missing from
 // the index (`whole` false): they are candidates of every search, spread over all dates, and
 // the few the index holds yet would make that walk read nearly every message before it
 // finds a limit's worth. The rarest criterion's candidates are then looked up instead
 // (fewer than a crowd), with the rows not indexed yet that the search reads.
-Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t messages, IndexedUpto indexed,
-                           bool whole) {
+Result<Choice> choose_plan(db::Connection& c, const MessageSearch& q, int64_t messages, Tops tops,
+                           IndexedUpto indexed, bool whole) {
   const int64_t crowd = std::max<int64_t>(std::min<int64_t>(std::max<int64_t>(messages / 20, 20'000), messages / 2), 1);
-  auto held = documents_holding(c, q, crowd, indexed.words);
+  auto held = documents_holding(c, q, crowd, indexed.words, tops);
   if (!held) return fail(held.error());
   Choice out;
   out.narrow.assign(held->size(), false);
@@ -301,6 +339,7 @@ struct Coverage {
   IndexedUpto bounds;
   bool complete = true;
   bool whole = true;  // every row is indexed
+  Tops indexed_tops;  // the largest rowids the index holds documents of
 };
 
 Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
@@ -317,6 +356,7 @@ Result<Coverage> coverage_of(db::Connection& c, int64_t messages) {
                 *words};
   out.complete = out.bounds.headers == *headers && out.bounds.bodies == *bodies_done;
   out.whole = *headers >= messages && *bodies_done >= *bodies;
+  out.indexed_tops = {std::min(*headers, messages), std::min(*bodies_done, *bodies)};
   return out;
 }
 
@@ -385,7 +425,8 @@ Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) 
   if (!coverage) return fail(coverage.error());
   Choice choice;
   if (*ready) {
-    auto chosen = choose_plan(lk.conn(), q, *messages, coverage->bounds, coverage->whole);
+    auto chosen = choose_plan(lk.conn(), q, *messages, coverage->indexed_tops, coverage->bounds,
+                              coverage->whole);
     if (!chosen) return fail(chosen.error());
     choice = std::move(*chosen);
   }

@@ -32,5 +32,28 @@ TEST(FillerRetry, ABusyStoreIsWaitedForOtherFailuresStopAtTheThird) {
   }
 }
 
+// Between batches the filler rests only while an operation waits for the store: resting
+// as long as each batch whatever came kept an older store's index unfilled for twice its
+// work at least, with nobody to let go first.
+TEST(FillerRetry, RestsBetweenBatchesOnlyWhileAnotherWaits) {
+  using std::chrono::milliseconds;
+  const Result<bool> broken = fail(db_error("disk I/O error", 10));
+  struct Row {
+    const char* what;
+    Result<bool> step;
+    milliseconds held;
+    bool others_waiting;
+    milliseconds pause;
+  } rows[] = {
+      {"a failure", broken, milliseconds(3), false, milliseconds(5000)},
+      {"nothing left", true, milliseconds(1), false, milliseconds(250)},
+      {"nothing left, another waits", true, milliseconds(1), true, milliseconds(250)},
+      {"a batch, nobody waits", false, milliseconds(40), false, milliseconds(0)},
+      {"a batch, another waits", false, milliseconds(40), true, milliseconds(40)},
+      {"a short batch, another waits", false, milliseconds(0), true, milliseconds(2)},
+  };
+  for (const Row& r : rows) EXPECT_EQ(filler_pause(r.step, r.held, r.others_waiting), r.pause) << r.what;
+}
+
 }  // namespace
 }  // namespace tarvion
