@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +14,9 @@ namespace tarvion {
 enum class ErrorId : uint8_t {
   None,
 #define TARVION_ERROR_KIND(name, id, text, step) name,
+#define TARVION_ERROR_TEXT(name, id, text) name,
 #include "base/error_kinds.def"
+#undef TARVION_ERROR_TEXT
 #undef TARVION_ERROR_KIND
 };
 
@@ -21,7 +24,8 @@ struct ErrorKindRow {
   ErrorId id;
   std::string_view wire;  // "databaza_poskodena"; empty for None
   std::string_view text;  // what happened
-  std::string_view step;  // what to do
+  std::string_view step;  // what to do; empty where the sentence says it itself
+  bool whole = false;     // a TARVION_ERROR_TEXT row: the sentence stands as it is, with no step
 };
 
 const ErrorKindRow& error_kind_row(ErrorId id);
@@ -33,5 +37,8 @@ std::span<const ErrorKindRow> error_kind_rows();
 // "what happened — what to do", then the outside words in quotes when there are any:
 // "server odmietol prihlásenie — skontroluj … („Login failed.“)".
 std::string error_kind_text(ErrorId id, std::string_view outside = {});
+// The row's sentence with each "{}" replaced by the next of `fill` (an account's address, a
+// folder's name, a count), then the step: "účet ja@x.sk nemá priečinok Archív".
+std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill);
 
 }  // namespace tarvion

@@ -164,7 +164,7 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
     c.color = std::string(utf8_prefix(xml_element_text(response, "calendar-color").value_or(""), kColorChars));
     found.push_back(std::move(c));
   }
-  if (found.empty()) return fail(other_error("žiadny " + std::string(kind.word) + " na serveri"));
+  if (found.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNothingFound, {kind.word}));
   return found;
 }
 

@@ -73,7 +73,7 @@ Status forget_kabrix_token(std::string_view base) {
 }
 
 CoreError kabrix_http_error(const KabrixFailure& failure) {
-  if (failure.transport) return other_error("Kabrix nedostupné: " + failure.description);
+  if (failure.transport) return filled_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, {failure.description});
   std::string_view raw = utf8_valid(failure.body) ? std::string_view(failure.body) : std::string_view();
   std::string reason(raw);
   if (auto parsed = json::parse_value(raw); parsed && parsed->is_object()) {
@@ -81,7 +81,7 @@ CoreError kabrix_http_error(const KabrixFailure& failure) {
     if (it == parsed->end()) it = parsed->find("message");
     if (it != parsed->end() && it->is_string()) reason = it->get<std::string>();
   }
-  return other_error("Kabrix " + std::to_string(failure.status) + ": " + std::string(utf8_prefix(reason, kReasonChars)));
+  return filled_error(CoreErrorKind::Other, ErrorId::KabrixStatus, {std::to_string(failure.status), utf8_prefix(reason, kReasonChars)});
 }
 
 CoreError kabrix_reply_error(const json::Error& e) {
@@ -123,7 +123,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   }
   // Built even for a loopback http base: a redirect may lead on to https.
   auto tls = strict_pq_client_config();
-  if (!tls) return fail(other_error("Kabrix nedostupné: " + tls.error().text));
+  if (!tls) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, {tls.error().text}));
   rq.tls = &*tls;
   rq.allowed = [extra = options.allowed](std::string_view url) {
     return http::https_or_loopback(url) && (!extra || extra(url));

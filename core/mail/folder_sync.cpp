@@ -56,7 +56,7 @@ Result<CachedFolder> cached_folder(const Store& store, std::string_view account_
 }
 
 CoreError inbox_sync_busy_error() {
-  return other_error("predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
+  return filled_error(CoreErrorKind::Other, ErrorId::SyncBusy);
 }
 
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the

@@ -69,9 +69,9 @@ Result<std::string> encrypt_profile_blob(const SyncKeys& keys, std::string_view 
 
 Result<std::string> decrypt_profile_blob(const SyncKeys& keys, std::string_view blob) {
   auto raw = base64_decode_strict(trim_white(blob));
-  if (!raw) return fail(other_error("blob: " + raw.error().text));
+  if (!raw) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobUnreadable, {raw.error().text}));
   std::string_view all = *raw;
-  if (all.size() <= kSealNonceBytes) return fail(other_error("blob je poškodený"));
+  if (all.size() <= kSealNonceBytes) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobDamaged));
   if (all.size() - kSealNonceBytes < kSealTagBytes) return fail(other_error(std::string(kWrongPassword)));
   std::string_view cipher = all.substr(kSealNonceBytes, all.size() - kSealNonceBytes - kSealTagBytes);
   std::string tag(all.substr(all.size() - kSealTagBytes));
