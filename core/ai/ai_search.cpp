@@ -47,7 +47,7 @@ Result<AiFilter> ai_filter_from_answer(std::string_view answer) {
 
 Result<AiFilter> run_ai_search(const AiNastavenie& ai, std::string_view question,
                                std::chrono::system_clock::time_point now) {
-  if (!ai.enabled) return std::unexpected(other_error(std::string(kAiOff)));
+  if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
   if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
   auto prompt = task_prompt("hladanie", utc_date_text(now), "sk");

@@ -6,14 +6,7 @@ namespace tarvion {
 
 namespace {
 
-constexpr ErrorKindRow kRows[] = {
-    {ErrorId::None, "", "", "", false},
-#define TARVION_ERROR_KIND(name, id, text, step) {ErrorId::name, id, text, step, false},
-#define TARVION_ERROR_TEXT(name, id, text) {ErrorId::name, id, text, "", true},
-#include "base/error_kinds.def"
-#undef TARVION_ERROR_TEXT
-#undef TARVION_ERROR_KIND
-};
+constexpr const auto& kRows = kErrorKindRows;
 
 }  // namespace
 

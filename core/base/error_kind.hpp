@@ -3,6 +3,7 @@
 // that the commands answer the kind beside the text and nothing downstream reads the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <span>
@@ -27,6 +28,24 @@ struct ErrorKindRow {
   std::string_view step;  // what to do; empty where the sentence says it itself
   bool whole = false;     // a TARVION_ERROR_TEXT row: the sentence stands as it is, with no step
 };
+
+// The table itself, for the sentences that callers and tests name at compile time.
+inline constexpr ErrorKindRow kErrorKindRows[] = {
+    {ErrorId::None, "", "", "", false},
+#define TARVION_ERROR_KIND(name, id, text, step) {ErrorId::name, id, text, step, false},
+#define TARVION_ERROR_TEXT(name, id, text) {ErrorId::name, id, text, "", true},
+#include "base/error_kinds.def"
+#undef TARVION_ERROR_TEXT
+#undef TARVION_ERROR_KIND
+};
+
+// A whole row's sentence, as a constant ("synchronizácia nie je zapnutá").
+constexpr std::string_view error_kind_sentence(ErrorId id) { return kErrorKindRows[static_cast<size_t>(id)].text; }
+// What comes before a row's first "{}" ("DAV server nedostupný: "), for a test of the start.
+constexpr std::string_view error_kind_lead(ErrorId id) {
+  std::string_view t = error_kind_sentence(id);
+  return t.substr(0, t.find("{}"));
+}
 
 const ErrorKindRow& error_kind_row(ErrorId id);
 // The id written on the wire; empty for None.

@@ -54,7 +54,7 @@ bool kabrix_token_usable(std::string_view token) { return !token.empty() && http
 
 Result<std::string> check_kabrix_url(std::string_view text) {
   auto base = without_trailing_slashes(trim_white(text));
-  if (!http::https_or_loopback(base)) return fail(other_error(std::string(kKabrixBadUrl)));
+  if (!http::https_or_loopback(base)) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixBadUrl));
   return std::string(base);
 }
 
@@ -102,7 +102,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
       auto text = options.bearer == KabrixBearer::LongText ? kKabrixNotPairedLong : kKabrixNotPairedShort;
       return fail(other_error(std::string(text)));
     }
-    if (!kabrix_token_usable(*stored)) return fail(other_error(std::string(kKabrixBrokenToken)));
+    if (!kabrix_token_usable(*stored)) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixBrokenToken));
     token = std::move(*stored);
   }
 
@@ -142,7 +142,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   if (!reply) {
     const auto& f = reply.error();
     if (f.kind == http::FailureKind::TooManyRedirects && !options.follow_redirects)
-      return fail(other_error(std::string(kKabrixPairingMoved)));
+      return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixPairingMoved));
     // The status line came, the body did not: an error status keeps its number, and a
     // good reply that ran out of time counts as unreadable.
     if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));

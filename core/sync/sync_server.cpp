@@ -68,7 +68,7 @@ Result<std::string> sync_profile_url(std::string_view base) {
   base = trim_white(base);
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   if (!http::https_or_loopback(base) || base.size() <= std::string_view("https://").size())
-    return fail(other_error(std::string(kSyncBadUrl)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncBadUrl));
   return std::string(base) + "/v1/profile";
 }
 

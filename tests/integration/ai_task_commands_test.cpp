@@ -133,7 +133,7 @@ TEST_F(AiTasksThroughDispatch, RefusalsComeBeforeOrInsteadOfTheModel) {
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().text.find("extra"), std::string::npos);
   configure([](AiNastavenie& ai) { ai.enabled = false; });
-  EXPECT_EQ(run("zhrnutie", "Ahoj"), Answer(refuse(ErrorId::Failed, "AI je vypnutá (Nastavenia → AI)")));
+  EXPECT_EQ(run("zhrnutie", "Ahoj"), Answer(refuse(ErrorId::AiOff, "AI je vypnutá (Nastavenia → AI)")));
   EXPECT_EQ(chats(), 0u);
 }
 
