@@ -101,7 +101,8 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   ProfileLock hold;
   auto now = load_profile(store);
   if (!now) return fail(now.error());
-  if (!has_account(*now, id)) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));  // removed meanwhile
+  if (!has_account(*now, id))
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));  // removed meanwhile
   if (errors.empty()) {
     if (auto st = replace_contacts(store, dav_key(id), rows); !st) return fail(st.error());
     return rows.size();

@@ -20,7 +20,6 @@
 
 namespace tarvion {
 
-
 // Every card of one address book.
 Result<std::vector<VCardFields>> address_book_cards(const DavAccount& account, const Collection& book);
 

@@ -40,7 +40,8 @@ std::optional<std::string> property_href(const DavXml& reply, std::string_view p
 Status may_follow_or_refuse(std::string_view start, std::string_view target) {
   if (password_may_follow(start, target)) return {};
   std::string origin = http::origin_of(target);
-  return fail(filled_error(CoreErrorKind::Other, ErrorId::DavOtherOrigin, {origin.empty() ? without_userinfo(target) : origin}));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::DavOtherOrigin,
+                           {origin.empty() ? without_userinfo(target) : origin}));
 }
 
 // An address book or a calendar: its resource type holds that element itself. A name
@@ -71,7 +72,8 @@ Result<PrincipalAt> principal_at(const DavKind& kind, std::string_view start, st
   auto principal = property_href(DavXml(*reply), "current-user-principal", start);
   // A web page at the address (a login form above all) is said as such.
   if (!principal)
-    return fail(web_page_error(*reply, kind.resource == "calendar").value_or(filled_error(CoreErrorKind::Other, ErrorId::DavNoPrincipal)));
+    return fail(web_page_error(*reply, kind.resource == "calendar")
+                    .value_or(filled_error(CoreErrorKind::Other, ErrorId::DavNoPrincipal)));
   return PrincipalAt{std::string(start), std::move(*principal)};
 }
 

@@ -16,7 +16,6 @@
 namespace tarvion {
 namespace {
 
-
 void take_userinfo(std::string& url, DavInput& in) {
   auto info = userinfo_of(url);
   if (!info) return;
@@ -73,7 +72,8 @@ Result<Profile> dav_add(const Store& store, DavInput in) {
   DavAccount account;
   account.carddav_url = dav_url_or_preset(in.carddav_url, preset.carddav_url);
   account.caldav_url = dav_url_or_preset(in.caldav_url, preset.caldav_url);
-  if (account.carddav_url.empty() && account.caldav_url.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNoUrl));
+  if (account.carddav_url.empty() && account.caldav_url.empty())
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNoUrl));
   take_userinfo(account.carddav_url, in);
   take_userinfo(account.caldav_url, in);
   account.name = in.name;

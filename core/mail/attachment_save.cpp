@@ -13,7 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-
 fs::path target_folder(const fs::path& downloads, const std::optional<std::string>& podpriecinok) {
   if (!podpriecinok || trim_white(*podpriecinok).empty()) return downloads;
   return downloads / sanitize_attachment_name(*podpriecinok);

@@ -70,7 +70,8 @@ Result<std::string> decrypt_profile_blob(const SyncKeys& keys, std::string_view 
   if (!raw) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobUnreadable, {raw.error().text}));
   std::string_view all = *raw;
   if (all.size() <= kSealNonceBytes) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobDamaged));
-  if (all.size() - kSealNonceBytes < kSealTagBytes) return fail(filled_error(CoreErrorKind::Other, ErrorId::WrongPassword));
+  if (all.size() - kSealNonceBytes < kSealTagBytes)
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::WrongPassword));
   std::string_view cipher = all.substr(kSealNonceBytes, all.size() - kSealNonceBytes - kSealTagBytes);
   std::string tag(all.substr(all.size() - kSealTagBytes));
 
