@@ -45,6 +45,10 @@ Failure failure_from(ErrorId kind, std::string_view outside = {});
 inline std::unexpected<Failure> refuse(ErrorId kind, std::string text) {
   return std::unexpected(Failure{kind, std::move(text)});
 }
+// The row's sentence with its "{}" filled in order (error_kind_filled).
+inline std::unexpected<Failure> refuse_filled(ErrorId kind, std::initializer_list<std::string_view> fill = {}) {
+  return std::unexpected(Failure{kind, error_kind_filled(kind, fill)});
+}
 
 // A core error as the command answers it: its display text and its kind.
 Failure failure_of(const CoreError& e);

@@ -35,19 +35,19 @@ Result<AiFilter> ai_filter_from_answer(std::string_view answer) {
   std::string_view t = trim_ascii(answer);
   size_t open = t.find('{');
   if (open == std::string_view::npos)
-    return std::unexpected(other_error("AI nevrátila filter: " + std::string(utf8_prefix(utf8_lossy(t), 120))));
+    return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiNoFilter, {utf8_prefix(utf8_lossy(t), 120)}));
   size_t close = t.rfind('}');
   std::string_view object = (close == std::string_view::npos || close < open) ? t.substr(open)
                                                                               : t.substr(open, close - open + 1);
   auto filter = read_ai_filter(object);
-  if (!filter) return std::unexpected(other_error("filter sa nedá prečítať (" + json::error_text(filter.error()) + ")"));
+  if (!filter) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiFilterUnreadable, {json::error_text(filter.error())}));
   if (auto bounded = check_filter_bounds(*filter); !bounded) return std::unexpected(bounded.error());
   return std::move(*filter);
 }
 
 Result<AiFilter> run_ai_search(const AiNastavenie& ai, std::string_view question,
                                std::chrono::system_clock::time_point now) {
-  if (!ai.enabled) return std::unexpected(other_error(std::string(kAiOff)));
+  if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
   if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
   auto prompt = task_prompt("hladanie", utc_date_text(now), "sk");

@@ -123,7 +123,7 @@ std::vector<std::string> signature_texts(const std::vector<Signature>& signature
 }
 
 Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req, const StyleSamples& style) {
-  if (!ai.enabled) return std::unexpected(other_error(std::string(kAiOff)));
+  if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
   if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
   GuardedInput in = guard_ai_input(req.text);

@@ -25,7 +25,7 @@ inline constexpr size_t kAiInputLimit = 12000;  // Unicode scalar values
 // or two (emoji) reach it long before the character limit; Latin text never does.
 inline constexpr size_t kAiInputTokens = 6000;
 inline constexpr std::string_view kAiCutMarker = "\n[… text skrátený …]";
-inline constexpr std::string_view kAiOff = "AI je vypnutá (Nastavenia → AI)";
+inline constexpr std::string_view kAiOff = error_kind_sentence(ErrorId::AiOff);
 
 struct AiTaskRequest {
   std::string task;

@@ -22,7 +22,7 @@ uint64_t size_of(const json::Value& v) {
 }
 
 CoreError not_from_registry(const RuntimeUpdateSources& sources) {
-  return other_error("model nie je z registra " + sources.site_host);
+  return filled_error(CoreErrorKind::Other, ErrorId::ModelNotFromRegistry, {sources.site_host});
 }
 
 }  // namespace
@@ -49,7 +49,7 @@ std::optional<RegistryName> registry_name(std::string_view model) {
 
 Result<RegistryBuild> registry_build_of(std::string_view manifest) {
   auto doc = json::parse_value(manifest);
-  if (!doc) return fail(other_error("manifest: " + json::error_text(doc.error())));
+  if (!doc) return fail(filled_error(CoreErrorKind::Other, ErrorId::ManifestUnreadable, {json::error_text(doc.error())}));
   RegistryBuild b;
   b.digest = sha256_hex(manifest);
   if (doc->is_object()) {
@@ -78,9 +78,9 @@ Result<RegistryBuild> check_registry_model(const RuntimeUpdateSources& sources, 
     const http::Failure& f = reply.error();
     // Once a good status line arrived, the failure is one of reading the body.
     if (f.status > 0 && f.status < 400) return fail(other_error(f.description));
-    return fail(other_error("register: " + f.description));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {f.description}));
   }
-  if (reply->status >= 400) return fail(other_error("register: " + http_status_description(reply->status)));
+  if (reply->status >= 400) return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {http_status_description(reply->status)}));
   return registry_build_of(reply->body);
 }
 

@@ -55,7 +55,7 @@ Result<std::string> ollama_chat(std::string_view base_url, std::string_view mode
   long status = reply ? reply->status : reply.error().status;
   if (status == 404) {
     std::string m(model);
-    return fail(other_error("model „" + m + "“ v Ollame nie je — stiahni ho: ollama pull " + m));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::AiModelMissing, {m, m}));
   }
   if (status >= 400) return fail(runtime_refused(http_status_description(status)));
   if (!reply) return fail(runtime_unreachable(reply.error()));

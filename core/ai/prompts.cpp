@@ -153,7 +153,7 @@ Result<PromptPair> task_prompt(std::string_view task, std::string_view extra, st
   std::string system = fill(kSystemTemplate, answer_language(language));
   if (task == "hladanie") return PromptPair{std::move(system), fill(kSearchTemplate, trim_white(extra))};
   const Task* t = find_task(task);
-  if (!t) return fail(other_error("neznáma úloha AI: " + std::string(task)));
+  if (!t) return fail(filled_error(CoreErrorKind::Other, ErrorId::AiTaskUnknown, {task}));
   return PromptPair{std::move(system), template_of(*t, extra)};
 }
 

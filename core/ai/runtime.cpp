@@ -74,14 +74,14 @@ Result<std::vector<std::string>> runtime_model_names(std::string_view base_url) 
 Status ensure_runtime_running(std::string_view base_url, StartPolling polling) {
   if (runtime_model_names(base_url)) return {};
   auto exe = find_ollama_exe();
-  if (!exe) return fail(other_error("Ollama nie je nainštalovaná"));
+  if (!exe) return fail(filled_error(CoreErrorKind::Other, ErrorId::AiNotInstalled));
   if (auto started = start_detached(*exe, {"serve"}); !started)
-    return fail(other_error("ollama serve sa nespustil: " + started.error().text));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::AiServeFailed, {started.error().text}));
   for (int i = 0; i < polling.polls; ++i) {
     std::this_thread::sleep_for(polling.pause);
     if (runtime_model_names(base_url)) return {};
   }
-  return fail(other_error("Ollama sa spustila, ale neodpovedá"));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::AiStartedSilent));
 }
 
 }  // namespace tarvion

@@ -45,7 +45,7 @@ template <class T>
 Result<T> runtime_get(std::string_view base_url, std::string_view path) {
   auto reply = runtime_send("GET", runtime_api_url(base_url, path), std::nullopt);
   if (!reply) return fail(other_error(runtime_failure_text("Ollama: ", reply.error())));
-  if (reply->status >= 400) return fail(other_error("Ollama: " + http_status_description(reply->status)));
+  if (reply->status >= 400) return fail(filled_error(CoreErrorKind::Other, ErrorId::AiRuntimeStatus, {http_status_description(reply->status)}));
   auto read = json::from_text<T>(reply->body);
   if (!read) return fail(other_error(json::reply_read_error_text(read.error())));
   return std::move(*read);

@@ -196,7 +196,7 @@ Status mark_zone_identifier(const std::filesystem::path& path, std::string_view 
   return {};
 }
 
-CoreError save_failure(const CoreError& io) { return other_error("uloženie: " + io.text); }
+CoreError save_failure(const CoreError& io) { return filled_error(CoreErrorKind::Other, ErrorId::SaveFailed, {io.text}); }
 
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, std::string_view name,
                                              std::string_view bytes, WriteFailure failure) {

@@ -50,6 +50,10 @@ inline CoreError other_error(std::string text) { return {CoreErrorKind::Other, s
 inline CoreError kinded_error(CoreErrorKind kind, ErrorId id, std::string_view outside = {}) {
   return {kind, error_kind_text(id, outside), 0, false, id, std::string(outside)};
 }
+// A CoreError of `kind` whose text is the row of `id` with its "{}" filled in order.
+inline CoreError filled_error(CoreErrorKind kind, ErrorId id, std::initializer_list<std::string_view> fill = {}) {
+  return {kind, error_kind_filled(id, fill), 0, false, id, {}};
+}
 // An I/O error passed on by the connection layer; with an errno it reads like the
 // system's message followed by " (os error N)".
 CoreError io_error(std::string text);

@@ -6,12 +6,7 @@ namespace tarvion {
 
 namespace {
 
-constexpr ErrorKindRow kRows[] = {
-    {ErrorId::None, "", "", ""},
-#define TARVION_ERROR_KIND(name, id, text, step) {ErrorId::name, id, text, step},
-#include "base/error_kinds.def"
-#undef TARVION_ERROR_KIND
-};
+constexpr const auto& kRows = kErrorKindRows;
 
 }  // namespace
 
@@ -27,6 +22,23 @@ std::string error_kind_text(ErrorId id, std::string_view outside) {
   std::string out(r.text);
   if (!r.step.empty()) out.append(" — ").append(r.step);
   if (!outside.empty()) out.append(" („").append(outside).append("“)");
+  return out;
+}
+
+std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill) {
+  const ErrorKindRow& r = error_kind_row(id);
+  std::string out;
+  out.reserve(r.text.size() + 32);
+  const std::string_view* next = fill.begin();
+  for (size_t i = 0; i < r.text.size(); ++i) {
+    if (r.text.compare(i, 2, "{}") == 0 && next != fill.end()) {
+      out.append(*next++);
+      ++i;
+    } else {
+      out += r.text[i];
+    }
+  }
+  if (!r.step.empty()) out.append(" — ").append(r.step);
   return out;
 }
 

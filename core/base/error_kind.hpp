@@ -3,7 +3,9 @@
 // that the commands answer the kind beside the text and nothing downstream reads the text.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
 #include <string>
 #include <string_view>
@@ -13,7 +15,9 @@ namespace tarvion {
 enum class ErrorId : uint8_t {
   None,
 #define TARVION_ERROR_KIND(name, id, text, step) name,
+#define TARVION_ERROR_TEXT(name, id, text) name,
 #include "base/error_kinds.def"
+#undef TARVION_ERROR_TEXT
 #undef TARVION_ERROR_KIND
 };
 
@@ -21,8 +25,27 @@ struct ErrorKindRow {
   ErrorId id;
   std::string_view wire;  // "databaza_poskodena"; empty for None
   std::string_view text;  // what happened
-  std::string_view step;  // what to do
+  std::string_view step;  // what to do; empty where the sentence says it itself
+  bool whole = false;     // a TARVION_ERROR_TEXT row: the sentence stands as it is, with no step
 };
+
+// The table itself, for the sentences that callers and tests name at compile time.
+inline constexpr ErrorKindRow kErrorKindRows[] = {
+    {ErrorId::None, "", "", "", false},
+#define TARVION_ERROR_KIND(name, id, text, step) {ErrorId::name, id, text, step, false},
+#define TARVION_ERROR_TEXT(name, id, text) {ErrorId::name, id, text, "", true},
+#include "base/error_kinds.def"
+#undef TARVION_ERROR_TEXT
+#undef TARVION_ERROR_KIND
+};
+
+// A whole row's sentence, as a constant ("synchronizácia nie je zapnutá").
+constexpr std::string_view error_kind_sentence(ErrorId id) { return kErrorKindRows[static_cast<size_t>(id)].text; }
+// What comes before a row's first "{}" ("DAV server nedostupný: "), for a test of the start.
+constexpr std::string_view error_kind_lead(ErrorId id) {
+  std::string_view t = error_kind_sentence(id);
+  return t.substr(0, t.find("{}"));
+}
 
 const ErrorKindRow& error_kind_row(ErrorId id);
 // The id written on the wire; empty for None.
@@ -33,5 +56,8 @@ std::span<const ErrorKindRow> error_kind_rows();
 // "what happened — what to do", then the outside words in quotes when there are any:
 // "server odmietol prihlásenie — skontroluj … („Login failed.“)".
 std::string error_kind_text(ErrorId id, std::string_view outside = {});
+// The row's sentence with each "{}" replaced by the next of `fill` (an account's address, a
+// folder's name, a count), then the step: "účet ja@x.sk nemá priečinok Archív".
+std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill);
 
 }  // namespace tarvion

@@ -88,7 +88,7 @@ std::string reply_read_error_text(const Error& e) {
   return error_kind_text(ErrorId::ReplyUnreadable, "Failed to read JSON: " + error_text(e));
 }
 
-CoreError json_error_into_core(const Error& e) { return other_error("JSON: " + error_text(e)); }
+CoreError json_error_into_core(const Error& e) { return filled_error(CoreErrorKind::Other, ErrorId::JsonUnreadable, {error_text(e)}); }
 
 Error invalid_type(std::string_view found, std::string_view expected) {
   return {"invalid type: " + std::string(found) + ", expected " + std::string(expected)};

@@ -167,7 +167,7 @@ Result<std::string> export_kabrix_accounts(const Store& store) {
                     .smtp_security = std::string(security_text(a.smtp_security)),
                     .farba = a.color});
   }
-  if (ucty.empty()) return fail(other_error("na tomto zariadení nie sú žiadne účty"));
+  if (ucty.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::NoAccountsHere));
   std::vector<GroupUpload> skupiny;
   for (size_t i = 0; i < p->groups.size(); ++i) {
     const auto& g = p->groups[i];

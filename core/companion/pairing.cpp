@@ -24,11 +24,11 @@ Result<Profile> pair_with_kabrix(const Store& store, std::string_view url, std::
   if (!reply) return fail(reply.error());
   // Every later request carries the token in a header: one that would be empty there, or
   // end the header early, pairs nothing.
-  if (!kabrix_token_usable(reply->token)) return fail(other_error(std::string(kKabrixBadToken)));
+  if (!kabrix_token_usable(reply->token)) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixBadToken));
   // The settings document records the instance the reply names and later requests go
   // there: it must be the one the code was typed for, not an address the answer chose.
   if (!names_the_typed_instance(*base, reply->instancia.url))
-    return fail(other_error(std::string(kKabrixOtherInstance)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixOtherInstance));
   // A pairing under another address replaces the earlier one: its token must not stay
   // behind under the old address, where no unpairing would look for it any more.
   forget_pairing_tokens(store, before->kabrix.url);

@@ -16,7 +16,7 @@ Result<KabrixKalendar> platform_calendar(const Store& store, std::string_view od
 Result<KabrixPolozka> platform_item(const Store& store, std::string_view typ, int64_t id, int64_t partner) {
   auto p = load_profile(store);
   if (!p) return fail(p.error());
-  if (p->kabrix.url.empty()) return fail(other_error("Kabrix nie je nastavené"));
+  if (p->kabrix.url.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixNotSet));
   return kabrix_item(p->kabrix.url, kabrix_item_path(typ, id, partner));
 }
 

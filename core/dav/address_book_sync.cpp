@@ -86,7 +86,7 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   auto profile = load_profile(store);
   if (!profile) return fail(profile.error());
   auto account = std::find_if(profile->dav.begin(), profile->dav.end(), [&](const DavAccount& a) { return a.id == id; });
-  if (account == profile->dav.end()) return fail(other_error(std::string(kNoDavAccount)));
+  if (account == profile->dav.end()) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));
   std::vector<ContactEntry> rows;
   std::vector<std::string> errors;
   for (const auto& book : account->addressbooks) {
@@ -101,7 +101,8 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   ProfileLock hold;
   auto now = load_profile(store);
   if (!now) return fail(now.error());
-  if (!has_account(*now, id)) return fail(other_error(std::string(kNoDavAccount)));  // removed meanwhile
+  if (!has_account(*now, id))
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));  // removed meanwhile
   if (errors.empty()) {
     if (auto st = replace_contacts(store, dav_key(id), rows); !st) return fail(st.error());
     return rows.size();

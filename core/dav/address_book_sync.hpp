@@ -20,8 +20,6 @@
 
 namespace tarvion {
 
-inline constexpr std::string_view kNoDavAccount = "účet neexistuje";
-
 // Every card of one address book.
 Result<std::vector<VCardFields>> address_book_cards(const DavAccount& account, const Collection& book);
 

@@ -23,7 +23,7 @@ Result<std::string> collection_report(const DavAccount& account, const Collectio
 
 CoreError not_multistatus(std::string_view reply, bool calendar) {
   if (auto page = web_page_error(reply, calendar)) return std::move(*page);
-  return other_error(std::string(kNotMultistatus));
+  return filled_error(CoreErrorKind::Other, ErrorId::DavNotMultistatus);
 }
 
 Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name) {

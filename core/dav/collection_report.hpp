@@ -14,7 +14,6 @@
 namespace tarvion {
 
 // A reply that is no whole multistatus document (an error page, a cut-off body).
-inline constexpr std::string_view kNotMultistatus = "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus";
 
 // "Basic …" of the account's user name and the password in the vault.
 Result<std::string> dav_authorization(const DavAccount& account);

@@ -66,10 +66,9 @@ Result<std::string> check_dav_url(std::string_view url) {
     std::string target = std::string(kHttp) + std::string(trimmed.substr(kHttp.size()));
     std::string host = plain_http_host(target);
     if (is_local_dav_host(host) && http::host_of(target) == host) return target;
-    return fail(other_error("DAV server " + host +
-                            " je cez nešifrované http — heslo by išlo po sieti čitateľne. Použi https://"));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::DavPlainHttp, {host}));
   }
-  return fail(other_error("neplatná adresa DAV servera: " + without_userinfo(trimmed)));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::DavBadUrl, {without_userinfo(trimmed)}));
 }
 
 namespace {

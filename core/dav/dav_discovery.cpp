@@ -40,7 +40,8 @@ std::optional<std::string> property_href(const DavXml& reply, std::string_view p
 Status may_follow_or_refuse(std::string_view start, std::string_view target) {
   if (password_may_follow(start, target)) return {};
   std::string origin = http::origin_of(target);
-  return fail(other_error(std::string(kDavOtherOrigin) + (origin.empty() ? without_userinfo(target) : origin)));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::DavOtherOrigin,
+                           {origin.empty() ? without_userinfo(target) : origin}));
 }
 
 // An address book or a calendar: its resource type holds that element itself. A name
@@ -71,7 +72,8 @@ Result<PrincipalAt> principal_at(const DavKind& kind, std::string_view start, st
   auto principal = property_href(DavXml(*reply), "current-user-principal", start);
   // A web page at the address (a login form above all) is said as such.
   if (!principal)
-    return fail(web_page_error(*reply, kind.resource == "calendar").value_or(other_error(std::string(kDavNoPrincipal))));
+    return fail(web_page_error(*reply, kind.resource == "calendar")
+                    .value_or(filled_error(CoreErrorKind::Other, ErrorId::DavNoPrincipal)));
   return PrincipalAt{std::string(start), std::move(*principal)};
 }
 
@@ -139,7 +141,7 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
   auto home_reply = dav_request("PROPFIND", principal, auth, "0", home_set_query(kind));
   if (!home_reply) return fail(std::move(home_reply.error()));
   auto home = property_href(DavXml(*home_reply), kind.home_set, principal);
-  if (!home) return fail(other_error(std::string(kDavNoHomeSet)));
+  if (!home) return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNoHomeSet));
   if (auto ok = may_follow_or_refuse(start, *home); !ok) return fail(std::move(ok.error()));
 
   auto listing = dav_request("PROPFIND", *home, auth, "1", listing_query());
@@ -164,7 +166,7 @@ Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::st
     c.color = std::string(utf8_prefix(xml_element_text(response, "calendar-color").value_or(""), kColorChars));
     found.push_back(std::move(c));
   }
-  if (found.empty()) return fail(other_error("žiadny " + std::string(kind.word) + " na serveri"));
+  if (found.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNothingFound, {kind.word}));
   return found;
 }
 

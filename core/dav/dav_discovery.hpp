@@ -23,10 +23,10 @@
 
 namespace tarvion {
 
-inline constexpr std::string_view kDavNoPrincipal = "server nevrátil principal (zlá adresa alebo prihlásenie)";
-inline constexpr std::string_view kDavNoHomeSet = "server nevrátil home-set";
+inline constexpr std::string_view kDavNoPrincipal = error_kind_sentence(ErrorId::DavNoPrincipal);
+inline constexpr std::string_view kDavNoHomeSet = error_kind_sentence(ErrorId::DavNoHomeSet);
 // Followed by the other origin.
-inline constexpr std::string_view kDavOtherOrigin = "DAV server odkazuje na iný server, heslo tam nepošleme: ";
+inline constexpr std::string_view kDavOtherOrigin = error_kind_lead(ErrorId::DavOtherOrigin);
 // The namespace in which CalDAV servers publish calendar-color.
 inline constexpr std::string_view kAppleIcalNamespace = "http://apple.com/ns/ical/";
 

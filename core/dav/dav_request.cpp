@@ -58,9 +58,9 @@ CoreError failure_error(const http::Failure& f, std::string_view method, std::st
   if (f.status >= 400) return status_error(f.status, method, url, {});
   switch (f.kind) {
     case http::FailureKind::Refused:
-      return refused ? *refused : other_error(std::string(kDavUnreachable) + std::string(kDavRedirectRefused));
+      return refused ? *refused : filled_error(CoreErrorKind::Other, ErrorId::DavUnreachable, {kDavRedirectRefused});
     case http::FailureKind::TooManyRedirects:
-      return other_error(std::string(kDavUnreachable) + std::string(kDavTooManyRedirects));
+      return filled_error(CoreErrorKind::Other, ErrorId::DavUnreachable, {kDavTooManyRedirects});
     case http::FailureKind::TooLong:
       return kinded_error(CoreErrorKind::Other, ErrorId::DavTooLong);
     case http::FailureKind::TimedOut:
@@ -71,18 +71,18 @@ CoreError failure_error(const http::Failure& f, std::string_view method, std::st
   }
   // The status line of a good reply came and its body did not: the body is unreadable.
   if (f.status >= 200 && !http::is_redirect_status(f.status))
-    return other_error(std::string(kDavReplyUnreadable) + http::failure_words(f));
+    return filled_error(CoreErrorKind::Other, ErrorId::DavReplyText, {http::failure_words(f)});
   const std::string words = http::failure_words(f);
   if (ErrorId id = transport_kind(words); f.kind == http::FailureKind::Transport && id != ErrorId::None)
     return {CoreErrorKind::Other, std::string(kDavUnreachable) + error_kind_text(id, words), 0, false, id, words};
-  return other_error(std::string(kDavUnreachable) + words);
+  return filled_error(CoreErrorKind::Other, ErrorId::DavUnreachable, {words});
 }
 
 }  // namespace
 
 Result<DavAgent> dav_agent() {
   auto tls = shared_tls_client_config();
-  if (!tls) return fail(other_error(std::string(kDavUnreachable) + tls.error().text));
+  if (!tls) return fail(filled_error(CoreErrorKind::Other, ErrorId::DavUnreachable, {tls.error().text}));
   DavAgent agent;
   agent.tls = std::move(*tls);
   return agent;
@@ -128,7 +128,7 @@ http::Request dav_http_request(const DavAgent& agent, std::string_view method, s
 std::optional<CoreError> reply_error(const http::Response& reply, std::string_view asked, std::string_view method,
                                      std::string_view url) {
   if (reply.status == 401 && !same_dav_origin(asked, reply.url))
-    return other_error(std::string(kDavLoginElsewhere) + http::origin_of(reply.url));
+    return filled_error(CoreErrorKind::Other, ErrorId::DavLoginElsewhere, {http::origin_of(reply.url)});
   if (reply.status >= 400) return status_error(reply.status, method, url, reply.body);
   return std::nullopt;
 }

@@ -23,14 +23,12 @@ namespace tarvion {
 // The error texts of a request (all CoreError Other, shown unchanged). An error status is a
 // row of the table of error kinds (its id tells a 401, a 507 or a reply over 10 MiB apart),
 // the request and the start of the server's answer quoted after it.
-inline constexpr std::string_view kDavUnreachable = "DAV server nedostupný: ";
-inline constexpr std::string_view kDavReplyUnreadable = "odpoveď DAV servera sa nedala prečítať: ";
+inline constexpr std::string_view kDavUnreachable = error_kind_lead(ErrorId::DavUnreachable);
 inline constexpr std::string_view kDavTooManyRedirects = "príliš veľa presmerovaní";
 inline constexpr std::string_view kDavRedirectRefused = "presmerovanie na nepovolenú adresu";
 // A 401 from another origin the request was redirected to (the password stayed behind);
 // followed by that origin.
-inline constexpr std::string_view kDavLoginElsewhere =
-    "DAV server presmeroval na iný server, kam heslo neposielame, a ten prihlásenie odmietol: ";
+inline constexpr std::string_view kDavLoginElsewhere = error_kind_lead(ErrorId::DavLoginElsewhere);
 // How much of an error status's body the error text quotes (characters).
 inline constexpr size_t kDavReasonChars = 160;
 

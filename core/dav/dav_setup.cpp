@@ -16,10 +16,6 @@
 namespace tarvion {
 namespace {
 
-constexpr std::string_view kNoUrl = "zadaj adresu CardDAV alebo CalDAV servera";
-constexpr std::string_view kNoCollection = "adresár ani kalendár s touto adresou v účte nie je";
-constexpr std::string_view kUnknownKind = "neznámy druh zbierky (carddav alebo caldav)";
-
 void take_userinfo(std::string& url, DavInput& in) {
   auto info = userinfo_of(url);
   if (!info) return;
@@ -76,7 +72,8 @@ Result<Profile> dav_add(const Store& store, DavInput in) {
   DavAccount account;
   account.carddav_url = dav_url_or_preset(in.carddav_url, preset.carddav_url);
   account.caldav_url = dav_url_or_preset(in.caldav_url, preset.caldav_url);
-  if (account.carddav_url.empty() && account.caldav_url.empty()) return fail(other_error(std::string(kNoUrl)));
+  if (account.carddav_url.empty() && account.caldav_url.empty())
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNoUrl));
   take_userinfo(account.carddav_url, in);
   take_userinfo(account.caldav_url, in);
   account.name = in.name;
@@ -117,13 +114,13 @@ Result<Profile> dav_add(const Store& store, DavInput in) {
 
 Result<Profile> dav_toggle(const Store& store, std::string_view id, std::string_view kind, std::string_view href,
                            bool enabled) {
-  if (kind != "carddav" && kind != "caldav") return fail(other_error(std::string(kUnknownKind)));
+  if (kind != "carddav" && kind != "caldav") return fail(filled_error(CoreErrorKind::Other, ErrorId::DavUnknownKind));
   return saved_then_loaded(store, update_profile(store, [&](Profile& p) -> Result<bool> {
     auto account = std::find_if(p.dav.begin(), p.dav.end(), [&](const DavAccount& a) { return a.id == id; });
-    if (account == p.dav.end()) return fail(other_error(std::string(kNoDavAccount)));
+    if (account == p.dav.end()) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));
     auto& list = kind == "carddav" ? account->addressbooks : account->calendars;
     auto c = std::find_if(list.begin(), list.end(), [&](const auto& c) { return c.href == href; });
-    if (c == list.end()) return fail(other_error(std::string(kNoCollection)));
+    if (c == list.end()) return fail(filled_error(CoreErrorKind::Other, ErrorId::DavNoCollection));
     c->enabled = enabled;
     return true;
   }));
@@ -132,7 +129,7 @@ Result<Profile> dav_toggle(const Store& store, std::string_view id, std::string_
 Result<Profile> dav_remove(const Store& store, std::string_view id) {
   auto saved = update_profile(store, [&](Profile& p) -> Result<bool> {
     auto gone = std::erase_if(p.dav, [&](const DavAccount& a) { return a.id == id; });
-    if (gone == 0) return fail(other_error(std::string(kNoDavAccount)));
+    if (gone == 0) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));
     (void)replace_contacts(store, dav_key(id), {});
     return true;
   });

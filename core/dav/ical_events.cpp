@@ -50,8 +50,8 @@ std::string day_text(const CivilDay& d) { return four(d.year) + "-" + two(d.mont
 
 Result<CivilDay> day_or_refuse(std::string_view text) {
   auto d = parse_day(text);
-  if (!d) return fail(other_error(std::string(kBadDayPrefix) + std::string(text) + std::string(kBadDaySuffix)));
-  if (d->year < 1000) return fail(other_error(std::string(kBadDayPrefix) + std::string(text) + std::string(kEarlyDaySuffix)));
+  if (!d) return fail(filled_error(CoreErrorKind::Other, ErrorId::BadDay, {text}));
+  if (d->year < 1000) return fail(filled_error(CoreErrorKind::Other, ErrorId::EarlyDay, {text}));
   return *d;
 }
 
@@ -518,7 +518,7 @@ Result<EventSpan> event_span(std::string_view from, std::string_view to, const L
   auto last = day_or_refuse(to);
   if (!last) return fail(std::move(last.error()));
   if (days_of(*first) > days_of(*last))
-    return fail(other_error(std::string(kReversedRange) + std::string(from) + " > " + std::string(to)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::ReversedRange, {from, to}));
   return EventSpan{*first, *last, midnight(*first), midnight(civil(days_of(*last) + std::chrono::days{1}))};
 }
 

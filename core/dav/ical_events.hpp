@@ -53,11 +53,7 @@ struct CivilDay {
 std::optional<CivilDay> parse_day(std::string_view text);
 
 // "neplatný dátum: {} (má byť RRRR-MM-DD)".
-inline constexpr std::string_view kBadDayPrefix = "neplatný dátum: ";
-inline constexpr std::string_view kBadDaySuffix = " (má byť RRRR-MM-DD)";
 // Calendars and the C library disagree about days before year 1000 (and servers refuse them).
-inline constexpr std::string_view kEarlyDaySuffix = " (rok musí byť aspoň 1000)";
-inline constexpr std::string_view kReversedRange = "začiatok obdobia je po jeho konci: ";
 
 // The UTC instant of local midnight at the start of a day.
 using LocalMidnight = std::function<std::chrono::sys_seconds(const CivilDay&)>;

@@ -32,7 +32,7 @@ Result<std::string> google_token_via_kabrix_at(std::string_view email, int64_t n
   if (cache.url.empty()) {
     if (auto linked = vault_get("kabrix_url")) cache.url = std::move(*linked);
   }
-  if (cache.url.empty()) return fail(other_error(std::string(kGoogleNotLinked)));
+  if (cache.url.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::GoogleNotLinked));
 
   if (!cache.token.empty() && now + kGoogleTokenMargin < cache.exp) return cache.token;
 

@@ -35,7 +35,7 @@ struct GoogleToken {
   std::string email;       // read, not used
 };
 
-inline constexpr std::string_view kGoogleNotLinked = "Google účet: chýba prepojenie s Kabrixom (Nastavenia → Kabrix)";
+inline constexpr std::string_view kGoogleNotLinked = error_kind_sentence(ErrorId::GoogleNotLinked);
 // A cached token is used only while more than this many seconds of it are left.
 inline constexpr int64_t kGoogleTokenMargin = 60;
 // A fresh token is kept at least this long, whatever lifetime the platform gives.

@@ -54,7 +54,7 @@ bool kabrix_token_usable(std::string_view token) { return !token.empty() && http
 
 Result<std::string> check_kabrix_url(std::string_view text) {
   auto base = without_trailing_slashes(trim_white(text));
-  if (!http::https_or_loopback(base)) return fail(other_error(std::string(kKabrixBadUrl)));
+  if (!http::https_or_loopback(base)) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixBadUrl));
   return std::string(base);
 }
 
@@ -73,7 +73,7 @@ Status forget_kabrix_token(std::string_view base) {
 }
 
 CoreError kabrix_http_error(const KabrixFailure& failure) {
-  if (failure.transport) return other_error("Kabrix nedostupné: " + failure.description);
+  if (failure.transport) return filled_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, {failure.description});
   std::string_view raw = utf8_valid(failure.body) ? std::string_view(failure.body) : std::string_view();
   std::string reason(raw);
   if (auto parsed = json::parse_value(raw); parsed && parsed->is_object()) {
@@ -81,7 +81,7 @@ CoreError kabrix_http_error(const KabrixFailure& failure) {
     if (it == parsed->end()) it = parsed->find("message");
     if (it != parsed->end() && it->is_string()) reason = it->get<std::string>();
   }
-  return other_error("Kabrix " + std::to_string(failure.status) + ": " + std::string(utf8_prefix(reason, kReasonChars)));
+  return filled_error(CoreErrorKind::Other, ErrorId::KabrixStatus, {std::to_string(failure.status), utf8_prefix(reason, kReasonChars)});
 }
 
 CoreError kabrix_reply_error(const json::Error& e) {
@@ -102,7 +102,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
       auto text = options.bearer == KabrixBearer::LongText ? kKabrixNotPairedLong : kKabrixNotPairedShort;
       return fail(other_error(std::string(text)));
     }
-    if (!kabrix_token_usable(*stored)) return fail(other_error(std::string(kKabrixBrokenToken)));
+    if (!kabrix_token_usable(*stored)) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixBrokenToken));
     token = std::move(*stored);
   }
 
@@ -123,7 +123,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   }
   // Built even for a loopback http base: a redirect may lead on to https.
   auto tls = strict_pq_client_config();
-  if (!tls) return fail(other_error("Kabrix nedostupné: " + tls.error().text));
+  if (!tls) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, {tls.error().text}));
   rq.tls = &*tls;
   rq.allowed = [extra = options.allowed](std::string_view url) {
     return http::https_or_loopback(url) && (!extra || extra(url));
@@ -142,7 +142,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   if (!reply) {
     const auto& f = reply.error();
     if (f.kind == http::FailureKind::TooManyRedirects && !options.follow_redirects)
-      return fail(other_error(std::string(kKabrixPairingMoved)));
+      return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixPairingMoved));
     // The status line came, the body did not: an error status keeps its number, and a
     // good reply that ran out of time counts as unreadable.
     if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));

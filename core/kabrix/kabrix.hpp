@@ -37,14 +37,7 @@ namespace tarvion {
 
 inline constexpr std::string_view kKabrixNotPairedLong = "Kabrix nie je spárované na tomto zariadení";
 inline constexpr std::string_view kKabrixNotPairedShort = "Kabrix nie je spárované";
-inline constexpr std::string_view kKabrixBadUrl = "adresa Kabrixa musí začínať https://";
-inline constexpr std::string_view kKabrixBadToken = "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.";
-inline constexpr std::string_view kKabrixOtherInstance =
-    "Kabrix sa ohlásil pod inou adresou, než akú si zadal; zariadenie sa nespárovalo. "
-    "Zadaj adresu, na ktorej tvoj Kabrix beží.";
-inline constexpr std::string_view kKabrixBrokenToken = "Token Kabrixa je poškodený; spáruj zariadenie znova.";
-inline constexpr std::string_view kKabrixPairingMoved =
-    "Kabrix odpovedal presmerovaním; párovanie sa inam neposiela. Zadaj priamo adresu svojho Kabrixa.";
+inline constexpr std::string_view kKabrixBadUrl = error_kind_sentence(ErrorId::KabrixBadUrl);
 
 // A token that can go into the Authorization header: not empty, no control character.
 bool kabrix_token_usable(std::string_view token);

@@ -56,7 +56,8 @@ bool kabrix_url_under_base(std::string_view base, std::string_view url) {
 Result<std::string> kabrix_attachment(std::string_view base_text, std::string_view url) {
   auto base = check_kabrix_url(base_text);
   if (!base) return fail(std::move(base.error()));
-  if (!kabrix_url_under_base(*base, url)) return fail(other_error(std::string(kKabrixAttachmentForeign)));
+  if (!kabrix_url_under_base(*base, url))
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixAttachmentForeign));
   const std::string root = *base;
   // One byte past the cap is read, so a larger attachment is told apart from one that fits.
   auto reply = kabrix_request(KabrixMethod::Get, root, url.substr(root.size()),
@@ -65,7 +66,8 @@ Result<std::string> kabrix_attachment(std::string_view base_text, std::string_vi
                                .cut_at_limit = true,
                                .allowed = [root](std::string_view hop) { return kabrix_url_under_base(root, hop); }});
   if (!reply) return fail(std::move(reply.error()));
-  if (reply->body.size() > kKabrixAttachmentMax) return fail(other_error(std::string(kKabrixAttachmentTooLarge)));
+  if (reply->body.size() > kKabrixAttachmentMax)
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixAttachmentTooLarge));
   return std::move(reply->body);
 }
 

@@ -15,8 +15,6 @@ namespace tarvion {
 
 // Attachments are held in memory whole before they are saved; a larger one is refused.
 inline constexpr size_t kKabrixAttachmentMax = 52428800;  // 50 MiB
-inline constexpr std::string_view kKabrixAttachmentTooLarge = "príloha je väčšia ako 50 MiB, nestiahla sa";
-inline constexpr std::string_view kKabrixAttachmentForeign = "príloha nie je z tvojej inštancie Kabrixa";
 
 Result<std::vector<KabrixPostaUcet>> kabrix_mail_accounts(std::string_view base, const std::vector<int64_t>& firm_ids);
 

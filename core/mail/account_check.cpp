@@ -46,13 +46,11 @@ Account account_from_input(const AccountInput& in, std::string id) {
 Status login_test_verdict(const Status& imap, const Status& smtp) {
   if (imap && smtp) return {};
   if (!imap && !smtp)
-    return fail(other_error("Prijímanie pošty (IMAP) nefunguje: " + core_error_display(imap.error()) +
-                            " · Odosielanie (SMTP) nefunguje: " + core_error_display(smtp.error())));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestBoth,
+                             {core_error_display(imap.error()), core_error_display(smtp.error())}));
   if (!imap)
-    return fail(other_error("Prijímanie pošty (IMAP) nefunguje: " + core_error_display(imap.error()) +
-                            " · Odosielanie (SMTP) funguje."));
-  return fail(other_error("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: " +
-                          core_error_display(smtp.error())));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestReceive, {core_error_display(imap.error())}));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestSend, {core_error_display(smtp.error())}));
 }
 
 Status test_account(const AccountInput& input, const LoginTest& check_imap, const LoginTest& check_smtp) {

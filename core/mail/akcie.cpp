@@ -46,7 +46,7 @@ Result<MoveTarget> move_target(MailServer& server, const Account& a, std::string
   }
   if (action == "archive") {
     if (auto t = target_of(targets, a, "Archive")) return MoveTarget{*t, false};
-    return fail(other_error("účet " + a.email + " nemá priečinok Archív"));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::NoArchive, {a.email}));
   }
   return MoveTarget{std::string(kInbox), true};
 }
@@ -79,7 +79,7 @@ Status bulk_group(const Store& store, MailServer& server, const Account& a, cons
     if (auto st = server.delete_messages(a, g.folder, g.uids); !st) return st;
     return delete_uids(store, a.id, g.folder, g.uids);
   }
-  if (!is_move_action(action)) return fail(other_error("neznáma akcia"));
+  if (!is_move_action(action)) return fail(filled_error(CoreErrorKind::Other, ErrorId::UnknownAction));
   auto target = move_target(server, a, action, targets);
   if (!target) return fail(target.error());
   if (target->skip_same && target->folder == g.folder) return {};
@@ -152,8 +152,8 @@ Result<uint32_t> empty_folder(const Store& store, MailServer& server, std::strin
     // The messages would be moved onto themselves and, the long way, copied and expunged
     // in the one folder: refused before the server is asked anything.
     if (same_folder(wanted, folder))
-      return fail(other_error("priečinok „" + decode_folder_name(folder_name_for_server(folder)) +
-                              "“ sa nedá vyprázdniť do seba samého"));
+      return fail(filled_error(CoreErrorKind::Other, ErrorId::EmptyIntoItself,
+                                       {decode_folder_name(folder_name_for_server(folder))}));
     if (trash) {
       target = *trash;
     } else {

@@ -9,8 +9,6 @@
 namespace tarvion {
 namespace {
 
-constexpr std::string_view kMissingAttachment = "príloha sa v správe nenašla";
-constexpr std::string_view kTooLarge = "prílohy spolu presahujú 25 MB — prepošli ich po častiach";
 
 }  // namespace
 
@@ -29,10 +27,10 @@ Result<std::vector<OutAttachment>> forward_attachments(const Store& store, const
   // answers whichever comes first in the list.
   uint64_t total = 0;
   for (std::size_t i = 0; i < n; ++i) {
-    if (i >= fetched->size()) return fail(other_error(std::string(kMissingAttachment)));
+    if (i >= fetched->size()) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentMissing));
     FetchedAttachment& a = (*fetched)[i];
     total += a.data.size();
-    if (total > kForwardMaxBytes) return fail(other_error(std::string(kTooLarge)));
+    if (total > kForwardMaxBytes) return fail(filled_error(CoreErrorKind::Other, ErrorId::ForwardTooLarge));
     out.push_back(OutAttachment{std::move(a.name), std::move(a.mime), base64_encode(a.data)});
     std::string().swap(a.data);
   }

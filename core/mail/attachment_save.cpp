@@ -13,10 +13,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr std::string_view kOutsideDownloads = "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím";
-constexpr std::string_view kNotFound = "príloha sa nenašla";
-constexpr std::string_view kPreviewOutside = "prílohu mimo priečinka príloh Tarvion neotvorím";
-
 fs::path target_folder(const fs::path& downloads, const std::optional<std::string>& podpriecinok) {
   if (!podpriecinok || trim_white(*podpriecinok).empty()) return downloads;
   return downloads / sanitize_attachment_name(*podpriecinok);
@@ -37,7 +33,7 @@ Result<fs::path> save_attachment(const Store& store, const MailboxOps& ops, cons
   fs::create_directories(target, ec);
   if (ec) return fail(other_error(ec.message()));
   // The name cannot leave the folder, but a link already standing there could.
-  if (!inside(target, downloads)) return fail(other_error(std::string(kOutsideDownloads)));
+  if (!inside(target, downloads)) return fail(filled_error(CoreErrorKind::Other, ErrorId::OutsideDownloads));
 
   auto path = write_new_file(target, sanitize_attachment_name(attachment->name), attachment->data);
   if (!path) return fail(path.error());
@@ -47,10 +43,10 @@ Result<fs::path> save_attachment(const Store& store, const MailboxOps& ops, cons
 Result<bool> nahlad_prilohy(const fs::path& downloads, const InsideFolder& inside, std::string_view cesta) {
   std::error_code ec;
   const fs::path root = fs::canonical(downloads, ec);
-  if (ec) return fail(other_error(std::string(kNotFound)));
+  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentFileMissing));
   const fs::path target = fs::canonical(fs::path(std::string(cesta)), ec);
-  if (ec) return fail(other_error(std::string(kNotFound)));
-  if (!inside(target, root)) return fail(other_error(std::string(kPreviewOutside)));
+  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentFileMissing));
+  if (!inside(target, root)) return fail(filled_error(CoreErrorKind::Other, ErrorId::PreviewOutside));
   return false;
 }
 

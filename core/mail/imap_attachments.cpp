@@ -59,9 +59,9 @@ Status with_fetched_message(const Account& account, std::string_view folder, uin
   auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID BODY.PEEK[])");
   if (!got) return fail(imap_error_to_core(got.error()));
   const imap::FetchRecord* rec = fetched_message_record(*got, uid);
-  if (!rec) return fail(imap_error("správa sa nenašla"));
+  if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageNotFound));
   MimeMessage message = parse_mime_message(rec->body().value_or(""));
-  if (!message) return fail(parse_error("chýba blok hlavičiek"));
+  if (!message) return fail(filled_error(CoreErrorKind::Parse, ErrorId::NoHeaderBlock));
   use(g_mime_message_get_mime_part(message.get()));
   imap_end_session(*s);
   return {};

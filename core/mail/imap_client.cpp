@@ -126,15 +126,15 @@ Status run_starttls(Socket& socket) {
   auto greeting = reader.line();
   if (!greeting) return fail(greeting.error());
   if (greeting->size() < 4 || !greeting->starts_with("* OK"))
-    return fail(imap_error("server nepozdravil: " + std::string(trim_ascii(*greeting))));
+    return fail(filled_error(CoreErrorKind::Imap, ErrorId::NoGreeting, {trim_ascii(*greeting)}));
   if (auto w = socket.write_all(kStarttlsCommand); !w) return fail(io_error_to_core(w.error()));
   for (;;) {
     auto line = reader.line();
     if (!line) return fail(line.error());
-    if (line->empty()) return fail(imap_error("server zavrel spojenie pri STARTTLS"));
+    if (line->empty()) return fail(filled_error(CoreErrorKind::Imap, ErrorId::StarttlsClosed));
     if (line->size() < 3 || !line->starts_with("V0 ")) continue;
     if (line->size() >= 5 && line->starts_with("V0 OK")) return {};
-    return fail(imap_error("STARTTLS odmietnuté: " + std::string(trim_ascii(*line))));
+    return fail(filled_error(CoreErrorKind::Imap, ErrorId::StarttlsRefused, {trim_ascii(*line)}));
   }
 }
 
@@ -187,7 +187,7 @@ Result<imap::ImapSession> login_password(imap::ImapConnection conn, const Accoun
 
 Result<imap::ImapSession> login_google(imap::ImapConnection conn, const Account& account,
                                        const GoogleTokenSource& tokens) {
-  if (!tokens) return fail(other_error("Google účet: chýba prepojenie s Kabrixom (Nastavenia → Kabrix)"));
+  if (!tokens) return fail(filled_error(CoreErrorKind::Other, ErrorId::GoogleNotLinked));
   auto token = tokens(account);
   if (!token) return fail(token.error());
   auto first = imap_authenticate_xoauth2(std::move(conn), account.username, *token);

@@ -31,7 +31,7 @@ Status imap_append_sent(const Account& account, std::string_view folder_name, st
   for (std::size_t i = 0; i < folder.size();) {
     char32_t c = utf8_next(folder, i);
     if (c <= 0x1F || (c >= 0x7F && c <= 0x9F) || c == '"' || c == '\\')
-      return fail(other_error("neplatný názov priečinka: " + debug_quote(folder_name)));
+      return fail(filled_error(CoreErrorKind::Other, ErrorId::BadFolderName, {debug_quote(folder_name)}));
   }
   auto s = imap_connect(account);
   if (!s) return fail(s.error());

@@ -24,7 +24,7 @@ bool has_control(std::string_view text) {
   return false;
 }
 
-CoreError bad_folder_name(std::string_view name) { return other_error("neplatný názov priečinka: " + debug_quote(name)); }
+CoreError bad_folder_name(std::string_view name) { return filled_error(CoreErrorKind::Other, ErrorId::BadFolderName, {debug_quote(name)}); }
 
 // Connects and selects: the frame of every operation on one folder.
 Result<imap::ImapSession> open_folder(const Account& account, std::string_view folder) {
@@ -56,7 +56,7 @@ CoreError move_failure(const imap::ImapLibError& e) {
   return c;
 }
 
-CoreError message_missing_error() { return imap_error("správa na serveri neexistuje"); }
+CoreError message_missing_error() { return filled_error(CoreErrorKind::Imap, ErrorId::MessageGone); }
 
 // Which of `uids` the selected folder holds.
 Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
@@ -90,8 +90,8 @@ Status settle_cut_move(const Account& account, std::string_view folder, std::spa
   const std::set<uint32_t> asked(uids.begin(), uids.end());
   if (held->empty()) return {};
   if (held->size() == asked.size()) return fail(error);
-  return fail(other_error("presunuli sa len niektoré správy (" + std::to_string(asked.size() - held->size()) + " z " +
-                          std::to_string(asked.size()) + "), spojenie sa prerušilo — obnov priečinok"));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::MovedPartly,
+                           {std::to_string(asked.size() - held->size()), std::to_string(asked.size())}));
 }
 
 Status store_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids, std::string_view query) {
@@ -200,7 +200,7 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
 Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, std::string_view message_id) {
   std::string id = bare_message_id(message_id);
   // Nothing to look for is no answer that the message is not there.
-  if (id.empty()) return fail(other_error("Message-ID je prázdne, správa sa nedá vyhľadať"));
+  if (id.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::EmptyMessageId));
   // Any id travels whole, as a quoted string or a literal: spaces, quotes, backslashes and
   // comments after the id are searched as they stand; 8-bit text names its charset.
   // A server refusing the charset (NO or BAD, the session still usable) is asked once more
@@ -232,11 +232,11 @@ Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view
   auto got = imap::imap_uid_fetch(*s, std::to_string(uid), peek ? "(UID BODY.PEEK[])" : "(UID BODY[])");
   if (!got) return fail(imap_error_to_core(got.error()));
   const imap::FetchRecord* rec = record_for(*got, uid);
-  if (!rec) return fail(imap_error("správa na serveri neexistuje (uid sa zmenil?)"));
+  if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageGoneUid));
   auto source = message_source(*rec);
   if (!source) {
     imap_end_session(*s);
-    return fail(imap_error("server vrátil prázdne telo správy"));
+    return fail(filled_error(CoreErrorKind::Imap, ErrorId::EmptyBody));
   }
   MessageDetail detail = parse_message_detail(uid, *source);
   imap_end_session(*s);
@@ -306,7 +306,7 @@ Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string
   auto done = with_fetched_message(account, folder, uid,
                                    [&](GMimeObject* top) { found = extract_attachment(top, attachment_index); });
   if (!done) return fail(done.error());
-  if (!found) return fail(other_error("príloha sa v správe nenašla"));
+  if (!found) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentMissing));
   return std::move(*found);
 }
 

@@ -23,7 +23,7 @@ std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id, 
 }
 
 CoreError inbox_sync_busy_error() {
-  return other_error("predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
+  return filled_error(CoreErrorKind::Other, ErrorId::SyncBusy);
 }
 
 }  // namespace tarvion

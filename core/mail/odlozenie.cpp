@@ -76,17 +76,17 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
   if (!account) return fail(account.error());
   if (!*account) return fail(account_missing_error());
   auto wake_at = normalized_time_text(until);
-  if (!wake_at) return fail(other_error("čas: " + wake_at.error()));
+  if (!wake_at) return fail(kinded_error(CoreErrorKind::Other, ErrorId::BadTime, wake_at.error()));
   auto row = cached_message(store, account_id, folder, uid);
   if (!row) return fail(row.error());
-  if (!*row) return fail(other_error("správa nie je v cache, obnov priečinok"));
+  if (!*row) return fail(filled_error(CoreErrorKind::Other, ErrorId::NotCached));
 
   std::string message_id = (*row)->message_id;
   if (message_id.empty()) {
     auto detail = server.fetch_body(**account, folder, uid, true);
     if (!detail) return fail(detail.error());
     message_id = std::string(strip_angle_brackets(detail->message_id));
-    if (message_id.empty()) return fail(other_error("správa nemá Message-ID, nedá sa odložiť"));
+    if (message_id.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::NoMessageId));
   }
 
   auto made = server.create_folder(**account, kSnoozeFolder);
@@ -134,7 +134,7 @@ Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string
   if (!before) return fail(before.error());
   if (std::none_of(before->snoozes.begin(), before->snoozes.end(),
                    [&](const Snooze& s) { return same_snoozed_message(s, account, message_id); }))
-    return fail(other_error("odložená správa neexistuje"));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::SnoozedMissing));
   auto done = return_snoozed(store, server, account, message_id);
   if (!done) return fail(done.error());
   if (!*done) return fail(account_missing_error());

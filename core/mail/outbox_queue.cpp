@@ -15,7 +15,7 @@ Result<int64_t> send_later(const Store& store, std::string_view account_id, cons
   if (!account) return fail(account.error());
   if (!*account) return fail(account_missing_error());
   auto when = normalized_time_text(send_at);
-  if (!when) return fail(other_error("čas: " + when.error()));
+  if (!when) return fail(kinded_error(CoreErrorKind::Other, ErrorId::BadTime, when.error()));
   return outbox_insert(store, account_id, serialize_outgoing(message), sent_folder, *when);
 }
 
@@ -36,7 +36,7 @@ Result<std::vector<OutboxListRow>> outbox_list(const Store& store) {
   return out;
 }
 
-CoreError outbox_entry_missing() { return other_error("správa vo fronte nie je"); }
+CoreError outbox_entry_missing() { return filled_error(CoreErrorKind::Other, ErrorId::OutboxEntryMissing); }
 
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id) {
   OutboxEntryClaim hold(store, id, OutboxClaim::Wait);

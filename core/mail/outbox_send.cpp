@@ -37,7 +37,7 @@ struct Claims {
 // How this process names itself in a row it holds.
 std::string this_process() { return "proces " + std::to_string(::getpid()); }
 
-CoreError held_elsewhere_error() { return other_error("správu práve odosiela iný spustený Tarvion"); }
+CoreError held_elsewhere_error() { return filled_error(CoreErrorKind::Other, ErrorId::SentElsewhere); }
 
 Claims& claims() {
   static Claims c;
@@ -85,8 +85,8 @@ Result<OutboxAttempt> finish_sent(const Store& store, const EntryKey& key, const
     if (!*folder || !ops.append_sent) return {};
     if (look_first && ops.holds && !entry.message_id.empty()) {
       auto there = ops.holds(account, **folder, entry.message_id);
-      if (!there) return fail(other_error("priečinok odoslanej pošty sa nedal prezrieť: " +
-                                          core_error_display(there.error())));
+      if (!there) return fail(filled_error(CoreErrorKind::Other, ErrorId::SentFolderUnread,
+                                           {core_error_display(there.error())}));
       if (*there) return {};
     }
     auto filed = file_sent_copy(account, **folder, bytes, ops);
@@ -304,9 +304,9 @@ Result<OutboxAttempt> keep_as_sent(const Store& store, int64_t id, const OutboxS
   if (!hold.held()) return fail(*hold.problem());
   auto row = outbox_find(store, id);
   if (!row) return fail(row.error());
-  if (!*row) return fail(other_error("správa vo fronte nie je"));
+  if (!*row) return fail(filled_error(CoreErrorKind::Other, ErrorId::OutboxEntryMissing));
   OutboxItem& entry = **row;
-  if (entry.status != kOutboxMaybeSent) return fail(other_error("správa nie je v stave „možno odoslaná“"));
+  if (entry.status != kOutboxMaybeSent) return fail(filled_error(CoreErrorKind::Other, ErrorId::NotMaybeSent));
   if (auto kept = outbox_set_status(store, id, kOutboxSent, ""); !kept) return fail(kept.error());
   auto account = account_get(store, entry.account_id);
   if (!account) return fail(account.error());

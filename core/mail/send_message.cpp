@@ -25,7 +25,7 @@ Result<std::optional<std::string>> sent_copy_folder(const Account& account,
   if (sent_folder) return sent_folder;
   if (!ops.find_sent_folder) return std::optional<std::string>();
   auto found = ops.find_sent_folder(account);
-  if (!found) return fail(other_error("priečinok odoslanej pošty: " + core_error_display(found.error())));
+  if (!found) return fail(filled_error(CoreErrorKind::Other, ErrorId::SentFolderFailed, {core_error_display(found.error())}));
   return std::optional<std::string>(std::move(*found));
 }
 
@@ -36,7 +36,7 @@ Status file_sent_copy(const Account& account, const std::optional<std::string>& 
   if (!*target || !ops.append_sent) return {};
   const std::string& folder = **target;
   if (auto stored = ops.append_sent(account, folder, bytes); !stored)
-    return fail(other_error("kópia v priečinku „" + decode_folder_name(folder) + "“: " + core_error_display(stored.error())));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::SentCopyFailed, {decode_folder_name(folder), core_error_display(stored.error())}));
   return {};
 }
 

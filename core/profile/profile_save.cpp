@@ -9,7 +9,7 @@ Result<Profile> save_front_end_profile(const Store& store, const Profile& p,
                                        const std::optional<std::vector<std::string>>& changed,
                                        const SyncRunner& sync) {
   if (!changed) return set_profile_members(store, p, front_end_members(), sync);
-  if (auto bad = unknown_member(*changed)) return fail(other_error("neznáma časť profilu: " + *bad));
+  if (auto bad = unknown_member(*changed)) return fail(filled_error(CoreErrorKind::Other, ErrorId::ProfilePartUnknown, {*bad}));
   return set_profile_members(store, p, *changed, sync);
 }
 

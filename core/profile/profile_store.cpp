@@ -39,8 +39,7 @@ std::string_view column_type_name(int type) {
 }
 
 CoreError damaged_error(const std::string& why) {
-  return other_error("uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom („" +
-                     why + "“)");
+  return filled_error(CoreErrorKind::Other, ErrorId::SettingsDamaged, {why});
 }
 
 // The stored document, when there is one that does not read as a profile: kept aside
@@ -86,10 +85,11 @@ Result<Profile> load_profile(const Store& store) {
   if (!*row) return default_profile();
   int type = sqlite3_column_type(st->raw(), 0);
   if (type != SQLITE_TEXT) {
-    return fail(db_error("Invalid column type " + std::string(column_type_name(type)) + " at index: 0, name: json"));
+    return fail(damaged_error("Invalid column type " + std::string(column_type_name(type)) + " at index: 0, name: json"));
   }
   std::string text = st->text(0);
-  if (auto bad = utf8_error(text)) return fail(db_error("Conversion error from type Text at index: 0, " + *bad));
+  // Bytes that are not text are a damaged document like any other, set aside by the next save.
+  if (auto bad = utf8_error(text)) return fail(damaged_error("Conversion error from type Text at index: 0, " + *bad));
   auto p = profile_from_json(text);
   if (!p) return fail(damaged_error(json::error_text(p.error())));
   return std::move(*p);

@@ -67,9 +67,9 @@ std::string_view security_text(Security s) { return s == Security::Starttls ? "s
 
 std::string default_auth() { return kDefaultAuth; }
 
-CoreError account_not_written_error() { return other_error("účet sa nezapísal"); }
+CoreError account_not_written_error() { return filled_error(CoreErrorKind::Other, ErrorId::AccountNotWritten); }
 
-CoreError account_missing_error() { return other_error("účet neexistuje"); }
+CoreError account_missing_error() { return filled_error(CoreErrorKind::Other, ErrorId::AccountMissing); }
 
 Result<Account> account_get_existing(const Store& store, std::string_view id) {
   auto account = account_get(store, id);
@@ -110,7 +110,7 @@ Result<std::vector<Account>> account_list(const Store& store) {
 Result<Account> account_insert(const Store& store, const AccountInput& input) {
   auto id = uuid_v4();
   // Without the system's random source there is no safe id; nothing is stored.
-  if (!id) return fail(other_error("identifikátor účtu sa nedá vytvoriť: " + id.error().text));
+  if (!id) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountIdFailed, {id.error().text}));
   if (auto v = vault_set(*id, input.password); !v) return fail(v.error());
   if (auto w = write_account(store, kInsert, *id, input); !w) return fail(w.error());
   auto a = account_get(store, *id);

@@ -92,12 +92,12 @@ Result<Decision> download(const Store& store, const SyncConfig& config, std::str
 
   const std::string inner = blob->profile.updated_at;
   if (!inner.empty() && !local_stamp.empty() && !(inner > local_stamp))
-    return fail(other_error(std::string(kSyncRollback)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncRollback));
   // A joining device has no stamp of its own to compare: the copy must be as new as the
   // server says it is, or an old copy replayed under a newer stamp would be taken (and
   // sent back up, renewed) before any later sync could notice.
   if (!inner.empty() && local_stamp.empty() && inner < remote.updated_at)
-    return fail(other_error(std::string(kSyncRollback)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncRollback));
   Profile apply = std::move(blob->profile);
   if (inner.empty()) apply.updated_at = remote.updated_at;
   bool changed = keep_local_snoozes(apply, local, device_id);
@@ -167,7 +167,7 @@ Result<PullOutcome> profile_pull(const Store& store, const SyncConfig& config, s
   if (!device_id) return fail(std::move(device_id.error()));
 
   auto password = vault_get(sync_password_key(config.email));
-  if (!password) return fail(other_error(std::string(kSyncNoPassword)));
+  if (!password) return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncNoPassword));
   auto keys = derive_sync_keys(config.email, *password);
   wipe_secret(*password);
   if (!keys) return fail(std::move(keys.error()));

@@ -33,9 +33,8 @@ enum class PullOutcome { Downloaded = 0, Uploaded = 1, Same = 2 };
 // settings the user's other devices already share.
 enum class PullMode { Compare, Join };
 
-inline constexpr std::string_view kSyncNoPassword = "chýba hlavné heslo v trezore — zapni synchronizáciu znova";
-inline constexpr std::string_view kSyncRollback =
-    "profil na serveri je starší, než server tvrdí — nestiahol som ho (možné vrátenie starej verzie)";
+inline constexpr std::string_view kSyncNoPassword = error_kind_sentence(ErrorId::SyncNoPassword);
+inline constexpr std::string_view kSyncRollback = error_kind_sentence(ErrorId::SyncRollback);
 
 // `version` is recorded as this device's app_version (the program's version, or empty for
 // the probe of sync_setup).

@@ -16,7 +16,7 @@
 namespace tarvion {
 namespace {
 
-std::unexpected<CoreError> refuse(std::string_view text) { return fail(other_error(std::string(text))); }
+std::unexpected<CoreError> refuse(ErrorId id) { return fail(filled_error(CoreErrorKind::Other, id)); }
 
 std::string_view outcome_text(PullOutcome o) {
   switch (o) {
@@ -46,7 +46,7 @@ Result<std::string> run_held(const Store& store, SyncConfig config, bool fresh =
   if (!fresh) {
     auto same = still_configured(store, config);
     if (!same) return fail(std::move(same.error()));
-    if (!*same) return fail(other_error(std::string(kSyncOff)));
+    if (!*same) return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncOff));
   }
   config.last_sync = rfc3339_now();
   config.last_result =
@@ -68,7 +68,7 @@ Result<std::string> run_profile_sync(const Store& store, SyncConfig config) {
   // set up anew meanwhile must not be switched back on with the old one.
   auto same = still_configured(store, config);
   if (!same) return fail(std::move(same.error()));
-  if (!*same) return fail(other_error(std::string(kSyncOff)));
+  if (!*same) return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncOff));
   return run_held(store, std::move(config));
 }
 
@@ -84,9 +84,9 @@ Result<std::string> sync_setup(const Store& store, SyncSetup setup) {
 
   Result<std::string> answer;
   if (cfg.email.find('@') == std::string::npos) {
-    answer = refuse(kSyncNeedEmail);
+    answer = refuse(ErrorId::SyncNeedEmail);
   } else if (utf8_prefix(password, 7).size() == password.size()) {  // seven characters or fewer
-    answer = refuse(kSyncShortPassword);
+    answer = refuse(ErrorId::SyncShortPassword);
   } else if (auto base = sync_profile_url(cfg.url); !base) {
     // Refused before the password is stored or anything is sent.
     answer = fail(std::move(base.error()));
@@ -110,7 +110,7 @@ Result<std::string> sync_setup(const Store& store, SyncSetup setup) {
 Result<std::string> sync_now(const Store& store) {
   auto cfg = load_sync_config(store);
   if (!cfg) return fail(std::move(cfg.error()));
-  if (!*cfg) return refuse(kSyncOff);
+  if (!*cfg) return refuse(ErrorId::SyncOff);
   return run_profile_sync(store, std::move(**cfg));
 }
 
@@ -130,7 +130,7 @@ Status sync_delete(const Store& store) {
   if (*cfg) {
     const SyncConfig& c = **cfg;
     auto password = vault_get(sync_password_key(c.email));
-    if (!password) return refuse(kSyncNoPasswordDelete);
+    if (!password) return refuse(ErrorId::SyncNoPasswordDelete);
     auto keys = derive_sync_keys(c.email, *password);
     wipe_secret(*password);
     if (!keys) return fail(std::move(keys.error()));

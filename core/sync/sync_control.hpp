@@ -23,11 +23,10 @@ namespace tarvion {
 // The version this device reports in the document's device list.
 inline constexpr std::string_view kSyncAppVersion = kTarvionVersion;
 
-inline constexpr std::string_view kSyncNeedEmail = "zadaj e-mail, pod ktorým sa profil ukladá";
-inline constexpr std::string_view kSyncShortPassword = "hlavné heslo má mať aspoň 8 znakov";
-inline constexpr std::string_view kSyncOff = "synchronizácia nie je zapnutá";
-inline constexpr std::string_view kSyncNoPasswordDelete =
-    "chýba hlavné heslo v trezore — zapni synchronizáciu znova a potom profil zmaž";
+inline constexpr std::string_view kSyncNeedEmail = error_kind_sentence(ErrorId::SyncNeedEmail);
+inline constexpr std::string_view kSyncShortPassword = error_kind_sentence(ErrorId::SyncShortPassword);
+inline constexpr std::string_view kSyncOff = error_kind_sentence(ErrorId::SyncOff);
+inline constexpr std::string_view kSyncNoPasswordDelete = error_kind_sentence(ErrorId::SyncNoPasswordDelete);
 
 // The built-in sync server, a setting of the build (TARVION_DEFAULT_SYNC_URL).
 std::string_view default_sync_url();

@@ -42,7 +42,7 @@ Result<SyncKeys> derive_sync_keys(std::string_view email, std::string_view passw
                           static_cast<int>(iterations), EVP_sha256(), static_cast<int>(out.size()), out.data());
   if (ok != 1) {
     OPENSSL_cleanse(out.data(), out.size());
-    return fail(other_error("odvodenie kľúča zlyhalo"));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::KeyDerivationFailed));
   }
   SyncKeys keys;
   std::copy(out.begin(), out.begin() + 32, keys.key.begin());

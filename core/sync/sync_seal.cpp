@@ -12,8 +12,6 @@
 namespace tarvion {
 namespace {
 
-constexpr std::string_view kSealFailed = "šifrovanie zlyhalo";
-constexpr std::string_view kWrongPassword = "nesprávne hlavné heslo alebo poškodený profil";
 // AES-GCM's own bound on one message (2^39 - 256 bits).
 constexpr uint64_t kGcmLimit = (uint64_t{1} << 36) - 32;
 // EVP takes int lengths: longer texts go in pieces.
@@ -46,7 +44,7 @@ bool update(EVP_CIPHER_CTX* ctx, std::string_view in, std::string& out, size_t o
 
 Result<std::string> seal_profile_blob(const SyncKeys& keys, const std::array<unsigned char, kSealNonceBytes>& nonce,
                                       std::string_view plaintext) {
-  if (plaintext.size() > kGcmLimit) return fail(other_error(std::string(kSealFailed)));
+  if (plaintext.size() > kGcmLimit) return fail(filled_error(CoreErrorKind::Other, ErrorId::SealFailed));
   Ctx ctx(EVP_CIPHER_CTX_new());
   std::string sealed(kSealNonceBytes + plaintext.size() + kSealTagBytes, '\0');
   std::copy(nonce.begin(), nonce.end(), sealed.begin());
@@ -57,22 +55,23 @@ Result<std::string> seal_profile_blob(const SyncKeys& keys, const std::array<uns
             tail == 0 &&
             EVP_CIPHER_CTX_ctrl(ctx.get(), EVP_CTRL_GCM_GET_TAG, static_cast<int>(kSealTagBytes),
                                 bytes(sealed, kSealNonceBytes + plaintext.size())) == 1;
-  if (!ok) return fail(other_error(std::string(kSealFailed)));
+  if (!ok) return fail(filled_error(CoreErrorKind::Other, ErrorId::SealFailed));
   return base64_encode(sealed);
 }
 
 Result<std::string> encrypt_profile_blob(const SyncKeys& keys, std::string_view plaintext) {
   std::array<unsigned char, kSealNonceBytes> nonce{};
-  if (!random_bytes(nonce.data(), nonce.size())) return fail(other_error(std::string(kSealFailed)));
+  if (!random_bytes(nonce.data(), nonce.size())) return fail(filled_error(CoreErrorKind::Other, ErrorId::SealFailed));
   return seal_profile_blob(keys, nonce, plaintext);
 }
 
 Result<std::string> decrypt_profile_blob(const SyncKeys& keys, std::string_view blob) {
   auto raw = base64_decode_strict(trim_white(blob));
-  if (!raw) return fail(other_error("blob: " + raw.error().text));
+  if (!raw) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobUnreadable, {raw.error().text}));
   std::string_view all = *raw;
-  if (all.size() <= kSealNonceBytes) return fail(other_error("blob je poškodený"));
-  if (all.size() - kSealNonceBytes < kSealTagBytes) return fail(other_error(std::string(kWrongPassword)));
+  if (all.size() <= kSealNonceBytes) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobDamaged));
+  if (all.size() - kSealNonceBytes < kSealTagBytes)
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::WrongPassword));
   std::string_view cipher = all.substr(kSealNonceBytes, all.size() - kSealNonceBytes - kSealTagBytes);
   std::string tag(all.substr(all.size() - kSealTagBytes));
 
@@ -86,7 +85,7 @@ Result<std::string> decrypt_profile_blob(const SyncKeys& keys, std::string_view 
             EVP_DecryptFinal_ex(ctx.get(), bytes(plain, plain.size()), &tail) == 1;
   if (!ok) {
     if (!plain.empty()) OPENSSL_cleanse(plain.data(), plain.size());
-    return fail(other_error(std::string(kWrongPassword)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::WrongPassword));
   }
   return plain;
 }

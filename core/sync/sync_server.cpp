@@ -27,7 +27,7 @@ Result<Reply> exchange(std::string method, const SyncConfig& config, std::string
   if (!url) return fail(std::move(url.error()));
   // Built even for a loopback http base: a redirect may lead on to https.
   auto tls = strict_pq_client_config();
-  if (!tls) return fail(other_error("sync server nedostupný: " + tls.error().text));
+  if (!tls) return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, {tls.error().text}));
 
   http::Request rq;
   rq.method = std::move(method);
@@ -54,12 +54,12 @@ Result<Reply> exchange(std::string method, const SyncConfig& config, std::string
   if (f.status >= 400) return Reply{f.status, std::nullopt, {}};
   if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status))
     return Reply{f.status, std::nullopt, f.description};
-  return fail(other_error("sync server nedostupný: " + http::failure_words(f)));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, {http::failure_words(f)}));
 }
 
 CoreError status_error(const Reply& r) {
   std::string_view body = r.body && utf8_valid(*r.body) ? std::string_view(*r.body) : std::string_view();
-  return other_error("sync " + std::to_string(r.status) + ": " + std::string(utf8_prefix(body, kBodyChars)));
+  return filled_error(CoreErrorKind::Other, ErrorId::SyncStatus, {std::to_string(r.status), utf8_prefix(body, kBodyChars)});
 }
 
 }  // namespace
@@ -68,14 +68,14 @@ Result<std::string> sync_profile_url(std::string_view base) {
   base = trim_white(base);
   while (!base.empty() && base.back() == '/') base.remove_suffix(1);
   if (!http::https_or_loopback(base) || base.size() <= std::string_view("https://").size())
-    return fail(other_error(std::string(kSyncBadUrl)));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncBadUrl));
   return std::string(base) + "/v1/profile";
 }
 
 Result<std::optional<Remote>> profile_fetch(const SyncConfig& config, std::string_view token) {
   auto r = exchange("GET", config, token, std::nullopt);
   if (!r) return fail(std::move(r.error()));
-  if (r->status == 401) return fail(other_error("server odmietol hlavné heslo"));
+  if (r->status == 401) return fail(filled_error(CoreErrorKind::Other, ErrorId::MasterPasswordRefused));
   if (r->status == 404) return std::optional<Remote>();
   if (r->status >= 400) return fail(status_error(*r));
   if (!r->body) return fail(other_error(r->unread));
@@ -96,7 +96,7 @@ Status profile_push(const SyncConfig& config, std::string_view token, std::strin
   body += '}';
   auto r = exchange("PUT", config, token, std::move(body));
   if (!r) return fail(std::move(r.error()));
-  if (r->status == 409) return fail(other_error("na serveri je novší profil"));
+  if (r->status == 409) return fail(filled_error(CoreErrorKind::Other, ErrorId::NewerProfile));
   if (r->status >= 400) return fail(status_error(*r));
   return {};
 }
@@ -104,7 +104,7 @@ Status profile_push(const SyncConfig& config, std::string_view token, std::strin
 Status profile_remove(const SyncConfig& config, std::string_view token) {
   auto r = exchange("DELETE", config, token, std::nullopt);
   if (!r) return fail(std::move(r.error()));
-  if (r->status == 401) return fail(other_error("server odmietol hlavné heslo"));
+  if (r->status == 401) return fail(filled_error(CoreErrorKind::Other, ErrorId::MasterPasswordRefused));
   if (r->status >= 400 && r->status != 404) return fail(status_error(*r));
   return {};
 }

@@ -30,7 +30,7 @@
 
 namespace tarvion {
 
-inline constexpr std::string_view kSyncBadUrl = "adresa sync servera musí začínať https://";
+inline constexpr std::string_view kSyncBadUrl = error_kind_sentence(ErrorId::SyncBadUrl);
 
 // The server's record, from the body of a successful GET.
 struct Remote {

@@ -80,7 +80,7 @@ std::string unreadable_cause(json::Error e) {
 Result<std::string> vault_to_json(const Vault& map) {
   // Checked here: the writer would quietly replace bad bytes, which changes a secret.
   for (const auto& [k, v] : map) {
-    if (!utf8_valid(k) || !utf8_valid(v)) return fail(other_error("JSON: a vault text is not valid UTF-8"));
+    if (!utf8_valid(k) || !utf8_valid(v)) return fail(filled_error(CoreErrorKind::Other, ErrorId::VaultBadText));
   }
   return json::to_text(map);
 }
@@ -105,8 +105,8 @@ Result<Vault> vault_load() {
       auto read = json::from_text<json::TextMap>(*text);
       if (!read) {
         auto cause = unreadable_cause(read.error());
-        std::fprintf(stderr, "trezor hesiel: uložený trezor sa nedá prečítať (%s)\n", cause.c_str());
-        return fail(keyring_error("uložený trezor sa nedá prečítať (" + cause + ")"));
+        std::fprintf(stderr, "trezor hesiel: uložený trezor sa nedá prečítať („%s“)\n", cause.c_str());
+        return fail(kinded_error(CoreErrorKind::Keyring, ErrorId::VaultDamaged, cause));
       }
       map = std::move(*read);
     }

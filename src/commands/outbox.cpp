@@ -2,7 +2,7 @@
 // outbox_keep_sent; the work is mail/outbox_queue's.
 #include "app.hpp"
 #include "commands/commands.hpp"
-#include "commands/odoslanie.hpp"
+#include "commands/send.hpp"
 #include "commands/store_command.hpp"
 #include "mail/outbox_queue.hpp"
 #include "mail/outgoing_json.hpp"

@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 Result<fs::path> downloads_folder() {
   fs::path p = shell::downloads_directory();
-  if (!p.is_absolute()) return fail(other_error("unknown path"));
+  if (!p.is_absolute()) return fail(kinded_error(CoreErrorKind::Other, ErrorId::DownloadsUnknown, "unknown path"));
   return p;
 }
 

@@ -62,16 +62,16 @@ bool ed25519_verify(const std::array<uint8_t, 32>& key, const uint8_t* sig, cons
 
 Result<std::string> blake2b512_of(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(other_error("Stiahnutý balík sa nedá otvoriť."));
+  if (!in) return fail(filled_error(CoreErrorKind::Other, ErrorId::PackageUnopenable));
   MdCtxPtr ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
   if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1)
-    return fail(other_error("BLAKE2b-512 nie je k dispozícii."));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::Blake2Missing));
   std::vector<char> buf(size_t{1} << 16);
   while (in) {
     in.read(buf.data(), static_cast<std::streamsize>(buf.size()));
     if (in.gcount() > 0) EVP_DigestUpdate(ctx.get(), buf.data(), static_cast<size_t>(in.gcount()));
   }
-  if (in.bad()) return fail(other_error("Stiahnutý balík sa nedá prečítať."));
+  if (in.bad()) return fail(filled_error(CoreErrorKind::Other, ErrorId::PackageUnreadable));
   std::string digest(64, '\0');
   unsigned int len = 0;
   EVP_DigestFinal_ex(ctx.get(), reinterpret_cast<unsigned char*>(digest.data()), &len);
@@ -81,23 +81,23 @@ Result<std::string> blake2b512_of(const std::filesystem::path& file) {
 
 Result<std::string> whole_file(const std::filesystem::path& file) {
   std::ifstream in(file, std::ios::binary);
-  if (!in) return fail(other_error("Stiahnutý balík sa nedá otvoriť."));
+  if (!in) return fail(filled_error(CoreErrorKind::Other, ErrorId::PackageUnopenable));
   std::string data((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) return fail(other_error("Stiahnutý balík sa nedá prečítať."));
+  if (in.bad()) return fail(filled_error(CoreErrorKind::Other, ErrorId::PackageUnreadable));
   return data;
 }
 
-CoreError bad_signature() { return other_error("Podpis balíka nesedí — balík sa nenainštaluje."); }
+CoreError bad_signature() { return filled_error(CoreErrorKind::Other, ErrorId::SignatureMismatch); }
 
 }  // namespace
 
 Result<MinisignKey> parse_minisign_key(std::string_view text) {
   auto lines = split_lines(file_text(text));
-  if (lines.empty()) return fail(parse_error("Verejný kľúč aktualizácií chýba."));
+  if (lines.empty()) return fail(filled_error(CoreErrorKind::Parse, ErrorId::UpdateKeyMissing));
   const std::string& b64 = lines.front().starts_with(kUntrusted) ? (lines.size() > 1 ? lines[1] : lines[0]) : lines[0];
   auto raw = base64_decode_strict(b64);
   if (!raw || raw->size() != 42 || raw->substr(0, 2) != "Ed")
-    return fail(parse_error("Verejný kľúč aktualizácií je poškodený."));
+    return fail(filled_error(CoreErrorKind::Parse, ErrorId::UpdateKeyDamaged));
   MinisignKey key;
   copy_into(key.key_id, std::string_view(*raw).substr(2, 8));
   copy_into(key.key, std::string_view(*raw).substr(10, 32));
@@ -106,7 +106,7 @@ Result<MinisignKey> parse_minisign_key(std::string_view text) {
 
 Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
   auto lines = split_lines(file_text(text));
-  auto broken = [] { return fail(parse_error("Podpis balíka je poškodený.")); };
+  auto broken = [] { return fail(filled_error(CoreErrorKind::Parse, ErrorId::SignatureDamaged)); };
   if (lines.size() < 4 || !lines[0].starts_with(kUntrusted) || !lines[2].starts_with(kTrusted)) return broken();
   auto raw = base64_decode_strict(lines[1]);
   auto global = base64_decode_strict(lines[3]);
@@ -123,7 +123,7 @@ Result<MinisignSignature> parse_minisign_signature(std::string_view text) {
 }
 
 Status verify_minisign(const MinisignKey& key, const MinisignSignature& sig, const std::filesystem::path& file) {
-  if (key.key_id != sig.key_id) return fail(other_error("Balík je podpísaný iným kľúčom — nenainštaluje sa."));
+  if (key.key_id != sig.key_id) return fail(filled_error(CoreErrorKind::Other, ErrorId::SignatureForeignKey));
   auto message = sig.hashed ? blake2b512_of(file) : whole_file(file);
   if (!message) return fail(message.error());
   if (!ed25519_verify(key.key, sig.signature.data(), *message)) return fail(bad_signature());

@@ -87,13 +87,13 @@ std::expected<std::pair<int, UpdateInfo>, app::Failure> checked_update(UpdaterSt
   if (!rid) return std::unexpected(rid.error());
   std::lock_guard lock(st.mutex);
   auto it = st.checked.find(*rid);
-  if (it == st.checked.end()) return app::refuse(ErrorId::UpdateFailed, "Aktualizácia sa nenašla — skontroluj znova.");
+  if (it == st.checked.end()) return app::refuse_filled(ErrorId::UpdateNotFound);
   return std::pair{*rid, it->second};
 }
 
 Answer download_step(UpdaterState& st, Invocation& inv, int rid, const UpdateInfo& info) {
   fs::path program = own_program();
-  if (!self_update_possible(program)) return app::refuse(ErrorId::UpdateFailed, "Tento Tarvion aktualizuje správca balíkov systému.");
+  if (!self_update_possible(program)) return app::refuse_filled(ErrorId::UpdateBySystem);
   fs::path dest = program.parent_path() / ("." + program.filename().string() + ".stiahnute");
   app::EventBus& bus = inv.app.events;
   DownloadEvents ev;
@@ -113,7 +113,7 @@ Answer install_step(UpdaterState& st, int rid) {
   {
     std::lock_guard lock(st.mutex);
     auto it = st.downloaded.find(rid);
-    if (it == st.downloaded.end()) return app::refuse(ErrorId::UpdateFailed, "Aktualizácia ešte nie je stiahnutá.");
+    if (it == st.downloaded.end()) return app::refuse_filled(ErrorId::UpdateNotDownloaded);
     file = it->second;
     st.downloaded.erase(it);
   }
@@ -154,14 +154,14 @@ Result<std::optional<UpdateInfo>> check_for_update(const UpdaterSettings& settin
   if (!reply) return fail(other_error(http_failure(reply.error())));
   if (reply->status == 204 || reply->status == 404) return std::optional<UpdateInfo>();
   if (reply->status != 200)
-    return fail(other_error("Server aktualizácií odpovedal chybou " + std::to_string(reply->status) + "."));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::UpdateServerStatus, {std::to_string(reply->status)}));
   auto manifest = json::Value::parse(reply->body, nullptr, false);
   if (!manifest.is_object() || !manifest.contains("version"))
-    return fail(parse_error("Server aktualizácií poslal nečitateľný zoznam verzií."));
+    return fail(filled_error(CoreErrorKind::Parse, ErrorId::UpdateListUnreadable));
   UpdateInfo info;
   info.version = text_of(manifest, "version");
   auto order = compare_versions(info.version, current);
-  if (!order) return fail(parse_error("Server aktualizácií poslal nečitateľné číslo verzie."));
+  if (!order) return fail(filled_error(CoreErrorKind::Parse, ErrorId::UpdateVersionUnreadable));
   if (*order <= 0) return std::optional<UpdateInfo>();
   info.date = text_of(manifest, "pub_date");
   info.notes = text_of(manifest, "notes");
@@ -174,14 +174,14 @@ Result<std::optional<UpdateInfo>> check_for_update(const UpdaterSettings& settin
   info.url = text_of(*target, "url");
   info.signature = text_of(*target, "signature");
   if (info.url.empty() || info.signature.empty())
-    return fail(parse_error("Zoznam verzií neuvádza balík a jeho podpis."));
+    return fail(filled_error(CoreErrorKind::Parse, ErrorId::UpdateListIncomplete));
   info.raw = std::move(manifest);
   return std::optional<UpdateInfo>(std::move(info));
 }
 
 Status download_verified(const UpdaterSettings& settings, const UpdateInfo& info, const fs::path& dest,
                          const DownloadEvents& events) {
-  if (settings.public_key.empty()) return fail(other_error("Chýba verejný kľúč aktualizácií — balík sa neoverí."));
+  if (settings.public_key.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::UpdateNoKey));
   auto tls = default_tls_client_config();
   if (!tls) return fail(tls.error());
   auto base = [&](std::string method) {
@@ -213,7 +213,7 @@ Status download_verified(const UpdaterSettings& settings, const UpdateInfo& info
   };
   {
     std::ofstream out(dest, std::ios::binary | std::ios::trunc);
-    if (!out) return fail(other_error("Aktualizácia sa nedá uložiť vedľa programu."));
+    if (!out) return fail(filled_error(CoreErrorKind::Other, ErrorId::UpdateUnsavable));
     auto rq = base("GET");
     rq.on_body = [&](std::string_view piece) {
       out.write(piece.data(), static_cast<std::streamsize>(piece.size()));
@@ -222,10 +222,10 @@ Status download_verified(const UpdaterSettings& settings, const UpdateInfo& info
     };
     auto reply = http::send(std::move(rq));
     out.close();
-    if (!reply) return refuse(other_error("Sťahovanie zlyhalo: " + http::failure_words(reply.error())));
+    if (!reply) return refuse(filled_error(CoreErrorKind::Other, ErrorId::UpdateDownloadFailed, {http::failure_words(reply.error())}));
     if (reply->status != 200)
-      return refuse(other_error("Server aktualizácií odpovedal chybou " + std::to_string(reply->status) + "."));
-    if (!out) return refuse(other_error("Aktualizácia sa nedá uložiť vedľa programu."));
+      return refuse(filled_error(CoreErrorKind::Other, ErrorId::UpdateServerStatus, {std::to_string(reply->status)}));
+    if (!out) return refuse(filled_error(CoreErrorKind::Other, ErrorId::UpdateUnsavable));
   }
   if (events.finished) events.finished();
   if (auto ok = verify_minisign(settings.public_key, info.signature, dest); !ok) return refuse(ok.error());
@@ -240,7 +240,7 @@ Status install_program(const fs::path& verified, const fs::path& program) {
   fs::remove(old, ec);
   fs::create_hard_link(program, old, ec);
   if (ec) fs::copy_file(program, old, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(other_error("Starý program sa nedá odložiť: " + ec.message()));
+  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::OldProgramKept, {ec.message()}));
   if (::rename(verified.c_str(), program.c_str()) != 0) {
     int err = errno;
     fs::remove(old, ec);

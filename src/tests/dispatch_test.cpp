@@ -433,11 +433,11 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
   };
   const Row rows[] = {
       {"sync_status", "{}", R"({"ok":null})"},
-      {"sync_now", "{}", R"({"error":"synchronizácia nie je zapnutá","kind":"nepodarilo_sa"})"},
+      {"sync_now", "{}", R"({"error":"synchronizácia nie je zapnutá","kind":"synchronizacia_vypnuta"})"},
       {"sync_setup", R"({"email":"bez zavináča","password":"dlhé heslo","url":null,"device":null})",
-       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"nepodarilo_sa"})"},
+       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"sync_bez_emailu"})"},
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
-       R"({"error":"adresa sync servera musí začínať https://","kind":"nepodarilo_sa"})"},
+       R"({"error":"adresa sync servera musí začínať https://","kind":"sync_zla_adresa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
        R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `password` for command `sync_setup`: command sync_setup missing required key password“)","kind":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},

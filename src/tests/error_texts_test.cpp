@@ -79,19 +79,44 @@ TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
   EXPECT_EQ(http::failure_words(curl), kTimedOut);
 }
 
-// Every row of the table has an id of its own, a sentence and a next step.
+// Every row of the table has an id of its own, a sentence and a next step (a whole row's
+// sentence says what to do itself).
 TEST(ErrorTexts, EveryKindHasItsIdItsSentenceAndItsStep) {
   std::set<std::string_view> ids;
   for (const ErrorKindRow& r : error_kind_rows()) {
     SCOPED_TRACE(r.wire);
     EXPECT_TRUE(ids.insert(r.wire).second);
     EXPECT_FALSE(r.text.empty());
-    EXPECT_FALSE(r.step.empty());
+    EXPECT_NE(r.whole, !r.step.empty());
     EXPECT_EQ(r.wire.find_first_not_of("abcdefghijklmnopqrstuvwxyz0123456789_"), std::string_view::npos);
   }
   EXPECT_EQ(error_kind_text(ErrorId::NotTls, "error:0A00010B:SSL routines::wrong version number"),
             "tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP), pri odosielaní 465 (SMTP) "
             "(„error:0A00010B:SSL routines::wrong version number“)");
+}
+
+// A row's "{}" are filled in order where the failure happens; the row's kind goes with it.
+TEST(ErrorTexts, FilledRowsKeepTheirSentenceAndTheirKind) {
+  struct Case {
+    CoreError error;
+    const char* kind;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {filled_error(CoreErrorKind::Other, ErrorId::NoArchive, {"ja@x.sk"}), "bez_archivu",
+       "účet ja@x.sk nemá priečinok Archív"},
+      {filled_error(CoreErrorKind::Other, ErrorId::MovedPartly, {"2", "5"}), "presun_ciastocny",
+       "presunuli sa len niektoré správy (2 z 5), spojenie sa prerušilo — obnov priečinok"},
+      {filled_error(CoreErrorKind::Imap, ErrorId::MessageGone), "sprava_na_serveri_neexistuje",
+       "IMAP: správa na serveri neexistuje"},
+      {filled_error(CoreErrorKind::Other, ErrorId::SettingsDamaged, {"{}"}), "nastavenia_poskodene",
+       "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom („{}“)"},
+  };
+  for (const Case& c : cases) {
+    Failure f = failure_of(c.error);
+    EXPECT_EQ(f.text, c.shown);
+    EXPECT_EQ(error_kind_wire(f.kind), c.kind);
+  }
 }
 
 // The answer on the wire is always {"error": TEXT, "kind": KIND}: a text without a row of its own

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -13,7 +14,9 @@
 #include "dispatch.hpp"
 #include "setup.hpp"
 #include "shell/plugins.hpp"
+#include "store/accounts.hpp"
 #include "support/temp_dir.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace tarvion::app {
 namespace {
@@ -63,7 +66,8 @@ const std::set<std::string> kEnglish = {
     "the",   "not",      "found",  "failed",   "invalid", "missing", "allowed",  "connect", "couldn",
     "timed", "after",    "expected", "field",  "command", "args",    "for",      "read",    "such",
     "cannot", "unable",  "denied", "refused",  "response", "bytes",  "longer",   "than",    "padding",
-    "operation", "received", "destination", "envelope", "unknown", "error", "while", "type", "value"};
+    "operation", "received", "destination", "envelope", "unknown", "error", "while", "type", "value",
+    "premature", "input", "incomplete", "sequence", "byte", "must", "string", "column"};
 
 // The first English word Tarvion says in its own words, or "".
 std::string english_word(std::string_view text) {
@@ -105,6 +109,8 @@ TEST(OwnWords, QuotationsAndNamesAreNotOurs) {
       {"Command nope not found", "command"},
       {"SMTP: k serveru sa nedá pripojiť: Failed to connect to 127.0.0.1 port 465", "failed"},
       {"blob: Invalid padding", "invalid"},
+      {"čas: premature end of input", "premature"},
+      {"trezor sa nedá prečítať (expected value at line 1 column 1)", "expected"},
   };
   for (const Case& c : cases) EXPECT_EQ(english_word(c.text), c.english) << c.text;
 }
@@ -136,6 +142,42 @@ TEST_F(FailingCalls, EachNamesItsKind) {
     Json answer = wire(app, r.cmd, Json::parse(r.args));
     expect_kinded(answer, std::string(r.cmd) + " " + r.args);
     EXPECT_EQ(answer.value("kind", ""), r.kind) << r.cmd << " " << r.args;
+  }
+}
+
+// What is stored or typed can be damaged: a time that does not read, a settings document
+// or a vault entry whose bytes do not read. Each says so in Slovak under a kind of its own.
+TEST_F(FailingCalls, DamagedInputNamesItsKind) {
+  auto vault = std::make_shared<MemoryCredentials>();
+  vault_use_backend(vault);
+  AccountInput in;
+  in.email = "ja@x.sk";
+  in.password = "tajne";
+  auto account = account_insert(app.state()->store, in);
+  ASSERT_TRUE(account);
+  const std::string message = R"("message":{"to":["ty@y.sk"],"subject":"s","html":"<p>x</p>"})";
+  struct Row {
+    std::function<void()> damage;
+    const char* cmd;
+    std::string args;
+    const char* kind;
+  };
+  const Row rows[] = {
+      {[] {}, "send_later", R"({"accountId":")" + account->id + R"(",)" + message + R"(,"sendAt":"2026-12-24"})",
+       "cas_necitatelny"},
+      {[&] { (void)app.state()->store.lock()->execute("INSERT OR REPLACE INTO profile (id, json) VALUES (1, CAST(X'7B22C3' AS TEXT))"); },
+       "get_profile", "{}", "nastavenia_poskodene"},
+      {[&] {
+         vault->put("vault", "{nie je to trezor");
+         vault_use_backend(vault);
+       },
+       "sync_setup", R"({"email":"ja@x.sk","password":"dlhe-heslo"})", "trezor_poskodeny"},
+  };
+  for (const Row& r : rows) {
+    r.damage();
+    Json answer = wire(app, r.cmd, Json::parse(r.args));
+    expect_kinded(answer, std::string(r.cmd) + " " + r.args);
+    EXPECT_EQ(answer.value("kind", ""), r.kind) << answer.dump();
   }
 }
 

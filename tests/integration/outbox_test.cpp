@@ -246,7 +246,7 @@ TEST_F(OutboxAgainstSmtp, APlannedMessageIsReadForEditingAndStaysPlanned) {
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   auto bad_time = call("send_later", Json{{"accountId", account}, {"message", message()}, {"sentFolder", "Sent"},
                                           {"sendAt", "2026-12-24"}});
-  EXPECT_EQ(bad_time.error().text, "čas: premature end of input");
+  EXPECT_EQ(bad_time.error().text, error_kind_text(ErrorId::BadTime, "premature end of input"));
   auto no_account = call("send_later", Json{{"accountId", "nie"}, {"message", message()}, {"sentFolder", nullptr},
                                             {"sendAt", "zlý"}});
   EXPECT_EQ(no_account.error().text, "účet neexistuje");

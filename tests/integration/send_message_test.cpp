@@ -1,6 +1,6 @@
 // Sending at once against the SMTP peer, with the account in a real store, its password
 // in the in-memory vault and the IMAP side of the sent copy recorded.
-#include "commands/odoslanie.hpp"
+#include "commands/send.hpp"
 
 #include <gtest/gtest.h>
 

@@ -100,7 +100,9 @@ TEST_F(Snoozing, FailuresChangeNothingLocal) {
     std::string message_id;  // what the server's copy has
     std::string error;
   } rows[] = {
-      {"2026-12-24", "", "x@y", "čas: premature end of input"},
+      {"2026-12-24", "", "x@y",
+       "čas: dátum a čas sa nedá prečítať — zadaj ho aj s hodinou a posunom, napríklad 2026-12-24T08:00:00+01:00 "
+       "(„premature end of input“)"},
       {"2026-12-24T08:00:00Z", "body", "x@y", "IMAP: nedá sa"},
       {"2026-12-24T08:00:00Z", "", "<>", "správa nemá Message-ID, nedá sa odložiť"},
       {"2026-12-24T08:00:00Z", "create", "x@y", "IMAP: nedá sa"},

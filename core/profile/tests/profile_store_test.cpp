@@ -101,7 +101,8 @@ TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
               "(„" + error + "“)");
       }
   put_row("UPDATE profile SET json = x'7b7d' WHERE id = 1");
-  EXPECT_EQ(shown_load(store_), "databáza: Invalid column type Blob at index: 0, name: json");
+  EXPECT_EQ(shown_load(store_), "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia "
+                                "bokom („Invalid column type Blob at index: 0, name: json“)");
 
   // set_profile never loads first, so it repairs the row.
   auto answer = save("{\"version\":3}");

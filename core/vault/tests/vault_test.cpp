@@ -49,7 +49,9 @@ TEST_F(VaultTest, EmptyStoredTextIsAnEmptyVaultAndIsReplacedOnSave) {
 // A text that is not a vault may hold every secret: every call fails with the cause (and
 // no secret), the text stays as it was, and once it is readable again all works.
 TEST_F(VaultTest, UnreadableStoredTextIsAnErrorAndIsNeverOverwritten) {
-  const std::string prefix = "trezor hesiel: uložený trezor sa nedá prečítať (";
+  const std::string prefix =
+      "trezor hesiel: uložený trezor sa nedá prečítať — heslá v ňom ostali, nič sa neprepísalo; kým sa nedá "
+      "prečítať, Tarvion do neho nezapíše nič nové („";
   struct Case {
     const char* text;
     const char* cause;
@@ -66,7 +68,7 @@ TEST_F(VaultTest, UnreadableStoredTextIsAnErrorAndIsNeverOverwritten) {
     vault_use_backend(mem_ = std::make_shared<MemoryCredentials>());
     mem_->put("vault", text);
     mem_->put("legacy", "stare");
-    const std::string want = prefix + cause + ")";
+    const std::string want = prefix + cause + "“)";
     EXPECT_EQ(display(vault_get("a")), want);
     EXPECT_EQ(display(vault_get("legacy")), want);
     EXPECT_EQ(display(vault_set("n", "v")), want);
@@ -159,7 +161,7 @@ TEST_F(VaultTest, StoredFormEscapesOnlyWhatJsonNeeds) {
 
 TEST_F(VaultTest, SecretThatIsNotUtf8IsRefusedWithoutQuotingIt) {
   ASSERT_EQ(display(vault_set("a", "1")), "ok");
-  EXPECT_EQ(display(vault_set("b", "ok\xff\xfeok")), "JSON: a vault text is not valid UTF-8");
+  EXPECT_EQ(display(vault_set("b", "ok\xff\xfeok")), "text pre trezor nie je platné UTF-8, nič sa neuložilo");
   EXPECT_EQ(stored(), R"({"a":"1"})");
   EXPECT_EQ(display(vault_get("b")), kNoEntry);
 }

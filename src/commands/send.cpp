@@ -1,5 +1,5 @@
 // Sending mail now: the message goes out over SMTP and its copy into the sent folder.
-#include "commands/odoslanie.hpp"
+#include "commands/send.hpp"
 #include "commands/store_command.hpp"
 
 #include "app.hpp"
