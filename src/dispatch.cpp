@@ -58,12 +58,15 @@ struct Pending {
   Call call;
 };
 
-Answer run_guarded(const Command& cmd, Pending& p) {
+// `after` receives the work the handler left for after its answer.
+Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after) {
   if (auto refused = argument_refusal(p.call.cmd, p.call.args)) return refuse(ErrorId::BadArgument, std::move(*refused));
   try {
     Args args(p.call.cmd, p.call.args);
     Invocation inv{p.app, args, p.call.window};
-    return cmd.handler(inv);
+    Answer a = cmd.handler(inv);
+    after = std::move(inv.after);
+    return a;
   } catch (const std::exception& e) {
     return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane („" + e.what() + "“)");
   } catch (...) {
@@ -71,22 +74,38 @@ Answer run_guarded(const Command& cmd, Pending& p) {
   }
 }
 
+// The follow-up of an answered call; one that throws ends quietly, as it has no caller
+// left to tell. At shutdown the pool refuses it and it is dropped unrun.
+void start_after(App& app, std::function<void()> after) {
+  if (!after) return;
+  (void)app.pool.submit([after = std::move(after)] {
+    try {
+      after();
+    } catch (...) {
+    }
+  });
+}
+
 void run_command(App& app, const Command& cmd, Call call) {
   if (cmd.run == Run::Sync) {
     Pending p{app, std::move(call)};
-    Answer a = run_guarded(cmd, p);
+    std::function<void()> after;
+    Answer a = run_guarded(cmd, p, after);
     tell_profile_saves(app);
     p.call.respond(a);
+    start_after(app, std::move(after));
     return;
   }
   auto p = std::make_shared<Pending>(Pending{app, std::move(call)});
   const Command* c = &cmd;  // tables live as long as the App
   bool started = app.pool.submit([p, c] {
-    Answer a = run_guarded(*c, *p);
+    std::function<void()> after;
+    Answer a = run_guarded(*c, *p, after);
     tell_profile_saves(p->app);
-    post_to_main([p, a = std::move(a)] {
+    post_to_main([p, a = std::move(a), after = std::move(after)]() mutable {
       p->call.respond(a);
       p->app.heap.after_answer();
+      start_after(p->app, std::move(after));
     });
   });
   if (!started) p->call.respond(refuse(ErrorId::CommandCrashed, "úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));

@@ -98,6 +98,9 @@ struct Invocation {
   const Args& args;
   // The web-view window the call came from; empty for a browser page.
   std::shared_ptr<shell::WebWindow> window;
+  // Work the handler leaves for after its answer: started on the blocking pool once the
+  // answer has been handed to the transport, so whatever it tells the page comes later.
+  std::function<void()> after;
 };
 
 enum class Run { Sync, Async };

@@ -4,6 +4,7 @@
 #include <tuple>
 
 #include "app.hpp"
+#include "inbox_pass_event.hpp"
 #include "reading/open_message.hpp"
 #include "reading/thread_body.hpp"
 #include "commands/commands.hpp"
@@ -63,7 +64,15 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(sync_folder(store, real_mailbox_ops(), id, folder, *limit));
+    auto synced = sync_folder_first(store, real_mailbox_ops(), id, folder, *limit);
+    if (!synced) return failed(synced.error());
+    // The new mail's pass follows the answer on the sync's session; what it moves or flags
+    // reaches the list as an event.
+    if (synced->pass)
+      inv.after = [&app = inv.app, pass = std::make_shared<NewMailPass>(std::move(*synced->pass))] {
+        tell_pass_changes(app, pass->run());
+      };
+    return serialize_message_list(synced->rows);
   });
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
