@@ -6,6 +6,7 @@
 
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
+import { apply_inbox_pass, read_inbox_pass } from '../lib/inbox_pass'
 import { failures_text, inboxes_answer } from '../lib/inbox_sync'
 import { error_text } from '../lib/invoke'
 import {
@@ -327,6 +328,19 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /**
+   * The new-mail pass of an inbox sync ran after the sync answered: what it moved away leaves
+   * the list, what it flagged shows so, and the account's folder counts are asked again.
+   */
+  function inboxPassed(p: unknown) {
+    const pass = read_inbox_pass(p)
+    if (!pass) return
+    const next = apply_inbox_pass(rows.value, pass)
+    if (next !== rows.value) rows.value = next
+    const a = accounts.value.find((x) => x.id === pass.account_id)
+    if (a) void loadFolders(a)
+  }
+
+  /**
    * "Načítať staršie správy": 200 more rows. The first sync cached far more headers than one
    * page, so while the cache holds the grown page it is shown from there at once; only past
    * the cached rows does the folder's sync ask the server.
@@ -356,7 +370,7 @@ export function useMailbox(host: MailboxHost) {
 
   return {
     accounts, profile, folders, missing, view, rows, pageSize, syncing, loadError,
-    showFound, inboxChecked, refreshUnlessFound,
+    showFound, inboxChecked, inboxPassed, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
     ...picked,
     shown, viewKey, currentFolder, inBin, showMore, emptyText,
