@@ -47,6 +47,7 @@
 #include "commands/commands.hpp"
 #include "mail/folder_sync.hpp"
 #include "dispatch.hpp"
+#include "written_rows.hpp"
 #include "index_fill.hpp"
 #include "guard/spam_pass.hpp"
 #include "mail/imap_client.hpp"
@@ -125,14 +126,13 @@ Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>
 // of the answer is kept. Answers the milliseconds.
 // `passed`, when given, receives the milliseconds until the new-mail pass that follows the
 // answer has ended too (it holds the account's sync turn until then).
-double dispatch_sync(app::App& app, const std::string& account_id, size_t* rows, double* passed = nullptr) {
+double dispatch_sync(app::App& app, const std::string& account_id, double* passed = nullptr) {
   app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
   std::optional<std::string> text, error;
   double ms = 0;
   auto t = Clock::now();
   app::dispatch(app, app::Call{"sync_folder", std::move(args), nullptr, [&](const app::Answer& a) {
-                                 if (a) *rows = a->size();
-                                 else error = a.error().text;
+                                 if (!a) error = a.error().text;
                                  text = app::answer_text(a);
                                  ms = ms_since(t);
                                }});
@@ -154,7 +154,7 @@ double index_time(const Store& store) { return bench::index_all(store); }
 double dispatch_handoff(app::App& app, const std::vector<MessageSummary>& rows) {
   if (!app.commands.find("bench_rows")) {
     app.commands.add("bench_rows", app::Run::Async,
-                     [rows](app::Invocation&) -> app::Answer { return serialize_message_list(rows); });
+                     [rows](app::Invocation&) -> app::Answer { return app::written_message_list(rows); });
   }
   std::optional<std::string> text;
   double ms = 0;
@@ -223,7 +223,7 @@ Split road_sync(const Store& store, const std::string& account_id) {
   s.logout = ms_since(t);
   t = Clock::now();
   auto rows = folder_messages(store, account_id, "INBOX", kLimit);
-  std::string text = app::answer_text(serialize_message_list(*rows));
+  std::string text = app::answer_text(app::written_message_list(*rows));
   s.answer = ms_since(t);
   return s;
 }
@@ -328,16 +328,17 @@ int main(int argc, char** argv) {
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     const size_t logins_before = dovecot_logins(env);
     double pass_end = 0;
-    cold.push_back(dispatch_sync(*app, f.account_id, &rows, &pass_end));
+    cold.push_back(dispatch_sync(*app, f.account_id, &pass_end));
     passed.push_back(pass_end);
     logins.push_back(static_cast<double>(dovecot_logins(env) - logins_before));
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
     index.push_back(index_time(f.store));
-    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", kLimit))
+    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", kLimit)) {
+      rows = answered->size();  // what the answer held: its text is written, not a document
       handoff.push_back(dispatch_handoff(*app, *answered));
-    size_t again = 0;
-    warm.push_back(dispatch_sync(*app, f.account_id, &again));
+    }
+    warm.push_back(dispatch_sync(*app, f.account_id));
     Fresh g = fresh_store(dir / ("road-" + std::to_string(i)) / "tarvion.sqlite", env);
     road.push_back(road_sync(g.store, g.account_id));
   }

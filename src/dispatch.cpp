@@ -139,11 +139,36 @@ std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_v
   return std::make_pair(cmd->get<std::string>(), std::move(a));
 }
 
+namespace {
+
+// Marks the binary value that holds written JSON text.
+constexpr std::uint64_t kWrittenJson = 0x74;
+
+const Json::binary_t* written_bytes(const Json& value) {
+  if (!value.is_binary()) return nullptr;
+  const auto& b = value.get_binary();
+  return b.has_subtype() && b.subtype() == kWrittenJson ? &b : nullptr;
+}
+
+}  // namespace
+
+Json written_json(std::vector<std::uint8_t> text) { return Json::binary(std::move(text), kWrittenJson); }
+
 std::string answer_text(const Answer& answer) {
   // The envelope is written around the value's own text, the bytes {"ok": value} would
   // give: putting the value into an envelope object first copied all of it (a synced
   // folder's page of rows), on the main thread.
-  if (answer) return "{\"ok\":" + json_text(*answer) + "}";
+  if (answer) {
+    if (const auto* bytes = written_bytes(*answer)) {
+      std::string out;
+      out.reserve(bytes->size() + 7);
+      out += "{\"ok\":";
+      out.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      out += '}';
+      return out;
+    }
+    return "{\"ok\":" + json_text(*answer) + "}";
+  }
   const Failure& f = answer.error();
   // A kind of None cannot be built on purpose; should one come, the wire still names one.
   std::string_view kind = error_kind_wire(f.kind == ErrorId::None ? ErrorId::CommandCrashed : f.kind);

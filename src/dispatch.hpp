@@ -141,6 +141,11 @@ void dispatch(App& app, Call call);
 // strict syntax rules (a repeated argument key stays visible to the record readers).
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text);
 
+// A value already written as JSON text (a long list written row by row, with no document
+// in between); answer_text puts its bytes into the envelope as they stand. Only an answer
+// carries one.
+Json written_json(std::vector<std::uint8_t> text);
+
 // {"ok":VALUE} or {"error":TEXT,"kind":ID}.
 std::string answer_text(const Answer& answer);
 

@@ -5,6 +5,7 @@
 
 #include "app.hpp"
 #include "inbox_pass_event.hpp"
+#include "written_rows.hpp"
 #include "reading/open_message.hpp"
 #include "reading/thread_body.hpp"
 #include "commands/commands.hpp"
@@ -36,7 +37,7 @@ namespace {
 
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   if (!rows) return failed(rows.error());
-  return serialize_message_list(*rows);
+  return written_message_list(*rows);
 }
 
 }  // namespace
@@ -72,7 +73,7 @@ void register_folder_commands(CommandTable& t) {
       inv.after = [&app = inv.app, pass = std::make_shared<NewMailPass>(std::move(*synced->pass))] {
         tell_pass_changes(app, pass->run());
       };
-    return serialize_message_list(synced->rows);
+    return written_message_list(synced->rows);
   });
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");

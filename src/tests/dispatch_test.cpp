@@ -10,6 +10,7 @@
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "inbox_pass_event.hpp"
+#include "written_rows.hpp"
 #include "setup.hpp"
 #include "shell/plugins.hpp"
 #include "support/temp_dir.hpp"
@@ -70,6 +71,18 @@ TEST(AnswerText, TheEnvelopeObjectsOwnText) {
     whole["error"] = e;
     whole["kind"] = "nepodarilo_sa";
     EXPECT_EQ(answer_text(refuse(ErrorId::Failed, e)), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
+  }
+}
+
+// A list answered as written text is on the wire exactly as its document would be.
+TEST(AnswerText, WrittenListsAreTheirDocumentsText) {
+  std::vector<MessageSummary> rows(3);
+  rows[0].subject = "Porada \"v piatok\"\n";
+  rows[1].from_name = "Ján Ďurčo 日本";
+  rows[2].uid = 7;
+  for (size_t n : {0u, 1u, 3u}) {
+    std::span<const MessageSummary> some(rows.data(), n);
+    EXPECT_EQ(answer_text(written_message_list(some)), answer_text(serialize_message_list(some))) << n;
   }
 }
 
