@@ -130,12 +130,14 @@ void dispatch(App& app, Call call) {
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {
   auto parsed = json::parse_value(text);
   if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie („" + json::error_text(parsed.error()) + "“)");
-  const Json& j = *parsed;
+  Json& j = *parsed;
   if (!j.is_object()) return refuse(ErrorId::BadArgument, "neplatné volanie: očakáva sa objekt JSON");
   const Json* cmd = json::find_arg(j, "cmd");
   if (!cmd || !cmd->is_string()) return refuse(ErrorId::BadArgument, "neplatné volanie: chýba názov príkazu");
-  const Json* args = json::find_arg(j, "args");
-  Json a = !args || args->is_null() ? Json::object() : *args;
+  // The arguments are moved out of the parsed call, never copied: a large one (an address
+  // the page passes on unchecked) would otherwise be held twice more.
+  Json* args = const_cast<Json*>(json::find_arg(j, "args"));  // inside `j`, which is ours
+  Json a = !args || args->is_null() ? Json::object() : std::move(*args);
   return std::make_pair(cmd->get<std::string>(), std::move(a));
 }
 
