@@ -135,7 +135,11 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   return folder_messages(store, account_id, folder, limit.value_or(kDefaultPageSize));
 }
 
-Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
+namespace {
+
+// Every inbox synced; each new-mail pass run at once, or left in `later` when given.
+Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit,
+                                 std::vector<NewMailPass>* later) {
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   const uint32_t cap = inbox_header_cap(page, days);
@@ -161,7 +165,8 @@ Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps
     }
     auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time);
     if (!pass) return std::unexpected(pass.error());
-    if (*pass) (*pass)->run();
+    if (*pass && later) later->push_back(std::move(**pass));
+    else if (*pass) (*pass)->run();
   }
 
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
@@ -174,6 +179,25 @@ Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps
       return std::unexpected(st.error());
     }
   }
+  return out;
+}
+
+}  // namespace
+
+Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
+  return sync_inboxes(store, ops, limit, nullptr);
+}
+
+Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
+                                                std::optional<uint32_t> limit) {
+  InboxesSyncFirst out;
+  auto synced = sync_inboxes(store, ops, limit, &out.passes);
+  if (!synced) {
+    // The accounts synced before the failure keep their changes, their passes included.
+    for (NewMailPass& pass : out.passes) pass.run();
+    return std::unexpected(synced.error());
+  }
+  out.sync = std::move(*synced);
   return out;
 }
 

@@ -64,6 +64,13 @@ struct InboxesSync {
   std::vector<AccountFailure> failures;
 };
 Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit);
+// The same with each account's new-mail pass left to run after the answer, in account order.
+struct InboxesSyncFirst {
+  InboxesSync sync;
+  std::vector<NewMailPass> passes;
+};
+Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
+                                                std::optional<uint32_t> limit);
 
 // The rows alone; with no rows at all, the failures ("email: text; …") are the error.
 Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,

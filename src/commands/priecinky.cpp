@@ -35,6 +35,15 @@ namespace tarvion::app {
 
 namespace {
 
+// The new mail's passes follow the answer on the syncs' sessions, one account after the
+// other; what they move or flag reaches the list as events.
+void run_after_answer(Invocation& inv, std::vector<NewMailPass> passes) {
+  if (passes.empty()) return;
+  inv.after = [&app = inv.app, passes = std::make_shared<std::vector<NewMailPass>>(std::move(passes))] {
+    for (NewMailPass& pass : *passes) tell_pass_changes(app, pass.run());
+  };
+}
+
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   if (!rows) return failed(rows.error());
   return written_message_list(*rows);
@@ -67,19 +76,18 @@ void register_folder_commands(CommandTable& t) {
     if (!limit) return std::unexpected(limit.error());
     auto synced = sync_folder_first(store, real_mailbox_ops(), id, folder, *limit);
     if (!synced) return failed(synced.error());
-    // The new mail's pass follows the answer on the sync's session; what it moves or flags
-    // reaches the list as an event.
-    if (synced->pass)
-      inv.after = [&app = inv.app, pass = std::make_shared<NewMailPass>(std::move(*synced->pass))] {
-        tell_pass_changes(app, pass->run());
-      };
+    std::vector<NewMailPass> passes;
+    if (synced->pass) passes.push_back(std::move(*synced->pass));
+    run_after_answer(inv, std::move(passes));
     return written_message_list(synced->rows);
   });
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    auto report = sync_all_inboxes_report(store, real_mailbox_ops(), *limit);
-    if (!report) return failed(report.error());
+    auto first = sync_all_inboxes_first(store, real_mailbox_ops(), *limit);
+    if (!first) return failed(first.error());
+    const InboxesSync* report = &first->sync;
+    run_after_answer(inv, std::move(first->passes));
     // {"rows": […], "zlyhania": [{"account_id", "email", "chyba"}, …]}: the accounts that
     // failed beside the rows the others brought.
     Json failures = Json::array();

@@ -232,6 +232,23 @@ TEST_F(MailboxCommands, AnInboxSyncAnswersBeforeItsPassAndThePassSaysWhatChanged
   EXPECT_EQ(passed, (std::vector<std::vector<uint32_t>>{{3, 2, 1}, {4}}));
 }
 
+// Across accounts too: the rows are read with every account's pass still to run, and the
+// passes then run one account after the other.
+TEST_F(MailboxCommands, AllInboxesAnswerBeforeTheirPasses) {
+  auto a = add();
+  auto b = add("b@x");
+  fake.server = {header(5, "2024-01-05T00:00:00+00:00")};
+  auto first = sync_all_inboxes_first(store, fake.ops(), std::nullopt);
+  ASSERT_TRUE(first) << core_error_display(first.error());
+  EXPECT_EQ(first->sync.rows.size(), 2u);
+  EXPECT_TRUE(fake.filtered.empty());
+  ASSERT_EQ(first->passes.size(), 2u);
+  std::vector<std::string> ran;
+  for (NewMailPass& pass : first->passes) ran.push_back(pass.run().account_id);
+  EXPECT_EQ(ran, (std::vector<std::string>{a.id, b.id}));
+  EXPECT_EQ(fake.filtered.size(), 2u);
+}
+
 TEST_F(MailboxCommands, SyncFolderFailures) {
   auto bad = add("zly@x");
   fake.server = {header(1, "2024-01-01T00:00:00+00:00")};

@@ -1,7 +1,8 @@
 // An inbox sync answers before its spam pass: through the real program against Dovecot, a
-// message from a blocked sender that arrives later is listed when the inbox is opened, then
-// leaves the list by itself once the pass has moved it to the junk folder, and the cache
-// holds it no more. Needs the program in browser mode (TARVION_BIN).
+// message from a blocked sender that arrives later is in the sync's answer when the inbox is
+// opened, and the list lets it go by itself once the pass has moved it to the junk folder
+// (or never shows it, when the pass's event came first); the cache holds it no more. Needs
+// the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { existsSync, mkdtempSync, readdirSync, readFileSync, writeFileSync } from 'node:fs'
@@ -57,18 +58,19 @@ describe('the spam pass after the inbox answer, through Dovecot', { skip }, () =
     keyring?.stop()
   })
 
-  it('lists the blocked sender’s new message, then lets it go without a refresh', async () => {
+  it('answers the blocked sender’s new message, then the list lets it go without a refresh', async () => {
+    // A new page: its background inbox check waits 8 s, and its first sync has answered.
+    const answered = (cmd) => (r) => r.url().endsWith('/ipc') && (r.request().postData() ?? '').includes(`"cmd":"${cmd}"`)
+    const first = page.waitForResponse(answered('sync_all_inboxes'))
+    await page.reload()
+    await first
+    await page.locator('.row').filter({ hasText: 'Porada v pondelok' }).first().waitFor()
     writeFileSync(join(dovecot.env.MAILDIR, 'new', `${Date.now()}.spam.e2e`), message('Výhra <zly@vyhra.example>', SPAM, 'vyhra'))
-    await page.evaluate((subject) => {
-      window.__spamShown = false
-      const look = () => {
-        for (const r of document.querySelectorAll('.row')) if (r.textContent.includes(subject)) window.__spamShown = true
-      }
-      new MutationObserver(look).observe(document.body, { subtree: true, childList: true, characterData: true })
-    }, SPAM)
+    const synced = page.waitForResponse(answered('sync_folder'))
     const inbox = page.locator('.sidebar .side-item.folder').filter({ has: page.locator('.side-label', { hasText: /^Doručené$/ }) })
     await inbox.first().click()
-    await page.waitForFunction(() => window.__spamShown === true, null, { timeout: 30_000 })
+    // The sync answered with the message still in the inbox: the pass came after.
+    assert.ok((await (await synced).text()).includes(SPAM))
     await page.locator('.row').filter({ hasText: SPAM }).waitFor({ state: 'detached', timeout: 30_000 })
     await page.locator('.row').filter({ hasText: 'Porada v pondelok' }).first().waitFor()
 

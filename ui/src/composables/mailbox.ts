@@ -6,7 +6,7 @@
 
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
-import { apply_inbox_pass, read_inbox_pass } from '../lib/inbox_pass'
+import { PassGone, apply_inbox_pass, read_inbox_pass } from '../lib/inbox_pass'
 import { failures_text, inboxes_answer } from '../lib/inbox_sync'
 import { error_text } from '../lib/invoke'
 import {
@@ -248,7 +248,9 @@ export function useMailbox(host: MailboxHost) {
   // runs): a list answered meanwhile (a sync, the background inbox check) still holds them and
   // must not bring them back. Counted, since two holds can name one message.
   const leaving = new Map<string, number>()
-  const present = (got: MessageSummary[]) => (leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))))
+  const passGone = new PassGone()
+  const present = (got: MessageSummary[]) =>
+    passGone.filter(leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))), Date.now())
   /** Keeps the messages of `keys` out of every list until the answer is called. */
   function holdOut(keys: Iterable<string>): () => void {
     const held = [...keys]
@@ -334,6 +336,7 @@ export function useMailbox(host: MailboxHost) {
   function inboxPassed(p: unknown) {
     const pass = read_inbox_pass(p)
     if (!pass) return
+    passGone.add(pass, Date.now())
     const next = apply_inbox_pass(rows.value, pass)
     if (next !== rows.value) rows.value = next
     const a = accounts.value.find((x) => x.id === pass.account_id)

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { summary } from '../composables/fake_bridge'
-import { apply_inbox_pass, read_inbox_pass } from './inbox_pass'
+import { PASS_GONE_MS, PassGone, apply_inbox_pass, read_inbox_pass } from './inbox_pass'
 
 const rows = [
   summary(3),
@@ -27,5 +27,14 @@ describe('the new-mail pass applied to the list', () => {
 
   it.each([null, 7, {}, { account_id: 'a1', folder: 'INBOX', odstranene: 'x', zmenene: [] }])('refuses %j', (p) => {
     expect(read_inbox_pass(p)).toBeNull()
+  })
+
+  it('keeps what it took away out of a list answered after the event, for a while', () => {
+    const gone = new PassGone()
+    gone.add(read_inbox_pass({ account_id: 'a1', folder: 'INBOX', odstranene: [3], zmenene: [] })!, 1000)
+    expect(uids(gone.filter(rows, 1500))).toEqual(['a1|INBOX|2', 'a2|INBOX|2', 'a1|Archív|1'])
+    const without = rows.slice(1)
+    expect(gone.filter(without, 1500)).toBe(without)
+    expect(gone.filter(rows, 1000 + PASS_GONE_MS)).toBe(rows)
   })
 })

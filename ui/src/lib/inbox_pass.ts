@@ -48,3 +48,26 @@ export function apply_inbox_pass(rows: MessageSummary[], pass: InboxPass): Messa
   }
   return touched ? out : rows
 }
+
+/** How long a row the pass took away is kept out of lists answered later. */
+export const PASS_GONE_MS = 60_000
+
+/**
+ * The rows a pass took away, kept out of every list for a while: the sync's own answer comes
+ * on another channel than the event and may be applied after it, and a list read from the
+ * cache just before the pass still holds them.
+ */
+export class PassGone {
+  private until = new Map<string, number>()
+
+  add(pass: InboxPass, now: number) {
+    for (const uid of pass.odstranene) this.until.set(message_key({ account_id: pass.account_id, folder: pass.folder, uid }), now + PASS_GONE_MS)
+  }
+
+  /** The rows without those taken away; the same array when none of them is. */
+  filter<T extends MessageSummary>(rows: T[], now: number): T[] {
+    for (const [k, end] of this.until) if (end <= now) this.until.delete(k)
+    if (this.until.size === 0 || !rows.some((r) => this.until.has(message_key(r)))) return rows
+    return rows.filter((r) => !this.until.has(message_key(r)))
+  }
+}
