@@ -75,14 +75,17 @@ Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after)
 }
 
 // The follow-up of an answered call; one that throws ends quietly, as it has no caller
-// left to tell. At shutdown the pool refuses it and it is dropped unrun.
+// left to tell. At shutdown the pool refuses it and it is dropped unrun. What it used is
+// given back a second after it ends, as after an answer.
 void start_after(App& app, std::function<void()> after) {
   if (!after) return;
-  (void)app.pool.submit([after = std::move(after)] {
+  (void)app.pool.submit([&app, after = std::move(after)]() mutable {
     try {
       after();
     } catch (...) {
     }
+    after = nullptr;  // what the follow-up holds goes before the heap is given back
+    post_to_main([&app] { app.heap.after_answer(); });
   });
 }
 
