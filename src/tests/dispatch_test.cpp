@@ -153,7 +153,9 @@ TEST_F(DispatchTest, WorkLeftForAfterTheAnswerRunsOnceItIsOut) {
     std::lock_guard lock(m);
     order.push_back(std::move(what));
   };
-  app.events.add_sink([&](const std::string& name, const std::string&) { note(name); });
+  app.events.add_sink([&](const std::string& name, const std::string&) {
+    if (name == "tarvion://potom") note(name);  // not the settings events other tests cause
+  });
   for (app::Run run : {app::Run::Async, app::Run::Sync}) {
     app.commands.add(run == app::Run::Async ? "probe_after" : "probe_after_sync", run, [](Invocation& inv) -> Answer {
       inv.after = [&app = inv.app] { (void)app.events.emit("tarvion://potom", nullptr); };
