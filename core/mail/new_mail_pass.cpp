@@ -1,5 +1,8 @@
 #include "mail/new_mail_pass.hpp"
 
+#include <limits>
+#include <unordered_set>
+
 #include "mail/session_mail_server.hpp"
 #include "store/store_messages.hpp"
 
@@ -25,16 +28,25 @@ void filter_rows(const Store& store, const MailboxOps& ops, const Account& accou
   ops.filter_new_mail(store, account, fresh, known, same_session);
 }
 
-// The new rows as the cache holds them after the pass, beside what the sync stored.
+// The new rows as the cache holds them after the pass, beside what the sync stored. Which
+// are gone is one read of the folder's UIDs; only the unread ones still there are read
+// again, as the rules change only unread mail. (Reading every new row back, a whole first
+// sync's, held tens of megabytes the heap did not give back.)
 PassChanges read_back(const Store& store, const std::string& account_id, const std::vector<MessageSummary>& fresh,
                       const std::set<uint32_t>& known) {
   PassChanges out{account_id, {}, {}};
+  auto held = newest_uids(store, account_id, kInbox, std::numeric_limits<uint32_t>::max());
+  if (!held) return out;  // a read that failed tells nothing either way
+  const std::unordered_set<uint32_t> still(held->begin(), held->end());
   for (const MessageSummary& m : fresh) {
     if (known.contains(m.uid)) continue;
+    if (!still.contains(m.uid)) {
+      out.gone.push_back(m.uid);
+      continue;
+    }
+    if (m.seen) continue;
     auto now = cached_message(store, account_id, kInbox, m.uid);
-    if (!now) continue;  // a read that failed tells nothing either way
-    if (!*now) out.gone.push_back(m.uid);
-    else if ((*now)->seen != m.seen || (*now)->flagged != m.flagged) out.changed.push_back(std::move(**now));
+    if (now && *now && ((*now)->seen != m.seen || (*now)->flagged != m.flagged)) out.changed.push_back(std::move(**now));
   }
   return out;
 }
