@@ -47,10 +47,12 @@
 #include "commands/commands.hpp"
 #include "mail/folder_sync.hpp"
 #include "dispatch.hpp"
+#include "written_rows.hpp"
 #include "index_fill.hpp"
 #include "guard/spam_pass.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/inbox_sync_lock.hpp"
 #include "mail/session_goodbye.hpp"
 #include "mail/session_mail_server.hpp"
 #include "mail/imap_mail_server.hpp"
@@ -122,19 +124,23 @@ Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>
 // The time ends when the responder has written the answer text as the transports write it
 // (and handed it on): what the main loop frees after that is not the user's wait. No copy
 // of the answer is kept. Answers the milliseconds.
-double dispatch_sync(app::App& app, const std::string& account_id, size_t* rows) {
+// `passed`, when given, receives the milliseconds until the new-mail pass that follows the
+// answer has ended too (it holds the account's sync turn until then).
+double dispatch_sync(app::App& app, const std::string& account_id, double* passed = nullptr) {
   app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
   std::optional<std::string> text, error;
   double ms = 0;
   auto t = Clock::now();
   app::dispatch(app, app::Call{"sync_folder", std::move(args), nullptr, [&](const app::Answer& a) {
-                                 if (a) *rows = a->size();
-                                 else error = a.error();
+                                 if (!a) error = a.error().text;
                                  text = app::answer_text(a);
                                  ms = ms_since(t);
                                }});
   while (!text) g_main_context_iteration(nullptr, TRUE);
   if (error) std::fprintf(stderr, "sync_folder: %s\n", error->c_str()), std::exit(1);
+  // The next run, its floors and the login count wait for the pass.
+  if (!lock_inbox_sync(account_id)) std::fprintf(stderr, "the pass did not end\n"), std::exit(1);
+  if (passed) *passed = ms_since(t);
   return ms;
 }
 
@@ -148,7 +154,7 @@ double index_time(const Store& store) { return bench::index_all(store); }
 double dispatch_handoff(app::App& app, const std::vector<MessageSummary>& rows) {
   if (!app.commands.find("bench_rows")) {
     app.commands.add("bench_rows", app::Run::Async,
-                     [rows](app::Invocation&) -> app::Answer { return serialize_message_list(rows); });
+                     [rows](app::Invocation&) -> app::Answer { return app::written_message_list(rows); });
   }
   std::optional<std::string> text;
   double ms = 0;
@@ -217,7 +223,7 @@ Split road_sync(const Store& store, const std::string& account_id) {
   s.logout = ms_since(t);
   t = Clock::now();
   auto rows = folder_messages(store, account_id, "INBOX", kLimit);
-  std::string text = app::answer_text(serialize_message_list(*rows));
+  std::string text = app::answer_text(app::written_message_list(*rows));
   s.answer = ms_since(t);
   return s;
 }
@@ -227,8 +233,9 @@ void explain(int count, int runs) {
   std::printf(
       "What this measures: the first sync of a folder as the user meets it, sync_folder for the newest %u\n"
       "headers of a %d-message Dovecot INBOX into a new, empty store, called through the command\n"
-      "dispatch (connect, TLS, login, SELECT, FETCH, LOGOUT, store, spam pass and rules, the answer as\n"
-      "JSON text). The floor is the same IMAP conversation written by hand over one TLS connection,\n"
+      "dispatch (connect, TLS, login, SELECT, FETCH, store, the answer as JSON text; the spam pass and\n"
+      "the rules follow the answer on the same session, then its LOGOUT). The floor is the same IMAP\n"
+      "conversation written by hand over one TLS connection,\n"
       "every reply read to its end and nothing parsed or stored: what Dovecot, TLS and the network cost.\n"
       "Each of %d program runs has a floor right before and right after it, so that both meet the same\n"
       "load; the figure is the median program time over the median floor, with each run's ratio to\n"
@@ -257,9 +264,10 @@ void print_split(const Split& road, const Split& floor) {
       {"connect+TLS+login", &Split::connect}, {"SELECT", &Split::select},
       {"FETCH (on the wire, records read)", &Split::fetch}, {"sort of the summaries", &Split::parse},
       {"LOGOUT (after the pass)", &Split::logout},             {"store (validity, known, upsert, reconcile)", &Split::store},
-      {"spam pass and rules (same session)", &Split::spam},  {"answer (rows, JSON text)", &Split::answer}};
+      {"answer (rows, JSON text)", &Split::answer}, {"spam pass and rules (after it, same session)", &Split::spam}};
   for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
+  std::printf("  %-34s %9.1f %9.1f\n", "sum up to the answer", road.total() - road.spam - road.logout, floor.total());
   std::printf("  (of the FETCH, %.1f ms went into reading the records while the rest arrived)\n", road.reading);
 }
 
@@ -306,7 +314,7 @@ int main(int argc, char** argv) {
 
   const std::string load_before = load_average();
   std::vector<Split> floor, road;
-  std::vector<double> cold, warm, index, ratios, handoff, logins;
+  std::vector<double> cold, warm, index, ratios, handoff, logins, passed;
   size_t rows = 0;
   for (int i = 0; i < runs; ++i) {
     // The program's road: an application with a new store, its commands and its dispatch.
@@ -319,15 +327,18 @@ int main(int argc, char** argv) {
     // floors meet the same load; the run's own ratio is against the mean of the two.
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     const size_t logins_before = dovecot_logins(env);
-    cold.push_back(dispatch_sync(*app, f.account_id, &rows));
+    double pass_end = 0;
+    cold.push_back(dispatch_sync(*app, f.account_id, &pass_end));
+    passed.push_back(pass_end);
     logins.push_back(static_cast<double>(dovecot_logins(env) - logins_before));
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
     index.push_back(index_time(f.store));
-    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", kLimit))
+    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", kLimit)) {
+      rows = answered->size();  // what the answer held: its text is written, not a document
       handoff.push_back(dispatch_handoff(*app, *answered));
-    size_t again = 0;
-    warm.push_back(dispatch_sync(*app, f.account_id, &again));
+    }
+    warm.push_back(dispatch_sync(*app, f.account_id));
     Fresh g = fresh_store(dir / ("road-" + std::to_string(i)) / "tarvion.sqlite", env);
     road.push_back(road_sync(g.store, g.account_id));
   }
@@ -345,6 +356,8 @@ int main(int argc, char** argv) {
   std::printf("    each run against its two floors:");
   for (double r : ratios) std::printf(" %.2fx", r);
   std::printf("; median %.2fx (%s)\n", median(ratios), spread(ratios, "x").c_str());
+  std::printf("  the new-mail pass after the answer ended, median: %.1f ms after the call (%s)\n", median(passed),
+              spread(passed).c_str());
   std::printf("  the same, warm (headers cached), median: %.1f ms = %.2fx the floor\n", w, w / fl.total());
   std::printf("  logins per cold sync (Dovecot's log), median: %.0f (%.0f-%.0f); the floor logs in once\n",
               median(logins), *std::min_element(logins.begin(), logins.end()),

@@ -57,7 +57,7 @@ struct AnswerCost {
 void call(app::App& app, const std::string& name, app::Json args, AnswerCost* cost = nullptr) {
   std::optional<std::string> text, error;
   app::dispatch(app, app::Call{name, std::move(args), nullptr, [&](const app::Answer& a) {
-                                 if (!a) error = a.error();
+                                 if (!a) error = a.error().text;
                                  if (cost && a) {
                                    malloc_trim(0);
                                    const double base = resident_mib();

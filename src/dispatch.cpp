@@ -58,12 +58,15 @@ struct Pending {
   Call call;
 };
 
-Answer run_guarded(const Command& cmd, Pending& p) {
+// `after` receives the work the handler left for after its answer.
+Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after) {
   if (auto refused = argument_refusal(p.call.cmd, p.call.args)) return refuse(ErrorId::BadArgument, std::move(*refused));
   try {
     Args args(p.call.cmd, p.call.args);
     Invocation inv{p.app, args, p.call.window};
-    return cmd.handler(inv);
+    Answer a = cmd.handler(inv);
+    after = std::move(inv.after);
+    return a;
   } catch (const std::exception& e) {
     return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane („" + e.what() + "“)");
   } catch (...) {
@@ -71,22 +74,41 @@ Answer run_guarded(const Command& cmd, Pending& p) {
   }
 }
 
+// The follow-up of an answered call; one that throws ends quietly, as it has no caller
+// left to tell. At shutdown the pool refuses it and it is dropped unrun. What it used is
+// given back a second after it ends, as after an answer.
+void start_after(App& app, std::function<void()> after) {
+  if (!after) return;
+  (void)app.pool.submit([&app, after = std::move(after)]() mutable {
+    try {
+      after();
+    } catch (...) {
+    }
+    after = nullptr;  // what the follow-up holds goes before the heap is given back
+    post_to_main([&app] { app.heap.after_answer(); });
+  });
+}
+
 void run_command(App& app, const Command& cmd, Call call) {
   if (cmd.run == Run::Sync) {
     Pending p{app, std::move(call)};
-    Answer a = run_guarded(cmd, p);
+    std::function<void()> after;
+    Answer a = run_guarded(cmd, p, after);
     tell_profile_saves(app);
     p.call.respond(a);
+    start_after(app, std::move(after));
     return;
   }
   auto p = std::make_shared<Pending>(Pending{app, std::move(call)});
   const Command* c = &cmd;  // tables live as long as the App
   bool started = app.pool.submit([p, c] {
-    Answer a = run_guarded(*c, *p);
+    std::function<void()> after;
+    Answer a = run_guarded(*c, *p, after);
     tell_profile_saves(p->app);
-    post_to_main([p, a = std::move(a)] {
+    post_to_main([p, a = std::move(a), after = std::move(after)]() mutable {
       p->call.respond(a);
       p->app.heap.after_answer();
+      start_after(p->app, std::move(after));
     });
   });
   if (!started) p->call.respond(refuse(ErrorId::CommandCrashed, "úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));
@@ -111,20 +133,47 @@ void dispatch(App& app, Call call) {
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {
   auto parsed = json::parse_value(text);
   if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie („" + json::error_text(parsed.error()) + "“)");
-  const Json& j = *parsed;
+  Json& j = *parsed;
   if (!j.is_object()) return refuse(ErrorId::BadArgument, "neplatné volanie: očakáva sa objekt JSON");
   const Json* cmd = json::find_arg(j, "cmd");
   if (!cmd || !cmd->is_string()) return refuse(ErrorId::BadArgument, "neplatné volanie: chýba názov príkazu");
-  const Json* args = json::find_arg(j, "args");
-  Json a = !args || args->is_null() ? Json::object() : *args;
+  // The arguments are moved out of the parsed call, never copied: a large one (an address
+  // the page passes on unchecked) would otherwise be held twice more.
+  Json* args = const_cast<Json*>(json::find_arg(j, "args"));  // inside `j`, which is ours
+  Json a = !args || args->is_null() ? Json::object() : std::move(*args);
   return std::make_pair(cmd->get<std::string>(), std::move(a));
 }
+
+namespace {
+
+// Marks the binary value that holds written JSON text.
+constexpr std::uint64_t kWrittenJson = 0x74;
+
+const Json::binary_t* written_bytes(const Json& value) {
+  if (!value.is_binary()) return nullptr;
+  const auto& b = value.get_binary();
+  return b.has_subtype() && b.subtype() == kWrittenJson ? &b : nullptr;
+}
+
+}  // namespace
+
+Json written_json(std::vector<std::uint8_t> text) { return Json::binary(std::move(text), kWrittenJson); }
 
 std::string answer_text(const Answer& answer) {
   // The envelope is written around the value's own text, the bytes {"ok": value} would
   // give: putting the value into an envelope object first copied all of it (a synced
   // folder's page of rows), on the main thread.
-  if (answer) return "{\"ok\":" + json_text(*answer) + "}";
+  if (answer) {
+    if (const auto* bytes = written_bytes(*answer)) {
+      std::string out;
+      out.reserve(bytes->size() + 7);
+      out += "{\"ok\":";
+      out.append(reinterpret_cast<const char*>(bytes->data()), bytes->size());
+      out += '}';
+      return out;
+    }
+    return "{\"ok\":" + json_text(*answer) + "}";
+  }
   const Failure& f = answer.error();
   // A kind of None cannot be built on purpose; should one come, the wire still names one.
   std::string_view kind = error_kind_wire(f.kind == ErrorId::None ? ErrorId::CommandCrashed : f.kind);

@@ -102,6 +102,9 @@ struct Invocation {
   const Args& args;
   // The web-view window the call came from; empty for a browser page.
   std::shared_ptr<shell::WebWindow> window;
+  // Work the handler leaves for after its answer: started on the blocking pool once the
+  // answer has been handed to the transport, so whatever it tells the page comes later.
+  std::function<void()> after;
 };
 
 enum class Run { Sync, Async };
@@ -141,6 +144,11 @@ void dispatch(App& app, Call call);
 // The request envelope {"cmd": NAME, "args": {...}} of both transports, parsed by the
 // strict syntax rules (a repeated argument key stays visible to the record readers).
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text);
+
+// A value already written as JSON text (a long list written row by row, with no document
+// in between); answer_text puts its bytes into the envelope as they stand. Only an answer
+// carries one.
+Json written_json(std::vector<std::uint8_t> text);
 
 // {"ok":VALUE} or {"error":TEXT,"kind":ID}.
 std::string answer_text(const Answer& answer);

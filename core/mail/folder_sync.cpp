@@ -6,7 +6,6 @@
 #include "base/time_util.hpp"
 #include "mail/body_cache.hpp"
 #include "mail/inbox_sync_lock.hpp"
-#include "mail/session_mail_server.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
 #include "store/folder_state.hpp"
@@ -74,37 +73,26 @@ Result<bool> keep_folder_validity(const Store& store, std::string_view account_i
   return keep_uid_validity(store, account_id, folder, window.uid_validity);
 }
 
-// The new mail of an INBOX window through the pass: over the sync's own session when the
-// server kept it open (one login for the sync and the pass together), else over the
-// operations' server. The session logs out once the pass is done.
-void filter_window(const Store& store, const MailboxOps& ops, const Account& account, FolderWindow& window,
-                   const std::set<uint32_t>& known) {
-  if (!window.open) {
-    ops.filter_new_mail(store, account, window.fresh, known, ops.server);
-    return;
-  }
-  KnownSizes sizes;
-  for (const MessageSummary& m : window.fresh) sizes.emplace(m.uid, m.size);
-  SessionMailServer same_session(std::move(*window.open), account.id, "INBOX", std::move(sizes), ops.server);
-  window.open.reset();
-  ops.filter_new_mail(store, account, window.fresh, known, same_session);
-}
-
-// One folder's window from the server into the cache; for the INBOX also new mail through
-// the pass. `known` is what the cache held before: after a new UIDVALIDITY none of it.
-// The server's goodbye travels while the window is stored, and is over before the pass.
-Status sync_window(const Store& store, const MailboxOps& ops, const Account& account, std::string_view folder,
-                   const CachedFolder& cached, FolderWindow& window, uint32_t page, uint32_t days) {
+// One folder's window from the server into the cache; for the INBOX also its new mail's
+// pass, to run next (it takes the sync's turn). `known` is what the cache held before:
+// after a new UIDVALIDITY none of it. The server's goodbye travels while the window is
+// stored, and is over before the pass.
+Result<std::optional<NewMailPass>> sync_window(const Store& store, const MailboxOps& ops, const Account& account,
+                                               std::string_view folder, const CachedFolder& cached,
+                                               FolderWindow& window, uint32_t page, uint32_t days,
+                                               InboxSyncTurn& turn) {
   auto dropped = keep_folder_validity(store, account.id, folder, window);
   if (!dropped) return fail(dropped.error());
-  if (auto st = store_window(store, account.id, folder, window, page, days); !st) return st;
+  if (auto st = store_window(store, account.id, folder, window, page, days); !st) return fail(st.error());
   window.goodbye.finish();
-  if (folder == "INBOX") {
-    std::set<uint32_t> known;
-    if (!*dropped) known.insert(cached.uids.begin(), cached.uids.end());
-    filter_window(store, ops, account, window, known);
-  }
-  return {};
+  if (folder != "INBOX") return std::optional<NewMailPass>();
+  std::set<uint32_t> known;
+  if (!*dropped) known.insert(cached.uids.begin(), cached.uids.end());
+  // Nothing new and no session left open: no pass to run (a refresh with no new mail).
+  const bool any_new = std::any_of(window.fresh.begin(), window.fresh.end(),
+                                   [&](const MessageSummary& m) { return !known.contains(m.uid); });
+  if (!any_new && !window.open) return std::optional<NewMailPass>();
+  return std::optional<NewMailPass>(std::in_place, store, ops, account, window, std::move(known), std::move(turn));
 }
 
 }  // namespace
@@ -125,15 +113,15 @@ Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view 
   return std::set<uint32_t>(uids->begin(), uids->end());
 }
 
-Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
-                                                std::string_view folder, std::optional<uint32_t> limit) {
+Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops, std::string_view account_id,
+                                       std::string_view folder, std::optional<uint32_t> limit) {
   auto account = account_get(store, account_id);
   if (!account) return std::unexpected(account.error());
   if (!*account) return std::unexpected(account_missing_error());
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   // Only the exact name: "Inbox" or "inbox" is an ordinary folder here.
-  std::unique_lock<std::timed_mutex> one_at_a_time;
+  InboxSyncTurn one_at_a_time;
   if (folder == "INBOX") {
     one_at_a_time = lock_inbox_sync(account_id, ops.inbox_wait);
     if (!one_at_a_time) return std::unexpected(inbox_sync_busy_error());
@@ -142,13 +130,27 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
   if (!cached) return std::unexpected(cached.error());
   auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached);
   if (!window) return std::unexpected(window.error());
-  if (auto st = sync_window(store, ops, **account, folder, *cached, *window, page, days); !st)
-    return std::unexpected(st.error());
-  if (one_at_a_time) one_at_a_time.unlock();
-  return folder_messages(store, account_id, folder, page);
+  auto pass = sync_window(store, ops, **account, folder, *cached, *window, page, days, one_at_a_time);
+  if (!pass) return std::unexpected(pass.error());
+  auto rows = folder_messages(store, account_id, folder, page);
+  if (!rows) return std::unexpected(rows.error());
+  return SyncedFolder{std::move(*rows), std::move(*pass)};
 }
 
-Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
+Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
+                                                std::string_view folder, std::optional<uint32_t> limit) {
+  auto synced = sync_folder_first(store, ops, account_id, folder, limit);
+  if (!synced) return std::unexpected(synced.error());
+  if (!synced->pass) return std::move(synced->rows);
+  synced->pass->run();
+  return folder_messages(store, account_id, folder, limit.value_or(kDefaultPageSize));
+}
+
+namespace {
+
+// Every inbox synced; each new-mail pass run at once, or left in `later` when given.
+Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit,
+                                 std::vector<NewMailPass>* later) {
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   const uint32_t cap = inbox_header_cap(page, days);
@@ -172,8 +174,10 @@ Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps
       failed(account, window.error());
       continue;
     }
-    if (auto st = sync_window(store, ops, account, "INBOX", *cached, *window, page, days); !st)
-      return std::unexpected(st.error());
+    auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time);
+    if (!pass) return std::unexpected(pass.error());
+    if (*pass && later) later->push_back(std::move(**pass));
+    else if (*pass) (*pass)->run();
   }
 
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
@@ -186,6 +190,25 @@ Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps
       return std::unexpected(st.error());
     }
   }
+  return out;
+}
+
+}  // namespace
+
+Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
+  return sync_inboxes(store, ops, limit, nullptr);
+}
+
+Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
+                                                std::optional<uint32_t> limit) {
+  InboxesSyncFirst out;
+  auto synced = sync_inboxes(store, ops, limit, &out.passes);
+  if (!synced) {
+    // The accounts synced before the failure keep their changes, their passes included.
+    for (NewMailPass& pass : out.passes) pass.run();
+    return std::unexpected(synced.error());
+  }
+  out.sync = std::move(*synced);
   return out;
 }
 

@@ -16,6 +16,7 @@
 
 #include "base/core_error.hpp"
 #include "mail/mailbox_ops.hpp"
+#include "mail/new_mail_pass.hpp"
 #include "store/message_summary.hpp"
 #include "store/store.hpp"
 
@@ -37,6 +38,16 @@ uint32_t all_inboxes_rows(uint32_t page);
 // The UIDs of the cached INBOX rows of an account.
 Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view account_id);
 
+// A folder synced and its rows read, with the new-mail pass of an INBOX left to run: the
+// answer goes out first, and the pass (holding the account's sync turn) follows.
+struct SyncedFolder {
+  std::vector<MessageSummary> rows;
+  std::optional<NewMailPass> pass;
+};
+Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops, std::string_view account_id,
+                                       std::string_view folder, std::optional<uint32_t> limit);
+
+// The same with the pass run before the rows are read.
 Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,
                                                 std::string_view folder, std::optional<uint32_t> limit);
 // An account whose inbox could not be synced, and why (its Slovak text).
@@ -53,6 +64,13 @@ struct InboxesSync {
   std::vector<AccountFailure> failures;
 };
 Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit);
+// The same with each account's new-mail pass left to run after the answer, in account order.
+struct InboxesSyncFirst {
+  InboxesSync sync;
+  std::vector<NewMailPass> passes;
+};
+Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
+                                                std::optional<uint32_t> limit);
 
 // The rows alone; with no rows at all, the failures ("email: text; …") are the error.
 Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,

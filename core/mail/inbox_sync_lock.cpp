@@ -2,24 +2,23 @@
 
 #include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 
 namespace tarvion {
 
-std::unique_lock<std::timed_mutex> lock_inbox_sync(std::string_view account_id, std::chrono::milliseconds wait) {
-  // One mutex per account id ever synced in this run; a handful, so none is dropped.
+InboxSyncTurn lock_inbox_sync(std::string_view account_id, std::chrono::milliseconds wait) {
+  // One turn per account id ever synced in this run; a handful, so none is dropped.
   static std::mutex registry_mutex;
-  static std::map<std::string, std::unique_ptr<std::timed_mutex>, std::less<>> locks;
-  std::timed_mutex* m = nullptr;
+  static std::map<std::string, std::unique_ptr<std::binary_semaphore>, std::less<>> turns;
+  std::binary_semaphore* turn = nullptr;
   {
     std::lock_guard lk(registry_mutex);
-    auto it = locks.find(account_id);
-    if (it == locks.end()) it = locks.emplace(std::string(account_id), std::make_unique<std::timed_mutex>()).first;
-    m = it->second.get();
+    auto it = turns.find(account_id);
+    if (it == turns.end()) it = turns.emplace(std::string(account_id), std::make_unique<std::binary_semaphore>(1)).first;
+    turn = it->second.get();
   }
-  std::unique_lock lock(*m, std::defer_lock);
-  (void)lock.try_lock_for(wait);
-  return lock;
+  return turn->try_acquire_for(wait) ? InboxSyncTurn(turn) : InboxSyncTurn();
 }
 
 CoreError inbox_sync_busy_error() {

@@ -20,7 +20,7 @@ Result<std::vector<MessageSummary>> load_older_messages(const Store& store, cons
   if (!*account) return fail(account_missing_error());
   // Beside an INBOX sync of the same account, the batch could land under a UIDVALIDITY
   // that sync has just replaced.
-  std::unique_lock<std::timed_mutex> one_at_a_time;
+  InboxSyncTurn one_at_a_time;
   if (folder == "INBOX") {
     one_at_a_time = lock_inbox_sync(account_id, ops.inbox_wait);
     if (!one_at_a_time) return fail(inbox_sync_busy_error());

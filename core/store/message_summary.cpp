@@ -2,6 +2,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_write.hpp"
+
 namespace tarvion {
 
 nlohmann::ordered_json serialize_message_summary(const MessageSummary& m) {
@@ -35,6 +37,36 @@ nlohmann::ordered_json serialize_message_list(std::span<const MessageSummary> li
   a.get_ref<nlohmann::ordered_json::array_t&>().reserve(list.size());
   for (const auto& m : list) a.push_back(serialize_message_summary(m));
   return a;
+}
+
+void write_message_summary(std::string& out, const MessageSummary& m) {
+  auto text = [&](const char* key, const std::string& v) {
+    out += key;
+    json::write_string(out, v);
+  };
+  auto number = [&](const char* key, auto v) {
+    out += key;
+    out += std::to_string(v);
+  };
+  auto flag = [&](const char* key, bool v) {
+    out += key;
+    out += v ? "true" : "false";
+  };
+  text("{\"account_id\":", m.account_id);
+  text(",\"folder\":", m.folder);
+  number(",\"uid\":", m.uid);
+  text(",\"subject\":", m.subject);
+  text(",\"from_name\":", m.from_name);
+  text(",\"from_email\":", m.from_email);
+  text(",\"date\":", m.date);
+  flag(",\"seen\":", m.seen);
+  flag(",\"flagged\":", m.flagged);
+  text(",\"snippet\":", m.snippet);
+  number(",\"size\":", m.size);
+  flag(",\"has_attachments\":", m.has_attachments);
+  text(",\"message_id\":", m.message_id);
+  text(",\"thread_id\":", m.thread_id);
+  out += '}';
 }
 
 }  // namespace tarvion

@@ -39,5 +39,8 @@ struct MessageSummary {
 nlohmann::ordered_json serialize_message_summary(const MessageSummary& m);
 // An array of serialize_message_summary in the given order; [] when empty.
 nlohmann::ordered_json serialize_message_list(std::span<const MessageSummary> list);
+// The text serialize_message_summary(m).dump() gives, appended to `out` without the
+// document in between (a long list is written row by row).
+void write_message_summary(std::string& out, const MessageSummary& m);
 
 }  // namespace tarvion

@@ -4,6 +4,8 @@
 #include <tuple>
 
 #include "app.hpp"
+#include "inbox_pass_event.hpp"
+#include "written_rows.hpp"
 #include "reading/open_message.hpp"
 #include "reading/thread_body.hpp"
 #include "commands/commands.hpp"
@@ -35,9 +37,18 @@ namespace tarvion::app {
 
 namespace {
 
+// The new mail's passes follow the answer on the syncs' sessions, one account after the
+// other; what they move or flag reaches the list as events.
+void run_after_answer(Invocation& inv, std::vector<NewMailPass> passes) {
+  if (passes.empty()) return;
+  inv.after = [&app = inv.app, passes = std::make_shared<std::vector<NewMailPass>>(std::move(passes))] {
+    for (NewMailPass& pass : *passes) tell_pass_changes(app, pass.run());
+  };
+}
+
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   if (!rows) return failed(rows.error());
-  return serialize_message_list(*rows);
+  return written_message_list(*rows);
 }
 
 }  // namespace
@@ -65,7 +76,12 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(sync_folder(store, real_mailbox_ops(), id, folder, *limit));
+    auto synced = sync_folder_first(store, real_mailbox_ops(), id, folder, *limit);
+    if (!synced) return failed(synced.error());
+    std::vector<NewMailPass> passes;
+    if (synced->pass) passes.push_back(std::move(*synced->pass));
+    run_after_answer(inv, std::move(passes));
+    return written_message_list(synced->rows);
   });
   // "Načítať staršie správy": the grown page, past the cache by one batch of older mail.
   t.add("load_older", Run::Async, [](Invocation& inv) -> Answer {
@@ -79,8 +95,10 @@ void register_folder_commands(CommandTable& t) {
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    auto report = sync_all_inboxes_report(store, real_mailbox_ops(), *limit);
-    if (!report) return failed(report.error());
+    auto first = sync_all_inboxes_first(store, real_mailbox_ops(), *limit);
+    if (!first) return failed(first.error());
+    const InboxesSync* report = &first->sync;
+    run_after_answer(inv, std::move(first->passes));
     // {"rows": […], "zlyhania": [{"account_id", "email", "chyba"}, …]}: the accounts that
     // failed beside the rows the others brought.
     Json failures = Json::array();

@@ -5,6 +5,7 @@
 #include <httplib.h>
 #include <openssl/crypto.h>
 
+#include <charconv>
 #include <condition_variable>
 #include <cstdio>
 #include <deque>
@@ -104,16 +105,35 @@ void serve_events(Server& s, httplib::Response& res) {
       });
 }
 
-void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res) {
-  app::Answer answer;
-  auto envelope = app::read_envelope(req.body);
+// The call's body read into a text of its own, made as long as the head said (the door let
+// through only a bounded length), so that it neither grows by copies nor outlives its parse.
+std::string read_body(const httplib::Request& req, const httplib::ContentReader& content) {
+  std::string body;
+  const std::string length = req.get_header_value("Content-Length");
+  size_t n = 0;
+  auto [end, ec] = std::from_chars(length.data(), length.data() + length.size(), n);
+  if (ec == std::errc() && end == length.data() + length.size() && n <= kBodyLimit) body.reserve(n);
+  content([&](const char* data, size_t size) {
+    body.append(data, size);
+    return true;
+  });
+  return body;
+}
+
+void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+  std::string answer;
+  std::string body = read_body(req, content);
+  auto envelope = app::read_envelope(body);
+  std::string().swap(body);  // the parsed call holds what it needs
   if (!envelope) {
-    answer = std::unexpected(envelope.error());
+    answer = app::answer_text(std::unexpected(envelope.error()));
   } else {
-    auto done = std::make_shared<std::promise<app::Answer>>();
+    // The answer text is made on the main thread as the call is answered; the value itself
+    // is neither copied nor kept.
+    auto done = std::make_shared<std::promise<std::string>>();
     auto result = done->get_future();
     auto call = std::make_shared<app::Call>(app::Call{envelope->first, std::move(envelope->second), nullptr,
-                                                      [done](const app::Answer& a) { done->set_value(a); }});
+                                                      [done](const app::Answer& a) { done->set_value(app::answer_text(a)); }});
     app::post_to_main([&s, call] { app::dispatch(s.app, std::move(*call)); });
     while (result.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
       if (s.closing) {
@@ -123,7 +143,8 @@ void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res) {
     answer = result.get();
   }
   res.set_header("Cache-Control", "no-store");
-  res.set_content(app::answer_text(answer), "application/json");
+  res.set_header("Content-Type", "application/json");
+  res.body = std::move(answer);
 }
 
 void serve_asset(Server& s, const httplib::Request& req, httplib::Response& res) {
@@ -183,7 +204,9 @@ int run_browser_mode(app::App& app, const BrowserOptions& options) {
     res.set_content(r.text, "text/plain; charset=utf-8");
     return httplib::Server::HandlerResponse::Handled;
   });
-  s->http.Post("/ipc", [s](const httplib::Request& req, httplib::Response& res) { serve_ipc(*s, req, res); });
+  s->http.Post("/ipc", [s](const httplib::Request& req, httplib::Response& res, const httplib::ContentReader& content) {
+    serve_ipc(*s, req, res, content);
+  });
   s->http.Get("/events", [s](const httplib::Request&, httplib::Response& res) { serve_events(*s, res); });
   s->http.Get(".*", [s](const httplib::Request& req, httplib::Response& res) { serve_asset(*s, req, res); });
 

@@ -334,6 +334,29 @@ TEST(BrowserMode, RefusesOnTheHeadBeforeReadingAnyBody) {
   EXPECT_EQ(res->body, R"({"ok":")" + std::string(kTarvionVersion) + R"("})");
 }
 
+// A large call the page makes (an address of 50 MiB) is held at most twice at its peak, the
+// request as read and the arguments parsed from it, never copied whole again on its way to
+// the command.
+TEST(BrowserMode, ALargeCallIsHeldAtMostTwiceOnItsWayIn) {
+  BrowserMode b;
+  const std::string head = R"({"cmd":"guess_servers","args":{"email":")", tail = R"(@priklad.sk"}})";
+  const size_t address = 50u << 20, length = head.size() + address + tail.size();
+  reset_peak_resident();
+  const size_t before = status_kib("VmRSS:");
+  {
+    RawConn c(b.port);
+    ASSERT_TRUE(c.send_all(ipc_head(b, true, length) + head));
+    const std::string chunk(1 << 20, 'a');
+    for (size_t sent = 0; sent < address; sent += chunk.size()) ASSERT_TRUE(c.send_all(chunk));
+    ASSERT_TRUE(c.send_all(tail));
+    std::string answer = c.read_all();
+    EXPECT_NE(answer.find("je príliš dlhý"), std::string::npos) << answer.substr(0, 300);
+  }
+  const size_t added = status_kib("VmHWM:") - before;
+  EXPECT_LT(added, 2 * (length >> 10) + 16 * 1024) << "a request of " << (length >> 10) << " KiB added " << added
+                                                    << " KiB at its peak";
+}
+
 // Two hundred connections that send their heads a byte at a time hold no worker: the
 // page's call is answered while every one of them is still open, and each of them is
 // closed with 408 once its head is overdue.

@@ -2,12 +2,15 @@
 #include <glib.h>
 
 #include <cstdlib>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
+#include "inbox_pass_event.hpp"
+#include "written_rows.hpp"
 #include "setup.hpp"
 #include "shell/plugins.hpp"
 #include "support/temp_dir.hpp"
@@ -71,6 +74,18 @@ TEST(AnswerText, TheEnvelopeObjectsOwnText) {
   }
 }
 
+// A list answered as written text is on the wire exactly as its document would be.
+TEST(AnswerText, WrittenListsAreTheirDocumentsText) {
+  std::vector<MessageSummary> rows(3);
+  rows[0].subject = "Porada \"v piatok\"\n";
+  rows[1].from_name = "Ján Ďurčo 日本";
+  rows[2].uid = 7;
+  for (size_t n : {0u, 1u, 3u}) {
+    std::span<const MessageSummary> some(rows.data(), n);
+    EXPECT_EQ(answer_text(written_message_list(some)), answer_text(serialize_message_list(some))) << n;
+  }
+}
+
 TEST_F(DispatchTest, ArgumentReadingTexts) {
   struct Row {
     const char* cmd;
@@ -127,6 +142,58 @@ TEST_F(DispatchTest, AsynchronousCommandsAnswerOnTheMainLoopAndSurviveExceptions
   EXPECT_NE(thrown.error().text.find("boom"), std::string::npos);
   EXPECT_FALSE(call(app, "probe_throws_sync", "{}"));
   EXPECT_EQ(answer_text(call(app, "probe_async", R"({"n":1})")), R"({"ok":2})");  // still serving
+}
+
+// What a handler leaves for after its answer starts only once the answer is out, so an
+// event it sends reaches the page after the answer, whichever transport carries both.
+TEST_F(DispatchTest, WorkLeftForAfterTheAnswerRunsOnceItIsOut) {
+  std::mutex m;
+  std::vector<std::string> order;
+  auto note = [&](std::string what) {
+    std::lock_guard lock(m);
+    order.push_back(std::move(what));
+  };
+  app.events.add_sink([&](const std::string& name, const std::string&) {
+    if (name == "tarvion://potom") note(name);  // not the settings events other tests cause
+  });
+  for (app::Run run : {app::Run::Async, app::Run::Sync}) {
+    app.commands.add(run == app::Run::Async ? "probe_after" : "probe_after_sync", run, [](Invocation& inv) -> Answer {
+      inv.after = [&app = inv.app] { (void)app.events.emit("tarvion://potom", nullptr); };
+      return 1;
+    });
+  }
+  for (const char* cmd : {"probe_after", "probe_after_sync"}) {
+    std::optional<Answer> got;
+    dispatch(app, Call{cmd, Json::object(), nullptr, [&](const Answer& a) {
+                         got = a;
+                         note("odpoveď");
+                       }});
+    auto told = [&] {
+      std::lock_guard lock(m);
+      return order.size() == 2;
+    };
+    while (!told()) g_main_context_iteration(nullptr, FALSE);
+    ASSERT_TRUE(got && *got);
+    EXPECT_EQ(order, (std::vector<std::string>{"odpoveď", "tarvion://potom"})) << cmd;
+    order.clear();
+  }
+}
+
+// The pass's changes as the list takes them: the rows gone by UID, the changed ones whole.
+TEST(Events, InboxPassPayload) {
+  PassChanges changes{"acc-1", {7, 3}, {}};
+  MessageSummary starred;
+  starred.account_id = "acc-1";
+  starred.folder = "INBOX";
+  starred.uid = 5;
+  starred.flagged = true;
+  changes.changed.push_back(starred);
+  Json p = pass_changes_payload(changes);
+  EXPECT_EQ(p["account_id"], "acc-1");
+  EXPECT_EQ(p["folder"], "INBOX");
+  EXPECT_EQ(p["odstranene"], Json::parse("[7,3]"));
+  EXPECT_EQ(p["zmenene"], serialize_message_list(changes.changed));
+  EXPECT_TRUE((PassChanges{"acc-1", {}, {}}).empty());
 }
 
 TEST_F(DispatchTest, ShellAndDefaultMailCommands) {

@@ -189,6 +189,67 @@ TEST_F(MailboxCommands, AnInboxSyncDoesNotWaitForEverBehindAStalledOne) {
   EXPECT_TRUE(elsewhere([&] { return sync_folder(store, ops, a.id, "Archív", std::nullopt); }));
 }
 
+// An INBOX sync answers its rows before the new-mail pass runs; the pass then says which
+// of them it took away and which it flagged, as the cache holds them. A sync begun while
+// the pass runs waits for it and hands none of that mail to a second pass.
+TEST_F(MailboxCommands, AnInboxSyncAnswersBeforeItsPassAndThePassSaysWhatChanged) {
+  auto a = add();
+  fake.server = {header(3, "2024-01-03T00:00:00+00:00"), header(2, "2024-01-02T00:00:00+00:00"),
+                 header(1, "2024-01-01T00:00:00+00:00")};
+  std::vector<std::vector<uint32_t>> passed;  // the new rows of each pass
+  auto ops = fake.ops();
+  ops.filter_new_mail = [&](const Store& s, const Account& acc, std::span<const MessageSummary> rows,
+                            const std::set<uint32_t>& known, MailServer&) {
+    std::vector<uint32_t> fresh;
+    for (const auto& r : rows)
+      if (!known.contains(r.uid)) fresh.push_back(r.uid);
+    passed.push_back(fresh);
+    const uint32_t spam[] = {3}, starred[] = {2};
+    ASSERT_TRUE(delete_uids(s, acc.id, "INBOX", spam));
+    ASSERT_TRUE(set_flag_for_uids(s, acc.id, "INBOX", starred, "flagged", true));
+  };
+  auto first = sync_folder_first(store, ops, a.id, "INBOX", std::nullopt);
+  ASSERT_TRUE(first) << core_error_display(first.error());
+  ASSERT_TRUE(first->pass);
+  std::vector<uint32_t> answered;
+  for (const auto& r : first->rows) answered.push_back(r.uid);
+  EXPECT_EQ(answered, (std::vector<uint32_t>{3, 2, 1}));
+  EXPECT_TRUE(passed.empty());
+
+  fake.server = {header(4, "2024-01-04T00:00:00+00:00"), header(2, "2024-01-02T00:00:00+00:00"),
+                 header(1, "2024-01-01T00:00:00+00:00")};
+  auto second = std::async(std::launch::async, [&] { return sync_folder(store, ops, a.id, "INBOX", std::nullopt); });
+  EXPECT_EQ(second.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  PassChanges changes = first->pass->run();
+  EXPECT_EQ(changes.account_id, a.id);
+  EXPECT_EQ(changes.gone, (std::vector<uint32_t>{3}));
+  ASSERT_EQ(changes.changed.size(), 1u);
+  EXPECT_EQ(changes.changed[0].uid, 2u);
+  EXPECT_TRUE(changes.changed[0].flagged);
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{2, 1}));
+
+  auto later = second.get();
+  ASSERT_TRUE(later) << core_error_display(later.error());
+  EXPECT_EQ(passed, (std::vector<std::vector<uint32_t>>{{3, 2, 1}, {4}}));
+}
+
+// Across accounts too: the rows are read with every account's pass still to run, and the
+// passes then run one account after the other.
+TEST_F(MailboxCommands, AllInboxesAnswerBeforeTheirPasses) {
+  auto a = add();
+  auto b = add("b@x");
+  fake.server = {header(5, "2024-01-05T00:00:00+00:00")};
+  auto first = sync_all_inboxes_first(store, fake.ops(), std::nullopt);
+  ASSERT_TRUE(first) << core_error_display(first.error());
+  EXPECT_EQ(first->sync.rows.size(), 2u);
+  EXPECT_TRUE(fake.filtered.empty());
+  ASSERT_EQ(first->passes.size(), 2u);
+  std::vector<std::string> ran;
+  for (NewMailPass& pass : first->passes) ran.push_back(pass.run().account_id);
+  EXPECT_EQ(ran, (std::vector<std::string>{a.id, b.id}));
+  EXPECT_EQ(fake.filtered.size(), 2u);
+}
+
 TEST_F(MailboxCommands, SyncFolderFailures) {
   auto bad = add("zly@x");
   fake.server = {header(1, "2024-01-01T00:00:00+00:00")};

@@ -18,7 +18,10 @@ inline app::Answer call_command(app::App& app, const std::string& cmd, app::Json
   std::optional<app::Answer> got;
   app::dispatch(app, app::Call{cmd, std::move(args), nullptr, [&](const app::Answer& a) { got = a; }});
   while (!got) g_main_context_iteration(nullptr, TRUE);
-  return *got;
+  if (!*got) return *got;
+  // The value as the page reads it, from the answer's text: a long list comes written.
+  app::Json wire = app::Json::parse(app::answer_text(*got));
+  return std::move(wire["ok"]);
 }
 
 // The answer of a command expected to succeed; a failure fails the test and gives null.

@@ -6,6 +6,7 @@
 
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
+import { PassGone, apply_inbox_pass, read_inbox_pass } from '../lib/inbox_pass'
 import { failures_text, inboxes_answer } from '../lib/inbox_sync'
 import { error_text } from '../lib/invoke'
 import { set_aside_text } from '../lib/profile_notice'
@@ -253,7 +254,9 @@ export function useMailbox(host: MailboxHost) {
   // runs): a list answered meanwhile (a sync, the background inbox check) still holds them and
   // must not bring them back. Counted, since two holds can name one message.
   const leaving = new Map<string, number>()
-  const present = (got: MessageSummary[]) => (leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))))
+  const passGone = new PassGone()
+  const present = (got: MessageSummary[]) =>
+    passGone.filter(leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))), Date.now())
   /** Keeps the messages of `keys` out of every list until the answer is called. */
   function holdOut(keys: Iterable<string>): () => void {
     const held = [...keys]
@@ -333,6 +336,20 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /**
+   * The new-mail pass of an inbox sync ran after the sync answered: what it moved away leaves
+   * the list, what it flagged shows so, and the account's folder counts are asked again.
+   */
+  function inboxPassed(p: unknown) {
+    const pass = read_inbox_pass(p)
+    if (!pass) return
+    passGone.add(pass, Date.now())
+    const next = apply_inbox_pass(rows.value, pass)
+    if (next !== rows.value) rows.value = next
+    const a = accounts.value.find((x) => x.id === pass.account_id)
+    if (a) void loadFolders(a)
+  }
+
+  /**
    * "Načítať staršie správy": 200 more rows. A folder's grown page comes from the back end,
    * which answers from its cache while that holds the page and past it fetches one batch of
    * the next older mail; the folder's window is not synced again. All inboxes read their
@@ -378,7 +395,7 @@ export function useMailbox(host: MailboxHost) {
 
   return {
     accounts, profile, folders, missing, view, rows, pageSize, syncing, loadError,
-    showFound, inboxChecked, refreshUnlessFound,
+    showFound, inboxChecked, inboxPassed, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
     ...picked,
     shown, viewKey, currentFolder, inBin, showMore, emptyText,

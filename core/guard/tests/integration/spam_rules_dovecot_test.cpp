@@ -235,6 +235,49 @@ TEST_F(SpamRulesDovecot, AFirstSyncOfRecentUnreadMailScoresItOverTheSyncsOwnLogi
   EXPECT_TRUE(seen->empty());
 }
 
+// Answered first, passed after: the answer still lists the blocked sender's message and the
+// flagging rule's, the pass then moves the one on the server and flags the other over the
+// sync's own login, and says so as the cache holds it.
+TEST_F(SpamRulesDovecot, ThePassAfterTheAnswerMovesOnTheServerAndTheCacheAgrees) {
+  write_seed(seed_dir(), "01.eml", mail("zly@spam.sk", "Kúp hneď"));
+  write_seed(seed_dir(), "02.eml", mail("sef@praca.sk", "Porada"));
+  write_seed(seed_dir(), "03.eml", mail("jana@praca.sk", "Obed"));
+  begin();
+  save([](Profile& p) {
+    p.spam.pravidla = {{"s1", "blok", "zly@spam.sk", "", ""}};
+    p.rules = {{"r1", "Šéf", true, "from", "sef@", "flag"}};
+  });
+  ImapMailServer imap;
+  const MailboxOps ops{imap, [](const Store& s, const Account& a, std::span<const MessageSummary> rows,
+                                const std::set<uint32_t>& cached,
+                                MailServer& server) { filter_new_mail(s, a, rows, cached, server); }};
+  const size_t before = logins();
+  auto first = sync_folder_first(store_, ops, kAccountId, "INBOX", 500);
+  ASSERT_TRUE(first) << core_error_display(first.error());
+  std::vector<std::string> answered;
+  for (const MessageSummary& m : first->rows) answered.push_back(m.subject);
+  std::sort(answered.begin(), answered.end());
+  EXPECT_EQ(answered, (Texts{"Kúp hneď", "Obed", "Porada"}));
+  ASSERT_TRUE(first->pass);
+
+  PassChanges changes = first->pass->run();
+  EXPECT_EQ(logins() - before, 1u);
+  EXPECT_EQ(subjects("Junk"), Texts{"Kúp hneď"});
+  EXPECT_EQ(cached_subjects(), (Texts{"Obed", "Porada"}));
+  ASSERT_EQ(changes.gone.size(), 1u);
+  ASSERT_EQ(changes.changed.size(), 1u);
+  EXPECT_EQ(changes.changed[0].subject, "Porada");
+  EXPECT_TRUE(changes.changed[0].flagged);
+  auto inbox = subjects("INBOX");
+  std::sort(inbox.begin(), inbox.end());
+  EXPECT_EQ(inbox, (Texts{"Obed", "Porada *"}));
+  for (const MessageSummary& m : first->rows) {
+    if (m.subject == "Kúp hneď") {
+      EXPECT_EQ(changes.gone[0], m.uid);
+    }
+  }
+}
+
 TEST_F(SpamRulesDovecot, OnDemandPassesOverTheCachedInbox) {
   write_seed(seed_dir(), "01.eml", mail("zly@spam.sk", "Kúp"));
   write_seed(seed_dir(), "02.eml", mail("jana@praca.sk", "Porada"));

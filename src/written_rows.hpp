@@ -1,0 +1,16 @@
+// Message lists answered as written text: a page of a large folder is tens of megabytes of
+// JSON, and building its document first held several times that (every member a node of
+// its own) only to write it out again.
+#pragma once
+
+#include <span>
+
+#include "dispatch.hpp"
+#include "store/message_summary.hpp"
+
+namespace tarvion::app {
+
+// The answer serialize_message_list would give, as written JSON text.
+Json written_message_list(std::span<const MessageSummary> rows);
+
+}  // namespace tarvion::app
