@@ -36,7 +36,7 @@
 #include "store/store_messages.hpp"
 #include "store/search_index.hpp"
 #include "store/store_search.hpp"
-#include "mail/hladanie.hpp"
+#include "mail/search.hpp"
 #include "index_fill.hpp"
 #include "random_words.hpp"
 #include "search_floor.hpp"

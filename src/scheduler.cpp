@@ -5,7 +5,7 @@
 
 #include "app.hpp"
 #include "commands/mailbox_instance.hpp"
-#include "mail/odlozenie.hpp"
+#include "mail/snooze.hpp"
 #include "mail/outbox_queue.hpp"
 #include "mail/outgoing_json.hpp"
 #include "profile/profile_store.hpp"

@@ -4,7 +4,7 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_instance.hpp"
-#include "mail/hladanie.hpp"
+#include "mail/search.hpp"
 #include "store/message_summary.hpp"
 
 namespace tarvion::app {

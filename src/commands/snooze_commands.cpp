@@ -4,7 +4,7 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_instance.hpp"
-#include "mail/odlozenie.hpp"
+#include "mail/snooze.hpp"
 
 namespace tarvion::app {
 

@@ -12,7 +12,7 @@
 #include "app_calls.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_instance.hpp"
-#include "mail/odlozenie.hpp"
+#include "mail/snooze.hpp"
 #include "dispatch.hpp"
 #include "base/time_parse.hpp"
 #include "profile/profile_store.hpp"

@@ -1,6 +1,6 @@
 // Snoozing and returning with the server replaced by the recording fake: what is asked of
 // the server, what leaves the cache, and what the settings document holds afterwards.
-#include "mail/odlozenie.hpp"
+#include "mail/snooze.hpp"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "mail/hladanie.hpp"
+#include "mail/search.hpp"
 
 #include <algorithm>
 #include <set>

@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "mail/hladanie.hpp"
+#include "mail/search.hpp"
 #include "mail/tests/fake_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"

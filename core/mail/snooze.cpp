@@ -1,4 +1,4 @@
-#include "mail/odlozenie.hpp"
+#include "mail/snooze.hpp"
 
 #include <algorithm>
 
