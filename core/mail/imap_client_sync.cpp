@@ -141,6 +141,18 @@ std::vector<uint32_t> cached_in(const CachedFolder& cached, std::span<const imap
   return out;
 }
 
+// The cached UIDs at or above the lowest the date search kept that it did not list: mail
+// that arrived before the window yet got a newer UID (filed or moved in later, its arrival
+// date kept). They lie in the range the window covers, so they are asked about with it, by
+// their flags: else a message the server still has would count as gone. `listed` ascends.
+std::vector<uint32_t> cached_older_arrivals(const CachedFolder& cached, std::span<const uint32_t> listed) {
+  std::vector<uint32_t> out;
+  if (listed.empty()) return out;
+  for (uint32_t uid : cached.uids)
+    if (uid > listed.front() && !std::binary_search(listed.begin(), listed.end(), uid)) out.push_back(uid);
+  return out;
+}
+
 // Cached rows older than the window are asked about too, by their flags alone: what the
 // server no longer lists there is gone, and what another client marked there shows. The
 // coverage then reaches from the lowest cached UID up. With QRESYNC and the mod-sequence
@@ -444,6 +456,9 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
     } else {
       std::vector<uint32_t> held;
       for (uint32_t uid : uids) (cached.uids.contains(uid) ? held : missing).push_back(uid);
+      const auto older = cached_older_arrivals(cached, uids);
+      held.insert(held.end(), older.begin(), older.end());
+      std::sort(held.begin(), held.end());
       for (const std::string& set : uid_set_chunks(held)) {
         auto got = imap::imap_uid_fetch_each(s, set, kFlagFetchItems, sort_flags);
         if (!got) return fail(imap_error_to_core(got.error()));

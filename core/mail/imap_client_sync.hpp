@@ -51,9 +51,10 @@ struct CachedFolder {
 // `covered_from`: the server was asked about every UID from this one on, and each message
 // it has there that the cache holds (or is to hold) is in `fresh` or `known`; a cached row
 // at or above it in neither is gone. A window of the newest messages says so from its
-// lowest UID, or from 1 when it took in the whole folder; cached rows below the window are
-// asked about too (their flags alone), so the coverage reaches down to the lowest cached
-// UID. None: nothing is known beyond the listed UIDs themselves.
+// lowest UID, or from 1 when it took in the whole folder; a date window asks as well about
+// the cached rows above its lowest UID that arrived before its first day. Cached rows below
+// the window are asked about too (their flags alone), so the coverage reaches down to the
+// lowest cached UID. None: nothing is known beyond the listed UIDs themselves.
 //
 // On a session with QRESYNC enabled and a mod-sequence the cache was brought up to date
 // at, the rows below the window are asked only what changed since (CHANGEDSINCE): `known`

@@ -12,7 +12,9 @@
 
 #include "app.hpp"
 #include "app_calls.hpp"
+#include "base/time_util.hpp"
 #include "commands/commands.hpp"
+#include "mail/imap_client_sync.hpp"
 #include "shell/config.hpp"
 #include "support/peers.hpp"
 #include "store/db.hpp"
@@ -85,14 +87,24 @@ struct Resync : PeerInbox<const char*> {
     EXPECT_TRUE(rows) << rows.error().text;
     return rows ? rows_of(*rows) : std::map<int, std::string>{};
   }
-  void append(const std::string& subject) {
+  // `arrived`: the internal date another client gives it ("dd-Mon-yyyy hh:mm:ss +zzzz"),
+  // the server's clock when empty.
+  void append(const std::string& subject, const std::string& arrived = "") {
     auto s = dovecot_login(*server);
     ASSERT_TRUE(s);
     const std::string m = message(subject);
-    ASSERT_TRUE(imap::imap_write_line(*s, s->next_tag() + " APPEND INBOX {" + std::to_string(m.size()) + "+}"));
+    const std::string date = arrived.empty() ? "" : " \"" + arrived + "\"";
+    ASSERT_TRUE(imap::imap_write_line(
+        *s, s->next_tag() + " APPEND INBOX" + date + " {" + std::to_string(m.size()) + "+}"));
     ASSERT_TRUE(s->write(m + "\r\n", "message"));
     std::string reply;
     ASSERT_TRUE(imap::imap_read_response(*s, reply));
+  }
+  void sync_days(int days) {
+    auto profile = call_command(app, "get_profile", Json::object());
+    ASSERT_TRUE(profile);
+    (*profile)["sync"]["days"] = days;
+    ASSERT_TRUE(call_command(app, "set_profile", Json{{"profile", *profile}}));
   }
 };
 
@@ -108,15 +120,33 @@ TEST_P(Resync, ChangesByAnotherClientShow) {
   EXPECT_EQ(sync(), after);  // nothing changed
 
   // Within a date window (the server's arrival dates are today's).
-  auto profile = call_command(app, "get_profile", Json::object());
-  ASSERT_TRUE(profile);
-  (*profile)["sync"]["days"] = 30;
-  ASSERT_TRUE(call_command(app, "set_profile", Json{{"profile", *profile}}));
+  ASSERT_NO_FATAL_FAILURE(sync_days(30));
   elsewhere({"UID STORE 2 -FLAGS (\\Flagged)", "UID STORE 1 +FLAGS (\\Seen \\Flagged)",
              "UID STORE 3 +FLAGS (\\Deleted)", "EXPUNGE"});
   append("Sprava6");
   EXPECT_EQ(sync(), (std::map<int, std::string>{
                         {1, "Sprava1 seen flagged"}, {2, "Sprava2"}, {5, "Sprava5"}, {6, "Sprava6"}}));
+}
+
+// Another client files a message that arrived long ago (its internal date kept, as a move
+// or an import keeps it) after newer mail: its UID lies above the window's lowest. Once the
+// date window no longer reaches its arrival, the row stays while the server has it, shows
+// what another client changes on it, and goes when it is expunged.
+TEST_P(Resync, AnOldArrivalAboveTheWindowStaysWhileTheServerHasIt) {
+  append("Stara", imap_date_days_before(utc_now(), 60) + " 09:00:00 +0000");
+  append("Sprava6");
+  ASSERT_NO_FATAL_FAILURE(sync_days(90));
+  std::map<int, std::string> rows{{1, "Sprava1"}, {2, "Sprava2"}, {3, "Sprava3"},
+                                  {4, "Sprava4"}, {5, "Stara"},   {6, "Sprava6"}};
+  EXPECT_EQ(sync(), rows);
+  ASSERT_NO_FATAL_FAILURE(sync_days(30));
+  EXPECT_EQ(sync(), rows);
+  elsewhere({"UID STORE 5 +FLAGS (\\Flagged)"});
+  rows[5] = "Stara flagged";
+  EXPECT_EQ(sync(), rows);
+  elsewhere({"UID STORE 5 +FLAGS (\\Deleted)", "EXPUNGE"});
+  rows.erase(5);
+  EXPECT_EQ(sync(), rows);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, Resync, ::testing::Values("dovecot", "cyrus"));
