@@ -279,6 +279,26 @@ describe('mailbox loading', () => {
     expect(mb.pageSize.value).toBe(300)
   })
 
+  // The rows of the cache show before the folder's sync answers: a press then is the user's
+  // and must not be lost, so it is made once the sync has answered.
+  it('a press while the folder is still syncing is made once the sync answers', async () => {
+    const sync = deferred<unknown>()
+    fake.answers.sync_folder = () => sync.promise
+    const mb = mailbox()
+    const opened = mb.openView({ account: 'a1', folder: 'INBOX' })
+    await settle()
+    expect(mb.syncing.value).toBe(true)
+    mb.loadOlder()
+    mb.loadOlder()
+    await settle()
+    expect(fake.calls.filter((c) => c[0] === 'load_older')).toEqual([])
+    sync.resolve([summary(5)])
+    await opened
+    await settle()
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
+    expect(mb.pageSize.value).toBe(300)
+  })
+
   describe('a first screenful, then the rest of the page', () => {
     // A folder of 250 cached rows, newest first, that answers as many as asked for.
     const folder = Array.from({ length: 250 }, (_, i) => summary(250 - i))

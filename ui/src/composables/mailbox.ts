@@ -307,6 +307,10 @@ export function useMailbox(host: MailboxHost) {
     } finally {
       syncing.value = false
     }
+    if (olderPending) {
+      olderPending = false
+      if (viewSeq === seq) await loadOlder()
+    }
     if (syncAgain && viewSeq !== seq) await refresh()
   }
 
@@ -355,16 +359,24 @@ export function useMailbox(host: MailboxHost) {
    * the next older mail; the folder's window is not synced again. All inboxes read their
    * cache first and sync only past it.
    */
+  // A press while the folder's sync is on its way (the cached rows show before it answers)
+  // is made once that sync has answered; a second press while an earlier one is on its way
+  // adds nothing: the page grows once.
+  let olderPending = false
+  let olderRunning = false
   async function loadOlder() {
     const v = view.value
     const oneFolder = !!v && v.folder !== ALL && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)
-    // A press while the folder's answer is still on its way waits for it: the page grows once.
-    if (oneFolder && syncing.value) return
+    if (oneFolder && syncing.value) {
+      if (!olderRunning) olderPending = true
+      return
+    }
     pageSize.value += 200
     const page = pageSize.value
     const seq = viewSeq
     if (v && oneFolder) {
       syncing.value = true
+      olderRunning = true
       try {
         const got = await api.loadOlder(v.account, v.folder, page)
         if (seq === viewSeq) setOwn(got)
@@ -372,6 +384,7 @@ export function useMailbox(host: MailboxHost) {
         host.toast(`Synchronizácia: ${error_text(e)}`)
       } finally {
         syncing.value = false
+        olderRunning = false
       }
       return
     }
