@@ -30,6 +30,7 @@ const message = (n) =>
 describe('older mail through Dovecot', { skip }, () => {
   let dovecot, keyring, s, page
   const calls = []
+  const answered = []
   before(async () => {
     const seed = mkdtempSync(join(tmpdir(), 'tarvion-e2e-older-'))
     for (let n = 1; n <= COUNT; n++) writeFileSync(join(seed, String(n).padStart(5, '0')), message(n))
@@ -39,7 +40,11 @@ describe('older mail through Dovecot', { skip }, () => {
       env: { SSL_CERT_FILE: dovecot.env.CA_FILE, ...keyring.env },
       onPage: (p) =>
         p.on('request', (r) => {
-          if (r.url().endsWith('/ipc') && r.method() === 'POST') calls.push(JSON.parse(r.postData() ?? '{}'))
+          if (r.url().endsWith('/ipc') && r.method() === 'POST') {
+            const call = JSON.parse(r.postData() ?? '{}')
+            calls.push(call)
+            r.response().then(() => answered.push(call.cmd), () => {})
+          }
         }),
     })
     page = s.page
@@ -57,6 +62,10 @@ describe('older mail through Dovecot', { skip }, () => {
     await inbox.click()
     const subject = (n) => page.locator('.row .subject').filter({ hasText: new RegExp(`^Sprava ${n}$`) })
     await subject(COUNT).waitFor()
+    // The cached rows show first and the folder's sync answers after them: the presses below
+    // are about the grown page, so they start once the list stands (a busy machine has the
+    // sync still on its way when the rows are painted).
+    while (!answered.includes('sync_folder')) await new Promise((r) => setTimeout(r, 50))
     const more = page.getByRole('button', { name: 'Načítať staršie správy' })
     const pages = [300, 500, 700, 900, 1100, 1300] // the last past the 1250 the folder holds
     for (const limit of pages) {
