@@ -94,8 +94,8 @@ struct Resync : PeerInbox<const char*> {
     ASSERT_TRUE(s);
     const std::string m = message(subject);
     const std::string date = arrived.empty() ? "" : " \"" + arrived + "\"";
-    ASSERT_TRUE(imap::imap_write_line(
-        *s, s->next_tag() + " APPEND INBOX" + date + " {" + std::to_string(m.size()) + "+}"));
+    ASSERT_TRUE(
+        imap::imap_write_line(*s, s->next_tag() + " APPEND INBOX" + date + " {" + std::to_string(m.size()) + "+}"));
     ASSERT_TRUE(s->write(m + "\r\n", "message"));
     std::string reply;
     ASSERT_TRUE(imap::imap_read_response(*s, reply));
