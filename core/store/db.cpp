@@ -53,6 +53,10 @@ Status Statement::bind(int index, std::string_view text) {
   return check(stmt_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_TRANSIENT, SQLITE_UTF8));
 }
 
+Status Statement::bind_unowned(int index, std::string_view text) {
+  return check(stmt_, sqlite3_bind_text64(stmt_, index, text.data(), text.size(), SQLITE_STATIC, SQLITE_UTF8));
+}
+
 Status Statement::bind(int index, int64_t value) { return check(stmt_, sqlite3_bind_int64(stmt_, index, value)); }
 
 Status Statement::bind(int index, std::nullopt_t) { return check(stmt_, sqlite3_bind_null(stmt_, index)); }

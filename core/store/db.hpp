@@ -33,6 +33,9 @@ class Statement {
   Status bind(int index, std::string_view text);
   Status bind(int index, const std::string& text) { return bind(index, std::string_view(text)); }
   Status bind(int index, const char* text) { return bind(index, std::string_view(text)); }
+  // The text is not copied: it must stay as it is until the parameter is bound again, the
+  // statement reset or finalized (a batch of rows bound one after another, each stepped).
+  Status bind_unowned(int index, std::string_view text);
   Status bind(int index, int64_t value);
   Status bind(int index, int value) { return bind(index, static_cast<int64_t>(value)); }
   Status bind(int index, uint32_t value) { return bind(index, static_cast<int64_t>(value)); }

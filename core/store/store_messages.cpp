@@ -55,6 +55,25 @@ constexpr const char* kStageRowSql =
     "INSERT INTO temp.hlavicky_davka VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)";
 constexpr const char* kStageClearSql = "DELETE FROM temp.hlavicky_davka";
 
+// One header into kStageRowSql. Its texts are bound without a copy (copying them was a
+// good part of the staging): the batch outlives the statement, and each row is stepped
+// before the next one is bound.
+Status bind_staged_row(db::Statement& st, const MessageSummary& h) {
+  Status b = st.bind(1, h.uid);
+  if (b) b = st.bind_unowned(2, h.subject);
+  if (b) b = st.bind_unowned(3, h.from_name);
+  if (b) b = st.bind_unowned(4, h.from_email);
+  if (b) b = st.bind_unowned(5, h.date);
+  if (b) b = st.bind(6, h.seen);
+  if (b) b = st.bind(7, h.flagged);
+  if (b) b = st.bind_unowned(8, h.snippet);
+  if (b) b = st.bind(9, h.size);
+  if (b) b = st.bind(10, h.has_attachments);
+  if (b) b = st.bind_unowned(11, h.message_id);
+  if (b) b = st.bind_unowned(12, h.thread_id);
+  return b;
+}
+
 constexpr const char* kUpsertSql =
     "INSERT INTO messages "
     "(account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
@@ -166,10 +185,7 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
     if (!st) return fail(st.error());
     for (const auto& h : headers) {
       st->reset();
-      if (auto b = st->bind_all(h.uid, h.subject, h.from_name, h.from_email, h.date, h.seen, h.flagged, h.snippet,
-                                h.size, h.has_attachments, h.message_id, h.thread_id);
-          !b)
-        return fail(b.error());
+      if (auto b = bind_staged_row(*st, h); !b) return fail(b.error());
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
