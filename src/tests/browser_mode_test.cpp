@@ -338,6 +338,11 @@ TEST(BrowserMode, RefusesOnTheHeadBeforeReadingAnyBody) {
 // request as read and the arguments parsed from it, never copied whole again on its way to
 // the command.
 TEST(BrowserMode, ALargeCallIsHeldAtMostTwiceOnItsWayIn) {
+#if defined(__SANITIZE_ADDRESS__)
+  // What is measured is the resident size under the real allocator; AddressSanitizer's
+  // quarantine keeps what was freed, and its redzones pad what is not.
+  GTEST_SKIP() << "the resident size under AddressSanitizer is not the program's";
+#endif
   BrowserMode b;
   const std::string head = R"({"cmd":"guess_servers","args":{"email":")", tail = R"(@priklad.sk"}})";
   const size_t address = 50u << 20, length = head.size() + address + tail.size();
