@@ -3,7 +3,9 @@
 // handles of the list and the reader that the window's keys and staged scenes reach, and the
 // question a bulk action asks before it goes on (the window shows it).
 
-import { shallowRef } from 'vue'
+import { onBeforeUnmount, onMounted, shallowRef } from 'vue'
+import { listen } from '../../lib/bridge'
+import { INBOX_PASS_EVENT } from '../../lib/inbox_pass'
 import type { Mailbox } from '../../composables/mailbox'
 import { useAiSearch } from './ai_search'
 import { useBulk, type BulkConfirm } from './bulk'
@@ -18,6 +20,10 @@ export interface MailViewHost {
 }
 
 export function useMailView(mb: Mailbox, host: MailViewHost) {
+  // What an inbox sync's new-mail pass moved or flagged after the sync answered.
+  let unlistenPass: (() => void) | undefined
+  onMounted(() => (unlistenPass = listen(INBOX_PASS_EVENT, mb.inboxPassed)))
+  onBeforeUnmount(() => unlistenPass?.())
   /** The question a bulk action waits on, or null. */
   const confirming = shallowRef<BulkConfirm | null>(null)
   // The bulk actions hold their moves back through the same undo as the swipes.
