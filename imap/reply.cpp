@@ -211,6 +211,8 @@ ImapResult<std::set<std::uint32_t>> parse_search_ids(std::string_view reply, Uns
       return std::nullopt;
     }
     if (passed_over(r, queue)) return std::nullopt;
+    // Another client's flag change, told along with the search: the search still holds.
+    if (std::holds_alternative<Fetch>(r)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());

@@ -88,7 +88,7 @@ TEST(ReplyParsers, UnexpectedAndInvalid) {
     return {};
   };
   const Row rows[] = {
-      {"search with fetch", search, "* SEARCH 1\r\n* 1 FETCH (FLAGS ())\r\n", "Encountered unexpected parse response"},
+      {"search with bye", search, "* SEARCH 1\r\n* BYE going\r\n", "Encountered unexpected parse response"},
       {"fetch with bye", fetch, "* 1 FETCH (UID 1)\r\n* BYE going\r\n", "Encountered unexpected parse response"},
       {"fetch garbage", fetch, "* 1 FETCH (UID 1)\r\nnonsense\r\n", "Unable to parse status response"},
       {"empty select", select, "", "Unable to parse status response"},
@@ -160,6 +160,16 @@ TEST(ExpungeReply, DropsFlagUpdates) {
   EXPECT_EQ(*r, (std::vector<std::uint32_t>{3, 3}));
   ASSERT_EQ(q.size(), 1u);
   EXPECT_EQ(q[0].kind, K::Recent);
+}
+
+// Another client flagging a message while this session has the folder selected: the server
+// tells of it in the reply of the next command, a UID SEARCH before a move among them.
+TEST(SearchReply, DropsFlagUpdatesOfAnotherClient) {
+  UnsolicitedQueue q;
+  auto r = parse_search_ids("* 4 FETCH (FLAGS (\\Flagged))\r\n* SEARCH 2793\r\n* 5 FETCH (UID 12 FLAGS ())\r\n", q);
+  ASSERT_TRUE(r) << imap_error_text(r.error());
+  EXPECT_EQ(*r, (std::set<std::uint32_t>{2793}));
+  EXPECT_TRUE(q.empty());
 }
 
 TEST(SearchReply, DuplicatesCollapse) {
