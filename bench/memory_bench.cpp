@@ -3,11 +3,12 @@
 // is synced whole, every header into a new store and every row in the answer, through the
 // command dispatch; then the process idles, syncs again (everything cached), and four
 // clients keep calls in flight for SOAK seconds: the list (a re-sync of the newest 100),
-// opening a message, flagging it and clearing the flag, and a local search. Printed: the
-// resident size at the start (the floor the goal is measured against: within 1.5x of it
-// after the large sync), the peak of each step, the size after it and after 5 s idle, and
-// a sample every SOAK/6 seconds, each also as a multiple of the start. For the second sync,
-// what writing its answer text adds (the peak of the second sync is then not its own).
+// opening a message, flagging it and clearing the flag, moving one to the archive and back,
+// and a local search. Printed: the resident size at the start (the floor the goal is
+// measured against: within 1.5x of it after the large sync), the peak of each step, the size
+// after it and after 5 s idle, and a sample every SOAK/6 seconds, each also as a multiple of
+// the start. For the second sync, what writing its answer text adds (the peak of the second
+// sync is then not its own).
 //
 // The allocator is the one the process runs with; compare them in one go with
 //   cmake --build build --target memory_bench
@@ -73,10 +74,18 @@ void call(app::App& app, const std::string& name, app::Json args, AnswerCost* co
   if (error) std::fprintf(stderr, "%s: %s\n", name.c_str(), error->c_str()), std::exit(1);
 }
 
+// Messages moved to the archive and back: a move out takes the next of the older INBOX
+// messages no other step touches; a move back takes the oldest of the archive's, whose UIDs
+// the server gives in the order they arrived (it starts empty).
+struct Moves {
+  int out = 0, arrived = 0, back = 0;
+};
+
 // The calls of one client in turn.
-app::Json client_step(int step, const std::string& account_id, uint32_t uid, std::string* name) {
+app::Json client_step(int step, const std::string& account_id, int count, uint32_t uid, Moves& moves,
+                      std::string* name) {
   app::Json at = {{"accountId", account_id}, {"folder", "INBOX"}};
-  switch (step % 5) {
+  switch (step % 6) {
     case 0:
       *name = "sync_folder";
       at["limit"] = 100;
@@ -89,7 +98,18 @@ app::Json client_step(int step, const std::string& account_id, uint32_t uid, std
     case 3:
       *name = "set_flagged";
       at["uid"] = uid;
-      at["flagged"] = step % 5 == 2;
+      at["flagged"] = step % 6 == 2;
+      return at;
+    case 4:
+      *name = "move_message";
+      if (moves.back < moves.arrived) {
+        at["folder"] = "Archive";
+        at["uid"] = ++moves.back;
+        at["target"] = "INBOX";
+      } else {
+        at["uid"] = count - 200 - moves.out++;
+        at["target"] = "Archive";
+      }
       return at;
     default:
       *name = "hladaj_filtrom";
@@ -100,6 +120,7 @@ app::Json client_step(int step, const std::string& account_id, uint32_t uid, std
 struct Clients {
   int in_flight = 0;
   int done = 0;
+  int failed = 0;
 };
 
 // Four clients, each starting its next call when the last one answered, until `until`.
@@ -108,18 +129,25 @@ void soak(app::App& app, const std::string& account_id, int count, std::chrono::
   auto next_sample = Clock::now();
   const auto every = length / 6;
   Clients c;
+  Moves moves;
   std::function<void(int, int)> issue = [&](int client, int step) {
     if (Clock::now() >= until) return;
     std::string name;
     const uint32_t uid = static_cast<uint32_t>(count - (step * 7 + client * 13) % 100);
-    app::Json args = client_step(step, account_id, uid, &name);
+    app::Json args = client_step(step, account_id, count, uid, moves, &name);
+    const bool moved_out = name == "move_message" && args["target"] == "Archive";
+    const std::string what = name + " " + args.dump();
     ++c.in_flight;
-    app::dispatch(app, app::Call{name, std::move(args), nullptr, [&, client, step](const app::Answer& a) {
-                                   (void)app::answer_text(a);
-                                   --c.in_flight;
-                                   ++c.done;
-                                   issue(client, step + 1);
-                                 }});
+    app::dispatch(app,
+                  app::Call{name, std::move(args), nullptr, [&, client, step, moved_out, what](const app::Answer& a) {
+                              if (a && moved_out) ++moves.arrived;
+                              if (!a && ++c.failed == 1)
+                                std::printf("    first failed call: %s: %s\n", what.c_str(), a.error().text.c_str());
+                              (void)app::answer_text(a);
+                              --c.in_flight;
+                              ++c.done;
+                              issue(client, step + 1);
+                            }});
   };
   for (int k = 0; k < 4; ++k) issue(k, k);
   while (c.in_flight > 0) {
@@ -133,7 +161,8 @@ void soak(app::App& app, const std::string& account_id, int count, std::chrono::
     }
   }
   const double end = resident_mib();
-  std::printf("    soak end: %7.1f MiB (%.2fx), %d calls\n", end, end / start, c.done);
+  std::printf("    soak end: %7.1f MiB (%.2fx), %d calls (%d failed), %d moved out, %d back\n", end, end / start,
+              c.done, c.failed, moves.out, moves.back);
 }
 
 void step_line(const char* name, double start, double peak, double after) {
@@ -185,7 +214,7 @@ int main(int argc, char** argv) {
     const double idle = resident_mib();
     std::printf("  %-44s %7.1f MiB (%.2fx the start)\n", "  5 s later", idle, idle / start);
   }
-  std::printf("  four clients for %d s (list, open, flag, unflag, search):\n", soak_seconds);
+  std::printf("  four clients for %d s (list, open, flag, unflag, move, search):\n", soak_seconds);
   soak(*app, account->id, count, std::chrono::seconds(soak_seconds), start);
   peer.reset();
   fs::remove_all(dir);
