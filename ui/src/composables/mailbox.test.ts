@@ -368,6 +368,28 @@ describe('mailbox loading', () => {
       expect(mb.rows.value).toHaveLength(100)
     })
 
+    // The cached first screenful can show that older mail exists before the folder's sync has
+    // begun: a press then grows the page, and the sync the opening owes the folder still comes.
+    it('a press before the folder has begun its sync still leaves the sync to come', async () => {
+      const older = deferred<unknown>()
+      fake.answers.cached_headers = limited
+      fake.answers.load_older = () => older.promise
+      fake.answers.sync_folder = limited
+      const painted: (() => void)[] = []
+      const mb = screen(painted)
+      const opening = mb.openView({ account: 'a1', folder: 'INBOX' })
+      await settle()
+      expect(mb.syncing.value).toBe(false)
+      mb.loadOlder()
+      painted.splice(0).forEach((fn) => fn())
+      await opening
+      older.resolve(folder)
+      await settle()
+      expect(limits('load_older')).toEqual([300])
+      expect(limits('sync_folder')).toEqual([300])
+      expect(mb.rows.value).toHaveLength(250)
+    })
+
     it('the rest of a view left meanwhile never lands in the next one', async () => {
       const held = deferred<unknown>()
       fake.answers.cached_headers = (args) => (args.folder === 'INBOX' && Number(args.limit) > 12 ? held.promise : limited(args))

@@ -279,6 +279,7 @@ export function useMailbox(host: MailboxHost) {
   async function refresh() {
     const v = view.value
     if (syncing.value && v && viewSeq !== syncingSeq) syncAgain = true
+    if (syncing.value && olderRunning) syncAfterOlder = true
     if (syncing.value || !v || v.folder === STAR || v.folder === SNOOZE) return
     if (OWN_VIEWS.includes(v.folder)) return host.refreshOwn?.(v.folder)
     syncing.value = true
@@ -362,8 +363,11 @@ export function useMailbox(host: MailboxHost) {
   // A press while the folder's sync is on its way (the cached rows show before it answers)
   // is made once that sync has answered; a second press while an earlier one is on its way
   // adds nothing: the page grows once.
+  // A sync asked for while older mail is being loaded (the view's opening one, when the press
+  // came before it began, or another view's) is made once that load has answered.
   let olderPending = false
   let olderRunning = false
+  let syncAfterOlder = false
   async function loadOlder() {
     const v = view.value
     const oneFolder = !!v && v.folder !== ALL && v.folder !== GROUP && v.folder !== STAR && v.folder !== SNOOZE && !OWN_VIEWS.includes(v.folder)
@@ -385,6 +389,10 @@ export function useMailbox(host: MailboxHost) {
       } finally {
         syncing.value = false
         olderRunning = false
+      }
+      if (syncAfterOlder) {
+        syncAfterOlder = false
+        await refresh()
       }
       return
     }
