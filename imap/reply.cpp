@@ -76,6 +76,12 @@ bool passed_over(const Response& r, UnsolicitedQueue& queue) {
   return forward_unsolicited(r, queue) || is_server_notice(r) || is_unknown_data(r);
 }
 
+// In the reply of anything but a FETCH, a FETCH is another client's flag change that the
+// server tells of along the way (RFC 3501 lets it at any time): of no use there, and no fault.
+bool passed_over_in_other_reply(const Response& r, UnsolicitedQueue& queue) {
+  return passed_over(r, queue) || std::holds_alternative<Fetch>(r);
+}
+
 }  // namespace
 
 std::vector<ImapFlag> map_flag_names(std::span<const std::string_view> atoms) {
@@ -193,9 +199,7 @@ ImapResult<std::vector<std::uint32_t>> parse_expunge_reply(std::string_view repl
       out.push_back(x->message);
       return std::nullopt;
     }
-    if (passed_over(r, queue)) return std::nullopt;
-    // A flag update that the server sends along with the expunges is of no use here.
-    if (std::holds_alternative<Fetch>(r)) return std::nullopt;
+    if (passed_over_in_other_reply(r, queue)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());
@@ -210,9 +214,7 @@ ImapResult<std::set<std::uint32_t>> parse_search_ids(std::string_view reply, Uns
       out.insert(s->ids.begin(), s->ids.end());
       return std::nullopt;
     }
-    if (passed_over(r, queue)) return std::nullopt;
-    // Another client's flag change, told along with the search: the search still holds.
-    if (std::holds_alternative<Fetch>(r)) return std::nullopt;
+    if (passed_over_in_other_reply(r, queue)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());
@@ -285,7 +287,7 @@ ImapResult<std::vector<ListEntry>> parse_list_entries(std::string_view reply, Un
       out.push_back(std::move(e));
       return std::nullopt;
     }
-    if (passed_over(r, queue)) return std::nullopt;
+    if (passed_over_in_other_reply(r, queue)) return std::nullopt;
     return unexpected(raw);
   });
   if (!done) return std::unexpected(done.error());

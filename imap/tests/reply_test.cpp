@@ -163,12 +163,18 @@ TEST(ExpungeReply, DropsFlagUpdates) {
 }
 
 // Another client flagging a message while this session has the folder selected: the server
-// tells of it in the reply of the next command, a UID SEARCH before a move among them.
-TEST(SearchReply, DropsFlagUpdatesOfAnotherClient) {
+// tells of it in the reply of the next command, a UID SEARCH before a move, or the LIST of a
+// rule's target folder in the sync's own session.
+TEST(ReplyParsers, FlagUpdatesOfAnotherClientAreDropped) {
+  const std::string flagged = "* 4 FETCH (FLAGS (\\Flagged))\r\n", cleared = "* 5 FETCH (UID 12 FLAGS ())\r\n";
   UnsolicitedQueue q;
-  auto r = parse_search_ids("* 4 FETCH (FLAGS (\\Flagged))\r\n* SEARCH 2793\r\n* 5 FETCH (UID 12 FLAGS ())\r\n", q);
-  ASSERT_TRUE(r) << imap_error_text(r.error());
-  EXPECT_EQ(*r, (std::set<std::uint32_t>{2793}));
+  auto ids = parse_search_ids(flagged + "* SEARCH 2793\r\n" + cleared, q);
+  ASSERT_TRUE(ids) << imap_error_text(ids.error());
+  EXPECT_EQ(*ids, (std::set<std::uint32_t>{2793}));
+  auto list = parse_list_entries(flagged + "* LIST () \"/\" Junk\r\n" + cleared, q);
+  ASSERT_TRUE(list) << imap_error_text(list.error());
+  ASSERT_EQ(list->size(), 1u);
+  EXPECT_EQ((*list)[0].name, "Junk");
   EXPECT_TRUE(q.empty());
 }
 
