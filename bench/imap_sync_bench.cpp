@@ -298,9 +298,10 @@ void print_split(const Split& road, const Split& floor) {
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
   std::printf("  %-34s %9.1f %9.1f\n", "sum up to the answer", road.total() - road.spam - road.logout, floor.total());
   std::printf("  (of the FETCH, %.1f ms went into reading the records while the rest arrived)\n", road.reading);
-  std::printf("  (of the store, validity %.1f, known UIDs %.1f, upsert %.1f, reconcile %.1f ms;"
-              " of the answer, %.1f ms making the page)\n",
-              road.validity, road.known, road.upsert, road.reconcile, road.rows);
+  std::printf(
+      "  (of the store, validity %.1f, known UIDs %.1f, upsert %.1f, reconcile %.1f ms;"
+      " of the answer, %.1f ms making the page)\n",
+      road.validity, road.known, road.upsert, road.reconcile, road.rows);
 }
 
 }  // namespace
@@ -396,10 +397,11 @@ int main(int argc, char** argv) {
               median(logins), *std::min_element(logins.begin(), logins.end()),
               *std::max_element(logins.begin(), logins.end()));
   print_split(middle(road), fl);
-  std::printf("  the answer's page, each first after the store (alternate runs), median: made from the fetched rows"
-              " %.1f ms (%s); read back as before %.1f ms (%s)\n",
-              median(made_cold), spread(made_cold).c_str(), read_back_cold.empty() ? 0.0 : median(read_back_cold),
-              spread(read_back_cold).c_str());
+  std::printf(
+      "  the answer's page, each first after the store (alternate runs), median: made from the fetched rows"
+      " %.1f ms (%s); read back as before %.1f ms (%s)\n",
+      median(made_cold), spread(made_cold).c_str(), read_back_cold.empty() ? 0.0 : median(read_back_cold),
+      spread(read_back_cold).c_str());
   std::printf("  the dispatch alone (pool, the %zu rows written as the answer, main thread, answer text), median: "
               "%.1f ms\n",
               rows, median(handoff));

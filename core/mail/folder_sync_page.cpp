@@ -18,8 +18,10 @@ std::vector<MessageSummary> page_of_fetched(std::string_view account_id, std::st
   uids.reserve(fetched.size());
   std::unordered_map<uint32_t, std::vector<size_t>> repeats;  // a UID's later records
   for (size_t i = 0; i < fetched.size(); ++i) {
-    if (uids.insert(fetched[i].uid).second) firsts.push_back(i);
-    else repeats[fetched[i].uid].push_back(i);
+    if (uids.insert(fetched[i].uid).second)
+      firsts.push_back(i);
+    else
+      repeats[fetched[i].uid].push_back(i);
   }
   // Text order is byte order, as SQLite's BINARY collation compares the dates.
   auto newer = [&](size_t x, size_t y) {
