@@ -8,6 +8,7 @@
 
 #include "store/db_row.hpp"
 #include "store/folder_state.hpp"
+#include "store/search_index.hpp"
 
 namespace tarvion {
 
@@ -176,7 +177,9 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   if (headers.empty()) return {};  // a re-sync that found no new mail: no transaction to commit
   auto lk = store.lock();
   CacheCommits relaxed(lk.conn());
-  auto tx = db::Transaction::begin(lk.conn());
+  // Immediate: the rowids the insert will take are read before it, and no other writer
+  // may come between.
+  auto tx = db::Transaction::begin_immediate(lk.conn());
   if (!tx) return fail(tx.error());
   // Every failure below rolls the transaction back, the staged rows with it.
   if (auto made = lk->exec_batch(kStageSql); !made) return made;
@@ -189,7 +192,16 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
-  if (auto r = lk->execute(kUpsertSql, account_id, folder); !r) return fail(r.error());
+  {
+    // New rows above the index's reach are the filler's: calling the index's triggers for
+    // each of them only to find that cost a third of the statement. (Its updates never set
+    // a text the index reads, so no update trigger runs either way.)
+    auto left = header_inserts_left_to_filler(lk.conn(), static_cast<int64_t>(headers.size()));
+    if (!left) return fail(left.error());
+    std::optional<db::TriggersOff> off;
+    if (*left) off.emplace(lk.conn());
+    if (auto r = lk->execute(kUpsertSql, account_id, folder); !r) return fail(r.error());
+  }
   if (auto r = lk->exec_batch(kStageClearSql); !r) return r;
   return tx->commit();
 }
