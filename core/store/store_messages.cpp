@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
 #include "store/folder_state.hpp"
 #include "store/search_index.hpp"
@@ -93,33 +94,6 @@ constexpr const char* kUpsertSql =
 constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id";
-
-// The header rows are a copy of what the server holds, and the next sync writes them
-// again: their commits need not wait until the disk has them (the write-ahead log keeps
-// the file whole through a power cut either way, and the next commit that does wait takes
-// them along). Every other write of the store keeps its full wait.
-class CacheCommits {
- public:
-  explicit CacheCommits(db::Connection& c) : c_(c) {
-    auto mode = c_.prepare("PRAGMA journal_mode");
-    if (!mode) return;
-    if (auto row = mode->step(); !row || !*row || mode->text(0) != "wal") return;
-    auto level = c_.prepare("PRAGMA synchronous");
-    if (!level) return;
-    if (auto row = level->step(); !row || !*row) return;
-    before_ = level->int64(0);
-    if (*before_ > 1 && !c_.exec_batch("PRAGMA synchronous=NORMAL")) before_.reset();
-  }
-  ~CacheCommits() {
-    if (before_ && *before_ > 1) (void)c_.exec_batch("PRAGMA synchronous=" + std::to_string(*before_));
-  }
-  CacheCommits(const CacheCommits&) = delete;
-  CacheCommits& operator=(const CacheCommits&) = delete;
-
- private:
-  db::Connection& c_;
-  std::optional<int64_t> before_;
-};
 
 template <class Map, class... A>
 Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
