@@ -8,6 +8,7 @@
 #include "mail/folder_sync.hpp"
 #include "mail/folder_sync_page.hpp"
 #include "mail/tests/fake_mailbox.hpp"
+#include "profile/profile_store.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion {
@@ -40,6 +41,7 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
     bool cached_before;                  // the same mail synced once already
     std::vector<MessageSummary> server;  // what the server lists now
     uint32_t limit;
+    uint32_t days = 0;  // the profile's date window (0: none)
   };
   auto with_new = inbox();
   with_new.push_back(header(7, "2026-12-18T00:20:00+00:00"));
@@ -61,9 +63,15 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
       {"flags changed", true, flags_changed, 100},
       {"an expunge", true, expunged, 100},
       {"an expunge, page below the folder", true, expunged, 2},
+      {"first sync, a date window", false, inbox(), 100, 30},
+      {"a date window, new mail beside cached mail", true, with_new, 4, 30},
   };
   for (const Case& c : cases) {
     testing::FakeMailbox box("sync-page");
+    auto profile = load_profile(box.store);
+    ASSERT_TRUE(profile) << c.name;
+    profile->sync.days = c.days;
+    ASSERT_TRUE(save_profile(box.store, *profile)) << c.name;
     if (c.cached_before) {
       box.fake.headers = inbox();
       ASSERT_TRUE(sync_folder(box.store, box.ops, box.id, "Archív", c.limit)) << c.name;
