@@ -109,6 +109,9 @@ struct Fresh {
   std::string account_id;
 };
 Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>& env) {
+  // The vault holds every password in one entry of bounded size: each store's account gets
+  // a vault of its own, or a dozen runs would fill it.
+  vault_use_backend(std::make_shared<MemoryCredentials>());
   auto store = open_store(file);
   if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
   auto a = account_insert(*store, peer_account(env));
