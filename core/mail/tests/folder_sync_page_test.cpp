@@ -9,6 +9,8 @@
 #include "mail/folder_sync_page.hpp"
 #include "mail/tests/fake_mailbox.hpp"
 #include "profile/profile_store.hpp"
+#include "store/store_search.hpp"
+#include "store/tests/cache_fixture.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion {
@@ -82,6 +84,23 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
     auto stored = folder_messages(box.store, box.id, "Archív", c.limit);
     ASSERT_TRUE(stored) << c.name;
     EXPECT_EQ(synced->rows, *stored) << c.name;
+  }
+}
+
+// A first sync's mail is found by a search at once (rows the index does not hold yet are
+// candidates) and after the filler has indexed it, with no row left unread either time.
+TEST(FolderSyncPage, FirstSyncsMailIsFoundBeforeAndAfterTheFiller) {
+  testing::FakeMailbox box("sync-search");
+  box.fake.headers = inbox();
+  box.fake.headers[2].subject = "Pozvánka na Vianočný večierok";
+  ASSERT_TRUE(sync_folder_first(box.store, box.ops, box.id, "INBOX", 100));
+  for (int round = 0; round < 2; ++round) {
+    if (round == 1) testing::fill_search_index(box.store);
+    auto found = find_messages(box.store, {.words = {"vianocny"}});
+    ASSERT_TRUE(found) << round;
+    ASSERT_EQ(found->rows.size(), 1u) << round;
+    EXPECT_EQ(found->rows[0].uid, 3u) << round;
+    EXPECT_FALSE(found->index_incomplete) << round;
   }
 }
 
