@@ -6,7 +6,8 @@
 // connection, each reply read to its end and not parsed.
 //
 // Each cold run (five unless RUNS says otherwise) gets a new store (nothing cached,
-// nothing indexed) and a floor taken right before and right after it. Printed:
+// nothing indexed; its cached page asked for first, as the front end does when it opens
+// the folder) and a floor taken right before and right after it. Printed:
 // the median command time and the median floor with their spread, their ratio, each run's
 // ratio to its two floors, and where the time goes: the same steps as sync_folder taken one
 // at a time on another new store (connect and login, SELECT, FETCH with the records read
@@ -150,6 +151,17 @@ double dispatch_sync(app::App& app, const std::string& account_id, double* passe
   if (!lock_inbox_sync(account_id)) std::fprintf(stderr, "the pass did not end\n"), std::exit(1);
   if (passed) *passed = ms_since(t);
   return ms;
+}
+
+// What the front end asks before it syncs a folder it opens: the cached page (empty here),
+// shown while the sync runs. Not timed; the store's connections have then read their schema,
+// as they have by the time a user opens a folder.
+void dispatch_cached(app::App& app, const std::string& account_id) {
+  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
+  std::optional<std::string> text;
+  app::dispatch(app, app::Call{"cached_headers", std::move(args), nullptr,
+                               [&](const app::Answer& a) { text = app::answer_text(a); }});
+  while (!text) g_main_context_iteration(nullptr, TRUE);
 }
 
 // Until the search index holds every cached row (the filler's work, hurried along).
@@ -361,6 +373,7 @@ int main(int argc, char** argv) {
     app::register_all_commands(app->commands);
     // A floor right before and right after the program's run, so that the run and its
     // floors meet the same load; the run's own ratio is against the mean of the two.
+    dispatch_cached(*app, f.account_id);
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     const size_t logins_before = dovecot_logins(env);
     double pass_end = 0;
