@@ -6,12 +6,14 @@
 // connection, each reply read to its end and not parsed.
 //
 // Each cold run (five unless RUNS says otherwise) gets a new store (nothing cached,
-// nothing indexed) and a floor taken right before and right after it. Printed:
+// nothing indexed; its cached page asked for first, as the front end does when it opens
+// the folder) and a floor taken right before and right after it. Printed:
 // the median command time and the median floor with their spread, their ratio, each run's
 // ratio to its two floors, and where the time goes: the same steps as sync_folder taken one
 // at a time on another new store (connect and login, SELECT, FETCH with the records read
 // as they arrive, sort, LOGOUT, store (UIDVALIDITY, known UIDs, upsert, reconcile), spam
-// pass and rules, answer (rows read and written as JSON text)); then the dispatch alone
+// pass and rules, answer (the page made from the fetched rows, beside it read back as it
+// was before, and written as JSON text)); then the dispatch alone
 // around the same answer (pool, hand-off to the main thread, answer text); then the search
 // index of the new rows, which the store's filler builds after the answer. Then the warm
 // sync (the same headers cached already) through the dispatch.
@@ -46,6 +48,7 @@
 #include "inbox_seed.hpp"
 #include "commands/commands.hpp"
 #include "mail/folder_sync.hpp"
+#include "mail/folder_sync_page.hpp"
 #include "dispatch.hpp"
 #include "written_rows.hpp"
 #include "index_fill.hpp"
@@ -81,6 +84,9 @@ constexpr int kRuns = 5;
 struct Split {
   double connect = 0, select = 0, fetch = 0, parse = 0, logout = 0, store = 0, spam = 0, answer = 0;
   double reading = 0;  // the part of `fetch` spent reading records, while the rest arrived
+  double validity = 0, known = 0, upsert = 0, reconcile = 0;  // the parts of `store`
+  double rows = 0;       // the part of `answer` making the page (from the fetched rows, UIDs checked)
+  double read_back = 0;  // the same page read back from the store instead (not in the sum)
   double total() const { return connect + select + fetch + parse + logout + store + spam + answer; }
 };
 
@@ -104,6 +110,9 @@ struct Fresh {
   std::string account_id;
 };
 Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>& env) {
+  // The vault holds every password in one entry of bounded size: each store's account gets
+  // a vault of its own, or a dozen runs would fill it.
+  vault_use_backend(std::make_shared<MemoryCredentials>());
   auto store = open_store(file);
   if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
   auto a = account_insert(*store, peer_account(env));
@@ -144,6 +153,17 @@ double dispatch_sync(app::App& app, const std::string& account_id, double* passe
   return ms;
 }
 
+// What the front end asks before it syncs a folder it opens: the cached page (empty here),
+// shown while the sync runs. Not timed; the store's connections have then read their schema,
+// as they have by the time a user opens a folder.
+void dispatch_cached(app::App& app, const std::string& account_id) {
+  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
+  std::optional<std::string> text;
+  app::dispatch(app, app::Call{"cached_headers", std::move(args), nullptr,
+                               [&](const app::Answer& a) { text = app::answer_text(a); }});
+  while (!text) g_main_context_iteration(nullptr, TRUE);
+}
+
 // Until the search index holds every cached row (the filler's work, hurried along).
 double index_time(const Store& store) { return bench::index_all(store); }
 
@@ -168,7 +188,7 @@ double dispatch_handoff(app::App& app, const std::vector<MessageSummary>& rows) 
 }
 
 // sync_folder's steps one at a time, through the functions it is made of.
-Split road_sync(const Store& store, const std::string& account_id) {
+Split road_sync(const Store& store, const std::string& account_id, bool read_back_first) {
   Split s;
   auto t = Clock::now();
   auto account = account_get(store, account_id);
@@ -201,13 +221,26 @@ Split road_sync(const Store& store, const std::string& account_id) {
   t = Clock::now();
   sort_headers(headers);
   s.parse = ms_since(t);
+  // As sync_folder_first does it: the page of a folder the cache held none of, from the
+  // fetched rows (timed with the answer).
   t = Clock::now();
+  std::optional<std::vector<MessageSummary>> made = page_of_fetched(account_id, "INBOX", headers, kLimit);
+  const double making = ms_since(t);
+  t = Clock::now();
+  auto part = Clock::now();
   (void)keep_uid_validity(store, account_id, "INBOX", headers.front().uid_validity);
+  s.validity = ms_since(part);
+  part = Clock::now();
   auto known = collect_uid_set(store, account_id);
+  s.known = ms_since(part);
+  part = Clock::now();
   if (!upsert_headers(store, account_id, "INBOX", headers)) std::fprintf(stderr, "upsert\n"), std::exit(1);
+  s.upsert = ms_since(part);
+  part = Clock::now();
   std::vector<uint32_t> uids;
   for (const auto& h : headers) uids.push_back(h.uid);
   (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < kLimit);
+  s.reconcile = ms_since(part);
   s.store = ms_since(t);
   // As the INBOX sync does it: the pass over the same session, then its LOGOUT.
   t = Clock::now();
@@ -221,10 +254,21 @@ Split road_sync(const Store& store, const std::string& account_id) {
   t = Clock::now();
   same.reset();
   s.logout = ms_since(t);
+  // The page read back from the store, as every sync's answer was before, beside the page
+  // made: whichever comes first meets the store as the answer does (alternate runs).
+  auto read_back = [&] {
+    auto at = Clock::now();
+    (void)folder_messages(store, account_id, "INBOX", kLimit);
+    s.read_back = ms_since(at);
+  };
+  if (read_back_first) read_back();
   t = Clock::now();
-  auto rows = folder_messages(store, account_id, "INBOX", kLimit);
+  auto rows = synced_page(store, account_id, "INBOX", kLimit, std::move(made));
+  s.rows = ms_since(t);
   std::string text = app::answer_text(app::written_message_list(*rows));
-  s.answer = ms_since(t);
+  s.answer = ms_since(t) + making;
+  s.rows += making;
+  if (!read_back_first) read_back();
   return s;
 }
 
@@ -269,6 +313,10 @@ void print_split(const Split& road, const Split& floor) {
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
   std::printf("  %-34s %9.1f %9.1f\n", "sum up to the answer", road.total() - road.spam - road.logout, floor.total());
   std::printf("  (of the FETCH, %.1f ms went into reading the records while the rest arrived)\n", road.reading);
+  std::printf(
+      "  (of the store, validity %.1f, known UIDs %.1f, upsert %.1f, reconcile %.1f ms;"
+      " of the answer, %.1f ms making the page)\n",
+      road.validity, road.known, road.upsert, road.reconcile, road.rows);
 }
 
 }  // namespace
@@ -314,7 +362,7 @@ int main(int argc, char** argv) {
 
   const std::string load_before = load_average();
   std::vector<Split> floor, road;
-  std::vector<double> cold, warm, index, ratios, handoff, logins, passed;
+  std::vector<double> cold, warm, index, ratios, handoff, logins, passed, made_cold, read_back_cold;
   size_t rows = 0;
   for (int i = 0; i < runs; ++i) {
     // The program's road: an application with a new store, its commands and its dispatch.
@@ -325,6 +373,7 @@ int main(int argc, char** argv) {
     app::register_all_commands(app->commands);
     // A floor right before and right after the program's run, so that the run and its
     // floors meet the same load; the run's own ratio is against the mean of the two.
+    dispatch_cached(*app, f.account_id);
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     const size_t logins_before = dovecot_logins(env);
     double pass_end = 0;
@@ -340,7 +389,8 @@ int main(int argc, char** argv) {
     }
     warm.push_back(dispatch_sync(*app, f.account_id));
     Fresh g = fresh_store(dir / ("road-" + std::to_string(i)) / "tarvion.sqlite", env);
-    road.push_back(road_sync(g.store, g.account_id));
+    road.push_back(road_sync(g.store, g.account_id, i % 2 == 1));
+    (i % 2 == 1 ? read_back_cold : made_cold).push_back(i % 2 == 1 ? road.back().read_back : road.back().rows);
   }
   std::vector<double> floors;
   for (const Split& s : floor) floors.push_back(s.total());
@@ -363,6 +413,11 @@ int main(int argc, char** argv) {
               median(logins), *std::min_element(logins.begin(), logins.end()),
               *std::max_element(logins.begin(), logins.end()));
   print_split(middle(road), fl);
+  std::printf(
+      "  the answer's page, each first after the store (alternate runs), median: made from the fetched rows"
+      " %.1f ms (%s); read back as before %.1f ms (%s)\n",
+      median(made_cold), spread(made_cold).c_str(), read_back_cold.empty() ? 0.0 : median(read_back_cold),
+      spread(read_back_cold).c_str());
   std::printf("  the dispatch alone (pool, the %zu rows written as the answer, main thread, answer text), median: "
               "%.1f ms\n",
               rows, median(handoff));

@@ -1,32 +1,60 @@
 #include "written_rows.hpp"
 
+#include "events.hpp"
+
 namespace tarvion::app {
 
 namespace {
 
-// Room for one row: its texts and some 200 bytes of keys, numbers and escapes. Reserved
+// Room for one row: its texts and some 240 bytes of keys, numbers and escapes. Reserved
 // once, so the list is not copied as it grows.
 size_t row_room(const MessageSummary& m) {
-  return 200 + m.account_id.size() + m.folder.size() + m.subject.size() + m.from_name.size() + m.from_email.size() +
+  return 240 + m.account_id.size() + m.folder.size() + m.subject.size() + m.from_name.size() + m.from_email.size() +
          m.date.size() + m.snippet.size() + m.message_id.size() + m.thread_id.size();
+}
+
+size_t rows_room(std::span<const MessageSummary> rows) {
+  size_t room = 2;
+  for (const MessageSummary& m : rows) room += row_room(m);
+  return room;
+}
+
+void append(std::vector<std::uint8_t>& out, std::string_view text) {
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
+  out.insert(out.end(), bytes, bytes + text.size());
+}
+
+// The rows as the JSON array serialize_message_list would give, after what `out` holds.
+void append_rows(std::vector<std::uint8_t>& out, std::span<const MessageSummary> rows) {
+  out.push_back('[');
+  std::string row;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) out.push_back(',');
+    row.clear();
+    write_message_summary(row, rows[i]);
+    append(out, row);
+  }
+  out.push_back(']');
 }
 
 }  // namespace
 
 Json written_message_list(std::span<const MessageSummary> rows) {
-  size_t room = 2;
-  for (const MessageSummary& m : rows) room += row_room(m);
   std::vector<std::uint8_t> out;
-  out.reserve(room);
-  out.push_back('[');
-  std::string row;
-  for (const MessageSummary& m : rows) {
-    if (out.size() > 1) out.push_back(',');
-    row.clear();
-    write_message_summary(row, m);
-    out.insert(out.end(), row.begin(), row.end());
-  }
-  out.push_back(']');
+  out.reserve(rows_room(rows));
+  append_rows(out, rows);
+  return written_json(std::move(out));
+}
+
+Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures) {
+  const std::string failed = json_text(failures);
+  std::vector<std::uint8_t> out;
+  out.reserve(rows_room(rows) + failed.size() + 24);
+  append(out, "{\"rows\":");
+  append_rows(out, rows);
+  append(out, ",\"zlyhania\":");
+  append(out, failed);
+  out.push_back('}');
   return written_json(std::move(out));
 }
 

@@ -13,4 +13,7 @@ namespace tarvion::app {
 // The answer serialize_message_list would give, as written JSON text.
 Json written_message_list(std::span<const MessageSummary> rows);
 
+// The all-inboxes answer {"rows": […], "zlyhania": failures} as written JSON text.
+Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures);
+
 }  // namespace tarvion::app

@@ -5,6 +5,7 @@
 
 #include "base/time_util.hpp"
 #include "mail/body_cache.hpp"
+#include "mail/folder_sync_page.hpp"
 #include "mail/inbox_sync_lock.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
@@ -130,9 +131,12 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   if (!cached) return std::unexpected(cached.error());
   auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached);
   if (!window) return std::unexpected(window.error());
+  // Made before the pass takes the fetched rows over: with nothing cached, they are the folder.
+  std::optional<std::vector<MessageSummary>> made;
+  if (cached->uids.empty()) made = page_of_fetched(account_id, folder, window->fresh, page);
   auto pass = sync_window(store, ops, **account, folder, *cached, *window, page, days, one_at_a_time);
   if (!pass) return std::unexpected(pass.error());
-  auto rows = folder_messages(store, account_id, folder, page);
+  auto rows = synced_page(store, account_id, folder, page, std::move(made));
   if (!rows) return std::unexpected(rows.error());
   return SyncedFolder{std::move(*rows), std::move(*pass)};
 }

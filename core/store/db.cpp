@@ -173,6 +173,17 @@ Transaction::~Transaction() {
   if (conn_) sqlite3_exec(conn_->raw(), "ROLLBACK", nullptr, nullptr, nullptr);
 }
 
+TriggersOff::TriggersOff(Connection& c) : conn_(c) {
+  // Only what this switched off is switched on again.
+  int was = 0, now = 1;
+  if (sqlite3_db_config(c.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, -1, &was) != SQLITE_OK || was == 0) return;
+  off_ = sqlite3_db_config(c.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, &now) == SQLITE_OK && now == 0;
+}
+
+TriggersOff::~TriggersOff() {
+  if (off_) sqlite3_db_config(conn_.raw(), SQLITE_DBCONFIG_ENABLE_TRIGGER, 1, nullptr);
+}
+
 Status Transaction::commit() {
   Connection* c = std::exchange(conn_, nullptr);
   if (!c) return {};

@@ -128,6 +128,24 @@ class Transaction {
   Connection* conn_ = nullptr;
 };
 
+// The connection's triggers switched off while this lives, back on after: for a statement
+// whose triggers are known to do nothing, where calling them for each row still cost a
+// good part of the statement. Switching expires the connection's prepared statements
+// (SQLite prepares them again on their next step). When the switch fails, the triggers
+// stay on; `off()` says whether this switched them off.
+class TriggersOff {
+ public:
+  explicit TriggersOff(Connection& c);
+  TriggersOff(const TriggersOff&) = delete;
+  TriggersOff& operator=(const TriggersOff&) = delete;
+  ~TriggersOff();
+  bool off() const { return off_; }
+
+ private:
+  Connection& conn_;
+  bool off_ = false;
+};
+
 // The failure of a call on `d`: SQLite's extended code, and for a damaged or locked file, a
 // full disk or one that cannot be written, the row of the table of error kinds with SQLite's
 // words after it.

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
 
 namespace tarvion {
@@ -27,6 +28,7 @@ Status keep_highest_modseq(const Store& store, std::string_view account_id, std:
   // Mod-sequences are at most 2^63 - 1; a larger one is not kept rather than stored wrong.
   if (highest_modseq > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) highest_modseq = 0;
   auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());  // each sync's last write: its wait for the disk was a good part of a first sync
   return db::done(lk.conn().execute(
       "UPDATE folder_validity SET highest_modseq=?3 WHERE account_id=?1 AND folder=?2 AND highest_modseq<>?3",
       account_id, folder, static_cast<int64_t>(highest_modseq)));

@@ -400,6 +400,40 @@ Result<bool> word_tables_cover(db::Connection& c) {
   return true;
 }
 
+Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
+  std::vector<std::string> own;
+  for (const auto& t : kIndexed)
+    if (std::string_view(t.table) == "messages")
+      for (const char* end : {"_ai", "_ad", "_au"}) own.push_back(std::string(t.documents[0].fts) + end);
+  auto triggers = c.prepare(
+      "SELECT name FROM main.sqlite_schema WHERE type='trigger' AND tbl_name='messages' UNION ALL "
+      "SELECT name FROM temp.sqlite_schema WHERE type='trigger' AND tbl_name='messages'");
+  if (!triggers) return fail(triggers.error());
+  for (;;) {
+    auto row = triggers->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    if (std::find(own.begin(), own.end(), triggers->text(0)) == own.end()) return false;
+  }
+  auto last = c.prepare("SELECT COALESCE(MAX(rowid),0) FROM messages");
+  if (!last) return fail(last.error());
+  if (auto row = last->step(); !row) return fail(row.error());
+  const int64_t largest = last->int64(0);
+  for (const auto& t : kIndexed) {
+    if (std::string_view(t.table) != "messages") continue;
+    auto st = c.prepare("SELECT hranica,hotovo FROM hladanie_stav WHERE tabulka=?1");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind(1, t.state); !b) return fail(b.error());
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) return false;
+    // The triggers index exactly the rowids above hranica and those up to hotovo.
+    const int64_t hranica = st->int64(0), hotovo = st->int64(1);
+    if (largest < 0 || largest < hotovo || hranica - largest < rows) return false;
+  }
+  return true;
+}
+
 Result<bool> search_index_fill_step(const Store& store) {
   auto lk = store.lock();
   return search_index_fill_step(lk.conn());

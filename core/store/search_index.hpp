@@ -91,6 +91,14 @@ Result<int64_t> bodies_indexed_upto(db::Connection& c);
 // Whether the word tables hold every row the trigram tables hold, headers and bodies.
 Result<bool> word_tables_cover(db::Connection& c);
 
+// Whether `rows` new rows of `messages` inserted now (each taking the next rowid above the
+// largest there is) all lie where the index's triggers leave them to the filler, and those
+// are the table's only triggers: an insert of them may then run with the connection's
+// triggers off (db::TriggersOff) and leaves everything as they would have. Neither holds
+// when the newest rows were deleted after the filler reached them (their rowids come
+// again, and their writer indexes them) or another trigger is on the table.
+Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows);
+
 // Indexes the next batch of rows the index does not hold yet (under the store's lock for
 // that batch only); true when nothing is left. A batch is a few rows or a few hundred,
 // as many as stay below some hundred kilobytes of text, one row at least.

@@ -6,8 +6,10 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
 #include "store/folder_state.hpp"
+#include "store/search_index.hpp"
 
 namespace tarvion {
 
@@ -93,33 +95,6 @@ constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id";
 
-// The header rows are a copy of what the server holds, and the next sync writes them
-// again: their commits need not wait until the disk has them (the write-ahead log keeps
-// the file whole through a power cut either way, and the next commit that does wait takes
-// them along). Every other write of the store keeps its full wait.
-class CacheCommits {
- public:
-  explicit CacheCommits(db::Connection& c) : c_(c) {
-    auto mode = c_.prepare("PRAGMA journal_mode");
-    if (!mode) return;
-    if (auto row = mode->step(); !row || !*row || mode->text(0) != "wal") return;
-    auto level = c_.prepare("PRAGMA synchronous");
-    if (!level) return;
-    if (auto row = level->step(); !row || !*row) return;
-    before_ = level->int64(0);
-    if (*before_ > 1 && !c_.exec_batch("PRAGMA synchronous=NORMAL")) before_.reset();
-  }
-  ~CacheCommits() {
-    if (before_ && *before_ > 1) (void)c_.exec_batch("PRAGMA synchronous=" + std::to_string(*before_));
-  }
-  CacheCommits(const CacheCommits&) = delete;
-  CacheCommits& operator=(const CacheCommits&) = delete;
-
- private:
-  db::Connection& c_;
-  std::optional<int64_t> before_;
-};
-
 template <class Map, class... A>
 Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
                                                     const A&... args) {
@@ -176,7 +151,9 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   if (headers.empty()) return {};  // a re-sync that found no new mail: no transaction to commit
   auto lk = store.lock();
   CacheCommits relaxed(lk.conn());
-  auto tx = db::Transaction::begin(lk.conn());
+  // Immediate: the rowids the insert will take are read before it, and no other writer
+  // may come between.
+  auto tx = db::Transaction::begin_immediate(lk.conn());
   if (!tx) return fail(tx.error());
   // Every failure below rolls the transaction back, the staged rows with it.
   if (auto made = lk->exec_batch(kStageSql); !made) return made;
@@ -189,7 +166,16 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
-  if (auto r = lk->execute(kUpsertSql, account_id, folder); !r) return fail(r.error());
+  {
+    // New rows above the index's reach are the filler's: calling the index's triggers for
+    // each of them only to find that cost a third of the statement. (Its updates never set
+    // a text the index reads, so no update trigger runs either way.)
+    auto left = header_inserts_left_to_filler(lk.conn(), static_cast<int64_t>(headers.size()));
+    if (!left) return fail(left.error());
+    std::optional<db::TriggersOff> off;
+    if (*left) off.emplace(lk.conn());
+    if (auto r = lk->execute(kUpsertSql, account_id, folder); !r) return fail(r.error());
+  }
   if (auto r = lk->exec_batch(kStageClearSql); !r) return r;
   return tx->commit();
 }

@@ -104,7 +104,7 @@ void register_folder_commands(CommandTable& t) {
     Json failures = Json::array();
     for (const AccountFailure& f : report->failures)
       failures.push_back(Json{{"account_id", f.account_id}, {"email", f.email}, {"chyba", f.chyba}});
-    return Json{{"rows", serialize_message_list(report->rows)}, {"zlyhania", std::move(failures)}};
+    return written_inbox_rows(report->rows, failures);
   }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);

@@ -84,6 +84,21 @@ TEST(AnswerText, WrittenListsAreTheirDocumentsText) {
     std::span<const MessageSummary> some(rows.data(), n);
     EXPECT_EQ(answer_text(written_message_list(some)), answer_text(serialize_message_list(some))) << n;
   }
+  // The all-inboxes answer: its rows beside the accounts that failed.
+  const Json failures[] = {
+      Json::array(),
+      Json::array({Json{{"account_id", "acc-2"},
+                        {"email", "jana@example.sk"},
+                        {"chyba", "server odmietol prihlásenie („LOGIN failed\"“)"}}}),
+  };
+  for (size_t n : {0u, 3u}) {
+    std::span<const MessageSummary> some(rows.data(), n);
+    for (const Json& failed : failures) {
+      EXPECT_EQ(answer_text(written_inbox_rows(some, failed)),
+                answer_text(Json{{"rows", serialize_message_list(some)}, {"zlyhania", failed}}))
+          << n;
+    }
+  }
 }
 
 TEST_F(DispatchTest, ArgumentReadingTexts) {

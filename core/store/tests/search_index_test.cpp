@@ -244,6 +244,40 @@ TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
   expect_same("after re-seeding");
 }
 
+// A sync's headers go in without the index's triggers only where those would leave them to
+// the filler anyway: headers that take rowids the index already covers (the newest rows
+// deleted after the filler reached them) are indexed as they are written, and a trigger
+// of another kind on the table runs for every row.
+TEST_F(SearchIndexTest, HeadersOnIndexedRowidsAreIndexedAsWritten) {
+  auto left = [&](int64_t rows) {
+    auto lk = store_.lock();
+    auto r = header_inserts_left_to_filler(lk.conn(), rows);
+    EXPECT_TRUE(r);
+    return r && *r;
+  };
+  EXPECT_TRUE(left(1500));  // rows above the index's reach: the filler's
+  fill(store_);
+  EXPECT_TRUE(left(1500));
+  exec("DELETE FROM messages WHERE account_id='acc-2'");
+  EXPECT_FALSE(left(1));
+  auto again = header(7, "2024-07-02T08:00:00+00:00", "Zápisnica z porady");
+  again.from_name = "Ľudmila Šťastná";
+  ASSERT_TRUE(upsert_headers(store_, "acc-2", "Archív",
+                             std::vector{again, header(8, "2024-07-03T08:00:00+00:00", "Faktúra za júl")}));
+  expect_same("on rowids the index covered");
+  EXPECT_EQ(searched(store_, {.words = {"zapisnica"}}), Keys{"acc-2/Archív/7"});
+  EXPECT_EQ(searched(store_, {.sender = "Šťastná"}), Keys{"acc-2/Archív/7"});
+
+  exec(
+      "CREATE TEMP TABLE zapisane (uid); CREATE TEMP TRIGGER zapisane_ai AFTER INSERT ON main.messages "
+      "BEGIN INSERT INTO zapisane VALUES (new.uid); END");
+  EXPECT_FALSE(left(1));
+  ASSERT_TRUE(
+      upsert_headers(store_, "acc-1", "INBOX",
+                     std::vector{header(9, "2024-07-04T08:00:00+00:00"), header(10, "2024-07-05T08:00:00+00:00")}));
+  EXPECT_EQ(column("SELECT uid FROM temp.zapisane ORDER BY uid"), (Keys{"9", "10"}));
+}
+
 // The seeded cache in `dir`, its index filled or not, then changed by `sql` into the cache an
 // older program would have left; answers the file.
 std::filesystem::path older_cache(const testing::TempDir& dir, bool filled, const char* sql) {

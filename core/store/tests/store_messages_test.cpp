@@ -68,6 +68,8 @@ TEST_F(MessagesTest, HeaderWritesLeaveTheFullSyncOfOtherWrites) {
   seed("acc-1", "INBOX", {header(1, "2024-01-01"), header(2, "2024-01-02")});
   ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 7));
   EXPECT_EQ(level(), before);
+  ASSERT_TRUE(keep_highest_modseq(store_, "acc-1", "INBOX", 12));
+  EXPECT_EQ(level(), before);
   EXPECT_EQ(cached("INBOX"), (Uids{1, 2}));
 }
 
