@@ -43,18 +43,21 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 class Bounder {
  public:
-  explicit Bounder(std::string_view in) : in_(in) { out_.reserve(in.size()); }
+  // With `stand_ins`, the long plain runs of the text are given as stand-ins.
+  explicit Bounder(std::string_view in, TextStandIns* stand_ins = nullptr) : in_(in), stand_ins_(stand_ins) {
+    out_.reserve(in.size());
+  }
 
   std::string run() {
     while (i_ < in_.size()) {
       size_t lt = in_.find('<', i_);
       if (lt == std::string_view::npos) {
         before_content(has_text(in_.substr(i_)));
-        out_.append(in_.substr(i_));
+        text(in_.substr(i_));
         break;
       }
       before_content(has_text(in_.substr(i_, lt - i_)));
-      out_.append(in_.substr(i_, lt - i_));
+      text(in_.substr(i_, lt - i_));
       i_ = lt;
       markup();
     }
@@ -63,6 +66,7 @@ class Bounder {
 
  private:
   std::string_view in_;
+  TextStandIns* stand_ins_;
   size_t i_ = 0;
   std::string out_;
   // Hostile input nests hundreds of thousands of elements: the stack's entries are small
@@ -81,6 +85,13 @@ class Bounder {
 
   bool top_is(std::string_view name) const { return !stack_.empty() && stack_.back().name == name; }
   bool top_in(uint32_t kind) const { return !stack_.empty() && (stack_.back().kinds & kind); }
+
+  void text(std::string_view t) {
+    if (stand_ins_)
+      append_text_standing_in(out_, t, *stand_ins_);
+    else
+      out_.append(t);
+  }
 
   void copy_to(size_t end) {
     out_.append(in_.substr(i_, end - i_));
@@ -382,5 +393,11 @@ class Bounder {
 }  // namespace
 
 std::string bound_html(std::string_view html) { return Bounder(html).run(); }
+
+BoundHtml bound_html_standing_in(std::string_view html) {
+  BoundHtml b{{}, text_stand_ins_for(html)};
+  b.html = Bounder(html, &b.stand_ins).run();
+  return b;
+}
 
 }  // namespace tarvion

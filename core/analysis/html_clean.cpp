@@ -196,13 +196,20 @@ struct Pass {
 // Writes what the cleaner keeps of a parsed tree and follows it with the read-back check.
 class Writer {
  public:
-  Writer(const Config& cfg, size_t size) : cfg_(cfg) { pass_.out.reserve(size); }
+  Writer(const Config& cfg, const TextStandIns& stand_ins, size_t size) : cfg_(cfg), stand_ins_(stand_ins) {
+    pass_.out.reserve(size);
+  }
 
-  void text(std::string_view t) {
-    // A parser drops one newline right after <pre>; keep the text's own.
-    if (pass_.out.size() == pre_content_at_ && !t.empty() && t.front() == '\n') pass_.out += '\n';
-    check_.text(t);
-    escape_into(pass_.out, t, false);
+  // Written piece by piece as the runs come back in place of their stand-ins.
+  void text(std::string_view read) {
+    bool first = true;
+    for_each_restored_piece(read, stand_ins_, [&](std::string_view t) {
+      // A parser drops one newline right after <pre>; keep the text's own.
+      if (first && pass_.out.size() == pre_content_at_ && t.front() == '\n') pass_.out += '\n';
+      first = false;
+      check_.text(t);
+      escape_into(pass_.out, t, false);
+    });
   }
 
   bool fits(std::string_view name, uint32_t kinds) const { return check_.fits(name, kinds); }
@@ -242,7 +249,8 @@ class Writer {
     std::string text;
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* c = static_cast<const GumboNode*>(children.data[i]);
-      if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE) text += c->v.text.text;
+      if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE)
+        text += restored_text(c->v.text.text, stand_ins_, restored_);
     }
     std::string lowered = ascii_lower(text);
     if (lowered.find("</style") == std::string::npos) {
@@ -267,6 +275,8 @@ class Writer {
 
  private:
   const Config& cfg_;
+  const TextStandIns& stand_ins_;
+  std::string restored_;  // a text with its runs back in place of their stand-ins
   Pass pass_;
   ReadBackCheck check_;
   size_t pre_content_at_ = std::string::npos;
@@ -274,9 +284,10 @@ class Writer {
 
 Pass clean_pass(std::string_view input, const Config& cfg) {
   if (input.empty()) return {};
-  const std::string html = bound_html(input);
-  const ParsedHtml parsed(html);
-  Writer w(cfg, html.size());
+  // The parser reads long runs of text as short stand-ins; the writer puts the runs back.
+  const BoundHtml bounded = bound_html_standing_in(input);
+  const ParsedHtml parsed(bounded.html);
+  Writer w(cfg, bounded.stand_ins, input.size());
   // Walked with an explicit stack: hostile mail can nest elements arbitrarily deep.
   std::vector<Frame> stack;
   stack.push_back({&parsed.root().v.element.children, 0, {}});
