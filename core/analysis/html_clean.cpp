@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -130,13 +131,53 @@ std::string written_url(std::string_view value, UrlCheck& check) {
   return std::string(value);
 }
 
+// The length of a character at text[i] that a parser reading it as written turns into
+// U+FFFD (a control but tab, newline and form feed, a noncharacter), 0 for any other, and
+// its code. A reference stands for it as it is: the tree holds one only from a reference.
+size_t replaced_when_read(std::string_view text, size_t i, char32_t& code) {
+  auto at = [&text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+  const unsigned b = at(i);
+  if (b < 0x20 || b == 0x7F) {
+    code = b;
+    return b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == 0 ? 0 : 1;
+  }
+  if (b == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) {
+    code = at(i + 1);
+    return 2;
+  }
+  if (b == 0xEF && ((at(i + 1) == 0xB7 && at(i + 2) >= 0x90 && at(i + 2) <= 0xAF) ||
+                    (at(i + 1) == 0xBF && (at(i + 2) == 0xBE || at(i + 2) == 0xBF)))) {
+    code = 0xF000 | (at(i + 1) & 0x3F) << 6 | (at(i + 2) & 0x3F);
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4 && (at(i + 1) & 0x0F) == 0x0F && at(i + 2) == 0xBF && (at(i + 3) & 0xFE) == 0xBE) {
+    code = (b & 0x07) << 18 | (at(i + 1) & 0x3F) << 12 | 0xFFFE | (at(i + 3) & 1);
+    return 4;
+  }
+  return 0;
+}
+
 // Runs without a character to escape go out whole.
 void escape_into(std::string& out, std::string_view text, bool attribute) {
-  auto special = [attribute](char c) { return c == '&' || c == '<' || c == '>' || c == '\r' || (attribute && c == '"'); };
+  auto special = [attribute](char c) {
+    return c == '&' || c == '<' || c == '>' || c == '\r' || (attribute && c == '"') ||
+           static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\xC2' || c == '\xEF' ||
+           (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF4);
+  };
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (!special(c)) continue;
+    char32_t code = 0;
+    if (const size_t n = replaced_when_read(text, i, code)) {
+      out.append(text, run, i - run);
+      char hex[16];
+      out.append(hex, static_cast<size_t>(std::snprintf(hex, sizeof hex, "&#x%X;", static_cast<unsigned>(code))));
+      i += n - 1;
+      run = i + 1;
+      continue;
+    }
+    if (c != '&' && c != '<' && c != '>' && c != '\r' && (!attribute || c != '"')) continue;
     out.append(text, run, i - run);
     run = i + 1;
     switch (c) {
