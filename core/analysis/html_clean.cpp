@@ -274,9 +274,10 @@ class Writer {
       UrlCheck url = check_url(name, attr, written, cfg_);
       if (!url.allowed) continue;
       const std::string value = written_url(written, url);
-      // A scheme-relative reference is written as https: it must pass the web-address
-      // check in that form too, or cleaning the output again would drop what this pass kept.
-      if (!url_allowed(name, attr, value, cfg_)) continue;
+      // A reference written in another form (a scheme-relative one as https, a host in its
+      // ASCII form) must pass the check in that form too, or cleaning the output again would
+      // drop what this pass kept; one written as it came has passed it already.
+      if (value != written && !url_allowed(name, attr, value, cfg_)) continue;
       check_.value(value);
       write_attribute(out, attr, value);
     }
