@@ -121,8 +121,9 @@ class Bounder {
   }
 
   // From just after the name to just after '>' (or the end), keeping the first
-  // kMaxHtmlAttributes attributes; sets self_closing.
-  std::string attributes(size_t& j, bool& self_closing) const {
+  // kMaxHtmlAttributes attributes (their long quoted values as stand-ins when `stand_in`);
+  // sets self_closing.
+  std::string attributes(size_t& j, bool& self_closing, bool stand_in = false) const {
     std::string kept;
     size_t count = 0;
     self_closing = false;
@@ -142,12 +143,14 @@ class Bounder {
       ++j;  // an attribute name may begin with '='
       while (j < in_.size() && !is_space(in_[j]) && in_[j] != '/' && in_[j] != '>' && in_[j] != '=') ++j;
       size_t k = j;
+      size_t quote = std::string_view::npos, close = std::string_view::npos;  // a quoted value's
       while (k < in_.size() && is_space(in_[k])) ++k;
       if (k < in_.size() && in_[k] == '=') {
         ++k;
         while (k < in_.size() && is_space(in_[k])) ++k;
         if (k < in_.size() && (in_[k] == '"' || in_[k] == '\'')) {
-          size_t close = in_.find(in_[k], k + 1);
+          quote = k;
+          close = in_.find(in_[k], k + 1);
           k = close == std::string_view::npos ? in_.size() : close + 1;
         } else {
           while (k < in_.size() && !is_space(in_[k]) && in_[k] != '>') ++k;
@@ -155,7 +158,14 @@ class Bounder {
         j = k;
       }
       self_closing = false;
-      if (++count <= kMaxHtmlAttributes) kept.append(in_.substr(from, j - from));
+      if (++count > kMaxHtmlAttributes) continue;
+      if (stand_in && stand_ins_ && close != std::string_view::npos) {
+        kept.append(in_.substr(from, quote + 1 - from));
+        append_value_standing_in(kept, in_.substr(quote + 1, close - quote - 1), *stand_ins_);
+        kept += in_[close];
+      } else {
+        kept.append(in_.substr(from, j - from));
+      }
     }
     return kept;
   }
@@ -291,7 +301,7 @@ class Bounder {
     size_t j = i_ + 1;
     std::string name = read_name(j);
     bool self_closing = false;
-    std::string attrs = attributes(j, self_closing);
+    std::string attrs = attributes(j, self_closing, true);
     const std::string_view identity = in_.substr(i_ + 1 + name.size(), j - i_ - 1 - name.size());
     const uint32_t kinds = html_tag_kinds(name);
     // Among untracked elements nothing is known to close: the estimate errs deeper.

@@ -265,7 +265,7 @@ class Writer {
       const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
       std::string_view attr = a->name;
       if (attr == "rel" || !attribute_allowed(name, attr)) continue;
-      const std::string_view written = a->value;
+      const std::string_view written = restored_text(a->value, stand_ins_, restored_);
       if (attr != "href" && attr != "src") {
         check_.value(written);
         write_attribute(out, attr, written);

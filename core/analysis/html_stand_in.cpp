@@ -77,6 +77,20 @@ bool references_mark(std::string_view html) {
   return false;
 }
 
+// A character of an attribute value that the parser takes as it is: any but '&' and what
+// the input stream changes.
+size_t value_plain_length(std::string_view text, size_t i) {
+  const unsigned b = code_unit(text, i);
+  if (b < 0x80) return (b >= 0x20 && b < 0x7F && b != '&') || b == '\t' || b == '\n' ? 1 : 0;
+  return plain_length(text, i);
+}
+
+void append_stand_in(std::string& out, std::string_view run, TextStandIns& s) {
+  out += kMark;
+  for (size_t k = 0, number = s.runs.size(); k < kDigits; ++k, number /= 26) out += static_cast<char>('a' + number % 26);
+  s.runs.push_back(run);
+}
+
 }  // namespace
 
 TextStandIns text_stand_ins_for(std::string_view html) {
@@ -113,14 +127,25 @@ void append_text_standing_in(std::string& out, std::string_view text, TextStandI
     }
     if (end - i >= kMinStoodInRun && s.runs.size() < kMaxRuns) {
       out.append(text, copied, i - copied);
-      out += kMark;
-      for (size_t k = 0, number = s.runs.size(); k < kDigits; ++k, number /= 26) out += static_cast<char>('a' + number % 26);
-      s.runs.push_back(text.substr(i, end - i));
+      append_stand_in(out, text.substr(i, end - i), s);
       copied = end;
     }
     i = end;
   }
   out.append(text, copied);
+}
+
+void append_value_standing_in(std::string& out, std::string_view value, TextStandIns& s) {
+  bool plain = s.usable && value.size() >= kMinStoodInRun && s.runs.size() < kMaxRuns;
+  for (size_t i = 0; plain && i < value.size();) {
+    const size_t n = value_plain_length(value, i);
+    plain = n > 0;
+    i += n;
+  }
+  if (plain)
+    append_stand_in(out, value, s);
+  else
+    out.append(value);
 }
 
 size_t find_stand_in(std::string_view text, size_t from, const TextStandIns& s, std::string_view& run) {
@@ -145,7 +170,9 @@ size_t find_stand_in(std::string_view text, size_t from, const TextStandIns& s, 
 
 std::string_view restored_text(std::string_view text, const TextStandIns& s, std::string& buffer) {
   std::string_view run;
-  if (find_stand_in(text, 0, s, run) == std::string_view::npos) return text;
+  const size_t at = find_stand_in(text, 0, s, run);
+  if (at == std::string_view::npos) return text;
+  if (at == 0 && text.size() == kStandInSize) return run;  // a whole value
   buffer.clear();
   for_each_restored_piece(text, s, [&buffer](std::string_view piece) { buffer.append(piece); });
   return buffer;

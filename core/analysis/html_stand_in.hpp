@@ -7,8 +7,9 @@
 // tokenizer state acts on, valid UTF-8 beyond the controls) that begins and ends with one
 // that is not whitespace, after whitespace or markup, builds the same tree as any other
 // such run: it is given to the parser as a stand-in (a private-use character and five
-// letters), and the runs are put back in the text read from the tree. A text whose own
-// characters could read as a stand-in gets none.
+// letters), and the runs are put back in the text read from the tree. The same goes for a
+// long quoted attribute value, which the tokenizer leaves only at its quote or '&'. A text
+// whose own characters could read as a stand-in gets none.
 #pragma once
 
 #include <cstddef>
@@ -32,6 +33,11 @@ TextStandIns text_stand_ins_for(std::string_view html);
 // Appends `text` (text between markup) to `out`, its long plain runs as stand-ins when `s`
 // is usable. What `out` ends with decides whether a run may begin right at the start.
 void append_text_standing_in(std::string& out, std::string_view text, TextStandIns& s);
+
+// Appends the content of a quoted attribute value to `out`: as a stand-in when `s` is usable
+// and the value is long and plain as a whole (no reference in it, nothing the input stream
+// changes; the parser gives meaning to no value that long), else as it is.
+void append_value_standing_in(std::string& out, std::string_view value, TextStandIns& s);
 
 // Where the next stand-in in `text` from `from` begins (npos when none does), and its run.
 size_t find_stand_in(std::string_view text, size_t from, const TextStandIns& s, std::string_view& run);

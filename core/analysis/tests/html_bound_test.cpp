@@ -105,6 +105,16 @@ TEST(TextStandIns, LongTextReachesTheParserAsAStandIn) {
   expect_same_tree(html);
 }
 
+TEST(TextStandIns, LongAttributeValuesReachTheParserAsStandIns) {
+  const std::string style = "font-family:Arial,sans-serif;font-size:14px;color:#333333;line-height:20px";
+  const std::string html = "<a href=\"https://x.example/" + std::string(1'000'000, 'a') + "\" title='" +
+                           std::string(500'000, 't') + "' style=\"" + style + "\">x</a>";
+  const BoundHtml b = bound_html_standing_in(html);
+  EXPECT_LT(b.html.size(), 200u);
+  EXPECT_EQ(b.stand_ins.runs.size(), 3u);
+  expect_same_tree(html);
+}
+
 TEST(TextStandIns, TheTreeIsTheSameWhereverTheTextStands) {
   const std::vector<std::string> cases = {
       kLong,
@@ -126,6 +136,13 @@ TEST(TextStandIns, TheTreeIsTheSameWhereverTheTextStands) {
       // Line ends as mail carries them, controls, NUL, malformed UTF-8.
       times(kText.substr(0, kText.size() - 1) + "\r\n", 40) + kLong + "\x01" + kLong + std::string(1, '\0') +
           kLong + "\xC3(" + kLong + "\xED\xA0\x80" + kLong,
+      // Attribute values: quoted either way, with references, CR or a control, on elements
+      // the parser clones, merges or reads the value of, and on an end tag.
+      "<p title=\"" + kLong + "\" lang='" + kLong + "' class=" + kLong.substr(0, 40) + ">x</p><p title=\"a&amp;" +
+          kLong + "\" lang=\"" + kLong + "\r\" dir=\"" + kLong + "\x01\">y</p>",
+      "<b style=\"" + kLong + "\"><p>x</b>y<input type=\"hidden" + kLong + "\"><table><input type=\"hidden\"></table>",
+      "<html lang=\"" + kLong + "\"><body class=\"" + kLong + "\"><isindex prompt=\"" + kLong + "\"></div title=\"" +
+          kLong + "\"><math><annotation-xml encoding=\"" + kLong + "\"><div>z</div></annotation-xml></math>",
       // The stand-in's own mark in the text, raw or as a reference: no stand-ins.
       kLong + "\xEE\x80\x80" "abcde" + kLong,
       kLong + "&#xE000;aaaaa" + kLong,

@@ -31,7 +31,7 @@ inline std::string html_tree_dump(const ParsedHtml& parsed, const TextStandIns& 
       out += " " + std::to_string(el.tag_namespace) + "/" + std::to_string(el.tag);
       for (unsigned i = 0; i < el.attributes.length; ++i) {
         const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
-        out += std::string(" ") + a->name + "=\"" + a->value + "\"";
+        out += std::string(" ") + a->name + "=\"" + std::string(restored_text(a->value, stand_ins, buffer)) + "\"";
       }
       out += "{";
       stack.emplace_back(&el.children, 0);
