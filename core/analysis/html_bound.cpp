@@ -87,7 +87,7 @@ class Bounder {
   bool top_in(uint32_t kind) const { return !stack_.empty() && (stack_.back().kinds & kind); }
 
   void text(std::string_view t) {
-    if (stand_ins_)
+    if (stand_ins_ && t.size() >= kMinStoodInRun)  // most text between tags is short
       append_text_standing_in(out_, t, *stand_ins_);
     else
       out_.append(t);
