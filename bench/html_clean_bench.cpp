@@ -1,9 +1,10 @@
 // Cleaning time of 2 MB hostile HTML (deep nesting, unclosed and misnested elements, deep
 // formatting over long text, dense markup, huge attribute lists, long values, many links)
 // beside two floors of the same run: an ordinary 2 MB newsletter, and a plain parse of the
-// same bytes once bounded (what the parser must do at the least). With each, the peak
-// memory growth of the cleaning beside the input's size. Goal: every case under 200 ms,
-// the memory within 2x the input.
+// same bytes once bounded, text and all (what the parser did before its long runs of text
+// were given as stand-ins); beside it the parse the cleaner makes now, of the bounded bytes
+// with the stand-ins. With each, the peak memory growth of the cleaning beside the input's
+// size. Goal: every case under 200 ms, the memory within 2x the input.
 #include <malloc.h>
 
 #include <algorithm>
@@ -41,10 +42,16 @@ double clean_ms(const std::string& html) {
   });
 }
 
-// The plain parse of the bounded text, the parser's own share of a cleaning.
+// The plain parse of the bounded text.
 double parse_ms(const std::string& html) {
   const std::string bounded = tarvion::bound_html(html);
   return best_ms([&] { const tarvion::ParsedHtml parsed(bounded); });
+}
+
+// The parse of the bounded text with its stand-ins, the parser's own share of a cleaning.
+double stood_in_parse_ms(const std::string& html) {
+  const tarvion::BoundHtml bounded = tarvion::bound_html_standing_in(html);
+  return best_ms([&] { const tarvion::ParsedHtml parsed(bounded.html); });
 }
 
 // Peak resident growth of one cleaning, in bytes.
@@ -61,15 +68,17 @@ double clean_peak(const std::string& html) {
 int main() {
   const std::string newsletter = tarvion::bench::newsletter_html(kSize);
   const double floor = clean_ms(newsletter);
-  std::printf("%-40s %9.1f ms  (floor: ordinary 2 MB newsletter)  plain parse %7.1f ms\n", "newsletter", floor,
-              parse_ms(newsletter));
-  std::printf("%-40s %9s %12s %16s %22s\n", "case", "clean", "x newsletter", "plain parse", "peak growth / input");
+  std::printf("%-40s %9.1f ms  (floor: ordinary 2 MB newsletter)  plain parse %7.1f ms, with stand-ins %7.1f ms\n",
+              "newsletter", floor, parse_ms(newsletter), stood_in_parse_ms(newsletter));
+  std::printf("%-40s %9s %12s %16s %16s %22s\n", "case", "clean", "x newsletter", "plain parse", "stand-ins' parse",
+              "peak growth / input");
   for (const auto& c : tarvion::bench::hostile_html(kSize)) {
     const double ms = clean_ms(c.html);
     const double parse = parse_ms(c.html);
+    const double stood = stood_in_parse_ms(c.html);
     const double peak = clean_peak(c.html) / static_cast<double>(c.html.size());
-    std::printf("%-40s %6.1f ms %11.1fx %8.1f ms %5.1fx %18.2fx  %s\n", c.name.c_str(), ms, ms / floor, parse,
-                ms / std::max(parse, 0.001), peak, ms < 200 && peak <= 2 ? "ok" : "OVER");
+    std::printf("%-40s %6.1f ms %11.1fx %8.1f ms %5.1fx %16.1f ms %18.2fx  %s\n", c.name.c_str(), ms, ms / floor, parse,
+                ms / std::max(parse, 0.001), stood, peak, ms < 200 && peak <= 2 ? "ok" : "OVER");
   }
   return 0;
 }

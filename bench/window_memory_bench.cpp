@@ -10,9 +10,11 @@
 // Memory: the proportional set size (PSS) of the program and of every process it started
 // (WebKit's web and network processes), once it has settled. Beside both, the floor: a bare
 // WebKit view on an empty page that reports its first painted frame the same way, in the
-// same run, twice: forked from this process (its libraries already loaded and relocated,
-// their pages shared with this process), and started by exec like the program (it loads
-// and relocates its libraries itself, some 70-100 ms, and owns those pages).
+// same run, three times: forked from this process (its libraries already loaded and
+// relocated, their pages shared with this process), started by exec like the program (it
+// loads and relocates its libraries itself, some 70-100 ms, and owns those pages), and
+// started by exec with its web process sandboxed as the program's is (bubblewrap and the
+// D-Bus proxy it starts first).
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS]
 #include <gtk/gtk.h>
@@ -106,7 +108,7 @@ constexpr const char* kBarePage =
     "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
     "webkit.messageHandlers.probe.postMessage(1), 0))</script>";
 
-[[noreturn]] void bare_view() {
+[[noreturn]] void bare_view(bool sandboxed) {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -116,7 +118,9 @@ constexpr const char* kBarePage =
                    }),
                    nullptr);
   webkit_user_content_manager_register_script_message_handler(ucm, "probe");
-  auto* view = WEBKIT_WEB_VIEW(webkit_web_view_new_with_user_content_manager(ucm));
+  WebKitWebContext* ctx = webkit_web_context_new();
+  webkit_web_context_set_sandbox_enabled(ctx, sandboxed);
+  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   if (!tarvion::shell::has_render_node())
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -134,9 +138,11 @@ struct Setting {
   bool demo = false;
   bool bare = false;
   bool bare_exec = false;  // the floor started by exec of this program
+  bool sandboxed = false;  // the exec'd floor's web process sandboxed
 };
 
 constexpr const char* kBareViewArgument = "--bare-view";
+constexpr const char* kSandboxedBareViewArgument = "--bare-view-sandboxed";
 
 struct Started {
   pid_t pid = -1;
@@ -157,10 +163,11 @@ Started start(const Setting& s) {
   ::setenv("XDG_CACHE_HOME", (s.home / "cache").c_str(), 1);
   ::setenv("TARVION_START_PROBE", "1", 1);
   if (s.demo) ::setenv("TARVION_UKAZKA", "1", 1);
-  if (s.bare && !s.bare_exec) bare_view();
+  if (s.bare && !s.bare_exec) bare_view(false);
   if (s.bare_exec) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();  // its name, not "exe"
-    ::execl(self.c_str(), self.c_str(), kBareViewArgument, static_cast<char*>(nullptr));
+    ::execl(self.c_str(), self.c_str(), s.sandboxed ? kSandboxedBareViewArgument : kBareViewArgument,
+            static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   const std::string program = std::string(TARVION_BINARY_DIR) + "/tarvion";
@@ -218,6 +225,7 @@ void fill_cache(const fs::path& data_dir, int count) {
 // The floors' warm medians, once measured: the program's starts are printed beside them.
 double floor_warm_ms = -1;
 double exec_floor_warm_ms = -1;
+double sandboxed_floor_warm_ms = -1;
 
 // Starts the setting 1 + warm times, timing each to its first list, and measures the
 // settled memory of the last start.
@@ -239,13 +247,15 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
     double m = tarvion::bench::median(rest);
     std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
                 times.front(), rest.size(), m);
-    if (s.bare_exec)
+    if (s.sandboxed)
+      sandboxed_floor_warm_ms = m;
+    else if (s.bare_exec)
       exec_floor_warm_ms = m;
     else if (s.bare)
       floor_warm_ms = m;
     else
-      std::printf(" (floor + %.0f ms, exec'd floor + %.0f ms; goal floor + 200 ms)", m - floor_warm_ms,
-                  m - exec_floor_warm_ms);
+      std::printf(" (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms; goal floor + 200 ms)",
+                  m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms);
     std::printf("\n");
   }
   return pss;
@@ -254,7 +264,8 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view();
+  if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view(false);
+  if (argc > 1 && std::string(argv[1]) == kSandboxedBareViewArgument) bare_view(true);
   const int warm = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
   const fs::path root = fs::temp_directory_path() / ("window-memory-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
@@ -273,12 +284,16 @@ int main(int argc, char** argv) {
   std::fflush(stdout);  // the children must not inherit a full buffer
   auto floor = run({"floor, bare web view", root / "bare", false, true}, warm, true);
   auto exec_floor = run({"floor, bare web view started by exec", root / "bare-exec", false, true, true}, warm, true);
+  auto sandboxed_floor =
+      run({"floor, bare web view started by exec, sandboxed", root / "bare-sandboxed", false, true, true, true}, warm,
+          true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
   auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
   auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
   std::fflush(stdout);
   print("floor, bare web view on an empty page", floor);
   print("floor, the same view started by exec", exec_floor);
+  print("floor, the same view started by exec, sandboxed", sandboxed_floor);
   print("the program's window, start page", start_page);
   print("demonstration mode", demo);
   print("100,000 cached headers, INBOX shown", full);
@@ -288,6 +303,9 @@ int main(int argc, char** argv) {
   std::printf("above the exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
               (total(start_page) - total(exec_floor)) / 1024.0, (total(demo) - total(exec_floor)) / 1024.0,
               (total(full) - total(exec_floor)) / 1024.0);
+  std::printf("above the sandboxed exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
+              (total(start_page) - total(sandboxed_floor)) / 1024.0, (total(demo) - total(sandboxed_floor)) / 1024.0,
+              (total(full) - total(sandboxed_floor)) / 1024.0);
   std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
               static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
               static_cast<double>(total(demo)) / static_cast<double>(total(floor)),

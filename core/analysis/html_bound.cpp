@@ -43,18 +43,21 @@ bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 
 class Bounder {
  public:
-  explicit Bounder(std::string_view in) : in_(in) { out_.reserve(in.size()); }
+  // With `stand_ins`, the long plain runs of the text are given as stand-ins.
+  explicit Bounder(std::string_view in, TextStandIns* stand_ins = nullptr) : in_(in), stand_ins_(stand_ins) {
+    out_.reserve(in.size());
+  }
 
   std::string run() {
     while (i_ < in_.size()) {
       size_t lt = in_.find('<', i_);
       if (lt == std::string_view::npos) {
         before_content(has_text(in_.substr(i_)));
-        out_.append(in_.substr(i_));
+        text(in_.substr(i_));
         break;
       }
       before_content(has_text(in_.substr(i_, lt - i_)));
-      out_.append(in_.substr(i_, lt - i_));
+      text(in_.substr(i_, lt - i_));
       i_ = lt;
       markup();
     }
@@ -63,6 +66,7 @@ class Bounder {
 
  private:
   std::string_view in_;
+  TextStandIns* stand_ins_;
   size_t i_ = 0;
   std::string out_;
   // Hostile input nests hundreds of thousands of elements: the stack's entries are small
@@ -81,6 +85,13 @@ class Bounder {
 
   bool top_is(std::string_view name) const { return !stack_.empty() && stack_.back().name == name; }
   bool top_in(uint32_t kind) const { return !stack_.empty() && (stack_.back().kinds & kind); }
+
+  void text(std::string_view t) {
+    if (stand_ins_ && t.size() >= kMinStoodInRun)  // most text between tags is short
+      append_text_standing_in(out_, t, *stand_ins_);
+    else
+      out_.append(t);
+  }
 
   void copy_to(size_t end) {
     out_.append(in_.substr(i_, end - i_));
@@ -110,8 +121,9 @@ class Bounder {
   }
 
   // From just after the name to just after '>' (or the end), keeping the first
-  // kMaxHtmlAttributes attributes; sets self_closing.
-  std::string attributes(size_t& j, bool& self_closing) const {
+  // kMaxHtmlAttributes attributes (their long quoted values as stand-ins when `stand_in`);
+  // sets self_closing.
+  std::string attributes(size_t& j, bool& self_closing, bool stand_in = false) const {
     std::string kept;
     size_t count = 0;
     self_closing = false;
@@ -131,12 +143,14 @@ class Bounder {
       ++j;  // an attribute name may begin with '='
       while (j < in_.size() && !is_space(in_[j]) && in_[j] != '/' && in_[j] != '>' && in_[j] != '=') ++j;
       size_t k = j;
+      size_t quote = std::string_view::npos, close = std::string_view::npos;  // a quoted value's
       while (k < in_.size() && is_space(in_[k])) ++k;
       if (k < in_.size() && in_[k] == '=') {
         ++k;
         while (k < in_.size() && is_space(in_[k])) ++k;
         if (k < in_.size() && (in_[k] == '"' || in_[k] == '\'')) {
-          size_t close = in_.find(in_[k], k + 1);
+          quote = k;
+          close = in_.find(in_[k], k + 1);
           k = close == std::string_view::npos ? in_.size() : close + 1;
         } else {
           while (k < in_.size() && !is_space(in_[k]) && in_[k] != '>') ++k;
@@ -144,7 +158,14 @@ class Bounder {
         j = k;
       }
       self_closing = false;
-      if (++count <= kMaxHtmlAttributes) kept.append(in_.substr(from, j - from));
+      if (++count > kMaxHtmlAttributes) continue;
+      if (stand_in && stand_ins_ && close != std::string_view::npos) {
+        kept.append(in_.substr(from, quote + 1 - from));
+        append_value_standing_in(kept, in_.substr(quote + 1, close - quote - 1), *stand_ins_);
+        kept += in_[close];
+      } else {
+        kept.append(in_.substr(from, j - from));
+      }
     }
     return kept;
   }
@@ -280,7 +301,7 @@ class Bounder {
     size_t j = i_ + 1;
     std::string name = read_name(j);
     bool self_closing = false;
-    std::string attrs = attributes(j, self_closing);
+    std::string attrs = attributes(j, self_closing, true);
     const std::string_view identity = in_.substr(i_ + 1 + name.size(), j - i_ - 1 - name.size());
     const uint32_t kinds = html_tag_kinds(name);
     // Among untracked elements nothing is known to close: the estimate errs deeper.
@@ -382,5 +403,11 @@ class Bounder {
 }  // namespace
 
 std::string bound_html(std::string_view html) { return Bounder(html).run(); }
+
+BoundHtml bound_html_standing_in(std::string_view html) {
+  BoundHtml b{{}, text_stand_ins_for(html)};
+  b.html = Bounder(html, &b.stand_ins).run();
+  return b;
+}
 
 }  // namespace tarvion

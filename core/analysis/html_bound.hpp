@@ -19,6 +19,8 @@
 #include <string>
 #include <string_view>
 
+#include "analysis/html_stand_in.hpp"
+
 namespace tarvion {
 
 inline constexpr size_t kMaxHtmlDepth = 512;
@@ -28,5 +30,12 @@ inline constexpr size_t kMaxHtmlElements = 120'000;
 inline constexpr size_t kMaxFormattingDepth = 64;
 
 std::string bound_html(std::string_view html);
+
+struct BoundHtml {
+  std::string html;
+  TextStandIns stand_ins;  // its runs are views into the input
+};
+// As bound_html, with the long plain runs of the text given as stand-ins.
+BoundHtml bound_html_standing_in(std::string_view html);
 
 }  // namespace tarvion

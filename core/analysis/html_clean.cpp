@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
 #include <optional>
 #include <vector>
 
@@ -130,13 +131,53 @@ std::string written_url(std::string_view value, UrlCheck& check) {
   return std::string(value);
 }
 
+// The length of a character at text[i] that a parser reading it as written turns into
+// U+FFFD (a control but tab, newline and form feed, a noncharacter), 0 for any other, and
+// its code. A reference stands for it as it is: the tree holds one only from a reference.
+size_t replaced_when_read(std::string_view text, size_t i, char32_t& code) {
+  auto at = [&text](size_t k) { return k < text.size() ? static_cast<unsigned char>(text[k]) : 0u; };
+  const unsigned b = at(i);
+  if (b < 0x20 || b == 0x7F) {
+    code = b;
+    return b == '\t' || b == '\n' || b == '\f' || b == '\r' || b == 0 ? 0 : 1;
+  }
+  if (b == 0xC2 && at(i + 1) >= 0x80 && at(i + 1) <= 0x9F) {
+    code = at(i + 1);
+    return 2;
+  }
+  if (b == 0xEF && ((at(i + 1) == 0xB7 && at(i + 2) >= 0x90 && at(i + 2) <= 0xAF) ||
+                    (at(i + 1) == 0xBF && (at(i + 2) == 0xBE || at(i + 2) == 0xBF)))) {
+    code = 0xF000 | (at(i + 1) & 0x3F) << 6 | (at(i + 2) & 0x3F);
+    return 3;
+  }
+  if (b >= 0xF0 && b <= 0xF4 && (at(i + 1) & 0x0F) == 0x0F && at(i + 2) == 0xBF && (at(i + 3) & 0xFE) == 0xBE) {
+    code = (b & 0x07) << 18 | (at(i + 1) & 0x3F) << 12 | 0xFFFE | (at(i + 3) & 1);
+    return 4;
+  }
+  return 0;
+}
+
 // Runs without a character to escape go out whole.
 void escape_into(std::string& out, std::string_view text, bool attribute) {
-  auto special = [attribute](char c) { return c == '&' || c == '<' || c == '>' || c == '\r' || (attribute && c == '"'); };
+  auto special = [attribute](char c) {
+    return c == '&' || c == '<' || c == '>' || c == '\r' || (attribute && c == '"') ||
+           static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '\xC2' || c == '\xEF' ||
+           (static_cast<unsigned char>(c) >= 0xF0 && static_cast<unsigned char>(c) <= 0xF4);
+  };
   size_t run = 0;
   for (size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
     if (!special(c)) continue;
+    char32_t code = 0;
+    if (const size_t n = replaced_when_read(text, i, code)) {
+      out.append(text, run, i - run);
+      char hex[16];
+      out.append(hex, static_cast<size_t>(std::snprintf(hex, sizeof hex, "&#x%X;", static_cast<unsigned>(code))));
+      i += n - 1;
+      run = i + 1;
+      continue;
+    }
+    if (c != '&' && c != '<' && c != '>' && c != '\r' && (!attribute || c != '"')) continue;
     out.append(text, run, i - run);
     run = i + 1;
     switch (c) {
@@ -196,13 +237,20 @@ struct Pass {
 // Writes what the cleaner keeps of a parsed tree and follows it with the read-back check.
 class Writer {
  public:
-  Writer(const Config& cfg, size_t size) : cfg_(cfg) { pass_.out.reserve(size); }
+  Writer(const Config& cfg, const TextStandIns& stand_ins, size_t size) : cfg_(cfg), stand_ins_(stand_ins) {
+    pass_.out.reserve(size);
+  }
 
-  void text(std::string_view t) {
-    // A parser drops one newline right after <pre>; keep the text's own.
-    if (pass_.out.size() == pre_content_at_ && !t.empty() && t.front() == '\n') pass_.out += '\n';
-    check_.text(t);
-    escape_into(pass_.out, t, false);
+  // Written piece by piece as the runs come back in place of their stand-ins.
+  void text(std::string_view read) {
+    bool first = true;
+    for_each_restored_piece(read, stand_ins_, [&](std::string_view t) {
+      // A parser drops one newline right after <pre>; keep the text's own.
+      if (first && pass_.out.size() == pre_content_at_ && t.front() == '\n') pass_.out += '\n';
+      first = false;
+      check_.text(t);
+      escape_into(pass_.out, t, false);
+    });
   }
 
   bool fits(std::string_view name, uint32_t kinds) const { return check_.fits(name, kinds); }
@@ -217,7 +265,7 @@ class Writer {
       const auto* a = static_cast<const GumboAttribute*>(el.attributes.data[i]);
       std::string_view attr = a->name;
       if (attr == "rel" || !attribute_allowed(name, attr)) continue;
-      const std::string_view written = a->value;
+      const std::string_view written = restored_text(a->value, stand_ins_, restored_);
       if (attr != "href" && attr != "src") {
         check_.value(written);
         write_attribute(out, attr, written);
@@ -226,9 +274,10 @@ class Writer {
       UrlCheck url = check_url(name, attr, written, cfg_);
       if (!url.allowed) continue;
       const std::string value = written_url(written, url);
-      // A scheme-relative reference is written as https: it must pass the web-address
-      // check in that form too, or cleaning the output again would drop what this pass kept.
-      if (!url_allowed(name, attr, value, cfg_)) continue;
+      // A reference written in another form (a scheme-relative one as https, a host in its
+      // ASCII form) must pass the check in that form too, or cleaning the output again would
+      // drop what this pass kept; one written as it came has passed it already.
+      if (value != written && !url_allowed(name, attr, value, cfg_)) continue;
       check_.value(value);
       write_attribute(out, attr, value);
     }
@@ -242,7 +291,8 @@ class Writer {
     std::string text;
     for (unsigned i = 0; i < children.length; ++i) {
       const auto* c = static_cast<const GumboNode*>(children.data[i]);
-      if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE) text += c->v.text.text;
+      if (c->type == GUMBO_NODE_TEXT || c->type == GUMBO_NODE_WHITESPACE)
+        text += restored_text(c->v.text.text, stand_ins_, restored_);
     }
     std::string lowered = ascii_lower(text);
     if (lowered.find("</style") == std::string::npos) {
@@ -267,6 +317,8 @@ class Writer {
 
  private:
   const Config& cfg_;
+  const TextStandIns& stand_ins_;
+  std::string restored_;  // a text with its runs back in place of their stand-ins
   Pass pass_;
   ReadBackCheck check_;
   size_t pre_content_at_ = std::string::npos;
@@ -274,9 +326,10 @@ class Writer {
 
 Pass clean_pass(std::string_view input, const Config& cfg) {
   if (input.empty()) return {};
-  const std::string html = bound_html(input);
-  const ParsedHtml parsed(html);
-  Writer w(cfg, html.size());
+  // The parser reads long runs of text as short stand-ins; the writer puts the runs back.
+  const BoundHtml bounded = bound_html_standing_in(input);
+  const ParsedHtml parsed(bounded.html);
+  Writer w(cfg, bounded.stand_ins, input.size());
   // Walked with an explicit stack: hostile mail can nest elements arbitrarily deep.
   std::vector<Frame> stack;
   stack.push_back({&parsed.root().v.element.children, 0, {}});

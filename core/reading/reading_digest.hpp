@@ -15,7 +15,7 @@ namespace tarvion {
 // Part of every digest: raise it whenever the cleaner, the cid: substitution or the
 // content rules answer differently for the same message (a test pins their answers to a
 // sample), so that what an older build kept is found anew.
-inline constexpr int kReadingVersion = 1;
+inline constexpr int kReadingVersion = 2;
 
 // 64 lower-case hexadecimal digits of a SHA-256.
 std::string reading_digest(const MessageDetail& received);

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include "analysis/html_clean.hpp"
+#include "analysis/html_parse.hpp"
+#include "analysis/tests/html_tree_dump.hpp"
 
 namespace tarvion {
 namespace {
@@ -80,6 +83,76 @@ TEST(SanitizeHtml, DeepContentIsFlattenedAndItsTextKept) {
   EXPECT_EQ(std::count(out.begin(), out.end(), 'z'), 20000);
   EXPECT_LT(std::count(out.begin(), out.end(), '<'), 40 * 20000);
   EXPECT_EQ(sanitize_html(out), out);
+}
+
+const std::string kText = "Dobrý deň, ponúkame výhodné ceny; dopravu (zadarmo) aj 24 % zľavu na všetko.\n";
+const std::string kLong = times(kText, 40);
+// Tags the pre-pass drops, so that the text on either side of them joins.
+const std::string kDeep = times("<div>", kMaxHtmlDepth);
+
+// The tree of the stand-ins' parse, runs put back, against the parse of the plain pre-pass.
+void expect_same_tree(const std::string& html) {
+  const BoundHtml standing = bound_html_standing_in(html);
+  const ParsedHtml plain(bound_html(html)), stood(standing.html);
+  EXPECT_EQ(testing::html_tree_dump(stood, standing.stand_ins), testing::html_tree_dump(plain)) << html.substr(0, 200);
+}
+
+TEST(TextStandIns, LongTextReachesTheParserAsAStandIn) {
+  const std::string html = times("<div>", 150'000) + std::string(750'000, 'x');
+  const BoundHtml b = bound_html_standing_in(html);
+  EXPECT_LT(b.html.size(), kMaxHtmlDepth * 5 + 100);
+  EXPECT_EQ(b.stand_ins.runs.size(), 1u);
+  expect_same_tree(html);
+}
+
+TEST(TextStandIns, LongAttributeValuesReachTheParserAsStandIns) {
+  const std::string style = "font-family:Arial,sans-serif;font-size:14px;color:#333333;line-height:20px";
+  const std::string html = "<a href=\"https://x.example/" + std::string(1'000'000, 'a') + "\" title='" +
+                           std::string(500'000, 't') + "' style=\"" + style + "\">x</a>";
+  const BoundHtml b = bound_html_standing_in(html);
+  EXPECT_LT(b.html.size(), 200u);
+  EXPECT_EQ(b.stand_ins.runs.size(), 3u);
+  expect_same_tree(html);
+}
+
+TEST(TextStandIns, TheTreeIsTheSameWhereverTheTextStands) {
+  const std::vector<std::string> cases = {
+      kLong,
+      "<p>" + kLong + "</p><p>" + kLong + "<b>" + kLong + "</b>" + kLong,
+      "<pre>\n" + kLong + "</pre><textarea>\n" + kLong + "</textarea><title>" + kLong + "</title>",
+      // Foster parenting, a column group, a select, misnested formatting.
+      "<table>" + kLong + "<tr><td>" + kLong + "</td></tr>" + kLong + "</table>",
+      "<table><colgroup>" + kLong + "<col></table>",
+      "<select>" + kLong + "<option>" + kLong + "</select>",
+      "<b><p>" + kLong + "</b>" + kLong + "<i><div>" + kLong + "</i>",
+      // Character references, and ones the dropped tags join.
+      "&amp" + kLong + "&#1234" + kLong + " &notin" + kLong + "&" + kLong,
+      kDeep + "&<div>amp;" + kLong + kDeep + "&#<div>169" + kLong + "x<div>" + kLong,
+      // Comments, bogus comments, CDATA and script content the pre-pass reads as text.
+      "<!-- " + kLong + " -->" + kLong + "</ 1 " + kLong + "> " + kLong + "<? " + kLong + ">",
+      "<svg><![CDATA[ a > " + kLong + " ]]><text>" + kLong + "</text></svg>" + kLong,
+      "<script><!--<script></script>" + kLong + "--></script>" + kLong,
+      "a < " + kLong + "<" + kLong + "</" + kLong,
+      // Line ends as mail carries them, controls, NUL, malformed UTF-8.
+      times(kText.substr(0, kText.size() - 1) + "\r\n", 40) + kLong + "\x01" + kLong + std::string(1, '\0') +
+          kLong + "\xC3(" + kLong + "\xED\xA0\x80" + kLong,
+      // Attribute values: quoted either way, with references, CR or a control, on elements
+      // the parser clones, merges or reads the value of, and on an end tag.
+      "<p title=\"" + kLong + "\" lang='" + kLong + "' class=" + kLong.substr(0, 40) + ">x</p><p title=\"a&amp;" +
+          kLong + "\" lang=\"" + kLong + "\r\" dir=\"" + kLong + "\x01\">y</p>",
+      "<b style=\"" + kLong + "\"><p>x</b>y<input type=\"hidden" + kLong + "\"><table><input type=\"hidden\"></table>",
+      "<html lang=\"" + kLong + "\"><body class=\"" + kLong + "\"><isindex prompt=\"" + kLong + "\"></div title=\"" +
+          kLong + "\"><math><annotation-xml encoding=\"" + kLong + "\"><div>z</div></annotation-xml></math>",
+      // The stand-in's own mark in the text, raw or as a reference: no stand-ins.
+      kLong + "\xEE\x80\x80" "abcde" + kLong,
+      kLong + "&#xE000;aaaaa" + kLong,
+      kLong + "&#57344aaaaa" + kLong,
+  };
+  for (const auto& html : cases) expect_same_tree(html);
+  EXPECT_FALSE(bound_html_standing_in(cases[cases.size() - 1]).stand_ins.usable);
+  EXPECT_FALSE(bound_html_standing_in(cases[cases.size() - 2]).stand_ins.usable);
+  EXPECT_FALSE(bound_html_standing_in(cases[cases.size() - 3]).stand_ins.usable);
+  EXPECT_GE(bound_html_standing_in(cases[1]).stand_ins.runs.size(), 4u);
 }
 
 }  // namespace

@@ -125,6 +125,9 @@ TEST(SanitizeHtml, OutputReadsBackAsTheCleanedTree) {
       {"<ruby>a<span><rt>b</rt></span></ruby><dl><dd>c<span><dt>d</dt></span></dd></dl>", nullptr},
       {"<table><template><tr><td>x</td></tr></template></table><a href=x>a<div><a href=y>b</a></div></a>", nullptr},
       {"a&#13;b<img alt=\"&#13;&#0;\">", nullptr},
+      // Characters the input stream would read as U+FFFD where they stand as they are.
+      {"a&#1;b&#x7F;c&#x81;d&#xFDD0;e&#x10FFFF;f<img alt=\"&#x1F;&#xFFFE;\" title=\"&#x8;\">",
+       "a&#x1;b&#x7F;c&#x81;d&#xFDD0;e&#x10FFFF;f<img alt=\"&#x1F;&#xFFFE;\" title=\"&#x8;\">"},
       {"<div><p>a<b><ul><li>x</ul><table>4<tr><td>c</table><pre>\n\nq</pr></table></noscript>y</p>e><no<table>"
        "<tr><td>x</td></tr></table></noscript>s<h1>t{/h1></noscript><pre>\n\nq</pre><noscript><h1/div>",
        nullptr},

@@ -53,7 +53,7 @@ TEST(ReadingDigest, TellsMessagesApart) {
 // differently must raise it. This pins their answers on a sample: when it fails, raise
 // kReadingVersion and pin the new digest with it.
 TEST(ReadingDigest, VersionPinsTheAnswersItKeeps) {
-  constexpr int kPinnedVersion = 1;
+  constexpr int kPinnedVersion = 2;
   constexpr const char* kPinnedAnswers = "a4fc9a32ea4014d695963130445aa0327046695c3906c785a7c252c13d566953";
   const char* samples[] = {
       "",
