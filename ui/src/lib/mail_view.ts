@@ -36,6 +36,12 @@ export function is_view_for(doc: Document | null | undefined, state: RemoteState
   }
 }
 
+/** Whether `doc` is the view document of a state other than `state`. */
+export function stale_view(doc: Document | null | undefined, state: RemoteState): boolean {
+  const others = (['none', 'https', 'http'] as const).filter((s) => s !== state)
+  return others.some((s) => is_view_for(doc, s))
+}
+
 /**
  * Test door only: a script run before the front end (a browser test's init script, the native
  * window's probe) may set this to show messages unfiltered, so that a test proves the engine's
