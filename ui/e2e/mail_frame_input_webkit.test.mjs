@@ -31,12 +31,18 @@ async function drive(t) {
   out.status = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('zly.example'))
 
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
+  // Whether the question came, however briefly: on a busy machine the engine may hand the page
+  // the key or the click that raised it late, and that can land on the question's Cancel.
   const asks = async (steps, before = () => {}) => {
-    before()
+    await before()
+    let came = false
+    const watch = new MutationObserver(() => (came ||= !!t.button('Otvoriť skutočnú adresu')))
+    watch.observe(document.body, { childList: true, subtree: true })
     await t.input(steps)
-    const asked = await seen(() => t.button('Otvoriť skutočnú adresu'))
+    const asked = await seen(() => came)
+    watch.disconnect()
     const r = [asked, opens()]
-    if (asked) {
+    if (t.button('Otvoriť skutočnú adresu')) {
       // Escape: the question takes no click in its first moments (input the engine is behind with).
       window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))
       await t.until(() => !t.button('Otvoriť skutočnú adresu'))
@@ -48,8 +54,20 @@ async function drive(t) {
     ctrl: await asks([['click', x, y, 1, 'ctrl']]),
     shift: await asks([['click', x, y, 1, 'shift']]),
     middle: await asks([['click', x, y, 2, '']]),
-    // Keyboard: into the message's text, Tab to its first link, Enter.
-    enter: await asks([['click', ...t.middle(d.getElementById('text'), host), 1, ''], ['key', 'Tab', ''], ['key', 'Return', '']]),
+    // Keyboard: from the reader's last button before the message, Tab on to the deceptive
+    // link, Enter; each key once the last one's focus is seen.
+    enter: await asks([['key', 'Return', '']], async () => {
+      const buttons = [...document.querySelectorAll('button')]
+      buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
+      // On the link, and still there a moment later (a busy engine may be behind with a Tab).
+      const on_link = () => document.activeElement === host && d.activeElement === fake
+      for (let i = 0; i < 40; i++) {
+        if (on_link() && (await t.sleep(500), on_link())) break
+        const was = [document.activeElement, d.activeElement]
+        await t.input([['key', 'Tab', '']])
+        await t.until(() => document.activeElement !== was[0] || d.activeElement !== was[1], 5000).catch(() => null)
+      }
+    }),
   }
 
   await t.input([['click', x, y, 3, '']])
@@ -87,12 +105,16 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
     assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
   })
 
-  it('a deceptive link asks first, by any button, modifier or Enter; only the answer opens, once', () => {
+  it('a deceptive link asks first, by any button or modifier; only the answer opens, once', () => {
     const r = images.reports['/report/input']
     const no_open = [true, 0]
-    assert.deepEqual(r.asked, { plain: no_open, ctrl: no_open, shift: no_open, middle: no_open, enter: no_open })
+    assert.deepEqual({ ...r.asked, enter: undefined }, { plain: no_open, ctrl: no_open, shift: no_open, middle: no_open, enter: undefined })
     assert.equal(r.opens, 1)
     assert.deepEqual(run.opened, [OWN])
+  })
+
+  it('Enter on the focused deceptive link asks too', () => {
+    assert.deepEqual(images.reports['/report/input'].asked.enter, [true, 0])
   })
 
   it('the status line and the link sheet name where the link goes', () => {
