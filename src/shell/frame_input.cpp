@@ -19,7 +19,7 @@ void send(WebKitWebView* view, const char* name, const app::Json& payload) {
 
 // Sent once the view has passed on the input being handled to the page, so that the page's
 // answer (a question over the frame, say) comes after that input, never under it: the
-// question would take the click's release, or the Enter, that raised it.
+// question would take the release of the click that raised it.
 void send_after(WebKitWebView* view, const char* name, app::Json payload) {
   struct Later {
     WebKitWebView* view;
@@ -107,13 +107,16 @@ gboolean on_key(GtkWidget* widget, GdkEventKey* e, gpointer data) {
   if (e->time != 0 && e->time == p->key_time && e->keyval == p->key) return FALSE;
   p->key_time = e->time;
   p->key = e->keyval;
-  send_after(WEBKIT_WEB_VIEW(widget), kFrameKeyEvent,
-             {{"key", *key},
-              {"altKey", (e->state & GDK_MOD1_MASK) != 0},
-              {"ctrlKey", (e->state & GDK_CONTROL_MASK) != 0},
-              {"metaKey", (e->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0},
-              {"shiftKey", (e->state & GDK_SHIFT_MASK) != 0},
-              {"repeat", false}});
+  // Told before the view passes the key on, so that the page reads the focus the key found
+  // (Enter's link) before the key itself moves anything; a question it raises takes no key's
+  // click in its first moments.
+  send(WEBKIT_WEB_VIEW(widget), kFrameKeyEvent,
+       {{"key", *key},
+        {"altKey", (e->state & GDK_MOD1_MASK) != 0},
+        {"ctrlKey", (e->state & GDK_CONTROL_MASK) != 0},
+        {"metaKey", (e->state & (GDK_META_MASK | GDK_SUPER_MASK)) != 0},
+        {"shiftKey", (e->state & GDK_SHIFT_MASK) != 0},
+        {"repeat", false}});
   return FALSE;  // the view still handles it as ever
 }
 
