@@ -49,7 +49,7 @@ int run(const Options& options) {
     std::fflush(stdout);
   };
   int code = options.serve ? shell::run_browser_mode(*app, {options.port, std::nullopt, announce})
-                           : shell::run_window(*app, {options.page_script, options.frame_script});
+                           : shell::run_window(*app, options.window);
   shut_down(*app);
   // A start that could not open the store stayed open only to say so.
   return app->start_failure && code == 0 ? 101 : code;

@@ -10,6 +10,8 @@
 #include <chrono>
 #include <string>
 
+#include "shell/window.hpp"
+
 namespace tarvion::app {
 
 class App;
@@ -17,11 +19,9 @@ class App;
 struct Options {
   bool serve = false;  // browser mode instead of the native window
   int port = 0;        // browser mode: 0 picks a free port
-  // Native window: a script its page runs before the front end. Only test tools set it;
-  // the program itself has no way to.
-  std::string page_script;
-  // The same for the frames of the page (a test's stand-in for a frame that runs script).
-  std::string frame_script;
+  // Native window: what only test tools set (a script its page runs before the front end,
+  // and the like); the program itself has no way to.
+  shell::WindowOptions window;
 };
 
 int run(const Options& options);

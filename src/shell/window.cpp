@@ -14,6 +14,8 @@
 #include "shell/assets.hpp"
 #include "shell/close_flush.hpp"
 #include "shell/font_stacks.hpp"
+#include "shell/frame_input.hpp"
+#include "shell/mail_view.hpp"
 #include "shell/plugins.hpp"
 #include "shell/render_node.hpp"
 #include "shell/served_assets.hpp"
@@ -41,8 +43,8 @@ class NativeWindow : public WebWindow {
 
   Status evaluate_script(const std::string& script) override {
     if (!view_) return fail(CoreErrorKind::Other, "okno už nie je otvorené");
-    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr,
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(view_, script.c_str(), static_cast<gssize>(script.size()), nullptr, nullptr,
+                                        nullptr, nullptr, nullptr);
     return {};
   }
   void set_title(const std::string& title) override {
@@ -79,6 +81,8 @@ struct Shell {
   ServedAssets assets{embedded_files(), fit_style_sheet_fonts};
   // Test seam: close the window once a call of this name ("*": any) was answered.
   std::string close_after;
+  // Test seam: the mail views without their policy (WindowOptions::bare_mail_views).
+  bool bare_mail_views = false;
   int exit_code = 0;
 };
 
@@ -103,6 +107,8 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   const char* path = webkit_uri_scheme_request_get_path(request);
   // A custom scheme's answer is not decoded by the engine: always the file itself.
   PageAnswer a = answer_page(shell->assets, path ? path : "/", kNativeIpcOrigin, std::nullopt);
+  if (shell->bare_mail_views && mail_view(path ? path : "/"))
+    std::erase_if(a.headers, [](const auto& h) { return h.first == "Content-Security-Policy"; });
   // The bytes are static or kept by the shell's assets for the process's life: no copy.
   GBytes* bytes = g_bytes_new_static(a.body.data(), a.body.size());
   GInputStream* stream = g_memory_input_stream_new_from_bytes(bytes);
@@ -120,18 +126,19 @@ void serve_asset(WebKitURISchemeRequest* request, gpointer data) {
   g_object_unref(response);
 }
 
-gboolean decide_policy(WebKitWebView*, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
+gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebKitPolicyDecisionType type, gpointer) {
   if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION && type != WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION)
     return FALSE;
   auto* nav = WEBKIT_NAVIGATION_POLICY_DECISION(decision);
   WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(nav);
   const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   std::string uri = raw ? raw : "";
-  if (type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
-    // The program has one window, and a page has one way out: its link check, which asks
-    // when a link looks deceptive and opens the answer through the opener. A request for
-    // another window (Ctrl- or Shift-click, a middle click, a target or window.open) would
-    // hand the address to the desktop before, or besides, that answer, so it opens nothing.
+  // The program has one window, and a page has one way out: its link check, which asks when
+  // a link looks deceptive and opens the answer through the opener. A request for another
+  // window (a Ctrl- or Shift-click, a middle click, a target or window.open) opens nothing
+  // by itself, nor does a mail frame's link, whose activation reaches that check through the
+  // shell (frame_input.hpp), whatever its address.
+  if (stops_link(view, action, uri) || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;
   }
@@ -175,7 +182,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
     handle->send(app::answer_text(std::unexpected(envelope.error())));
     return TRUE;
   }
-  bool close_after = shell->close_after == "*" || (!shell->close_after.empty() && envelope->first == shell->close_after);
+  bool close_after =
+      shell->close_after == "*" || (!shell->close_after.empty() && envelope->first == shell->close_after);
   app::Call call{envelope->first, std::move(envelope->second), shell->window,
                  [handle, shell, close_after](const app::Answer& a) {
                    handle->send(app::answer_text(a));
@@ -187,8 +195,8 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
 
 WebKitWebContext* make_context(const std::filesystem::path& data_dir, Shell* shell) {
   std::string data = (data_dir / "webview").string(), cache = (data_dir / "webview-cache").string();
-  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new(
-      "base-data-directory", data.c_str(), "base-cache-directory", cache.c_str(), nullptr);
+  WebKitWebsiteDataManager* manager = webkit_website_data_manager_new("base-data-directory", data.c_str(),
+                                                                      "base-cache-directory", cache.c_str(), nullptr);
   WebKitWebContext* ctx = webkit_web_context_new_with_website_data_manager(manager);
   g_object_unref(manager);
   webkit_web_context_set_sandbox_enabled(ctx, TRUE);
@@ -227,7 +235,7 @@ WebKitUserContentManager* make_content_manager(Shell* shell, const WindowOptions
 }  // namespace
 
 int run_window(app::App& app, const WindowOptions& options) {
-  auto* shell = new Shell{.app = app};  // lives as long as the process
+  auto* shell = new Shell{.app = app, .bare_mail_views = options.bare_mail_views};  // lives as long as the process
   (void)app.pool.submit([shell] { prepare_start_files(shell->assets); });
   forget_dead_session_bus();
   if (!gtk_init_check(nullptr, nullptr)) {
@@ -240,9 +248,11 @@ int run_window(app::App& app, const WindowOptions& options) {
   const auto& wc = app.config.window;
   WebKitWebContext* ctx = make_context(data_dir, shell);
   WebKitUserContentManager* ucm = make_content_manager(shell, options);
-  auto* view = WEBKIT_WEB_VIEW(
-      g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   g_signal_connect(view, "decide-policy", G_CALLBACK(decide_policy), nullptr);
+  connect_frame_input(view);
+  if (options.on_view) options.on_view(view);
   // Without a GPU, compositing would run on software GL: it roughly doubles the web
   // process (some 100 MB) for nothing a mail page needs.
   if (!has_render_node())

@@ -5,7 +5,10 @@
 // thread.
 #pragma once
 
+#include <functional>
 #include <string>
+
+struct _WebKitWebView;
 
 namespace tarvion::app {
 class App;
@@ -21,6 +24,10 @@ struct WindowOptions {
   std::string page_script;
   // Run in every frame below the top one at document start (test tools only).
   std::string frame_script;
+  // The mail views served without their policy, as if it had failed (test tools only).
+  bool bare_mail_views = false;
+  // Called once with the window's view before its page loads (test tools only).
+  std::function<void(_WebKitWebView*)> on_view;
 };
 
 // Runs setup once the window exists, then the event loop until the window closes.

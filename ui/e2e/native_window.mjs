@@ -74,8 +74,8 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
       painted: () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r))),
       /**
        * The page at rest: every frame's document loaded (its images, sheets and fonts with it),
-       * a view's own refresh tried where the view holds one (the page's policy refused it since
-       * the view began), and two frames painted since, so that what layout starts has been asked
+       * a view's own refresh tried where the view holds one and may run it (the page's policy
+       * refused it since the view began), and two frames painted since, so that what layout starts has been asked
        * for. A beacon sent after it comes after them.
        */
       rest: async () => {
@@ -84,7 +84,9 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
           const d = f.contentDocument
           if (!d) return true
           const began = d.defaultView.performance.timeOrigin
-          return d.readyState === 'complete' && (!d.querySelector('meta[http-equiv="refresh" i]') || refused.some((t) => t >= began))
+          // A frame sandboxed without scripts never refreshes itself.
+          const still = f.hasAttribute('sandbox') && !f.sandbox.contains('allow-scripts')
+          return d.readyState === 'complete' && (still || !d.querySelector('meta[http-equiv="refresh" i]') || refused.some((t) => t >= began))
         }))
         await tools.painted()
       },
@@ -114,6 +116,28 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
             send(frame.contentDocument)
           }, { once: true })
         }),
+      /**
+       * Real input through the X server, as a user gives it (the probe's door): STEPS of
+       * ["move", x, y], ["click", x, y, button, "ctrl shift alt"], ["key", name, modifiers],
+       * in the page's coordinates; resolves once they are sent.
+       */
+      input: (steps) =>
+        new Promise((done) => {
+          const id = Math.random()
+          const back = (e) => {
+            if (e.source !== window || e.data?.tarvion_input_done !== id) return
+            window.removeEventListener('message', back)
+            done()
+          }
+          window.addEventListener('message', back)
+          window.postMessage({ tarvion_input: steps, id }, '*')
+        }),
+      /** The page's coordinates of the middle of `el`, an element of the frame `frame` (or of the page). */
+      middle: (el, frame = null) => {
+        const r = el.getBoundingClientRect()
+        const f = frame ? frame.getBoundingClientRect() : { left: 0, top: 0 }
+        return [Math.round(f.left + r.left + r.width / 2), Math.round(f.top + r.top + r.height / 2)]
+      },
       exit: (code) => real.call(handler, JSON.stringify({ cmd: 'plugin:process|exit', args: { code } })),
     }
     return tools
@@ -125,7 +149,7 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
   window.addEventListener('DOMContentLoaded', () => {
     Promise.resolve(driver(tools, helpers)).then(
       () => tools.exit(0),
-      (e) => tools.beacon('failed', String(e && e.stack || e)).then(() => tools.exit(3)),
+      (e) => tools.beacon('failed', String(e) + ' ' + String(e && e.stack)).then(() => tools.exit(3)),
     );
   });
 })();`

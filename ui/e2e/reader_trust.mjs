@@ -45,17 +45,19 @@ export function trust_message(H) {
 
 /**
  * Runs in the page (it uses nothing from outside itself): for each link of the reader's view
- * (`host`, the frame), the warning line the status line shows while the pointer is on it, and
+ * (`host`, the frame), the warning line the status line shows while the pointer is on it (put
+ * there by `point(link)` where given: the native window's real pointer), and
  * the text the style sheet generates in the generated-content link.
  */
-export async function status_lines(host, { ids, generated_id }) {
+export async function status_lines(host, { ids, generated_id }, point = null) {
   const doc = host.contentDocument
   const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
   const out = {}
   for (const id of ids) {
     const a = doc.getElementById(id)
     const path = new URL(a.href).pathname
-    a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, composed: true }))
+    if (point) await point(a)
+    else a.dispatchEvent(new MouseEvent('mouseover', { bubbles: true, composed: true }))
     let line = null
     for (let t = 0; t < 100; t++) {
       const status = document.querySelector('.stav-odkazu')
@@ -66,7 +68,7 @@ export async function status_lines(host, { ids, generated_id }) {
       await sleep(50)
     }
     out[id] = line
-    a.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, composed: true, relatedTarget: document.body }))
+    if (!point) a.dispatchEvent(new MouseEvent('mouseout', { bubbles: true, composed: true, relatedTarget: document.body }))
   }
   const g = doc.getElementById(generated_id)
   const win = doc.defaultView

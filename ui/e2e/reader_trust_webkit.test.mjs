@@ -19,18 +19,19 @@ async function drive(t, h) {
   const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.getElementById('own') && document.querySelector('.reader-mail'))
   const listed = h.names()
   await t.beacon('offered', !!t.button('Vždy od ' + listed.sender))
-  await t.beacon('lines', await h.status_lines(host, h.arg()))
+  // The message's frame runs no listener here: the pointer and the clicks are real input.
   const doc = host.contentDocument
-  const click = (id, mods) =>
-    doc.getElementById(id).dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0, ...mods }))
+  await t.beacon('lines', await h.status_lines(host, h.arg(), (a) => t.input([['move', ...t.middle(a, host)]])))
+  const click = (id, mods) => t.input([['click', ...t.middle(doc.getElementById(id), host), 1, mods]])
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
   const asked = []
-  for (const [id, mods] of [['redirect', { ctrlKey: true }], ['hidden', { shiftKey: true }], ['address', {}]]) {
-    click(id, mods)
+  for (const [id, mods] of [['redirect', 'ctrl'], ['hidden', 'shift'], ['address', '']]) {
+    await click(id, mods)
     asked.push(!!(await t.until(() => t.button('Otvoriť skutočnú adresu'))))
     await t.painted()
     asked.push(opens())
-    t.button('Zrušiť').click()
+    // Escape: the question takes no click in its first moments (input the engine is behind with).
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))
     await t.until(() => !t.button('Otvoriť skutočnú adresu'))
   }
   // A page's own request for another window.
@@ -43,7 +44,7 @@ async function drive(t, h) {
   a.remove()
   await t.painted()
   // The control: a link whose text is its own host opens once, through the check.
-  click('own', { ctrlKey: true })
+  await click('own', 'ctrl')
   await t.until(() => opens() > 0)
   await t.beacon('asked', { asked, opens: opens() })
 

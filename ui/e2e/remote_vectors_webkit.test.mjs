@@ -35,15 +35,6 @@ describe('remote content vectors in the native window', { skip: missing || false
     const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|9': detail } }
     const script = native_page_script(data, `http://${H}`, drive, { active: active_content })
     run = await run_in_native_window(script)
-    // Under a full suite's load the mail frame has, about one run in two of late, stayed
-    // unfilled for the page's whole 90 s wait (a race not found yet; it never shows alone).
-    // One fresh window more, the host's record cleared, so what is judged is one whole run.
-    if (run.code !== 0) {
-      images.hits.length = 0
-      for (const k of Object.keys(images.reports)) delete images.reports[k]
-      images.referers.length = 0
-      run = await run_in_native_window(script)
-    }
   })
   after(async () => {
     await images?.stop()

@@ -1,5 +1,5 @@
 // @vitest-environment jsdom
-import { afterEach, expect, it } from 'vitest'
+import { afterEach, expect, it, vi } from 'vitest'
 import { createApp, nextTick } from 'vue'
 import Potvrdenie from './Potvrdenie.vue'
 import { ask_confirmation } from '../lib/confirm'
@@ -75,4 +75,46 @@ it('Tab goes round the buttons, and the focus returns to the opener once answere
   app.unmount()
   opener.remove()
   HTMLElement.prototype.getClientRects = rects
+})
+
+it('a click pressed before the question came answers nothing; one pressed on it answers', async () => {
+  const app = mount()
+  let answered: boolean | null = null
+  void ask_confirmation({ nadpis: 'Otvoriť?', ano: 'Otvoriť', nebezpecne: true }).then((a) => (answered = a))
+  await nextTick()
+  await nextTick()
+  const ok = [...host.querySelectorAll('button')].find((b) => b.textContent?.includes('Otvoriť'))!
+  const click = () => ok.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1 }))
+  click()
+  await nextTick()
+  expect(answered).toBe(null)
+  ok.dispatchEvent(new Event('pointerdown', { bubbles: true }))
+  click()
+  await nextTick()
+  expect(answered).toBe(true)
+  app.unmount()
+})
+
+it('a question asking for calm takes no click in its first moments', async () => {
+  vi.useFakeTimers({ toFake: ['Date'] })
+  const app = mount()
+  let answered: boolean | null = null
+  void ask_confirmation({ nadpis: 'Otvoriť?', ano: 'Otvoriť', nebezpecne: true, pokoj_ms: 600 }).then((a) => (answered = a))
+  await nextTick()
+  await nextTick()
+  const ok = [...host.querySelectorAll('button')].find((b) => b.textContent?.includes('Otvoriť'))!
+  const press_click = () => {
+    ok.dispatchEvent(new Event('pointerdown', { bubbles: true }))
+    ok.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, detail: 1 }))
+  }
+  press_click()
+  ok.click()
+  await nextTick()
+  expect(answered).toBe(null)
+  vi.advanceTimersByTime(600)
+  press_click()
+  await Promise.resolve()
+  expect(answered).toBe(true)
+  app.unmount()
+  vi.useRealTimers()
 })

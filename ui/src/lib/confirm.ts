@@ -13,6 +13,11 @@ export interface ConfirmRequest {
   /** Absent: "Zrušiť"; the empty text: no cancelling button. */
   nie?: string
   nebezpecne?: boolean
+  /**
+   * For so long after it shows, no click answers it: input the page gets late (the native
+   * window's engine may still be behind with the very click that raised it) lands on it.
+   */
+  pokoj_ms?: number
 }
 
 type Listener = (req: ConfirmRequest | null) => void

@@ -49,7 +49,8 @@ export const report = (text: string) => hooks.report(text)
 
 const LOOKALIKE_EXAMPLE = '„аррӏе.com“ s cyrilikou namiesto „apple.com“'
 
-export async function open_link(info: LinkInfo, from_sheet = false): Promise<void> {
+/** Opens `info` through the check; `pokoj_ms`: how long its question takes no click (ConfirmRequest). */
+export async function open_link(info: LinkInfo, from_sheet = false, pokoj_ms = 0): Promise<void> {
   switch (info.druh) {
     case 'kotva':
       return
@@ -86,6 +87,7 @@ export async function open_link(info: LinkInfo, from_sheet = false): Promise<voi
         ],
         ano: 'Otvoriť aj tak',
         nebezpecne: true,
+        pokoj_ms,
       })
       if (!ok) return
     } else if (info.tvrdi || info.meno) {
@@ -104,6 +106,7 @@ export async function open_link(info: LinkInfo, from_sheet = false): Promise<voi
         riadky,
         ano: 'Otvoriť skutočnú adresu',
         nebezpecne: true,
+        pokoj_ms,
       })
       if (!ok) return
     }
@@ -146,6 +149,13 @@ function scroll_to_anchor(root: ShadowRoot | Element | Document, info: LinkInfo)
   el?.scrollIntoView({ behavior: 'smooth', block: 'start' })
 }
 
+/** What activating `link` of a message's view `root` does: an anchor scrolls, any other link goes through open_link. */
+export function activate_link(root: ShadowRoot | Element | Document, link: Element, pokoj_ms = 0): void {
+  const info = analyze_link(link)
+  if (info.druh === 'kotva') scroll_to_anchor(root, info)
+  else void open_link(info, false, pokoj_ms)
+}
+
 export function guard_mail_links(root: ShadowRoot | Element | Document): () => void {
   let hoveredEl: Element | null = null
   let setHover = false
@@ -181,9 +191,7 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
     e.preventDefault()
     e.stopPropagation()
     if (Date.now() < suppressUntil) return
-    const info = analyze_link(link)
-    if (info.druh === 'kotva') scroll_to_anchor(root, info)
-    else void open_link(info)
+    activate_link(root, link)
   }
   const onMouseDown = (e: Event) => {
     if ((e as MouseEvent).button === 1 && link_on_path(e)) e.preventDefault()

@@ -4,12 +4,13 @@
 // content is blocked, then https: images only, plain http: only after the second step. The
 // policy allows no script at all (no element, handler or javascript: URL runs) and no form; the
 // main page's frame-src keeps the frame on the program's own origin, and only this page's code
-// fills it (same origin, so it can also measure it, and its listeners there are the page's).
-// In a browser the frame is sandboxed without scripts (mail_frame_sandbox): were the policy to
-// fail, the engine still runs nothing of the message, and a document without scripts never
-// refreshes itself. WebKitGTK runs no listener at all in such a document, the page's own
-// included, so there the link check could not ask before a link opens: the native window's
-// frame keeps scripts off by its policy alone, and its command bridge answers no frame.
+// fills it (same origin, so it can also read and measure it).
+// The frame is also sandboxed without scripts (MAIL_FRAME_SANDBOX), in a browser and in the
+// native window alike: were the policy to fail, the engine still runs nothing of the message,
+// and a document without scripts never refreshes itself. WebKitGTK then runs no listener at all
+// in the frame's document, the page's own included, so there the shell hands the page what the
+// user does in it instead (src/shell/frame_input.hpp, lib/frame_input.ts): links activated, the
+// link under the pointer, a link's menu, keys. A ResizeObserver of the page still sees it grow.
 // The back end's cleaner and the neutraliser stay in front of it as depth: a gap in either
 // loads nothing.
 import { MAIL_VIEW_CSS, count_held_back, defuse_dark_scheme, neutralize_mail_html, type RemoteState } from './neutralize'
@@ -22,11 +23,8 @@ export function remote_state(images: boolean, http: boolean): RemoteState {
 
 export const mail_view_src = (state: RemoteState): string => `/mail-view/${state}`
 
-/** The mail frame's sandbox: the page's origin without scripts, except in the native window (see above). */
-export function mail_frame_sandbox(win: { webkit?: { messageHandlers?: Record<string, unknown> } } = globalThis as never): string | undefined {
-  return win.webkit?.messageHandlers?.tarvion ? undefined : 'allow-same-origin'
-}
-
+/** The mail frame's sandbox: the page's origin without scripts, in every window. */
+export const MAIL_FRAME_SANDBOX = 'allow-same-origin'
 
 /** Whether `doc` is the view document for `state` (a frame still on its first blank page, or on the previous state's, is not). */
 export function is_view_for(doc: Document | null | undefined, state: RemoteState): doc is Document {
@@ -36,6 +34,12 @@ export function is_view_for(doc: Document | null | undefined, state: RemoteState
   } catch {
     return false
   }
+}
+
+/** Whether `doc` is the view document of a state other than `state`. */
+export function stale_view(doc: Document | null | undefined, state: RemoteState): boolean {
+  const others = (['none', 'https', 'http'] as const).filter((s) => s !== state)
+  return others.some((s) => is_view_for(doc, s))
 }
 
 /**

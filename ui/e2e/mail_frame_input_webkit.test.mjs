@@ -1,0 +1,136 @@
+// What the user does in the native window's mail frame, a frame sandboxed without scripts in
+// which WebKitGTK runs no listener, given as real input through the X server: a deceptive link
+// asks first however it is activated (a plain, Ctrl-, Shift- or middle click, Enter on the
+// focused link), the status line names where it goes, its context menu is the program's sheet,
+// the list's keys still work while the message has the focus, and the frame is as tall as its
+// message. Only the check's answer opens a link, once.
+import { after, before, describe, it } from 'node:test'
+import assert from 'node:assert/strict'
+import { image_host } from './remote_vectors.mjs'
+import { native_mail_data } from './native_mail.mjs'
+import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+
+const OWN = 'https://www.banka.sk/ucet'
+const HTML =
+  '<p id="text">Dobrý deň, potvrď svoje údaje.</p>' +
+  '<p><a id="fake" href="https://zly.example/prihlasenie">https://www.banka.sk/prihlasenie</a></p>' +
+  `<p><a id="own" href="${OWN}">${OWN}</a></p>` +
+  '<div style="height:2400px">Dlhý text správy.</div><p>Koniec.</p>'
+
+async function drive(t) {
+  ;(await t.until(() => document.querySelector('.row'))).click()
+  const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.getElementById('fake') && document.querySelector('.reader-mail'))
+  const d = host.contentDocument
+  await t.rest()
+  const seen = (find, ms = 15000) => t.until(find, ms).then(() => true, () => false)
+  const out = { height: [Math.round(host.getBoundingClientRect().height), d.documentElement.scrollHeight] }
+  const fake = d.getElementById('fake')
+  const [x, y] = t.middle(fake, host)
+
+  await t.input([['move', x, y]])
+  out.status = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('zly.example'))
+
+  const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
+  // Whether the question came, however briefly: on a busy machine the engine may hand the page
+  // the key or the click that raised it late, and that can land on the question's Cancel.
+  const asks = async (steps, before = () => {}) => {
+    await before()
+    let came = false
+    const watch = new MutationObserver(() => (came ||= !!t.button('Otvoriť skutočnú adresu')))
+    watch.observe(document.body, { childList: true, subtree: true })
+    await t.input(steps)
+    const asked = await seen(() => came)
+    watch.disconnect()
+    const r = [asked, opens()]
+    if (t.button('Otvoriť skutočnú adresu')) {
+      // Escape: the question takes no click in its first moments (input the engine is behind with).
+      window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))
+      await t.until(() => !t.button('Otvoriť skutočnú adresu'))
+    }
+    return r
+  }
+  out.asked = {
+    plain: await asks([['click', x, y, 1, '']]),
+    ctrl: await asks([['click', x, y, 1, 'ctrl']]),
+    shift: await asks([['click', x, y, 1, 'shift']]),
+    middle: await asks([['click', x, y, 2, '']]),
+    // Keyboard: from the reader's last button before the message, Tab on to the deceptive
+    // link, Enter; each key once the last one's focus is seen.
+    enter: await asks([['key', 'Return', '']], async () => {
+      const buttons = [...document.querySelectorAll('button')]
+      buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
+      // On the link, and still there a moment later (a busy engine may be behind with a Tab).
+      const on_link = () => document.activeElement === host && d.activeElement === fake
+      for (let i = 0; i < 40; i++) {
+        if (on_link() && (await t.sleep(500), on_link())) break
+        const was = [document.activeElement, d.activeElement]
+        await t.input([['key', 'Tab', '']])
+        await t.until(() => document.activeElement !== was[0] || d.activeElement !== was[1], 5000).catch(() => null)
+      }
+    }),
+  }
+
+  await t.input([['click', x, y, 3, '']])
+  out.sheet = await seen(() => document.querySelector('.odkaz-harok')?.textContent.includes('zly.example'))
+  t.button('Zavrieť')?.click()
+  await t.until(() => !document.querySelector('.odkaz-harok'))
+
+  // The control: a link whose text is its own address opens at once, through the check.
+  await t.input([['click', ...t.middle(d.getElementById('own'), host), 1, '']])
+  await t.until(() => opens() > 0)
+
+  // A list key while the message has the focus: c writes a new message.
+  await t.input([['click', ...t.middle(d.getElementById('text'), host), 1, '']])
+  out.focused = document.activeElement === host
+  await t.input([['key', 'c', '']])
+  out.key = await seen(() => document.querySelector('.compose-row'))
+  out.opens = opens()
+  await t.beacon('input', out)
+}
+
+const missing = native_window_missing()
+
+describe('input in the native window\'s mail frame', { skip: missing || false }, () => {
+  let images, run
+  before(async () => {
+    images = await image_host()
+    const script = native_page_script(native_mail_data(7, 'Overenie účtu', HTML), `http://127.0.0.1:${images.port}`, drive, {}, ['plugin:opener|open_url'])
+    run = await run_in_native_window(script, 400, { opener: OWN })
+  })
+  after(async () => {
+    await images?.stop()
+  })
+
+  it('the page ran to its end', () => {
+    assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
+  })
+
+  it('a deceptive link asks first, by any button or modifier; only the answer opens, once', () => {
+    const r = images.reports['/report/input']
+    const no_open = [true, 0]
+    assert.deepEqual({ ...r.asked, enter: undefined }, { plain: no_open, ctrl: no_open, shift: no_open, middle: no_open, enter: undefined })
+    assert.equal(r.opens, 1)
+    assert.deepEqual(run.opened, [OWN])
+  })
+
+  // Open: in about half the runs the window's Return never reaches the page as a key, after
+  // Tab has gone back and forth between the message's two links.
+  it('Enter on the focused deceptive link asks too', { todo: 'Enter after Tab is not reliable here yet' }, () => {
+    assert.deepEqual(images.reports['/report/input'].asked.enter, [true, 0])
+  })
+
+  it('the status line and the link sheet name where the link goes', () => {
+    const r = images.reports['/report/input']
+    assert.deepEqual({ status: r.status, sheet: r.sheet }, { status: true, sheet: true })
+  })
+
+  it('keys reach the window while the message has the focus', () => {
+    const r = images.reports['/report/input']
+    assert.deepEqual({ focused: r.focused, key: r.key }, { focused: true, key: true })
+  })
+
+  it('the frame is as tall as its message', () => {
+    const [frame, content] = images.reports['/report/input'].height
+    assert.ok(content > 2400 && frame >= content, `frame ${frame}, message ${content}`)
+  })
+})

@@ -1,0 +1,123 @@
+// What the user does in a message's frame, as the native window's shell hands it over. There
+// the frame is sandboxed without scripts and WebKitGTK runs no listener in its document, the
+// page's own included (lib/mail_view.ts), so the shell tells the page instead
+// (src/shell/frame_input.hpp): a click and where it was, the link under the pointer, a link's
+// context menu, a key pressed. An event names a point or an address only: the page takes its
+// own frames' link there (Enter: the focused link) and runs the same check as a click in a
+// browser does, so nothing opens that the check has not seen, and nothing that is not there.
+
+import { listen } from './bridge'
+import { activate_link, hovered_link, sheet_link } from './link_guard'
+import { analyze_link } from './links'
+
+// The shell tells of a click or a key as the engine gets it, and the engine may still be behind
+// with it (a busy web process): a question the link raises takes no click for this long.
+const LATE_INPUT_MS = 600
+
+interface Framed {
+  frame: HTMLIFrameElement
+  doc: Document
+}
+
+const framed = new Set<Framed>()
+let listening = false
+let hovering = false
+
+const is_link = (el: Element | null): el is Element => !!el && (el.localName === 'a' || el.localName === 'area') && el.hasAttribute('href')
+
+/** The link of `docs` under the pointer whose address is `href`. */
+export function pointed_link(docs: Document[], href: string): Element | null {
+  for (const d of docs)
+    for (const a of d.querySelectorAll('a[href]:hover, area[href]:hover')) if ((a as HTMLAnchorElement).href === href) return a
+  return null
+}
+
+const closest_link = (el: Element | null): Element | null => el?.closest('a[href], area[href]') ?? null
+
+/** The link of a frame of `framed` at the page's point x, y (what is drawn over the frame there hides it). */
+export function link_at(frames: Framed[], x: number, y: number): { doc: Document; link: Element } | null {
+  const top = document.elementFromPoint(x, y)
+  const f = frames.find((e) => e.frame === top)
+  if (!f) return null
+  const r = f.frame.getBoundingClientRect()
+  const link = closest_link(f.doc.elementFromPoint(x - r.left - f.frame.clientLeft, y - r.top - f.frame.clientTop))
+  return link ? { doc: f.doc, link } : null
+}
+
+/** The link that has the focus in `doc`, if any. */
+export function focused_link(doc: Document): Element | null {
+  const el = doc.activeElement
+  return el ? [el, closest_link(el)].find(is_link) ?? null : null
+}
+
+const docs = () => [...framed].map((f) => f.doc)
+const href_of = (p: unknown): string | null => {
+  const h = (p as { href?: unknown } | null)?.href
+  return typeof h === 'string' && h ? h : null
+}
+
+const num = (v: unknown): number | null => (typeof v === 'number' && Number.isFinite(v) ? v : null)
+const point = (p: unknown, kx = 'x', ky = 'y'): [number, number] | null => {
+  const o = p as Record<string, unknown> | null
+  const x = num(o?.[kx]), y = num(o?.[ky])
+  return x === null || y === null ? null : [x, y]
+}
+
+// A click is a link's only when it went down and up on that link.
+function on_link(p: unknown) {
+  const up = point(p), down = point(p, 'from_x', 'from_y')
+  const hit = up && down ? link_at([...framed], ...up) : null
+  if (hit && hit.link === link_at([...framed], ...down!)?.link) activate_link(hit.doc, hit.link, LATE_INPUT_MS)
+}
+
+function on_hover(p: unknown) {
+  const href = href_of(p)
+  const link = href ? pointed_link(docs(), href) : null
+  if (link) {
+    hovering = true
+    hovered_link.set(analyze_link(link))
+  } else if (hovering) {
+    hovering = false
+    hovered_link.set(null)
+  }
+}
+
+function on_menu(p: unknown) {
+  const at = point(p)
+  const hit = at ? link_at([...framed], ...at) : null
+  if (hit) sheet_link.set(analyze_link(hit.link))
+}
+
+// Keys are the window's while a message's frame has the focus (Escape, the list's keys);
+// Enter activates the focused link, as it would in the frame itself.
+function on_key(p: unknown) {
+  const f = [...framed].find((x) => x.frame === document.activeElement)
+  if (!f || !p || typeof p !== 'object') return
+  const k = p as Partial<Record<'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'repeat', unknown>>
+  if (typeof k.key !== 'string') return
+  const link = k.key === 'Enter' ? focused_link(f.doc) : null
+  if (link) activate_link(f.doc, link, LATE_INPUT_MS)
+  f.frame.dispatchEvent(
+    new KeyboardEvent('keydown', {
+      key: k.key, altKey: k.altKey === true, ctrlKey: k.ctrlKey === true, metaKey: k.metaKey === true,
+      shiftKey: k.shiftKey === true, repeat: k.repeat === true, bubbles: true, cancelable: true,
+    }),
+  )
+}
+
+/** Takes the shell's events for `doc`, the document shown in `frame`, until the returned call. */
+export function watch_frame_input(frame: HTMLIFrameElement, doc: Document): () => void {
+  if (!listening) {
+    listening = true
+    listen('tarvion://ramec-odkaz', on_link)
+    listen('tarvion://ramec-odkaz-pod-mysou', on_hover)
+    listen('tarvion://ramec-menu-odkazu', on_menu)
+    listen('tarvion://ramec-kluc', on_key)
+  }
+  const entry = { frame, doc }
+  framed.add(entry)
+  return () => {
+    framed.delete(entry)
+    if (hovering) on_hover(null)
+  }
+}
