@@ -226,10 +226,12 @@ TEST_F(MailboxCommands, AnInboxSyncAnswersBeforeItsPassAndThePassSaysWhatChanged
   ASSERT_EQ(changes.changed.size(), 1u);
   EXPECT_EQ(changes.changed[0].uid, 2u);
   EXPECT_TRUE(changes.changed[0].flagged);
-  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{2, 1}));
 
+  // The waiting sync goes on as soon as the pass has given the turn back, so the cache is
+  // read once it has ended too: the pass's removal holds and the new row came after it.
   auto later = second.get();
   ASSERT_TRUE(later) << core_error_display(later.error());
+  EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{4, 2, 1}));
   EXPECT_EQ(passed, (std::vector<std::vector<uint32_t>>{{3, 2, 1}, {4}}));
 }
 
