@@ -64,7 +64,12 @@ class App {
   // Ends the event loop (set by the running transport).
   std::function<void(int exit_code)> quit;
 
+  // Expired once the App is gone. Work posted to the main loop for it (an answer, the heap's
+  // return) checks it there, on the thread the App ends on, before it touches the App.
+  std::weak_ptr<const bool> alive() const { return alive_; }
+
  private:
+  std::shared_ptr<const bool> alive_ = std::make_shared<const bool>(true);
   std::atomic<const AppState*> state_{nullptr};
 };
 

@@ -79,13 +79,15 @@ Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after)
 // given back a second after it ends, as after an answer.
 void start_after(App& app, std::function<void()> after) {
   if (!after) return;
-  (void)app.pool.submit([&app, after = std::move(after)]() mutable {
+  (void)app.pool.submit([&app, alive = app.alive(), after = std::move(after)]() mutable {
     try {
       after();
     } catch (...) {
     }
     after = nullptr;  // what the follow-up holds goes before the heap is given back
-    post_to_main([&app] { app.heap.after_answer(); });
+    post_to_main([&app, alive] {
+      if (!alive.expired()) app.heap.after_answer();
+    });
   });
 }
 
@@ -101,11 +103,12 @@ void run_command(App& app, const Command& cmd, Call call) {
   }
   auto p = std::make_shared<Pending>(Pending{app, std::move(call)});
   const Command* c = &cmd;  // tables live as long as the App
-  bool started = app.pool.submit([p, c] {
+  bool started = app.pool.submit([p, c, alive = app.alive()] {
     std::function<void()> after;
     Answer a = run_guarded(*c, *p, after);
     tell_profile_saves(p->app);
-    post_to_main([p, a = std::move(a), after = std::move(after)]() mutable {
+    post_to_main([p, alive, a = std::move(a), after = std::move(after)]() mutable {
+      if (alive.expired()) return;  // nobody is left to answer
       p->call.respond(a);
       p->app.heap.after_answer();
       start_after(p->app, std::move(after));

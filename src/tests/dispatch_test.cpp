@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -192,6 +193,28 @@ TEST_F(DispatchTest, WorkLeftForAfterTheAnswerRunsOnceItIsOut) {
     EXPECT_EQ(order, (std::vector<std::string>{"odpoveď", "tarvion://potom"})) << cmd;
     order.clear();
   }
+}
+
+// What the main loop is handed after an answer (the follow-up's heap return, an
+// asynchronous answer) may run after the App is gone, as at the end of the program or of a
+// test: it then does nothing.
+TEST(DispatchLifetime, WorkPostedForAnAppThatIsGoneRunsNothing) {
+  for (app::Run run : {app::Run::Sync, app::Run::Async}) {
+    auto app = std::make_unique<App>(shell::build_app_config());
+    std::atomic<bool> followed{false};
+    std::optional<Answer> got;
+    app->commands.add("probe_after", run, [&](Invocation& inv) -> Answer {
+      inv.after = [&] { followed = true; };
+      return 1;
+    });
+    dispatch(*app, Call{"probe_after", Json::object(), nullptr, [&](const Answer& a) { got = a; }});
+    while (!got) g_main_context_iteration(nullptr, TRUE);
+    while (!followed) g_main_context_iteration(nullptr, FALSE);
+    app.reset();  // its pool waits for the follow-up, which has posted its heap return
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+  }
+  SUCCEED();
 }
 
 // The pass's changes as the list takes them: the rows gone by UID, the changed ones whole.
