@@ -120,7 +120,8 @@ constexpr const char* kBarePage =
   webkit_user_content_manager_register_script_message_handler(ucm, "probe");
   WebKitWebContext* ctx = webkit_web_context_new();
   webkit_web_context_set_sandbox_enabled(ctx, sandboxed);
-  auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
+  auto* view =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", ctx, "user-content-manager", ucm, nullptr));
   if (!tarvion::shell::has_render_node())
     webkit_settings_set_hardware_acceleration_policy(webkit_web_view_get_settings(view),
                                                      WEBKIT_HARDWARE_ACCELERATION_POLICY_NEVER);
@@ -303,9 +304,10 @@ int main(int argc, char** argv) {
   std::printf("above the exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
               (total(start_page) - total(exec_floor)) / 1024.0, (total(demo) - total(exec_floor)) / 1024.0,
               (total(full) - total(exec_floor)) / 1024.0);
-  std::printf("above the sandboxed exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
-              (total(start_page) - total(sandboxed_floor)) / 1024.0, (total(demo) - total(sandboxed_floor)) / 1024.0,
-              (total(full) - total(sandboxed_floor)) / 1024.0);
+  std::printf(
+      "above the sandboxed exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
+      (total(start_page) - total(sandboxed_floor)) / 1024.0, (total(demo) - total(sandboxed_floor)) / 1024.0,
+      (total(full) - total(sandboxed_floor)) / 1024.0);
   std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
               static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
               static_cast<double>(total(demo)) / static_cast<double>(total(floor)),

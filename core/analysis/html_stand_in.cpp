@@ -66,9 +66,12 @@ bool references_mark(std::string_view html) {
     for (; i < html.size(); ++i) {
       const char c = html[i];
       int digit = -1;
-      if (c >= '0' && c <= '9') digit = c - '0';
-      else if (hex && c >= 'a' && c <= 'f') digit = c - 'a' + 10;
-      else if (hex && c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+      if (c >= '0' && c <= '9')
+        digit = c - '0';
+      else if (hex && c >= 'a' && c <= 'f')
+        digit = c - 'a' + 10;
+      else if (hex && c >= 'A' && c <= 'F')
+        digit = c - 'A' + 10;
       if (digit < 0) break;
       value = std::min<uint64_t>(value * (hex ? 16 : 10) + static_cast<unsigned>(digit), 0x110000);
     }
@@ -87,7 +90,8 @@ size_t value_plain_length(std::string_view text, size_t i) {
 
 void append_stand_in(std::string& out, std::string_view run, TextStandIns& s) {
   out += kMark;
-  for (size_t k = 0, number = s.runs.size(); k < kDigits; ++k, number /= 26) out += static_cast<char>('a' + number % 26);
+  for (size_t k = 0, number = s.runs.size(); k < kDigits; ++k, number /= 26)
+    out += static_cast<char>('a' + number % 26);
   s.runs.push_back(run);
 }
 

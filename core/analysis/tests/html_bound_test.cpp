@@ -134,8 +134,8 @@ TEST(TextStandIns, TheTreeIsTheSameWhereverTheTextStands) {
       "<script><!--<script></script>" + kLong + "--></script>" + kLong,
       "a < " + kLong + "<" + kLong + "</" + kLong,
       // Line ends as mail carries them, controls, NUL, malformed UTF-8.
-      times(kText.substr(0, kText.size() - 1) + "\r\n", 40) + kLong + "\x01" + kLong + std::string(1, '\0') +
-          kLong + "\xC3(" + kLong + "\xED\xA0\x80" + kLong,
+      times(kText.substr(0, kText.size() - 1) + "\r\n", 40) + kLong + "\x01" + kLong + std::string(1, '\0') + kLong +
+          "\xC3(" + kLong + "\xED\xA0\x80" + kLong,
       // Attribute values: quoted either way, with references, CR or a control, on elements
       // the parser clones, merges or reads the value of, and on an end tag.
       "<p title=\"" + kLong + "\" lang='" + kLong + "' class=" + kLong.substr(0, 40) + ">x</p><p title=\"a&amp;" +
@@ -144,7 +144,10 @@ TEST(TextStandIns, TheTreeIsTheSameWhereverTheTextStands) {
       "<html lang=\"" + kLong + "\"><body class=\"" + kLong + "\"><isindex prompt=\"" + kLong + "\"></div title=\"" +
           kLong + "\"><math><annotation-xml encoding=\"" + kLong + "\"><div>z</div></annotation-xml></math>",
       // The stand-in's own mark in the text, raw or as a reference: no stand-ins.
-      kLong + "\xEE\x80\x80" "abcde" + kLong,
+      kLong +
+          "\xEE\x80\x80"
+          "abcde" +
+          kLong,
       kLong + "&#xE000;aaaaa" + kLong,
       kLong + "&#57344aaaaa" + kLong,
   };
