@@ -60,7 +60,9 @@ async function drive(t) {
       const buttons = [...document.querySelectorAll('button')]
       buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
       // On the link, and still there a moment later (a busy engine may be behind with a Tab).
-      const on_link = () => document.activeElement === host && d.activeElement === fake
+      // By its id: the reader may have filled the message in again since `fake` was read
+      // (the same document, new elements).
+      const on_link = () => document.activeElement === host && d.activeElement?.id === 'fake'
       for (let i = 0; i < 40; i++) {
         if (on_link() && (await t.sleep(500), on_link())) break
         const was = [document.activeElement, d.activeElement]
@@ -113,9 +115,7 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
     assert.deepEqual(run.opened, [OWN])
   })
 
-  // Open: in about half the runs the window's Return never reaches the page as a key, after
-  // Tab has gone back and forth between the message's two links.
-  it('Enter on the focused deceptive link asks too', { todo: 'Enter after Tab is not reliable here yet' }, () => {
+  it('Enter on the focused deceptive link asks too', () => {
     assert.deepEqual(images.reports['/report/input'].asked.enter, [true, 0])
   })
 
