@@ -7,7 +7,7 @@
 // browser does, so nothing opens that the check has not seen, and nothing that is not there.
 
 import { listen } from './bridge'
-import { activate_link, hovered_link, sheet_link } from './link_guard'
+import { activate_link, hovered_link, is_link, sheet_link } from './link_guard'
 import { analyze_link } from './links'
 
 // The shell tells of a click or a key as the engine gets it, and the engine may still be behind
@@ -23,7 +23,6 @@ const framed = new Set<Framed>()
 let listening = false
 let hovering = false
 
-const is_link = (el: Element | null): el is Element => !!el && (el.localName === 'a' || el.localName === 'area') && el.hasAttribute('href')
 
 /** The link of `docs` under the pointer whose address is `href`. */
 export function pointed_link(docs: Document[], href: string): Element | null {

@@ -127,12 +127,15 @@ const SUPPRESS_MS = 400
 // nodes are told by their type, never by instanceof.
 const is_element = (n: unknown): n is Element => !!n && (n as Node).nodeType === 1
 
+/** Whether `el` is a link of a message: an `a` or `area` with an address. */
+export function is_link(el: Element | null): el is Element {
+  if (!el) return false
+  const tag = el.tagName.toUpperCase()
+  return (tag === 'A' || tag === 'AREA') && el.hasAttribute('href')
+}
+
 function link_on_path(e: Event): Element | null {
-  for (const n of e.composedPath()) {
-    if (!is_element(n)) continue
-    const tag = n.tagName.toUpperCase()
-    if ((tag === 'A' || tag === 'AREA') && n.hasAttribute('href')) return n
-  }
+  for (const n of e.composedPath()) if (is_element(n) && is_link(n)) return n
   return null
 }
 
