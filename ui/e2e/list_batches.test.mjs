@@ -126,11 +126,11 @@ describe('the list in batches', () => {
 
   it('older mail adds to the end, and every row of it is there', async () => {
     online = true
-    const tall = await page.locator('.list-scroll').evaluate((el) => el.scrollHeight)
-    await page.getByRole('button', { name: 'Načítať staršie správy' }).click()
-    // The list grows when the page has the sync's answer, which comes after the stand-in saw
-    // the request.
-    await page.waitForFunction((h) => document.querySelector('.list-scroll').scrollHeight > h, tall)
+    const more = page.getByRole('button', { name: 'Načítať staršie správy' })
+    await more.click()
+    // The button goes once the list holds every row the folders count. The list's height is no
+    // sign of the answer: scrolling the button in measures rows whose heights were estimated.
+    await more.waitFor({ state: 'detached' })
     assert.ok(calls('sync_all_inboxes').some((c) => c.args.limit === 300), 'older mail asked for a page of 300')
     assert.deepEqual(await scroll_through(), subjects(250))
   })
