@@ -3,7 +3,7 @@
 // asks first however it is activated (a plain, Ctrl-, Shift- or middle click, Enter on the
 // focused link), the status line names where it goes, its context menu is the program's sheet,
 // the list's keys still work while the message has the focus, and the frame is as tall as its
-// message. Only the check's answer opens a link, once.
+// message, which none of this fills in again. Only the check's answer opens a link, once.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { image_host } from './remote_vectors.mjs'
@@ -25,6 +25,7 @@ async function drive(t) {
   const seen = (find, ms = 15000) => t.until(find, ms).then(() => true, () => false)
   const out = { height: [Math.round(host.getBoundingClientRect().height), d.documentElement.scrollHeight] }
   const fake = d.getElementById('fake')
+  const text = d.getElementById('text')
   const [x, y] = t.middle(fake, host)
 
   await t.input([['move', x, y]])
@@ -60,8 +61,6 @@ async function drive(t) {
       const buttons = [...document.querySelectorAll('button')]
       buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
       // On the link, and still there a moment later (a busy engine may be behind with a Tab).
-      // By its id: the reader may have filled the message in again since `fake` was read
-      // (the same document, new elements).
       const on_link = () => document.activeElement === host && d.activeElement?.id === 'fake'
       for (let i = 0; i < 40; i++) {
         if (on_link() && (await t.sleep(500), on_link())) break
@@ -87,6 +86,10 @@ async function drive(t) {
   await t.input([['key', 'c', '']])
   out.key = await seen(() => document.querySelector('.compose-row'))
   out.opens = opens()
+  // What the clicks and keys left: the elements the message was shown with (a refill would take
+  // the focus, the selection and the place in a long message with it).
+  await t.rest()
+  out.kept = d.getElementById('fake') === fake && d.getElementById('text') === text
   await t.beacon('input', out)
 }
 
@@ -127,6 +130,10 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
   it('keys reach the window while the message has the focus', () => {
     const r = images.reports['/report/input']
     assert.deepEqual({ focused: r.focused, key: r.key }, { focused: true, key: true })
+  })
+
+  it('the message keeps the elements it was shown with', () => {
+    assert.equal(images.reports['/report/input'].kept, true)
   })
 
   it('the frame is as tall as its message', () => {
