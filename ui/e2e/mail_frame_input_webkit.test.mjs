@@ -50,26 +50,33 @@ async function drive(t) {
     }
     return r
   }
+  // Keyboard: from the reader's last button before the message, Tab on to the deceptive link;
+  // each key once the last one's focus is seen.
+  const tab_to_fake = async () => {
+    const buttons = [...document.querySelectorAll('button')]
+    buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
+    // On the link, and still there a moment later (a busy engine may be behind with a Tab).
+    const on_link = () => document.activeElement === host && d.activeElement === fake
+    for (let i = 0; i < 40; i++) {
+      if (on_link() && (await t.sleep(500), on_link())) break
+      const was = [document.activeElement, d.activeElement]
+      await t.input([['key', 'Tab', '']])
+      await t.until(() => document.activeElement !== was[0] || d.activeElement !== was[1], 5000).catch(() => null)
+    }
+  }
   out.asked = {
     plain: await asks([['click', x, y, 1, '']]),
     ctrl: await asks([['click', x, y, 1, 'ctrl']]),
     shift: await asks([['click', x, y, 1, 'shift']]),
     middle: await asks([['click', x, y, 2, '']]),
-    // Keyboard: from the reader's last button before the message, Tab on to the deceptive
-    // link, Enter; each key once the last one's focus is seen.
-    enter: await asks([['key', 'Return', '']], async () => {
-      const buttons = [...document.querySelectorAll('button')]
-      buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
-      // On the link, and still there a moment later (a busy engine may be behind with a Tab).
-      const on_link = () => document.activeElement === host && d.activeElement?.id === 'fake'
-      for (let i = 0; i < 40; i++) {
-        if (on_link() && (await t.sleep(500), on_link())) break
-        const was = [document.activeElement, d.activeElement]
-        await t.input([['key', 'Tab', '']])
-        await t.until(() => document.activeElement !== was[0] || d.activeElement !== was[1], 5000).catch(() => null)
-      }
-    }),
+    // Enter on the deceptive link, reached by Tab.
+    enter: await asks([['key', 'Return', '']], tab_to_fake),
   }
+  // The status line follows the keyboard's focus too, with the pointer away from every link.
+  await t.input([['move', 2, 2]])
+  await t.until(() => !document.querySelector('.stav-odkazu'))
+  await tab_to_fake()
+  out.focus_status = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('zly.example'))
 
   await t.input([['click', x, y, 3, '']])
   out.sheet = await seen(() => document.querySelector('.odkaz-harok')?.textContent.includes('zly.example'))
@@ -125,6 +132,10 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
   it('the status line and the link sheet name where the link goes', () => {
     const r = images.reports['/report/input']
     assert.deepEqual({ status: r.status, sheet: r.sheet }, { status: true, sheet: true })
+  })
+
+  it('the status line names where the link the keyboard reached goes', () => {
+    assert.equal(images.reports['/report/input'].focus_status, true)
   })
 
   it('keys reach the window while the message has the focus', () => {

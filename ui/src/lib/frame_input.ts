@@ -22,6 +22,7 @@ interface Framed {
 const framed = new Set<Framed>()
 let listening = false
 let hovering = false
+let focusing = false
 
 
 /** The link of `docs` under the pointer whose address is `href`. */
@@ -67,6 +68,7 @@ function on_link(p: unknown) {
   const up = point(p), down = point(p, 'from_x', 'from_y')
   const hit = up && down ? link_at([...framed], ...up) : null
   if (hit && hit.link === link_at([...framed], ...down!)?.link) activate_link(hit.doc, hit.link, LATE_INPUT_MS)
+  follow_focus()
 }
 
 function on_hover(p: unknown) {
@@ -87,9 +89,29 @@ function on_menu(p: unknown) {
   if (hit) sheet_link.set(analyze_link(hit.link))
 }
 
+// The status line names the link the keyboard reached, as a browser's does on focus, until the
+// focus leaves it. A key or a click moves the focus after the page hears of it, so the focus is
+// read once the engine has drawn.
+function follow_focus() {
+  requestAnimationFrame(() =>
+    requestAnimationFrame(() => {
+      const f = [...framed].find((x) => x.frame === document.activeElement)
+      const link = f ? focused_link(f.doc) : null
+      if (link) {
+        focusing = true
+        hovered_link.set(analyze_link(link))
+      } else if (focusing) {
+        focusing = false
+        if (!hovering) hovered_link.set(null)
+      }
+    }),
+  )
+}
+
 // Keys are the window's while a message's frame has the focus (Escape, the list's keys);
 // Enter activates the focused link, as it would in the frame itself.
 function on_key(p: unknown) {
+  follow_focus()
   const f = [...framed].find((x) => x.frame === document.activeElement)
   if (!f || !p || typeof p !== 'object') return
   const k = p as Partial<Record<'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'repeat', unknown>>
@@ -112,6 +134,8 @@ export function watch_frame_input(frame: HTMLIFrameElement, doc: Document): () =
     listen('tarvion://ramec-odkaz-pod-mysou', on_hover)
     listen('tarvion://ramec-menu-odkazu', on_menu)
     listen('tarvion://ramec-kluc', on_key)
+    // The page's own moves of the focus (a click outside the message, a dialog opening).
+    document.addEventListener('focusin', () => focusing && follow_focus())
   }
   const entry = { frame, doc }
   framed.add(entry)
