@@ -15,6 +15,9 @@ const HTML =
   '<p id="text">Dobrý deň, potvrď svoje údaje.</p>' +
   '<p><a id="fake" href="https://zly.example/prihlasenie">https://www.banka.sk/prihlasenie</a></p>' +
   `<p><a id="own" href="${OWN}">${OWN}</a></p>` +
+  // An image map: the status line names an area's address as a link's.
+  `<img id="mapa" src="data:image/svg+xml;base64,${btoa('<svg xmlns="http://www.w3.org/2000/svg" width="300" height="80"/>')}" width="300" height="80" usemap="#akcie" alt="Akcie">` +
+  '<map name="akcie"><area shape="rect" coords="0,0,150,80" href="https://akcia.example/zlava" alt="Zľava"></map>' +
   '<div style="height:2400px">Dlhý text správy.</div><p>Koniec.</p>'
 
 async function drive(t) {
@@ -30,6 +33,9 @@ async function drive(t) {
 
   await t.input([['move', x, y]])
   out.status = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('zly.example'))
+  const map = d.getElementById('mapa').getBoundingClientRect()
+  await t.input([['move', ...t.middle(d.getElementById('mapa'), host).map((v, i) => v - (i === 0 ? map.width / 4 : 0))]])
+  out.area = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('akcia.example'))
 
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
   // Whether the question came, however briefly: on a busy machine the engine may hand the page
@@ -132,6 +138,10 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
   it('the status line and the link sheet name where the link goes', () => {
     const r = images.reports['/report/input']
     assert.deepEqual({ status: r.status, sheet: r.sheet }, { status: true, sheet: true })
+  })
+
+  it('the status line names where an image map\'s area goes', () => {
+    assert.equal(images.reports['/report/input'].area, true)
   })
 
   it('the status line names where the link the keyboard reached goes', () => {

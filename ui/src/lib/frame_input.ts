@@ -27,8 +27,9 @@ let focusing = false
 
 /** The link of `docs` under the pointer whose address is `href`. */
 export function pointed_link(docs: Document[], href: string): Element | null {
+  // WebKit puts an image map's areas in no hover state, only their map.
   for (const d of docs)
-    for (const a of d.querySelectorAll('a[href]:hover, area[href]:hover')) if ((a as HTMLAnchorElement).href === href) return a
+    for (const a of d.querySelectorAll('a[href]:hover, area[href]:hover, map:hover area[href]')) if ((a as HTMLAnchorElement).href === href) return a
   return null
 }
 
