@@ -7,8 +7,8 @@
 //                    engine's own navigation of a frame's link goes nowhere (the page's
 //                    frame-src refuses it, stops_link too), so only the page's check opens it;
 //   kFrameHoverEvent {href}: the link under the pointer changed (null: none);
-//   kFrameMenuEvent  {x, y}: a link's context menu was asked for there; the engine's own is
-//                    not shown;
+//   kFrameMenuEvent  {x, y}: a link's context menu was asked for there ({focus: true}: from
+//                    the keyboard, on the focused link); the engine's own is not shown;
 //   kFrameKeyEvent   {key, altKey, ctrlKey, metaKey, shiftKey, repeat}: a key was pressed
 //                    (the page keeps it only while a mail frame has the focus; Enter there
 //                    activates the focused link).

@@ -1,7 +1,8 @@
 // What the user does in the native window's mail frame, a frame sandboxed without scripts in
 // which WebKitGTK runs no listener, given as real input through the X server: a deceptive link
 // asks first however it is activated (a plain, Ctrl-, Shift- or middle click, Enter on the
-// focused link), the status line names where it goes, its context menu is the program's sheet,
+// focused link), the status line names where it goes (under the pointer, or with the focus),
+// its context menu is the program's sheet (by the right button or the menu key),
 // the list's keys still work while the message has the focus, and the frame is as tall as its
 // message, which none of this fills in again. Only the check's answer opens a link, once.
 import { after, before, describe, it } from 'node:test'
@@ -83,6 +84,11 @@ async function drive(t) {
   await t.until(() => !document.querySelector('.stav-odkazu'))
   await tab_to_fake()
   out.focus_status = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('zly.example'))
+  // The menu key on it: the link's sheet, as a right click gives.
+  await t.input([['key', 'Menu', '']])
+  out.key_sheet = await seen(() => document.querySelector('.odkaz-harok')?.textContent.includes('zly.example'))
+  t.button('Zavrieť')?.click()
+  await t.until(() => !document.querySelector('.odkaz-harok'))
 
   await t.input([['click', x, y, 3, '']])
   out.sheet = await seen(() => document.querySelector('.odkaz-harok')?.textContent.includes('zly.example'))
@@ -144,8 +150,9 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
     assert.equal(images.reports['/report/input'].area, true)
   })
 
-  it('the status line names where the link the keyboard reached goes', () => {
-    assert.equal(images.reports['/report/input'].focus_status, true)
+  it('the status line and the menu key name where the link the keyboard reached goes', () => {
+    const r = images.reports['/report/input']
+    assert.deepEqual({ status: r.focus_status, sheet: r.key_sheet }, { status: true, sheet: true })
   })
 
   it('keys reach the window while the message has the focus', () => {

@@ -84,10 +84,16 @@ function on_hover(p: unknown) {
   }
 }
 
+// A menu from the keyboard names no point: it is the link that has the focus in the frame that has it.
 function on_menu(p: unknown) {
   const at = point(p)
-  const hit = at ? link_at([...framed], ...at) : null
-  if (hit) sheet_link.set(analyze_link(hit.link))
+  const link = at ? link_at([...framed], ...at)?.link : (p as { focus?: unknown } | null)?.focus === true ? focused_frame_link() : null
+  if (link) sheet_link.set(analyze_link(link))
+}
+
+function focused_frame_link(): Element | null {
+  const f = [...framed].find((x) => x.frame === document.activeElement)
+  return f ? focused_link(f.doc) : null
 }
 
 // The status line names the link the keyboard reached, as a browser's does on focus, until the
@@ -96,8 +102,7 @@ function on_menu(p: unknown) {
 function follow_focus() {
   requestAnimationFrame(() =>
     requestAnimationFrame(() => {
-      const f = [...framed].find((x) => x.frame === document.activeElement)
-      const link = f ? focused_link(f.doc) : null
+      const link = focused_frame_link()
       if (link) {
         focusing = true
         hovered_link.set(analyze_link(link))
