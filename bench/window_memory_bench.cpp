@@ -6,7 +6,8 @@
 // Start: the time from exec to the page's report that it has painted its first message
 // list (the zoznam_vykresleny command, which writes one line to standard error when
 // TARVION_START_PROBE is set); the first start of a setting, then the median of the
-// warm starts after it.
+// warm starts after it. Beside it, the page's own share by its clock, from its navigation
+// start to that report, which leaves out the process's and the engine's start before it.
 // Memory: the proportional set size (PSS) of the program and of every process it started
 // (WebKit's web and network processes), once it has settled. Beside both, the floor: a bare
 // WebKit view on an empty page that reports its first painted frame the same way, in the
@@ -32,6 +33,7 @@
 #include <fstream>
 #include <map>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -106,14 +108,15 @@ void print(const char* what, const std::map<std::string, long>& m) {
 // that the floor of the start is measured the same way.
 constexpr const char* kBarePage =
     "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
-    "webkit.messageHandlers.probe.postMessage(1), 0))</script>";
+    "webkit.messageHandlers.probe.postMessage(Math.round(performance.now())), 0))</script>";
 
 [[noreturn]] void bare_view(bool sandboxed) {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  g_signal_connect(ucm, "script-message-received::probe", G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult*, gpointer) {
-                     std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
+  g_signal_connect(ucm, "script-message-received::probe", G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
+                     std::fprintf(stderr, "tarvion: prvý zoznam vykreslený, stránka %d ms\n",
+                                  jsc_value_to_int32(webkit_javascript_result_get_js_value(r)));
                      std::fflush(stderr);
                    }),
                    nullptr);
@@ -188,8 +191,10 @@ std::thread drain_rest(int fd) {
 }
 
 // Milliseconds until the program reports its first painted list (at most 30 s; -1 when it
-// did not). The rest of its standard error is drained in the background.
-double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::thread& drain) {
+// did not), and the page's share of them by its own clock (from its navigation start; -1
+// when not told). The rest of its standard error is drained in the background.
+double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::thread& drain, double& page_ms) {
+  page_ms = -1;
   std::string seen;
   double ms = -1;
   char buf[4096];
@@ -199,8 +204,12 @@ double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::t
     ssize_t n = ::read(p.err, buf, sizeof buf);
     if (n <= 0) break;
     seen.append(buf, static_cast<size_t>(n));
-    if (seen.find("prvý zoznam vykreslený") != std::string::npos) {
+    constexpr std::string_view kLine = "prvý zoznam vykreslený";
+    if (auto at = seen.find(kLine); at != std::string::npos && seen.find('\n', at) != std::string::npos) {
       ms = tarvion::bench::ms_since(t0);
+      constexpr std::string_view kPage = ", stránka ";
+      if (seen.compare(at + kLine.size(), kPage.size(), kPage) == 0)
+        page_ms = std::atof(seen.c_str() + at + kLine.size() + kPage.size());
       break;
     }
   }
@@ -227,30 +236,38 @@ void fill_cache(const fs::path& data_dir, int count) {
 double floor_warm_ms = -1;
 double exec_floor_warm_ms = -1;
 double sandboxed_floor_warm_ms = -1;
+double sandboxed_floor_page_ms = -1;  // its page's share
 
 // Starts the setting 1 + warm times, timing each to its first list, and measures the
 // settled memory of the last start.
 std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
-  std::vector<double> times;
+  std::vector<double> times, page_times;
   std::map<std::string, long> pss;
   for (int i = 0; i <= warm; ++i) {
     std::thread drain;
     auto t0 = tarvion::bench::Clock::now();
     Started p = start(s);
-    double ms = timed ? until_first_list(p, t0, drain) : 0;
+    double page_ms = -1;
+    double ms = timed ? until_first_list(p, t0, drain, page_ms) : 0;
     if (!timed) drain = drain_rest(p.err);
     times.push_back(ms);
+    if (i > 0) page_times.push_back(page_ms);
     if (i == warm) pss = settled_pss(p.pid);
     stop(p, drain);
   }
   if (timed) {
     std::vector<double> rest(times.begin() + 1, times.end());
     double m = tarvion::bench::median(rest);
+    double page = tarvion::bench::median(page_times);
     std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
                 times.front(), rest.size(), m);
-    if (s.sandboxed)
+    std::printf(" (of them the page's, from its navigation start: %.0f ms", page);
+    if (!s.bare) std::printf(", sandboxed floor's page + %.0f ms", page - sandboxed_floor_page_ms);
+    std::printf(")");
+    if (s.sandboxed) {
       sandboxed_floor_warm_ms = m;
-    else if (s.bare_exec)
+      sandboxed_floor_page_ms = page;
+    } else if (s.bare_exec)
       exec_floor_warm_ms = m;
     else if (s.bare)
       floor_warm_ms = m;

@@ -28,14 +28,19 @@ Answer ukazka_spustenie() {
   return Json::array({demo && std::string_view(demo) == "1", s});
 }
 
-// The page calls this once, after it has painted its first message list. With
-// TARVION_START_PROBE set, the first call writes one line to standard error, so that a
-// benchmark that started the program can time its start; otherwise it does nothing.
-Answer zoznam_vykresleny() {
+// The page calls this once, after it has painted its first message list, with the time from
+// its navigation start (odZaciatku, ms). With TARVION_START_PROBE set, the first call writes
+// one line to standard error, so that a benchmark that started the program can time its start
+// and the page's share of it; otherwise it does nothing.
+Answer zoznam_vykresleny(const Args& args) {
   static std::atomic<bool> told{false};
   const char* probe = std::getenv("TARVION_START_PROBE");
   if (probe && *probe && !told.exchange(true)) {
-    std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
+    auto page_ms = args.optional<int64_t>("odZaciatku");
+    if (page_ms && *page_ms)
+      std::fprintf(stderr, "tarvion: prvý zoznam vykreslený, stránka %lld ms\n", static_cast<long long>(**page_ms));
+    else
+      std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
     std::fflush(stderr);
   }
   return Json(nullptr);
@@ -75,7 +80,7 @@ void register_shell_commands(CommandTable& t) {
   t.add("ukazka_spustenie", Run::Sync, [](Invocation&) { return ukazka_spustenie(); });
   t.add("mailto_cakajuce", Run::Sync, [](Invocation& inv) -> Answer { return inv.app.mailto.take_all(); });
   t.add("reload_fresh", Run::Async, reload_fresh);
-  t.add("zoznam_vykresleny", Run::Sync, [](Invocation&) { return zoznam_vykresleny(); });
+  t.add("zoznam_vykresleny", Run::Sync, [](Invocation& inv) { return zoznam_vykresleny(inv.args); });
   t.add("stav_spustenia", Run::Sync, [](Invocation& inv) { return stav_spustenia(inv.app); });
 }
 

@@ -1,11 +1,13 @@
 #include "shell/font_stacks.hpp"
 
 #include <fontconfig/fontconfig.h>
+#include <webkit2/webkit2.h>
 
 #include <algorithm>
 #include <array>
 #include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "base/ascii.hpp"
@@ -35,23 +37,34 @@ bool bound_to(FcPattern* substituted, const FcChar8* family) {
   return false;
 }
 
-// Kept as written even where the engine looks the ui- ones up as plain names: an engine that
-// resolves them to the desktop's own fonts must still find them.
-constexpr std::array<std::string_view, 13> kGeneric = {
-    "serif",         "sans-serif",   "monospace",  "cursive", "fantasy", "system-ui", "ui-serif",
-    "ui-sans-serif", "ui-monospace", "ui-rounded", "math",    "emoji",   "fangsong"};
+// The families the engine resolves itself.
+constexpr std::array<std::string_view, 8> kGeneric = {"serif",   "sans-serif", "monospace", "cursive",
+                                                      "fantasy", "math",       "emoji",     "fangsong"};
+// The desktop's own families. WebKitGTK up to 2.50 looks them up as family names, as fontconfig
+// knows them or not: where it lacks them the engine passes over them like any family the
+// machine lacks (measured: "system-ui, Liberation Sans, sans-serif" draws Liberation Sans),
+// after a match and an alias check for every weight and size. A later engine may resolve them
+// to the desktop's fonts itself: there they stay as written.
+constexpr std::array<std::string_view, 5> kDesktop = {"system-ui", "ui-serif", "ui-sans-serif", "ui-monospace",
+                                                      "ui-rounded"};
 
-bool is_generic(std::string_view bare_word) {
+bool in(std::string_view bare_word, std::span<const std::string_view> names) {
   std::string lower = ascii_lower(bare_word);
-  for (auto g : kGeneric)
-    if (lower == g) return true;
-  return false;
+  return std::ranges::find(names, lower) != names.end();
+}
+
+bool is_desktop(std::string_view bare_word) { return in(bare_word, kDesktop); }
+bool is_generic(std::string_view bare_word) { return in(bare_word, kGeneric) || is_desktop(bare_word); }
+
+bool engine_finds_desktop_families_by_name() {
+  return webkit_get_major_version() < 2 || (webkit_get_major_version() == 2 && webkit_get_minor_version() <= 50);
 }
 
 struct Item {
   std::string text;    // as written, trimmed
   std::string family;  // the name it asks for
   bool generic = false;
+  bool desktop = false;  // generic, and one of the desktop's own families
 };
 
 bool bare_word_char(char c) {
@@ -76,6 +89,7 @@ std::optional<std::vector<Item>> font_stack(std::string_view value) {
         if (!bare_word_char(c)) return std::nullopt;
       item.family = std::string(t);
       item.generic = is_generic(t);
+      item.desktop = is_desktop(t);
     }
     items.push_back(std::move(item));
   }
@@ -107,7 +121,8 @@ std::string_view property_before(std::string_view css, size_t colon) {
 
 EngineFamily engine_family(std::string_view family) {
   const EngineFamily itself{true, {}};
-  if (is_generic(family)) return itself;  // the engine resolves these itself
+  if (in(family, kGeneric)) return itself;  // the engine resolves these itself
+  if (is_desktop(family) && !engine_finds_desktop_families_by_name()) return itself;
   std::string name(family);
   Pattern request(FcPatternCreate());
   if (!request || !FcPatternAddString(request.get(), FC_FAMILY, reinterpret_cast<const FcChar8*>(name.c_str())))
@@ -140,7 +155,9 @@ std::string fit_font_stacks(std::string_view css, const std::function<EngineFami
     std::vector<std::string> kept;
     bool changed = false;
     for (const auto& item : *items) {
-      if (item.generic) {
+      // A desktop family is looked up like a name, unless it ends the stack: the stack keeps
+      // the family the engine falls back on.
+      if (item.generic && (!item.desktop || &item == &items->back())) {
         kept.push_back(item.text);
         continue;
       }

@@ -26,8 +26,10 @@ EngineFamily engine_family(std::string_view family);
 // The style sheet with every font stack fitted to `lookup`: a family it answers as not drawn
 // is taken out, one drawn by a stand-in is named by the stand-in. A font stack is a
 // declaration of font-family or of a custom property whose value is a plain comma list of
-// family names (quoted, or bare words) ending with a generic family. Generic and ui-
-// families always stay as written, and any other value is left as it is.
+// family names (quoted, or bare words) ending with a generic family (system-ui and the ui-
+// ones count as generic there). Generic families stay as written, as does the one ending the
+// stack; system-ui and the ui- ones elsewhere are asked of `lookup` like names. Any other
+// value is left as it is.
 std::string fit_font_stacks(std::string_view css, const std::function<EngineFamily(std::string_view)>& lookup);
 
 }  // namespace tarvion::shell

@@ -281,9 +281,10 @@ TEST_F(DispatchTest, StartProbeAnswersNullAndTellsOnlyWhenAskedAndOnlyOnce) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   setenv("TARVION_START_PROBE", "1", 1);
   ::testing::internal::CaptureStderr();
+  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", R"({"odZaciatku":412})")), R"({"ok":null})");
   EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", "{}")), R"({"ok":null})");
-  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", "{}")), R"({"ok":null})");
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tarvion: prvý zoznam vykreslený\n");
+  // The page's own share: the time from its navigation start, as its clock measured it.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tarvion: prvý zoznam vykreslený, stránka 412 ms\n");
   unsetenv("TARVION_START_PROBE");
 }
 

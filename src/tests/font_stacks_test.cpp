@@ -9,9 +9,10 @@
 namespace tarvion::shell {
 namespace {
 
-// Only these families are "installed" in the table below; Helvetica stands in by Nimbus Sans.
+// Only these families are "installed" in the table below (ui-serif as a configured alias);
+// Helvetica stands in by Nimbus Sans.
 EngineFamily fake_lookup(std::string_view family) {
-  static const std::set<std::string, std::less<>> kInstalled = {"Arial", "DejaVu Sans Mono", "Palatino"};
+  static const std::set<std::string, std::less<>> kInstalled = {"Arial", "DejaVu Sans Mono", "Palatino", "ui-serif"};
   if (family == "Helvetica") return {true, "Nimbus Sans"};
   if (family == "Odd") return {true, "Od\"d;}\n"};  // a stand-in that cannot be written: the name stays
   return {kInstalled.contains(family), {}};
@@ -23,12 +24,15 @@ TEST(FontStacks, TakesOutOnlyTheFamiliesTheMachineLacks) {
     const char* fitted;
   };
   const Row rows[] = {
-      // A custom property and font-family, quoted and bare names; generic families stay.
+      // A custom property and font-family, quoted and bare names; generic families stay, the
+      // system-ui and ui- ones only where the lookup draws them (the engine finds them by name).
       {":root{--font:system-ui, -apple-system, \"Segoe UI\", Roboto, Arial, sans-serif;--fs:14px}",
-       ":root{--font:system-ui, Arial, sans-serif;--fs:14px}"},
+       ":root{--font:Arial, sans-serif;--fs:14px}"},
       {"x{--font:Roboto, serif;--mono:Menlo, monospace}", "x{--font:serif;--mono:monospace}"},
       {"code{font-family:ui-monospace,'SF Mono','DejaVu Sans Mono',Menlo,monospace}",
-       "code{font-family:ui-monospace, 'DejaVu Sans Mono', monospace}"},
+       "code{font-family:'DejaVu Sans Mono', monospace}"},
+      {"x{--serif:ui-serif, Roboto, serif}", "x{--serif:ui-serif, serif}"},
+      {"x{font-family:Roboto, system-ui}", "x{font-family:system-ui}"},  // the last one always stays
       {"a{--serif:'Iowan Old Style', Palatino, serif} b{--mono:Menlo, monospace}",
        "a{--serif:Palatino, serif} b{--mono:monospace}"},
       // Nothing to take out, or not a plain stack: left byte for byte.
@@ -48,11 +52,14 @@ TEST(FontStacks, TakesOutOnlyTheFamiliesTheMachineLacks) {
 }
 
 // fontconfig answers for this machine: a generic family is always there, a made-up name never.
+// This engine looks system-ui and the ui- families up as family names, which this machine's
+// fontconfig lacks: a stack naming one is drawn with the next family, as if it were not there.
 TEST(FontStacks, TheEngineFindsWhatFontconfigHas) {
-  for (const char* generic : {"sans-serif", "monospace", "system-ui"}) {
+  for (const char* generic : {"sans-serif", "monospace", "serif"}) {
     EXPECT_TRUE(engine_family(generic).drawn) << generic;
     EXPECT_EQ(engine_family(generic).stand_in, "") << generic;
   }
+  for (const char* by_name : {"system-ui", "ui-monospace", "ui-serif"}) EXPECT_FALSE(engine_family(by_name).drawn) << by_name;
   EXPECT_FALSE(engine_family("Tarvion Nonexistent Family 7").drawn);
 }
 

@@ -10,8 +10,10 @@ describe('report_first_list', () => {
   afterEach(() => vi.useRealTimers())
 
   it('reports once, after the frame that shows the first rows', async () => {
-    const report = vi.fn(() => Promise.resolve(null))
+    const report = vi.fn((_ms: number) => Promise.resolve(null))
     const mark = vi.spyOn(globalThis.performance, 'mark')
+    const now = 412.6
+    vi.spyOn(globalThis.performance, 'now').mockReturnValue(now)
     report_first_list(0, report)
     vi.runAllTimers()
     expect(report).not.toHaveBeenCalled()
@@ -20,6 +22,8 @@ describe('report_first_list', () => {
     vi.runAllTimers()
     expect(report).toHaveBeenCalledTimes(1)
     expect(mark.mock.calls).toEqual([[FIRST_LIST_MARK]])
+    // With the page's own time of that moment, from its navigation start.
+    expect(report.mock.calls[0]).toEqual([Math.round(now)])
     report_first_list(40, report)
     vi.runAllTimers()
     expect(report).toHaveBeenCalledTimes(1)
