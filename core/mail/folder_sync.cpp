@@ -48,12 +48,22 @@ Status drop_unlisted_and_vanished(const Store& store, std::string_view account_i
 // with nothing in it removes nothing.
 Status store_window(const Store& store, std::string_view account_id, std::string_view folder,
                     const FolderWindow& window, uint32_t page, uint32_t days) {
-  if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
+  if (!window.fresh_stored)
+    if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
   if (auto st = update_flags(store, account_id, folder, window.known); !st) return st;
   const auto uids = uids_of(window);
   if (window.covered_from) return drop_unlisted_and_vanished(store, account_id, folder, window, uids);
   if (days != 0 && uids.empty()) return {};
   return reconcile_folder(store, account_id, folder, uids, days == 0 && uids.size() < page);
+}
+
+// The folder's new headers into the cache in batches while the server still sends them.
+// Its UIDVALIDITY is kept only after the whole window is in (keep_folder_validity), so a
+// sync cut off before leaves rows the next one takes for unverified and fetches again.
+FreshRowsSink store_while_fetching(const Store& store, std::string_view account_id, std::string_view folder) {
+  return FreshRowsSink{[&store, account_id, folder](std::span<const MessageSummary> rows) {
+    return upsert_headers(store, account_id, folder, rows);
+  }};
 }
 
 // What the cache holds of the folder: the server then sends only the flags of these.
@@ -129,7 +139,8 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   }
   auto cached = cached_folder(store, account_id, folder);
   if (!cached) return std::unexpected(cached.error());
-  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached);
+  const FreshRowsSink sink = store_while_fetching(store, account_id, folder);
+  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached, &sink);
   if (!window) return std::unexpected(window.error());
   // Made before the pass takes the fetched rows over: with nothing cached, they are the folder.
   std::optional<std::vector<MessageSummary>> made;
@@ -173,7 +184,8 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
     }
     auto cached = cached_folder(store, account.id, "INBOX");
     if (!cached) return std::unexpected(cached.error());
-    auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached);
+    const FreshRowsSink sink = store_while_fetching(store, account.id, "INBOX");
+    auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached, &sink);
     if (!window) {
       failed(account, window.error());
       continue;
