@@ -1,5 +1,7 @@
 #include "mail/header_writer.hpp"
 
+#include <system_error>
+
 #include "store/store_messages.hpp"
 
 namespace tarvion {
@@ -19,16 +21,34 @@ HeaderWriter::HeaderWriter(const Store& store, std::string_view account_id, std:
 HeaderWriter::~HeaderWriter() { (void)finish(); }
 
 Status HeaderWriter::take(std::span<const MessageSummary> rows) {
-  {
-    std::lock_guard g(m_);
-    if (!failed_) return failed_;
-    if (done_) return fail(other_error("Hlavičky priečinka sa už nezapisujú."));
-    waiting_.insert(waiting_.end(), rows.begin(), rows.end());
-    // Started with the first rows: a sync that brings none costs no thread.
-    if (!thread_.joinable()) thread_ = std::thread([this] { run(); });
+  std::unique_lock lk(m_);
+  if (!failed_) return failed_;
+  if (done_) return fail(other_error("Hlavičky priečinka sa už nezapisujú."));
+  waiting_.insert(waiting_.end(), rows.begin(), rows.end());
+  // Started with the first rows: a sync that brings none costs no thread.
+  if (!alone_ && !thread_.joinable()) alone_ = !start_thread();
+  if (!alone_) {
+    lk.unlock();
+    wake_.notify_one();
+    return {};
   }
-  wake_.notify_one();
-  return {};
+  // No thread to be had: the reader writes them itself, as they come.
+  std::vector<MessageSummary> batch;
+  batch.swap(waiting_);
+  lk.unlock();
+  Status st = upsert_headers(store_, account_id_, folder_, batch);
+  lk.lock();
+  if (!st) failed_ = st;
+  return st;
+}
+
+bool HeaderWriter::start_thread() {
+  try {
+    thread_ = std::thread([this] { run(); });
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
 }
 
 void HeaderWriter::run() {

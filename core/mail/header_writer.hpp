@@ -34,6 +34,7 @@ class HeaderWriter {
 
  private:
   Status take(std::span<const MessageSummary> rows);
+  bool start_thread();
   void run();
 
   const Store& store_;
@@ -42,6 +43,7 @@ class HeaderWriter {
   std::condition_variable wake_;
   std::vector<MessageSummary> waiting_;
   bool done_ = false;
+  bool alone_ = false;  // no thread could be started: each batch is written as it is handed over
   Status failed_;
   FreshRowsSink sink_;
   std::thread thread_;
