@@ -7,9 +7,11 @@
 namespace tarvion {
 
 namespace {
-// Rows per hand-over: small enough that little waits behind the last record, large enough
-// that the reader rarely takes the writer's lock.
-constexpr std::size_t kHandOver = 100;
+// Rows per hand-over. Each write commits, and a commit costs about as much as a hundred
+// rows: in batches of 100 the writer fell behind a reply that came in bursts of hundreds,
+// and the sync was no faster (the bench's median 2-4 ms ahead of writing after the FETCH,
+// once 9 behind); in batches of 300, 5-9 ms ahead, the last rows written 9 ms after it.
+constexpr std::size_t kHandOver = 300;
 }  // namespace
 
 HeaderWriter::HeaderWriter(const Store& store, std::string_view account_id, std::string_view folder)
@@ -25,6 +27,7 @@ Status HeaderWriter::take(std::span<const MessageSummary> rows) {
   if (!failed_) return failed_;
   if (done_) return fail(other_error("Hlavičky priečinka sa už nezapisujú."));
   waiting_.insert(waiting_.end(), rows.begin(), rows.end());
+  if (!hold_) hold_.emplace(store_.hold_filler());
   // Started with the first rows: a sync that brings none costs no thread.
   if (!alone_ && !thread_.joinable()) alone_ = !start_thread();
   if (!alone_) {
@@ -75,6 +78,7 @@ Status HeaderWriter::finish() {
   }
   wake_.notify_one();
   if (thread_.joinable()) thread_.join();
+  hold_.reset();
   return failed_;
 }
 

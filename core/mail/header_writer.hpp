@@ -3,10 +3,12 @@
 // held the reading up for as long as the store took; here the reader only hands copies
 // over, and the writer takes whatever has gathered since its last write in one upsert, so
 // while it writes the next batches gather and the write after the last record is short.
+// Meanwhile the search index's filler waits: the rows are its work once they are all in.
 #pragma once
 
 #include <condition_variable>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -43,6 +45,7 @@ class HeaderWriter {
   std::condition_variable wake_;
   std::vector<MessageSummary> waiting_;
   bool done_ = false;
+  std::optional<Store::FillerHold> hold_;  // from the first rows to the last written
   bool alone_ = false;  // no thread could be started: each batch is written as it is handed over
   Status failed_;
   FreshRowsSink sink_;
