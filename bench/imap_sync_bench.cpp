@@ -11,10 +11,10 @@
 // the median command time and the median floor with their spread, their ratio, each run's
 // ratio to its two floors, and where the time goes: the same steps as sync_folder taken one
 // at a time on another new store (connect and login, SELECT, FETCH with the records read
-// as they arrive, sort, LOGOUT, store (UIDVALIDITY, known UIDs, upsert, reconcile), spam
-// pass and rules, answer (the page made from the fetched rows, beside it read back as it
-// was before, and written as JSON text)); then the dispatch alone
-// around the same answer (pool, hand-off to the main thread, answer text); then the search
+// and handed in batches to the header writer as they arrive, sort, LOGOUT, store (known
+// UIDs, the writer's last rows, UIDVALIDITY, reconcile), spam pass and rules, answer (the
+// page made from the fetched rows, beside it read back as it was before, and written as
+// JSON text)); then the dispatch alone around the same answer (pool, hand-off to the main thread, answer text); then the search
 // index of the new rows, which the store's filler builds after the answer. Then the warm
 // sync (the same headers cached already) through the dispatch.
 //
@@ -49,6 +49,7 @@
 #include "commands/commands.hpp"
 #include "mail/folder_sync.hpp"
 #include "mail/folder_sync_page.hpp"
+#include "mail/header_writer.hpp"
 #include "dispatch.hpp"
 #include "written_rows.hpp"
 #include "index_fill.hpp"
@@ -84,7 +85,9 @@ constexpr int kRuns = 5;
 struct Split {
   double connect = 0, select = 0, fetch = 0, parse = 0, logout = 0, store = 0, spam = 0, answer = 0;
   double reading = 0;  // the part of `fetch` spent reading records, while the rest arrived
-  double validity = 0, known = 0, upsert = 0, reconcile = 0;  // the parts of `store`
+  double batches = 0;  // the part of `fetch` spent handing them to the header writer meanwhile
+  // The parts of `store`; upsert: the wait for the header writer after the FETCH.
+  double validity = 0, known = 0, upsert = 0, reconcile = 0;
   double rows = 0;       // the part of `answer` making the page (from the fetched rows, UIDs checked)
   double read_back = 0;  // the same page read back from the store instead (not in the sum)
   double total() const { return connect + select + fetch + parse + logout + store + spam + answer; }
@@ -201,11 +204,25 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   auto box = imap::imap_select(*session, "INBOX");
   if (!box) std::fprintf(stderr, "select\n"), std::exit(1);
   s.select = ms_since(t);
-  // As session_sync_headers reads them: each record into its summary as it arrives.
+  // What the cache held before, as sync_folder reads it before it asks the server.
+  t = Clock::now();
+  auto known = collect_uid_set(store, account_id);
+  s.known = ms_since(t);
+  // As session_resync_headers reads them into an empty cache: each record into its
+  // summary as it arrives, and each batch of them handed to the header writer, which
+  // stores them while the rest arrives.
   t = Clock::now();
   std::vector<MessageSummary> headers;
   SenderMemo senders;
-  double reading = 0;
+  double reading = 0, batches = 0;
+  size_t stored = 0;
+  HeaderWriter writer(store, account_id, "INBOX");
+  const FreshRowsSink& sink = writer.sink();
+  auto store_batch = [&] {
+    if (!sink.store(std::span<const MessageSummary>(headers).subspan(stored)))
+      std::fprintf(stderr, "upsert\n"), std::exit(1);
+    stored = headers.size();
+  };
   auto got = imap::session_fetch_each(*session, newest_sequence_set(box->exists, kLimit), kHeaderFetchItems,
                                       [&](imap::FetchRecord& r) {
                                         auto at = Clock::now();
@@ -214,10 +231,20 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
                                           headers.back().uid_validity = box->uid_validity.value_or(0);
                                         }
                                         reading += ms_since(at);
+                                        if (headers.size() - stored < sink.batch) return;
+                                        at = Clock::now();
+                                        store_batch();
+                                        batches += ms_since(at);
                                       });
   if (!got) std::fprintf(stderr, "fetch\n"), std::exit(1);
   s.fetch = ms_since(t);
   s.reading = reading;
+  s.batches = batches;
+  t = Clock::now();
+  if (stored < headers.size()) store_batch();
+  if (!writer.finish()) std::fprintf(stderr, "upsert\n"), std::exit(1);
+  s.upsert = ms_since(t);
+  const double last_batch = s.upsert;
   t = Clock::now();
   sort_headers(headers);
   s.parse = ms_since(t);
@@ -231,17 +258,11 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   (void)keep_uid_validity(store, account_id, "INBOX", headers.front().uid_validity);
   s.validity = ms_since(part);
   part = Clock::now();
-  auto known = collect_uid_set(store, account_id);
-  s.known = ms_since(part);
-  part = Clock::now();
-  if (!upsert_headers(store, account_id, "INBOX", headers)) std::fprintf(stderr, "upsert\n"), std::exit(1);
-  s.upsert = ms_since(part);
-  part = Clock::now();
   std::vector<uint32_t> uids;
   for (const auto& h : headers) uids.push_back(h.uid);
   (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < kLimit);
   s.reconcile = ms_since(part);
-  s.store = ms_since(t);
+  s.store = ms_since(t) + s.known + last_batch;
   // As the INBOX sync does it: the pass over the same session, then its LOGOUT.
   t = Clock::now();
   ImapMailServer one_shot;
@@ -312,9 +333,11 @@ void print_split(const Split& road, const Split& floor) {
   for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
   std::printf("  %-34s %9.1f %9.1f\n", "sum up to the answer", road.total() - road.spam - road.logout, floor.total());
-  std::printf("  (of the FETCH, %.1f ms went into reading the records while the rest arrived)\n", road.reading);
+  std::printf("  (of the FETCH, %.1f ms went into reading the records and %.1f ms into handing them to the"
+              " header writer while the rest arrived)\n",
+              road.reading, road.batches);
   std::printf(
-      "  (of the store, validity %.1f, known UIDs %.1f, upsert %.1f, reconcile %.1f ms;"
+      "  (of the store, validity %.1f, known UIDs %.1f, the header writer's last rows %.1f, reconcile %.1f ms;"
       " of the answer, %.1f ms making the page)\n",
       road.validity, road.known, road.upsert, road.reconcile, road.rows);
 }

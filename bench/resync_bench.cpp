@@ -140,7 +140,7 @@ std::array<double, kStepCount> sync_steps(const Store& store, MailServer& server
   CachedFolder cached{kept->uid_validity, std::unordered_set<uint32_t>(uids->begin(), uids->end()),
                       kept->highest_modseq};
   lap();
-  auto window = server.resync_headers(a, "INBOX", folder_header_cap(std::nullopt, 0), 0, cached);
+  auto window = server.resync_headers(a, "INBOX", folder_header_cap(std::nullopt, 0), 0, cached, nullptr);
   if (!window) fail("window");
   lap();
   if (!keep_uid_validity(store, a.id, "INBOX", window->uid_validity)) fail("validity");

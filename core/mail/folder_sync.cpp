@@ -6,6 +6,7 @@
 #include "base/time_util.hpp"
 #include "mail/body_cache.hpp"
 #include "mail/folder_sync_page.hpp"
+#include "mail/header_writer.hpp"
 #include "mail/inbox_sync_lock.hpp"
 #include "profile/profile_store.hpp"
 #include "store/accounts.hpp"
@@ -48,7 +49,8 @@ Status drop_unlisted_and_vanished(const Store& store, std::string_view account_i
 // with nothing in it removes nothing.
 Status store_window(const Store& store, std::string_view account_id, std::string_view folder,
                     const FolderWindow& window, uint32_t page, uint32_t days) {
-  if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
+  if (!window.fresh_stored)
+    if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
   if (auto st = update_flags(store, account_id, folder, window.known); !st) return st;
   const auto uids = uids_of(window);
   if (window.covered_from) return drop_unlisted_and_vanished(store, account_id, folder, window, uids);
@@ -129,11 +131,18 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   }
   auto cached = cached_folder(store, account_id, folder);
   if (!cached) return std::unexpected(cached.error());
-  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached);
+  // The new headers go into the cache while the server still sends them; the folder's
+  // UIDVALIDITY is kept only once the whole window is in (sync_window), so a sync cut off
+  // before leaves rows the next one takes for unverified and fetches again.
+  HeaderWriter writer(store, account_id, folder);
+  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached,
+                                          &writer.sink());
   if (!window) return std::unexpected(window.error());
-  // Made before the pass takes the fetched rows over: with nothing cached, they are the folder.
+  // Made before the pass takes the fetched rows over: with nothing cached, they are the
+  // folder. (While the last of them are written.)
   std::optional<std::vector<MessageSummary>> made;
   if (cached->uids.empty()) made = page_of_fetched(account_id, folder, window->fresh, page);
+  if (auto written = writer.finish(); !written) return std::unexpected(written.error());
   auto pass = sync_window(store, ops, **account, folder, *cached, *window, page, days, one_at_a_time);
   if (!pass) return std::unexpected(pass.error());
   auto rows = synced_page(store, account_id, folder, page, std::move(made));
@@ -173,11 +182,13 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
     }
     auto cached = cached_folder(store, account.id, "INBOX");
     if (!cached) return std::unexpected(cached.error());
-    auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached);
+    HeaderWriter writer(store, account.id, "INBOX");
+    auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached, &writer.sink());
     if (!window) {
       failed(account, window.error());
       continue;
     }
+    if (auto written = writer.finish(); !written) return std::unexpected(written.error());
     auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time);
     if (!pass) return std::unexpected(pass.error());
     if (*pass && later) later->push_back(std::move(**pass));

@@ -393,7 +393,7 @@ Result<bool> session_enable_qresync(imap::ImapSession& s) {
 Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_view account_id,
                                             std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
                                             const CachedFolder& cached, const std::function<void()>& fetched,
-                                            bool qresync) {
+                                            bool qresync, const FreshRowsSink* sink) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
   FolderWindow window;
@@ -410,10 +410,22 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   // rest: reading the headers costs no time of its own after the last one arrives.
   SenderMemo senders;
   std::vector<MessageSummary>& out = window.fresh;
+  // A cache with nothing of the folder, or nothing but rows of this UIDVALIDITY, loses
+  // nothing it stores now when the validity is kept after the FETCH.
+  const bool streaming = sink && !trusted && cached.uids.empty() &&
+                         (cached.uid_validity == 0 || cached.uid_validity == validity);
+  std::size_t stored = 0;
+  Status storing;
+  const auto store_read = [&] {
+    if (!storing || stored == out.size()) return;
+    storing = sink->store(std::span<const MessageSummary>(out).subspan(stored));
+    stored = out.size();
+  };
   const imap::FetchSink take = [&](imap::FetchRecord& r) {
     if (!r.uid) return;
     out.push_back(summary_from_fetch(r, account_id, folder, senders));
     out.back().uid_validity = validity;
+    if (streaming && out.size() - stored >= sink->batch) store_read();
   };
   auto fetch_headers = [&](std::span<const uint32_t> uids) -> Status {
     for (const std::string& set : uid_set_chunks(uids)) {
@@ -482,13 +494,18 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   // The newest `limit` of all messages took in the first one too.
   if (days == 0 && box->exists <= limit) window.covered_from = 1;
   if (fetched) fetched();
+  if (streaming) {
+    store_read();
+    if (!storing) return fail(storing.error());
+    window.fresh_stored = true;
+  }
   sort_headers(out);
   return window;
 }
 
 Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
                                          uint32_t days, const CachedFolder& cached, const ImapTimeouts& timeouts,
-                                         bool keep_open_for_fresh) {
+                                         bool keep_open_for_fresh, const FreshRowsSink* sink) {
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
@@ -501,7 +518,7 @@ Result<FolderWindow> imap_resync_headers(const Account& account, std::string_vie
   if (!qresync) return fail(qresync.error());
   auto out = session_resync_headers(*s, account.id, folder, limit, days, utc_now(), cached,
                                     keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{write_logout},
-                                    *qresync);
+                                    *qresync, sink);
   if (!out) return out;
   if (keep_open_for_fresh) {
     if (!out->fresh.empty()) {

@@ -72,6 +72,20 @@ struct FolderWindow {
   // Instead of the goodbye: the session still logged in with the folder selected, kept
   // for the work on the fresh messages that follows (see imap_resync_headers).
   std::optional<imap::ImapSession> open;
+  // Every record of `fresh` is in the cache already: a FreshRowsSink took them in batches
+  // while the FETCH reply arrived.
+  bool fresh_stored = false;
+};
+
+// Where the headers of a folder the cache holds nothing of go while the FETCH reply still
+// arrives: `store` is given each `batch` of summaries as soon as they are read (in the
+// server's order), and the last, shorter one once the reply is whole; its first failure
+// fails the sync. Storing them so overlaps the wire instead of following it. A FETCH cut
+// off half-way leaves the batches stored before it: real messages of the folder, which the
+// next sync, finding no UIDVALIDITY kept for them, fetches and writes over once more.
+struct FreshRowsSink {
+  std::function<Status(std::span<const MessageSummary>)> store;
+  std::size_t batch = 300;
 };
 
 // Every record fresh (a first sync, or a server side that cannot tell).
@@ -141,11 +155,13 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& sess
                                                          UtcTime now, const std::function<void()>& fetched = {});
 // The same window, told what the cache holds: the flags of the window first, then the
 // headers of the UIDs not in `cached`. An empty or untrusted `cached` reads as above.
-// `qresync`: the session has QRESYNC enabled (session_enable_qresync).
+// `qresync`: the session has QRESYNC enabled (session_enable_qresync). `sink`, when given,
+// takes the summaries as they are read when the cache holds none of the folder under
+// another UIDVALIDITY than the server's (FolderWindow::fresh_stored then says so).
 Result<FolderWindow> session_resync_headers(imap::ImapSession& session, std::string_view account_id,
                                             std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
                                             const CachedFolder& cached, const std::function<void()>& fetched = {},
-                                            bool qresync = false);
+                                            bool qresync = false, const FreshRowsSink* sink = nullptr);
 // Asks for QRESYNC (RFC 7162) when the server offers it: answers whether it is now enabled.
 // A server without it costs one CAPABILITY.
 Result<bool> session_enable_qresync(imap::ImapSession& session);
@@ -161,6 +177,6 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
 Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
                                          uint32_t days, const CachedFolder& cached,
                                          const ImapTimeouts& timeouts = kImapTimeouts,
-                                         bool keep_open_for_fresh = false);
+                                         bool keep_open_for_fresh = false, const FreshRowsSink* sink = nullptr);
 
 }  // namespace tarvion

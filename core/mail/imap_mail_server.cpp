@@ -53,9 +53,10 @@ Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& 
 }
 
 Result<FolderWindow> ImapMailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap,
-                                                    uint32_t days, const CachedFolder& cached) {
+                                                    uint32_t days, const CachedFolder& cached,
+                                                    const FreshRowsSink* sink) {
   // New INBOX mail goes through the spam pass and the rules right after, over this session.
-  return imap_resync_headers(a, folder, cap, days, cached, kImapTimeouts, folder == "INBOX");
+  return imap_resync_headers(a, folder, cap, days, cached, kImapTimeouts, folder == "INBOX", sink);
 }
 
 Result<OlderHeaders> ImapMailServer::older_headers(const Account& a, std::string_view folder, uint32_t below_uid,

@@ -21,7 +21,7 @@ class ImapMailServer final : public MailServer {
   Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                    uint32_t days) override;
   Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
-                                      const CachedFolder& cached) override;
+                                      const CachedFolder& cached, const FreshRowsSink* sink) override;
   Result<OlderHeaders> older_headers(const Account& a, std::string_view folder, uint32_t below_uid,
                                      uint32_t count) override;
   Result<MessageDetail> fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) override;

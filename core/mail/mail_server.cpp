@@ -3,7 +3,7 @@
 namespace tarvion {
 
 Result<FolderWindow> MailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
-                                                const CachedFolder&) {
+                                                const CachedFolder&, const FreshRowsSink*) {
   auto headers = sync_headers(a, folder, cap, days);
   if (!headers) return fail(headers.error());
   return window_of_fresh(std::move(*headers));

@@ -50,9 +50,11 @@ class MailServer {
   virtual Result<std::vector<MessageSummary>> sync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                            uint32_t days) = 0;
   // The same window told what the cache holds (mail/imap_client_sync.hpp): the flags alone
-  // of the cached messages. By default every header is fetched, as sync_headers does.
+  // of the cached messages; `sink`, when given, may take the headers of a folder the cache
+  // holds none of while they arrive. By default every header is fetched, as sync_headers
+  // does, and none is stored.
   virtual Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
-                                              const CachedFolder& cached);
+                                              const CachedFolder& cached, const FreshRowsSink* sink);
   // The `count` messages just below `below_uid` by UID, headers and flags, in one header
   // FETCH (mail/imap_older_headers.hpp).
   virtual Result<OlderHeaders> older_headers(const Account& a, std::string_view folder, uint32_t below_uid,

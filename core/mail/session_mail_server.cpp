@@ -98,8 +98,9 @@ Result<std::vector<MessageSummary>> SessionMailServer::sync_headers(const Accoun
 }
 
 Result<FolderWindow> SessionMailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap,
-                                                       uint32_t days, const CachedFolder& cached) {
-  return fallback_.resync_headers(a, folder, cap, days, cached);
+                                                       uint32_t days, const CachedFolder& cached,
+                                                       const FreshRowsSink* sink) {
+  return fallback_.resync_headers(a, folder, cap, days, cached, sink);
 }
 
 Result<OlderHeaders> SessionMailServer::older_headers(const Account& a, std::string_view folder,

@@ -297,10 +297,11 @@ Result<db::Connection> open_connection(const std::filesystem::path& path, bool e
 // small batches, each under the store's lock, with a pause between them as long as the
 // batch while other operations wait for the lock (so that they get it first, and the store
 // is then free at least half the time), none while nobody does, and looks again a quarter
-// of a second after it found nothing left. An error is written to standard error and tried again after a few
-// seconds; a busy store is waited for however long, any other error stops it at the third
-// in a row (FillerRetry): the search then keeps working with more candidates (or without
-// the index), and the next start tries again.
+// of a second after it found nothing left; while a FillerHold lives it starts no batch.
+// An error is written to standard error and tried again after a few seconds; a busy
+// store is waited for however long, any other error stops it at the third in a row
+// (FillerRetry): the search then keeps working with more candidates (or without the
+// index), and the next start tries again.
 void Store::start_filler(const std::shared_ptr<Inner>& inner) {
   // The thread holds no share of the store: the store's end stops it and waits for it, so
   // nothing touches the file after the last handle is gone.
@@ -312,6 +313,11 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     std::condition_variable_any idle;
     FillerRetry retry;
     while (!stop.stop_requested()) {
+      if (raw->holds.load() > 0) {
+        std::unique_lock lk(m);
+        idle.wait_for(lk, stop, std::chrono::milliseconds(5), [] { return false; });
+        continue;
+      }
       const auto started = std::chrono::steady_clock::now();
       auto done = search_index_fill_step(s);
       const auto held = std::chrono::steady_clock::now() - started;

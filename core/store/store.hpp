@@ -17,6 +17,8 @@
 namespace tarvion {
 
 class Store {
+  struct Inner;
+
  public:
   // Holds the store's mutex for as long as it lives.
   class Lock {
@@ -30,6 +32,24 @@ class Store {
     std::unique_lock<std::mutex> guard_;
     db::Connection* conn_;
   };
+
+  // While one lives, the index filler starts no batch. A sync that writes its headers in
+  // batches as they arrive would otherwise meet one of the filler's batches before nearly
+  // each of its own, and the filler indexes them all the same once it is let go.
+  class FillerHold {
+   public:
+    FillerHold(FillerHold&& o) noexcept : inner_(std::move(o.inner_)) {}
+    FillerHold& operator=(FillerHold&&) = delete;
+    ~FillerHold() {
+      if (inner_) --inner_->holds;
+    }
+
+   private:
+    friend class Store;
+    explicit FillerHold(std::shared_ptr<Inner> inner) : inner_(std::move(inner)) { ++inner_->holds; }
+    std::shared_ptr<Inner> inner_;
+  };
+  FillerHold hold_filler() const { return FillerHold(inner_); }
 
   Store() = default;  // an empty handle; only open_store makes a usable one
   explicit operator bool() const { return inner_ != nullptr; }
@@ -62,6 +82,7 @@ class Store {
   struct Inner {
     std::mutex mutex;
     std::atomic<int> waiting = 0;  // threads waiting for `mutex` in lock(): the filler lets them go first
+    std::atomic<int> holds = 0;    // FillerHolds alive: the filler waits
     db::Connection conn;
     std::mutex read_mutex;
     db::Connection reader;

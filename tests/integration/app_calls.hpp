@@ -7,8 +7,10 @@
 #include <glib.h>
 
 #include <string>
+#include <vector>
 
 #include "support/dispatch_call.hpp"
+#include "store/store_search.hpp"
 #include "support/peers.hpp"
 #include "tarvion/imap/client.hpp"
 
@@ -43,6 +45,18 @@ inline std::expected<imap::ImapSession, imap::LoginFailure> dovecot_login(const 
   std::string greeting;
   EXPECT_TRUE(imap::imap_read_line(c, greeting));
   return imap::session_login(std::move(c), dovecot.get("USER"), dovecot.get("PASSWORD"));
+}
+
+// The subjects the local search finds for one word, in its order.
+inline std::vector<std::string> found_subjects(const Store& store, const std::string& word) {
+  MessageSearch q;
+  q.words = {word};
+  auto rows = search_messages(store, q);
+  EXPECT_TRUE(rows) << core_error_display(rows.error());
+  std::vector<std::string> subjects;
+  if (rows)
+    for (const MessageSummary& r : *rows) subjects.push_back(r.subject);
+  return subjects;
 }
 
 }  // namespace tarvion::app

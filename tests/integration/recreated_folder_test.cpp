@@ -58,16 +58,7 @@ struct RecreatedFolder : ::testing::Test {
   }
 
   Answer call(const std::string& cmd, Json args) { return call_command(app, cmd, std::move(args)); }
-  std::vector<std::string> found(const std::string& word) {
-    MessageSearch q;
-    q.words = {word};
-    auto rows = search_messages(store, q);
-    EXPECT_TRUE(rows) << core_error_display(rows.error());
-    std::vector<std::string> subjects;
-    if (rows)
-      for (const MessageSummary& r : *rows) subjects.push_back(r.subject);
-    return subjects;
-  }
+  std::vector<std::string> found(const std::string& word) { return found_subjects(store, word); }
 };
 
 TEST_F(RecreatedFolder, ShowsOnlyItsNewMessages) {

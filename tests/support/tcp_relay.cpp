@@ -6,6 +6,8 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 namespace tarvion::testing {
 
 namespace {
@@ -82,6 +84,11 @@ void TcpRelay::stall_after(size_t bytes) {
   stall_after_ = bytes;
 }
 
+void TcpRelay::cut_after(size_t server_bytes) {
+  std::lock_guard lock(mutex_);
+  cut_after_ = server_bytes;
+}
+
 bool TcpRelay::wait_held(std::chrono::seconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
@@ -105,10 +112,11 @@ void TcpRelay::accept_loop() {
 }
 
 void TcpRelay::serve(int client) {
-  size_t limit = 0;
+  size_t limit = 0, cut = 0;
   {
     std::unique_lock lock(mutex_);
     limit = stall_after_;
+    cut = cut_after_;
     if (holding_) {
       ++held_;
       changed_.notify_all();
@@ -125,7 +133,7 @@ void TcpRelay::serve(int client) {
     ::close(client);
     return;
   }
-  size_t passed = 0;
+  size_t passed = 0, returned = 0;
   bool stalled = false;
   char buf[16384];
   for (;;) {
@@ -150,7 +158,11 @@ void TcpRelay::serve(int client) {
     }
     if (p[1].revents) {
       ssize_t n = ::recv(server, buf, sizeof buf, 0);
-      if (n <= 0 || !write_all(client, buf, static_cast<size_t>(n))) break;
+      if (n <= 0) break;
+      const size_t give = cut > 0 ? std::min(static_cast<size_t>(n), cut - returned) : static_cast<size_t>(n);
+      if (!write_all(client, buf, give)) break;
+      returned += give;
+      if (cut > 0 && returned == cut) break;
     }
   }
   ::close(server);

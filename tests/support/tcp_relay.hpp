@@ -2,7 +2,8 @@
 // step: it listens on 127.0.0.1 (port 0, read back) and opens a connection to the target
 // for each client, passing bytes both ways. New connections can be held before they reach
 // the server, and each connection can stop passing the client's bytes on after a number
-// of them (the rest is read and dropped; the server side closes when the client does).
+// of them (the rest is read and dropped; the server side closes when the client does), or
+// be cut after a number of the server's bytes (both sides closed, as a dropped line does).
 #pragma once
 
 #include <chrono>
@@ -29,6 +30,9 @@ class TcpRelay {
   // For connections made from now on: stop passing the client's bytes after this many
   // (0: never).
   void stall_after(size_t bytes);
+  // For connections made from now on: pass this many of the server's bytes to the client,
+  // then close both sides (0: never).
+  void cut_after(size_t server_bytes);
   // Waits until a client is held, or until a connection has stopped passing bytes on.
   bool wait_held(std::chrono::seconds limit);
   bool wait_stalled(std::chrono::seconds limit);
@@ -46,6 +50,7 @@ class TcpRelay {
   bool holding_ = false;
   bool stopping_ = false;
   size_t stall_after_ = 0;
+  size_t cut_after_ = 0;
   int held_ = 0;
   int stalled_ = 0;
   std::thread acceptor_;

@@ -209,6 +209,59 @@ TEST(HeaderResync, CachedUidsCostOnlyTheirFlags) {
   }
 }
 
+// The headers of a folder the cache holds nothing of reach the sink in batches in the
+// server's order as they are read, the last shorter one once the reply is whole; a cache
+// that holds rows of the folder, or only its old UIDVALIDITY, is left to the caller.
+TEST(HeaderResync, UncachedFolderStoredInBatchesWhileItArrives) {
+  const std::string block = "From: a@b.sk\r\nSubject: nova\r\nDate: Tue, 5 Mar 2024 10:20:30 +0100\r\n\r\n";
+  std::string records;
+  for (uint32_t seq = 1; seq <= 5; ++seq) records += header_fetch(seq, 20 + seq, "", block);
+  const std::vector<std::vector<uint32_t>> all = {{21, 22}, {23, 24}, {25}};
+  struct Row {
+    const char* what;
+    CachedFolder cached;
+    std::string end;  // after the records
+    bool whole;       // the sync answers
+    std::vector<std::vector<uint32_t>> batches;
+  } rows[] = {
+      {"nothing cached", {}, "a2 OK\r\n", true, all},
+      {"only this validity kept", {77, {}}, "a2 OK\r\n", true, all},
+      {"another validity kept", {76, {}}, "a2 OK\r\n", true, {}},
+      {"a reply cut off keeps the whole batches", {}, "", false, {{21, 22}, {23, 24}}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session("* 5 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\na1 OK\r\n" + records + r.end);
+    std::vector<std::vector<uint32_t>> batches;
+    const FreshRowsSink sink{[&](std::span<const MessageSummary> got) -> Status {
+                               batches.emplace_back();
+                               for (const auto& m : got) batches.back().push_back(m.uid);
+                               return {};
+                             },
+                             2};
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 10, 0, UtcTime{1710028800, 0}, r.cached, {}, false,
+                                      &sink);
+    EXPECT_EQ(batches, r.batches);
+    ASSERT_EQ(bool(out), r.whole);
+    if (!out) continue;
+    EXPECT_EQ(out->fresh.size(), 5u);
+    EXPECT_EQ(out->fresh_stored, !r.batches.empty());
+  }
+  // The first failure of the sink fails the sync, and it is not asked again.
+  auto sc = testing::scripted_session("* 5 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\na1 OK\r\n" + records + "a2 OK\r\n");
+  int asked = 0;
+  const FreshRowsSink failing{[&](std::span<const MessageSummary>) -> Status {
+                                ++asked;
+                                return fail(other_error("disk full"));
+                              },
+                              2};
+  auto out = session_resync_headers(sc.session, "acc", "INBOX", 10, 0, UtcTime{1710028800, 0}, CachedFolder{}, {},
+                                    false, &failing);
+  ASSERT_FALSE(out);
+  EXPECT_EQ(out.error().text, "disk full");
+  EXPECT_EQ(asked, 1);
+}
+
 // Cached rows below the window: with QRESYNC and the mod-sequence the cache stands at,
 // the server is asked only what changed there since; without either, every flag there.
 TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
