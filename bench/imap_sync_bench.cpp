@@ -333,9 +333,10 @@ void print_split(const Split& road, const Split& floor) {
   for (const auto& [name, field] : rows) std::printf("  %-34s %9.1f %9.1f\n", name, road.*field, floor.*field);
   std::printf("  %-34s %9.1f %9.1f\n", "sum", road.total(), floor.total());
   std::printf("  %-34s %9.1f %9.1f\n", "sum up to the answer", road.total() - road.spam - road.logout, floor.total());
-  std::printf("  (of the FETCH, %.1f ms went into reading the records and %.1f ms into handing them to the"
-              " header writer while the rest arrived)\n",
-              road.reading, road.batches);
+  std::printf(
+      "  (of the FETCH, %.1f ms went into reading the records and %.1f ms into handing them to the"
+      " header writer while the rest arrived)\n",
+      road.reading, road.batches);
   std::printf(
       "  (of the store, validity %.1f, known UIDs %.1f, the header writer's last rows %.1f, reconcile %.1f ms;"
       " of the answer, %.1f ms making the page)\n",

@@ -114,7 +114,8 @@ constexpr const char* kBarePage =
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  g_signal_connect(ucm, "script-message-received::probe", G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
+  g_signal_connect(ucm, "script-message-received::probe",
+                   G_CALLBACK(+[](WebKitUserContentManager*, WebKitJavascriptResult* r, gpointer) {
                      std::fprintf(stderr, "tarvion: prvý zoznam vykreslený, stránka %d ms\n",
                                   jsc_value_to_int32(webkit_javascript_result_get_js_value(r)));
                      std::fflush(stderr);
