@@ -135,8 +135,8 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   // UIDVALIDITY is kept only once the whole window is in (sync_window), so a sync cut off
   // before leaves rows the next one takes for unverified and fetches again.
   HeaderWriter writer(store, account_id, folder);
-  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached,
-                                          &writer.sink());
+  auto window =
+      ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached, &writer.sink());
   if (!window) return std::unexpected(window.error());
   // Made before the pass takes the fetched rows over: with nothing cached, they are the
   // folder. (While the last of them are written.)

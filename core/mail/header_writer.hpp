@@ -46,7 +46,8 @@ class HeaderWriter {
   std::vector<MessageSummary> waiting_;
   bool done_ = false;
   std::optional<Store::FillerHold> hold_;  // from the first rows to the last written
-  bool alone_ = false;  // no thread could be started: each batch is written as it is handed over
+  // No thread could be started: each batch is written as it is handed over.
+  bool alone_ = false;
   Status failed_;
   FreshRowsSink sink_;
   std::thread thread_;

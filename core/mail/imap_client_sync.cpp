@@ -390,10 +390,10 @@ Result<bool> session_enable_qresync(imap::ImapSession& s) {
   return std::any_of(enabled->begin(), enabled->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); });
 }
 
-Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_view account_id,
-                                            std::string_view folder, uint32_t limit, uint32_t days, UtcTime now,
-                                            const CachedFolder& cached, const std::function<void()>& fetched,
-                                            bool qresync, const FreshRowsSink* sink) {
+Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_view account_id, std::string_view folder,
+                                            uint32_t limit, uint32_t days, UtcTime now, const CachedFolder& cached,
+                                            const std::function<void()>& fetched, bool qresync,
+                                            const FreshRowsSink* sink) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
   FolderWindow window;
@@ -412,8 +412,8 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   std::vector<MessageSummary>& out = window.fresh;
   // A cache with nothing of the folder, or nothing but rows of this UIDVALIDITY, loses
   // nothing it stores now when the validity is kept after the FETCH.
-  const bool streaming = sink && !trusted && cached.uids.empty() &&
-                         (cached.uid_validity == 0 || cached.uid_validity == validity);
+  const bool streaming =
+      sink && !trusted && cached.uids.empty() && (cached.uid_validity == 0 || cached.uid_validity == validity);
   std::size_t stored = 0;
   Status storing;
   const auto store_read = [&] {
@@ -503,8 +503,8 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   return window;
 }
 
-Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                         uint32_t days, const CachedFolder& cached, const ImapTimeouts& timeouts,
+Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit, uint32_t days,
+                                         const CachedFolder& cached, const ImapTimeouts& timeouts,
                                          bool keep_open_for_fresh, const FreshRowsSink* sink) {
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());

@@ -174,9 +174,8 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
 // LOGOUT is read when the window's goodbye goes, not before it returns. With
 // `keep_open_for_fresh`, a window that brought fresh messages keeps its session open
 // instead (FolderWindow::open) and the caller logs out when done with them.
-Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                         uint32_t days, const CachedFolder& cached,
-                                         const ImapTimeouts& timeouts = kImapTimeouts,
+Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit, uint32_t days,
+                                         const CachedFolder& cached, const ImapTimeouts& timeouts = kImapTimeouts,
                                          bool keep_open_for_fresh = false, const FreshRowsSink* sink = nullptr);
 
 }  // namespace tarvion

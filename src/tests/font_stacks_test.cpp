@@ -37,15 +37,16 @@ TEST(FontStacks, TakesOutOnlyTheFamiliesTheMachineLacks) {
        "a{--serif:Palatino, serif} b{--mono:monospace}"},
       // Nothing to take out, or not a plain stack: left byte for byte.
       {"x{font-family:Roboto, 'Helvetica', Arial, sans-serif}", "x{font-family:\"Nimbus Sans\", Arial, sans-serif}"},
-      {"x{font-family:Helvetica, \"Nimbus Sans\", Arial, Arial, serif}", "x{font-family:\"Nimbus Sans\", Arial, serif}"},
+      {"x{font-family:Helvetica, \"Nimbus Sans\", Arial, Arial, serif}",
+       "x{font-family:\"Nimbus Sans\", Arial, serif}"},
       {"x{font-family:Odd, Roboto, serif}", "x{font-family:Odd, serif}"},
       {"x{font-family:Arial, sans-serif}", "x{font-family:Arial, sans-serif}"},
       {"x{font-family:var(--mono,monospace)}", "x{font-family:var(--mono,monospace)}"},
       {"x{font:600 14px/1.4 Roboto, sans-serif}", "x{font:600 14px/1.4 Roboto, sans-serif}"},
-      {"x{--stack:Roboto, Menlo}", "x{--stack:Roboto, Menlo}"},             // no generic at the end
-      {"x{--stack:Roboto, \"serif\"}", "x{--stack:Roboto, \"serif\"}"},     // a quoted name is no generic
-      {"x{--stack:Ro\\62oto, serif}", "x{--stack:Ro\\62oto, serif}"},       // escapes are left alone
-      {"a:hover,.b--c:focus{color:red}", "a:hover,.b--c:focus{color:red}"}, // selectors are no properties
+      {"x{--stack:Roboto, Menlo}", "x{--stack:Roboto, Menlo}"},              // no generic at the end
+      {"x{--stack:Roboto, \"serif\"}", "x{--stack:Roboto, \"serif\"}"},      // a quoted name is no generic
+      {"x{--stack:Ro\\62oto, serif}", "x{--stack:Ro\\62oto, serif}"},        // escapes are left alone
+      {"a:hover,.b--c:focus{color:red}", "a:hover,.b--c:focus{color:red}"},  // selectors are no properties
       {"x{myfont-family:Roboto, serif}", "x{myfont-family:Roboto, serif}"},
   };
   for (const auto& r : rows) EXPECT_EQ(fit_font_stacks(r.css, fake_lookup), r.fitted) << r.css;
@@ -59,7 +60,8 @@ TEST(FontStacks, TheEngineFindsWhatFontconfigHas) {
     EXPECT_TRUE(engine_family(generic).drawn) << generic;
     EXPECT_EQ(engine_family(generic).stand_in, "") << generic;
   }
-  for (const char* by_name : {"system-ui", "ui-monospace", "ui-serif"}) EXPECT_FALSE(engine_family(by_name).drawn) << by_name;
+  for (const char* by_name : {"system-ui", "ui-monospace", "ui-serif"})
+    EXPECT_FALSE(engine_family(by_name).drawn) << by_name;
   EXPECT_FALSE(engine_family("Tarvion Nonexistent Family 7").drawn);
 }
 

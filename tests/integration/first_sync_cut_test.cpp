@@ -43,10 +43,10 @@ std::string message(int n) {
   char date[64];
   std::strftime(date, sizeof date, "%a, %d %b %Y %H:%M:%S +0000", &tm);
   const bool html = n % 10 == 0;
-  return std::string("From: ") + kFrom[n % 4] + "\r\nTo: tarvion@example.test\r\nSubject: Správa " +
-         std::to_string(n) + " " + code_of(n) + "\r\nDate: " + date + "\r\nMessage-ID: <m" + std::to_string(n) +
-         "@example.test>\r\nContent-Type: " + (html ? "text/html" : "text/plain") +
-         "; charset=utf-8\r\n\r\n" + (html ? "<p>Dobrý deň.</p>" : "Dobrý deň.") + "\r\n";
+  return std::string("From: ") + kFrom[n % 4] + "\r\nTo: tarvion@example.test\r\nSubject: Správa " + std::to_string(n) +
+         " " + code_of(n) + "\r\nDate: " + date + "\r\nMessage-ID: <m" + std::to_string(n) +
+         "@example.test>\r\nContent-Type: " + (html ? "text/html" : "text/plain") + "; charset=utf-8\r\n\r\n" +
+         (html ? "<p>Dobrý deň.</p>" : "Dobrý deň.") + "\r\n";
 }
 
 struct FirstSyncCut : ::testing::Test {

@@ -239,8 +239,8 @@ TEST(HeaderResync, UncachedFolderStoredInBatchesWhileItArrives) {
                                return {};
                              },
                              2};
-    auto out = session_resync_headers(sc.session, "acc", "INBOX", 10, 0, UtcTime{1710028800, 0}, r.cached, {}, false,
-                                      &sink);
+    auto out =
+        session_resync_headers(sc.session, "acc", "INBOX", 10, 0, UtcTime{1710028800, 0}, r.cached, {}, false, &sink);
     EXPECT_EQ(batches, r.batches);
     ASSERT_EQ(bool(out), r.whole);
     if (!out) continue;
