@@ -84,16 +84,19 @@ function on_hover(p: unknown) {
   }
 }
 
+const focused_frame = (): Framed | undefined => [...framed].find((x) => x.frame === document.activeElement)
+
+function focused_frame_link(): Element | null {
+  const f = focused_frame()
+  return f ? focused_link(f.doc) : null
+}
+
 // A menu from the keyboard names no point: it is the link that has the focus in the frame that has it.
 function on_menu(p: unknown) {
   const at = point(p)
-  const link = at ? link_at([...framed], ...at)?.link : (p as { focus?: unknown } | null)?.focus === true ? focused_frame_link() : null
+  const from_keyboard = (p as { focus?: unknown } | null)?.focus === true
+  const link = at ? link_at([...framed], ...at)?.link : from_keyboard ? focused_frame_link() : null
   if (link) sheet_link.set(analyze_link(link))
-}
-
-function focused_frame_link(): Element | null {
-  const f = [...framed].find((x) => x.frame === document.activeElement)
-  return f ? focused_link(f.doc) : null
 }
 
 // The status line names the link the keyboard reached, as a browser's does on focus, until the
@@ -118,7 +121,7 @@ function follow_focus() {
 // Enter activates the focused link, as it would in the frame itself.
 function on_key(p: unknown) {
   follow_focus()
-  const f = [...framed].find((x) => x.frame === document.activeElement)
+  const f = focused_frame()
   if (!f || !p || typeof p !== 'object') return
   const k = p as Partial<Record<'key' | 'altKey' | 'ctrlKey' | 'metaKey' | 'shiftKey' | 'repeat', unknown>>
   if (typeof k.key !== 'string') return
