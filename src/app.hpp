@@ -57,6 +57,9 @@ class App {
   std::optional<StartFailure> start_failure;
   // Set by setup when the store opened but the disk has no room left (DiskFull).
   ErrorId start_warning = ErrorId::None;
+  // Set by the start when this process holds the data directory's lock: only then is an
+  // outbox row still claimed proven to be the claim of a process that ended.
+  bool holds_data_dir = false;
 
   // The count of stored settings documents the views were last told of (profile_event.hpp).
   std::atomic<uint64_t> profile_saves_told{0};

@@ -32,35 +32,43 @@ std::string read_all(int fd) {
 InstanceLock::InstanceLock(const std::filesystem::path& data_dir) {
   std::error_code ec;
   std::filesystem::create_directories(data_dir, ec);
-  fd_ = ::open((data_dir / kLockFile).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd_ < 0) return;
+  // The folder itself is locked: a lock file could be deleted under a running program, and
+  // the next start would then take a lock of its own beside it.
+  dir_fd_ = ::open(data_dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (dir_fd_ < 0) return;
   int r;
-  do r = ::flock(fd_, LOCK_EX | LOCK_NB);
+  do r = ::flock(dir_fd_, LOCK_EX | LOCK_NB);
   while (r != 0 && errno == EINTR);
   if (r == 0) {
+    address_fd_ = ::openat(dir_fd_, kLockFile, O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     // What an earlier holder wrote is not this process's address.
-    (void)!::ftruncate(fd_, 0);
+    if (address_fd_ >= 0) (void)!::ftruncate(address_fd_, 0);
     return;
   }
   if (errno == EWOULDBLOCK) {
     refused_ = true;
-    running_address_ = read_all(fd_);
+    if (int fd = ::openat(dir_fd_, kLockFile, O_RDONLY | O_CLOEXEC | O_NOFOLLOW); fd >= 0) {
+      running_address_ = read_all(fd);
+      ::close(fd);
+    }
   }
-  ::close(fd_);
-  fd_ = -1;
+  ::close(dir_fd_);
+  dir_fd_ = -1;
 }
 
 InstanceLock::~InstanceLock() {
-  if (fd_ < 0) return;
-  // The next holder finds no address of a process that is gone.
-  (void)!::ftruncate(fd_, 0);
-  ::close(fd_);
+  if (address_fd_ >= 0) {
+    // The next holder finds no address of a process that is gone.
+    (void)!::ftruncate(address_fd_, 0);
+    ::close(address_fd_);
+  }
+  if (dir_fd_ >= 0) ::close(dir_fd_);
 }
 
 void InstanceLock::note_address(std::string_view address) const {
-  if (fd_ < 0) return;
-  if (::ftruncate(fd_, 0) != 0) return;
-  (void)!::pwrite(fd_, address.data(), address.size(), 0);
+  if (address_fd_ < 0) return;
+  if (::ftruncate(address_fd_, 0) != 0) return;
+  (void)!::pwrite(address_fd_, address.data(), address.size(), 0);
 }
 
 std::string already_running_text(const InstanceLock& lock) {

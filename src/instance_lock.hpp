@@ -1,11 +1,13 @@
 // One process per data directory. Two processes on one store would each run a scheduler
 // and each sync the same folders; the store itself would stay whole, but nothing else
-// keeps them apart. The first start holds an exclusive flock on "tarvion.lock" beside
-// tarvion.sqlite for as long as it lives (the kernel lets it go with the process, however
-// it ends); a later start finds it held and ends with "Tarvion už beží".
+// keeps them apart. The first start holds an exclusive flock on the data directory itself for
+// as long as it lives (the kernel lets it go with the process, however it ends); a later
+// start finds it held and ends with "Tarvion už beží". A held lock is therefore proof that
+// the holder lives, and a free one that no process on the folder does.
 //
 // The holder writes its browser-mode address (http://127.0.0.1:PORT/, never the token)
-// into the file, so that a second start can say where the running one is.
+// into "tarvion.lock" beside tarvion.sqlite, so that a second start can say where the
+// running one is; that file only informs, deleting it takes no lock away.
 #pragma once
 
 #include <filesystem>
@@ -28,13 +30,16 @@ class InstanceLock {
 
   // Another process holds the directory.
   bool refused() const { return refused_; }
+  // This process holds it.
+  bool held() const { return dir_fd_ >= 0; }
   // With refused(): the running one's address, empty when it has none (the window).
   const std::string& running_address() const { return running_address_; }
   // The holder's address for a later start to print; nothing without the lock.
   void note_address(std::string_view address) const;
 
  private:
-  int fd_ = -1;
+  int dir_fd_ = -1;
+  int address_fd_ = -1;
   bool refused_ = false;
   std::string running_address_;
 };

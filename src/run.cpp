@@ -39,6 +39,7 @@ int run(const Options& options) {
   }
   // The application lives as long as the process: workers and the scheduler hold it.
   auto* app = new App(std::move(*config));
+  app->holds_data_dir = one_process.held();
   shell::register_plugins(*app);
   register_all_commands(app->commands);
   // The address without its token: the lock file says where the program runs, not how to

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <optional>
 
 #include "app.hpp"
@@ -36,15 +37,20 @@ std::filesystem::path resolve_data_directory() {
 std::expected<void, std::string> setup_app(App& app, const std::filesystem::path& data_dir) {
   auto store = open_store(data_dir / kDatabaseFile);
   if (!store) {
-    // The window stays and says what happened; standard error keeps the whole error.
-    std::fprintf(stderr, "databáza sa nedá otvoriť: %s\n", core_error_debug(store.error()).c_str());
+    // The window stays and says what happened; standard error gets the sentence and the
+    // file, the debug form only when asked for.
+    std::fprintf(stderr, "databáza sa nedá otvoriť: %s (%s)\n",
+                 error_kind_text(core_error_id(store.error()), store.error().outside).c_str(),
+                 (data_dir / kDatabaseFile).c_str());
+    if (std::getenv("TARVION_DEBUG")) std::fprintf(stderr, "%s\n", core_error_debug(store.error()).c_str());
     app.start_failure = start_failure_of(store.error(), data_dir / kDatabaseFile);
     return {};
   }
   if (disk_nearly_full(data_dir)) app.start_warning = ErrorId::DiskFull;
-  // The data directory is this process's alone by now: an outbox row still held was held by
-  // a process that ended.
-  (void)outbox_release_claims(*store);
+  // With the data directory's lock held, an outbox row still claimed was claimed by a process
+  // that ended; without it the claim may be a running one's, and a released claim could send
+  // its message twice.
+  if (app.holds_data_dir) (void)outbox_release_claims(*store);
   if (auto days = body_retention_days(*store); days && *days > 0) prune_bodies(*store, *days);
   app.manage(AppState{*store});
   // The copy behind address completion is read now, on the pool, so that the first

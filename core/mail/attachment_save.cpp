@@ -1,5 +1,10 @@
 #include "mail/attachment_save.hpp"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <system_error>
 
 #include "analysis/prilohy.hpp"
@@ -48,6 +53,30 @@ Result<bool> nahlad_prilohy(const fs::path& downloads, const InsideFolder& insid
   if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentFileMissing));
   if (!inside(target, root)) return fail(filled_error(CoreErrorKind::Other, ErrorId::PreviewOutside));
   return false;
+}
+
+Result<std::string> read_saved_head(const fs::path& path, std::size_t max) {
+  // Opened without waiting, so that a FIFO does not block the open itself; the check on the
+  // descriptor, not on the name, so that nothing can be swapped in between.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentFileMissing));
+  struct Closer {
+    int fd;
+    ~Closer() { ::close(fd); }
+  } closer{fd};
+  struct stat st {};
+  if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentNotFile));
+  std::string head(max, '\0');
+  std::size_t got = 0;
+  while (got < max) {
+    const ssize_t n = ::read(fd, head.data() + got, max - got);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    got += static_cast<std::size_t>(n);
+  }
+  head.resize(got);
+  return head;
 }
 
 }  // namespace tarvion

@@ -35,4 +35,9 @@ Result<std::filesystem::path> save_attachment(const Store& store, const MailboxO
 Result<bool> nahlad_prilohy(const std::filesystem::path& downloads, const InsideFolder& inside,
                             std::string_view cesta);
 
+// Up to `max` bytes from the start of the saved file at `path`. Only a regular file is read:
+// a FIFO, a device or a socket planted in the Downloads folder would hold the caller's
+// thread for as long as nothing writes to it.
+Result<std::string> read_saved_head(const std::filesystem::path& path, std::size_t max);
+
 }  // namespace tarvion

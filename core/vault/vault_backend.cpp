@@ -13,6 +13,9 @@ CredentialError credential_no_entry() {
 CredentialError credential_no_access(std::string_view detail) {
   return {CredentialFault::NoAccess, "Couldn't access platform secure storage: " + std::string(detail)};
 }
+CredentialError credential_silent(std::string_view detail) {
+  return {CredentialFault::Silent, "Platform secure storage did not answer: " + std::string(detail)};
+}
 CredentialError credential_platform_failure(std::string_view detail) {
   return {CredentialFault::Platform, "Platform secure storage failure: " + std::string(detail)};
 }

@@ -6,6 +6,7 @@
 // backend with vault_use_backend(); the program itself has no setting for that.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <expected>
 #include <map>
@@ -28,7 +29,7 @@ inline constexpr const char* kCredentialService = "sk.tarvion.credentials";
 inline constexpr size_t kCredentialUserLimit = 513;
 inline constexpr size_t kCredentialSecretLimit = 2560;
 
-enum class CredentialFault { NoEntry, NoAccess, Platform, BadEncoding, TooLong, Invalid, Ambiguous };
+enum class CredentialFault { NoEntry, NoAccess, Silent, Platform, BadEncoding, TooLong, Invalid, Ambiguous };
 
 // One failure of the credential store with its user-visible English message.
 struct CredentialError {
@@ -38,6 +39,7 @@ struct CredentialError {
 
 CredentialError credential_no_entry();
 CredentialError credential_no_access(std::string_view detail);
+CredentialError credential_silent(std::string_view detail);
 CredentialError credential_platform_failure(std::string_view detail);
 CredentialError credential_bad_encoding();
 CredentialError credential_too_long(std::string_view attribute, size_t limit);
@@ -50,6 +52,7 @@ CredentialError credential_ambiguous(size_t count, std::string_view list);
 inline CoreError keyring_error(const CredentialError& e) {
   switch (e.fault) {
     case CredentialFault::NoAccess: return kinded_error(CoreErrorKind::Keyring, ErrorId::NoSecretStore, e.message);
+    case CredentialFault::Silent: return kinded_error(CoreErrorKind::Keyring, ErrorId::SecretStoreSilent, e.message);
     case CredentialFault::NoEntry: return kinded_error(CoreErrorKind::Keyring, ErrorId::PasswordMissing, e.message);
     default: return kinded_error(CoreErrorKind::Keyring, ErrorId::KeyringFailed, e.message);
   }
@@ -67,8 +70,16 @@ class CredentialBackend {
   virtual CredResult<void> remove(const std::string& service, const std::string& user) = 0;
 };
 
-// The user's Secret Service on the session bus; items go into the default collection.
-std::shared_ptr<CredentialBackend> make_secret_service_backend();
+// How long one call to the Secret Service may take. A service that holds the bus name but
+// never answers would otherwise hold every call for D-Bus's own 25 s.
+inline constexpr std::chrono::milliseconds kSecretServiceDeadline{4000};
+
+// The user's Secret Service on the session bus; items go into the default collection. A
+// call that reaches its deadline makes the calls of the next `quiet_for` fail at once with
+// the same answer, so that a command asking for several entries waits once, not once each.
+std::shared_ptr<CredentialBackend> make_secret_service_backend(
+    std::chrono::milliseconds deadline = kSecretServiceDeadline,
+    std::chrono::milliseconds quiet_for = std::chrono::seconds(30));
 
 // Entries held in memory. Tests plant entries directly (raw texts included) and can make
 // every following call fail with a chosen error.

@@ -6,11 +6,17 @@
 //
 // Failure mapping: no matching item is "no entry" (also for delete); more than one is
 // "ambiguous"; an unreachable or locked service is "no access"; anything else the service
-// reports is a platform failure.
+// reports is a platform failure. A call that has no answer by its deadline is cancelled and
+// "silent": a service can hold the bus name and never answer.
 #include <libsecret/secret.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 
 #include "base/utf8.hpp"
 #include "vault/vault_backend.hpp"
@@ -83,9 +89,9 @@ CredentialError from_gerror(GError* raw) {
   return is_access_error(e.get()) ? credential_no_access(text) : credential_platform_failure(text);
 }
 
-CredResult<ServicePtr> connect() {
+CredResult<ServicePtr> connect(GCancellable* cancel) {
   GError* err = nullptr;
-  SecretService* svc = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, nullptr, &err);
+  SecretService* svc = secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancel, &err);
   if (!svc) {
     ErrorPtr e(err);
     return std::unexpected(credential_no_access(e && e->message ? e->message : "no Secret Service"));
@@ -107,15 +113,15 @@ struct Matches {
   size_t count = 0;
 };
 
-CredResult<Matches> find(const std::string& service, const std::string& user, bool load_secrets) {
-  auto svc = connect();
+CredResult<Matches> find(const std::string& service, const std::string& user, bool load_secrets, GCancellable* cancel) {
+  auto svc = connect(cancel);
   if (!svc) return std::unexpected(svc.error());
   auto attrs = attributes(service, user);
   int flags = SECRET_SEARCH_ALL | SECRET_SEARCH_UNLOCK;
   if (load_secrets) flags |= SECRET_SEARCH_LOAD_SECRETS;
   GError* err = nullptr;
   GList* items = secret_service_search_sync(svc->get(), credential_schema(), attrs.get(),
-                                            static_cast<SecretSearchFlags>(flags), nullptr, &err);
+                                            static_cast<SecretSearchFlags>(flags), cancel, &err);
   if (err) {
     g_list_free_full(items, g_object_unref);
     return std::unexpected(from_gerror(err));
@@ -141,10 +147,77 @@ CredResult<SecretItem*> the_one(const Matches& m) {
   return item;
 }
 
+// Cancels the calls it is handed to once `after` has passed, unless it ended first.
+class Deadline {
+ public:
+  explicit Deadline(std::chrono::milliseconds after) : timer_([this, after] { wait(after); }) {}
+  ~Deadline() {
+    {
+      std::lock_guard lock(m_);
+      over_ = true;
+    }
+    cv_.notify_one();
+    timer_.join();
+  }
+  Deadline(const Deadline&) = delete;
+  Deadline& operator=(const Deadline&) = delete;
+
+  GCancellable* cancellable() const { return cancel_.get(); }
+  bool fired() const { return fired_; }
+
+ private:
+  void wait(std::chrono::milliseconds after) {
+    std::unique_lock lock(m_);
+    if (cv_.wait_for(lock, after, [this] { return over_; })) return;
+    fired_ = true;
+    g_cancellable_cancel(cancel_.get());
+  }
+
+  std::unique_ptr<GCancellable, ObjectUnref> cancel_{g_cancellable_new()};
+  std::mutex m_;
+  std::condition_variable cv_;
+  bool over_ = false;
+  std::atomic<bool> fired_ = false;
+  std::thread timer_;  // last: it starts once everything it uses is made
+};
+
 class SecretServiceBackend final : public CredentialBackend {
  public:
+  SecretServiceBackend(std::chrono::milliseconds deadline, std::chrono::milliseconds quiet_for)
+      : deadline_(deadline), quiet_for_(quiet_for) {}
+
   CredResult<std::string> read(const std::string& service, const std::string& user) override {
-    auto m = find(service, user, true);
+    return bounded<std::string>([&](GCancellable* cancel) { return read_now(service, user, cancel); });
+  }
+  CredResult<void> write(const std::string& service, const std::string& user, const std::string& secret) override {
+    return bounded<void>([&](GCancellable* cancel) { return write_now(service, user, secret, cancel); });
+  }
+  CredResult<void> remove(const std::string& service, const std::string& user) override {
+    return bounded<void>([&](GCancellable* cancel) { return remove_now(service, user, cancel); });
+  }
+
+ private:
+  template <class T, class F>
+  CredResult<T> bounded(F call) {
+    using Clock = std::chrono::steady_clock;
+    {
+      std::lock_guard lock(m_);
+      if (Clock::now() < silent_until_) return std::unexpected(silent());
+    }
+    Deadline deadline(deadline_);
+    CredResult<T> r = call(deadline.cancellable());
+    // An answer that came just as the deadline passed still counts.
+    if (!deadline.fired() || r) return r;
+    std::lock_guard lock(m_);
+    silent_until_ = Clock::now() + quiet_for_;
+    return std::unexpected(silent());
+  }
+  CredentialError silent() const {
+    return credential_silent("no answer within " + std::to_string(deadline_.count()) + " ms");
+  }
+
+  CredResult<std::string> read_now(const std::string& service, const std::string& user, GCancellable* cancel) {
+    auto m = find(service, user, true, cancel);
     if (!m) return std::unexpected(m.error());
     auto item = the_one(*m);
     if (!item) return std::unexpected(item.error());
@@ -157,8 +230,9 @@ class SecretServiceBackend final : public CredentialBackend {
     return text;
   }
 
-  CredResult<void> write(const std::string& service, const std::string& user, const std::string& secret) override {
-    auto m = find(service, user, false);
+  CredResult<void> write_now(const std::string& service, const std::string& user, const std::string& secret,
+                             GCancellable* cancel) {
+    auto m = find(service, user, false, cancel);
     if (!m) return std::unexpected(m.error());
     if (m->count > 1) return std::unexpected(ambiguous(*m));
     ValuePtr value(secret_value_new(secret.data(), static_cast<gssize>(secret.size()), "text/plain"));
@@ -166,31 +240,39 @@ class SecretServiceBackend final : public CredentialBackend {
     if (m->count == 1) {
       auto item = the_one(*m);
       if (!item) return std::unexpected(item.error());
-      if (!secret_item_set_secret_sync(*item, value.get(), nullptr, &err)) return std::unexpected(from_gerror(err));
+      if (!secret_item_set_secret_sync(*item, value.get(), cancel, &err)) return std::unexpected(from_gerror(err));
       return {};
     }
     auto attrs = attributes(service, user);
     std::string label = "Tarvion: " + user;
     if (!secret_service_store_sync(m->service.get(), credential_schema(), attrs.get(), SECRET_COLLECTION_DEFAULT,
-                                   label.c_str(), value.get(), nullptr, &err)) {
+                                   label.c_str(), value.get(), cancel, &err)) {
       return std::unexpected(from_gerror(err));
     }
     return {};
   }
 
-  CredResult<void> remove(const std::string& service, const std::string& user) override {
-    auto m = find(service, user, false);
+  CredResult<void> remove_now(const std::string& service, const std::string& user, GCancellable* cancel) {
+    auto m = find(service, user, false, cancel);
     if (!m) return std::unexpected(m.error());
     auto item = the_one(*m);
     if (!item) return std::unexpected(item.error());
     GError* err = nullptr;
-    if (!secret_item_delete_sync(*item, nullptr, &err)) return std::unexpected(from_gerror(err));
+    if (!secret_item_delete_sync(*item, cancel, &err)) return std::unexpected(from_gerror(err));
     return {};
   }
+
+  const std::chrono::milliseconds deadline_;
+  const std::chrono::milliseconds quiet_for_;
+  std::mutex m_;
+  std::chrono::steady_clock::time_point silent_until_{};
 };
 
 }  // namespace
 
-std::shared_ptr<CredentialBackend> make_secret_service_backend() { return std::make_shared<SecretServiceBackend>(); }
+std::shared_ptr<CredentialBackend> make_secret_service_backend(std::chrono::milliseconds deadline,
+                                                               std::chrono::milliseconds quiet_for) {
+  return std::make_shared<SecretServiceBackend>(deadline, quiet_for);
+}
 
 }  // namespace tarvion

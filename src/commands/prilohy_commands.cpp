@@ -4,7 +4,6 @@
 #include "commands/prilohy_commands.hpp"
 
 #include <algorithm>
-#include <fstream>
 
 #include "analysis/prilohy.hpp"
 #include "app.hpp"
@@ -99,11 +98,9 @@ void register_attachment_commands(CommandTable& t) {
     auto downloads = downloads_folder();
     if (!downloads) return failed(downloads.error());
     if (auto inside = nahlad_prilohy(*downloads, downloads_rule(), *cesta); !inside) return failed(inside.error());
-    std::ifstream in(fs::path(*cesta), std::ios::binary);
-    std::string head(kSniffBytes, '\0');
-    in.read(head.data(), static_cast<std::streamsize>(head.size()));
-    head.resize(static_cast<size_t>(std::max<std::streamsize>(in.gcount(), 0)));
-    const std::string type = program_content_type(head);
+    auto head = read_saved_head(fs::path(*cesta), kSniffBytes);
+    if (!head) return failed(head.error());
+    const std::string type = program_content_type(*head);
     return Json{{"program", !type.empty()}, {"typ", type}};
   });
   t.add("forward_attachments", Run::Async, [](Invocation& inv) -> Answer {

@@ -1,6 +1,7 @@
 // The attachment commands with the server replaced by the recording fake: what lands on
 // disk and where, what is asked of the server, and what is answered.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/xattr.h>
 
 #include <cerrno>
@@ -183,6 +184,34 @@ TEST_F(AttachmentCommands, PreviewAcceptsOnlyWhatExistsInDownloads) {
   }
   EXPECT_EQ(core_error_display(nahlad_prilohy(tmp / "ziadne", downloads_rule(), (downloads / "sub").string()).error()),
             "príloha sa nenašla");
+}
+
+TEST_F(AttachmentCommands, OnlyARegularFileIsReadForItsKind) {
+  fs::create_directories(downloads / "sub");
+  std::ofstream(downloads / "a.pdf") << "%PDF-1.7 and more";
+  ASSERT_EQ(::mkfifo((downloads / "rura.pdf").c_str(), 0600), 0);
+  const std::string not_file = "na mieste prílohy nie je obyčajný súbor, Tarvion ho neotvorí; ulož prílohu znova";
+  struct Row {
+    fs::path path;
+    std::string head_or_error;
+    bool ok;
+  } rows[] = {
+      {downloads / "a.pdf", "%PDF-1.7", true},
+      // Nothing ever writes to it: a blocking read would hold a worker for good.
+      {downloads / "rura.pdf", not_file, false},
+      {downloads / "sub", not_file, false},
+      {downloads / "nie.pdf", "príloha sa nenašla", false},
+  };
+  for (const Row& r : rows) {
+    auto got = read_saved_head(r.path, 8);
+    if (r.ok) {
+      ASSERT_TRUE(got) << r.path << ": " << core_error_display(got.error());
+      EXPECT_EQ(*got, r.head_or_error);
+    } else {
+      ASSERT_FALSE(got) << r.path;
+      EXPECT_EQ(core_error_display(got.error()), r.head_or_error) << r.path;
+    }
+  }
 }
 
 TEST(AttachmentCommandTable, NamesTheFrontEndCalls) {

@@ -58,8 +58,8 @@ TEST(Setup, PrunesOldBodiesOnlyWithARetentionSet) {
 }
 
 // The start goes on to show the window: the failure is kept for it, named by its kind, and
-// standard error gets the whole error in its debug form.
-TEST(Setup, DatabaseThatCannotBeOpenedIsKeptForTheWindowAndWrittenWithItsDebugForm) {
+// standard error gets one Slovak line with the file (the debug form only when asked for).
+TEST(Setup, DatabaseThatCannotBeOpenedIsKeptForTheWindowAndWrittenAsOneLine) {
   testing::TempDir tmp("setupfail");
   std::filesystem::create_directories(tmp / kDatabaseFile);
   App app(shell::build_app_config());
@@ -67,7 +67,10 @@ TEST(Setup, DatabaseThatCannotBeOpenedIsKeptForTheWindowAndWrittenWithItsDebugFo
   auto st = setup_app(app, tmp.path());
   std::string err = ::testing::internal::GetCapturedStderr();
   ASSERT_TRUE(st) << st.error();
-  EXPECT_TRUE(err.starts_with("databáza sa nedá otvoriť: Db(")) << err;
+  EXPECT_EQ(err,
+            "databáza sa nedá otvoriť: súbor databázy sa nedá otvoriť — skontroluj, či na jej mieste nie je "
+            "priečinok alebo súbor bez práv, a spusti Tarvion znova („unable to open database file“) (" +
+                (tmp / kDatabaseFile).string() + ")\n");
   EXPECT_EQ(app.state(), nullptr);
   ASSERT_TRUE(app.start_failure);
   EXPECT_EQ(app.start_failure->id, ErrorId::DbUnopenable);

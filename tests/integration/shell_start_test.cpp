@@ -299,6 +299,11 @@ TEST(Start, ASecondStartOnTheSameDataSaysTarvionRuns) {
   EXPECT_NE(second.err.find("Tarvion už beží"), std::string::npos) << second.err;
   EXPECT_NE(second.err.find(first->base() + "/"), std::string::npos) << second.err;
   EXPECT_EQ(second.err.find("token"), std::string::npos) << second.err;
+  // The file that tells the address is not the lock: without it the folder stays held.
+  fs::remove(tmp / "data" / kDbInData.parent_path() / "tarvion.lock");
+  Outcome third = run("timeout 60 env XDG_DATA_HOME='" + data + "' '" + kProgram + "' --serve --port 0", tmp.path());
+  EXPECT_EQ(third.exit_code, 1) << third.out << third.err;
+  EXPECT_NE(third.err.find("Tarvion už beží"), std::string::npos) << third.err;
   EXPECT_EQ(first->stop(), 0);
   first.reset();
   Program again({{"XDG_DATA_HOME", data}}, tmp / "log");

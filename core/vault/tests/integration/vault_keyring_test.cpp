@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <libsecret/secret.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -45,6 +46,37 @@ TEST(KeyringVaultWithoutBus, ReportsNoAccess) {
   ASSERT_FALSE(r);
   EXPECT_TRUE(core_error_display(r.error()).starts_with("trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihlás sa do pracovného prostredia s kľúčenkou (napr. GNOME Keyring) alebo ju odomkni („Couldn't access platform secure storage: "))
       << core_error_display(r.error());
+  secret_service_disconnect();
+}
+
+// A service that holds the name and never answers: every call ends at its deadline with one
+// Slovak answer, and the calls right after it do not wait again.
+TEST(SilentSecretService, AnswersAtTheDeadlineAndThenAtOnce) {
+  testing::Peer silent("gnome-keyring", "silent");
+  ASSERT_TRUE(silent.ok());
+  for (const char* k : {"DBUS_SESSION_BUS_ADDRESS", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+    ::setenv(k, silent.get(k).c_str(), 1);
+  }
+  using namespace std::chrono;
+  vault_use_backend(make_secret_service_backend(milliseconds(300), seconds(30)));
+  const std::string expected =
+      "trezor hesiel: kľúčenka systému (Secret Service) neodpovedá — počkaj chvíľu a skús to znova; ak sa to opakuje, "
+      "odhlás sa a prihlás sa znova do pracovného prostredia („Platform secure storage did not answer: no answer "
+      "within "
+      "300 ms“)";
+  const auto start = steady_clock::now();
+  auto first = vault_get("acc-1");
+  const auto first_took = steady_clock::now() - start;
+  ASSERT_FALSE(first);
+  EXPECT_EQ(core_error_display(first.error()), expected);
+  EXPECT_EQ(error_kind_wire(core_error_id(first.error())), "klucenka_neodpoveda");
+  // D-Bus's own wait is 25 s; the deadline, not it, ended the call.
+  EXPECT_LT(first_took, seconds(10));
+  const auto again = steady_clock::now();
+  auto second = vault_get("acc-2");
+  ASSERT_FALSE(second);
+  EXPECT_EQ(core_error_display(second.error()), expected);
+  EXPECT_LT(steady_clock::now() - again, milliseconds(300));
   secret_service_disconnect();
 }
 
