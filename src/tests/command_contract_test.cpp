@@ -30,16 +30,17 @@ std::set<std::string> called_names(const std::string& text, const std::string& c
   return out;
 }
 
-// The labels of the switch of demo_backend, the stand-in for the back end's commands.
-std::set<std::string> demo_commands(const std::string& text) {
+// The member names of the top-level object or interface that `head` opens (its members stand
+// two spaces in; it ends at the first line that closes it): the answer table of the commands
+// (CommandAnswers) and the demonstration's stand-ins (DEMO_ANSWERS).
+std::set<std::string> table_keys(const std::string& text, const std::string& head) {
   std::set<std::string> out;
-  const auto start = text.find("export function demo_backend(");
+  const auto start = text.find(head);
   if (start == std::string::npos) return out;
-  // The function ends at the first line that closes a top-level block.
   const auto end = text.find("\n}\n", start);
   const std::string body = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-  const std::regex label(R"(\n    case '([^']+)':)");
-  for (std::sregex_iterator it(body.begin(), body.end(), label), e; it != e; ++it) out.insert((*it)[1]);
+  const std::regex key(R"(\n  ([a-z_]+)\??: )");
+  for (std::sregex_iterator it(body.begin(), body.end(), key), e; it != e; ++it) out.insert((*it)[1]);
   return out;
 }
 
@@ -64,7 +65,8 @@ TEST(CommandContract, EveryCommandTheFrontEndCallsIsInTheTable) {
     if (!entry.is_regular_file() || name.ends_with(".test.ts")) continue;
     if (!name.ends_with(".ts") && !name.ends_with(".vue")) continue;
     const std::string text = testing::file_text(entry.path());
-    for (const std::string& callee : {std::string("invoke_command"), std::string(R"(\.invoke)")}) {
+    for (const std::string& callee :
+         {std::string("invoke_command"), std::string(R"(\bcommand)"), std::string(R"(\.invoke)")}) {
       for (const auto& cmd : called_names(text, callee)) {
         ++calls;
         EXPECT_TRUE(known.names.contains(cmd)) << cmd << " (" << fs::relative(entry.path(), src).string() << ")";
@@ -76,9 +78,20 @@ TEST(CommandContract, EveryCommandTheFrontEndCallsIsInTheTable) {
 
 TEST(CommandContract, TheDemonstrationStandsInOnlyForCommandsThatExist) {
   Known known;
-  const auto demo = demo_commands(testing::file_text(testing::source_path("ui/src/lib/demo.ts")));
-  ASSERT_GT(demo.size(), 10u) << "the demonstration's switch was not found";
+  const auto demo =
+      table_keys(testing::file_text(testing::source_path("ui/src/lib/demo.ts")), "const DEMO_ANSWERS: DemoAnswers = {");
+  ASSERT_GT(demo.size(), 10u) << "the demonstration's stand-ins were not found";
   for (const auto& cmd : demo) EXPECT_TRUE(known.names.contains(cmd)) << cmd;
+}
+
+// The answer shapes are the front end's types (the build's type check holds the calls and the
+// stand-ins to them); here every command of that table is one the dispatch knows.
+TEST(CommandContract, TheAnswerTableNamesOnlyCommandsThatExist) {
+  Known known;
+  const auto answers = table_keys(testing::file_text(testing::source_path("ui/src/lib/api_types.ts")),
+                                  "export interface CommandAnswers {");
+  ASSERT_GT(answers.size(), 80u) << "the table of answers was not found";
+  for (const auto& cmd : answers) EXPECT_TRUE(known.names.contains(cmd)) << cmd;
 }
 
 // Every task key the front end sends to the AI command: the literal first arguments of

@@ -38,7 +38,7 @@ describe('the list in batches', () => {
         }),
         list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: ROWS.length }],
         cached_all: (a) => ROWS.slice(0, a.limit),
-        sync_all_inboxes: (a) => (online ? ROWS.slice(0, a.limit) : offline()),
+        sync_all_inboxes: (a) => (online ? { rows: ROWS.slice(0, a.limit), zlyhania: [] } : offline()),
         get_message: (a) => {
           const r = ROWS.find((x) => x.uid === a.uid)
           return { uid: r.uid, subject: r.subject, from: r.from_email, to: ACCOUNT.email, cc: '', date: r.date, html: '<p>Dobrý deň.</p>', text: null, message_id: r.message_id, in_reply_to: '', receipt_to: '', attachments: [] }

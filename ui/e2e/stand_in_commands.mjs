@@ -22,7 +22,7 @@ export function stand_in_commands(data) {
     cached_all: () => rows,
     cached_headers: () => rows,
     load_older: () => rows,
-    sync_all_inboxes: () => rows,
+    sync_all_inboxes: () => ({ rows, zlyhania: [] }),
     sync_folder: () => rows,
     mailto_cakajuce: () => [],
     // data.outbox: the scheduled rows; data.outgoing: the message each entry holds, by id

@@ -5,7 +5,8 @@
 import { computed, ref, type Ref } from 'vue'
 import { api } from '../lib/api'
 import { error_text } from '../lib/invoke'
-import { paragraphs_html, type ComposePreset } from '../lib/compose'
+import type { ComposePreset } from '../lib/compose'
+import { text_to_paragraphs } from '../lib/html_text'
 import {
   ai_tone_for, ai_tone_instruction, ai_tone_remember, extract_visible_text, merge_findings, type Nalez, type TonePref,
 } from '../lib/ai_input'
@@ -60,7 +61,7 @@ export function useComposeAi(host: ComposeAiHost) {
     try {
       const ans = await api.aiRun(task, input.text, extra, task === 'preloz_en' ? 'en' : 'sk', styl)
       undoBody.value = host.body.value
-      host.body.value = paragraphs_html(ans.text ?? '')
+      host.body.value = text_to_paragraphs(ans.text ?? '')
       aiResult.value = ans
       aiFindings.value = merge_findings(input.nalezy, ans.nalezy)
     } catch (e) {

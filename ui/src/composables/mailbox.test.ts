@@ -188,7 +188,7 @@ describe('mailbox loading', () => {
 
   it('the background inbox check renews the newest rows of a longer list and keeps the older ones', async () => {
     const many = Array.from({ length: 250 }, (_, i) => summary(250 - i))
-    fake.answers.sync_all_inboxes = many
+    fake.answers.sync_all_inboxes = { rows: many, zlyhania: [] }
     const mb = mailbox()
     await mb.openView({ account: '*', folder: ALL })
     mb.loadOlder()

@@ -7,7 +7,7 @@
 import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
 import { PassGone, apply_inbox_pass, read_inbox_pass } from '../lib/inbox_pass'
-import { failures_text, inboxes_answer } from '../lib/inbox_sync'
+import { failures_text } from '../lib/inbox_sync'
 import { error_text } from '../lib/invoke'
 import { set_aside_text } from '../lib/profile_notice'
 import {
@@ -288,7 +288,7 @@ export function useMailbox(host: MailboxHost) {
     syncAgain = false
     try {
       if (v.folder === ALL || v.folder === GROUP) {
-        const got = inboxes_answer(await api.syncAllInboxes(pageSize.value))
+        const got = await api.syncAllInboxes(pageSize.value)
         if (seq === viewSeq) setOwn(got.rows)
         for (const a of accounts.value) void loadFolders(a)
         // A dead account is said, not passed off as an empty inbox.

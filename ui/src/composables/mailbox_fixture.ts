@@ -18,7 +18,7 @@ export function mailbox_fixture() {
     accounts_missing_password: ['a2'],
     list_folders: [INBOX],
     cached_all: [summary(1)],
-    sync_all_inboxes: [summary(2), summary(1)],
+    sync_all_inboxes: { rows: [summary(2), summary(1)], zlyhania: [] },
     cached_headers: [summary(5)],
     sync_folder: [summary(5), summary(6)],
   })

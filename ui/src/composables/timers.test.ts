@@ -17,7 +17,7 @@ function fakeApi(over: Partial<Record<keyof BackgroundApi, (...a: never[]) => Pr
     kabrixImportKontakty: vi.fn(async () => ({})),
     kabrixImportPodpisy: vi.fn(async () => ({})),
     doplnitNazvyPriloh: vi.fn(async () => 0),
-    syncAllInboxes: vi.fn(async () => [] as MessageSummary[]),
+    syncAllInboxes: vi.fn(async () => ({ rows: [] as MessageSummary[], zlyhania: [] })),
     kabrixNotifikacie: vi.fn(async () => []),
     mailtoCakajuce: vi.fn(async () => [] as string[]),
   }
@@ -147,7 +147,7 @@ describe('companion notifications', () => {
 describe('inbox check', () => {
   it('8 s after mount and every 3 min; the first pass is silent, four new give one summary', async () => {
     const inbox = [[msg(1), msg(2)], [msg(1), msg(2), msg(3)], [msg(1), msg(2), msg(3), msg(4), msg(5), msg(6), msg(7, true), msg(8)]]
-    const api = fakeApi({ syncAllInboxes: vi.fn(async () => inbox.shift() ?? []) })
+    const api = fakeApi({ syncAllInboxes: vi.fn(async () => ({ rows: inbox.shift() ?? [], zlyhania: [] })) })
     const { bg, notes } = setup(api)
     await vi.advanceTimersByTimeAsync(8000)
     expect(api.syncAllInboxes).toHaveBeenCalledWith(60)
@@ -163,7 +163,8 @@ describe('inbox check', () => {
 
   it('a failing first pass leaves the next successful one silent; a running window sync skips the check', async () => {
     let syncing = true
-    const answers: (() => unknown)[] = [() => Promise.reject('offline'), () => [msg(1)], () => [msg(1), msg(2)]]
+    const rows = (list: MessageSummary[]) => ({ rows: list, zlyhania: [] })
+    const answers: (() => unknown)[] = [() => Promise.reject('offline'), () => rows([msg(1)]), () => rows([msg(1), msg(2)])]
     const api = fakeApi({ syncAllInboxes: vi.fn(async () => answers.shift()!()) })
     const s = setup(api)
     s.bg.stop()

@@ -1,6 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { agenda_days, day_heading, event_meta, event_time, event_when } from './agenda'
-import type { CalEvent } from './calendar_load'
+import type { CalEvent } from './api_types'
 
 const ev = (over: Partial<CalEvent>): CalEvent => ({
   id: 'x', zdroj: 'Práca', nazov: 'X', datum: '2026-03-15', datum_do: null, cas: null, cas_do: null,

@@ -1,7 +1,7 @@
 // The calendar agenda of the list column and the texts of the event card.
 
 import { parse_day } from './calendar'
-import type { CalEvent } from './calendar_load'
+import type { CalEvent } from './api_types'
 
 export interface AgendaDay {
   datum: string

@@ -2,9 +2,16 @@
 // assistant's state and update report, the companion platform's answers and the default mail
 // application. Each shape follows the command's answer as the back end writes it.
 
+import type { ServerGuess } from './account_form'
+import type { AiAnswer } from './ai_output'
+import type { KabrixVlakno, KabrixVlaknoDetail } from './companion_mail'
+import type { OutAttachment } from './compose'
+import type { InboxesAnswer } from './inbox_sync'
+import type { ContactCounts } from './kabrix_tab'
+import type { KabrixPolozka } from './notifications'
 import type { AppleInfo } from './settings_ai'
-import type { CalEvent } from './calendar_load'
-import type { Account, Profile } from './types'
+import type { SyncStatus } from './sync_tab'
+import type { Account, AiFilter, ContactRow, FolderInfo, KabrixPostaUcet, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, SecurityRow, SendAnswer } from './types'
 
 /** One assistant provider as `ai_status` lists it. */
 export interface AiProvider {
@@ -151,4 +158,130 @@ export interface DefaultMail {
   aplikacia: string
   cesta?: string
   tato_cesta?: string
+}
+
+export interface CalEvent {
+  id: string
+  zdroj: string
+  nazov: string
+  datum: string
+  datum_do: string | null
+  cas: string | null
+  cas_do: string | null
+  cely_den: boolean
+  farba: string | null
+  poznamka: string | null
+  miesto: string | null
+  odkaz: string | null
+}
+
+export interface KabrixNotifikacia {
+  id: number
+  nova: boolean
+  zdroj?: string | null
+  cudzi?: boolean
+  partner_id?: number | null
+  typ?: string
+  nazov: string
+  text?: string | null
+  odkaz?: string | null
+  ikona?: string | null
+  cas?: string | null
+}
+
+/** What each command answers, by its name: the calls of api.ts and the demonstration's stand-ins
+ * are both typed by it, so that neither can expect or give another shape. */
+export interface CommandAnswers {
+  ai_status: AiStatus
+  ai_ollama_spustit: string[]
+  ai_ollama_stiahnut: string[]
+  ai_run: AiAnswer
+  spam_uplatnit_teraz: number
+  ai_aktualizacie: AiUpdateReport
+  ai_apple_info: AppleInfo
+  ai_ram_gb: number
+  rules_apply_now: number
+  kabrix_notifikacie: KabrixNotifikacia[]
+  ai_hladanie: AiFilter
+  doplnit_nazvy_priloh: number
+  hladaj_filtrom: [MessageSummary[], string]
+  hladaj_na_serveri: [MessageSummary[], string]
+  kabrix_polozka: KabrixPolozka
+  save_attachment: string
+  forward_attachments: OutAttachment[]
+  send_later: number
+  outbox_list: OutboxListRow[]
+  outbox_cancel: OutgoingMessage | null
+  outbox_message: OutgoingMessage | null
+  outbox_send_now: SendAnswer
+  outbox_keep_sent: SendAnswer
+  snooze: Profile
+  snooze_wake: Profile
+  list_accounts: Account[]
+  guess_servers: ServerGuess
+  test_account: boolean
+  add_account: Account
+  update_account: Account
+  delete_account: null
+  list_folders: FolderInfo[]
+  sync_folder: MessageSummary[]
+  cached_headers: MessageSummary[]
+  load_older: MessageSummary[]
+  get_message: MessageDetail
+  thread_body: { html: string | null; text: string | null }
+  set_seen: null
+  set_flagged: null
+  move_message: null
+  send_message: SendAnswer
+  bulk: number
+  empty_folder: number
+  sync_all_inboxes: InboxesAnswer
+  cached_all: MessageSummary[]
+  kabrix_sparovat: Profile
+  kabrix_odpojit: Profile
+  zabezpecenie_prehlad: SecurityRow[]
+  kabrix_stav: KabrixJa
+  kabrix_import_podpisy: Profile
+  kabrix_import_kontakty: number
+  contacts_counts: ContactCounts
+  kabrix_google_kontakty_set: Profile
+  search_contacts: ContactRow[]
+  kabrix_import_ucty: string[]
+  kabrix_export_ucty: string
+  kabrix_ucty_prehlad: KabrixPlan
+  kabrix_zariadenia: KabrixZariadenie[]
+  kabrix_zariadenie_zrusit: Profile
+  kabrix_set_firmy: FirmsAnswer
+  kabrix_posta_odoslat: KabrixPostaOdoslane
+  kabrix_posta_ucty_set: Profile
+  kabrix_posta_ucty: KabrixPostaUcet[]
+  kabrix_posta: KabrixVlakno[]
+  kabrix_posta_vlakno: KabrixVlaknoDetail
+  kabrix_pouzivam: Profile
+  kabrix_priloha: string
+  kabrix_posta_zapnut: Profile
+  app_version: string
+  zoznam_vykresleny: null
+  mailto_cakajuce: string[]
+  predvoleny_mail_stav: DefaultMail
+  predvoleny_mail_nastav: DefaultMail
+  reload_fresh: null
+  kabrix_uprav_kontakt: number
+  kabrix_novy_kontakt: NovyKontaktVysledok
+  kabrix_kalendar: KabrixKalendar
+  dav_add: Profile
+  dav_remove: Profile
+  dav_toggle: Profile
+  dav_sync_contacts: number
+  dav_events: DavEvents
+  sync_status: SyncStatus | null
+  sync_setup: string
+  sync_now: string
+  sync_off: null
+  sync_delete: null
+  accounts_missing_password: string[]
+  get_profile: Profile
+  profile_odlozeny: string | null
+  set_profile: Profile
+  haptika: null
 }

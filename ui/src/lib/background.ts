@@ -1,7 +1,6 @@
 // What the main window's background timers run: the fresh-reload check at start, the settings
 // sync, the companion contacts and signatures, the inbox check with its desktop notifications
 // and the badge total. Each run swallows its errors: a timer has nobody to tell.
-import { inboxes_answer } from './inbox_sync'
 import type { Api } from './api'
 import { FRONT_VERSION } from './build_info'
 import { NewMailMemory, new_mail_notes, type DesktopNote } from './new_mail'
@@ -93,7 +92,7 @@ export function make_inbox_check(d: InboxCheckDeps): () => Promise<void> {
     running = true
     try {
       // The accounts that failed are said by the window's own sync, not by this quiet pass.
-      const { rows } = inboxes_answer(await d.api.syncAllInboxes(INBOX_CHECK_ROWS))
+      const { rows } = await d.api.syncAllInboxes(INBOX_CHECK_ROWS)
       const fresh = memory.take(rows)
       d.got(rows, INBOX_CHECK_ROWS)
       if (fresh.length > 0) await d.notify(new_mail_notes(fresh))

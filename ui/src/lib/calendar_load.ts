@@ -2,25 +2,10 @@
 // merged in the companion's event shape, with every source's problem kept as a text.
 
 import type { Api } from './api'
-import type { DavEvent } from './api_types'
+import type { CalEvent, DavEvent } from './api_types'
 import { add_days, day_text, local_day } from './calendar'
 import { error_text } from './invoke'
 import type { Profile } from './types'
-
-export interface CalEvent {
-  id: string
-  zdroj: string
-  nazov: string
-  datum: string
-  datum_do: string | null
-  cas: string | null
-  cas_do: string | null
-  cely_den: boolean
-  farba: string | null
-  poznamka: string | null
-  miesto: string | null
-  odkaz: string | null
-}
 
 export const NO_CALENDAR = 'Kalendár prichádza z Kabrixa alebo z CalDAV (iCloud, Fastmail…). Pripoj ho v Nastaveniach.'
 

@@ -168,12 +168,3 @@ export const can_send = (to: string, subject: string, sending: boolean): boolean
 
 export const account_label = (a: Account): string => (!a.name || a.name === a.email ? a.email : a.name + ' · ' + a.email)
 
-export function paragraphs_html(text: string): string {
-  const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
-  return text
-    .trim()
-    .split(/\n\s*\n/)
-    .filter((p) => p.trim())
-    .map((p) => '<p>' + esc(p.trim()).replace(/\n/g, '<br>') + '</p>')
-    .join('')
-}

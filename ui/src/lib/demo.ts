@@ -4,7 +4,8 @@
 import { bezdia } from './fold'
 import type { Bridge } from './bridge'
 import { local_storage as storage } from './storage'
-import type { AiFilter, FolderInfo, MessageSummary, Ref } from './types'
+import type { CommandAnswers } from './api_types'
+import type { AiFilter, FolderInfo, MessageSummary, Profile, Ref } from './types'
 import {
   DEMO_ACCOUNTS,
   DEMO_CONTACTS,
@@ -59,10 +60,10 @@ let dataset: Dataset | null = null
 
 // The settings as the demonstration changed them. The real settings document is read, never
 // written: nothing the user tries here outlives the demonstration.
-let demoProfile: unknown = null
+let demoProfile: Profile | null = null
 
-const current_profile = (bridge: Bridge): Promise<unknown> =>
-  demoProfile !== null ? Promise.resolve(demoProfile) : bridge.invoke('get_profile', {})
+const current_profile = (bridge: Bridge): Promise<Profile> =>
+  demoProfile !== null ? Promise.resolve(demoProfile) : (bridge.invoke('get_profile', {}) as Promise<Profile>)
 
 function data(): Dataset {
   if (!dataset) {
@@ -184,184 +185,173 @@ function send(args: Record<string, unknown>): null {
   return null
 }
 
-const reject = (text: string) => Promise.reject(text)
+// A refusal the real back end would answer; the call is rejected with its text.
+const refuse = (text: string): never => {
+  throw text
+}
+
+type Args = Record<string, unknown>
+// The real back end serves the command instead.
+const PASS = Symbol('pass')
+type DemoAnswer<T> = T | Promise<T> | typeof PASS
+// Each command the demonstration stands in for, answering in the shape the real command
+// answers (the answer types are the API's): a stand-in cannot drift into another shape.
+type DemoAnswers = { [K in keyof CommandAnswers]?: (args: Args, bridge: Bridge) => DemoAnswer<CommandAnswers[K]> }
+
+const mark = (field: 'seen' | 'flagged' | 'target') => (args: Args) => {
+  const m = find(args.accountId, args.folder, args.uid)
+  if (m && field === 'target') m.folder = str(args.target)
+  else if (m && field === 'seen') m.seen = args.seen === true
+  else if (m) m.flagged = args.flagged === true
+  return null
+}
+const refusing = (text: string) => () => refuse(text)
+const NOT_QUEUED = 'správa vo fronte nie je'
+const ATTACHMENTS = 'Prílohy v ukážke sú len na ukážku — pridaj vlastný účet.'
+const FIXED_ACCOUNTS = 'Ukážkové účty sa nedajú meniť. Ukážku ukončíš pruhom hore.'
+const NO_SYNC = 'Synchronizácia profilu sa v ukážke nespúšťa.'
+const found = (args: Args) => (args.filter ?? {}) as Partial<AiFilter>
+
+const DEMO_ANSWERS: DemoAnswers = {
+  list_accounts: () => DEMO_ACCOUNTS.map((a) => ({ ...a })),
+  accounts_missing_password: () => [],
+  list_folders: (args) =>
+    DEMO_FOLDERS.map(([name, role]): FolderInfo => {
+      const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === name)
+      return {
+        name,
+        display: name,
+        delimiter: '/',
+        role,
+        unread: inside.filter((m) => !m.seen).length,
+        total: inside.length,
+      }
+    }),
+  cached_headers: (args) => folder_rows(args),
+  load_older: (args) => folder_rows(args),
+  sync_folder: (args) => folder_rows(args),
+  cached_all: (args) => {
+    const flagged = args.flaggedOnly === true
+    return summaries((m) => (flagged ? m.flagged && m.folder !== DELETED && m.folder !== SNOOZED : m.folder === 'INBOX'))
+  },
+  sync_all_inboxes: () => ({ rows: summaries((m) => m.folder === 'INBOX'), zlyhania: [] }),
+  thread_body: (args) => {
+    const m = find(args.accountId, args.folder, args.uid) ?? refuse('Správa v ukážke neexistuje.')
+    return { html: m.html, text: null }
+  },
+  get_message: (args) => {
+    const m = find(args.accountId, args.folder, args.uid) ?? refuse('Správa v ukážke neexistuje.')
+    m.seen = true
+    return {
+      uid: m.uid,
+      subject: m.subject,
+      from: `${m.from_name} <${m.from_email}>`,
+      from_email: m.from_email.toLowerCase(),
+      to: m.to,
+      cc: '',
+      date: m.date,
+      html: m.html,
+      text: null,
+      attachments: m.attachments.map((a) => ({ ...a })),
+      message_id: m.message_id,
+      in_reply_to: '',
+      receipt_to: '',
+    }
+  },
+  set_seen: mark('seen'),
+  set_flagged: mark('flagged'),
+  move_message: mark('target'),
+  bulk: (args) =>
+    bulk(
+      Array.isArray(args.refs) ? (args.refs as Ref[]) : [],
+      str(args.action),
+      (args.targets ?? {}) as Record<string, string>,
+    ),
+  empty_folder: (args) => {
+    const target = args.permanent === true ? DELETED : str(args.trash) || 'Kos'
+    const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === args.folder)
+    for (const m of inside) m.folder = target
+    return inside.length
+  },
+  send_message: (args) => send(args),
+  send_later: refusing('V ukážke sa správy neplánujú — pridaj vlastný účet.'),
+  // Nothing is scheduled in the sample (send_later refuses), so no outbox entry exists: the
+  // real outbox of the device stays untouched while the demonstration runs.
+  outbox_cancel: () => null,
+  outbox_message: refusing(NOT_QUEUED),
+  outbox_send_now: refusing(NOT_QUEUED),
+  outbox_keep_sent: refusing(NOT_QUEUED),
+  outbox_list: () => [],
+  kabrix_notifikacie: () => [],
+  kabrix_posta_ucty: () => [],
+  search_contacts: (args) => {
+    const q = bezdia(str(args.q).trim())
+    const limit = typeof args.limit === 'number' ? args.limit : 8
+    return DEMO_CONTACTS.filter((c) => !q || bezdia(c.name).includes(q) || bezdia(c.email).includes(q))
+      .slice(0, limit)
+      .map((c) => ({ ...c, companies: [...c.companies] }))
+  },
+  contacts_counts: () => ({ zdroje: { ukazka: 5 }, google_dovod: '' }),
+  hladaj_filtrom: (args) => [summaries((m) => passes(m, found(args))), ''],
+  hladaj_na_serveri: (args) => [summaries((m) => passes(m, found(args))), ''],
+  save_attachment: refusing(ATTACHMENTS),
+  forward_attachments: refusing(ATTACHMENTS),
+  doplnit_nazvy_priloh: () => 0,
+  rules_apply_now: () => 0,
+  spam_uplatnit_teraz: () => 0,
+  dav_events: () => [[], []],
+  update_account: refusing(FIXED_ACCOUNTS),
+  delete_account: refusing(FIXED_ACCOUNTS),
+  // The first real account ends the demonstration; the real back end adds it.
+  add_account: () => {
+    demo_switch_off()
+    return PASS
+  },
+  sync_now: refusing(NO_SYNC),
+  sync_setup: refusing(NO_SYNC),
+  sync_status: () => null,
+  snooze: (args, bridge) => {
+    const m = find(args.accountId, args.folder, args.uid)
+    if (m) {
+      data().snoozedFrom.set(m, m.folder)
+      m.folder = SNOOZED
+    }
+    return current_profile(bridge)
+  },
+  get_profile: () => demoProfile ?? PASS,
+  // Kept here only: the real settings document is never written from the demonstration.
+  set_profile: (args) => {
+    demoProfile = (args.profile ?? null) as Profile | null
+    return demoProfile as Profile
+  },
+  snooze_wake: (args, bridge) => {
+    // As the back end answers: only a message snoozed here comes back.
+    const m = data().messages.find(
+      (x) => x.folder === SNOOZED && x.account_id === args.account && x.message_id === args.messageId,
+    )
+    const from = m && data().snoozedFrom.get(m)
+    if (!m || from === undefined) return refuse('odložená správa neexistuje')
+    data().snoozedFrom.delete(m)
+    m.folder = from
+    return current_profile(bridge)
+  },
+}
+
+function folder_rows(args: Args): MessageSummary[] {
+  return summaries((m) => m.account_id === args.accountId && m.folder === args.folder)
+}
 
 /**
  * Answers a command from the sample, or returns undefined when the real back end is to serve
  * it. Every answer is a promise; errors reject with their text.
  */
-export function demo_backend(
-  command: string,
-  args: Record<string, unknown>,
-  bridge: Bridge,
-): Promise<unknown> | undefined {
-  const answer = (fn: () => unknown) =>
-    new Promise<unknown>((resolve, rejectFn) => {
-      try {
-        resolve(fn())
-      } catch (e) {
-        rejectFn(e)
-      }
-    })
-  switch (command) {
-    case 'list_accounts':
-      return answer(() => DEMO_ACCOUNTS.map((a) => ({ ...a })))
-    case 'accounts_missing_password':
-      return answer(() => [])
-    case 'list_folders':
-      return answer(() =>
-        DEMO_FOLDERS.map(([name, role]): FolderInfo => {
-          const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === name)
-          return {
-            name,
-            display: name,
-            delimiter: '/',
-            role,
-            unread: inside.filter((m) => !m.seen).length,
-            total: inside.length,
-          }
-        }),
-      )
-    case 'cached_headers':
-    case 'load_older':
-    case 'sync_folder':
-      return answer(() => summaries((m) => m.account_id === args.accountId && m.folder === args.folder))
-    case 'cached_all': {
-      const flagged = args.flaggedOnly === true
-      return answer(() =>
-        summaries((m) => (flagged ? m.flagged && m.folder !== DELETED && m.folder !== SNOOZED : m.folder === 'INBOX')),
-      )
-    }
-    case 'sync_all_inboxes':
-      return answer(() => summaries((m) => m.folder === 'INBOX'))
-    case 'thread_body': {
-      const m = find(args.accountId, args.folder, args.uid)
-      if (!m) return reject('Správa v ukážke neexistuje.')
-      return answer(() => ({ html: m.html, text: null }))
-    }
-    case 'get_message': {
-      const m = find(args.accountId, args.folder, args.uid)
-      if (!m) return reject('Správa v ukážke neexistuje.')
-      m.seen = true
-      return answer(() => ({
-        uid: m.uid,
-        subject: m.subject,
-        from: `${m.from_name} <${m.from_email}>`,
-        from_email: m.from_email.toLowerCase(),
-        to: m.to,
-        cc: '',
-        date: m.date,
-        html: m.html,
-        text: null,
-        attachments: m.attachments.map((a) => ({ ...a })),
-        message_id: m.message_id,
-        in_reply_to: '',
-        receipt_to: '',
-      }))
-    }
-    case 'set_seen':
-    case 'set_flagged':
-    case 'move_message':
-      return answer(() => {
-        const m = find(args.accountId, args.folder, args.uid)
-        if (m) {
-          if (command === 'set_seen') m.seen = args.seen === true
-          else if (command === 'set_flagged') m.flagged = args.flagged === true
-          else m.folder = str(args.target)
-        }
-        return null
-      })
-    case 'bulk':
-      return answer(() =>
-        bulk(
-          Array.isArray(args.refs) ? (args.refs as Ref[]) : [],
-          str(args.action),
-          (args.targets ?? {}) as Record<string, string>,
-        ),
-      )
-    case 'empty_folder':
-      return answer(() => {
-        const target = args.permanent === true ? DELETED : str(args.trash) || 'Kos'
-        const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === args.folder)
-        for (const m of inside) m.folder = target
-        return inside.length
-      })
-    case 'send_message':
-      return answer(() => send(args))
-    case 'send_later':
-      return reject('V ukážke sa správy neplánujú — pridaj vlastný účet.')
-    // Nothing is scheduled in the sample (send_later refuses), so no outbox entry exists: the
-    // real outbox of the device stays untouched while the demonstration runs.
-    case 'outbox_cancel':
-      return answer(() => null)
-    case 'outbox_message':
-    case 'outbox_send_now':
-    case 'outbox_keep_sent':
-      return reject('správa vo fronte nie je')
-    case 'outbox_list':
-    case 'kabrix_notifikacie':
-    case 'kabrix_posta_ucty':
-      return answer(() => [])
-    case 'search_contacts':
-      return answer(() => {
-        const q = bezdia(str(args.q).trim())
-        const limit = typeof args.limit === 'number' ? args.limit : 8
-        return DEMO_CONTACTS.filter((c) => !q || bezdia(c.name).includes(q) || bezdia(c.email).includes(q))
-          .slice(0, limit)
-          .map((c) => ({ ...c, companies: [...c.companies] }))
-      })
-    case 'contacts_counts':
-      return answer(() => ({ zdroje: { ukazka: 5 }, google_dovod: '' }))
-    case 'hladaj_filtrom':
-    case 'hladaj_na_serveri':
-      return answer(() => {
-        const f = (args.filter ?? {}) as Partial<AiFilter>
-        return [summaries((m) => passes(m, f)), '']
-      })
-    case 'save_attachment':
-    case 'forward_attachments':
-      return reject('Prílohy v ukážke sú len na ukážku — pridaj vlastný účet.')
-    case 'doplnit_nazvy_priloh':
-    case 'rules_apply_now':
-    case 'spam_uplatnit_teraz':
-      return answer(() => 0)
-    case 'dav_events':
-      return answer(() => [[], []])
-    case 'update_account':
-    case 'delete_account':
-      return reject('Ukážkové účty sa nedajú meniť. Ukážku ukončíš pruhom hore.')
-    case 'add_account':
-      demo_switch_off()
-      return undefined
-    case 'sync_now':
-    case 'sync_setup':
-      return reject('Synchronizácia profilu sa v ukážke nespúšťa.')
-    case 'sync_status':
-      return answer(() => null)
-    case 'snooze': {
-      const m = find(args.accountId, args.folder, args.uid)
-      if (m) {
-        data().snoozedFrom.set(m, m.folder)
-        m.folder = SNOOZED
-      }
-      return current_profile(bridge)
-    }
-    case 'get_profile':
-      return demoProfile === null ? undefined : answer(() => demoProfile)
-    case 'set_profile':
-      return answer(() => (demoProfile = args.profile ?? null))
-    case 'snooze_wake': {
-      // As the back end answers: only a message snoozed here comes back.
-      const m = data().messages.find(
-        (x) => x.folder === SNOOZED && x.account_id === args.account && x.message_id === args.messageId,
-      )
-      const from = m && data().snoozedFrom.get(m)
-      if (!m || from === undefined) return reject('odložená správa neexistuje')
-      data().snoozedFrom.delete(m)
-      m.folder = from
-      return current_profile(bridge)
-    }
-    default:
-      return undefined
+export function demo_backend(command: string, args: Args, bridge: Bridge): Promise<unknown> | undefined {
+  const stand_in = (DEMO_ANSWERS as Record<string, ((args: Args, bridge: Bridge) => unknown) | undefined>)[command]
+  if (!stand_in) return undefined
+  try {
+    const answer = stand_in(args, bridge)
+    return answer === PASS ? undefined : Promise.resolve(answer)
+  } catch (e) {
+    return Promise.reject(e)
   }
 }

@@ -14,13 +14,6 @@ export interface InboxesAnswer {
   zlyhania: AccountFailure[]
 }
 
-/** The answer in one shape (a bare list of rows reads as a sync where nothing failed). */
-export function inboxes_answer(a: unknown): InboxesAnswer {
-  if (Array.isArray(a)) return { rows: a as MessageSummary[], zlyhania: [] }
-  const o = (a ?? {}) as Partial<InboxesAnswer>
-  return { rows: Array.isArray(o.rows) ? o.rows : [], zlyhania: Array.isArray(o.zlyhania) ? o.zlyhania : [] }
-}
-
 /** What the window says of the failed accounts; empty when none failed. */
 export function failures_text(failures: AccountFailure[]): string {
   if (failures.length === 0) return ''

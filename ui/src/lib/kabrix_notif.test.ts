@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
-import { NOT_PAIRED, make_notif_loader, new_notif_view, type KabrixNotifikacia } from './kabrix_notif'
+import type { KabrixNotifikacia } from './api_types'
+import { NOT_PAIRED, make_notif_loader, new_notif_view } from './kabrix_notif'
 import type { Profile } from './types'
 
 const entry = (id: number): KabrixNotifikacia => ({ id, nova: false, nazov: `Úloha ${id}` })

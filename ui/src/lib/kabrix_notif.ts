@@ -7,21 +7,8 @@ import type { Api } from './api'
 import { sk_count } from './format'
 import { error_text } from './invoke'
 import { desktop_note, type DesktopNote } from './new_mail'
+import type { KabrixNotifikacia } from './api_types'
 import type { Profile } from './types'
-
-export interface KabrixNotifikacia {
-  id: number
-  nova: boolean
-  zdroj?: string | null
-  cudzi?: boolean
-  partner_id?: number | null
-  typ?: string
-  nazov: string
-  text?: string | null
-  odkaz?: string | null
-  ikona?: string | null
-  cas?: string | null
-}
 
 /** What the notifications view shows of the last load. */
 export interface NotifView {

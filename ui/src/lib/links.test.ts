@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { analyze_href, claimed_host, inspect_idn_host, parse_mailto, real_host, text_to_paragraphs, unwrap_redirect, url_from_text } from './links'
+import { analyze_href, claimed_host, inspect_idn_host, parse_mailto, real_host, unwrap_redirect, url_from_text } from './links'
 import { decode_punycode } from './punycode'
 
 const b64url = (s: string) => Buffer.from(s).toString('base64').replace(/\+/g, '-').replace(/\//g, '_').replace(/=+$/, '')
@@ -156,9 +156,3 @@ describe('mailto', () => {
   })
 })
 
-it('text to paragraphs', () => {
-  expect(text_to_paragraphs('  Ahoj <Eva>\r\nriadok\n\n\n"dva" & \'tri\'  ')).toBe(
-    '<p>Ahoj &lt;Eva&gt;<br>riadok</p><p>&quot;dva&quot; &amp; &#39;tri&#39;</p>',
-  )
-  expect(text_to_paragraphs(' \n ')).toBe('')
-})

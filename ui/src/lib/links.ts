@@ -372,16 +372,3 @@ export function parse_mailto(text: string): MailtoRecord {
   }
 }
 
-// ---- text to HTML --------------------------------------------------------------------------
-
-export const escape_html = (s: string): string =>
-  s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;')
-
-export function text_to_paragraphs(text: string): string {
-  const t = text.replace(/\r\n|\r/g, '\n').trim()
-  if (!t) return ''
-  return t
-    .split(/\n{2,}/)
-    .map((p) => '<p>' + escape_html(p).replace(/\n/g, '<br>') + '</p>')
-    .join('')
-}

@@ -1,7 +1,7 @@
 // A plain-text message as HTML: everything escaped, only web and e-mail addresses become links
 // (which the link guard then catches like any other).
 
-const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;')
+import { escape_html } from './html_text'
 
 const MATCH =
   /\b(?:https?:\/\/[^\s<>"']+|www\.[^\s<>"']*\.[^\s<>"']+|[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,})/g
@@ -32,8 +32,8 @@ export function text_to_html(text: string): string {
     if (isMail && !/^[A-Za-z0-9._%+-]+@[A-Za-z0-9.-]+\.[A-Za-z]{2,}$/.test(raw)) continue
     if (/^www\./i.test(raw) && !/^www\.[^\s<>"']*\./i.test(raw)) continue
     const href = isMail ? 'mailto:' + raw : /^www\./i.test(raw) ? 'https://' + raw : raw
-    out += esc(text.slice(at, start)) + '<a href="' + esc(href) + '">' + esc(raw) + '</a>'
+    out += escape_html(text.slice(at, start)) + '<a href="' + escape_html(href) + '">' + escape_html(raw) + '</a>'
     at = start + raw.length
   }
-  return out + esc(text.slice(at))
+  return out + escape_html(text.slice(at))
 }

@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { escape_markup, new_mail_notes, NewMailMemory } from './new_mail'
+import { desktop_note, new_mail_notes, NewMailMemory } from './new_mail'
 import type { MessageSummary } from './types'
 
 const msg = (uid: number, extra: Partial<MessageSummary> = {}): MessageSummary =>
@@ -24,7 +24,7 @@ it('up to three messages give one note each, four give one summary', () => {
 })
 
 it('bodies reach the notification daemon escaped', () => {
-  expect(escape_markup(`<b>Faktúra</b> & "x" 'y'`)).toBe('&lt;b&gt;Faktúra&lt;/b&gt; &amp; &quot;x&quot; &#39;y&#39;')
+  expect(desktop_note('t', `<b>Faktúra</b> & "x" 'y'`).body).toBe('&lt;b&gt;Faktúra&lt;/b&gt; &amp; &quot;x&quot; &#39;y&#39;')
   expect(new_mail_notes([msg(1, { from_name: '<i>Ja</i>', subject: '<a href=x>klik</a>' })])[0]).toEqual({
     title: '<i>Ja</i>',
     body: '&lt;a href=x&gt;klik&lt;/a&gt;',

@@ -1,15 +1,11 @@
 import { sk_count } from './format'
+import { escape_html } from './html_text'
 import { invoke_command } from './invoke'
 import type { MessageSummary } from './types'
 
 export interface DesktopNote {
   title: string
   body: string
-}
-
-/** Linux notification daemons read a markup subset: mail texts must reach them as text. */
-export function escape_markup(text: string): string {
-  return text.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;').replace(/"/g, '&quot;').replace(/'/g, '&#39;')
 }
 
 const key = (m: MessageSummary) => `${m.account_id}|${m.folder}|${m.uid}`
@@ -35,7 +31,8 @@ export class NewMailMemory {
 }
 
 /** A note for the daemon: the body escaped, the title plain text (the daemons show titles as they are). */
-export const desktop_note = (title: string, body: string): DesktopNote => ({ title, body: escape_markup(body) })
+// Linux notification daemons read a markup subset in the body: mail texts must reach them as text.
+export const desktop_note = (title: string, body: string): DesktopNote => ({ title, body: escape_html(body) })
 
 /** One notification per message up to three, one summary beyond. */
 export function new_mail_notes(fresh: MessageSummary[]): DesktopNote[] {

@@ -3,6 +3,7 @@
 import type { ComposePreset, OutAttachment } from './compose'
 import type { MessageDetail, Profile } from './types'
 import { sk_count, sk_plural } from './format'
+import { escape_html } from './html_text'
 
 /** The address inside angle brackets, else the whole text; trimmed and lower-cased. For the
  * addresses a reply is written to; never for deciding whom to trust (see sender_address). */
@@ -55,7 +56,6 @@ export function insecure_word(n: number): string {
 // ---- replies and forwards ------------------------------------------------------------------
 
 
-const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
 
 /** The organisational part of a domain: two labels, or three under co/com/net/org/gov/ac/edu.xx. */
 export function org_domain(domain: string): string {
@@ -89,7 +89,7 @@ export function reply_choice(d: MessageDetail, profile: Profile | null): ReplyCh
 }
 
 export function body_quote_html(d: MessageDetail): string {
-  return d.html ? d.html : `<pre style="white-space:pre-wrap;font-family:inherit">${esc(d.text ?? '')}</pre>`
+  return d.html ? d.html : `<pre style="white-space:pre-wrap;font-family:inherit">${escape_html(d.text ?? '')}</pre>`
 }
 
 export const reply_subject = (s: string) => (/^re:/i.test(s) ? s : 'Re: ' + s)
@@ -117,7 +117,7 @@ export function reply_preset(d: MessageDetail, target: 'from' | 'reply_to', stor
     to,
     subject: reply_subject(d.subject ?? ''),
     quote:
-      '<br><br><div style="color:#555">' + esc(reply_attribution(d)) + '</div>' +
+      '<br><br><div style="color:#555">' + escape_html(reply_attribution(d)) + '</div>' +
       '<blockquote style="border-left:2px solid #ccc;margin:0;padding-left:10px;color:#555">' + body_quote_html(d) + '</blockquote>',
     inReplyTo: d.message_id,
     references: typeof d.references === 'string' ? d.references : '',
@@ -158,7 +158,7 @@ export function reply_all_preset(base: ComposePreset, d: MessageDetail, lists: {
 export function forward_preset(d: MessageDetail, attachments: OutAttachment[]): ComposePreset {
   const when = local_when(d.date)
   const head =
-    '---------- Preposlaná správa ----------<br>Od: ' + esc(d.from) + '<br>Dátum: ' + esc(when) + '<br>Predmet: ' + esc(d.subject ?? '') + '<br>Komu: ' + esc(d.to ?? '')
+    '---------- Preposlaná správa ----------<br>Od: ' + escape_html(d.from) + '<br>Dátum: ' + escape_html(when) + '<br>Predmet: ' + escape_html(d.subject ?? '') + '<br>Komu: ' + escape_html(d.to ?? '')
   return {
     to: '',
     subject: forward_subject(d.subject ?? ''),

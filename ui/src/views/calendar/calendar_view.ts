@@ -4,7 +4,8 @@
 
 import { reactive, watch, type Ref } from 'vue'
 import { api } from '../../lib/api'
-import { load_calendar, load_range, type CalEvent } from '../../lib/calendar_load'
+import type { CalEvent } from '../../lib/api_types'
+import { load_calendar, load_range } from '../../lib/calendar_load'
 import { CAL, type View } from '../../lib/mail_list'
 import type { Profile } from '../../lib/types'
 import type { BackLayer } from '../../shell/back_nav'

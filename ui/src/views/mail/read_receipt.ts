@@ -4,6 +4,7 @@
 
 import { computed, ref } from 'vue'
 import { api } from '../../lib/api'
+import { escape_html } from '../../lib/html_text'
 import { error_text } from '../../lib/invoke'
 import { receipt_targets } from '../../lib/receipt_addresses'
 import type { ListRow, MessageDetail } from '../../lib/types'
@@ -34,10 +35,9 @@ export function useReadReceipt(host: ReadReceiptHost) {
     const d = host.detail()
     const to = targets.value.addresses
     if (!d || to.length === 0) return
-    const esc = (s: string) => s.replace(/&/g, '&amp;').replace(/</g, '&lt;').replace(/>/g, '&gt;')
     const when = new Date(d.date)
     const html =
-      `<p>Správa „${esc(d.subject ?? '')}“ odoslaná ${Number.isNaN(when.getTime()) ? esc(d.date) : when.toLocaleString('sk-SK')} bola zobrazená ${new Date().toLocaleString('sk-SK')}.</p>` +
+      `<p>Správa „${escape_html(d.subject ?? '')}“ odoslaná ${Number.isNaN(when.getTime()) ? escape_html(d.date) : when.toLocaleString('sk-SK')} bola zobrazená ${new Date().toLocaleString('sk-SK')}.</p>` +
       `<p style="color:#777;font-size:13px">Toto je potvrdenie o prečítaní z Tarvionu.</p>`
     try {
       await api.sendMessage(host.row().account_id, { to, cc: [], bcc: [], subject: 'Prečítané: ' + (d.subject ?? ''), html, text: '', in_reply_to: d.message_id, inline_images: [] }, null)

@@ -6,7 +6,7 @@ import { shallowRef, ref } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
 import { message_key } from '../../lib/mail_list'
-import { paragraphs_html } from '../../lib/compose'
+import { text_to_paragraphs } from '../../lib/html_text'
 import { ai_tone_for, ai_tone_instruction, body_text_for_ai, merge_findings, thread_text_for_ai, type Nalez } from '../../lib/ai_input'
 import type { AiAnswer } from '../../lib/ai_output'
 import type { ListRow, MessageDetail, MessageSummary } from '../../lib/types'
@@ -105,7 +105,7 @@ export function useReaderAi(host: ReaderAiHost) {
       const extra = [instruction, ai_tone_instruction(ai_tone_for(host.sender(), accountId))].filter(Boolean).join('; ')
       const styl = host.sentFolder() ? { account_id: accountId, folder: host.sentFolder() } : null
       const v = await api.aiRun('odpoved', input.text, extra, 'sk', styl)
-      await host.reply({ html: paragraphs_html(v.text ?? ''), zAi: { ...v, vsetkyNalezy: merge_findings(input.nalezy, v.nalezy) } })
+      await host.reply({ html: text_to_paragraphs(v.text ?? ''), zAi: { ...v, vsetkyNalezy: merge_findings(input.nalezy, v.nalezy) } })
     })
   }
 

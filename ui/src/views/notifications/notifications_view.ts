@@ -6,7 +6,8 @@
 import { reactive, watch, type Ref } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
-import type { KabrixNotifikacia, NotifTrigger, NotifView } from '../../lib/kabrix_notif'
+import type { KabrixNotifikacia } from '../../lib/api_types'
+import type { NotifTrigger, NotifView } from '../../lib/kabrix_notif'
 import { NOTIF, type View } from '../../lib/mail_list'
 import { linked_item, type KabrixPolozka } from '../../lib/notifications'
 
