@@ -128,7 +128,8 @@ SmtpFailure reply_failure(const Trace& trace, long code) {
   return f;
 }
 
-SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, long reply_code, const TlsLimits& limits) {
+SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, long reply_code,
+                         const TlsLimits& limits) {
   std::string why = errbuf && *errbuf ? errbuf : curl_easy_strerror(rc);
   SmtpFailure f;
   f.cause = why;

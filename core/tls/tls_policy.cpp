@@ -102,8 +102,8 @@ std::optional<TlsPolicyRefusal> tls_policy_refusal(const TlsLimits& l, const Tls
                             std::move(offered)};
   }
   if (digest_too_weak(s))
-    return TlsPolicyRefusal{TlsPolicyRule::Signature, fmt::format("podpisy certifikátov slabšie ako úroveň {}", l.level),
-                            "slabší podpis"};
+    return TlsPolicyRefusal{TlsPolicyRule::Signature,
+                            fmt::format("podpisy certifikátov slabšie ako úroveň {}", l.level), "slabší podpis"};
   return std::nullopt;
 }
 

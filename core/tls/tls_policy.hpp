@@ -46,9 +46,9 @@ TlsLimits raise_tls_limits(SSL_CTX* ctx, int own_min_version, int own_level = kO
 
 // What a failed handshake showed.
 struct TlsHandshakeSeen {
-  int reason = 0;           // OpenSSL's reason code (ERR_GET_REASON) of an SSL error; 0 none
-  long verify = 0;          // the certificate verifier's result (X509_V_OK: none)
-  std::string key_type;     // the weakest key of the server's chain: "RSA", "EC", ...; empty if not seen
+  int reason = 0;        // OpenSSL's reason code (ERR_GET_REASON) of an SSL error; 0 none
+  long verify = 0;       // the certificate verifier's result (X509_V_OK: none)
+  std::string key_type;  // the weakest key of the server's chain: "RSA", "EC", ...; empty if not seen
   int key_bits = 0;
   int key_security_bits = 0;
   bool operator==(const TlsHandshakeSeen&) const = default;

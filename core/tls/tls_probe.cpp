@@ -100,8 +100,7 @@ std::optional<HostPort> split_url_host_port(std::string_view address) {
   return HostPort{std::move(at->host), at->port};
 }
 
-ProbeAnswer probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts,
-                                                  ProbeRoute route) {
+ProbeAnswer probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts, ProbeRoute route) {
   if (route.entry == ProbeEntry::Plain) return std::unexpected(std::string(kPlainDetail));
   if (!is_dns_name(host) && !is_ip_literal(host)) return std::unexpected("invalid dns name");
   auto config = client_config(route.config);
@@ -144,9 +143,7 @@ SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober pro
       break;
   }
   bool imap = t.kind == ProbeKind::ImapServer;
-  auto offered_text = [](const ProbeAnswer& r) {
-    return r ? "server ponúka " + group_and_version(*r) : std::string();
-  };
+  auto offered_text = [](const ProbeAnswer& r) { return r ? "server ponúka " + group_and_version(*r) : std::string(); };
   auto facts = tls_facts_lookup(tls_facts_key(imap ? "imap" : "smtp", t.host, t.port));
   if (facts && facts->engine == "system") {
     if (imap) return row(t, "system", kImapSystem);

@@ -124,8 +124,7 @@ template <>
 struct tarvion::json::Record<tarvion::SecurityRow> {
   using R = tarvion::SecurityRow;
   static constexpr std::string_view name = "SecurityRow";
-  static constexpr auto members =
-      std::tuple{req("skupina", &R::skupina), req("nazov", &R::nazov), req("adresa", &R::adresa),
-                 req("uroven", &R::uroven),   req("popis", &R::popis), req("detail", &R::detail),
-                 opt("politika", &R::politika)};
+  static constexpr auto members = std::tuple{
+      req("skupina", &R::skupina), req("nazov", &R::nazov),   req("adresa", &R::adresa),    req("uroven", &R::uroven),
+      req("popis", &R::popis),     req("detail", &R::detail), opt("politika", &R::politika)};
 };

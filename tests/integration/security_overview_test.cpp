@@ -85,8 +85,8 @@ TEST_F(SecurityOverviewThroughDispatch, NoAccountsGivesExactlyOurTwoServices) {
   const std::string update = "127.0.0.1:" + classic->get("PORT");
   auto row = [](const char* nazov, const std::string& adresa, const char* uroven, const char* popis,
                 const char* detail) {
-    return Json{{"skupina", "Naše servery"}, {"nazov", nazov},   {"adresa", adresa}, {"uroven", uroven},
-                {"popis", popis},            {"detail", detail}, {"politika", ""}};
+    return Json{{"skupina", "Naše servery"}, {"nazov", nazov}, {"adresa", adresa}, {"uroven", uroven}, {"popis", popis},
+                {"detail", detail},          {"politika", ""}};
   };
   EXPECT_EQ(
       rows,

@@ -21,7 +21,8 @@ constexpr const char* kChildMark = "TARVION_POLICY_CHILD";
 
 bool in_policy_child() { return std::getenv(kChildMark) != nullptr; }
 
-ChildRun run_current_test_under_policy(const std::filesystem::path& policy, const std::map<std::string, std::string>& env) {
+ChildRun run_current_test_under_policy(const std::filesystem::path& policy,
+                                       const std::map<std::string, std::string>& env) {
   const ::testing::TestInfo* test = ::testing::UnitTest::GetInstance()->current_test_info();
   std::string filter = std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name();
   std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();

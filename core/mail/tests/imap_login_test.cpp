@@ -235,8 +235,8 @@ TEST_F(ImapGreeting, APlainPortGivenAsTlsSaysToTryStarttls) {
   (void)::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().id, ErrorId::NotTls);
-  EXPECT_TRUE(core_error_display(s.error())
-                  .starts_with("IMAP: tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP)"))
+  EXPECT_TRUE(
+      core_error_display(s.error()).starts_with("IMAP: tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP)"))
       << core_error_display(s.error());
   EXPECT_NE(core_error_display(s.error()).find("wrong version number“)"), std::string::npos);
 }

@@ -46,7 +46,8 @@ Account account_at(uint16_t port) {
 // versions given, then the test again under `settings`.
 void run_against_server(const std::string& settings, int max_version, const std::string& key) {
   testing::TempDir dir("tlspolicy");
-  std::string ca = "'" + testing::source_path("scripts/peers/make-test-ca").string() + "' '" + dir.path().string() + "'";
+  std::string ca =
+      "'" + testing::source_path("scripts/peers/make-test-ca").string() + "' '" + dir.path().string() + "'";
   ASSERT_EQ(std::system(ca.c_str()), 0);
   testing::TlsTestServerOptions o;
   o.cert_chain_file = (dir / "server-chain.pem").string();
@@ -54,9 +55,9 @@ void run_against_server(const std::string& settings, int max_version, const std:
   if (key != "ec") {
     std::ofstream(dir / "rsa.ext") << "basicConstraints=CA:FALSE\nsubjectAltName=DNS:localhost,IP:127.0.0.1\n";
     std::string d = "'" + dir.path().string() + "/";
-    std::string make = "openssl req -newkey " + key + " -nodes -subj /CN=localhost -keyout " + d + "rsa.key' -out " + d +
-                       "rsa.csr' 2>/dev/null && openssl x509 -req -in " + d + "rsa.csr' -CA " + d + "ca.pem' -CAkey " +
-                       d + "ca.key' -CAcreateserial -days 2 -extfile " + d + "rsa.ext' -out " + d +
+    std::string make = "openssl req -newkey " + key + " -nodes -subj /CN=localhost -keyout " + d + "rsa.key' -out " +
+                       d + "rsa.csr' 2>/dev/null && openssl x509 -req -in " + d + "rsa.csr' -CA " + d +
+                       "ca.pem' -CAkey " + d + "ca.key' -CAcreateserial -days 2 -extfile " + d + "rsa.ext' -out " + d +
                        "rsa.pem' 2>/dev/null && cat " + d + "rsa.pem' " + d + "ca.pem' > " + d + "rsa-chain.pem'";
     ASSERT_EQ(std::system(make.c_str()), 0);
     o.cert_chain_file = (dir / "rsa-chain.pem").string();
@@ -97,12 +98,13 @@ ClientHalf connect_everything() {
   EXPECT_FALSE(tls_facts_lookup(tls_facts_key("imap", a.imap_host, a.imap_port)));
 
   BuiltMessage message{"Subject: x\r\n\r\nx\r\n", "ja@example.test", {"ty@example.test"}, "<x@example.test>"};
-  auto sent = smtp_connect({a.smtp_host, a.smtp_port, Security::ImplicitTls}, {"ja", "heslo", {SaslMechanism::Plain}},
-                           message);
+  auto sent =
+      smtp_connect({a.smtp_host, a.smtp_port, Security::ImplicitTls}, {"ja", "heslo", {SaslMechanism::Plain}}, message);
   EXPECT_FALSE(sent);
   if (!sent) out.smtp = sent.error();
 
-  out.row = tls_verdict({"Pošta", "Prijímanie (IMAP) · ja@example.test", a.imap_host, a.imap_port, ProbeKind::ImapServer});
+  out.row =
+      tls_verdict({"Pošta", "Prijímanie (IMAP) · ja@example.test", a.imap_host, a.imap_port, ProbeKind::ImapServer});
   return out;
 }
 
@@ -121,7 +123,8 @@ TEST(TlsPolicyOfThisComputer, Tls13OnlyRefusesATls12Server) {
   EXPECT_EQ(got.imap.kind, CoreErrorKind::Imap);
   EXPECT_TRUE(core_error_display(got.imap).starts_with("IMAP: " + sentence)) << core_error_display(got.imap);
   // OpenSSL's words only in quotes after the sentence.
-  EXPECT_TRUE(got.imap.text.ends_with("(„error:0A00042E:SSL routines::tlsv1 alert protocol version“)")) << got.imap.text;
+  EXPECT_TRUE(got.imap.text.ends_with("(„error:0A00042E:SSL routines::tlsv1 alert protocol version“)"))
+      << got.imap.text;
   EXPECT_EQ(got.smtp.id, ErrorId::TlsPolicyRefused);
   EXPECT_TRUE(core_error_display(got.smtp).starts_with("SMTP: " + sentence)) << core_error_display(got.smtp);
   EXPECT_EQ(got.row.uroven, "chyba");
