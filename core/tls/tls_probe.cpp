@@ -147,7 +147,10 @@ SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober pro
   auto facts = tls_facts_lookup(tls_facts_key(imap ? "imap" : "smtp", t.host, t.port));
   if (facts && facts->engine == "system") {
     if (imap) return row(t, "system", kImapSystem);
-    return row(t, "system", kSmtpSystem, offered_text(run(TlsConfigKind::Imap)));
+    // The policy binds the system library as it binds ours: what it refuses, no mail crosses.
+    auto offer = run(TlsConfigKind::Imap);
+    if (!offer && !offer.error().policy.empty()) return refused_by_policy(t, offer.error());
+    return row(t, "system", kSmtpSystem, offered_text(offer));
   }
   if (facts && facts->engine == "tarvion" && !facts->group.empty())
     return mail_server(t, ProbeResult{facts->group, facts->version});

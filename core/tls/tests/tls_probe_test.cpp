@@ -71,8 +71,8 @@ TEST(ResolveFirstAddress, AnswersTheFirstAddressOrGivesUpAtTheDeadline) {
 // A prober that answers a fixed result (another for the system library, when given) and
 // records how it was asked.
 struct FakeProbe {
-  std::expected<ProbeResult, std::string> answer;
-  std::optional<std::expected<ProbeResult, std::string>> system_answer;
+  ProbeAnswer answer;
+  std::optional<ProbeAnswer> system_answer;
   int calls = 0;
   std::vector<ProbeRoute> routes;
   Prober prober() {
@@ -217,6 +217,22 @@ TEST(TlsVerdict, MailServersTable) {
     EXPECT_EQ(got.detail, r.detail) << "row " << n;
     EXPECT_EQ(got.adresa, host + ":" + std::to_string(r.port));
     EXPECT_EQ(fake.routes, r.routes) << "row " << n;
+  }
+}
+
+// This computer's policy refused the server: every kind of row says so, with the policy's
+// settings, whatever the facts say (the policy binds the system library too).
+TEST(TlsVerdict, ThePolicysRefusalIsSaidWithItsSettings) {
+  ProbeFailure refused("error:0A00042E:SSL routines::tlsv1 alert protocol version");
+  refused.policy = "politika zabezpečenia tohto počítača odmieta TLS 1.2, server ponúka najviac TLS 1.2 — …";
+  refused.setting = "najmenej TLS 1.3";
+  tls_facts_record(tls_facts_key("smtp", "policy.verdict.test", 465), {"", "", "system"});
+  for (ProbeKind kind : {ProbeKind::OwnService, ProbeKind::OtherServer, ProbeKind::ImapServer, ProbeKind::SmtpServer}) {
+    FakeProbe fake{std::unexpected(refused)};
+    SecurityRow got = tls_verdict({"S", "N", "policy.verdict.test", 465, kind}, {}, fake.prober());
+    EXPECT_EQ(got, (SecurityRow{"S", "N", "policy.verdict.test:465", "chyba", refused.policy, refused.text,
+                                "najmenej TLS 1.3"}))
+        << static_cast<int>(kind);
   }
 }
 
