@@ -29,6 +29,13 @@ std::string_view core_error_kind_name(CoreErrorKind k) {
   return "Other";
 }
 
+std::string_view core_error_sentence(const CoreError& e) {
+  std::string_view text = e.text;
+  if (e.outside.empty()) return text;
+  std::string quoted = " („" + e.outside + "“)";
+  return text.ends_with(quoted) ? text.substr(0, text.size() - quoted.size()) : text;
+}
+
 ErrorId core_error_id(const CoreError& e) {
   if (e.id != ErrorId::None) return e.id;
   switch (e.kind) {

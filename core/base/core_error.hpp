@@ -61,6 +61,9 @@ CoreError os_io_error(int errnum);
 // An I/O error of the name resolution: the resolver's own words, marked unresolved.
 CoreError resolve_error(std::string text);
 
+// The text without the outside words quoted at its end: the row's sentence alone.
+std::string_view core_error_sentence(const CoreError& e);
+
 // The error's row: its own, or the row of the place it happened when it has none.
 ErrorId core_error_id(const CoreError& e);
 

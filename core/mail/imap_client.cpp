@@ -12,6 +12,7 @@
 #include "kabrix/google_token.hpp"
 #include "tls/tls_config.hpp"
 #include "tls/tls_facts.hpp"
+#include "tls/tls_failure.hpp"
 #include "tls/tls_stream.hpp"
 #include "base/utf8.hpp"
 #include "vault/vault.hpp"
@@ -165,12 +166,8 @@ Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account, const
   if (!config) return fail(CoreError{CoreErrorKind::Tls, config.error().text, config.error().code});
   auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host, op.left());
   if (!tls && op.over()) return fail(imap_error(op.expired().text));
-  if (!tls) {
-    CoreError e = tls.error();
-    e.kind = CoreErrorKind::Imap;
-    e.text = "TLS: " + e.text;
-    return fail(std::move(e));
-  }
+  // Said by its kind, as SMTP says it: the library's words only in quotes after it.
+  if (!tls) return fail(tls_failure_error(CoreErrorKind::Imap, tls.error()));
   tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
   return std::make_unique<ImapStream>(std::move(*tls), t, op);
 }

@@ -128,10 +128,13 @@ SmtpFailure reply_failure(const Trace& trace, long code) {
   return f;
 }
 
-SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, long reply_code) {
+SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, long reply_code,
+                         const TlsLimits& limits) {
   std::string why = errbuf && *errbuf ? errbuf : curl_easy_strerror(rc);
   SmtpFailure f;
   f.cause = why;
+  // libcurl's buffer holds OpenSSL's code or the verifier's reason, not the server's key.
+  auto policy = [&] { f.policy = tls_policy_refusal(limits, tls_handshake_seen_in(why)); };
   switch (rc) {
     case CURLE_USE_SSL_FAILED:
       f.kind = SmtpErrorKind::Client;
@@ -161,6 +164,7 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
     case CURLE_SSL_SHUTDOWN_FAILED:
       f.kind = SmtpErrorKind::Tls;
       f.tls = classify_curl_tls_failure(rc, why);
+      policy();
       return f;
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
@@ -172,6 +176,7 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
       f.kind = SmtpErrorKind::Network;
       // Broken inside the handshake: OpenSSL's code is in the text.
       if (auto kind = classify_tls_failure(why); kind != TlsFailureKind::Other) f.tls = kind;
+      if (f.tls) policy();
       return f;
     case CURLE_WEIRD_SERVER_REPLY:
       if (reply_code >= 400) return reply_failure(trace, reply_code);
@@ -274,7 +279,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     return std::nullopt;
   }
   if (upload.unauthenticated) return client_failure(kNoMechanism);
-  SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code);
+  SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code, tls.limits());
   // Every byte went and the end of the message with them, but no answer came back: the
   // server may well hold the message.
   f.after_data = message && trace.data_open && !trace.final_reply && upload.at == upload.bytes.size();
@@ -291,6 +296,7 @@ std::string SmtpFailure::text() const {
     return cause_ours ? head + ": " + cause : head + " („" + cause + "“)";
   };
   if (after_data) return with_cause("odpoveď servera na odovzdanú správu neprišla, správa možno odišla");
+  if (policy) return with_cause(error_kind_filled(ErrorId::TlsPolicyRefused, {policy->refused, policy->offered}));
   if (!refused_recipient.empty() && (kind == SmtpErrorKind::Permanent || kind == SmtpErrorKind::Transient)) {
     // No DATA follows a refused RCPT: not one of the recipients gets the message.
     return with_cause(kind == SmtpErrorKind::Permanent
@@ -316,6 +322,7 @@ std::string SmtpFailure::text() const {
 }
 
 ErrorId SmtpFailure::id() const {
+  if (policy) return ErrorId::TlsPolicyRefused;
   if (tls) return tls_failure_id(*tls);
   switch (kind) {
     case SmtpErrorKind::Transient:

@@ -11,6 +11,7 @@
 //   Connection   TCP connect failed                            "k serveru sa nedá pripojiť: …"
 //   Network      broken connection, time-out                   "spojenie so serverom sa prerušilo: …"
 //   Tls          handshake or certificate                      "zabezpečené spojenie (TLS) so serverom zlyhalo: …"
+//                refused by this computer's TLS policy         "politika zabezpečenia tohto počítača odmieta …"
 //
 // Two situations read apart from their kind: a refused RCPT says that nobody got the
 // message ("správu nedostal nikto: server odmietol adresáta „…“ (5xx): …"), and a
@@ -34,6 +35,7 @@
 #include "mail/smtp_message.hpp"
 #include "tls/tls_config.hpp"
 #include "tls/tls_failure.hpp"
+#include "tls/tls_policy.hpp"
 
 namespace tarvion {
 
@@ -60,6 +62,8 @@ struct SmtpFailure {
   bool cause_ours = false;  // the cause is Tarvion's own Slovak, not quoted
   // For Tls (and a Network failure inside the handshake): how the TLS client read it.
   std::optional<TlsFailureKind> tls;
+  // The handshake failed because this computer's TLS policy refused the server.
+  std::optional<TlsPolicyRefusal> policy;
   bool during_auth = false;  // the server refused the credentials
   bool during_noop = false;  // the server refused NOOP
   // The recipient whose RCPT TO the server refused; then no DATA was sent at all.

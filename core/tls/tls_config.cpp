@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "tls/pq/provider.hpp"
+#include "tls/tls_policy.hpp"
 #include "tls/tls_roots.hpp"
 #include "tls/tls_trust_inputs.hpp"
 
@@ -83,6 +84,7 @@ Result<X509_STORE*> new_system_store() {
 struct TlsConfig::Inner {
   TlsConfigKind kind;
   TlsRecipe recipe;
+  TlsLimits limits;  // of ctx, once the policy and ours are both applied
   SSL_CTX* ctx = nullptr;
   X509_STORE* store = nullptr;
   ~Inner() {
@@ -116,6 +118,7 @@ TlsTrust TlsConfig::trust() const { return inner_->recipe.trust; }
 const std::vector<std::string>& TlsConfig::groups() const { return inner_->recipe.groups; }
 std::string_view TlsConfig::engine() const { return inner_->kind == TlsConfigKind::System ? "system" : "tarvion"; }
 SSL_CTX* TlsConfig::ssl_ctx() const { return inner_->ctx; }
+const TlsLimits& TlsConfig::limits() const { return inner_->limits; }
 
 Status install_default_tls_provider() {
   // OpenSSL writes to its sockets with write(2): a peer that has gone away would kill
@@ -133,8 +136,11 @@ Status apply_tls_config(SSL_CTX* ctx, const TlsConfig& config) {
     ERR_clear_error();
     return fail(CoreErrorKind::Tls, r.failure);
   };
-  if (SSL_CTX_set_min_proto_version(ctx, r.min_version) != 1 || SSL_CTX_set_max_proto_version(ctx, r.max_version) != 1)
-    return refused();
+  // The machine's policy came with the context (SSL_CTX_new applies system_default):
+  // ours only ever raises its minimum and its security level. The maximum is ours where
+  // we have one; "system" keeps whatever the library and the policy say.
+  raise_tls_limits(ctx, r.min_version);
+  if (r.max_version != 0 && SSL_CTX_set_max_proto_version(ctx, r.max_version) != 1) return refused();
   if (in.kind != TlsConfigKind::System) {
     if (SSL_CTX_set_ciphersuites(ctx, kTls13Suites) != 1 || SSL_CTX_set_cipher_list(ctx, kTls12Suites) != 1 ||
         SSL_CTX_set1_groups_list(ctx, join_groups(r.groups).c_str()) != 1 ||
@@ -170,6 +176,7 @@ Result<TlsConfig> build_tls_config(TlsConfigKind kind) {
   TlsConfig config;
   config.inner_ = inner;
   if (auto applied = apply_tls_config(inner->ctx, config); !applied) return fail(applied.error());
+  inner->limits = raise_tls_limits(inner->ctx, inner->recipe.min_version);  // reads them back
   return config;
 }
 

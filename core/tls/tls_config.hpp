@@ -12,10 +12,13 @@
 //   process default 1.3, 1.2      X25519MLKEM768                            system store
 //   system          1.2 and up    OpenSSL's defaults                        system store
 //
+// The versions are our own floor: the machine's policy (openssl.cnf's system_default)
+// may raise a minimum or the security level, never lower it (tls_policy.hpp).
+//
 // All but "system" offer the same nine suites and the same signature schemes; none
 // sends a client certificate or an ALPN list. "system" stands for the operating
 // system's TLS library that the mail clients fall back to: a context with the
-// library's defaults and TLS 1.2 as the minimum.
+// library's defaults and TLS 1.2 as the minimum, no maximum of its own.
 #pragma once
 
 #include <openssl/types.h>
@@ -26,6 +29,7 @@
 #include <vector>
 
 #include "base/core_error.hpp"
+#include "tls/tls_policy.hpp"
 
 namespace tarvion {
 
@@ -45,6 +49,9 @@ class TlsConfig {
   std::string_view engine() const;
   // The context our own connections are made from. Never change it: it is shared.
   SSL_CTX* ssl_ctx() const;
+  // Its minimum version and security level, ours and the effective ones once the
+  // machine's policy is applied (never below ours; see tls_policy.hpp).
+  const TlsLimits& limits() const;
 
   struct Inner;  // defined in tls_config.cpp only
 

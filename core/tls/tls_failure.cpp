@@ -5,6 +5,8 @@
 
 #include <charconv>
 
+#include "tls/io_failure.hpp"
+
 namespace tarvion {
 
 ErrorId tls_failure_id(TlsFailureKind kind) {
@@ -68,16 +70,21 @@ TlsFailureKind classify_openssl_error(unsigned long packed) {
   }
 }
 
-TlsFailureKind classify_tls_failure(std::string_view text) {
-  // OpenSSL's packed code, as ERR_error_string writes it.
+std::optional<unsigned long> openssl_packed_error(std::string_view text) {
+  // As ERR_error_string writes it: "error:" and eight hex digits, then a colon.
   for (size_t at = text.find("error:"); at != std::string_view::npos; at = text.find("error:", at + 1)) {
     std::string_view rest = text.substr(at + 6);
     if (rest.size() < 9 || rest[8] != ':') continue;
     unsigned long packed = 0;
     auto [end, ec] = std::from_chars(rest.data(), rest.data() + 8, packed, 16);
     if (ec != std::errc() || end != rest.data() + 8) continue;
-    return classify_openssl_error(packed);
+    return packed;
   }
+  return std::nullopt;
+}
+
+TlsFailureKind classify_tls_failure(std::string_view text) {
+  if (auto packed = openssl_packed_error(text)) return classify_openssl_error(*packed);
   // libcurl words a refused certificate without the packed code.
   if (text.find("SSL certificate problem") != std::string_view::npos ||
       text.find("certificate verify failed") != std::string_view::npos)
@@ -91,6 +98,18 @@ TlsFailureKind classify_tls_failure(std::string_view text) {
 TlsFailureKind classify_tls_failure(const CoreError& error) {
   if (error.kind == CoreErrorKind::Tls && error.code != 0) return TlsFailureKind::Io;
   return classify_tls_failure(error.text);
+}
+
+CoreError tls_failure_error(CoreErrorKind where, const CoreError& tls) {
+  if (tls.id != ErrorId::None) {
+    CoreError e = tls;
+    e.kind = where;
+    return e;
+  }
+  // A failure with the system's number is the network's: refused, timed out, broken.
+  ErrorId id = tls.code != 0 ? io_failure_id(io_failure_of(tls)) : ErrorId::None;
+  if (id == ErrorId::None) id = tls_failure_id(classify_tls_failure(tls));
+  return kinded_error(where, id, tls.text);
 }
 
 }  // namespace tarvion

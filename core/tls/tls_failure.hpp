@@ -4,6 +4,7 @@
 // can be classified from its text wherever it ends up.
 #pragma once
 
+#include <optional>
 #include <string_view>
 
 #include "base/core_error.hpp"
@@ -24,10 +25,16 @@ enum class TlsFailureKind {
 std::string_view tls_failure_kind_name(TlsFailureKind kind);
 
 TlsFailureKind classify_openssl_error(unsigned long packed);
+// The first packed code OpenSSL wrote into a failure text, if any.
+std::optional<unsigned long> openssl_packed_error(std::string_view text);
 TlsFailureKind classify_tls_failure(std::string_view text);
 // A Tls error with an operating-system error number is Io; otherwise by its text.
 TlsFailureKind classify_tls_failure(const CoreError& error);
 // The row of the table of error kinds each reading is.
 ErrorId tls_failure_id(TlsFailureKind kind);
+// A failed TLS connection (kind Tls, the library's words) as the place of failure says it
+// (`where`: Imap, Smtp, ...): the row it already has (a policy's refusal, a port without
+// TLS), else the row of its reading; the library's words in quotes after the sentence.
+CoreError tls_failure_error(CoreErrorKind where, const CoreError& tls);
 
 }  // namespace tarvion

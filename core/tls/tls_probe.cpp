@@ -41,20 +41,30 @@ constexpr const char* kSmtpSystem = "Server post-kvantové nevie — pošta odch
 constexpr const char* kPlain = "Nešifrované — heslo aj údaje idú po sieti čitateľne";
 constexpr std::string_view kPlainDetail = "nešifrované http";
 
-SecurityRow own_service(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
-  if (!r) return row(t, "chyba", kUnreachable, r.error());
+// This computer's policy refused the server: the row says so, and which settings.
+SecurityRow refused_by_policy(const ProbeTarget& t, const ProbeFailure& f) {
+  SecurityRow r = row(t, "chyba", f.policy, f.text);
+  r.politika = f.setting;
+  return r;
+}
+
+SecurityRow own_service(const ProbeTarget& t, const ProbeAnswer& r) {
+  if (!r && !r.error().policy.empty()) return refused_by_policy(t, r.error());
+  if (!r) return row(t, "chyba", kUnreachable, r.error().text);
   if (is_pq(*r)) return row(t, "pq", kPqOwn, group_and_version(*r));
   return row(t, "chyba", kNoPqOwn, group_and_version(*r));
 }
 
-SecurityRow other_server(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
-  if (!r) return row(t, "chyba", kNotVerified, r.error());
+SecurityRow other_server(const ProbeTarget& t, const ProbeAnswer& r) {
+  if (!r && !r.error().policy.empty()) return refused_by_policy(t, r.error());
+  if (!r) return row(t, "chyba", kNotVerified, r.error().text);
   if (is_pq(*r)) return row(t, "pq", kPqUsed, group_and_version(*r));
   return row(t, "klasicke", kNoPqYet, group_and_version(*r));
 }
 
-SecurityRow mail_server(const ProbeTarget& t, const std::expected<ProbeResult, std::string>& r) {
-  if (!r) return row(t, "chyba", kNotVerified, r.error());
+SecurityRow mail_server(const ProbeTarget& t, const ProbeAnswer& r) {
+  if (!r && !r.error().policy.empty()) return refused_by_policy(t, r.error());
+  if (!r) return row(t, "chyba", kNotVerified, r.error().text);
   if (is_pq(*r)) return row(t, "pq", kPqUsed, group_and_version(*r));
   if (t.kind == ProbeKind::ImapServer) return row(t, "klasicke", kNoPqYet, group_and_version(*r));
   // Our SMTP client offers nothing but the hybrid group, so such a server gets our
@@ -90,8 +100,7 @@ std::optional<HostPort> split_url_host_port(std::string_view address) {
   return HostPort{std::move(at->host), at->port};
 }
 
-std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts,
-                                                  ProbeRoute route) {
+ProbeAnswer probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts, ProbeRoute route) {
   if (route.entry == ProbeEntry::Plain) return std::unexpected(std::string(kPlainDetail));
   if (!is_dns_name(host) && !is_ip_literal(host)) return std::unexpected("invalid dns name");
   auto config = client_config(route.config);
@@ -108,6 +117,12 @@ std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint1
       return std::unexpected(p.error());
   }
   auto stream = TlsStream::connect(std::move(*socket), *config, host, timeouts.handshake);
+  if (!stream && stream.error().id == ErrorId::TlsPolicyRefused) {
+    ProbeFailure refused(stream.error().outside);
+    refused.policy = std::string(core_error_sentence(stream.error()));
+    refused.setting = tls_policy_setting(config->limits());
+    return std::unexpected(std::move(refused));
+  }
   if (!stream) return std::unexpected(stream.error().text);
   ProbeResult result{stream->group(), stream->version()};
   stream->close_notify();
@@ -128,13 +143,14 @@ SecurityRow tls_verdict(const ProbeTarget& t, ProbeTimeouts timeouts, Prober pro
       break;
   }
   bool imap = t.kind == ProbeKind::ImapServer;
-  auto offered_text = [](const std::expected<ProbeResult, std::string>& r) {
-    return r ? "server ponúka " + group_and_version(*r) : std::string();
-  };
+  auto offered_text = [](const ProbeAnswer& r) { return r ? "server ponúka " + group_and_version(*r) : std::string(); };
   auto facts = tls_facts_lookup(tls_facts_key(imap ? "imap" : "smtp", t.host, t.port));
   if (facts && facts->engine == "system") {
     if (imap) return row(t, "system", kImapSystem);
-    return row(t, "system", kSmtpSystem, offered_text(run(TlsConfigKind::Imap)));
+    // The policy binds the system library as it binds ours: what it refuses, no mail crosses.
+    auto offer = run(TlsConfigKind::Imap);
+    if (!offer && !offer.error().policy.empty()) return refused_by_policy(t, offer.error());
+    return row(t, "system", kSmtpSystem, offered_text(offer));
   }
   if (facts && facts->engine == "tarvion" && !facts->group.empty())
     return mail_server(t, ProbeResult{facts->group, facts->version});

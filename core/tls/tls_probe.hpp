@@ -47,6 +47,8 @@ struct ProbeTarget {
 };
 
 // uroven: "pq", "klasicke", "system", "nesifrovane" (reached without encryption) or "chyba".
+// politika: when this computer's TLS policy decided the row, the policy's settings that
+// are stricter than ours ("najmenej TLS 1.3", "úroveň zabezpečenia 3"); empty otherwise.
 struct SecurityRow {
   std::string skupina;
   std::string nazov;
@@ -54,6 +56,7 @@ struct SecurityRow {
   std::string uroven;
   std::string popis;
   std::string detail;
+  std::string politika;
   bool operator==(const SecurityRow&) const = default;
 };
 
@@ -90,12 +93,21 @@ struct ProbeRoute {
   bool operator==(const ProbeRoute&) const = default;
 };
 
-// One handshake the way the route says; the error is the failing step's text.
-std::expected<ProbeResult, std::string> probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts = {},
-                                                  ProbeRoute route = {});
+// A failed probe: the failing step's words, and when this computer's TLS policy refused
+// the server, the sentence that says so and the policy's settings (SecurityRow::politika).
+struct ProbeFailure {
+  ProbeFailure(std::string words) : text(std::move(words)) {}
+  ProbeFailure(const char* words) : text(words) {}
+  std::string text;
+  std::string policy;
+  std::string setting;
+};
+using ProbeAnswer = std::expected<ProbeResult, ProbeFailure>;
 
-using Prober =
-    std::function<std::expected<ProbeResult, std::string>(const std::string&, uint16_t, ProbeTimeouts, ProbeRoute)>;
+// One handshake the way the route says.
+ProbeAnswer probe_tls(const std::string& host, uint16_t port, ProbeTimeouts timeouts = {}, ProbeRoute route = {});
+
+using Prober = std::function<ProbeAnswer(const std::string&, uint16_t, ProbeTimeouts, ProbeRoute)>;
 
 // The target's row; never fails (failures are rows with uroven "chyba").
 SecurityRow tls_verdict(const ProbeTarget& target, ProbeTimeouts timeouts = {}, Prober probe = probe_tls);
@@ -112,7 +124,7 @@ template <>
 struct tarvion::json::Record<tarvion::SecurityRow> {
   using R = tarvion::SecurityRow;
   static constexpr std::string_view name = "SecurityRow";
-  static constexpr auto members =
-      std::tuple{req("skupina", &R::skupina), req("nazov", &R::nazov), req("adresa", &R::adresa),
-                 req("uroven", &R::uroven),   req("popis", &R::popis), req("detail", &R::detail)};
+  static constexpr auto members = std::tuple{
+      req("skupina", &R::skupina), req("nazov", &R::nazov),   req("adresa", &R::adresa),    req("uroven", &R::uroven),
+      req("popis", &R::popis),     req("detail", &R::detail), opt("politika", &R::politika)};
 };

@@ -10,6 +10,8 @@
 
 #include <cerrno>
 
+#include "tls/tls_policy.hpp"
+
 namespace tarvion {
 
 CoreError tls_call_error(const SSL* ssl, int ret) {
@@ -106,7 +108,13 @@ Result<TlsStream> TlsStream::connect(Socket socket, const TlsConfig& config, std
   ERR_clear_error();
   errno = 0;
   int ret = total.count() > 0 ? connect_within(ssl, stream.socket_.fd(), total) : SSL_connect(ssl);
-  if (ret != 1) return fail(tls_call_error(ssl, ret));
+  if (ret != 1) {
+    unsigned long code = ERR_peek_error();  // before tls_call_error empties the queue
+    CoreError e = tls_call_error(ssl, ret);
+    if (auto refusal = tls_policy_refusal(config.limits(), tls_handshake_seen(ssl, code)))
+      return fail(tls_policy_error(CoreErrorKind::Tls, *refusal, e.text));
+    return fail(std::move(e));
+  }
   return stream;
 }
 

@@ -3,7 +3,9 @@
 // writes block within the socket's time-outs (Socket::set_timeouts).
 //
 // Failure texts are OpenSSL's, packed code included, so that classify_tls_failure
-// can read them; a refused certificate adds the verifier's reason in parentheses.
+// can read them; a refused certificate adds the verifier's reason in parentheses. A
+// handshake that this computer's TLS policy refused (tls_policy.hpp) fails with the row
+// TlsPolicyRefused, OpenSSL's words quoted after it.
 #pragma once
 
 #include <openssl/types.h>

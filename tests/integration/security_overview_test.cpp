@@ -85,8 +85,8 @@ TEST_F(SecurityOverviewThroughDispatch, NoAccountsGivesExactlyOurTwoServices) {
   const std::string update = "127.0.0.1:" + classic->get("PORT");
   auto row = [](const char* nazov, const std::string& adresa, const char* uroven, const char* popis,
                 const char* detail) {
-    return Json{{"skupina", "Naše servery"}, {"nazov", nazov}, {"adresa", adresa},
-                {"uroven", uroven},          {"popis", popis}, {"detail", detail}};
+    return Json{{"skupina", "Naše servery"}, {"nazov", nazov}, {"adresa", adresa}, {"uroven", uroven}, {"popis", popis},
+                {"detail", detail},          {"politika", ""}};
   };
   EXPECT_EQ(
       rows,
@@ -98,7 +98,8 @@ TEST_F(SecurityOverviewThroughDispatch, NoAccountsGivesExactlyOurTwoServices) {
   ASSERT_TRUE(rows.is_array() && rows.size() == 2);
   std::vector<std::string> keys;
   for (const auto& [k, v] : rows[0].items()) keys.push_back(k);
-  EXPECT_EQ(keys, (std::vector<std::string>{"skupina", "nazov", "adresa", "uroven", "popis", "detail"}));
+  // politika came later: added at the end, so earlier readers find theirs where they were.
+  EXPECT_EQ(keys, (std::vector<std::string>{"skupina", "nazov", "adresa", "uroven", "popis", "detail", "politika"}));
 }
 
 TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {

@@ -235,10 +235,26 @@ TEST_F(ImapGreeting, APlainPortGivenAsTlsSaysToTryStarttls) {
   (void)::testing::internal::GetCapturedStderr();
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().id, ErrorId::NotTls);
-  EXPECT_TRUE(core_error_display(s.error())
-                  .starts_with("IMAP: TLS: tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP)"))
+  EXPECT_TRUE(
+      core_error_display(s.error()).starts_with("IMAP: tento port nepoužíva TLS — skús STARTTLS alebo port 993 (IMAP)"))
       << core_error_display(s.error());
   EXPECT_NE(core_error_display(s.error()).find("wrong version number“)"), std::string::npos);
+}
+
+// Both engines refuse a certificate no trusted authority signed: the user reads the
+// kind in Slovak, the library's words only in quotes after it.
+TEST_F(ImapGreeting, ARefusedCertificateReadsInSlovakByItsKind) {
+  auto server = start_server(server_options());
+  ::unsetenv("SSL_CERT_FILE");  // the test CA is no longer trusted by the system store
+  ::testing::internal::CaptureStderr();
+  auto s = imap_connect(password_account("acc-7", server->port()));
+  (void)::testing::internal::GetCapturedStderr();
+  ASSERT_FALSE(s);
+  EXPECT_EQ(s.error().id, ErrorId::CertificateRefused);
+  EXPECT_EQ(core_error_display(s.error()),
+            "IMAP: certifikát servera nie je dôveryhodný — skontroluj adresu servera; ak je správna, jeho správca "
+            "musí certifikát obnoviť („error:0A000086:SSL routines::certificate verify failed (self-signed "
+            "certificate in certificate chain)“)");
 }
 
 TEST_F(ImapGreeting, UserNameWithACarriageReturnSendsNoLogin) {

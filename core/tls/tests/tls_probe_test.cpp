@@ -71,8 +71,8 @@ TEST(ResolveFirstAddress, AnswersTheFirstAddressOrGivesUpAtTheDeadline) {
 // A prober that answers a fixed result (another for the system library, when given) and
 // records how it was asked.
 struct FakeProbe {
-  std::expected<ProbeResult, std::string> answer;
-  std::optional<std::expected<ProbeResult, std::string>> system_answer;
+  ProbeAnswer answer;
+  std::optional<ProbeAnswer> system_answer;
   int calls = 0;
   std::vector<ProbeRoute> routes;
   Prober prober() {
@@ -220,6 +220,22 @@ TEST(TlsVerdict, MailServersTable) {
   }
 }
 
+// This computer's policy refused the server: every kind of row says so, with the policy's
+// settings, whatever the facts say (the policy binds the system library too).
+TEST(TlsVerdict, ThePolicysRefusalIsSaidWithItsSettings) {
+  ProbeFailure refused("error:0A00042E:SSL routines::tlsv1 alert protocol version");
+  refused.policy = "politika zabezpečenia tohto počítača odmieta TLS 1.2, server ponúka najviac TLS 1.2 — …";
+  refused.setting = "najmenej TLS 1.3";
+  tls_facts_record(tls_facts_key("smtp", "policy.verdict.test", 465), {"", "", "system"});
+  for (ProbeKind kind : {ProbeKind::OwnService, ProbeKind::OtherServer, ProbeKind::ImapServer, ProbeKind::SmtpServer}) {
+    FakeProbe fake{std::unexpected(refused)};
+    SecurityRow got = tls_verdict({"S", "N", "policy.verdict.test", 465, kind}, {}, fake.prober());
+    EXPECT_EQ(got, (SecurityRow{"S", "N", "policy.verdict.test:465", "chyba", refused.policy, refused.text,
+                                "najmenej TLS 1.3"}))
+        << static_cast<int>(kind);
+  }
+}
+
 class TlsProbeTest : public testing::TlsFixture {};
 
 TEST_F(TlsProbeTest, HybridAndClassicServers) {
@@ -239,7 +255,7 @@ TEST_F(TlsProbeTest, HybridAndClassicServers) {
   for (auto r : {Row{hybrid->port(), "X25519MLKEM768", "TLSv1_3"}, Row{classic->port(), "X25519", "TLSv1_3"},
                  Row{old->port(), "secp256r1", "TLSv1_2"}}) {
     auto got = probe_tls("127.0.0.1", r.port);
-    ASSERT_TRUE(got) << got.error();
+    ASSERT_TRUE(got) << got.error().text;
     EXPECT_EQ(got->group, r.group);
     EXPECT_EQ(got->version, r.version);
   }
@@ -257,21 +273,21 @@ TEST_F(TlsProbeTest, Failures) {
 
   auto timed_out = probe_tls("127.0.0.1", silent_port, quick);
   ASSERT_FALSE(timed_out);
-  EXPECT_EQ(timed_out.error(), "Connection timed out (os error 110)");
+  EXPECT_EQ(timed_out.error().text, "Connection timed out (os error 110)");
 
   auto refused = probe_tls("127.0.0.1", closed_port, quick);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error(), "Connection refused (os error 111)");
+  EXPECT_EQ(refused.error().text, "Connection refused (os error 111)");
 
   for (const char* bad : {"", "mail.example.sk:abc", "a b", "[::1]"}) {
     auto invalid = probe_tls(bad, 443, quick);
     ASSERT_FALSE(invalid) << bad;
-    EXPECT_EQ(invalid.error(), "invalid dns name") << bad;
+    EXPECT_EQ(invalid.error().text, "invalid dns name") << bad;
   }
 
   auto unknown = probe_tls("tarvion-no-such-host.invalid", 443, quick);
   ASSERT_FALSE(unknown);
-  EXPECT_FALSE(unknown.error().empty());
+  EXPECT_FALSE(unknown.error().text.empty());
 }
 
 // A server that answers one byte at a time, each well within the per-read limit: the
@@ -292,7 +308,7 @@ TEST_F(TlsProbeTest, TricklingServerMeetsTheHandshakeLimit) {
                   std::chrono::milliseconds(400)};
   auto got = probe_tls("127.0.0.1", port, t);
   ASSERT_FALSE(got);
-  EXPECT_EQ(got.error(), "Connection timed out (os error 110)");
+  EXPECT_EQ(got.error().text, "Connection timed out (os error 110)");
   server.join();
 }
 
@@ -304,7 +320,7 @@ TEST_F(TlsProbeTest, MailServersAreCheckedAgainstTheSystemStore) {
   ASSERT_TRUE(server);
   EXPECT_FALSE(probe_tls("127.0.0.1", server->port()));
   auto own = probe_tls("127.0.0.1", server->port(), {}, {ProbeEntry::Tls, TlsConfigKind::Imap});
-  ASSERT_TRUE(own) << own.error();
+  ASSERT_TRUE(own) << own.error().text;
   SecurityRow smtp = tls_verdict({"Pošta", "x", "127.0.0.1", server->port(), ProbeKind::SmtpServer, ProbeEntry::Tls});
   EXPECT_EQ(smtp.uroven, "system");
   EXPECT_EQ(smtp.detail, "server ponúka X25519 · TLS 1.3");
@@ -346,21 +362,21 @@ TEST_F(TlsProbeTest, StarttlsIsSpokenWhereTheAccountSaysSo) {
     ScriptedPeer imap({"* OK pripraveny\r\n", "* BYE\r\nV0 NO nie teraz\r\n"});
     auto got = probe_tls("127.0.0.1", imap.port, {}, {ProbeEntry::ImapStarttls, TlsConfigKind::Imap});
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), "STARTTLS odmietnuté: V0 NO nie teraz");
+    EXPECT_EQ(got.error().text, "STARTTLS odmietnuté: V0 NO nie teraz");
     EXPECT_EQ(imap.finish(), (std::vector<std::string>{"V0 STARTTLS\r\n"}));
   }
   {
     ScriptedPeer smtp({"220-mail\r\n220 pripraveny\r\n", "250-mail\r\n250 STARTTLS\r\n", "454 nie teraz\r\n"});
     auto got = probe_tls("127.0.0.1", smtp.port, {}, {ProbeEntry::SmtpStarttls, TlsConfigKind::Imap});
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), "STARTTLS odmietnuté: 454 nie teraz");
+    EXPECT_EQ(got.error().text, "STARTTLS odmietnuté: 454 nie teraz");
     EXPECT_EQ(smtp.finish(), (std::vector<std::string>{"EHLO " + greeting_host_name() + "\r\n", "STARTTLS\r\n"}));
   }
   {
     ScriptedPeer wrong({"220 smtp, nie imap\r\n"});
     auto got = probe_tls("127.0.0.1", wrong.port, {}, {ProbeEntry::ImapStarttls, TlsConfigKind::Imap});
     ASSERT_FALSE(got);
-    EXPECT_EQ(got.error(), "server nepozdravil: 220 smtp, nie imap");
+    EXPECT_EQ(got.error().text, "server nepozdravil: 220 smtp, nie imap");
   }
 }
 

@@ -105,6 +105,8 @@ export interface ContactRow {
 }
 
 // One server of the security overview; uroven is 'pq', 'klasicke', 'system' or 'chyba'.
+// politika: this computer's TLS policy settings when they decided the row (an older back
+// end sends none).
 export interface SecurityRow {
   skupina: string
   nazov: string
@@ -112,6 +114,7 @@ export interface SecurityRow {
   uroven: 'pq' | 'klasicke' | 'system' | 'chyba'
   popis: string
   detail: string
+  politika?: string
 }
 
 export interface Appearance {
