@@ -401,11 +401,18 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   int64_t id = queue("2026-12-15T20:00:00Z");
   ASSERT_TRUE(store.lock()->exec_batch(
       "CREATE TRIGGER drzi BEFORE DELETE ON outbox BEGIN SELECT RAISE(ABORT, 'zamknuté'); END"));
+  // Delivered is what the attempt says, with what could not be stored beside it.
   auto first = send_outbox_entry(store, id, services());
-  ASSERT_FALSE(first);
+  ASSERT_TRUE(first) << core_error_display(first.error());
+  EXPECT_EQ(first->outcome, OutboxOutcome::Sent);
+  ASSERT_TRUE(first->notice);
+  EXPECT_EQ(*first->notice, "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — "
+                                "databáza: zamknuté");
   EXPECT_EQ(delivered(), 1u);
   EXPECT_EQ(row(id).status, "odoslané");
-  EXPECT_FALSE(send_outbox_entry(store, id, services()));  // the row still cannot go
+  auto again = send_outbox_entry(store, id, services());  // the row still cannot go
+  ASSERT_TRUE(again) << core_error_display(again.error());
+  EXPECT_EQ(again->outcome, OutboxOutcome::Sent);
   EXPECT_EQ(delivered(), 1u);
   ASSERT_TRUE(store.lock()->exec_batch("DROP TRIGGER drzi"));
   EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Sent);
