@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <netdb.h>
 #include <unistd.h>
 
@@ -33,6 +34,7 @@ struct Trace {
   bool authenticated = false;  // the server accepted our AUTH (235)
   bool quitting = false;       // QUIT sent on closing: what follows says nothing
   std::string recipient;       // the address of the last RCPT TO
+  std::vector<RefusedRecipient> refused;  // every RCPT TO the server did not take
   bool data_open = false;      // the server asked for the message (354)
   bool final_reply = false;    // and answered it after its end
 };
@@ -68,6 +70,13 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (trace->quitting) return 0;
     trace->last_reply = std::string(text);
     if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
+    // The last line of a reply ("NNN text", not "NNN-text") to RCPT TO: taken or not.
+    bool last_line = text.size() == 3 || (text.size() > 3 && text[3] == ' ');
+    if (trace->last_verb == "RCPT" && last_line && !text.starts_with("2")) {
+      int code = 0;
+      for (char c : text.substr(0, 3)) code = std::isdigit(static_cast<unsigned char>(c)) ? code * 10 + (c - '0') : -1000;
+      trace->refused.push_back({trace->recipient, code > 0 ? code : 0, std::string(text.substr(std::min<size_t>(4, text.size())))});
+    }
     if (trace->last_verb == "DATA") {
       if (trace->data_open) trace->final_reply = true;
       else if (text.starts_with("354")) trace->data_open = true;
@@ -91,6 +100,8 @@ size_t on_read(char* buffer, size_t size, size_t n, void* user) {
     up->unauthenticated = true;
     return CURL_READFUNC_ABORT;
   }
+  // A recipient refused: nobody gets the message, and the server never reads its end.
+  if (!up->trace->refused.empty()) return CURL_READFUNC_ABORT;
   size_t take = std::min(size * n, up->bytes.size() - up->at);
   std::memcpy(buffer, up->bytes.data() + up->at, take);
   up->at += take;
@@ -124,7 +135,22 @@ SmtpFailure reply_failure(const Trace& trace, long code) {
   f.cause = std::string(reply);
   f.during_auth = trace.last_verb == "AUTH";
   f.during_noop = trace.last_verb == "NOOP";
-  if (trace.last_verb == "RCPT") f.refused_recipient = trace.recipient;
+  return f;
+}
+
+// The refusals of the recipients, the first final one (else the first) as the kind and code.
+SmtpFailure refused_failure(const Trace& trace) {
+  SmtpFailure f;
+  const RefusedRecipient* lead = &trace.refused.front();
+  for (const auto& r : trace.refused)
+    if (r.code >= 500) {
+      lead = &r;
+      break;
+    }
+  f.code = lead->code;
+  f.kind = lead->code >= 500 ? SmtpErrorKind::Permanent : SmtpErrorKind::Transient;
+  f.cause = lead->reply;
+  f.refused = trace.refused;
   return f;
 }
 
@@ -254,6 +280,11 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     upload.trace = &trace;
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+#if LIBCURL_VERSION_NUM >= 0x080200
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);  // libcurl's spelling before 8.2
+#endif
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, on_read);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
@@ -274,6 +305,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     return std::nullopt;
   }
   if (upload.unauthenticated) return client_failure(kNoMechanism);
+  if (message && !trace.refused.empty() && upload.at == 0) return refused_failure(trace);
   SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code);
   // Every byte went and the end of the message with them, but no answer came back: the
   // server may well hold the message.
@@ -291,12 +323,30 @@ std::string SmtpFailure::text() const {
     return cause_ours ? head + ": " + cause : head + " („" + cause + "“)";
   };
   if (after_data) return with_cause("odpoveď servera na odovzdanú správu neprišla, správa možno odišla");
-  if (!refused_recipient.empty() && (kind == SmtpErrorKind::Permanent || kind == SmtpErrorKind::Transient)) {
-    // No DATA follows a refused RCPT: not one of the recipients gets the message.
-    return with_cause(kind == SmtpErrorKind::Permanent
-                          ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", refused_recipient, code)
+  if (refused.size() == 1) {
+    // The message was cut before its end: not one of the recipients gets it.
+    const RefusedRecipient& r = refused.front();
+    return with_cause(r.code >= 500
+                          ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", r.address, r.code)
                           : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
-                                        refused_recipient, code));
+                                        r.address, r.code));
+  }
+  if (!refused.empty()) {
+    // Each address with its own code and words; the final refusals first, since only
+    // mending those addresses lets the message go.
+    std::vector<std::string> final_no, for_now;
+    for (const auto& r : refused)
+      (r.code >= 500 ? final_no : for_now)
+          .push_back(r.reply.empty() ? fmt::format("„{}“ ({})", r.address, r.code)
+                                     : fmt::format("„{}“ ({} „{}“)", r.address, r.code, r.reply));
+    auto named = [](const std::vector<std::string>& v) {
+      return fmt::format("{} {}", v.size() == 1 ? "adresáta" : "adresátov", fmt::join(v, ", "));
+    };
+    std::string out = "správu nedostal nikto: server ";
+    if (final_no.empty()) return out + "dočasne odmietol " + named(for_now) + ", skús to neskôr";
+    out += "odmietol " + named(final_no);
+    if (!for_now.empty()) out += "; dočasne odmietol " + fmt::format("{}", fmt::join(for_now, ", "));
+    return out;
   }
   switch (kind) {
     case SmtpErrorKind::Transient:

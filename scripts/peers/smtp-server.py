@@ -36,6 +36,7 @@ class Recorder:
         self.mail = os.path.join(root, "mail")
         os.makedirs(self.mail, exist_ok=True)
         self.count = 0
+        self.seen = set()  # greylisted recipients already put off once
 
     def event(self, text):
         with open(os.path.join(self.root, "events"), "a") as f:
@@ -94,13 +95,24 @@ class Handler:
         return "221 Bye"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        reply = self.rcpt_reply(address)
+        self.recorder.event("%s rcpt %s %s" % (self.listener, address, reply[:3]))
+        if reply.startswith("250"):
+            envelope.rcpt_tos.append(address)
+        return reply
+
+    def rcpt_reply(self, address):
         # A mailbox that does not exist, for refused recipients.
         if address.startswith("nikto@"):
             return "550 5.1.1 No such user"
         # A mailbox behind greylisting, for a refusal that asks to try again later.
         if address.startswith("neskor@"):
             return "451 4.7.1 Greylisted, try again later"
-        envelope.rcpt_tos.append(address)
+        # Greylisting as servers do it, per recipient: the first try is put off, the next
+        # one taken.
+        if address.split("@")[0].startswith("sivy") and address not in self.recorder.seen:
+            self.recorder.seen.add(address)
+            return "450 4.2.0 Greylisted, come back later"
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):

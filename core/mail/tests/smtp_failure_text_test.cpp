@@ -18,7 +18,7 @@ TEST(SmtpFailureText, OwnSentenceThenTheOutsideWordsInQuotes) {
   SmtpFailure after = failure(SmtpErrorKind::Network, 0, "response reading failed (errno: 0)");
   after.after_data = true;
   SmtpFailure recipient = failure(SmtpErrorKind::Permanent, 550, "5.1.1 No such user");
-  recipient.refused_recipient = "nikto@example.sk";
+  recipient.refused = {{"nikto@example.sk", 550, "5.1.1 No such user"}};
   SmtpFailure own = failure(SmtpErrorKind::Client, 0, "server nepodporuje STARTTLS");
   own.cause_ours = true;
   struct Case {
