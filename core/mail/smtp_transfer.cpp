@@ -35,6 +35,7 @@ struct Trace {
   bool quitting = false;       // QUIT sent on closing: what follows says nothing
   std::string recipient;       // the address of the last RCPT TO
   std::vector<RefusedRecipient> refused;  // every RCPT TO the server did not take
+  bool smtputf8 = false;       // the last EHLO answer offers SMTPUTF8
   bool data_open = false;      // the server asked for the message (354)
   bool final_reply = false;    // and answered it after its end
 };
@@ -63,6 +64,7 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     for (auto v : verbs)
       if (verb == v) trace->last_verb = std::string(verb);
     if (verb == "RCPT") trace->recipient = rcpt_address(text);
+    if (verb == "EHLO") trace->smtputf8 = false;  // the answer after STARTTLS is the one that holds
   } else if (type == CURLINFO_HEADER_IN) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     // A multi-line reply comes line by line; the last one stays. The answer to QUIT,
@@ -70,6 +72,15 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (trace->quitting) return 0;
     trace->last_reply = std::string(text);
     if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
+    if (trace->last_verb == "EHLO" && text.size() > 4 && text.starts_with("250")) {
+      std::string_view keyword = text.substr(4, text.find(' ', 4) == std::string_view::npos ? std::string_view::npos
+                                                                                             : text.find(' ', 4) - 4);
+      if (keyword.size() == 8) {
+        std::string upper;
+        for (char c : keyword) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (upper == "SMTPUTF8") trace->smtputf8 = true;
+      }
+    }
     // The last line of a reply ("NNN text", not "NNN-text") to RCPT TO: taken or not.
     bool last_line = text.size() == 3 || (text.size() > 3 && text[3] == ' ');
     if (trace->last_verb == "RCPT" && last_line && !text.starts_with("2")) {
@@ -90,6 +101,7 @@ struct Upload {
   size_t at = 0;
   const Trace* trace = nullptr;
   bool unauthenticated = false;
+  bool needs_smtputf8 = false;
 };
 
 size_t on_read(char* buffer, size_t size, size_t n, void* user) {
@@ -101,7 +113,8 @@ size_t on_read(char* buffer, size_t size, size_t n, void* user) {
     return CURL_READFUNC_ABORT;
   }
   // A recipient refused: nobody gets the message, and the server never reads its end.
-  if (!up->trace->refused.empty()) return CURL_READFUNC_ABORT;
+  // The same for a server that stopped offering SMTPUTF8 since it was asked.
+  if (!up->trace->refused.empty() || (up->needs_smtputf8 && !up->trace->smtputf8)) return CURL_READFUNC_ABORT;
   size_t take = std::min(size * n, up->bytes.size() - up->at);
   std::memcpy(buffer, up->bytes.data() + up->at, take);
   up->at += take;
@@ -210,8 +223,16 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
   }
 }
 
+SmtpFailure smtputf8_failure(const std::vector<std::string>& addresses) {
+  SmtpFailure f;
+  f.kind = SmtpErrorKind::Permanent;
+  f.needs_smtputf8 = addresses;
+  return f;
+}
+
+// `smtputf8`, when given, learns whether the server's EHLO offers SMTPUTF8.
 std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const TlsConfig& tls,
-                               const BuiltMessage* message, SmtpTransferLimits limits) {
+                               const BuiltMessage* message, SmtpTransferLimits limits, bool* smtputf8 = nullptr) {
   auto client_failure = [](std::string why) {
     SmtpFailure f;
     f.kind = SmtpErrorKind::Client;
@@ -278,6 +299,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     rcpt.reset(list);
     upload.bytes = message->bytes;
     upload.trace = &trace;
+    upload.needs_smtputf8 = !message->smtputf8.empty();
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
 #if LIBCURL_VERSION_NUM >= 0x080200
@@ -296,6 +318,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
   CURLcode rc = curl_easy_perform(c);
   long reply_code = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply_code);
+  if (smtputf8) *smtputf8 = trace.smtputf8;
   if (rc == CURLE_OK) {
     if (!message && reply_code / 100 != 2) {
       SmtpFailure f = reply_failure(trace, reply_code);
@@ -305,6 +328,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     return std::nullopt;
   }
   if (upload.unauthenticated) return client_failure(kNoMechanism);
+  if (message && upload.needs_smtputf8 && !trace.smtputf8 && upload.at == 0) return smtputf8_failure(message->smtputf8);
   if (message && !trace.refused.empty() && upload.at == 0) return refused_failure(trace);
   SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code);
   // Every byte went and the end of the message with them, but no answer came back: the
@@ -323,6 +347,11 @@ std::string SmtpFailure::text() const {
     return cause_ours ? head + ": " + cause : head + " („" + cause + "“)";
   };
   if (after_data) return with_cause("odpoveď servera na odovzdanú správu neprišla, správa možno odišla");
+  if (!needs_smtputf8.empty()) {
+    std::vector<std::string> named;
+    for (const auto& a : needs_smtputf8) named.push_back(fmt::format("„{}“", a));
+    return error_kind_filled(ErrorId::NoSmtpUtf8, {fmt::format("{}", fmt::join(named, ", "))});
+  }
   if (refused.size() == 1) {
     // The message was cut before its end: not one of the recipients gets it.
     const RefusedRecipient& r = refused.front();
@@ -367,6 +396,7 @@ std::string SmtpFailure::text() const {
 
 ErrorId SmtpFailure::id() const {
   if (tls) return tls_failure_id(*tls);
+  if (!needs_smtputf8.empty()) return ErrorId::NoSmtpUtf8;
   switch (kind) {
     case SmtpErrorKind::Transient:
     case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
@@ -389,6 +419,13 @@ std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, co
 std::optional<SmtpFailure> smtp_transfer_message(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                  const TlsConfig& tls, const BuiltMessage& message,
                                                  SmtpTransferLimits limits) {
+  if (!message.smtputf8.empty()) {
+    // Asked before any address is given; a refused NOOP still tells what EHLO offered.
+    bool offered = false;
+    if (auto probe = run(endpoint, credentials, tls, nullptr, limits, &offered); probe && !probe->during_noop)
+      return probe;
+    if (!offered) return smtputf8_failure(message.smtputf8);
+  }
   return run(endpoint, credentials, tls, &message, limits);
 }
 

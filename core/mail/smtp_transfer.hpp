@@ -79,6 +79,9 @@ struct SmtpFailure {
   // is asked; with one refused the message is sent to nobody: its end never reaches the
   // server.
   std::vector<RefusedRecipient> refused;
+  // The addresses (as typed) whose local part needs SMTPUTF8, which the server does not
+  // offer: refused before any of them was given to it.
+  std::vector<std::string> needs_smtputf8;
   // The whole message and its end were handed over, but the answer to it never came: the
   // server may have taken it, so sending it again may deliver it twice.
   bool after_data = false;
@@ -94,7 +97,9 @@ struct SmtpTransferLimits {
 // NOOP over a fresh connection.
 std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                 const TlsConfig& tls, SmtpTransferLimits limits = {});
-// The message over a fresh connection.
+// The message over a fresh connection. A message with an address whose local part is not
+// ASCII first asks the server over a connection of its own whether it offers SMTPUTF8
+// (libcurl then gives MAIL FROM the SMTPUTF8 parameter); without it nothing is sent.
 std::optional<SmtpFailure> smtp_transfer_message(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                  const TlsConfig& tls, const BuiltMessage& message,
                                                  SmtpTransferLimits limits = {});

@@ -25,6 +25,7 @@ def parse_args():
     p.add_argument("--tls12", action="store_true", help="TLS 1.2 at most")
     p.add_argument("--no-auth", action="store_true", help="announce no AUTH at all")
     p.add_argument("--lmtp", type=int, default=0, help="pass accepted mail on to this LMTP port")
+    p.add_argument("--smtputf8", action="store_true", help="offer SMTPUTF8 (else non-ASCII commands get 500)")
     return p.parse_args()
 
 
@@ -47,9 +48,10 @@ class Recorder:
         base = os.path.join(self.mail, "%04d" % self.count)
         with open(base + ".eml.tmp", "wb") as f:
             f.write(envelope.original_content)
-        meta = {"listener": listener, "mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos}
-        with open(base + ".json.tmp", "w") as f:
-            json.dump(meta, f)
+        meta = {"listener": listener, "mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
+                "smtputf8": envelope.smtp_utf8}
+        with open(base + ".json.tmp", "w", encoding="utf-8") as f:
+            json.dump(meta, f, ensure_ascii=False)
         os.rename(base + ".eml.tmp", base + ".eml")
         # The JSON file appears last: a reader that sees it sees the whole message.
         os.rename(base + ".json.tmp", base + ".json")
@@ -198,7 +200,7 @@ async def main():
             return CountingSMTP(
                 recorder, listener, Handler(recorder, listener, a.token, a.user, not a.no_auth, a.lmtp),
                 hostname="smtp.test", authenticator=authenticator_for(recorder, listener, a.user, a.password),
-                auth_exclude_mechanism=excluded, loop=loop, **kw)
+                auth_exclude_mechanism=excluded, enable_SMTPUTF8=a.smtputf8, loop=loop, **kw)
         return make
 
     # implicit TLS; STARTTLS offered (AUTH only after it); plain with AUTH and no STARTTLS

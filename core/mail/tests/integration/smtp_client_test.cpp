@@ -278,6 +278,47 @@ TEST_F(SmtpClientTest, EveryRecipientIsAskedAndOneRefusalSendsToNobody) {
   EXPECT_EQ(received().size(), 1u);
 }
 
+// A local part that is not ASCII goes only through a server that offers SMTPUTF8, and then
+// with it; elsewhere the message is refused before any address is given, naming the
+// address. A domain in another script goes as A-labels wherever.
+TEST_F(SmtpClientTest, InternationalAddressesAndSmtpUtf8) {
+  for (bool offered : {false, true}) {
+    start(offered ? "--smtputf8" : "");
+    const Account acc = account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false);
+    auto deliver = [&](std::vector<std::string> to) {
+      Outgoing m = message();
+      m.to = std::move(to);
+      m.bcc.clear();
+      auto built = smtp_build_message(acc, m);
+      EXPECT_TRUE(built);
+      return smtp_deliver(acc, *built, password());
+    };
+    auto idn = deliver({"jan@príklad.sk"});
+    ASSERT_TRUE(idn) << core_error_display(idn.error().error);
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_NE(slurp(received()[0]).find(R"("rcpt_tos": ["jan@xn--prklad-4va.sk"], "smtputf8": false)"), std::string::npos)
+        << slurp(received()[0]);
+
+    auto utf8 = deliver({"ľubo@príklad.sk", "jan@example.sk"});
+    if (!offered) {
+      ASSERT_FALSE(utf8);
+      EXPECT_EQ(core_error_display(utf8.error().error),
+                "SMTP: správu nedostal nikto: odosielací server nevie doručiť adresu s diakritikou pred zavináčom "
+                "(„ľubo@príklad.sk“) — napíš na inú adresu alebo odošli správu cez server, ktorý to vie (SMTPUTF8)");
+      EXPECT_EQ(utf8.error().fate, SmtpFate::Refused);
+      EXPECT_EQ(count("tls rcpt jan@xn--prklad-4va.sk 250"), 1);  // only the first message's
+      EXPECT_EQ(count("tls rcpt jan@example.sk 250"), 0);
+      EXPECT_EQ(received().size(), 1u);
+    } else {
+      ASSERT_TRUE(utf8) << core_error_display(utf8.error().error);
+      ASSERT_EQ(received().size(), 2u);
+      EXPECT_NE(slurp(received()[1]).find(R"("rcpt_tos": ["ľubo@xn--prklad-4va.sk", "jan@example.sk"], "smtputf8": true)"),
+                std::string::npos)
+          << slurp(received()[1]);
+    }
+  }
+}
+
 TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
   start("--no-auth");
   auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
