@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
@@ -103,8 +104,7 @@ std::optional<std::string> transport_address(std::string_view address) {
   std::string_view domain = address.substr(at + 1);
   // An address literal, or a plain ASCII name without A-labels, goes as typed.
   auto has_a_label = [](std::string_view d) {
-    std::string lower;
-    for (char c : d) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::string lower = ascii_lower(d);
     return lower.starts_with("xn--") || lower.find(".xn--") != std::string::npos;
   };
   if (domain.starts_with('[') || (ascii(domain) && !has_a_label(domain))) return std::string(address);

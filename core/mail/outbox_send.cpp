@@ -62,8 +62,8 @@ void set_delivered(const EntryKey& key, bool on) {
 // keeps the message as delivered.
 OutboxAttempt sent_unrecorded(const EntryKey& key, OutboxAttempt sent, const CoreError& why) {
   set_delivered(key, true);
-  std::string note = "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — " +
-                     core_error_display(why);
+  std::string note =
+      "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — " + core_error_display(why);
   sent.notice = sent.notice ? *sent.notice + "; " + note : note;
   return sent;
 }
@@ -115,7 +115,8 @@ Result<OutboxAttempt> finish_sent(const Store& store, const EntryKey& key, const
       return sent_unrecorded(key, std::move(sent), kept.error());
     return sent;
   }
-  if (auto removed = outbox_delete(store, entry.id); !removed) return sent_unrecorded(key, std::move(sent), removed.error());
+  if (auto removed = outbox_delete(store, entry.id); !removed)
+    return sent_unrecorded(key, std::move(sent), removed.error());
   set_delivered(key, false);
   return sent;
 }

@@ -6,9 +6,11 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "tls/net_resolve.hpp"
 #include "tls/tls_curl.hpp"
 
@@ -35,7 +37,7 @@ struct Trace {
   bool quitting = false;       // QUIT sent on closing: what follows says nothing
   std::string recipient;       // the address of the last RCPT TO
   std::vector<RefusedRecipient> refused;  // every RCPT TO the server did not take
-  bool smtputf8 = false;       // the last EHLO answer offers SMTPUTF8
+  bool smtputf8 = false;                  // the last EHLO answer offers SMTPUTF8
   bool data_open = false;      // the server asked for the message (354)
   bool final_reply = false;    // and answered it after its end
 };
@@ -72,22 +74,17 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (trace->quitting) return 0;
     trace->last_reply = std::string(text);
     if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
+    // One keyword a line ("250-SMTPUTF8"), its parameters after a blank.
     if (trace->last_verb == "EHLO" && text.size() > 4 && text.starts_with("250")) {
-      std::string_view keyword = text.substr(4, text.find(' ', 4) == std::string_view::npos ? std::string_view::npos
-                                                                                             : text.find(' ', 4) - 4);
-      if (keyword.size() == 8) {
-        std::string upper;
-        for (char c : keyword) upper += static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        if (upper == "SMTPUTF8") trace->smtputf8 = true;
-      }
+      std::string_view keyword = text.substr(4);
+      if (ascii_lower(keyword.substr(0, keyword.find(' '))) == "smtputf8") trace->smtputf8 = true;
     }
     // The last line of a reply ("NNN text", not "NNN-text") to RCPT TO: taken or not.
+    int code = 0;
     bool last_line = text.size() == 3 || (text.size() > 3 && text[3] == ' ');
-    if (trace->last_verb == "RCPT" && last_line && !text.starts_with("2")) {
-      int code = 0;
-      for (char c : text.substr(0, 3)) code = std::isdigit(static_cast<unsigned char>(c)) ? code * 10 + (c - '0') : -1000;
-      trace->refused.push_back({trace->recipient, code > 0 ? code : 0, std::string(text.substr(std::min<size_t>(4, text.size())))});
-    }
+    if (trace->last_verb == "RCPT" && last_line && !text.starts_with("2") &&
+        std::from_chars(text.data(), text.data() + 3, code).ptr == text.data() + 3)
+      trace->refused.push_back({trace->recipient, code, std::string(text.substr(std::min<size_t>(4, text.size())))});
     if (trace->last_verb == "DATA") {
       if (trace->data_open) trace->final_reply = true;
       else if (text.starts_with("354")) trace->data_open = true;
@@ -355,10 +352,10 @@ std::string SmtpFailure::text() const {
   if (refused.size() == 1) {
     // The message was cut before its end: not one of the recipients gets it.
     const RefusedRecipient& r = refused.front();
-    return with_cause(r.code >= 500
-                          ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", r.address, r.code)
-                          : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
-                                        r.address, r.code));
+    return with_cause(
+        r.code >= 500 ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", r.address, r.code)
+                      : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
+                                    r.address, r.code));
   }
   if (!refused.empty()) {
     // Each address with its own code and words; the final refusals first, since only

@@ -406,8 +406,9 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   ASSERT_TRUE(first) << core_error_display(first.error());
   EXPECT_EQ(first->outcome, OutboxOutcome::Sent);
   ASSERT_TRUE(first->notice);
-  EXPECT_EQ(*first->notice, "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — "
-                                "databáza: zamknuté");
+  EXPECT_EQ(*first->notice,
+            "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — "
+            "databáza: zamknuté");
   EXPECT_EQ(delivered(), 1u);
   EXPECT_EQ(row(id).status, "odoslané");
   auto again = send_outbox_entry(store, id, services());  // the row still cannot go

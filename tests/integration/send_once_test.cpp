@@ -187,7 +187,8 @@ TEST_F(SendOnce, AStoreThatFillsAfterTheServersAnswerStillSaysSentAndNeverSendsA
   Reply sent = send(*program, message("jan@example.test")).get();
   ASSERT_TRUE(sent.ok) << sent.error;
   ASSERT_TRUE(sent.ok->is_object()) << sent.ok->dump();
-  EXPECT_TRUE((*sent.ok)["kopia_chyba"].get<std::string>().starts_with("Správa bola odoslaná, ale ")) << sent.ok->dump();
+  EXPECT_TRUE((*sent.ok)["kopia_chyba"].get<std::string>().starts_with("Správa bola odoslaná, ale "))
+      << sent.ok->dump();
   EXPECT_FALSE(sent.ok->contains("mozno_odoslana"));
   ASSERT_EQ(delivered().size(), 1u);
   const std::string id = message_id_of(delivered()[0]);

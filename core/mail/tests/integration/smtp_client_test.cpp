@@ -296,7 +296,8 @@ TEST_F(SmtpClientTest, InternationalAddressesAndSmtpUtf8) {
     auto idn = deliver({"jan@príklad.sk"});
     ASSERT_TRUE(idn) << core_error_display(idn.error().error);
     ASSERT_EQ(received().size(), 1u);
-    EXPECT_NE(slurp(received()[0]).find(R"("rcpt_tos": ["jan@xn--prklad-4va.sk"], "smtputf8": false)"), std::string::npos)
+    EXPECT_NE(slurp(received()[0]).find(R"("rcpt_tos": ["jan@xn--prklad-4va.sk"], "smtputf8": false)"),
+              std::string::npos)
         << slurp(received()[0]);
 
     auto utf8 = deliver({"ľubo@príklad.sk", "jan@example.sk"});
@@ -312,8 +313,9 @@ TEST_F(SmtpClientTest, InternationalAddressesAndSmtpUtf8) {
     } else {
       ASSERT_TRUE(utf8) << core_error_display(utf8.error().error);
       ASSERT_EQ(received().size(), 2u);
-      EXPECT_NE(slurp(received()[1]).find(R"("rcpt_tos": ["ľubo@xn--prklad-4va.sk", "jan@example.sk"], "smtputf8": true)"),
-                std::string::npos)
+      EXPECT_NE(
+          slurp(received()[1]).find(R"("rcpt_tos": ["ľubo@xn--prklad-4va.sk", "jan@example.sk"], "smtputf8": true)"),
+          std::string::npos)
           << slurp(received()[1]);
     }
   }
