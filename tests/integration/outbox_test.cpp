@@ -293,6 +293,27 @@ TEST_F(OutboxAgainstSmtp, APermanentRefusalIsFinalATemporaryOneIsTriedAgain) {
   EXPECT_EQ(row(refused).pokusy, 2);
   EXPECT_EQ(row(refused).status, "odmietnutá");
   EXPECT_EQ(delivered(), 0u);
+
+  // Two recipients behind greylisting: both are put off at the first try, the one retry
+  // takes both, and the message goes once.
+  call("outbox_cancel", Json{{"id", refused}});
+  call("outbox_cancel", Json{{"id", greylisted}});
+  auto both = call(
+      "send_later",
+      Json{{"accountId", account},
+           {"message",
+            Json{{"to", {"sivy1@example.sk", "sivy2@example.sk"}}, {"subject", "Pozdrav"}, {"html", "<p>Ahoj</p>"}}},
+           {"sentFolder", nullptr},
+           {"sendAt", "2026-12-15T20:00:00Z"}});
+  ASSERT_TRUE(both) << both.error().text;
+  int64_t grey = both->get<int64_t>();
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(row(grey).status, "chyba");
+  EXPECT_EQ(delivered(), 0u);
+  now += 300;
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_FALSE(*outbox_find(store, grey));
+  EXPECT_EQ(delivered(), 1u);
 }
 
 // The answer to the end of the message is lost: "možno odoslaná", never sent again on its
