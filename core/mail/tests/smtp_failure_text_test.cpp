@@ -63,6 +63,9 @@ TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
       {failure(SmtpErrorKind::Tls, false, TlsFailureKind::CertificateRefused), ErrorId::CertificateRefused},
       {failure(SmtpErrorKind::Network, false, TlsFailureKind::Incompatible), ErrorId::TlsIncompatible},
   };
+  SmtpFailure utf8 = failure(SmtpErrorKind::Permanent, false, std::nullopt);
+  utf8.needs_smtputf8 = {"ľubo@príklad.sk"};
+  EXPECT_EQ(utf8.id(), ErrorId::NoSmtpUtf8);
   for (const Case& c : cases) EXPECT_EQ(c.f.id(), c.id) << static_cast<int>(c.f.kind);
 }
 
