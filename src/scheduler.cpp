@@ -54,7 +54,7 @@ bool send_due_entries(const Store& store, const SchedulerHooks& hooks, const std
       event["error"] = sent->note.value_or("");
       event["mozno_odoslana"] = true;
     } else if (sent) {
-      if (sent->copy_error) event["kopia_chyba"] = *sent->copy_error;
+      if (sent->notice) event["kopia_chyba"] = *sent->notice;
       if (message) (void)remember_written_addresses(store, outgoing_recipients(*message), "tarvion");
     } else {
       event["error"] = core_error_display(sent.error());

@@ -1,5 +1,10 @@
 #include "mail/mailbox.hpp"
 
+#include <unicode/uidna.h>
+
+#include <memory>
+
+#include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
@@ -52,7 +57,7 @@ std::expected<std::string, std::string> check_address(std::string_view address) 
   size_t at = address.rfind('@');
   if (at == std::string_view::npos || at == 0 || at + 1 == address.size()) return bad("Missing domain or user");
   if (!valid_user(address.substr(0, at))) return bad("Invalid email user");
-  if (!valid_domain(address.substr(at + 1))) return bad("Invalid email domain");
+  if (!valid_domain(address.substr(at + 1)) || !transport_address(address)) return bad("Invalid email domain");
   return std::string(address);
 }
 
@@ -64,7 +69,51 @@ std::string clean_name(std::string_view name) {
   return std::string(trim_white(strip_controls(name)));
 }
 
+bool ascii(std::string_view text) {
+  for (unsigned char c : text)
+    if (c >= 0x80) return false;
+  return true;
+}
+
+struct IdnaClose {
+  void operator()(UIDNA* idna) const { uidna_close(idna); }
+};
+
+// Every label checked, as RFC 5891 asks of a name that is looked up: an ASCII domain with
+// an "xn--" label must decode, any other must map.
+std::optional<std::string> domain_a_labels(std::string_view domain) {
+  UErrorCode status = U_ZERO_ERROR;
+  std::unique_ptr<UIDNA, IdnaClose> idna(uidna_openUTS46(
+      UIDNA_NONTRANSITIONAL_TO_ASCII | UIDNA_NONTRANSITIONAL_TO_UNICODE | UIDNA_CHECK_BIDI | UIDNA_CHECK_CONTEXTJ,
+      &status));
+  if (U_FAILURE(status)) return std::nullopt;
+  std::string out(domain.size() * 4 + 64, '\0');
+  UIDNAInfo info = UIDNA_INFO_INITIALIZER;
+  int32_t n = uidna_nameToASCII_UTF8(idna.get(), domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+                                     static_cast<int32_t>(out.size()), &info, &status);
+  if (U_FAILURE(status) || n <= 0 || info.errors != 0) return std::nullopt;
+  out.resize(static_cast<size_t>(n));
+  return out;
+}
+
 }  // namespace
+
+std::optional<std::string> transport_address(std::string_view address) {
+  size_t at = address.rfind('@');
+  if (at == std::string_view::npos) return std::nullopt;
+  std::string_view domain = address.substr(at + 1);
+  // An address literal, or a plain ASCII name without A-labels, goes as typed.
+  auto has_a_label = [](std::string_view d) {
+    std::string lower = ascii_lower(d);
+    return lower.starts_with("xn--") || lower.find(".xn--") != std::string::npos;
+  };
+  if (domain.starts_with('[') || (ascii(domain) && !has_a_label(domain))) return std::string(address);
+  auto labels = domain_a_labels(domain);
+  if (!labels) return std::nullopt;
+  return std::string(address.substr(0, at + 1)) + *labels;
+}
+
+bool needs_smtputf8(std::string_view address) { return !ascii(address.substr(0, address.rfind('@'))); }
 
 std::string strip_controls(std::string_view text) {
   std::string out;

@@ -68,13 +68,13 @@ Result<SendOutcome> outbox_send_now(const Store& store, int64_t id, const Outbox
   auto sent = send_outbox_entry(store, id, services, OutboxClaim::Wait);
   if (!sent) return fail(sent.error());
   if (sent->outcome == OutboxOutcome::MaybeSent) return SendOutcome{std::nullopt, std::move(sent->note)};
-  return SendOutcome{std::move(sent->copy_error), std::nullopt};
+  return SendOutcome{std::move(sent->notice), std::nullopt};
 }
 
 Result<SendOutcome> outbox_keep_sent(const Store& store, int64_t id, const OutboxSendServices& services) {
   auto kept = keep_as_sent(store, id, services);
   if (!kept) return fail(kept.error());
-  return SendOutcome{std::move(kept->copy_error), std::nullopt};
+  return SendOutcome{std::move(kept->notice), std::nullopt};
 }
 
 OutboxSendServices real_outbox_services() {

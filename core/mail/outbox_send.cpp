@@ -57,6 +57,17 @@ void set_delivered(const EntryKey& key, bool on) {
     claims().delivered.erase(key);
 }
 
+// After the server's answer the message has gone, whatever the store says next: a write
+// that fails from there on is told beside "sent", never in its place, and this process
+// keeps the message as delivered.
+OutboxAttempt sent_unrecorded(const EntryKey& key, OutboxAttempt sent, const CoreError& why) {
+  set_delivered(key, true);
+  std::string note =
+      "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — " + core_error_display(why);
+  sent.notice = sent.notice ? *sent.notice + "; " + note : note;
+  return sent;
+}
+
 std::string later_text(const OutboxSendServices& services) {
   UtcTime next = services.now();
   next.seconds += kOutboxRetrySeconds;
@@ -99,12 +110,13 @@ Result<OutboxAttempt> finish_sent(const Store& store, const EntryKey& key, const
   }();
   OutboxAttempt sent{OutboxOutcome::Sent};
   if (!copy) {
-    sent.copy_error = "Správa bola odoslaná, ale jej kópia sa neuložila — " + core_error_display(copy.error());
-    if (auto kept = outbox_copy_failed(store, entry.id, *sent.copy_error, later_text(services)); !kept)
-      return fail(kept.error());
+    sent.notice = "Správa bola odoslaná, ale jej kópia sa neuložila — " + core_error_display(copy.error());
+    if (auto kept = outbox_copy_failed(store, entry.id, *sent.notice, later_text(services)); !kept)
+      return sent_unrecorded(key, std::move(sent), kept.error());
     return sent;
   }
-  if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+  if (auto removed = outbox_delete(store, entry.id); !removed)
+    return sent_unrecorded(key, std::move(sent), removed.error());
   set_delivered(key, false);
   return sent;
 }
@@ -116,7 +128,8 @@ Result<OutboxAttempt> finish_stored(const Store& store, const EntryKey& key, con
   auto bytes = outbox_bytes(store, entry.id);
   if (!bytes) return fail(bytes.error());
   if (account && *bytes) return finish_sent(store, key, entry, *account, **bytes, true, services);
-  if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+  if (auto removed = outbox_delete(store, entry.id); !removed)
+    return sent_unrecorded(key, OutboxAttempt{OutboxOutcome::Sent}, removed.error());
   set_delivered(key, false);
   return OutboxAttempt{OutboxOutcome::Sent};
 }

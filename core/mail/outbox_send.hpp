@@ -21,8 +21,11 @@
 // An entry is claimed for the process before anything is done with it, and its row is
 // read again under the claim: the scheduler's pass and "send now" may reach the same
 // entry at the same moment, and the mail must leave once. A message that was delivered
-// but whose state could not be written is remembered as delivered for the life of the
-// process: it is never handed to the server again, only its copy and row finished.
+// but whose state could not be written (a full disk) is still reported delivered, with a
+// notice of what could not be stored, and remembered as delivered for the life of the
+// process: it is never handed to the server again, only its copy and row finished. After a
+// restart the row says what the store last took: "odoslané" finishes the copy, "odosiela
+// sa" is looked for in the sent folder; neither sends again.
 #pragma once
 
 #include <cstdint>
@@ -58,11 +61,11 @@ enum class OutboxOutcome {
   MaybeSent,  // nobody knows whether it went: "možno odoslaná", `note` says why
 };
 
-// What one attempt did; `copy_error` only with Sent, when the message left but its copy
-// could not be stored in the sent folder.
+// What one attempt did; `notice` only with Sent, when the message left but something of
+// it could not be stored: its copy in the sent folder, or its own state in the store.
 struct OutboxAttempt {
   OutboxOutcome outcome = OutboxOutcome::Gone;
-  std::optional<std::string> copy_error;
+  std::optional<std::string> notice;
   std::optional<std::string> note;
 };
 

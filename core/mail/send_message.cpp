@@ -59,7 +59,7 @@ Result<SendOutcome> send_message(const Store& store, std::string_view account_id
 
   auto addresses = outgoing_recipients(message);
   (void)remember_written_addresses(store, addresses, "tarvion");
-  return SendOutcome{sent->copy_error, std::nullopt};
+  return SendOutcome{sent->notice, std::nullopt};
 }
 
 }  // namespace tarvion

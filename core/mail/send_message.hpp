@@ -58,7 +58,7 @@ std::optional<std::string> sent_copy_problem(const Account& account, const std::
                                              std::string_view bytes, const SentFolderOps& ops);
 
 struct SendOutcome {
-  std::optional<std::string> copy_error;  // why the delivered message has no copy
+  std::optional<std::string> notice;      // what of the delivered message could not be stored
   std::optional<std::string> maybe_sent;  // why nobody knows whether it went: it waits in the outbox
 };
 

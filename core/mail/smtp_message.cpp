@@ -183,6 +183,13 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
 
   auto from = make_mailbox(author.name, author.email);
   if (!from) return address_error(fmt::format("{} <{}>", author.name, author.email), from.error());
+  // The address checks above let through only domains that have A-labels.
+  auto travelling = [&built](Mailbox box) {
+    if (needs_smtputf8(box.address)) built.smtputf8.push_back(box.address);
+    box.address = transport_address(box.address).value_or(box.address);
+    return box;
+  };
+  from = travelling(std::move(*from));
 
   GObjectPtr<GMimeMessage> message(g_mime_message_new(FALSE));
   GMimeObject* top = GMIME_OBJECT(message.get());
@@ -203,6 +210,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     for (const auto& entry : *list) {
       auto box = parse_mailbox(entry);
       if (!box) return address_error(entry, box.error());
+      box = travelling(std::move(*box));
       if (type != GMIME_ADDRESS_TYPE_BCC) add_mailbox(type, *box);
       built.recipients.push_back(box->address);
     }

@@ -12,7 +12,9 @@
 //
 // Every header value taken from input loses its control characters (CR and LF among
 // them), so no input can add a header. Bcc recipients go into the envelope only. The
-// Message-ID is our own, so the sent copy threads with the answers to it.
+// Message-ID is our own, so the sent copy threads with the answers to it. Every address
+// goes as transport_address writes it (a domain in A-labels), in the header as in the
+// envelope.
 #pragma once
 
 #include <chrono>
@@ -34,6 +36,9 @@ struct BuiltMessage {
   std::string bytes;                    // header block and body, lines ending in CR LF
   std::string sender;                   // envelope sender: the From address
   std::vector<std::string> recipients;  // To, Cc, then Bcc addresses
+  // Sender and recipients (as typed) whose local part is not ASCII: the message can only
+  // go through a server that offers SMTPUTF8.
+  std::vector<std::string> smtputf8;
   std::string message_id;               // "<id@domain>", as in the header
 };
 

@@ -2,12 +2,15 @@
 
 #include <curl/curl.h>
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 #include <netdb.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstring>
 #include <memory>
 
+#include "base/ascii.hpp"
 #include "tls/net_resolve.hpp"
 #include "tls/tls_curl.hpp"
 
@@ -33,6 +36,8 @@ struct Trace {
   bool authenticated = false;  // the server accepted our AUTH (235)
   bool quitting = false;       // QUIT sent on closing: what follows says nothing
   std::string recipient;       // the address of the last RCPT TO
+  std::vector<RefusedRecipient> refused;  // every RCPT TO the server did not take
+  bool smtputf8 = false;                  // the last EHLO answer offers SMTPUTF8
   bool data_open = false;      // the server asked for the message (354)
   bool final_reply = false;    // and answered it after its end
 };
@@ -61,6 +66,7 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     for (auto v : verbs)
       if (verb == v) trace->last_verb = std::string(verb);
     if (verb == "RCPT") trace->recipient = rcpt_address(text);
+    if (verb == "EHLO") trace->smtputf8 = false;  // the answer after STARTTLS is the one that holds
   } else if (type == CURLINFO_HEADER_IN) {
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
     // A multi-line reply comes line by line; the last one stays. The answer to QUIT,
@@ -68,6 +74,17 @@ int on_debug(CURL*, curl_infotype type, char* data, size_t size, void* user) {
     if (trace->quitting) return 0;
     trace->last_reply = std::string(text);
     if (trace->last_verb == "AUTH" && text.starts_with("235")) trace->authenticated = true;
+    // One keyword a line ("250-SMTPUTF8"), its parameters after a blank.
+    if (trace->last_verb == "EHLO" && text.size() > 4 && text.starts_with("250")) {
+      std::string_view keyword = text.substr(4);
+      if (ascii_lower(keyword.substr(0, keyword.find(' '))) == "smtputf8") trace->smtputf8 = true;
+    }
+    // The last line of a reply ("NNN text", not "NNN-text") to RCPT TO: taken or not.
+    int code = 0;
+    bool last_line = text.size() == 3 || (text.size() > 3 && text[3] == ' ');
+    if (trace->last_verb == "RCPT" && last_line && !text.starts_with("2") &&
+        std::from_chars(text.data(), text.data() + 3, code).ptr == text.data() + 3)
+      trace->refused.push_back({trace->recipient, code, std::string(text.substr(std::min<size_t>(4, text.size())))});
     if (trace->last_verb == "DATA") {
       if (trace->data_open) trace->final_reply = true;
       else if (text.starts_with("354")) trace->data_open = true;
@@ -81,6 +98,7 @@ struct Upload {
   size_t at = 0;
   const Trace* trace = nullptr;
   bool unauthenticated = false;
+  bool needs_smtputf8 = false;
 };
 
 size_t on_read(char* buffer, size_t size, size_t n, void* user) {
@@ -91,6 +109,9 @@ size_t on_read(char* buffer, size_t size, size_t n, void* user) {
     up->unauthenticated = true;
     return CURL_READFUNC_ABORT;
   }
+  // A recipient refused: nobody gets the message, and the server never reads its end.
+  // The same for a server that stopped offering SMTPUTF8 since it was asked.
+  if (!up->trace->refused.empty() || (up->needs_smtputf8 && !up->trace->smtputf8)) return CURL_READFUNC_ABORT;
   size_t take = std::min(size * n, up->bytes.size() - up->at);
   std::memcpy(buffer, up->bytes.data() + up->at, take);
   up->at += take;
@@ -124,7 +145,22 @@ SmtpFailure reply_failure(const Trace& trace, long code) {
   f.cause = std::string(reply);
   f.during_auth = trace.last_verb == "AUTH";
   f.during_noop = trace.last_verb == "NOOP";
-  if (trace.last_verb == "RCPT") f.refused_recipient = trace.recipient;
+  return f;
+}
+
+// The refusals of the recipients, the first final one (else the first) as the kind and code.
+SmtpFailure refused_failure(const Trace& trace) {
+  SmtpFailure f;
+  const RefusedRecipient* lead = &trace.refused.front();
+  for (const auto& r : trace.refused)
+    if (r.code >= 500) {
+      lead = &r;
+      break;
+    }
+  f.code = lead->code;
+  f.kind = lead->code >= 500 ? SmtpErrorKind::Permanent : SmtpErrorKind::Transient;
+  f.cause = lead->reply;
+  f.refused = trace.refused;
   return f;
 }
 
@@ -189,8 +225,16 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
   }
 }
 
+SmtpFailure smtputf8_failure(const std::vector<std::string>& addresses) {
+  SmtpFailure f;
+  f.kind = SmtpErrorKind::Permanent;
+  f.needs_smtputf8 = addresses;
+  return f;
+}
+
+// `smtputf8`, when given, learns whether the server's EHLO offers SMTPUTF8.
 std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const TlsConfig& tls,
-                               const BuiltMessage* message, SmtpTransferLimits limits) {
+                               const BuiltMessage* message, SmtpTransferLimits limits, bool* smtputf8 = nullptr) {
   auto client_failure = [](std::string why) {
     SmtpFailure f;
     f.kind = SmtpErrorKind::Client;
@@ -257,8 +301,14 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     rcpt.reset(list);
     upload.bytes = message->bytes;
     upload.trace = &trace;
+    upload.needs_smtputf8 = !message->smtputf8.empty();
     curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.c_str());
     curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt.get());
+#if LIBCURL_VERSION_NUM >= 0x080200
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLOWFAILS, 1L);
+#else
+    curl_easy_setopt(c, CURLOPT_MAIL_RCPT_ALLLOWFAILS, 1L);  // libcurl's spelling before 8.2
+#endif
     curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
     curl_easy_setopt(c, CURLOPT_READFUNCTION, on_read);
     curl_easy_setopt(c, CURLOPT_READDATA, &upload);
@@ -270,6 +320,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
   CURLcode rc = curl_easy_perform(c);
   long reply_code = 0;
   curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply_code);
+  if (smtputf8) *smtputf8 = trace.smtputf8;
   if (rc == CURLE_OK) {
     if (!message && reply_code / 100 != 2) {
       SmtpFailure f = reply_failure(trace, reply_code);
@@ -279,6 +330,8 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     return std::nullopt;
   }
   if (upload.unauthenticated) return client_failure(kNoMechanism);
+  if (message && upload.needs_smtputf8 && !trace.smtputf8 && upload.at == 0) return smtputf8_failure(message->smtputf8);
+  if (message && !trace.refused.empty() && upload.at == 0) return refused_failure(trace);
   SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code, tls.limits());
   // Every byte went and the end of the message with them, but no answer came back: the
   // server may well hold the message.
@@ -297,12 +350,35 @@ std::string SmtpFailure::text() const {
   };
   if (after_data) return with_cause("odpoveď servera na odovzdanú správu neprišla, správa možno odišla");
   if (policy) return with_cause(error_kind_filled(ErrorId::TlsPolicyRefused, {policy->refused, policy->offered}));
-  if (!refused_recipient.empty() && (kind == SmtpErrorKind::Permanent || kind == SmtpErrorKind::Transient)) {
-    // No DATA follows a refused RCPT: not one of the recipients gets the message.
-    return with_cause(kind == SmtpErrorKind::Permanent
-                          ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", refused_recipient, code)
-                          : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
-                                        refused_recipient, code));
+  if (!needs_smtputf8.empty()) {
+    std::vector<std::string> named;
+    for (const auto& a : needs_smtputf8) named.push_back(fmt::format("„{}“", a));
+    return error_kind_filled(ErrorId::NoSmtpUtf8, {fmt::format("{}", fmt::join(named, ", "))});
+  }
+  if (refused.size() == 1) {
+    // The message was cut before its end: not one of the recipients gets it.
+    const RefusedRecipient& r = refused.front();
+    return with_cause(
+        r.code >= 500 ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", r.address, r.code)
+                      : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
+                                    r.address, r.code));
+  }
+  if (!refused.empty()) {
+    // Each address with its own code and words; the final refusals first, since only
+    // mending those addresses lets the message go.
+    std::vector<std::string> final_no, for_now;
+    for (const auto& r : refused)
+      (r.code >= 500 ? final_no : for_now)
+          .push_back(r.reply.empty() ? fmt::format("„{}“ ({})", r.address, r.code)
+                                     : fmt::format("„{}“ ({} „{}“)", r.address, r.code, r.reply));
+    auto named = [](const std::vector<std::string>& v) {
+      return fmt::format("{} {}", v.size() == 1 ? "adresáta" : "adresátov", fmt::join(v, ", "));
+    };
+    std::string out = "správu nedostal nikto: server ";
+    if (final_no.empty()) return out + "dočasne odmietol " + named(for_now) + ", skús to neskôr";
+    out += "odmietol " + named(final_no);
+    if (!for_now.empty()) out += "; dočasne odmietol " + fmt::format("{}", fmt::join(for_now, ", "));
+    return out;
   }
   switch (kind) {
     case SmtpErrorKind::Transient:
@@ -324,6 +400,7 @@ std::string SmtpFailure::text() const {
 ErrorId SmtpFailure::id() const {
   if (policy) return ErrorId::TlsPolicyRefused;
   if (tls) return tls_failure_id(*tls);
+  if (!needs_smtputf8.empty()) return ErrorId::NoSmtpUtf8;
   switch (kind) {
     case SmtpErrorKind::Transient:
     case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
@@ -346,6 +423,13 @@ std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, co
 std::optional<SmtpFailure> smtp_transfer_message(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                  const TlsConfig& tls, const BuiltMessage& message,
                                                  SmtpTransferLimits limits) {
+  if (!message.smtputf8.empty()) {
+    // Asked before any address is given; a refused NOOP still tells what EHLO offered.
+    bool offered = false;
+    if (auto probe = run(endpoint, credentials, tls, nullptr, limits, &offered); probe && !probe->during_noop)
+      return probe;
+    if (!offered) return smtputf8_failure(message.smtputf8);
+  }
   return run(endpoint, credentials, tls, &message, limits);
 }
 

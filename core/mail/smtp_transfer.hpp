@@ -18,6 +18,12 @@
 // message whose answer never came after its end says that it may have gone
 // ("odpoveď servera na odovzdanú správu neprišla, správa možno odišla (…)").
 //
+// Every recipient is asked before anything is decided (libcurl's allow-fails), so that a
+// greylisting server puts off all of them at the first try and takes all at the next.
+// libcurl then goes on to DATA with the recipients it has; a message with any refused
+// recipient is cut before its first byte, so the server never reads its end and keeps
+// nothing: one refusal sends to nobody, and the whole message is tried again together.
+//
 // libcurl sends QUIT when it closes the connection and ignores the answer, so a failing
 // QUIT never fails a transfer. It also carries on without AUTH when the server announces
 // none; a message is then withheld (no mechanism the program knows),
@@ -55,6 +61,13 @@ struct SmtpCredentials {
 
 enum class SmtpErrorKind { Transient, Permanent, Response, Client, Connection, Network, Tls };
 
+struct RefusedRecipient {
+  std::string address;
+  int code = 0;       // 4xx: for now, 5xx: for good
+  std::string reply;  // the server's words after the code
+  bool operator==(const RefusedRecipient&) const = default;
+};
+
 struct SmtpFailure {
   SmtpErrorKind kind = SmtpErrorKind::Client;
   int code = 0;       // the reply code of Transient and Permanent
@@ -66,8 +79,13 @@ struct SmtpFailure {
   std::optional<TlsPolicyRefusal> policy;
   bool during_auth = false;  // the server refused the credentials
   bool during_noop = false;  // the server refused NOOP
-  // The recipient whose RCPT TO the server refused; then no DATA was sent at all.
-  std::string refused_recipient;
+  // The recipients whose RCPT TO the server refused, in the order asked. Every recipient
+  // is asked; with one refused the message is sent to nobody: its end never reaches the
+  // server.
+  std::vector<RefusedRecipient> refused;
+  // The addresses (as typed) whose local part needs SMTPUTF8, which the server does not
+  // offer: refused before any of them was given to it.
+  std::vector<std::string> needs_smtputf8;
   // The whole message and its end were handed over, but the answer to it never came: the
   // server may have taken it, so sending it again may deliver it twice.
   bool after_data = false;
@@ -83,7 +101,9 @@ struct SmtpTransferLimits {
 // NOOP over a fresh connection.
 std::optional<SmtpFailure> smtp_test_connection(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                 const TlsConfig& tls, SmtpTransferLimits limits = {});
-// The message over a fresh connection.
+// The message over a fresh connection. A message with an address whose local part is not
+// ASCII first asks the server over a connection of its own whether it offers SMTPUTF8
+// (libcurl then gives MAIL FROM the SMTPUTF8 parameter); without it nothing is sent.
 std::optional<SmtpFailure> smtp_transfer_message(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
                                                  const TlsConfig& tls, const BuiltMessage& message,
                                                  SmtpTransferLimits limits = {});

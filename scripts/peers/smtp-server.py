@@ -25,6 +25,7 @@ def parse_args():
     p.add_argument("--tls12", action="store_true", help="TLS 1.2 at most")
     p.add_argument("--no-auth", action="store_true", help="announce no AUTH at all")
     p.add_argument("--lmtp", type=int, default=0, help="pass accepted mail on to this LMTP port")
+    p.add_argument("--smtputf8", action="store_true", help="offer SMTPUTF8 (else non-ASCII commands get 500)")
     return p.parse_args()
 
 
@@ -36,6 +37,7 @@ class Recorder:
         self.mail = os.path.join(root, "mail")
         os.makedirs(self.mail, exist_ok=True)
         self.count = 0
+        self.seen = set()  # greylisted recipients already put off once
 
     def event(self, text):
         with open(os.path.join(self.root, "events"), "a") as f:
@@ -46,9 +48,10 @@ class Recorder:
         base = os.path.join(self.mail, "%04d" % self.count)
         with open(base + ".eml.tmp", "wb") as f:
             f.write(envelope.original_content)
-        meta = {"listener": listener, "mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos}
-        with open(base + ".json.tmp", "w") as f:
-            json.dump(meta, f)
+        meta = {"listener": listener, "mail_from": envelope.mail_from, "rcpt_tos": envelope.rcpt_tos,
+                "smtputf8": envelope.smtp_utf8}
+        with open(base + ".json.tmp", "w", encoding="utf-8") as f:
+            json.dump(meta, f, ensure_ascii=False)
         os.rename(base + ".eml.tmp", base + ".eml")
         # The JSON file appears last: a reader that sees it sees the whole message.
         os.rename(base + ".json.tmp", base + ".json")
@@ -94,13 +97,24 @@ class Handler:
         return "221 Bye"
 
     async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        reply = self.rcpt_reply(address)
+        self.recorder.event("%s rcpt %s %s" % (self.listener, address, reply[:3]))
+        if reply.startswith("250"):
+            envelope.rcpt_tos.append(address)
+        return reply
+
+    def rcpt_reply(self, address):
         # A mailbox that does not exist, for refused recipients.
         if address.startswith("nikto@"):
             return "550 5.1.1 No such user"
         # A mailbox behind greylisting, for a refusal that asks to try again later.
         if address.startswith("neskor@"):
             return "451 4.7.1 Greylisted, try again later"
-        envelope.rcpt_tos.append(address)
+        # Greylisting as servers do it, per recipient: the first try is put off, the next
+        # one taken.
+        if address.split("@")[0].startswith("sivy") and address not in self.recorder.seen:
+            self.recorder.seen.add(address)
+            return "450 4.2.0 Greylisted, come back later"
         return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
@@ -186,7 +200,7 @@ async def main():
             return CountingSMTP(
                 recorder, listener, Handler(recorder, listener, a.token, a.user, not a.no_auth, a.lmtp),
                 hostname="smtp.test", authenticator=authenticator_for(recorder, listener, a.user, a.password),
-                auth_exclude_mechanism=excluded, loop=loop, **kw)
+                auth_exclude_mechanism=excluded, enable_SMTPUTF8=a.smtputf8, loop=loop, **kw)
         return make
 
     # implicit TLS; STARTTLS offered (AUTH only after it); plain with AUTH and no STARTTLS

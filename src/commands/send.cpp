@@ -11,9 +11,9 @@
 namespace tarvion::app {
 
 json::Value sent_answer(const SendOutcome& sent) {
-  if (!sent.copy_error && !sent.maybe_sent) return json::Value(nullptr);
+  if (!sent.notice && !sent.maybe_sent) return json::Value(nullptr);
   json::Value answer = json::Value::object();
-  if (sent.copy_error) answer["kopia_chyba"] = *sent.copy_error;
+  if (sent.notice) answer["kopia_chyba"] = *sent.notice;
   if (sent.maybe_sent) answer["mozno_odoslana"] = *sent.maybe_sent;
   return answer;
 }

@@ -293,6 +293,27 @@ TEST_F(OutboxAgainstSmtp, APermanentRefusalIsFinalATemporaryOneIsTriedAgain) {
   EXPECT_EQ(row(refused).pokusy, 2);
   EXPECT_EQ(row(refused).status, "odmietnutá");
   EXPECT_EQ(delivered(), 0u);
+
+  // Two recipients behind greylisting: both are put off at the first try, the one retry
+  // takes both, and the message goes once.
+  call("outbox_cancel", Json{{"id", refused}});
+  call("outbox_cancel", Json{{"id", greylisted}});
+  auto both = call(
+      "send_later",
+      Json{{"accountId", account},
+           {"message",
+            Json{{"to", {"sivy1@example.sk", "sivy2@example.sk"}}, {"subject", "Pozdrav"}, {"html", "<p>Ahoj</p>"}}},
+           {"sentFolder", nullptr},
+           {"sendAt", "2026-12-15T20:00:00Z"}});
+  ASSERT_TRUE(both) << both.error().text;
+  int64_t grey = both->get<int64_t>();
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_EQ(row(grey).status, "chyba");
+  EXPECT_EQ(delivered(), 0u);
+  now += 300;
+  EXPECT_TRUE(scheduler_pass(store, hooks()));
+  EXPECT_FALSE(*outbox_find(store, grey));
+  EXPECT_EQ(delivered(), 1u);
 }
 
 // The answer to the end of the message is lost: "možno odoslaná", never sent again on its
@@ -401,11 +422,19 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   int64_t id = queue("2026-12-15T20:00:00Z");
   ASSERT_TRUE(store.lock()->exec_batch(
       "CREATE TRIGGER drzi BEFORE DELETE ON outbox BEGIN SELECT RAISE(ABORT, 'zamknuté'); END"));
+  // Delivered is what the attempt says, with what could not be stored beside it.
   auto first = send_outbox_entry(store, id, services());
-  ASSERT_FALSE(first);
+  ASSERT_TRUE(first) << core_error_display(first.error());
+  EXPECT_EQ(first->outcome, OutboxOutcome::Sent);
+  ASSERT_TRUE(first->notice);
+  EXPECT_EQ(*first->notice,
+            "Správa bola odoslaná, ale Tarvion si to nevedel zapísať, znova ju však neodošle — "
+            "databáza: zamknuté");
   EXPECT_EQ(delivered(), 1u);
   EXPECT_EQ(row(id).status, "odoslané");
-  EXPECT_FALSE(send_outbox_entry(store, id, services()));  // the row still cannot go
+  auto again = send_outbox_entry(store, id, services());  // the row still cannot go
+  ASSERT_TRUE(again) << core_error_display(again.error());
+  EXPECT_EQ(again->outcome, OutboxOutcome::Sent);
   EXPECT_EQ(delivered(), 1u);
   ASSERT_TRUE(store.lock()->exec_batch("DROP TRIGGER drzi"));
   EXPECT_EQ(send_outbox_entry(store, id, services()).value().outcome, OutboxOutcome::Sent);

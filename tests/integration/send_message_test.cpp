@@ -126,7 +126,7 @@ TEST_F(SendMessageTest, ALostAnswerKeepsTheMessageAsMaybeSent) {
   ASSERT_TRUE(sent->maybe_sent);
   EXPECT_TRUE(sent->maybe_sent->starts_with("SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla"))
       << *sent->maybe_sent;
-  EXPECT_FALSE(sent->copy_error);
+  EXPECT_FALSE(sent->notice);
   EXPECT_TRUE(copies_.empty());
   EXPECT_FALSE(is_known_sender(store_, "prerus@example.sk"));
   auto rows = outbox_rows(store_);

@@ -173,5 +173,36 @@ TEST_F(SendOnce, KilledDuringTheCopyFilesOneCopyAtTheNextStart) {
   expect_one_copy_after_restart();
 }
 
+// The server took the message and then the store could write nothing more (the disk
+// filled): the composer hears "sent" with what could not be stored, never "send failed".
+// The next start, with room again, finds the row still "odosiela sa", sees the message in
+// Sent and lets the row go; the message is at the server once.
+TEST_F(SendOnce, AStoreThatFillsAfterTheServersAnswerStillSaysSentAndNeverSendsAgain) {
+  auto program = start_with_account();
+  auto writer = db::Connection::open(store_path().string());
+  ASSERT_TRUE(writer);
+  ASSERT_TRUE(writer->exec_batch(
+      "CREATE TRIGGER plny_u BEFORE UPDATE ON outbox BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"
+      "CREATE TRIGGER plny_d BEFORE DELETE ON outbox BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;"));
+  Reply sent = send(*program, message("jan@example.test")).get();
+  ASSERT_TRUE(sent.ok) << sent.error;
+  ASSERT_TRUE(sent.ok->is_object()) << sent.ok->dump();
+  EXPECT_TRUE((*sent.ok)["kopia_chyba"].get<std::string>().starts_with("Správa bola odoslaná, ale "))
+      << sent.ok->dump();
+  EXPECT_FALSE(sent.ok->contains("mozno_odoslana"));
+  ASSERT_EQ(delivered().size(), 1u);
+  const std::string id = message_id_of(delivered()[0]);
+  EXPECT_EQ(sent_copies(id), 1);
+  program.reset();
+  ASSERT_TRUE(writer->exec_batch("DROP TRIGGER plny_u; DROP TRIGGER plny_d;"));
+  EXPECT_EQ(outbox_text("status"), "odosiela sa");
+
+  program = start();
+  json::Value rows = outbox_when(*program, [](const json::Value& r) { return r.empty(); });
+  EXPECT_EQ(rows, json::Value::array());
+  EXPECT_EQ(delivered().size(), 1u);
+  EXPECT_EQ(sent_copies(id), 1);
+}
+
 }  // namespace
 }  // namespace tarvion::testing

@@ -18,7 +18,7 @@ TEST(SmtpFailureText, OwnSentenceThenTheOutsideWordsInQuotes) {
   SmtpFailure after = failure(SmtpErrorKind::Network, 0, "response reading failed (errno: 0)");
   after.after_data = true;
   SmtpFailure recipient = failure(SmtpErrorKind::Permanent, 550, "5.1.1 No such user");
-  recipient.refused_recipient = "nikto@example.sk";
+  recipient.refused = {{"nikto@example.sk", 550, "5.1.1 No such user"}};
   SmtpFailure own = failure(SmtpErrorKind::Client, 0, "server nepodporuje STARTTLS");
   own.cause_ours = true;
   struct Case {
@@ -63,6 +63,9 @@ TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
       {failure(SmtpErrorKind::Tls, false, TlsFailureKind::CertificateRefused), ErrorId::CertificateRefused},
       {failure(SmtpErrorKind::Network, false, TlsFailureKind::Incompatible), ErrorId::TlsIncompatible},
   };
+  SmtpFailure utf8 = failure(SmtpErrorKind::Permanent, false, std::nullopt);
+  utf8.needs_smtputf8 = {"ľubo@príklad.sk"};
+  EXPECT_EQ(utf8.id(), ErrorId::NoSmtpUtf8);
   for (const Case& c : cases) EXPECT_EQ(c.f.id(), c.id) << static_cast<int>(c.f.kind);
 }
 

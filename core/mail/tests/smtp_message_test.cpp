@@ -141,6 +141,34 @@ TEST(SmtpMessage, HeadersInOrderWithEncodedNames) {
                                                         "skryty@example.sk"}));
 }
 
+// A domain in another script travels as its A-labels, in the envelope and in the header
+// alike; a local part that is not ASCII needs a server with SMTPUTF8, and the message says
+// which addresses do. Display names stay encoded words.
+TEST(SmtpMessage, InternationalAddresses) {
+  Outgoing m = simple();
+  m.to = {"Ján <jan@Príklad.sk>", "ľubo@príklad.sk"};
+  m.bcc = {"eva@bücher.de"};
+  BuiltMessage built = build(m, {"Peter Ďurčo", "peter@žltý.sk"});
+  EXPECT_EQ(built.sender, "peter@xn--lt-1ka72c.sk");
+  EXPECT_EQ(built.recipients,
+            (std::vector<std::string>{"jan@xn--prklad-4va.sk", "ľubo@xn--prklad-4va.sk", "eva@xn--bcher-kva.de"}));
+  EXPECT_EQ(built.smtputf8, (std::vector<std::string>{"ľubo@príklad.sk"}));
+  EXPECT_NE(built.bytes.find("\r\nTo: =?UTF-8?b?SsOhbg==?= <jan@xn--prklad-4va.sk>, ľubo@xn--prklad-4va.sk\r\n"),
+            std::string::npos)
+      << built.bytes.substr(0, 300);
+  EXPECT_TRUE(built.bytes.starts_with("From: Peter =?UTF-8?b?")) << built.bytes.substr(0, 80);
+  EXPECT_NE(built.bytes.find("<peter@xn--lt-1ka72c.sk>\r\n"), std::string::npos);
+  EXPECT_TRUE(build(simple()).smtputf8.empty());
+
+  for (const char* bad : {"jan@xn--a.sk", "jan@a\u200db.sk", "jan@-príklad.sk"}) {
+    Outgoing b = simple();
+    b.to = {bad};
+    auto refused = build_outgoing_message(kAuthor, b, kNow);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().id, ErrorId::BadAddress) << bad;
+  }
+}
+
 TEST(SmtpMessage, OnlyToAndBcc) {
   Outgoing m = simple();
   m.bcc = {"b@example.sk"};

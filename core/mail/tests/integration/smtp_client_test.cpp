@@ -236,6 +236,91 @@ TEST_F(SmtpClientTest, RefusalsAndALostAnswerSayWhatBecameOfTheMessage) {
   }
 }
 
+// Every recipient is asked before anything is decided, and one refusal sends to nobody: a
+// greylisting server puts off each new recipient once, so a message to two of them goes to
+// both at the second try; a final refusal names its addresses and is final. A message with
+// a refused recipient never gets its end to the server, which keeps nothing.
+TEST_F(SmtpClientTest, EveryRecipientIsAskedAndOneRefusalSendsToNobody) {
+  start();
+  const Account acc = account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false);
+  auto deliver = [&](std::vector<std::string> to) {
+    Outgoing m = message();
+    m.to = std::move(to);
+    m.bcc.clear();
+    auto built = smtp_build_message(acc, m);
+    EXPECT_TRUE(built);
+    return smtp_deliver(acc, *built, password());
+  };
+
+  auto first = deliver({"sivy1@example.sk", "jan@example.sk", "sivy2@example.sk"});
+  ASSERT_FALSE(first);
+  EXPECT_EQ(core_error_display(first.error().error),
+            "SMTP: správu nedostal nikto: server dočasne odmietol adresátov „sivy1@example.sk“ (450 „4.2.0 Greylisted, "
+            "come back later“), „sivy2@example.sk“ (450 „4.2.0 Greylisted, come back later“), skús to neskôr");
+  EXPECT_EQ(first.error().fate, SmtpFate::NotSent);
+  EXPECT_EQ(count("tls rcpt sivy2@example.sk 450"), 1);
+  EXPECT_TRUE(received().empty());
+  EXPECT_EQ(count("tls data"), 0);
+
+  auto second = deliver({"sivy1@example.sk", "jan@example.sk", "sivy2@example.sk"});
+  ASSERT_TRUE(second) << core_error_display(second.error().error);
+  ASSERT_EQ(received().size(), 1u);
+  EXPECT_NE(slurp(received()[0]).find(R"(["sivy1@example.sk", "jan@example.sk", "sivy2@example.sk"])"),
+            std::string::npos);
+
+  auto mixed = deliver({"nikto@example.sk", "sivy3@example.sk", "jan@example.sk"});
+  ASSERT_FALSE(mixed);
+  EXPECT_EQ(core_error_display(mixed.error().error),
+            "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550 „5.1.1 No such user“); "
+            "dočasne odmietol „sivy3@example.sk“ (450 „4.2.0 Greylisted, come back later“)");
+  EXPECT_EQ(mixed.error().fate, SmtpFate::Refused);
+  EXPECT_EQ(count("tls rcpt sivy3@example.sk 450"), 1);
+  EXPECT_EQ(received().size(), 1u);
+}
+
+// A local part that is not ASCII goes only through a server that offers SMTPUTF8, and then
+// with it; elsewhere the message is refused before any address is given, naming the
+// address. A domain in another script goes as A-labels wherever.
+TEST_F(SmtpClientTest, InternationalAddressesAndSmtpUtf8) {
+  for (bool offered : {false, true}) {
+    start(offered ? "--smtputf8" : "");
+    const Account acc = account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false);
+    auto deliver = [&](std::vector<std::string> to) {
+      Outgoing m = message();
+      m.to = std::move(to);
+      m.bcc.clear();
+      auto built = smtp_build_message(acc, m);
+      EXPECT_TRUE(built);
+      return smtp_deliver(acc, *built, password());
+    };
+    auto idn = deliver({"jan@príklad.sk"});
+    ASSERT_TRUE(idn) << core_error_display(idn.error().error);
+    ASSERT_EQ(received().size(), 1u);
+    EXPECT_NE(slurp(received()[0]).find(R"("rcpt_tos": ["jan@xn--prklad-4va.sk"], "smtputf8": false)"),
+              std::string::npos)
+        << slurp(received()[0]);
+
+    auto utf8 = deliver({"ľubo@príklad.sk", "jan@example.sk"});
+    if (!offered) {
+      ASSERT_FALSE(utf8);
+      EXPECT_EQ(core_error_display(utf8.error().error),
+                "SMTP: správu nedostal nikto: odosielací server nevie doručiť adresu s diakritikou pred zavináčom "
+                "(„ľubo@príklad.sk“) — napíš na inú adresu alebo odošli správu cez server, ktorý to vie (SMTPUTF8)");
+      EXPECT_EQ(utf8.error().fate, SmtpFate::Refused);
+      EXPECT_EQ(count("tls rcpt jan@xn--prklad-4va.sk 250"), 1);  // only the first message's
+      EXPECT_EQ(count("tls rcpt jan@example.sk 250"), 0);
+      EXPECT_EQ(received().size(), 1u);
+    } else {
+      ASSERT_TRUE(utf8) << core_error_display(utf8.error().error);
+      ASSERT_EQ(received().size(), 2u);
+      EXPECT_NE(
+          slurp(received()[1]).find(R"("rcpt_tos": ["ľubo@xn--prklad-4va.sk", "jan@example.sk"], "smtputf8": true)"),
+          std::string::npos)
+          << slurp(received()[1]);
+    }
+  }
+}
+
 TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
   start("--no-auth");
   auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),

@@ -97,7 +97,7 @@ ClientHalf connect_everything() {
   // Nothing connected, so nothing is recorded.
   EXPECT_FALSE(tls_facts_lookup(tls_facts_key("imap", a.imap_host, a.imap_port)));
 
-  BuiltMessage message{"Subject: x\r\n\r\nx\r\n", "ja@example.test", {"ty@example.test"}, "<x@example.test>"};
+  BuiltMessage message{"Subject: x\r\n\r\nx\r\n", "ja@example.test", {"ty@example.test"}, {}, "<x@example.test>"};
   auto sent =
       smtp_connect({a.smtp_host, a.smtp_port, Security::ImplicitTls}, {"ja", "heslo", {SaslMechanism::Plain}}, message);
   EXPECT_FALSE(sent);
