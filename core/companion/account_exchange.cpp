@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "base/ascii.hpp"
+#include "base/sk_count.hpp"
 #include "base/unicode_text.hpp"
 #include "companion/pairing_local.hpp"
 #include "kabrix/google_token.hpp"
@@ -175,9 +176,9 @@ Result<std::string> export_kabrix_accounts(const Store& store) {
   }
   auto result = kabrix_upload_accounts(p->kabrix.url, ucty, skupiny);
   if (!result) return fail(result.error());
-  std::string summary = "Do Kabrixa uložené: " + std::to_string(result->nove) + " nových, " +
-                        std::to_string(result->upravene) + " upravených";
-  if (result->preskocene != 0) summary += ", " + std::to_string(result->preskocene) + " preskočených";
+  std::string summary = "Do Kabrixa uložené: " + sk_count(result->nove, "nový", "nové", "nových") + ", " +
+                        sk_count(result->upravene, "upravený", "upravené", "upravených");
+  if (result->preskocene != 0) summary += ", " + sk_count(result->preskocene, "preskočený", "preskočené", "preskočených");
   if (!without_password.empty()) {
     summary += " · bez hesla v trezore (Kabrix si nechá staré): ";
     for (size_t i = 0; i < without_password.size(); ++i) summary += (i ? ", " : "") + without_password[i];

@@ -40,13 +40,6 @@ Status file_sent_copy(const Account& account, const std::optional<std::string>& 
   return {};
 }
 
-std::optional<std::string> sent_copy_problem(const Account& account, const std::optional<std::string>& sent_folder,
-                                             std::string_view bytes, const SentFolderOps& ops) {
-  if (auto copy = file_sent_copy(account, sent_folder, bytes, ops); !copy)
-    return "Správa bola odoslaná, ale jej kópia sa neuložila — " + core_error_display(copy.error());
-  return std::nullopt;
-}
-
 Result<SendOutcome> send_message(const Store& store, std::string_view account_id, const Outgoing& message,
                     const std::optional<std::string>& sent_folder, const SendServices& services) {
   auto account = account_get(store, account_id);

@@ -35,7 +35,7 @@ struct SendServices {
   SentFolderOps sent;
 };
 
-// No copy for an IMAP host containing "gmail" (the provider files its own); the given
+// No copy where the provider files its own (files_its_own_sent_copy); the given
 // folder (the empty name included), else the one find_sent_folder names. Fails with the
 // error of finding (or creating) the folder or of the APPEND, the folder named
 // ("kópia v priečinku „{}“: {}").
@@ -51,11 +51,6 @@ bool files_its_own_sent_copy(std::string_view imap_host);
 Result<std::optional<std::string>> sent_copy_folder(const Account& account,
                                                     const std::optional<std::string>& sent_folder,
                                                     const SentFolderOps& ops);
-
-// file_sent_copy, answering the user's sentence when the copy could not be stored
-// ("Správa bola odoslaná, ale jej kópia sa neuložila — {}").
-std::optional<std::string> sent_copy_problem(const Account& account, const std::optional<std::string>& sent_folder,
-                                             std::string_view bytes, const SentFolderOps& ops);
 
 struct SendOutcome {
   std::optional<std::string> notice;      // what of the delivered message could not be stored

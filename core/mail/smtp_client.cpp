@@ -89,11 +89,6 @@ void smtp_record_tls_facts(std::string_view key, bool own_tls) {
   tls_facts_record(key, TlsFacts{"TLSv1_3", group, "tarvion"});
 }
 
-Status smtp_send_system_tls(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
-                            const BuiltMessage& message) {
-  return delivered(system_delivery(endpoint, credentials, message));
-}
-
 Result<std::string> vault_password(const Account& account) { return vault_get(account.id); }
 
 SmtpSecretSource account_secret_source(SmtpSecretSource google_token) {

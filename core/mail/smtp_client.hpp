@@ -29,8 +29,6 @@ namespace tarvion {
 
 // Every failure is Smtp with the SMTP client's text (SmtpFailure::text).
 Status smtp_connect(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const BuiltMessage& message);
-Status smtp_send_system_tls(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials,
-                            const BuiltMessage& message);
 // Own: ("TLSv1_3", "X25519MLKEM768" when that is the only group of the process default,
 // else "", "tarvion"); system: ("", "", "system").
 void smtp_record_tls_facts(std::string_view key, bool own_tls);

@@ -19,20 +19,6 @@ ErrorId tls_failure_id(TlsFailureKind kind) {
   return ErrorId::ConnectionFailed;
 }
 
-std::string_view tls_failure_kind_name(TlsFailureKind kind) {
-  switch (kind) {
-    case TlsFailureKind::Incompatible:
-      return "incompatible";
-    case TlsFailureKind::CertificateRefused:
-      return "certificate";
-    case TlsFailureKind::Io:
-      return "io";
-    case TlsFailureKind::Other:
-      return "other";
-  }
-  return "other";
-}
-
 TlsFailureKind classify_openssl_error(unsigned long packed) {
   if (ERR_GET_LIB(packed) != ERR_LIB_SSL) return TlsFailureKind::Other;
   switch (ERR_GET_REASON(packed)) {

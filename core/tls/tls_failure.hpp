@@ -22,8 +22,6 @@ enum class TlsFailureKind {
   Other,
 };
 
-std::string_view tls_failure_kind_name(TlsFailureKind kind);
-
 TlsFailureKind classify_openssl_error(unsigned long packed);
 // The first packed code OpenSSL wrote into a failure text, if any.
 std::optional<unsigned long> openssl_packed_error(std::string_view text);

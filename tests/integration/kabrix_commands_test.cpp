@@ -287,7 +287,7 @@ TEST_F(KabrixThroughDispatch, ExportSendsSortedBodyAndSummarisesTheReply) {
   stub.reply({.method = "POST", .path = "/api/tarvion/ucty-nahrat",
               .body = Json{{"nove", 1}, {"upravene", 0}, {"preskocene", 1}}});
   EXPECT_EQ(ok("kabrix_export_ucty"),
-            Json("Do Kabrixa uložené: 1 nových, 0 upravených, 1 preskočených · bez hesla v trezore "
+            Json("Do Kabrixa uložené: 1 nový, 0 upravených, 1 preskočený · bez hesla v trezore "
                  "(Kabrix si nechá staré): bez@firma.test"));
   auto posts = requests_to("/api/tarvion/ucty-nahrat");
   ASSERT_EQ(posts.size(), 1u);
