@@ -178,7 +178,8 @@ Result<std::string> export_kabrix_accounts(const Store& store) {
   if (!result) return fail(result.error());
   std::string summary = "Do Kabrixa uložené: " + sk_count(result->nove, "nový", "nové", "nových") + ", " +
                         sk_count(result->upravene, "upravený", "upravené", "upravených");
-  if (result->preskocene != 0) summary += ", " + sk_count(result->preskocene, "preskočený", "preskočené", "preskočených");
+  if (result->preskocene != 0)
+    summary += ", " + sk_count(result->preskocene, "preskočený", "preskočené", "preskočených");
   if (!without_password.empty()) {
     summary += " · bez hesla v trezore (Kabrix si nechá staré): ";
     for (size_t i = 0; i < without_password.size(); ++i) summary += (i ? ", " : "") + without_password[i];
