@@ -46,7 +46,10 @@ std::expected<void, std::string> setup_app(App& app, const std::filesystem::path
     app.start_failure = start_failure_of(store.error(), data_dir / kDatabaseFile);
     return {};
   }
-  if (disk_nearly_full(data_dir)) app.start_warning = ErrorId::DiskFull;
+  if (store->read_only())
+    app.start_warning = ErrorId::DbOnReadOnlyMedia;
+  else if (disk_nearly_full(data_dir))
+    app.start_warning = ErrorId::DiskFull;
   // With the data directory's lock held, an outbox row still claimed was claimed by a process
   // that ended; without it the claim may be a running one's, and a released claim could send
   // its message twice.

@@ -16,6 +16,7 @@
 #include "store/filler_retry.hpp"
 
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -291,6 +292,49 @@ Result<db::Connection> open_connection(const std::filesystem::path& path, bool e
   return conn;
 }
 
+// Media that takes no writes (a read-only mount, a locked card): no -shm can be made
+// there, which WAL readers need, so a file left by a clean exit opens in no other way.
+bool on_read_only_media(const std::filesystem::path& path) {
+  std::filesystem::path dir = path.has_parent_path() ? path.parent_path() : ".";
+  struct statvfs st {};
+  return std::filesystem::exists(path) && ::statvfs(dir.c_str(), &st) == 0 && (st.f_flag & ST_RDONLY) != 0;
+}
+
+// The file as an SQLite URI read as immutable: nothing can change a file on such media, so
+// SQLite needs neither locks nor the -shm. Every byte but the unreserved ones and '/' is
+// percent-encoded, so a path's '?', '#' or '%' stays part of the path.
+std::string immutable_uri(const std::filesystem::path& path) {
+  std::string uri = "file:";
+  for (unsigned char c : std::filesystem::absolute(path).string()) {
+    const bool unreserved = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (unreserved || c == '/' || c == '-' || c == '.' || c == '_' || c == '~') {
+      uri += static_cast<char>(c);
+    } else {
+      char hex[4];
+      std::snprintf(hex, sizeof hex, "%%%02X", c);
+      uri += hex;
+    }
+  }
+  return uri + "?immutable=1";
+}
+
+// The one connection to a file on read-only media: read as it lies, or refused when it
+// would need a schema step, which cannot be written there.
+Result<db::Connection> open_immutable(const std::filesystem::path& path) {
+  auto conn = db::Connection::open_read_only(immutable_uri(path));
+  if (!conn) return fail(std::move(conn.error()));
+  if (auto r = conn->exec_batch("PRAGMA foreign_keys=ON; PRAGMA recursive_triggers=ON"); !r) return fail(r.error());
+  if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
+  if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
+  auto wanted = wanted_schema();
+  if (!wanted) return fail(wanted.error());
+  auto file = schema_snapshot(*conn);
+  if (!file) return fail(file.error());
+  if (std::string missing = schema_missing(*file, *wanted); !missing.empty())
+    return fail(kinded_error(CoreErrorKind::Db, ErrorId::DbReadOnly, "chýba " + missing));
+  return conn;
+}
+
 }  // namespace
 
 // Indexes what the index does not hold yet (an older cache, newly synced headers) in
@@ -348,11 +392,17 @@ Result<Store> open_store(const std::filesystem::path& path) {
   // then keeps its index in memory (exclusive locking) and the searches share it.
   bool exclusive = !conn && conn.error().id == ErrorId::DiskFull;
   if (exclusive) conn = open_connection(path, true);
+  const bool read_only = !conn && on_read_only_media(path);
+  if (read_only) conn = open_immutable(path);
   if (!conn) return fail(std::move(conn.error()));
 
   Store s;
   s.inner_ = std::make_shared<Store::Inner>();
   s.inner_->conn = std::move(*conn);
+  s.inner_->read_only = read_only;
+  // Readers of their own would read the file as the one connection does; the index filler
+  // would only fail.
+  if (read_only) return s;
   if (!exclusive) {
     if (auto reader = open_reader(path)) s.inner_->reader = std::move(*reader);
     if (auto lister = open_reader(path)) s.inner_->lister = std::move(*lister);

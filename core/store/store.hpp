@@ -53,6 +53,9 @@ class Store {
 
   Store() = default;  // an empty handle; only open_store makes a usable one
   explicit operator bool() const { return inner_ != nullptr; }
+  // Opened from media that takes no writes: everything cached reads, every write fails as
+  // DbReadOnly, and nothing runs in the background.
+  bool read_only() const { return inner_->read_only; }
   // Closes the connections for every handle, at the program's exit: waits for the
   // operation under way, then every later one fails with db::kClosed and writes nothing.
   void close() const;
@@ -88,6 +91,7 @@ class Store {
     db::Connection reader;
     std::mutex list_mutex;
     db::Connection lister;
+    bool read_only = false;
     std::jthread filler;  // fills the search index of an older cache, then ends
     ~Inner();
   };

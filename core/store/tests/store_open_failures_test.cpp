@@ -1,11 +1,19 @@
 // Opening a file that is not a sound database of this program: each failure is named by its
-// kind, the file is left as it was, and a file that needs no change opens without a write.
+// kind, the file is left as it was, and a file that needs no change opens without a write;
+// one on media that takes no writes opens for reading.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <sqlite3.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
+#include <optional>
 #include <string>
 
 #include "store/store.hpp"
@@ -32,6 +40,64 @@ void make_store(const fs::path& p) {
     ASSERT_TRUE(lk->execute("INSERT INTO messages (account_id, folder, uid, subject) VALUES ('a', 'INBOX', 1, 'uložená')"));
   }
   s->close();
+}
+
+bool write_file(const char* path, const std::string& text) {
+  int fd = ::open(path, O_WRONLY);
+  if (fd < 0) return false;
+  const bool ok = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return ok;
+}
+
+// A mount namespace of the child's own, as root or as an unprivileged user in a user
+// namespace of its own; false where the machine allows neither.
+bool private_mounts() {
+  const uid_t uid = ::geteuid();
+  const gid_t gid = ::getegid();
+  if (uid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0) return false;
+  } else {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    if (!write_file("/proc/self/setgroups", "deny") ||
+        !write_file("/proc/self/uid_map", "0 " + std::to_string(uid) + " 1") ||
+        !write_file("/proc/self/gid_map", "0 " + std::to_string(gid) + " 1"))
+      return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+// Runs `fill` on a small file system of its own at `dir`, makes it read-only and runs
+// `check` on it, in a child process (the mounts are the child's alone). The child's answer:
+// empty when the check held; nullopt when the machine gives no mount namespace.
+std::optional<std::string> on_read_only_media(const fs::path& dir, const std::function<void(const fs::path&)>& fill,
+                                              const std::function<std::string(const fs::path&)>& check) {
+  int out[2];
+  if (::pipe(out) != 0) return "pipe";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(out[0]);
+    std::string answer;
+    if (!private_mounts()) ::_exit(2);
+    if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16m") != 0) ::_exit(2);
+    fill(dir);
+    if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
+      answer = "the file system did not become read-only";
+    else
+      answer = check(dir);
+    (void)!::write(out[1], answer.data(), answer.size());
+    ::_exit(0);
+  }
+  ::close(out[1]);
+  std::string answer;
+  char buf[512];
+  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
+  ::close(out[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return std::nullopt;
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended abnormally";
+  return answer;
 }
 
 void run_sql(const fs::path& p, const char* sql) {
@@ -116,6 +182,42 @@ TEST(OpenStoreFailures, TheDataDirectoryThatCannotBeMadeIsNamed) {
   auto s = open_store(dir / "data" / "tarvion.sqlite");
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().id, ErrorId::DataDir);
+}
+
+std::string read_the_copy(const fs::path& dir) {
+  const fs::path p = dir / "tarvion.sqlite";
+  if (fs::exists(dir / "tarvion.sqlite-wal") || fs::exists(dir / "tarvion.sqlite-shm"))
+    return "a clean exit left its -wal or -shm";
+  const std::string before = bytes_of(p);
+  auto s = open_store(p);
+  if (!s) return "does not open: " + core_error_display(s.error());
+  if (!s->read_only()) return "not said to be read-only";
+  {
+    auto lk = s->list_lock();
+    auto st = lk->prepare("SELECT subject FROM messages");
+    if (!st) return "no read: " + core_error_display(st.error());
+    auto row = st->step();
+    if (!row || !*row || st->text(0) != "uložená") return "the cached header is not read";
+  }
+  {
+    auto lk = s->lock();
+    auto w = lk->execute("UPDATE messages SET subject = 'iná'");
+    if (w) return "a write was taken";
+    if (w.error().id != ErrorId::DbReadOnly) return "a write fails as " + core_error_display(w.error());
+  }
+  s->close();
+  if (bytes_of(p) != before) return "the file changed";
+  return {};
+}
+
+// Media that takes no writes after a clean exit: no -wal or -shm beside the file, and none
+// can be made.
+TEST(OpenStoreFailures, OnReadOnlyMediaItOpensForReadingAndRefusesWrites) {
+  testing::TempDir dir("store-ro");
+  auto answer = on_read_only_media(
+      dir.path(), [](const fs::path& d) { make_store(d / "tarvion.sqlite"); }, read_the_copy);
+  if (!answer) GTEST_SKIP() << "this machine gives a test no mount namespace of its own";
+  EXPECT_EQ(*answer, "");
 }
 
 }  // namespace
