@@ -468,6 +468,44 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
             Args::bad_argument("invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly").text);
 }
 
+// A folder's page below the list's last row; the row's date and UID come together or not at all.
+TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
+  testing::TempDir tmp("pages");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  ASSERT_TRUE(upsert_headers(*app.store(), "a1", "INBOX",
+                             std::vector<MessageSummary>{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
+                                                         header("INBOX", 2, "2026-01-02T10:00:00+00:00", false),
+                                                         header("INBOX", 3, "2026-01-02T10:00:00+00:00", false),
+                                                         header("INBOX", 4, "2026-01-03T10:00:00+00:00", false)}));
+  struct Row {
+    const char* args;
+    const char* answer;  // the UIDs, or the error text
+  };
+  const Row rows[] = {
+      {R"({"limit":2})", "[4,3]"},
+      {R"({"limit":2,"afterDate":"2026-01-02T10:00:00+00:00","afterUid":3})", "[2,1]"},
+      {R"({"afterDate":"2026-01-02T10:00:00+00:00","afterUid":2})", "[1]"},
+      {R"({"afterDate":"","afterUid":9})", "[]"},
+      {R"({"afterDate":null,"afterUid":null})", "[4,3,2,1]"},
+      {R"({"afterUid":3})", "afterDate a afterUid patria k sebe: chýba afterDate"},
+      {R"({"afterDate":"2026-01-02T10:00:00+00:00"})", "afterDate a afterUid patria k sebe: chýba afterUid"},
+  };
+  for (const Row& r : rows) {
+    Json args = Json::parse(r.args);
+    args["accountId"] = "a1";
+    args["folder"] = "INBOX";
+    auto a = call(app, "cached_headers", args.dump());
+    if (!a) {
+      EXPECT_EQ(a.error().text, r.answer) << r.args;
+      continue;
+    }
+    const Json answer = Json::parse(answer_text(a));  // held: the loop would range over a dead temporary's member
+    std::vector<uint32_t> uids;
+    for (const auto& m : answer["ok"]) uids.push_back(m["uid"].get<uint32_t>());
+    EXPECT_EQ(Json(uids).dump(), r.answer) << r.args;
+  }
+}
+
 TEST_F(DispatchTest, ProfileCommands) {
   testing::TempDir tmp("profile");
   ASSERT_TRUE(setup_app(app, tmp.path()));
