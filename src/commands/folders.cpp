@@ -76,7 +76,7 @@ void register_folder_commands(CommandTable& t) {
     if (!*account) return failed(account_missing_error());
     return value_answer(imap_list_folders(**account));
   }));
-  t.add("cached_headers", Run::Sync, [](Invocation& inv) -> Answer {
+  t.add("cached_headers", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
     if (!at) return std::unexpected(at.error());
     auto& [store, id, folder] = *at;
