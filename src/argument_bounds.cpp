@@ -23,17 +23,28 @@ constexpr TextBound kFormLines{16384, true, false};
 // As much as one request can carry (the browser mode's bound of a body).
 constexpr TextBound kDocument{64u << 20, true, true};
 
-constexpr std::array<std::pair<std::string_view, TextBound>, 40> kBounds{{
-    {"accountId", kIdentifier}, {"account", kIdentifier},   {"folder", kIdentifier},  {"target", kIdentifier},
-    {"trash", kIdentifier},     {"sentFolder", kIdentifier}, {"id", kIdentifier},      {"kind", kIdentifier},
-    {"messageId", kIdentifier}, {"typ", kIdentifier},        {"label", kIdentifier},   {"model", kIdentifier},
-    {"action", kIdentifier},    {"podpriecinok", kIdentifier}, {"nazov", kIdentifier}, {"until", kIdentifier},
-    {"sendAt", kIdentifier},    {"from", kIdentifier},       {"to", kIdentifier},      {"od", kIdentifier},
-    {"do", kIdentifier},        {"lang", kIdentifier},       {"task", kIdentifier},    {"device", kIdentifier},
-    {"zariadenie", kIdentifier}, {"ucet", kIdentifier},      {"refs", kIdentifier},    {"targets", kIdentifier},
-    {"styl", kIdentifier},      {"email", kAddress},         {"q", kShort},            {"password", kShort},
-    {"kod", kShort},            {"url", kLocator},           {"href", kLocator},       {"cesta", kLocator},
-    {"input", kForm},           {"uprava", kForm},           {"kontakt", kFormLines},  {"filter", kFormLines},
+constexpr std::array<std::pair<std::string_view, TextBound>, 41> kBounds{{
+    {"accountId", kIdentifier},  {"account", kIdentifier},
+    {"folder", kIdentifier},     {"target", kIdentifier},
+    {"trash", kIdentifier},      {"sentFolder", kIdentifier},
+    {"id", kIdentifier},         {"kind", kIdentifier},
+    {"messageId", kIdentifier},  {"typ", kIdentifier},
+    {"label", kIdentifier},      {"model", kIdentifier},
+    {"action", kIdentifier},     {"podpriecinok", kIdentifier},
+    {"nazov", kIdentifier},      {"until", kIdentifier},
+    {"sendAt", kIdentifier},     {"from", kIdentifier},
+    {"to", kIdentifier},         {"od", kIdentifier},
+    {"do", kIdentifier},         {"lang", kIdentifier},
+    {"task", kIdentifier},       {"device", kIdentifier},
+    {"zariadenie", kIdentifier}, {"ucet", kIdentifier},
+    {"refs", kIdentifier},       {"targets", kIdentifier},
+    {"styl", kIdentifier},       {"afterDate", kIdentifier},
+    {"email", kAddress},         {"q", kShort},
+    {"password", kShort},        {"kod", kShort},
+    {"url", kLocator},           {"href", kLocator},
+    {"cesta", kLocator},         {"input", kForm},
+    {"uprava", kForm},           {"kontakt", kFormLines},
+    {"filter", kFormLines},
 }};
 
 TextBound bound_of(std::string_view key) {

@@ -4,8 +4,10 @@
 //
 // A call carries a name and one JSON object of named arguments and gets exactly one
 // answer: a JSON value, or an error text that the front end shows unchanged.
-// Synchronous commands run on the main thread inside `dispatch`; asynchronous ones run
-// on the blocking pool and their answers come back to the main thread. Names beginning
+// Synchronous commands run on the main thread inside `dispatch`, so only those that touch
+// neither the store nor the network are: a read of the store there waits for as long as a
+// write or a long list holds it, and the window with it. Asynchronous ones run on the
+// blocking pool and their answers come back to the main thread. Names beginning
 // with "plugin:" belong to the shell's plugins and pass the permission table first.
 #pragma once
 

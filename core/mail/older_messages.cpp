@@ -12,8 +12,8 @@ namespace tarvion {
 
 Result<std::vector<MessageSummary>> load_older_messages(const Store& store, const MailboxOps& ops,
                                                         std::string_view account_id, std::string_view folder,
-                                                        uint32_t page) {
-  auto shown = folder_messages(store, account_id, folder, page);
+                                                        uint32_t page, const std::optional<ListCursor>& after) {
+  auto shown = folder_messages(store, account_id, folder, page, after);
   if (!shown || shown->size() >= page) return shown;
   auto account = account_get(store, account_id);
   if (!account) return fail(account.error());
@@ -27,7 +27,9 @@ Result<std::vector<MessageSummary>> load_older_messages(const Store& store, cons
   }
   const auto whole_sync = [&] {
     if (one_at_a_time) one_at_a_time.unlock();  // the sync takes it itself
-    return sync_folder(store, ops, account_id, folder, page);
+    if (!after) return sync_folder(store, ops, account_id, folder, page);
+    if (auto synced = sync_folder(store, ops, account_id, folder, page); !synced) return synced;
+    return folder_messages(store, account_id, folder, page, after);
   };
   auto validity = kept_uid_validity(store, account_id, folder);
   if (!validity) return fail(validity.error());
@@ -41,7 +43,7 @@ Result<std::vector<MessageSummary>> load_older_messages(const Store& store, cons
   if (older->uid_validity != *validity) return whole_sync();
   if (auto st = upsert_headers(store, account_id, folder, older->rows); !st) return fail(st.error());
   one_at_a_time = {};
-  return folder_messages(store, account_id, folder, page);
+  return folder_messages(store, account_id, folder, page, after);
 }
 
 }  // namespace tarvion

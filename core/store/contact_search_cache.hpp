@@ -1,5 +1,5 @@
-// The contact search of address completion, answered from memory. It runs on the main
-// thread at every keystroke, and a LIKE over five columns of 50,000 rows takes tens of
+// The contact search of address completion, answered from memory. It runs at every
+// keystroke, and a LIKE over five columns of 50,000 rows takes tens of
 // milliseconds; a copy of the table sorted by name answers the same rows in well under
 // that, stopping as soon as `limit` rows are found.
 //
@@ -28,8 +28,8 @@ class ContactSearchCache {
   // The rows contact_search gives for the same arguments, in the same order (rows of
   // equal names in the table's order).
   Result<std::vector<ContactRow>> search(const Store& store, std::string_view text, uint32_t limit, bool all);
-  // Reads the table again if it changed, so that the next search (on the main thread)
-  // finds the copy current; for the blocking pool, after writing contacts.
+  // Reads the table again if it changed, so that the next search finds the copy current;
+  // after writing contacts.
   Status refresh(const Store& store);
 
  private:

@@ -338,13 +338,22 @@ Status set_seen_local(const Store& store, std::string_view account_id, std::stri
 }
 
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
-                                                    std::string_view folder, uint32_t limit) {
-  return query_summaries(
-      store,
-      "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
-      "thread_id FROM messages WHERE account_id=?1 AND folder=?2 ORDER BY date DESC, uid DESC LIMIT ?3",
-      [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); }, account_id,
-      folder, limit);
+                                                    std::string_view folder, uint32_t limit,
+                                                    const std::optional<ListCursor>& after) {
+  const auto row = [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); };
+  if (after)
+    return query_summaries(store, folder_messages_statement(true), row, account_id, folder, limit, after->date,
+                           after->uid);
+  return query_summaries(store, folder_messages_statement(false), row, account_id, folder, limit);
+}
+
+std::string folder_messages_statement(bool after) {
+  // The row-value range is what lets SQLite seek into idx_messages_folder_newest below the
+  // cursor instead of stepping over every row above it.
+  return std::string(
+             "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
+             "thread_id FROM messages WHERE account_id=?1 AND folder=?2") +
+         (after ? " AND (date, uid) < (?4, ?5)" : "") + " ORDER BY date DESC, uid DESC LIMIT ?3";
 }
 
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,

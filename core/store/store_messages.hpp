@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -76,9 +77,23 @@ Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_
 Result<std::optional<uint32_t>> lowest_cached_uid(const Store& store, std::string_view account_id,
                                                   std::string_view folder);
 
-// One folder, newest first (date text descending, then UID descending).
+// Where a page of a folder's list ends: its last row's date text and UID. The next page
+// is the rows below it in the list's order.
+struct ListCursor {
+  std::string date;
+  uint32_t uid = 0;
+  friend bool operator==(const ListCursor&, const ListCursor&) = default;
+};
+
+// One folder, newest first (date text descending, then UID descending): its first `limit`
+// rows, or with `after` the `limit` rows that follow that row. A page is read from the
+// folder's index by a range below the cursor, so it costs the same anywhere in the folder.
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
-                                                    std::string_view folder, uint32_t limit);
+                                                    std::string_view folder, uint32_t limit,
+                                                    const std::optional<ListCursor>& after = std::nullopt);
+// Its statement: the first page, or (`after`) the page below ?4 (date) and ?5 (uid); the
+// page size is ?3.
+std::string folder_messages_statement(bool after);
 // The UIDs of a folder's `limit` newest rows (as folder_messages orders them), newest
 // first; read from the folder index alone, a few thousand rows per hold of the lock.
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,

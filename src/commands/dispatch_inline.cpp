@@ -18,15 +18,15 @@ void register_dispatch_commands(CommandTable& t) {
     return Json(nullptr);
   });
   // The newest INBOX messages of every account, or the newest flagged ones anywhere.
-  t.add("cached_all", Run::Sync, with_store([](Invocation& inv, const Store& store) -> Answer {
-    auto limit = inv.args.optional<uint32_t>("limit");
-    if (!limit) return std::unexpected(limit.error());
-    auto flagged = inv.args.required<bool>("flaggedOnly");
-    if (!flagged) return std::unexpected(flagged.error());
-    auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged);
-    if (!rows) return failed(rows.error());
-    return serialize_message_list(*rows);
-  }));
+  t.add("cached_all", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
+          auto limit = inv.args.optional<uint32_t>("limit");
+          if (!limit) return std::unexpected(limit.error());
+          auto flagged = inv.args.required<bool>("flaggedOnly");
+          if (!flagged) return std::unexpected(flagged.error());
+          auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged);
+          if (!rows) return failed(rows.error());
+          return serialize_message_list(*rows);
+        }));
   t.add("ai_apple_info", Run::Sync, [](Invocation&) -> Answer { return apple_platform_info(); });
 }
 

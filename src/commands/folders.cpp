@@ -46,6 +46,20 @@ void run_after_answer(Invocation& inv, std::vector<NewMailPass> passes) {
   };
 }
 
+// The list's last row, below which the page is asked for: afterDate with afterUid, or
+// neither for the folder's first page.
+std::expected<std::optional<ListCursor>, Failure> cursor_args(const Args& args) {
+  auto date = args.optional<std::string>("afterDate");
+  if (!date) return std::unexpected(date.error());
+  auto uid = args.optional<uint32_t>("afterUid");
+  if (!uid) return std::unexpected(uid.error());
+  if (date->has_value() != uid->has_value())
+    return refuse(ErrorId::BadArgument, "afterDate a afterUid patria k sebe: chýba " +
+                                            std::string(date->has_value() ? "afterUid" : "afterDate"));
+  if (!*date) return std::optional<ListCursor>();
+  return std::optional<ListCursor>(ListCursor{std::move(**date), **uid});
+}
+
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   if (!rows) return failed(rows.error());
   return written_message_list(*rows);
@@ -62,13 +76,15 @@ void register_folder_commands(CommandTable& t) {
     if (!*account) return failed(account_missing_error());
     return value_answer(imap_list_folders(**account));
   }));
-  t.add("cached_headers", Run::Sync, [](Invocation& inv) -> Answer {
+  t.add("cached_headers", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
     if (!at) return std::unexpected(at.error());
     auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(folder_messages(store, id, folder, limit->value_or(kDefaultPageSize)));
+    auto after = cursor_args(inv.args);
+    if (!after) return std::unexpected(after.error());
+    return message_list(folder_messages(store, id, folder, limit->value_or(kDefaultPageSize), *after));
   });
   t.add("sync_folder", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
@@ -83,14 +99,17 @@ void register_folder_commands(CommandTable& t) {
     run_after_answer(inv, std::move(passes));
     return written_message_list(synced->rows);
   });
-  // "Načítať staršie správy": the grown page, past the cache by one batch of older mail.
+  // "Načítať staršie správy": the next page below the list's last row (without it, the grown
+  // page), past the cache by one batch of older mail.
   t.add("load_older", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);
     if (!at) return std::unexpected(at.error());
     auto& [store, id, folder] = *at;
     auto limit = inv.args.required<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    return message_list(load_older_messages(store, real_mailbox_ops(), id, folder, *limit));
+    auto after = cursor_args(inv.args);
+    if (!after) return std::unexpected(after.error());
+    return message_list(load_older_messages(store, real_mailbox_ops(), id, folder, *limit, *after));
   });
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");

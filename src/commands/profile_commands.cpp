@@ -13,10 +13,14 @@
 namespace tarvion::app {
 
 void register_profile_commands(CommandTable& t) {
-  t.add("get_profile", Run::Sync,
+  // Every read of the store runs off the main thread: behind a sync's batch or a long list
+  // the window would otherwise stop.
+  t.add("get_profile", Run::Async,
         with_store([](Invocation&, const Store& store) -> Answer { return value_answer(load_profile(store)); }));
   // Once for each setting-aside of a damaged document, its moment; else null.
-  t.add("profile_odlozeny", Run::Sync, with_store([](Invocation&, const Store& store) -> Answer { return value_answer(take_set_aside_notice(store)); }));
+  t.add("profile_odlozeny", Run::Async, with_store([](Invocation&, const Store& store) -> Answer {
+          return value_answer(take_set_aside_notice(store));
+        }));
   t.add("set_profile", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
           auto p = plain_arg<Profile>(inv.args, "profile");
           if (!p) return std::unexpected(p.error());

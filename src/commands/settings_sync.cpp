@@ -25,8 +25,9 @@ std::expected<SyncSetup, Failure> setup_args(const Args& args) {
 }  // namespace
 
 void register_sync_commands(CommandTable& t) {
-  // Reads only the device setting: answered on the main thread. null while sync is off.
-  t.add("sync_status", Run::Sync,
+  // Reads only the device setting, off the main thread as every read of the store. null
+  // while sync is off.
+  t.add("sync_status", Run::Async,
         with_store([](Invocation&, const Store& store) -> Answer { return value_answer(load_sync_config(store)); }));
   t.add("sync_setup", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
           auto setup = setup_args(inv.args);

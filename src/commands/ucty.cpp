@@ -18,9 +18,8 @@
 namespace tarvion::app {
 
 void register_account_commands(CommandTable& t) {
-  t.add("list_accounts", Run::Sync, with_store([](Invocation&, const Store& store) -> Answer {
-    return value_answer(account_list(store));
-  }));
+  t.add("list_accounts", Run::Async,
+        with_store([](Invocation&, const Store& store) -> Answer { return value_answer(account_list(store)); }));
   t.add("add_account", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto input = inv.args.required<AccountInput>("input");
     if (!input) return std::unexpected(input.error());

@@ -5,6 +5,9 @@
 #include <cstdlib>
 #include <mutex>
 #include <optional>
+#include <set>
+#include <thread>
+#include <future>
 #include <stdexcept>
 
 #include "app.hpp"
@@ -468,6 +471,87 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
             Args::bad_argument("invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly").text);
 }
 
+// What runs on the main thread (in the window, its event loop) is only what touches neither
+// the store nor the network: a command that reads the store there would stop the window for
+// as long as a write or a long list holds it.
+TEST_F(DispatchTest, OnlyCommandsOffTheStoreAndTheNetworkRunOnTheMainThread) {
+  const std::set<std::string> inline_ones = {
+      "haptika",          "ai_apple_info",   "ai_ram_gb",         "app_version",    "aktualizacie_z_aplikacie",
+      "ukazka_spustenie", "mailto_cakajuce", "zoznam_vykresleny", "stav_spustenia", "nahlad_prilohy",
+      "guess_servers",    "probe",           "probe_throws_sync"};
+  for (const auto& name : app.commands.names())
+    EXPECT_EQ(app.commands.find(name)->run == Run::Sync, inline_ones.contains(name)) << name;
+}
+
+// A call answers without waiting for another call's work: a folder page that waits for the
+// lists' connection (held here by another thread, as a long list would hold it) still lets
+// the settings be answered, and is answered itself once the connection is free.
+TEST_F(DispatchTest, ATrivialCallIsAnsweredWhileALongOneIsInFlight) {
+  testing::TempDir tmp("in-flight");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  std::promise<void> held, free;
+  std::thread lister([&, store = *app.store(), done = free.get_future()] {
+    auto lk = store.list_lock();
+    held.set_value();
+    done.wait_for(std::chrono::seconds(10));  // only so a failure ends instead of hanging
+  });
+  held.get_future().wait();
+  std::vector<std::string> answered;
+  std::optional<Answer> page, profile;
+  dispatch(app, Call{"cached_headers", Json{{"accountId", "a1"}, {"folder", "INBOX"}}, nullptr, [&](const Answer& a) {
+                       answered.push_back("cached_headers");
+                       page = a;
+                     }});
+  dispatch(app, Call{"get_profile", Json::object(), nullptr, [&](const Answer& a) {
+                       answered.push_back("get_profile");
+                       profile = a;
+                       free.set_value();
+                     }});
+  while (!page || !profile) g_main_context_iteration(nullptr, TRUE);
+  lister.join();
+  EXPECT_EQ(answered, (std::vector<std::string>{"get_profile", "cached_headers"}));
+  ASSERT_TRUE(*profile);
+  EXPECT_EQ(answer_text(*page), R"({"ok":[]})");
+}
+
+// A folder's page below the list's last row; the row's date and UID come together or not at all.
+TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
+  testing::TempDir tmp("pages");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  ASSERT_TRUE(upsert_headers(*app.store(), "a1", "INBOX",
+                             std::vector<MessageSummary>{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
+                                                         header("INBOX", 2, "2026-01-02T10:00:00+00:00", false),
+                                                         header("INBOX", 3, "2026-01-02T10:00:00+00:00", false),
+                                                         header("INBOX", 4, "2026-01-03T10:00:00+00:00", false)}));
+  struct Row {
+    const char* args;
+    const char* answer;  // the UIDs, or the error text
+  };
+  const Row rows[] = {
+      {R"({"limit":2})", "[4,3]"},
+      {R"({"limit":2,"afterDate":"2026-01-02T10:00:00+00:00","afterUid":3})", "[2,1]"},
+      {R"({"afterDate":"2026-01-02T10:00:00+00:00","afterUid":2})", "[1]"},
+      {R"({"afterDate":"","afterUid":9})", "[]"},
+      {R"({"afterDate":null,"afterUid":null})", "[4,3,2,1]"},
+      {R"({"afterUid":3})", "afterDate a afterUid patria k sebe: chýba afterDate"},
+      {R"({"afterDate":"2026-01-02T10:00:00+00:00"})", "afterDate a afterUid patria k sebe: chýba afterUid"},
+  };
+  for (const Row& r : rows) {
+    Json args = Json::parse(r.args);
+    args["accountId"] = "a1";
+    args["folder"] = "INBOX";
+    auto a = call(app, "cached_headers", args.dump());
+    if (!a) {
+      EXPECT_EQ(a.error().text, r.answer) << r.args;
+      continue;
+    }
+    const Json answer = Json::parse(answer_text(a));  // held: the loop would range over a dead temporary's member
+    std::vector<uint32_t> uids;
+    for (const auto& m : answer["ok"]) uids.push_back(m["uid"].get<uint32_t>());
+    EXPECT_EQ(Json(uids).dump(), r.answer) << r.args;
+  }
+}
+
 TEST_F(DispatchTest, ProfileCommands) {
   testing::TempDir tmp("profile");
   ASSERT_TRUE(setup_app(app, tmp.path()));
@@ -529,8 +613,7 @@ TEST_F(DispatchTest, RecordAnswersCarryEveryMember) {
 TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
   testing::TempDir tmp("sync");
   ASSERT_TRUE(setup_app(app, tmp.path()));
-  EXPECT_EQ(app.commands.find("sync_status")->run, Run::Sync);
-  for (const char* name : {"sync_setup", "sync_now", "sync_off", "sync_delete"})
+  for (const char* name : {"sync_status", "sync_setup", "sync_now", "sync_off", "sync_delete"})
     EXPECT_EQ(app.commands.find(name)->run, Run::Async) << name;
   struct Row {
     const char* cmd;

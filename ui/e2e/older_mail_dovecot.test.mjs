@@ -1,6 +1,7 @@
-// "Načítať staršie správy" in a folder through the real program against Dovecot: the presses
-// past the cached mail bring the older messages a batch at a time, never the folder's whole
-// window again, until the oldest message is in the list and the button is gone.
+// "Načítať staršie správy" in a folder through the real program against Dovecot: each press
+// asks for the page below the list's last row only, past the cached mail a batch of older
+// messages at a time, never the folder's whole window again, until the oldest message is in
+// the list and the button is gone.
 // Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -63,19 +64,24 @@ describe('older mail through Dovecot', { skip }, () => {
     const subject = (n) => page.locator('.row .subject').filter({ hasText: new RegExp(`^Sprava ${n}$`) })
     await subject(COUNT).waitFor()
     // The cached rows show first and the folder's sync answers after them: the presses below
-    // are about the grown page, so they start once the list stands (a busy machine has the
-    // sync still on its way when the rows are painted).
+    // go on from the list's last row, so they start once the list stands (a busy machine has
+    // the sync still on its way when the rows are painted).
     while (!answered.includes('sync_folder')) await new Promise((r) => setTimeout(r, 50))
     const more = page.getByRole('button', { name: 'Načítať staršie správy' })
-    const pages = [300, 500, 700, 900, 1100, 1300] // the last past the 1250 the folder holds
-    for (const limit of pages) {
+    // The list's last UID before each press: 100 rows first, then 200 a press; the last press
+    // asks past the 1250 the folder holds.
+    const ends = [1151, 951, 751, 551, 351, 151]
+    for (const end of ends) {
       const answered = page.waitForResponse((r) => r.url().endsWith('/ipc') && (r.request().postData() ?? '').includes('"load_older"'))
       await more.click()
       await answered
-      if (limit < 1300) await more.waitFor()
+      if (end > 151) await more.waitFor()
     }
     await more.waitFor({ state: 'hidden' })
-    assert.deepEqual(calls.filter((c) => c.cmd === 'load_older').map((c) => c.args.limit), pages)
+    assert.deepEqual(
+      calls.filter((c) => c.cmd === 'load_older').map((c) => [c.args.limit, c.args.afterUid]),
+      ends.map((end) => [200, end]),
+    )
     // The folder's window was never synced again with a grown page.
     assert.deepEqual(calls.filter((c) => c.cmd === 'sync_folder' && c.args.limit > 100), [])
     await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = el.scrollHeight))

@@ -79,6 +79,38 @@ TEST_F(OlderMessages, PastTheCacheOneFetchBringsTheNextBatchByUid) {
   }
 }
 
+// A press with the list's last row answers only the rows below it: the cache's while it
+// holds them, past it one fetch below the lowest cached UID; never the rows already shown.
+TEST_F(OlderMessages, APageAfterTheLastShownRowIsOnlyTheNextRows) {
+  struct Case {
+    uint32_t after_uid;  // the list's last row
+    uint32_t page;
+    const char* call;  // what the server is asked, "" for nothing
+    uint32_t first;    // the answer's UIDs, first to last (0 0: none)
+    uint32_t last;
+  };
+  const Case cases[] = {
+      {601, 200, "", 600, 401},                      // the cache holds the page
+      {401, 200, "older Archív 401 200", 400, 201},  // one batch below UID 401
+      {201, 300, "older Archív 201 300", 200, 1},    // more than a batch lacks; the folder ends
+      {1, 200, "older Archív 1 200", 0, 0},          // nothing is left below
+  };
+  ASSERT_NO_FATAL_FAILURE(cache_newest());
+  for (const Case& c : cases) {
+    fake.calls.clear();
+    const ListCursor after{on_server(c.after_uid, 7).date, c.after_uid};
+    auto got = load_older_messages(store, ops, id, kFolder, c.page, after);
+    ASSERT_TRUE(got) << core_error_display(got.error());
+    EXPECT_EQ(fake.calls, c.call[0] ? std::vector<std::string>{c.call} : std::vector<std::string>{}) << c.after_uid;
+    std::vector<uint32_t> want;
+    for (uint32_t uid = c.first; c.first && uid >= c.last; --uid) want.push_back(uid);
+    std::vector<uint32_t> uids;
+    for (const auto& m : *got) uids.push_back(m.uid);
+    EXPECT_EQ(uids, want) << c.after_uid;
+  }
+  EXPECT_EQ(cached().size(), kOnServer);
+}
+
 TEST_F(OlderMessages, AFolderTheCacheCannotPlaceIsSyncedWhole) {
   // No rows cached; then rows under UIDVALIDITY 7 while the server has made the folder anew.
   auto got = load_older_messages(store, ops, id, kFolder, 300);

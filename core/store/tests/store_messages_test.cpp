@@ -212,6 +212,90 @@ TEST_F(MessagesTest, FolderListIsNewestFirstWithEmptyDatesLast) {
   EXPECT_EQ(uids_of(*folder_messages(store_, "nikto", "INBOX", 10)), Uids{});
 }
 
+// Walking the folder page by page from each page's last row gives the whole list once, in
+// its order, whatever the page size: ties on the date (empty dates among them) continue by
+// UID across a page end, and the other account's rows never come.
+TEST_F(MessagesTest, PagesAfterACursorWalkTheWholeListOnce) {
+  seed("acc-1", "INBOX",
+       {header(1, ""), header(7, ""), header(2, "2024-03-01T08:00:00+00:00"), header(3, "2024-03-01T08:00:00+00:00"),
+        header(8, "2024-03-01T08:00:00+00:00"), header(4, "2023-12-31T23:59:59+00:00"),
+        header(5, "2024-04-01T00:00:00+00:00")});
+  seed("acc-2", "INBOX", {header(6, "2024-03-01T08:00:00+00:00")});
+  const Uids whole = uids_of(*folder_messages(store_, "acc-1", "INBOX", 100));
+  ASSERT_EQ(whole, (Uids{5, 8, 3, 2, 4, 7, 1}));
+  for (uint32_t size : {1u, 2u, 3u, 7u}) {
+    Uids walked;
+    std::optional<ListCursor> after;
+    for (int pages = 0; pages < 10; ++pages) {
+      auto page = folder_messages(store_, "acc-1", "INBOX", size, after);
+      ASSERT_TRUE(page) << page.error().text;
+      for (const auto& m : *page) walked.push_back(m.uid);
+      if (page->size() < size) break;
+      after = ListCursor{page->back().date, page->back().uid};
+    }
+    EXPECT_EQ(walked, whole) << size;
+  }
+  // Below the oldest row, nothing; a cursor of a row the cache no longer holds still
+  // places the page by its date and UID.
+  EXPECT_EQ(uids_of(*folder_messages(store_, "acc-1", "INBOX", 5, ListCursor{"", 1})), Uids{});
+  EXPECT_EQ(uids_of(*folder_messages(store_, "acc-1", "INBOX", 5, ListCursor{"2024-03-01T08:00:00+00:00", 4})),
+            (Uids{3, 2, 4, 7, 1}));
+}
+
+// The folder changes between two pages (mail arrives at the top, a shown row or one not yet
+// shown goes, an older message lands below the list's end): the next page goes on from the
+// last row shown, so the walk repeats no message and skips none still there.
+TEST_F(MessagesTest, APageAfterTheFolderChangedNeitherRepeatsNorSkips) {
+  const auto day = [](uint32_t d) {
+    return "2024-05-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "T09:00:00+00:00";
+  };
+  struct Case {
+    const char* change;
+    std::vector<MessageSummary> arrives;
+    Uids goes;
+    Uids walked;
+  };
+  const Case cases[] = {
+      {"new mail at the top", {header(20, day(28)), header(21, day(29))}, {}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {"a shown row goes", {}, {8}, {9, 8, 7, 6, 5, 4, 3, 2, 1}},
+      {"the next row goes", {}, {6}, {9, 8, 7, 5, 4, 3, 2, 1}},
+      {"older mail below the end", {header(30, day(1))}, {}, {9, 8, 7, 6, 5, 4, 3, 2, 1, 30}},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(delete_folder_local(store_, "acc-1", "INBOX"));
+    std::vector<MessageSummary> folder;
+    for (uint32_t uid = 1; uid <= 9; ++uid) folder.push_back(header(uid, day(10 + uid)));
+    seed("acc-1", "INBOX", folder);
+    Uids walked = uids_of(*folder_messages(store_, "acc-1", "INBOX", 3));
+    ASSERT_EQ(walked, (Uids{9, 8, 7}));
+    seed("acc-1", "INBOX", c.arrives);
+    ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", c.goes));
+    std::optional<ListCursor> after = ListCursor{day(17), 7};
+    for (int pages = 0; pages < 10; ++pages) {
+      auto page = folder_messages(store_, "acc-1", "INBOX", 3, after);
+      ASSERT_TRUE(page) << page.error().text;
+      for (const auto& m : *page) walked.push_back(m.uid);
+      if (page->size() < 3) break;
+      after = ListCursor{page->back().date, page->back().uid};
+    }
+    EXPECT_EQ(walked, c.walked) << c.change;
+  }
+}
+
+// A page below a cursor seeks into the folder index: no sort, no scan of the rows above it.
+TEST_F(MessagesTest, PagesAreReadByARangeOfTheFolderIndex) {
+  for (bool after : {false, true}) {
+    std::string plan;
+    for (const auto& line : explain_plan(folder_messages_statement(after))) plan += line + "\n";
+    EXPECT_NE(plan.find("USING INDEX idx_messages_folder_newest (account_id=? AND folder=?"), std::string::npos)
+        << plan;
+    if (after) {
+      EXPECT_NE(plan.find("(date,uid)<(?,?)"), std::string::npos) << plan;
+    }
+    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+}
+
 // The UIDs alone of the same newest rows as the folder list, within the limit and past
 // it (ties on the date broken the same way).
 TEST_F(MessagesTest, NewestUidsAreThoseOfTheFolderList) {

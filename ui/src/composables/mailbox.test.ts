@@ -236,22 +236,27 @@ describe('mailbox loading', () => {
     expect(mb.syncing.value).toBe(false)
   })
 
-  it('older messages ask for 200 more; a new view starts at 100 again', async () => {
+  it('older messages ask for the 200 below the last row; a new view starts at 100 again', async () => {
     const mb = mailbox()
     await mb.openView({ account: 'a1', folder: 'INBOX' })
     mb.loadOlder()
     await settle()
     await mb.openView({ account: 'a1', folder: 'INBOX' })
     expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 100])
-    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1])).toEqual([
+      { accountId: 'a1', folder: 'INBOX', limit: 200, afterDate: summary(5).date, afterUid: 5 },
+    ])
   })
 
-  // Each press of "Načítať staršie správy" in a folder asks the back end for the grown page
-  // (from its cache, or past it one batch of older mail): the folder's window is never
-  // synced again for it, and a folder that ran out answers fewer rows, so the button goes.
-  it('older messages never sync the folder again; a short answer ends the button', async () => {
+  // Each press of "Načítať staršie správy" in a folder asks the back end for the page below the
+  // list's last row (from its cache, or past it one batch of older mail) and appends it: the
+  // rows shown are never asked for again, the folder's window is never synced again for it,
+  // and a folder that ran out answers fewer rows, so the button goes.
+  it('older messages append the next page only; a short answer ends the button', async () => {
     const folder = Array.from({ length: 450 }, (_, i) => summary(450 - i))
-    fake.answers.load_older = (args: Record<string, unknown>) => folder.slice(0, Number(args.limit))
+    fake.answers.sync_folder = (args) => folder.slice(0, Number(args.limit))
+    fake.answers.load_older = (args: Record<string, unknown>) =>
+      folder.filter((m) => m.uid < Number(args.afterUid)).slice(0, Number(args.limit))
     const mb = mailbox()
     await mb.openView({ account: 'a1', folder: 'INBOX' })
     const syncs = () => fake.calls.filter((c) => c[0] === 'sync_folder').length
@@ -262,9 +267,28 @@ describe('mailbox loading', () => {
       expect(mb.rows.value).toHaveLength(rows)
       expect(mb.showMore.value).toBe(more)
     }
+    expect(mb.rows.value.map((m) => m.uid)).toEqual(folder.map((m) => m.uid))
     expect(syncs()).toBe(before)
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => [c[1].limit, c[1].afterUid])).toEqual([
+      [200, 351],
+      [200, 151],
+    ])
+  })
+
+  // A row the next page shares with the list (a sync brought it meanwhile) shows once; found
+  // messages on the list are no page to go on from, so the press asks for the grown page.
+  it('the next page adds no row twice; over found messages the grown page comes instead', async () => {
+    fake.answers.load_older = [summary(5), summary(4), summary(3)]
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    mb.loadOlder()
+    await settle()
+    expect(mb.rows.value.map((m) => m.uid)).toEqual([5, 6, 4, 3])
+    mb.showFound([summary(90)])
+    mb.loadOlder()
+    await settle()
     expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1])).toEqual([
-      { accountId: 'a1', folder: 'INBOX', limit: 300 },
+      { accountId: 'a1', folder: 'INBOX', limit: 200, afterDate: summary(5).date, afterUid: 5 },
       { accountId: 'a1', folder: 'INBOX', limit: 500 },
     ])
   })
@@ -275,7 +299,7 @@ describe('mailbox loading', () => {
     mb.loadOlder()
     mb.loadOlder()
     await settle()
-    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([200])
     expect(mb.pageSize.value).toBe(300)
   })
 
@@ -295,7 +319,7 @@ describe('mailbox loading', () => {
     sync.resolve([summary(5)])
     await opened
     await settle()
-    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([300])
+    expect(fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].limit)).toEqual([200])
     expect(mb.pageSize.value).toBe(300)
   })
 
@@ -385,7 +409,7 @@ describe('mailbox loading', () => {
       await opening
       older.resolve(folder)
       await settle()
-      expect(limits('load_older')).toEqual([300])
+      expect(limits('load_older')).toEqual([200])
       expect(limits('sync_folder')).toEqual([300])
       expect(mb.rows.value).toHaveLength(250)
     })

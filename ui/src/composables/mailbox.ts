@@ -12,7 +12,7 @@ import { error_text } from '../lib/invoke'
 import { set_aside_text } from '../lib/profile_notice'
 import {
   ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR,
-  message_key, older_exist, shown_list, with_inbox_check,
+  list_end, message_key, older_exist, shown_list, with_inbox_check,
   type SortKey, type TimeFilter, type View,
 } from '../lib/mail_list'
 import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
@@ -43,6 +43,8 @@ export interface MailboxHost {
 const OWN_VIEWS = [CAL, CON, MPOSTA, NOTIF, OUTBOX]
 const FIRST_VIEW: View = { account: '*', folder: ALL }
 const FIRST_PAGE = 100
+/** One press of "Načítať staršie správy" brings this many rows. */
+const OLDER_STEP = 200
 /** The starred view holds this many rows of every folder. */
 const STARRED = 300
 
@@ -250,6 +252,12 @@ export function useMailbox(host: MailboxHost) {
     rows.value = present(got)
   }
 
+  /** The next page below the list: a row the list already holds (one a sync brought meanwhile) is not shown twice. */
+  function appendOwn(got: MessageSummary[]) {
+    const have = new Set(rows.value.map(message_key))
+    rows.value = [...rows.value, ...present(got.filter((m) => !have.has(message_key(m))))]
+  }
+
   // Messages taken out of the list whose move the server has not heard of yet (its undo time
   // runs): a list answered meanwhile (a sync, the background inbox check) still holds them and
   // must not bring them back. Counted, since two holds can name one message.
@@ -355,10 +363,11 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /**
-   * "Načítať staršie správy": 200 more rows. A folder's grown page comes from the back end,
-   * which answers from its cache while that holds the page and past it fetches one batch of
-   * the next older mail; the folder's window is not synced again. All inboxes read their
-   * cache first and sync only past it.
+   * "Načítať staršie správy": 200 more rows. A folder's next page, the rows below the list's
+   * last one, comes from the back end, which answers from its cache while that holds them and
+   * past it fetches one batch of the next older mail; the list appends it, so a press costs a
+   * page wherever the list ends, and the folder's window is not synced again. All inboxes read
+   * their cache first and sync only past it.
    */
   // A press while the folder's sync is on its way (the cached rows show before it answers)
   // is made once that sync has answered; a second press while an earlier one is on its way
@@ -375,15 +384,18 @@ export function useMailbox(host: MailboxHost) {
       if (!olderRunning) olderPending = true
       return
     }
-    pageSize.value += 200
+    pageSize.value += OLDER_STEP
     const page = pageSize.value
     const seq = viewSeq
     if (v && oneFolder) {
       syncing.value = true
       olderRunning = true
+      // Found messages on the list are no page of the folder to go on from.
+      const after = showingFound ? undefined : list_end(rows.value)
       try {
-        const got = await api.loadOlder(v.account, v.folder, page)
-        if (seq === viewSeq) setOwn(got)
+        const got = await (after ? api.loadOlder(v.account, v.folder, OLDER_STEP, after) : api.loadOlder(v.account, v.folder, page))
+        if (seq === viewSeq && after) appendOwn(got)
+        else if (seq === viewSeq) setOwn(got)
       } catch (e) {
         host.toast(`Synchronizácia: ${error_text(e)}`)
       } finally {

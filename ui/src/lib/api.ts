@@ -5,11 +5,13 @@ import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
 import type { AiTask } from './ai_tasks'
 import type { CommandAnswers } from './api_types'
-import type { AiFilter, OutgoingMessage, Profile, Ref } from './types'
+import type { AiFilter, ListCursor, OutgoingMessage, Profile, Ref } from './types'
 
 // The command and the shape of its answer, both from the one table of answers.
 const command = <K extends keyof CommandAnswers>(name: K, args: Record<string, unknown>) =>
   invoke_command<CommandAnswers[K]>(name, args)
+
+const cursor_args = (after?: ListCursor) => (after ? { afterDate: after.date, afterUid: after.uid } : {})
 
 export const api = {
   aiStatus: () => command('ai_status', {}),
@@ -45,9 +47,15 @@ export const api = {
   deleteAccount: (id: string) => command('delete_account', { id }),
   listFolders: (accountId: string) => command('list_folders', { accountId }),
   syncFolder: (accountId: string, folder: string, limit: number = 100) => command('sync_folder', { accountId, folder, limit }),
-  cachedHeaders: (accountId: string, folder: string, limit: number = 100) => command('cached_headers', { accountId, folder, limit }),
-  /** A folder's page grown by "Načítať staršie správy": the cache's rows, past them one batch of older mail. */
-  loadOlder: (accountId: string, folder: string, limit: number) => command('load_older', { accountId, folder, limit }),
+  /** `after`: the list's last row; the page is the `limit` rows below it (without it, the newest). */
+  cachedHeaders: (accountId: string, folder: string, limit: number = 100, after?: ListCursor) =>
+    command('cached_headers', { accountId, folder, limit, ...cursor_args(after) }),
+  /**
+   * "Načítať staršie správy": the `limit` rows below the list's last row `after` (without it, the
+   * folder's newest `limit`): the cache's rows, past them one batch of older mail.
+   */
+  loadOlder: (accountId: string, folder: string, limit: number, after?: ListCursor) =>
+    command('load_older', { accountId, folder, limit, ...cursor_args(after) }),
   /** `povoleni`: the senders whose images the user allows; the back end warns of a sender that only looks like one of them. */
   getMessage: (accountId: string, folder: string, uid: number, povoleni: readonly string[] = []) =>
     command('get_message', { accountId, folder, uid, povoleni }),

@@ -47,6 +47,19 @@ describe('demonstration mode', () => {
     expect(calls).toEqual([])
   })
 
+  it('answers a folder page by page below the last row, as the back end does', async () => {
+    const whole = await api.cachedHeaders('ukazka-praca', 'INBOX')
+    expect(whole.length).toBeGreaterThan(2)
+    const walked = []
+    let page = await api.cachedHeaders('ukazka-praca', 'INBOX', 2)
+    while (page.length > 0) {
+      walked.push(...page)
+      const last = page[page.length - 1]
+      page = await api.loadOlder('ukazka-praca', 'INBOX', 2, { date: last.date, uid: last.uid })
+    }
+    expect(walked.map((m) => m.uid)).toEqual(whole.map((m) => m.uid))
+  })
+
   it('derives the sample fields', async () => {
     const rows = await api.cachedHeaders('ukazka-praca', 'INBOX')
     const logo = rows[0]

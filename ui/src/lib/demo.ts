@@ -337,8 +337,15 @@ const DEMO_ANSWERS: DemoAnswers = {
   },
 }
 
+/** A folder's page as the back end answers it: newest first, below the cursor, at most limit. */
 function folder_rows(args: Args): MessageSummary[] {
-  return summaries((m) => m.account_id === args.accountId && m.folder === args.folder)
+  const rows = summaries((m) => m.account_id === args.accountId && m.folder === args.folder).sort(
+    (a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : b.uid - a.uid),
+  )
+  const date = typeof args.afterDate === 'string' ? args.afterDate : null
+  const uid = typeof args.afterUid === 'number' ? args.afterUid : null
+  const below = date === null || uid === null ? rows : rows.filter((m) => m.date < date || (m.date === date && m.uid < uid))
+  return typeof args.limit === 'number' ? below.slice(0, args.limit) : below
 }
 
 /**

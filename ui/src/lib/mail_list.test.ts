@@ -5,6 +5,7 @@ import {
   effective_action,
   expand,
   folder_label,
+  list_end,
   message_key,
   older_exist,
   pick,
@@ -134,6 +135,16 @@ it('message key and column limits', () => {
   expect(message_key(msg({ account_id: 'x', folder: 'F/G', uid: 5 }))).toBe('x|F/G|5')
   expect(clamp_side(252 + 500)).toBe(420)
   expect(clamp_side(10)).toBe(180)
+})
+
+describe('list_end', () => {
+  const row = (uid: number, date: string) => ({ uid, date }) as MessageSummary
+  it.each([
+    ['an empty list', [], undefined],
+    ['the lowest date, wherever it stands', [row(9, '2024-03-02'), row(2, '2024-03-01'), row(5, '2024-03-03')], { date: '2024-03-01', uid: 2 }],
+    ['equal dates: the lower UID', [row(4, '2024-03-01'), row(3, '2024-03-01'), row(8, '2024-03-01')], { date: '2024-03-01', uid: 3 }],
+    ['an empty date sorts below every other', [row(1, ''), row(2, '2024-03-01')], { date: '', uid: 1 }],
+  ] as const)('%s', (_n, rows, want) => expect(list_end(rows)).toEqual(want))
 })
 
 describe('older_exist', () => {

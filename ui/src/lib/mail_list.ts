@@ -3,7 +3,7 @@
 
 import { bezdia } from './fold'
 import { compare_sk } from './format'
-import type { Account, FolderInfo, ListRow, MessageSummary, Profile, Ref } from './types'
+import type { Account, FolderInfo, ListCursor, ListRow, MessageSummary, Profile, Ref } from './types'
 
 export interface View {
   account: string
@@ -288,6 +288,16 @@ export function write_json(store: Storage | null, key: string, value: unknown): 
   } catch {
     /* storage unavailable: the setting lasts for this session only */
   }
+}
+
+/**
+ * The row a folder's next page goes on below: the list's lowest by date text, then UID, as the
+ * back end orders a folder. Rows taken out or added since (a move, a sync) change nothing.
+ */
+export function list_end(rows: readonly MessageSummary[]): ListCursor | undefined {
+  let end: MessageSummary | undefined
+  for (const m of rows) if (!end || m.date < end.date || (m.date === end.date && m.uid < end.uid)) end = m
+  return end && { date: end.date, uid: end.uid }
 }
 
 /**

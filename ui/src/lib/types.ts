@@ -192,3 +192,9 @@ export interface KabrixPostaUcet {
   typ?: string
   neprecitane: number
 }
+
+/** Where a page of a folder's list ends: its last row's date text and UID (the back end's order). */
+export interface ListCursor {
+  date: string
+  uid: number
+}

@@ -1,0 +1,210 @@
+// A folder's list page at a million cached headers (bench/million_cache.hpp), near its top,
+// its middle and its end, beside the floor measured in the same run:
+//
+//   1. the floor: the page's plain SQLite statement on a connection of its own, its columns
+//      read without being copied;
+//   2. folder_messages with the list's last row as the cursor (100 rows);
+//   3. cached_headers through the dispatch, its answer text written (100 rows);
+//   4. load_older_messages below the cursor (200 rows the cache holds: no server is asked);
+//   5. what a press cost before pages had a cursor: the page grown from the top to the same
+//      place, once, at the middle;
+//   6. get_profile while that grown page runs through cached_headers, beside get_profile alone.
+// Goals: every page and every press 20 ms or less wherever it is in the folder; the trivial
+// call 5 ms or less while the long one runs.
+//
+//   cmake --build build --target list_page_bench
+//   build/bench/list_page_bench [COUNT]     (default 1,000,000)
+// The cache's account is written through the vault: on a machine without a desktop session,
+// first `scripts/peers/gnome-keyring start DIR` and the variables of DIR/env.
+#include <glib.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app.hpp"
+#include "bench_util.hpp"
+#include "commands/commands.hpp"
+#include "commands/mailbox_instance.hpp"
+#include "dispatch.hpp"
+#include "mail/older_messages.hpp"
+#include "million_cache.hpp"
+#include "shell/plugins.hpp"
+#include "store/store_messages.hpp"
+
+namespace {
+
+using namespace tarvion;
+using namespace tarvion::bench;
+namespace fs = std::filesystem;
+
+constexpr int kRuns = 21;
+constexpr uint32_t kPage = 100;
+
+[[noreturn]] void die(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::exit(1);
+}
+
+// The plain statement: prepare, bind, step every row and look at each column once.
+double floor_ms(db::Connection& c, const std::string& id, const std::optional<ListCursor>& after, uint32_t limit) {
+  auto t = Clock::now();
+  auto st = c.prepare(folder_messages_statement(after.has_value()));
+  if (!st) die("prepare");
+  auto bound = after ? st->bind_all(id, std::string(kMillionFolder), limit, after->date, after->uid)
+                     : st->bind_all(id, std::string(kMillionFolder), limit);
+  if (!bound) die("bind");
+  size_t bytes = 0;
+  for (;;) {
+    auto more = st->step();
+    if (!more) die("step");
+    if (!*more) break;
+    for (int col = 0; col < 12; ++col) bytes += static_cast<size_t>(sqlite3_column_bytes(st->raw(), col));
+  }
+  const double ms = ms_since(t);
+  if (bytes == 0) die("empty page");
+  return ms;
+}
+
+// EXPLAIN QUERY PLAN of the page's statement: what shows the page seeks into the index.
+void print_plan(db::Connection& c, bool after) {
+  auto st = c.prepare("EXPLAIN QUERY PLAN " + folder_messages_statement(after));
+  if (!st) die("plan");
+  for (;;) {
+    auto more = st->step();
+    if (!more) die("plan step");
+    if (!*more) break;
+    std::printf("  plan (%s): %s\n", after ? "below a cursor" : "first page", st->text(3).c_str());
+  }
+}
+
+double dispatch_ms(app::App& app, const std::string& id, const std::optional<ListCursor>& after) {
+  app::Json args = {{"accountId", id}, {"folder", kMillionFolder}, {"limit", kPage}};
+  if (after) {
+    args["afterDate"] = after->date;
+    args["afterUid"] = after->uid;
+  }
+  std::optional<std::string> text;
+  auto t = Clock::now();
+  app::dispatch(app, app::Call{"cached_headers", std::move(args), nullptr,
+                               [&](const app::Answer& a) { text = app::answer_text(a); }});
+  while (!text) g_main_context_iteration(nullptr, TRUE);
+  const double ms = ms_since(t);
+  if (text->rfind("{\"ok\":[{", 0) != 0) die("cached_headers");
+  return ms;
+}
+
+// A trivial call's answer time, alone or while a long list (the folder's first `long_rows`
+// rows through cached_headers, as a press grew the page before) is in flight; that list's
+// own time goes to `long_ms`.
+double trivial_ms(app::App& app, const std::string& id, uint32_t long_rows, double* long_ms) {
+  std::optional<double> trivial, whole;
+  const auto t = Clock::now();
+  if (long_rows) {
+    app::dispatch(
+        app, app::Call{"cached_headers", app::Json{{"accountId", id}, {"folder", kMillionFolder}, {"limit", long_rows}},
+                       nullptr, [&](const app::Answer& a) {
+                         if (!a) die("long list");
+                         whole = ms_since(t);
+                       }});
+  }
+  app::dispatch(app, app::Call{"get_profile", app::Json::object(), nullptr, [&](const app::Answer& a) {
+                                 if (!a) die("get_profile");
+                                 trivial = ms_since(t);
+                               }});
+  while (!trivial || (long_rows && !whole)) g_main_context_iteration(nullptr, TRUE);
+  if (long_ms) *long_ms = whole.value_or(0);
+  if (long_rows && *whole < *trivial) die("the long list answered before the trivial call");
+  return *trivial;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const auto count = static_cast<uint32_t>(argc > 1 ? std::atol(argv[1]) : 1'000'000);
+  std::printf("a list page at %u cached headers in one folder, beside the plain statement of the same run\n", count);
+  std::printf("load average: %s\n", load_average().c_str());
+  std::string id;
+  const fs::path kept = million_cache(count, id);
+  // A copy of its own: the store's migrations and its index filler would change the kept one.
+  const fs::path dir = fs::temp_directory_path() / ("tarvion-page-bench-" + std::to_string(::getpid()));
+  fs::create_directories(dir);
+  auto t = Clock::now();
+  fs::copy_file(kept, dir / "tarvion.sqlite");
+  std::printf("copied in %.1f s\n", ms_since(t) / 1000);
+  {
+    auto opened = open_store(dir / "tarvion.sqlite");
+    if (!opened) die("store");
+    Store store = *opened;
+    auto no_filler = store.hold_filler();  // the index filler would index the million meanwhile
+    auto plain = db::Connection::open_read_only((dir / "tarvion.sqlite").string());
+    if (!plain) die("plain connection");
+    print_plan(*plain, false);
+    print_plan(*plain, true);
+    auto* app = new app::App(shell::build_app_config());  // kept, as the program keeps its own
+    app->manage(app::AppState{store});
+    app::register_all_commands(app->commands);
+    const MailboxOps ops = app::real_mailbox_ops();
+
+    // The cursor after `shown` rows of the list: its last row (the list is by UID here).
+    const auto after_rows = [&](uint32_t shown) -> std::optional<ListCursor> {
+      if (shown == 0) return std::nullopt;
+      const uint32_t uid = count - shown + 1;
+      return ListCursor{million_date(uid, count), uid};
+    };
+    struct Place {
+      const char* name;
+      uint32_t shown;
+    };
+    const Place places[] = {{"top", 0}, {"middle", count / 2}, {"end", count - 2 * kOlderBatch}};
+    for (const Place& p : places) {
+      const auto after = after_rows(p.shown);
+      std::vector<double> floors, pages, commands, presses;
+      for (int i = 0; i < kRuns; ++i) {
+        floors.push_back(floor_ms(*plain, id, after, kPage));
+        auto t0 = Clock::now();
+        auto rows = folder_messages(store, id, kMillionFolder, kPage, after);
+        pages.push_back(ms_since(t0));
+        if (!rows || rows->size() != kPage) die("page");
+        if (after && rows->front().uid != after->uid - 1) die("the page does not follow its cursor");
+        commands.push_back(dispatch_ms(*app, id, after));
+        t0 = Clock::now();
+        auto older = load_older_messages(store, ops, id, kMillionFolder, kOlderBatch, after);
+        presses.push_back(ms_since(t0));
+        if (!older || older->size() != kOlderBatch) die("press");
+      }
+      std::printf(
+          "  %-6s (after %u rows), median of %d: page %.2f ms, cached_headers %.2f ms, load_older (200) "
+          "%.2f ms (goal 20 ms); floor, the plain statement %.2f ms (the page %.2fx of it)\n",
+          p.name, p.shown, kRuns, median(pages), median(commands), median(presses), median(floors),
+          median(pages) / median(floors));
+    }
+    std::vector<double> whole;
+    for (int i = 0; i < 3; ++i) {
+      auto t0 = Clock::now();
+      auto rows = folder_messages(store, id, kMillionFolder, count / 2 + kPage);
+      whole.push_back(ms_since(t0));
+      if (!rows) die("grown page");
+    }
+    std::printf("  before: the page grown from the top to the middle (%u rows), median of 3: %.0f ms\n",
+                count / 2 + kPage, median(whole));
+    std::vector<double> alone, beside, lists;
+    for (int i = 0; i < kRuns; ++i) alone.push_back(trivial_ms(*app, id, 0, nullptr));
+    for (int i = 0; i < 5; ++i) {
+      double list = 0;
+      beside.push_back(trivial_ms(*app, id, count / 2 + kPage, &list));
+      lists.push_back(list);
+    }
+    std::printf(
+        "  get_profile while that list runs through cached_headers (%.0f ms), median of 5: %.2f ms (goal 5 "
+        "ms); floor, get_profile alone, median of %d: %.2f ms\n",
+        median(lists), median(beside), kRuns, median(alone));
+  }
+  fs::remove_all(dir);
+  return 0;
+}

@@ -1,0 +1,99 @@
+// A store whose one folder holds a million cached headers, as a user's archive would: recent
+// mail one to a few minutes apart (runs of equal dates among them), 15 % unread, senders
+// written in several scripts. Written once with one prepared INSERT in one transaction and
+// kept under the build folder, since even that takes a while; a bench opens its own copy.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <string>
+
+#include "bench_util.hpp"
+#include "store/accounts.hpp"
+#include "store/store.hpp"
+
+namespace tarvion::bench {
+
+inline constexpr const char* kMillionFolder = "Archív";
+
+// The date text of the message with `uid` of `count`: the highest UID the newest, about two
+// minutes apart, every ninth one sharing its date with the one before.
+inline std::string million_date(uint32_t uid, uint32_t count) {
+  const std::time_t newest = 1'798'000'000;  // late 2026
+  const uint32_t step = uid - uid / 9;
+  const std::time_t at = newest - static_cast<std::time_t>(count - step) * 127;
+  std::tm tm{};
+  gmtime_r(&at, &tm);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
+  return text;
+}
+
+// The store file with `count` headers in kMillionFolder of one account; `account_id` gets the
+// account's id. Exits the bench when a write fails.
+inline std::filesystem::path million_cache(uint32_t count, std::string& account_id) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(TARVION_BINARY_DIR) / "bench-data";
+  const fs::path file = dir / ("cache-" + std::to_string(count) + ".sqlite");
+  const fs::path id_file = dir / ("cache-" + std::to_string(count) + ".account");
+  if (fs::exists(file) && fs::exists(id_file)) {
+    account_id = read_env(id_file)["id"];
+    return file;
+  }
+  fs::create_directories(dir);
+  const fs::path part = dir / ("cache-" + std::to_string(count) + ".part");
+  for (const char* end : {"", "-wal", "-shm"}) fs::remove(part.string() + end);
+  auto t = Clock::now();
+  {
+    auto opened = open_store(part);
+    if (!opened) std::fprintf(stderr, "store\n"), std::exit(1);
+    Store store = *opened;
+    auto no_filler = store.hold_filler();
+    AccountInput in;
+    in.name = "Jana";
+    in.email = "jana@example.test";
+    in.imap_host = "127.0.0.1";
+    in.imap_port = 9;
+    in.smtp_host = "127.0.0.1";
+    in.smtp_port = 9;
+    in.username = "jana";
+    auto a = account_insert(store, in);
+    if (!a) std::fprintf(stderr, "account: %s\n", a.error().text.c_str()), std::exit(1);
+    account_id = a->id;
+    const char* names[] = {"Jana Vzorová", "Peter Novák", "Ελένη Παπαδοπούλου", "Иван Петров",
+                           "山田 花子",    "محمد علي",    "Łukasz Wróbel",      "Ján Ďurčo"};
+    auto lk = store.lock();
+    auto tx = db::Transaction::begin_immediate(lk.conn());
+    if (!tx) std::fprintf(stderr, "transaction\n"), std::exit(1);
+    auto st = lk->prepare(
+        "INSERT INTO messages (account_id, folder, uid, subject, from_name, from_email, date, seen, flagged, "
+        "snippet, size, has_attachments, message_id, thread_id) VALUES "
+        "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)");
+    if (!st) std::fprintf(stderr, "insert\n"), std::exit(1);
+    for (uint32_t uid = 1; uid <= count; ++uid) {
+      const std::string n = std::to_string(uid);
+      st->reset();
+      auto bound = st->bind_all(a->id, std::string(kMillionFolder), uid, "Podklady k zmluve č. " + n,
+                                std::string(names[uid % 8]), "odosielatel" + std::to_string(uid % 97) + "@example.test",
+                                million_date(uid, count), uid % 7 != 0, uid % 40 == 0,
+                                "Dobrý deň, posielam podklady k číslu " + n + " a prosím o potvrdenie do piatku.",
+                                4000 + uid % 50'000, uid % 6 == 0, "<m" + n + "@example.test>",
+                                "<t" + std::to_string(uid / 3) + "@example.test>");
+      if (!bound || !st->run()) std::fprintf(stderr, "insert %u\n", uid), std::exit(1);
+    }
+    if (!tx->commit()) std::fprintf(stderr, "commit\n"), std::exit(1);
+  }
+  fs::rename(part, file);
+  for (const char* end : {"-wal", "-shm"}) fs::remove(part.string() + end);
+  std::FILE* f = std::fopen(id_file.c_str(), "w");
+  if (!f) std::fprintf(stderr, "account file\n"), std::exit(1);
+  std::fprintf(f, "id=%s\n", account_id.c_str());
+  std::fclose(f);
+  std::printf("cache of %u headers written in %.1f s (kept in %s)\n", count, ms_since(t) / 1000, file.c_str());
+  return file;
+}
+
+}  // namespace tarvion::bench
