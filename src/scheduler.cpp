@@ -1,6 +1,9 @@
 #include "scheduler.hpp"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdlib>
+#include <cstring>
 #include <system_error>
 
 #include "app.hpp"
@@ -17,7 +20,6 @@ namespace tarvion::app {
 
 namespace {
 
-constexpr std::chrono::seconds kFirstPassDelay{8};
 constexpr std::chrono::seconds kPassInterval{30};
 
 void emit(const SchedulerHooks& hooks, std::string_view name, const json::Value& payload) {
@@ -93,7 +95,7 @@ bool scheduler_pass(const Store& store, const SchedulerHooks& hooks) {
 }
 
 void scheduler_loop(const std::function<std::optional<Store>()>& store, const SchedulerHooks& hooks) {
-  if (!hooks.sleep(kFirstPassDelay)) return;
+  if (!hooks.sleep(hooks.first_pass_delay)) return;
   for (;;) {
     if (auto s = store()) scheduler_pass(*s, hooks);
     if (!hooks.sleep(kPassInterval)) return;
@@ -144,12 +146,18 @@ SchedulerHooks real_scheduler_hooks(App& app) {
 }
 
 Status start_scheduler(App& app) {
+  SchedulerHooks hooks = real_scheduler_hooks(app);
+  if (const char* ms = std::getenv("TARVION_TEST_FIRST_PASS_MS"); ms && *ms) {
+    int64_t n = 0;
+    if (auto [end, ec] = std::from_chars(ms, ms + std::strlen(ms), n); ec == std::errc() && !*end && n >= 0)
+      hooks.first_pass_delay = std::chrono::milliseconds(n);
+  }
   return app.scheduler.start(
       [&app]() -> std::optional<Store> {
         if (const AppState* s = app.state()) return s->store;
         return std::nullopt;
       },
-      real_scheduler_hooks(app));
+      std::move(hooks));
 }
 
 }  // namespace tarvion::app

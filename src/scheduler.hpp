@@ -43,12 +43,14 @@ struct SchedulerHooks {
   std::function<Result<bool>(const Store&, std::string_view account, std::string_view message_id)> return_snoozed;
   // Waits the given time; false when the scheduler is to stop.
   std::function<bool(std::chrono::milliseconds)> sleep;
+  // How long the loop waits before its first pass.
+  std::chrono::milliseconds first_pass_delay = std::chrono::seconds(8);
 };
 
 // One pass at hooks.now(); answers whether it attempted or returned anything.
 bool scheduler_pass(const Store& store, const SchedulerHooks& hooks);
 
-// Sleeps 8 s, then runs one pass and sleeps 30 s, until a sleep answers false. `store` is
+// Sleeps hooks.first_pass_delay, then runs one pass and sleeps 30 s, until a sleep answers false. `store` is
 // asked at every pass (none: the pass is skipped).
 void scheduler_loop(const std::function<std::optional<Store>()>& store, const SchedulerHooks& hooks);
 
@@ -78,7 +80,9 @@ class Scheduler {
 // The program's hooks: the application's events, the SMTP and IMAP operations.
 SchedulerHooks real_scheduler_hooks(App& app);
 
-// Fails only when the thread cannot be created, with the system's text.
+// Fails only when the thread cannot be created, with the system's text. The tests that run
+// the program name the first pass's delay in milliseconds in TARVION_TEST_FIRST_PASS_MS, so
+// that none waits the real 8 s.
 Status start_scheduler(App& app);
 
 }  // namespace tarvion::app

@@ -7,6 +7,10 @@ const cmake = readFileSync(new URL('../CMakeLists.txt', import.meta.url), 'utf8'
 const version = /project\(tarvion VERSION ([0-9.]+)/.exec(cmake)?.[1]
 if (!version) throw new Error('no project version in ../CMakeLists.txt')
 
+// The tests read and write local times in one zone whatever the machine's is: the program's
+// home zone. (They pass in far ones too: Pacific/Kiritimati, America/St_Johns.)
+if (process.env.VITEST) process.env.TZ = 'Europe/Bratislava'
+
 // Relative base: the same files are served under tarvion:// by the native window and under
 // http://127.0.0.1:PORT/ by the browser mode.
 export default defineConfig({

@@ -189,6 +189,9 @@ async def main():
     recorder = Recorder(a.dir)
     tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
     tls.load_cert_chain(a.cert, a.key)
+    # Both ends of the range are the peer's own, whatever the OpenSSL configuration says.
+    tls.minimum_version = ssl.TLSVersion.TLSv1_2
+    tls.maximum_version = ssl.TLSVersion.TLSv1_3
     if a.tls12:
         tls.maximum_version = ssl.TLSVersion.TLSv1_2
     all_mechs = {"PLAIN", "LOGIN", "XOAUTH2"}

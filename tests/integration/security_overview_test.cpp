@@ -15,6 +15,7 @@
 #include "profile/profile_store.hpp"
 #include "shell/config.hpp"
 #include "support/peers.hpp"
+#include "support/policy_child.hpp"
 #include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 #include "tls/tests/tls_fixture.hpp"
@@ -103,6 +104,8 @@ TEST_F(SecurityOverviewThroughDispatch, NoAccountsGivesExactlyOurTwoServices) {
 }
 
 TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
+  // Under a policy of the test's own that allows TLS 1.2 (a machine's may not).
+  if (!testing::continue_under_policy(testing::suite_tls_policy())) return;
   Peer dovecot("dovecot");
   Peer tls12("openssl-s-server", "-tls1_2 -groups X25519");
   ASSERT_TRUE(dovecot.ok() && tls12.ok());

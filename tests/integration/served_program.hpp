@@ -185,7 +185,9 @@ struct ServedMailTest : ::testing::Test {
            {"XDG_CACHE_HOME", (home / "cache").string()},
            {"SSL_CERT_FILE", bundle.string()},
            {"DBUS_SESSION_BUS_ADDRESS", keyring->get("DBUS_SESSION_BUS_ADDRESS")},
-           {"XDG_RUNTIME_DIR", keyring->get("XDG_RUNTIME_DIR")}};
+           {"XDG_RUNTIME_DIR", keyring->get("XDG_RUNTIME_DIR")},
+           // The first scheduler pass at once, not after the program's 8 s.
+           {"TARVION_TEST_FIRST_PASS_MS", "0"}};
   }
   void TearDown() override { ::unsetenv("SSL_CERT_FILE"); }
 

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "support/peers.hpp"
+
 extern char** environ;
 
 namespace tarvion::testing {
@@ -72,6 +74,15 @@ ChildRun run_current_test_under_policy(const std::filesystem::path& policy,
   }
   if (WIFEXITED(status)) run.exit_code = WEXITSTATUS(status);
   return run;
+}
+
+std::filesystem::path suite_tls_policy() { return source_path("tests/tls/peers.cnf"); }
+
+bool continue_under_policy(const std::filesystem::path& policy) {
+  if (in_policy_child()) return true;
+  ChildRun run = run_current_test_under_policy(policy);
+  EXPECT_EQ(run.exit_code, 0) << run.output;
+  return false;
 }
 
 }  // namespace tarvion::testing

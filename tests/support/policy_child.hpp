@@ -23,4 +23,14 @@ struct ChildRun {
 ChildRun run_current_test_under_policy(const std::filesystem::path& policy,
                                        const std::map<std::string, std::string>& env = {});
 
+// The suite's own TLS configuration, OpenSSL's defaults written out (tests/tls/peers.cnf):
+// the peers run under it, and so does a client test that needs what those defaults allow
+// (TLS 1.2, a 2048-bit RSA key) rather than what the machine allows.
+std::filesystem::path suite_tls_policy();
+
+// For a test that runs whole under `policy`, its fixture included: in the test's own
+// process, runs it again in a child under the policy, makes the child's failure this test's
+// and answers false (the test ends there); in the child answers true (the test goes on).
+bool continue_under_policy(const std::filesystem::path& policy);
+
 }  // namespace tarvion::testing

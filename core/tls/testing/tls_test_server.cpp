@@ -46,11 +46,17 @@ Result<SSL_CTX*> new_tls_server_ctx(const TlsTestServerOptions& o) {
     return fail(CoreErrorKind::Tls, std::string(what) + ": " + buf);
   };
   if (!ctx) return refuse("context");
+  // The machine's policy (system_default) never decides what a test's server offers: its
+  // security level (1) and suites are OpenSSL's own defaults, set before the key, which the
+  // level judges.
+  SSL_CTX_set_security_level(ctx, 1);
+  if (SSL_CTX_set_cipher_list(ctx, "DEFAULT") != 1 || SSL_CTX_set_ciphersuites(ctx, OSSL_default_ciphersuites()) != 1)
+    return refuse("suites");
   if (SSL_CTX_use_certificate_chain_file(ctx, o.cert_chain_file.c_str()) != 1) return refuse("certificate");
   if (SSL_CTX_use_PrivateKey_file(ctx, o.key_file.c_str(), SSL_FILETYPE_PEM) != 1) return refuse("key");
   if (SSL_CTX_set1_groups_list(ctx, o.groups.c_str()) != 1) return refuse("groups");
-  if (o.min_version && SSL_CTX_set_min_proto_version(ctx, o.min_version) != 1) return refuse("versions");
-  if (o.max_version && SSL_CTX_set_max_proto_version(ctx, o.max_version) != 1) return refuse("versions");
+  if (SSL_CTX_set_min_proto_version(ctx, o.min_version) != 1 || SSL_CTX_set_max_proto_version(ctx, o.max_version) != 1)
+    return refuse("versions");
   return ctx;
 }
 

@@ -7,6 +7,7 @@
 // TLS in front of an SMTP or IMAP server), and a tiny HTTPS responder.
 #pragma once
 
+#include <openssl/tls1.h>
 #include <openssl/types.h>
 
 #include <atomic>
@@ -59,8 +60,10 @@ struct TlsTestServerOptions {
   std::string cert_chain_file;  // PEM: the server certificate then its chain
   std::string key_file;
   std::string groups = "X25519MLKEM768:X25519:secp256r1:secp384r1";
-  int min_version = 0;  // 0: OpenSSL's default
-  int max_version = 0;  // 0: the highest
+  // Both ends are always set, so that the machine's OpenSSL policy (a TLS 1.3 minimum, say)
+  // never narrows what a test's server offers. 0: the highest this OpenSSL knows.
+  int min_version = TLS1_2_VERSION;
+  int max_version = 0;
   // Runs on the plain socket before the handshake (a STARTTLS exchange, say); false
   // drops the connection without TLS.
   std::function<bool(Socket&)> before_tls;

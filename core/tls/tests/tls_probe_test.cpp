@@ -9,6 +9,7 @@
 
 #include "tls/net_resolve.hpp"
 #include "tls/tests/tls_fixture.hpp"
+#include "support/policy_child.hpp"
 #include "support/refusing_port.hpp"
 #include "tls/tls_facts.hpp"
 
@@ -239,6 +240,8 @@ TEST(TlsVerdict, ThePolicysRefusalIsSaidWithItsSettings) {
 class TlsProbeTest : public testing::TlsFixture {};
 
 TEST_F(TlsProbeTest, HybridAndClassicServers) {
+  // Under a policy of the test's own that allows TLS 1.2 (a machine's may not).
+  if (!testing::continue_under_policy(testing::suite_tls_policy())) return;
   auto hybrid = start_server(server_options());
   auto classic = start_server(server_options("X25519"));
   auto old = start_server([&] {

@@ -157,7 +157,10 @@ TEST_F(KabrixStubTest, ASilentPlatformEndsAtTheOverallTimeOut) {
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(reply);
   EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(reply.error());
-  EXPECT_GE(took, std::chrono::milliseconds(1500));
+  // libcurl ends the exchange by its own clock, which counts whole milliseconds, so it may
+  // end a fraction of one before ours says 1500: a clock tick (the kernel's, at its coarsest
+  // 10 ms) is allowed.
+  EXPECT_GE(took, std::chrono::milliseconds(1500) - std::chrono::milliseconds(10));
   EXPECT_LT(took, std::chrono::seconds(300));
 }
 

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support/peers.hpp"
+#include "support/policy_child.hpp"
 #include "tls/testing/tls_test_server.hpp"
 #include "tls/tls_facts.hpp"
 
@@ -130,6 +131,8 @@ TEST_F(SmtpClientTest, HybridServerIsTestedOnceThenUsedDirectly) {
 }
 
 TEST_F(SmtpClientTest, Tls12OnlyServerGoesToTheSystemLibraryForGood) {
+  // Under a policy of the test's own that allows TLS 1.2 (a machine's may not).
+  if (!testing::continue_under_policy(testing::suite_tls_policy())) return;
   start("--tls12");
   auto acc = account(static_cast<uint16_t>(peer_->port("STARTTLS_PORT")), true);
   auto sent = smtp_send_message(acc, message(), password());
@@ -341,6 +344,8 @@ TEST_F(SmtpClientTest, GoogleAccountSendsItsTokenWithXoauth2) {
 }
 
 TEST_F(SmtpClientTest, RecordedOwnEngineMovesToSystemWhenTheServerNoLongerAgrees) {
+  // Under a policy of the test's own that allows TLS 1.2 (a machine's may not).
+  if (!testing::continue_under_policy(testing::suite_tls_policy())) return;
   start();
   start_pq_front("", "X25519", TLS1_2_VERSION);  // answers our hybrid-only hello with handshake_failure
   uint16_t port = front_->port();

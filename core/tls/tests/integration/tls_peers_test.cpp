@@ -4,6 +4,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "support/policy_child.hpp"
 #include "tls/tests/tls_fixture.hpp"
 #include "tls/tls_config.hpp"
 #include "tls/tls_facts.hpp"
@@ -35,6 +36,8 @@ class TlsPeersTest : public ::testing::Test {
 };
 
 TEST_F(TlsPeersTest, ClassicTls12ServerAcceptsSharedAndImapButNotStrict) {
+  // Under a policy of the test's own that allows TLS 1.2 (a machine's may not).
+  if (!testing::continue_under_policy(testing::suite_tls_policy())) return;
   Peer server("openssl-s-server", "-tls1_2 -groups X25519");
   ASSERT_TRUE(server.ok());
   trust(server);
