@@ -1,5 +1,9 @@
 #include "dav/collection_report.hpp"
 
+#include "base/ascii.hpp"
+#include "base/unicode_text.hpp"
+#include "dav/content_lines.hpp"
+
 #include "dav/dav_account.hpp"
 #include "dav/dav_request.hpp"
 #include "dav/dav_xml.hpp"
@@ -31,6 +35,36 @@ Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, 
   auto values = whole_multistatus_values(*reply, name);
   if (!values) return fail(not_multistatus(*reply, name == "calendar-data"));
   return std::move(*values);
+}
+
+Status streamed_report(const DavAccount& account, const Collection& c, std::string_view body, std::string_view depth,
+                       std::string_view name, const MultistatusStream::OnValue& on_value) {
+  auto auth = dav_authorization(account);
+  if (!auth) return fail(std::move(auth.error()));
+  const bool calendar = name == "calendar-data";
+  MultistatusStream stream(name, on_value, kItemLimit);
+  auto streamed = dav_stream_request("REPORT", c.href, *auth, depth, body,
+                                     [&](std::string_view piece) { return stream.feed(piece); });
+  const bool whole = stream.finish();
+  if (streamed) {
+    if (!whole) return fail(not_multistatus(stream.start(), calendar));
+    return {};
+  }
+  // A transfer the reader stopped (a DTD) is a reply that is no multistatus.
+  if (stream.stopped()) return fail(not_multistatus(stream.start(), calendar));
+  return fail(std::move(streamed.error()));
+}
+
+std::string shed_notice(const StreamedValue& item, std::string_view title_property) {
+  std::string title = item.href;
+  for (const auto& raw : unfold_content_lines(item.text)) {
+    auto line = parse_content_line(raw);
+    if (line && line->name == title_property && !trim_white(line->value).empty()) {
+      title = unescape_text_value(trim_white(line->value));
+      break;
+    }
+  }
+  return filled_error(CoreErrorKind::Other, ErrorId::DavItemShed, {title, join_texts(item.shed, ", ")}).text;
 }
 
 }  // namespace tarvion

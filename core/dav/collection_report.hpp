@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "base/core_error.hpp"
+#include "dav/multistatus_stream.hpp"
 #include "profile/profile_dav.hpp"
 
 namespace tarvion {
@@ -30,5 +31,22 @@ CoreError not_multistatus(std::string_view reply, bool calendar);
 // not one whole multistatus (a calendar's for "calendar-data"), the request's own error
 // when it failed.
 Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name);
+
+// What of one item (a card, a calendar object) is read: its lines past this (a photo, an
+// attachment, which no contact row or shown event needs) are left out of it, and the rest
+// of it and of the collection is read on.
+inline constexpr size_t kItemLimit = size_t{1} << 20;
+
+// The REPORT of `body` to the collection, its reply read as it arrives: every value of the
+// property `name` to `on_value`, each within kItemLimit. Errors: not_multistatus for a reply
+// that is no whole multistatus (a calendar's for "calendar-data"), the transfer's own
+// failure otherwise (a connection broken half-way as such), DavStreamTooLong past 1 GiB.
+Status streamed_report(const DavAccount& account, const Collection& c, std::string_view body, std::string_view depth,
+                       std::string_view name, const MultistatusStream::OnValue& on_value);
+
+// The notice of an item read without some of its lines: "„{title}“ má viac ako 1 MiB,
+// načítané bez {properties}"; the title is the item's `title_property` (FN, SUMMARY),
+// else its href.
+std::string shed_notice(const StreamedValue& item, std::string_view title_property);
 
 }  // namespace tarvion

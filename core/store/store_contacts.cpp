@@ -59,13 +59,16 @@ nlohmann::ordered_json serialize_contact_row(const ContactRow& c) {
 namespace {
 
 Status write_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
-                      bool replace) {
+                      bool replace, std::span<const std::string> superseded = {}) {
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
   if (replace)
     if (auto r = lk->execute("DELETE FROM contacts WHERE source = ?1", source); !r) return fail(r.error());
+  for (const auto& id : superseded)
+    if (auto r = lk->execute("DELETE FROM contacts WHERE source = ?1 AND id = ?2", source, id); !r)
+      return fail(r.error());
   for (const auto& c : contacts) {
     auto r = lk->execute(
         "INSERT OR REPLACE INTO contacts (id, source, name, email, phone, company, position, companies) "
@@ -82,8 +85,9 @@ Status replace_contacts(const Store& store, std::string_view source, std::span<c
   return write_contacts(store, source, contacts, true);
 }
 
-Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts) {
-  return write_contacts(store, source, contacts, false);
+Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
+                       std::span<const std::string> superseded) {
+  return write_contacts(store, source, contacts, false, superseded);
 }
 
 Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_view text, uint32_t limit,

@@ -170,6 +170,9 @@ TEST_F(DavStubTest, TransportFailure) {
   EXPECT_EQ(r.error().id, ErrorId::Refused) << r.error().text;
   EXPECT_TRUE(r.error().text.starts_with(std::string(kDavUnreachable) + error_kind_text(ErrorId::Refused) + " („"))
       << r.error().text;
+  // The Slovak sentence once; the quote holds libcurl's own words.
+  const std::string sentence(error_kind_text(ErrorId::Refused));
+  EXPECT_EQ(r.error().text.find(sentence, r.error().text.find(sentence) + 1), std::string::npos) << r.error().text;
   // A name no resolver knows.
   auto unknown = request("https://nenajdeny.invalid/");
   ASSERT_FALSE(unknown);
