@@ -93,11 +93,12 @@ Status upsert_contacts(const Store& store, std::string_view source, std::span<co
 Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_view text, uint32_t limit,
                                                bool all) {
   std::string sql =
-      "SELECT id, source, name, email, phone, company, position, companies FROM contacts WHERE (bezdia(name) LIKE ?1 "
-      "OR bezdia(email) LIKE ?1 OR bezdia(company) LIKE ?1 OR bezdia(companies) LIKE ?1 OR bezdia(phone) LIKE ?1)";
+      "SELECT id, source, name, email, phone, company, position, companies FROM contacts WHERE (bezdia_znaky(name) "
+      "LIKE ?1 OR bezdia_znaky(email) LIKE ?1 OR bezdia_znaky(company) LIKE ?1 OR bezdia_znaky(companies) LIKE ?1 "
+      "OR bezdia_znaky(phone) LIKE ?1)";
   if (!all) sql += " AND email != ''";
   sql += " ORDER BY name LIMIT ?2";
-  std::string pattern = bezdia_fold("%" + std::string(trim_white(text)) + "%");
+  std::string pattern = bezdia_fold_marks("%" + std::string(trim_white(text)) + "%");
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto st = lk->prepare(sql);
