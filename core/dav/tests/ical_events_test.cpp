@@ -186,6 +186,10 @@ TEST_F(InBratislava, CalendarFilesAgainstTheirOccurrences) {
       {"windows-zones.ics", "2026-12-01", "2026-12-31",
        {"2026-12-10 18:00-19:00 Hovor so Seattle", "2026-12-11 01:00-01:30 Hovor s Tokiom",
         "2026-12-12 09:00-10:00 Neznáme pásmo"}},
+      // Zones with a vendor's prefix ("/vendor/version/Area/City"), without a VTIMEZONE.
+      {"vendor-zones.ics", "2026-12-01", "2026-12-31",
+       {"2026-12-10 11:00-12:00 Hovor s Londýnom", "2026-12-11 15:00-15:30 Hovor s New Yorkom",
+        "2026-12-12 13:00-14:00 Hovor s Buenos Aires", "2026-12-13 09:00-10:00 Neznáme pásmo"}},
   };
   for (const auto& c : cases) {
     auto read = read_calendar(calendar_file(c.file), "Práca", "#1E88E5", span(c.from, c.to));
