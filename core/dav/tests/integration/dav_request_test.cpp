@@ -262,8 +262,11 @@ TEST_F(DavStubTest, DiscoveryAsksTheAddressThenTheWellKnownPath) {
   } cases[] = {
       {url(""), {"/.well-known/caldav"}, {"/", "/.well-known/caldav"}},
       {url("/"), {"/"}, {"/"}},
-      {url("/dav/"), {"/.well-known/caldav"}, {"/dav", "/.well-known/caldav"}},
-      {url("/dav/"), {"/dav"}, {"/dav"}},
+      {url("/dav/"), {"/.well-known/caldav"}, {"/dav/", "/.well-known/caldav"}},
+      {url("/dav/"), {"/dav/"}, {"/dav/"}},
+      // Published under a sub-path by a reverse proxy: asked exactly as typed, slash and all.
+      {url("/dav/r/"), {"/dav/r/"}, {"/dav/r/"}},
+      {url("/dav/r"), {"/dav/r"}, {"/dav/r"}},
   };
   for (const auto& c : cases) {
     stub_.reset();
@@ -285,9 +288,9 @@ TEST_F(DavStubTest, DiscoveryAsksTheAddressThenTheWellKnownPath) {
   auto bare = dav_discover("caldav", url("/"), "jana", "tajné");
   ASSERT_FALSE(bare);
   EXPECT_NE(bare.error().text.find(url("/.well-known/caldav")), std::string::npos) << bare.error().text;
-  auto with_path = dav_discover("caldav", url("/dav/"), "jana", "tajné");
+  auto with_path = dav_discover("caldav", url("/dav/r/"), "jana", "tajné");
   ASSERT_FALSE(with_path);
-  EXPECT_NE(with_path.error().text.find(url("/dav")), std::string::npos) << with_path.error().text;
+  EXPECT_NE(with_path.error().text.find(" " + url("/dav/r/") + ":"), std::string::npos) << with_path.error().text;
   EXPECT_EQ(with_path.error().text.find("well-known"), std::string::npos) << with_path.error().text;
 }
 
