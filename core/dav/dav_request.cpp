@@ -72,7 +72,8 @@ CoreError failure_error(const http::Failure& f, std::string_view method, std::st
   // The status line of a good reply came and its body did not: a connection broken on the
   // way is said as such, any other failure as a body that could not be read.
   if (f.status >= 200 && !http::is_redirect_status(f.status)) {
-    if (http::failure_id(f) == ErrorId::Dropped) return kinded_error(CoreErrorKind::Other, ErrorId::Dropped, f.description);
+    if (http::failure_id(f) == ErrorId::Dropped)
+      return kinded_error(CoreErrorKind::Other, ErrorId::Dropped, f.description);
     return filled_error(CoreErrorKind::Other, ErrorId::DavReplyText, {http::failure_words(f)});
   }
   // The row's sentence once, libcurl's own words in its quote.

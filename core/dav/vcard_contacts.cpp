@@ -195,7 +195,8 @@ std::vector<VCardFields> read_vcards(std::string_view text) {
 }
 
 std::string card_id(std::string_view account_id, std::string_view book_href, const VCardFields& card) {
-  return "dav:" + std::string(account_id) + ":" + std::string(book_href) + ":" + (card.uid.empty() ? card.href : card.uid);
+  return "dav:" + std::string(account_id) + ":" + std::string(book_href) + ":" +
+         (card.uid.empty() ? card.href : card.uid);
 }
 
 std::vector<std::string> earlier_card_ids(std::string_view account_id, std::string_view book_href,

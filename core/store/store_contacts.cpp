@@ -58,8 +58,8 @@ nlohmann::ordered_json serialize_contact_row(const ContactRow& c) {
 
 namespace {
 
-Status write_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
-                      bool replace, std::span<const std::string> superseded = {}) {
+Status write_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts, bool replace,
+                      std::span<const std::string> superseded = {}) {
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());

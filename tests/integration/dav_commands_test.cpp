@@ -174,7 +174,8 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
   // UID both books hold is a card in each.
   EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(5));
   EXPECT_EQ(counts(), Json({{source, 5}}));
-  const std::string kontakty = source + ":" + url(home() + "kontakty/") + ":", firma = source + ":" + url(home() + "firma/") + ":";
+  const std::string kontakty = source + ":" + url(home() + "kontakty/") + ":",
+                    firma = source + ":" + url(home() + "firma/") + ":";
   const Json all = ok("search_contacts", Json{{"q", " "}, {"limit", 50}, {"vsetky", true}});
   ASSERT_EQ(all.size(), 5u);
   EXPECT_EQ(by_key(all, "id", kontakty + "u-spol")["name"], "Prvá kópia");
@@ -282,8 +283,10 @@ END:VCARD&#13;
     ASSERT_TRUE(line.ok());
     std::string many = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">)";
     for (int i = 0; i < 60; ++i)
-      many += "<d:response><d:href>/ab/" + std::to_string(i) + ".vcf</d:href><d:propstat><d:prop><c:address-data>"
-              "BEGIN:VCARD&#13;\nUID:m" + std::to_string(i) + "&#13;\nFN:Mnohý " + std::to_string(i) +
+      many += "<d:response><d:href>/ab/" + std::to_string(i) +
+              ".vcf</d:href><d:propstat><d:prop><c:address-data>"
+              "BEGIN:VCARD&#13;\nUID:m" +
+              std::to_string(i) + "&#13;\nFN:Mnohý " + std::to_string(i) +
               "&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
     many += "</d:multistatus>";
     line.cut_after(many.size() / 2);
@@ -305,7 +308,8 @@ END:VCARD&#13;
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].headers["depth"], "1");
   EXPECT_EQ(sent[0].body.size(), 133u);
-  EXPECT_EQ(ok("search_contacts", Json{{"q", "Nový"}, {"vsetky", true}})[0]["id"], source + ":" + stub.url() + "/ab/:n1");
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Nový"}, {"vsetky", true}})[0]["id"],
+            source + ":" + stub.url() + "/ab/:n1");
 
   // A failing calendar gives its error line; the command still answers.
   stub.reset();
@@ -318,12 +322,18 @@ END:VCARD&#13;
   for (size_t at = 0; at < (size_t{118} << 20) / 10; at += 74) attachment += std::string(74, 'P') + "&#13;\n ";
   const std::string big_calendar =
       R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:response><d:href>/velky/p.ics</d:href>)"
-      "<d:propstat><d:prop><c:calendar-data>BEGIN:VCALENDAR&#13;\nVERSION:2.0&#13;\nBEGIN:VEVENT&#13;\nUID:s-prilohou&#13;\n"
-      "DTSTAMP:20240301T000000Z&#13;\nSUMMARY:Porada s prílohou&#13;\n" + attachment + "P&#13;\nDTSTART:20240305T090000Z&#13;\n"
-      "DTEND:20240305T100000Z&#13;\nRRULE:FREQ=WEEKLY;COUNT=2&#13;\nEND:VEVENT&#13;\nEND:VCALENDAR&#13;\n</c:calendar-data>"
-      "</d:prop></d:propstat></d:response><d:response><d:href>/velky/m.ics</d:href><d:propstat><d:prop><c:calendar-data>"
+      "<d:propstat><d:prop><c:calendar-data>BEGIN:VCALENDAR&#13;\nVERSION:2.0&#13;\nBEGIN:VEVENT&#13;\nUID:s-prilohou&#"
+      "13;\n"
+      "DTSTAMP:20240301T000000Z&#13;\nSUMMARY:Porada s prílohou&#13;\n" +
+      attachment +
+      "P&#13;\nDTSTART:20240305T090000Z&#13;\n"
+      "DTEND:20240305T100000Z&#13;\nRRULE:FREQ=WEEKLY;COUNT=2&#13;\nEND:VEVENT&#13;\nEND:VCALENDAR&#13;\n</"
+      "c:calendar-data>"
+      "</d:prop></d:propstat></d:response><d:response><d:href>/velky/m.ics</"
+      "d:href><d:propstat><d:prop><c:calendar-data>"
       "BEGIN:VCALENDAR&#13;\nVERSION:2.0&#13;\nBEGIN:VEVENT&#13;\nUID:mala&#13;\nDTSTAMP:20240301T000000Z&#13;\n"
-      "SUMMARY:Malá&#13;\nDTSTART:20240306T090000Z&#13;\nEND:VEVENT&#13;\nEND:VCALENDAR&#13;\n</c:calendar-data></d:prop>"
+      "SUMMARY:Malá&#13;\nDTSTART:20240306T090000Z&#13;\nEND:VEVENT&#13;\nEND:VCALENDAR&#13;\n</c:calendar-data></"
+      "d:prop>"
       "</d:propstat></d:response></d:multistatus>";
   ASSERT_GT(big_calendar.size(), size_t{11} << 20);
   stub.reply({.method = "REPORT", .path = "/velky/", .status = 207, .raw = big_calendar});
@@ -339,7 +349,7 @@ END:VCARD&#13;
   EXPECT_EQ(by_key(answer[0], "uid", "s-prilohou")["time"], "10:00");
   EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV server prístup zakázal (403) — účet nemá k tejto zbierke "
                                     "práva; skontroluj adresu alebo práva na serveri („403 REPORT " +
-                                    stub.url() + "/cal/: zakázané“)",
+                                        stub.url() + "/cal/: zakázané“)",
                                     "Radicale / Firemný: server vrátil prihlasovaciu stránku, nie kalendár — adresa "
                                     "vedie na prihlásenie na webe, nie na CalDAV; zadaj adresu CalDAV servera (alebo "
                                     "sa najprv prihlás do siete v prehliadači) („Sign in“)",
@@ -367,9 +377,12 @@ TEST_F(DavThroughDispatch, ABookOfPhotosIsReadFromOneReport) {
       // it: the photo is left out, the card and the rest of the book are read.
       std::string big = "PHOTO;ENCODING=b;TYPE=JPEG:";
       for (size_t at = 0; at < (size_t{7} << 20) * 4 / 3; at += 74) big += std::string(74, 'Z') + "&#13;\n ";
-      reply += "<d:response><d:href>/ab/velka.vcf</d:href><d:propstat><d:prop><c:address-data>"
-               "BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:velka&#13;\n" + big + "Z&#13;\nFN:Veľká Fotka&#13;\n"
-               "EMAIL:velka@x.sk&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
+      reply +=
+          "<d:response><d:href>/ab/velka.vcf</d:href><d:propstat><d:prop><c:address-data>"
+          "BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:velka&#13;\n" +
+          big +
+          "Z&#13;\nFN:Veľká Fotka&#13;\n"
+          "EMAIL:velka@x.sk&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
     }
   }
   reply += "</d:multistatus>";

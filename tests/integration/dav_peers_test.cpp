@@ -211,10 +211,13 @@ TEST_P(DavPeers, ALargeBookOfPhotosAndCardsAsAppleAndOthersWriteThem) {
         << i;
   }
   const std::pair<std::string, std::string> cards[] = {
-      {"apple", vcard("apple", "N:Šimková;Eva;;;\r\nFN:Eva Šimková\r\nitem1.EMAIL;type=INTERNET;type=pref:eva@simkova.sk\r\n"
-                               "item1.X-ABLabel:_$!<Other>!$_\r\nitem2.TEL;type=CELL:+421 905 111 222\r\n"
-                               "ORG:Novák\\, Syn a spol.\\; s.r.o.;Predaj\r\n")},
-      {"escaped", vcard("escaped", "N:Bez;Mena\\, Jr.;;;\r\nFN:Mena\\, Jr. Bez\r\nEMAIL:bez@x.sk\r\nTEL;VALUE=uri:tel:+421-2-5555-0000\r\n")},
+      {"apple", vcard("apple",
+                      "N:Šimková;Eva;;;\r\nFN:Eva Šimková\r\nitem1.EMAIL;type=INTERNET;type=pref:eva@simkova.sk\r\n"
+                      "item1.X-ABLabel:_$!<Other>!$_\r\nitem2.TEL;type=CELL:+421 905 111 222\r\n"
+                      "ORG:Novák\\, Syn a spol.\\; s.r.o.;Predaj\r\n")},
+      {"escaped",
+       vcard("escaped",
+             "N:Bez;Mena\\, Jr.;;;\r\nFN:Mena\\, Jr. Bez\r\nEMAIL:bez@x.sk\r\nTEL;VALUE=uri:tel:+421-2-5555-0000\r\n")},
       {"skupina", vcard("skupina", "FN:Kolegovia\r\nX-ADDRESSBOOKSERVER-KIND:group\r\nEMAIL:kolegovia@x.sk\r\n")},
       {"firma", vcard("firma", "FN:Stavby a.s.\r\nORG:Stavby a.s.\r\nX-ABShowAs:COMPANY\r\nEMAIL:info@stavby.sk\r\n")},
       // Without a UID and without an e-mail, a name and a phone each: two cards.

@@ -61,16 +61,18 @@ TEST(MultistatusStream, AnItemPastItsLimitLosesItsLongestLines) {
     return "<d:response><d:href>" + href + "</d:href><d:propstat><d:prop><c:address-data>" + card +
            "</c:address-data></d:prop></d:propstat></d:response>";
   };
-  const std::string reply = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">)" +
-                            response("/a/1.vcf", "BEGIN:VCARD\r\nFN:Eva\r\n" + photo + "\r\nEMAIL:e@x.sk\r\nEND:VCARD") +
-                            response("/a/2.vcf", "BEGIN:VCARD\r\n" + logo + "\r\nFN:Jan\r\n" + photo + "\r\nEND:VCARD") +
-                            response("/a/3.vcf", "BEGIN:VCARD\r\nFN:Malý\r\nEND:VCARD") + "</d:multistatus>";
+  const std::string reply =
+      R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">)" +
+      response("/a/1.vcf", "BEGIN:VCARD\r\nFN:Eva\r\n" + photo + "\r\nEMAIL:e@x.sk\r\nEND:VCARD") +
+      response("/a/2.vcf", "BEGIN:VCARD\r\n" + logo + "\r\nFN:Jan\r\n" + photo + "\r\nEND:VCARD") +
+      response("/a/3.vcf", "BEGIN:VCARD\r\nFN:Malý\r\nEND:VCARD") + "</d:multistatus>";
   for (size_t step : {size_t{1}, size_t{700}, reply.size()}) {
     Read got = read(reply, step, 4096);
     EXPECT_TRUE(got.whole) << step;
     // (XML reads every CR LF as LF.)
-    EXPECT_EQ(got.values, (std::vector<std::string>{"BEGIN:VCARD\nFN:Eva\nEMAIL:e@x.sk\nEND:VCARD",
-                                                    "BEGIN:VCARD\nFN:Jan\nEND:VCARD", "BEGIN:VCARD\nFN:Malý\nEND:VCARD"}))
+    EXPECT_EQ(got.values,
+              (std::vector<std::string>{"BEGIN:VCARD\nFN:Eva\nEMAIL:e@x.sk\nEND:VCARD",
+                                        "BEGIN:VCARD\nFN:Jan\nEND:VCARD", "BEGIN:VCARD\nFN:Malý\nEND:VCARD"}))
         << step;
     EXPECT_EQ(got.hrefs, (std::vector<std::string>{"/a/1.vcf", "/a/2.vcf", "/a/3.vcf"})) << step;
     EXPECT_EQ(got.shed, (std::vector<std::string>{"PHOTO", "LOGO", "PHOTO"})) << step;
@@ -91,7 +93,8 @@ TEST(MultistatusStream, CutRepliesPagesAndDtds) {
       {"<html><body>Prihlásenie</body></html>", 0, false},
       {"<!DOCTYPE d:multistatus [<!ENTITY x \"y\">]>" + open + card + "</d:multistatus>", 0, false},
       // One line past the limit is all the value: nothing is left of it.
-      {open + "<d:response><c:address-data>" + std::string(5000, 'x') + "</c:address-data></d:response></d:multistatus>",
+      {open + "<d:response><c:address-data>" + std::string(5000, 'x') +
+           "</c:address-data></d:response></d:multistatus>",
        0, true},
   };
   for (const auto& c : cases) {

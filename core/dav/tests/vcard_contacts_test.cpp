@@ -62,7 +62,7 @@ TEST(ReadVcards, PreferredEmailAndPhone) {
 TEST(ReadVcards, WhichCardsAreKept) {
   auto cards = read_vcards(
       "BEGIN:vCard\r\nFN:Prvý\r\nORG:Firma;Oddelenie\r\nTITLE:Riaditeľ\\nfirmy\r\nUID:u1\r\nUID:u2\r\nend:VCARD\r\n"
-      "BEGIN:VCARD\r\nX-NOTE:nič\r\nEND:VCARD\r\n"                          // nothing to find it by
+      "BEGIN:VCARD\r\nX-NOTE:nič\r\nEND:VCARD\r\n"                                   // nothing to find it by
       "BEGIN:VCARD\r\nFN:Prerušený\r\nBEGIN:VCARD\r\nEMAIL:b@x.sk\r\nEND:VCARD\r\n"  // BEGIN drops the open card
       "FN:Mimo karty\r\n"
       "BEGIN:VCARD\r\nFN:Bez konca\r\n");
@@ -116,7 +116,8 @@ TEST(ReadVcards, QuotedPrintableAndCharsets) {
        "Milan Štefánik", "0905 1", ""},
       {"BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=windows-1250:\x8Ei\x9Eka\r\nEND:VCARD\r\n", "Žižka", "", ""},
       // A desktop address book: vCard 3.0 with an escaped comma, quoted parameter values.
-      {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN;CHARSET=\"utf-8\":Nov\xC3\xA1k\\, J\xC3\xA1n\r\nEND:VCARD\r\n", "Novák, Ján", "", ""},
+      {"BEGIN:VCARD\r\nVERSION:3.0\r\nFN;CHARSET=\"utf-8\":Nov\xC3\xA1k\\, J\xC3\xA1n\r\nEND:VCARD\r\n", "Novák, Ján",
+       "", ""},
       // An encoded escape is decoded first and then unescaped; an "=" that starts no pair stays.
       {"BEGIN:VCARD\r\nVERSION:2.1\r\nFN;ENCODING=QUOTED-PRINTABLE:A=5C, B = C\r\nEND:VCARD\r\n", "A, B = C", "", ""},
       // Servers: vCard 4 as written, nothing encoded.
