@@ -209,12 +209,15 @@ std::vector<std::string> earlier_card_ids(std::string_view account_id, std::stri
 ContactEntry contact_from_card(std::string_view account_id, std::string_view book_href, const VCardFields& card) {
   ContactEntry e;
   e.id = card_id(account_id, book_href, card);
-  e.name = card.name;
+  // Texts are stored composed, as typed: shown and compared alike whichever form a card had.
+  e.name = composed(card.name);
   e.email = card.email;
   e.phone = card.phone;
-  e.company = card.company;
-  e.position = card.position;
-  e.companies = card.company.empty() ? "[]" : nlohmann::json::array({card.company}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  e.company = composed(card.company);
+  e.position = composed(card.position);
+  e.companies = e.company.empty()
+                    ? "[]"
+                    : nlohmann::json::array({e.company}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
   return e;
 }
 

@@ -172,6 +172,13 @@ TEST(ContactFromCard, IdsAndCompanies) {
   EXPECT_NE(b.id, c.id);
   EXPECT_EQ(b.companies, "[]");
   EXPECT_EQ(earlier_card_ids("dav-7", "http://h/ab/", with_uid), std::vector<std::string>{"dav:dav-7:u-1"});
+  // A card written decomposed is stored composed.
+  ContactEntry d = contact_from_card(
+      "dav-7", "http://h/ab/",
+      VCardFields{.uid = "u-2", .name = "Z\u030Cofia Ma\u0301tikova\u0301", .company = "Peka\u0301ren\u030C"});
+  EXPECT_EQ(d.name, "Žofia Mátiková");
+  EXPECT_EQ(d.company, "Pekáreň");
+  EXPECT_EQ(d.companies, R"(["Pekáreň"])");
   EXPECT_EQ(kAddressbookQuery.size(), 133u);
 }
 
