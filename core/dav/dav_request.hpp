@@ -40,8 +40,9 @@ struct DavAgent {
   // A request ends when no byte moved for this long, however long it has flowed before:
   // a calendar over a slow link that keeps flowing is read to its end.
   std::chrono::seconds stall_timeout{30};
-  // Only a bound for a server that trickles without end: the whole exchange, every hop.
-  std::chrono::milliseconds timeout{std::chrono::minutes(10)};
+  // No bound on the whole exchange: a transfer that keeps moving is never cut for its length
+  // (the client wants a value; a year is none in effect).
+  std::chrono::milliseconds timeout{std::chrono::hours(24 * 365)};
   int max_redirects = 3;
   size_t reply_limit = size_t{10} << 20;  // 10,485,760 bytes
 };

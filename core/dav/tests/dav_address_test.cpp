@@ -173,7 +173,7 @@ TEST(DavRequestPieces, BasicAuthAndAgent) {
   EXPECT_EQ(agent->user_agent, "Tarvion/0.2 DAV");
   // A stall limit, not a short overall deadline: a slow link that keeps flowing finishes.
   EXPECT_EQ(agent->stall_timeout.count(), 30);
-  EXPECT_EQ(agent->timeout.count(), 600'000);
+  EXPECT_GE(agent->timeout, std::chrono::hours(24));
   EXPECT_EQ(agent->connect_timeout.count(), 30'000);
   EXPECT_EQ(agent->max_redirects, 3);
   EXPECT_EQ(agent->reply_limit, 10'485'760u);
