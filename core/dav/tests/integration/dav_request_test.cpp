@@ -106,7 +106,10 @@ TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
   auto over = request(url("/viac"));
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().id, ErrorId::DavTooLong);
-  EXPECT_EQ(over.error().text, "odpoveď DAV servera je dlhšia ako 10 MiB — zobraz kratšie obdobie");
+  // Calendars and address books are read as they arrive: a reply held whole is a listing,
+  // and the advice is not the calendar's.
+  EXPECT_EQ(over.error().text,
+            "odpoveď DAV servera je dlhšia ako 10 MiB — skontroluj adresu servera; zoznam zbierok taký dlhý nebýva");
 }
 
 TEST_F(DavStubTest, AuthorizationStaysOnItsOrigin) {
