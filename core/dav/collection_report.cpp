@@ -3,10 +3,8 @@
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
 #include "dav/content_lines.hpp"
-
 #include "dav/dav_account.hpp"
 #include "dav/dav_request.hpp"
-#include "dav/dav_xml.hpp"
 #include "dav/web_page_reply.hpp"
 #include "vault/vault.hpp"
 
@@ -18,23 +16,9 @@ Result<std::string> dav_authorization(const DavAccount& account) {
   return basic_auth_header(account.username, *password);
 }
 
-Result<std::string> collection_report(const DavAccount& account, const Collection& c, std::string_view body,
-                                      std::string_view depth) {
-  auto auth = dav_authorization(account);
-  if (!auth) return fail(std::move(auth.error()));
-  return dav_request("REPORT", c.href, *auth, depth, body);
-}
-
 CoreError not_multistatus(std::string_view reply, bool calendar) {
   if (auto page = web_page_error(reply, calendar)) return std::move(*page);
   return filled_error(CoreErrorKind::Other, ErrorId::DavNotMultistatus);
-}
-
-Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name) {
-  if (!reply) return fail(reply.error());
-  auto values = whole_multistatus_values(*reply, name);
-  if (!values) return fail(not_multistatus(*reply, name == "calendar-data"));
-  return std::move(*values);
 }
 
 Status streamed_report(const DavAccount& account, const Collection& c, std::string_view body, std::string_view depth,
