@@ -55,17 +55,30 @@ std::string property_name(std::string_view line) {
   return out;
 }
 
-// Drops the longest content lines until the value is within the limit; the last line is
-// the one still arriving, and the rest of it is dropped as it comes.
+// The properties no contact row or shown event reads: pictures, sounds, keys, attachments
+// and long texts. They go first; a line anything is read from goes only when they are gone.
+bool dispensable(std::string_view property) {
+  static constexpr std::string_view kNames[] = {"ATTACH", "IMAGE", "PHOTO",       "LOGO",      "SOUND",
+                                                "KEY",    "NOTE",  "DESCRIPTION", "X-ALT-DESC"};
+  return std::find(std::begin(kNames), std::end(kNames), property) != std::end(kNames);
+}
+
+// Drops content lines until the value is within the limit, the longest dispensable one
+// first, else the longest; the last line is the one still arriving, and the rest of it is
+// dropped as it comes. Each property is named once.
 void shed_long_lines(MultistatusStream::State& s) {
   while (s.value.size() > s.value_limit) {
     auto starts = line_starts(s.value);
     size_t longest = 0, longest_size = 0;
+    bool longest_dispensable = false;
     for (size_t k = 0; k < starts.size(); ++k) {
-      size_t end = k + 1 < starts.size() ? starts[k + 1] : s.value.size();
-      if (end - starts[k] > longest_size) longest = k, longest_size = end - starts[k];
+      const size_t end = k + 1 < starts.size() ? starts[k + 1] : s.value.size();
+      const bool d = dispensable(property_name(std::string_view(s.value).substr(starts[k], end - starts[k])));
+      if ((d && !longest_dispensable) || (d == longest_dispensable && end - starts[k] > longest_size))
+        longest = k, longest_size = end - starts[k], longest_dispensable = d;
     }
-    s.shed.push_back(property_name(std::string_view(s.value).substr(starts[longest])));
+    std::string name = property_name(std::string_view(s.value).substr(starts[longest]));
+    if (std::find(s.shed.begin(), s.shed.end(), name) == s.shed.end()) s.shed.push_back(std::move(name));
     if (longest + 1 == starts.size()) s.shedding = true;
     s.value.erase(starts[longest], longest_size);
   }

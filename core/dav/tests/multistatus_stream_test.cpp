@@ -15,10 +15,10 @@ struct Read {
 };
 
 // The reply fed in pieces of `step` bytes.
-Read read(std::string_view reply, size_t step, size_t limit = 1 << 20) {
+Read read(std::string_view reply, size_t step, size_t limit = 1 << 20, std::string_view name = "address-data") {
   Read out;
   MultistatusStream stream(
-      "address-data",
+      name,
       [&](StreamedValue v) {
         out.values.push_back(std::move(v.text));
         out.hrefs.push_back(std::move(v.href));
@@ -76,6 +76,28 @@ TEST(MultistatusStream, AnItemPastItsLimitLosesItsLongestLines) {
         << step;
     EXPECT_EQ(got.hrefs, (std::vector<std::string>{"/a/1.vcf", "/a/2.vcf", "/a/3.vcf"})) << step;
     EXPECT_EQ(got.shed, (std::vector<std::string>{"PHOTO", "LOGO", "PHOTO"})) << step;
+  }
+}
+
+// What an event or a contact is read from stays while a line nothing reads can go: a
+// meeting's long list of cancelled dates outlasts its two attachments, named once.
+TEST(MultistatusStream, LinesNothingReadsGoFirst) {
+  std::string exdate = "EXDATE;TZID=Europe/Bratislava:20200106T090000";
+  for (int week = 0; week < 300; ++week) exdate += ",20200113T090000";
+  const std::string attach = "ATTACH;ENCODING=BASE64;VALUE=BINARY:" + std::string(2000, 'A');
+  const std::string event = "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:porada\nSUMMARY:Porada\n" + exdate + "\n" + attach +
+                            "\nDESCRIPTION:" + std::string(900, 'd') + "\n" + attach + "\nEND:VEVENT\nEND:VCALENDAR";
+  const std::string reply =
+      R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:response><d:href>/k/p.ics</d:href>)"
+      R"(<d:propstat><d:prop><c:calendar-data>)" +
+      event + "</c:calendar-data></d:prop></d:propstat></d:response></d:multistatus>";
+  for (size_t step : {size_t{1}, size_t{512}, reply.size()}) {
+    Read got = read(reply, step, exdate.size() + 200, "calendar-data");
+    ASSERT_EQ(got.values.size(), 1u) << step;
+    EXPECT_EQ(got.values[0],
+              "BEGIN:VCALENDAR\nBEGIN:VEVENT\nUID:porada\nSUMMARY:Porada\n" + exdate + "\nEND:VEVENT\nEND:VCALENDAR")
+        << step;
+    EXPECT_EQ(got.shed, (std::vector<std::string>{"ATTACH", "DESCRIPTION"})) << step;
   }
 }
 
