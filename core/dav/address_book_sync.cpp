@@ -16,9 +16,13 @@
 namespace tarvion {
 namespace {
 
+// A resource holds one card, yet a server that keeps what it was sent may hold more in one:
+// each after the first is told apart by its place there, so none of them shares an id.
 void add_cards(std::vector<VCardFields>& into, const StreamedValue& value) {
+  size_t place = 0;
   for (auto& card : read_vcards(value.text)) {
-    card.href = value.href;
+    card.href = place == 0 ? value.href : value.href + "#" + std::to_string(place);
+    ++place;
     into.push_back(std::move(card));
   }
 }

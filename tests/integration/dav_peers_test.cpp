@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <tuple>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -223,6 +224,10 @@ TEST_P(DavPeers, ALargeBookOfPhotosAndCardsAsAppleAndOthersWriteThem) {
       // Without a UID and without an e-mail, a name and a phone each: two cards.
       {"recepcia", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Recepcia\r\nTEL:+421 2 111\r\nEND:VCARD\r\n"},
       {"vratnica", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Vrátnica\r\nTEL:+421 2 222\r\nEND:VCARD\r\n"},
+      // Two cards without a UID in one resource, kept as sent.
+      {"dvojica",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Sklad\r\nTEL:+421 2 444\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Expedícia\r\nTEL:+421 2 555\r\nEND:VCARD\r\n"},
       // A firm's number, no person's name.
       {"pekaren", vcard("pekaren", "N:;;;;\r\nFN:\r\nORG:Pekáreň Kváskova\r\nTEL:+421 2 333\r\n")},
       // A name written decomposed, as one desktop address book does.
@@ -238,7 +243,7 @@ TEST_P(DavPeers, ALargeBookOfPhotosAndCardsAsAppleAndOthersWriteThem) {
   const Json a = account(input());
   const std::string id = a["id"];
   // Only the two books made here count; a server's own default book is empty.
-  const int kept = keeps_as_sent ? 157 : 155;
+  const int kept = keeps_as_sent ? 159 : 155;
   EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(kept));
   EXPECT_EQ(ok("contacts_counts", Json::object())["zdroje"]["dav:" + id], kept);
 
@@ -260,9 +265,11 @@ TEST_P(DavPeers, ALargeBookOfPhotosAndCardsAsAppleAndOthersWriteThem) {
   EXPECT_EQ(firm[0]["name"], "");
   EXPECT_EQ(firm[0]["company"], "Stavby a.s.");
   EXPECT_EQ(ok("search_contacts", Json{{"q", "fotka149@"}}).size(), 1u);
-  for (const auto& [q, name] : {std::pair{"recepcia", "Recepcia"}, std::pair{"vratnica", "Vrátnica"},
-                                std::pair{"kvaskova", "Pekáreň Kváskova"}, std::pair{"Žofia Mátiková", ""}}) {
-    if (!keeps_as_sent && (std::string_view(q) == "recepcia" || std::string_view(q) == "vratnica")) continue;
+  for (const auto& [q, name, without_uid] :
+       {std::tuple{"recepcia", "Recepcia", true}, std::tuple{"vratnica", "Vrátnica", true},
+        std::tuple{"sklad", "Sklad", true}, std::tuple{"expedicia", "Expedícia", true},
+        std::tuple{"kvaskova", "Pekáreň Kváskova", false}, std::tuple{"Žofia Mátiková", "", false}}) {
+    if (!keeps_as_sent && without_uid) continue;
     const Json found = ok("search_contacts", Json{{"q", q}, {"vsetky", true}});
     ASSERT_EQ(found.size(), 1u) << q;
     if (*name) {
