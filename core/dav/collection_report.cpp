@@ -1,5 +1,8 @@
 #include "dav/collection_report.hpp"
 
+#include <algorithm>
+#include <utility>
+
 #include "base/ascii.hpp"
 #include "base/unicode_text.hpp"
 #include "dav/content_lines.hpp"
@@ -39,6 +42,22 @@ Status streamed_report(const DavAccount& account, const Collection& c, std::stri
   return fail(std::move(streamed.error()));
 }
 
+namespace {
+
+// A property left out, as the notice names it: the usual ones in Slovak (genitive, after
+// "bez"), any other by its own name.
+std::string_view shed_word(std::string_view property) {
+  static constexpr std::pair<std::string_view, std::string_view> kWords[] = {
+      {"ATTACH", "prílohy"}, {"IMAGE", "obrázka"},      {"PHOTO", "fotky"},
+      {"LOGO", "loga"},      {"SOUND", "zvuku"},        {"KEY", "kľúča"},
+      {"NOTE", "poznámky"},  {"DESCRIPTION", "popisu"}, {"X-ALT-DESC", "popisu"}};
+  for (const auto& [name, word] : kWords)
+    if (name == property) return word;
+  return property;
+}
+
+}  // namespace
+
 std::string shed_notice(const StreamedValue& item, std::string_view title_property) {
   std::string title = item.href;
   for (const auto& raw : unfold_content_lines(item.text)) {
@@ -48,7 +67,12 @@ std::string shed_notice(const StreamedValue& item, std::string_view title_proper
       break;
     }
   }
-  return filled_error(CoreErrorKind::Other, ErrorId::DavItemShed, {title, join_texts(item.shed, ", ")}).text;
+  std::vector<std::string> words;
+  for (const auto& property : item.shed) {
+    std::string word(shed_word(property));
+    if (std::find(words.begin(), words.end(), word) == words.end()) words.push_back(std::move(word));
+  }
+  return filled_error(CoreErrorKind::Other, ErrorId::DavItemShed, {title, join_texts(words, ", ")}).text;
 }
 
 }  // namespace tarvion

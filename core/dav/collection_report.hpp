@@ -33,8 +33,8 @@ Status streamed_report(const DavAccount& account, const Collection& c, std::stri
                        std::string_view name, const MultistatusStream::OnValue& on_value);
 
 // The notice of an item read without some of its lines: "„{title}“ má viac ako 1 MiB,
-// načítané bez {properties}"; the title is the item's `title_property` (FN, SUMMARY),
-// else its href.
+// načítané bez {what}", what was left out in Slovak ("prílohy, popisu"); the title is the
+// item's `title_property` (FN, SUMMARY), else its href.
 std::string shed_notice(const StreamedValue& item, std::string_view title_property);
 
 }  // namespace tarvion

@@ -353,7 +353,7 @@ END:VCARD&#13;
                                     "Radicale / Firemný: server vrátil prihlasovaciu stránku, nie kalendár — adresa "
                                     "vedie na prihlásenie na webe, nie na CalDAV; zadaj adresu CalDAV servera (alebo "
                                     "sa najprv prihlás do siete v prehliadači) („Sign in“)",
-                                    "Radicale / Veľký: „Porada s prílohou“ má viac ako 1 MiB, načítané bez ATTACH"}));
+                                    "Radicale / Veľký: „Porada s prílohou“ má viac ako 1 MiB, načítané bez prílohy"}));
 }
 
 // A book whose one reply is far over the 10 MiB a reply is held to (cards with photos) is
