@@ -124,7 +124,7 @@ void fill(VCardFields& card, const ContentLine& line) {
   if (n == "UID") {
     card.uid = std::string(trim_white(line.value));
   } else if (n == "FN") {
-    card.name = unescape_text_value(text_of(line));
+    card.name = trim_white(unescape_text_value(text_of(line)));
   } else if (n == "N") {
     if (card.name.empty()) card.name = name_from_n(text_of(line));
   } else if (n == "EMAIL") {
@@ -135,9 +135,9 @@ void fill(VCardFields& card, const ContentLine& line) {
   } else if (n == "TEL") {
     if (card.phone.empty() || is_pref(line)) card.phone = phone_of(text_of(line));
   } else if (n == "ORG") {
-    card.company = components(text_of(line)).front();
+    card.company = trim_white(components(text_of(line)).front());
   } else if (n == "TITLE") {
-    card.position = unescape_text_value(text_of(line));
+    card.position = trim_white(unescape_text_value(text_of(line)));
   } else if (n == "KIND" || n == "X-ADDRESSBOOKSERVER-KIND") {
     std::string kind = ascii_lower(trim_white(line.value));
     if (kind == "group") card.kind = CardKind::Group;

@@ -87,6 +87,8 @@ TEST(ReadVcards, CardsKeptByAnythingFindableAndNamedByTheBest) {
       {"EMAIL:len@x.sk\r\nTEL:1\r\n", "", ""},  // shown by its e-mail
       {"N:Novák;Ján\r\nORG:Firma\r\n", "Ján Novák", "Firma"},
       {"FN:Eva\r\nN:Iná;Eva\r\nORG:Firma\r\n", "Eva", "Firma"},
+      {"FN: \r\nN:Novák;Ján\r\nORG: \r\nTEL:2\r\n", "Ján Novák", ""},  // blanks are no name
+      {"FN:  Eva Malá \r\n", "Eva Malá", ""},
   };
   for (const auto& c : cases) {
     VCardFields f = one(c.lines);
