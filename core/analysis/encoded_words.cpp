@@ -67,8 +67,11 @@ std::optional<Word> word_at(std::string_view raw, size_t at) {
   return w;
 }
 
+}  // namespace
+
 // Octets in a charset to UTF-8; what cannot be converted comes out as U+FFFD.
-std::string to_utf8(std::string_view bytes, const std::string& charset) {
+std::string charset_to_utf8(std::string_view bytes, std::string_view charset_name) {
+  const std::string charset = ascii_lower(charset_name);
   if (charset == "utf-8" || charset == "utf8" || charset == "us-ascii" || charset.empty()) return utf8_lossy(bytes);
   // The charset-name table lives in GMime's process-wide state; without it every name looked
   // up is allocated anew and never freed.
@@ -83,11 +86,13 @@ std::string to_utf8(std::string_view bytes, const std::string& charset) {
   return utf8_lossy(std::string_view(out.get(), written));
 }
 
+namespace {
+
 // Text outside the encoded words: declared nowhere, so UTF-8 when it is, else the usual
 // Central European code page.
 std::string plain_text(std::string_view bytes) {
   if (utf8_valid(bytes)) return std::string(bytes);
-  return to_utf8(bytes, "windows-1250");
+  return charset_to_utf8(bytes, "windows-1250");
 }
 
 bool only_blanks(std::string_view s) {
@@ -102,7 +107,7 @@ std::string decode_run(std::string_view raw) {
   std::string out, gap, pending, pending_charset;
   bool after_word = false;
   auto flush_pending = [&] {
-    if (!pending.empty()) out += to_utf8(pending, pending_charset);
+    if (!pending.empty()) out += charset_to_utf8(pending, pending_charset);
     pending.clear();
   };
   auto flush_gap = [&] {

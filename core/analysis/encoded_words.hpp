@@ -8,6 +8,10 @@
 
 namespace tarvion {
 
+// Octets in a charset (any letter case) to UTF-8; what cannot be converted comes out as
+// U+FFFD, and an unknown charset reads the octets as UTF-8.
+std::string charset_to_utf8(std::string_view bytes, std::string_view charset);
+
 // Unstructured text (Subject, a display name): folding undone, each encoded word decoded
 // with its own charset and encoding, the blanks between two adjacent words dropped, the
 // bytes of adjacent words in one charset joined before conversion (a character split across

@@ -13,6 +13,16 @@ namespace {
 
 bool is_white(char32_t c) { return u_isUWhiteSpace(static_cast<UChar32>(c)); }
 
+bool is_ascii(std::string_view text) {
+  for (char c : text)
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+  return true;
+}
+
+icu::UnicodeString unicode_of(std::string_view text) {
+  return icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+}
+
 }  // namespace
 
 // The end is found from the back: an ASCII byte is a character of its own however the bytes
@@ -48,29 +58,25 @@ std::string_view trim_white(std::string_view text) {
 }
 
 std::string lower_full(std::string_view text) {
-  bool ascii = true;
-  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
   std::string out;
-  if (ascii) {
+  if (is_ascii(text)) {
     out.assign(text);
     for (char& c : out) {
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c + 0x20);
     }
     return out;
   }
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  auto u = unicode_of(text);
   u.toLower(icu::Locale::getRoot());
   u.toUTF8String(out);
   return out;
 }
 
 std::string fold_compatibility(std::string_view text) {
-  bool ascii = true;
-  for (char c : text) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-  if (ascii) return std::string(text);
+  if (is_ascii(text)) return std::string(text);
   UErrorCode status = U_ZERO_ERROR;
   const icu::Normalizer2* nfkc = icu::Normalizer2::getNFKCInstance(status);
-  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  const icu::UnicodeString u = unicode_of(text);
   icu::UnicodeString folded = U_SUCCESS(status) ? nfkc->normalize(u, status) : u;
   if (U_FAILURE(status)) folded = u;
   icu::UnicodeString shown;
@@ -82,6 +88,19 @@ std::string fold_compatibility(std::string_view text) {
   std::string out;
   shown.toUTF8String(out);
   return out;
+}
+
+std::string composed(std::string_view text) {
+  if (is_ascii(text)) return std::string(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfc = icu::Normalizer2::getNFCInstance(status);
+  const icu::UnicodeString u = unicode_of(text);
+  if (U_FAILURE(status) || nfc->isNormalized(u, status)) return std::string(text);
+  icu::UnicodeString out = nfc->normalize(u, status);
+  if (U_FAILURE(status)) return std::string(text);
+  std::string utf8;
+  out.toUTF8String(utf8);
+  return utf8;
 }
 
 }  // namespace tarvion

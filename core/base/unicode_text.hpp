@@ -15,5 +15,8 @@ std::string lower_full(std::string_view text);
 // characters folded (NFKC: fullwidth "＠" and "ｂ" become "@" and "b") and the invisible
 // format characters (bidi controls, zero-width characters, soft hyphen) removed.
 std::string fold_compatibility(std::string_view text);
+// The text composed (NFC): a name some address books write decomposed ("Z" + caron) is
+// stored as the same letters typed on a keyboard.
+std::string composed(std::string_view text);
 
 }  // namespace tarvion

@@ -16,29 +16,22 @@
 namespace tarvion {
 namespace {
 
-// The longest card read from a streamed book: a card with a large photo is a few hundred
-// kilobytes; one far past that is no contact.
-constexpr size_t kCardLimit = size_t{8} << 20;
-
-void add_cards(std::vector<VCardFields>& into, const std::vector<std::string>& texts) {
-  for (const auto& text : texts)
-    for (auto& card : read_vcards(text)) into.push_back(std::move(card));
+// A resource holds one card, yet a server that keeps what it was sent may hold more in one:
+// each after the first is told apart by its place there, so none of them shares an id.
+void add_cards(std::vector<VCardFields>& into, const StreamedValue& value) {
+  size_t place = 0;
+  for (auto& card : read_vcards(value.text)) {
+    card.href = place == 0 ? value.href : value.href + "#" + std::to_string(place);
+    ++place;
+    into.push_back(std::move(card));
+  }
 }
 
-// The cards of the hrefs [from, to), asked together; a reply over the size limit is asked
-// again in two halves.
+// The cards of the hrefs [from, to), asked together.
 Status multiget(const DavAccount& account, const Collection& book, const std::vector<std::string>& hrefs, size_t from,
                 size_t to, std::vector<VCardFields>& into) {
-  auto reply = collection_report(account, book, addressbook_multiget(hrefs, from, to), "0");
-  if (!reply && reply.error().id == ErrorId::DavTooLong && to - from > 1) {
-    const size_t half = from + (to - from) / 2;
-    if (auto st = multiget(account, book, hrefs, from, half, into); !st) return st;
-    return multiget(account, book, hrefs, half, to, into);
-  }
-  auto texts = whole_values(reply, "address-data");
-  if (!texts) return fail(std::move(texts.error()));
-  add_cards(into, *texts);
-  return {};
+  return streamed_report(account, book, addressbook_multiget(hrefs, from, to), "0", "address-data",
+                         [&](StreamedValue v) { add_cards(into, v); });
 }
 
 bool has_account(const Profile& p, std::string_view id) {
@@ -54,24 +47,13 @@ bool has_account(const Profile& p, std::string_view id) {
 // asked for in batches.
 Result<std::vector<VCardFields>> address_book_cards(const DavAccount& account, const Collection& book) {
   std::vector<VCardFields> cards;
+  auto streamed = streamed_report(account, book, kAddressbookQuery, "1", "address-data",
+                                  [&](StreamedValue v) { add_cards(cards, v); });
+  if (streamed) return cards;
+  if (streamed.error().id != ErrorId::DavStreamTooLong) return fail(std::move(streamed.error()));
+  cards.clear();
   auto auth = dav_authorization(account);
   if (!auth) return fail(std::move(auth.error()));
-  MultistatusStream stream(
-      "address-data", [&](std::string text) { add_cards(cards, {std::move(text)}); }, kCardLimit);
-  auto streamed = dav_stream_request("REPORT", book.href, *auth, "1", kAddressbookQuery,
-                                     [&](std::string_view piece) { return stream.feed(piece); });
-  const bool whole = stream.finish();
-  if (stream.value_too_long()) return fail(kinded_error(CoreErrorKind::Other, ErrorId::DavTooLong));
-  if (streamed) {
-    if (!whole) return fail(not_multistatus(stream.start(), false));
-    return cards;
-  }
-  if (streamed.error().id != ErrorId::DavTooLong) {
-    // A transfer the reader stopped (a DTD) is a reply that is no multistatus.
-    if (!stream.start().empty() && !whole) return fail(not_multistatus(stream.start(), false));
-    return fail(std::move(streamed.error()));
-  }
-  cards.clear();
   auto listing = dav_request("PROPFIND", book.href, *auth, "1", kCardListing);
   if (!listing) return fail(std::move(listing.error()));
   auto hrefs = card_hrefs(*listing);
@@ -88,6 +70,7 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   auto account = std::find_if(profile->dav.begin(), profile->dav.end(), [&](const DavAccount& a) { return a.id == id; });
   if (account == profile->dav.end()) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountMissing));
   std::vector<ContactEntry> rows;
+  std::vector<std::string> earlier;  // the same cards' ids of an earlier form, which their rows replace
   std::vector<std::string> errors;
   for (const auto& book : account->addressbooks) {
     if (!book.enabled) continue;
@@ -96,7 +79,10 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
       errors.push_back(core_error_display(cards.error()));
       continue;
     }
-    for (const auto& card : *cards) rows.push_back(contact_from_card(account->id, book.href, card));
+    for (const auto& card : *cards) {
+      rows.push_back(contact_from_card(account->id, book.href, card));
+      for (auto& id : earlier_card_ids(account->id, book.href, card)) earlier.push_back(std::move(id));
+    }
   }
   ProfileLock hold;
   auto now = load_profile(store);
@@ -109,7 +95,7 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   }
   // A book that failed keeps its earlier rows: the others' cards are written over them,
   // and nothing is removed until every book answers again.
-  if (auto st = upsert_contacts(store, dav_key(id), rows); !st) return fail(st.error());
+  if (auto st = upsert_contacts(store, dav_key(id), rows, earlier); !st) return fail(st.error());
   return fail(other_error(join_texts(errors, " · ")));
 }
 

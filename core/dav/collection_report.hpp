@@ -1,7 +1,6 @@
 // Asking one collection of a DAV account: the account's Authorization (its password read
-// from the vault for each request, so a changed password is used at once), a REPORT of
-// a body, and the values of one property read from a reply that must be one whole
-// multistatus document.
+// from the vault for each request, so a changed password is used at once) and a REPORT of
+// a body read as it arrives, each item of it within its own limit.
 #pragma once
 
 #include <string>
@@ -9,26 +8,33 @@
 #include <vector>
 
 #include "base/core_error.hpp"
+#include "dav/multistatus_stream.hpp"
 #include "profile/profile_dav.hpp"
 
 namespace tarvion {
 
-// A reply that is no whole multistatus document (an error page, a cut-off body).
-
 // "Basic …" of the account's user name and the password in the vault.
 Result<std::string> dav_authorization(const DavAccount& account);
-
-// The REPORT of `body` to the collection at `depth`.
-Result<std::string> collection_report(const DavAccount& account, const Collection& c, std::string_view body,
-                                      std::string_view depth = "1");
 
 // What a reply that is not one whole multistatus is said to be: a web page as such (a
 // login page above all), else kNotMultistatus.
 CoreError not_multistatus(std::string_view reply, bool calendar);
 
-// The texts of the property `name` of every response; not_multistatus when the reply is
-// not one whole multistatus (a calendar's for "calendar-data"), the request's own error
-// when it failed.
-Result<std::vector<std::string>> whole_values(const Result<std::string>& reply, std::string_view name);
+// What of one item (a card, a calendar object) is read: its lines past this (a photo, an
+// attachment, which no contact row or shown event needs) are left out of it, and the rest
+// of it and of the collection is read on.
+inline constexpr size_t kItemLimit = size_t{1} << 20;
+
+// The REPORT of `body` to the collection, its reply read as it arrives: every value of the
+// property `name` to `on_value`, each within kItemLimit. Errors: not_multistatus for a reply
+// that is no whole multistatus (a calendar's for "calendar-data"), the transfer's own
+// failure otherwise (a connection broken half-way as such), DavStreamTooLong past 1 GiB.
+Status streamed_report(const DavAccount& account, const Collection& c, std::string_view body, std::string_view depth,
+                       std::string_view name, const MultistatusStream::OnValue& on_value);
+
+// The notice of an item read without some of its lines: "„{title}“ má viac ako 1 MiB,
+// načítané bez {what}", what was left out in Slovak ("prílohy, popisu"); the title is the
+// item's `title_property` (FN, SUMMARY), else its href.
+std::string shed_notice(const StreamedValue& item, std::string_view title_property);
 
 }  // namespace tarvion

@@ -22,19 +22,25 @@ Result<CalendarEvents> calendar_events(const Store& store, std::string_view from
       std::vector<std::string> objects;
       std::unordered_set<std::string> seen;
       std::optional<CoreError> failure;
+      std::vector<std::string> shed;
       for (const std::string* body : {&in_span, &recurring}) {
-        auto texts = whole_values(collection_report(account, calendar, *body), "calendar-data");
-        if (!texts) {
-          failure = texts.error();
+        // Read as it arrives, each object within its limit: one event's attachment leaves
+        // out only that attachment.
+        auto read = streamed_report(account, calendar, *body, "1", "calendar-data", [&](StreamedValue v) {
+          if (!seen.insert(v.text).second) return;
+          if (!v.shed.empty()) shed.push_back(shed_notice(v, "SUMMARY"));
+          objects.push_back(std::move(v.text));
+        });
+        if (!read) {
+          failure = read.error();
           break;
         }
-        for (auto& t : *texts)
-          if (seen.insert(t).second) objects.push_back(std::move(t));
       }
       if (failure) {
         out.notes.push_back(where + core_error_display(*failure));
         continue;
       }
+      for (const auto& note : shed) out.notes.push_back(where + note);
       for (const auto& text : objects) {
         auto read = read_calendar(text, calendar.name, calendar.color, *span);
         for (auto& e : read.events) out.events.push_back(std::move(e));

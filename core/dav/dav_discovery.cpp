@@ -125,7 +125,10 @@ std::string dav_start_url(const DavKind& kind, std::string_view url) {
   while (base.ends_with('/')) base.remove_suffix(1);
   bool provider = provider_wants_well_known(base);
   bool server_only = std::count(base.begin(), base.end(), '/') < 3;
-  return std::string(base) + (provider || server_only ? std::string(kind.well_known) : std::string());
+  // An address with a path is asked exactly as typed: behind a reverse proxy "/dav/r" and
+  // "/dav/r/" are different places.
+  if (!provider && !server_only) return std::string(url);
+  return std::string(base) + std::string(kind.well_known);
 }
 
 Result<std::vector<Collection>> dav_discover(std::string_view kind_name, std::string_view url, std::string_view user,

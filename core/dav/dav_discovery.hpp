@@ -41,8 +41,9 @@ struct DavKind {
 DavKind dav_kind(std::string_view kind);
 
 // The URL whose failure discovery reports when no address answers the principal: the URL
-// without trailing "/", followed by the kind's well-known path when it names only a
-// server (fewer than three "/") or one of the providers that want it (iCloud, Fastmail).
+// as typed when it has a path (a trailing "/" kept), else the URL without trailing "/"
+// followed by the kind's well-known path, as for the providers that want it (iCloud,
+// Fastmail) whatever their path.
 std::string dav_start_url(const DavKind& kind, std::string_view url);
 
 // A non-empty list of collections in the order the server listed them, or the error of

@@ -69,12 +69,18 @@ CoreError failure_error(const http::Failure& f, std::string_view method, std::st
     default:
       break;
   }
-  // The status line of a good reply came and its body did not: the body is unreadable.
-  if (f.status >= 200 && !http::is_redirect_status(f.status))
+  // The status line of a good reply came and its body did not: a connection broken on the
+  // way is said as such, any other failure as a body that could not be read.
+  if (f.status >= 200 && !http::is_redirect_status(f.status)) {
+    if (http::failure_id(f) == ErrorId::Dropped)
+      return kinded_error(CoreErrorKind::Other, ErrorId::Dropped, f.description);
     return filled_error(CoreErrorKind::Other, ErrorId::DavReplyText, {http::failure_words(f)});
+  }
+  // The row's sentence once, libcurl's own words in its quote.
+  if (ErrorId id = transport_kind(f.description); f.kind == http::FailureKind::Transport && id != ErrorId::None)
+    return {CoreErrorKind::Other, std::string(kDavUnreachable) + error_kind_text(id, f.description), 0, false, id,
+            f.description};
   const std::string words = http::failure_words(f);
-  if (ErrorId id = transport_kind(words); f.kind == http::FailureKind::Transport && id != ErrorId::None)
-    return {CoreErrorKind::Other, std::string(kDavUnreachable) + error_kind_text(id, words), 0, false, id, words};
   return filled_error(CoreErrorKind::Other, ErrorId::DavUnreachable, {words});
 }
 
@@ -118,6 +124,7 @@ http::Request dav_http_request(const DavAgent& agent, std::string_view method, s
   rq.user_agent = agent.user_agent;
   rq.connect_timeout = agent.connect_timeout;
   rq.timeout = agent.timeout;
+  rq.stall_timeout = agent.stall_timeout;
   rq.max_redirects = agent.max_redirects;
   rq.reply_limit = agent.reply_limit;
   rq.auth_on_redirect = http::AuthOnRedirect::DropAcrossOrigins;
@@ -170,10 +177,10 @@ Status dav_stream_request(std::string_view method, std::string_view url, std::st
                           const std::function<bool(std::string_view piece)>& sink) {
   auto reply = dav_send(method, url, authorization, depth, body, [&](http::Request& rq) {
     rq.reply_limit = kDavStreamLimit;
-    rq.timeout = std::chrono::minutes(10);
-    rq.stall_timeout = std::chrono::seconds(30);
     rq.on_body = sink;
   });
+  if (!reply && reply.error().id == ErrorId::DavTooLong)
+    return fail(kinded_error(CoreErrorKind::Other, ErrorId::DavStreamTooLong));
   if (!reply) return fail(std::move(reply.error()));
   return {};
 }

@@ -4,7 +4,7 @@
 // connection, so requests may run side by side without locks.
 //
 // Every target, redirects included, passes check_dav_url (dav_address.hpp). Redirects are
-// followed by the shared client, at most three, within one overall deadline, and the
+// followed by the shared client, at most three, and the
 // Authorization header stays behind as soon as a hop leaves the origin it was given for.
 // A reply is held whole, at most 10 MiB, and read as UTF-8 with malformed bytes replaced.
 #pragma once
@@ -37,7 +37,12 @@ struct DavAgent {
   TlsConfig tls;  // shared_tls_client_config: built once per process, rebuilt when the trust store changes
   std::string user_agent = "Tarvion/0.2 DAV";
   std::chrono::milliseconds connect_timeout{30'000};
-  std::chrono::milliseconds timeout{25'000};  // the whole exchange, every hop, and so the connect too
+  // A request ends when no byte moved for this long, however long it has flowed before:
+  // a calendar over a slow link that keeps flowing is read to its end.
+  std::chrono::seconds stall_timeout{30};
+  // No bound on the whole exchange: a transfer that keeps moving is never cut for its length
+  // (the client wants a value; a year is none in effect).
+  std::chrono::milliseconds timeout{std::chrono::hours(24 * 365)};
   int max_redirects = 3;
   size_t reply_limit = size_t{10} << 20;  // 10,485,760 bytes
 };
@@ -54,7 +59,8 @@ std::string basic_auth_header(std::string_view user, std::string_view password);
 //   other statuses from 400: "DAV {status} {method} {url}: {first 160 characters of the body}";
 //   transport failures and time-outs: kDavUnreachable + the row of a name not found, a port
 //   refused, a network out of reach or a broken connection with libcurl's words quoted
-//   (the client's text alone for other failures);
+//   (the client's text alone for other failures); a reply broken off after its status:
+//   the row of a broken connection;
 //   a refused redirect target: that target's refusal by check_dav_url;
 //   a body over 10 MiB: the kind DavTooLong; a good reply whose body did not arrive in
 //   time: kDavReplyUnreadable + the client's text.
@@ -63,8 +69,8 @@ Result<std::string> dav_request(std::string_view method, std::string_view url, s
 
 // A reply read as it arrives, for one that may be far longer than a reply is ever held: its
 // body goes to `sink` piece by piece (false from the sink stops the transfer) and is not
-// kept. Up to 1 GiB within 10 minutes, as long as no 30 seconds pass without a byte; the
-// errors of dav_request otherwise.
+// kept. Up to 1 GiB, with the limits of time of every request; the errors of dav_request
+// otherwise.
 inline constexpr size_t kDavStreamLimit = size_t{1} << 30;
 Status dav_stream_request(std::string_view method, std::string_view url, std::string_view authorization,
                           std::string_view depth, std::string_view body,

@@ -102,6 +102,10 @@ icaltimezone* ical_zone_of(icalproperty* p, icaltimetype t, icalcomponent* calen
   while (!name.empty() && name.front() == '/') name.erase(name.begin());
   if (icaltimezone* z = icaltimezone_get_builtin_timezone(name.c_str())) return z;
   if (icaltimezone* z = icaltimezone_get_builtin_timezone_from_tzid(tzid)) return z;
+  // A globally unique TZID of another vendor ("/vendor/version/Europe/London") names the
+  // zone of the registry at its end: the longest tail that is a zone libical knows.
+  for (size_t at = name.find('/'); at != std::string::npos; at = name.find('/', at + 1))
+    if (icaltimezone* z = icaltimezone_get_builtin_timezone(name.c_str() + at + 1)) return z;
   if (icaltimezone* z = calendar ? icalcomponent_get_timezone(calendar, tzid) : nullptr) return z;
   // Outlook and Exchange name zones the Windows way, often without describing them.
   if (auto iana = iana_zone_of_windows_name(name)) return icaltimezone_get_builtin_timezone(iana->c_str());

@@ -13,14 +13,24 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvion {
 
+// One value as it was handed over: the href of its response, its text, and the properties
+// of the content lines left out of it to keep it within the limit (such as "PHOTO").
+struct StreamedValue {
+  std::string href;
+  std::string text;
+  std::vector<std::string> shed;
+};
+
 class MultistatusStream {
  public:
-  using OnValue = std::function<void(std::string value)>;
-  // Each text of an element `name`, in document order; one longer than `value_limit`
-  // bytes ends the reading.
+  using OnValue = std::function<void(StreamedValue value)>;
+  // Each text of an element `name`, in document order. The text is a vCard or iCalendar
+  // object, and one longer than `value_limit` bytes loses its longest content lines
+  // (a photo, an attachment) until it fits; the rest of it and of the reply is read on.
   MultistatusStream(std::string_view name, OnValue on_value, size_t value_limit);
   ~MultistatusStream();
   MultistatusStream(const MultistatusStream&) = delete;
@@ -31,7 +41,8 @@ class MultistatusStream {
   // After the last piece: true when the reply was one multistatus document that arrived
   // whole (its root a multistatus, closed).
   bool finish();
-  bool value_too_long() const { return too_long_; }
+  // True once the reading was ended by the reply itself (a DTD), not by its end.
+  bool stopped() const { return stopped_; }
   // The reply's first bytes (64 KiB at most).
   const std::string& start() const { return start_; }
 
@@ -40,7 +51,6 @@ class MultistatusStream {
  private:
   std::unique_ptr<State> state_;
   std::string start_;
-  bool too_long_ = false;
   bool stopped_ = false;
 };
 

@@ -23,6 +23,7 @@ inline constexpr std::string_view kAddressbookQuery =
 enum class CardKind { Person, Group, Organisation };
 
 struct VCardFields {
+  std::string href;  // where the server keeps the card, as its reply wrote it
   std::string uid;
   std::string name;
   std::string email;
@@ -33,12 +34,20 @@ struct VCardFields {
   CardKind kind = CardKind::Person;
 };
 
-// The cards of one address-data text that were closed and hold a name or an e-mail (an
-// organisation: a firm or an e-mail), groups left out, in order. An unclosed card, or one interrupted by another BEGIN, is dropped.
+// The cards of one address-data text that were closed and hold a name, a firm, an e-mail
+// or a phone, groups left out, in order (the href left empty). An unclosed card, or one
+// interrupted by another BEGIN, is dropped. Values written quoted-printable (vCard 2.1,
+// with soft line breaks) or in another CHARSET are decoded before they are unescaped.
 std::vector<VCardFields> read_vcards(std::string_view text);
 
-// The row of a card of address book `book_href` of DAV account `account_id`: id
-// "dav:{account}:{uid}", or "dav:{account}:{book}:{email}" for a card without a UID.
+// The id of a card of address book `book_href` of DAV account `account_id`:
+// "dav:{account}:{book}:{uid}", or "dav:{account}:{book}:{href}" for a card without a
+// UID; the same UID in two books is two cards.
+std::string card_id(std::string_view account_id, std::string_view book_href, const VCardFields& card);
+// The ids the same card had before the book was part of them ("dav:{account}:{uid}",
+// "dav:{account}:{book}:{email}"), which its new row replaces.
+std::vector<std::string> earlier_card_ids(std::string_view account_id, std::string_view book_href,
+                                          const VCardFields& card);
 ContactEntry contact_from_card(std::string_view account_id, std::string_view book_href, const VCardFields& card);
 
 }  // namespace tarvion

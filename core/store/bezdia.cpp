@@ -1,7 +1,9 @@
 #include "store/bezdia.hpp"
 
 #include <sqlite3.h>
+#include <unicode/normalizer2.h>
 #include <unicode/uchar.h>
+#include <unicode/unistr.h>
 
 #include <algorithm>
 #include <string>
@@ -72,10 +74,11 @@ std::optional<std::string_view> text_argument(sqlite3_context* ctx, sqlite3_valu
   return text;
 }
 
-void bezdia_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
+template <std::string (*Fold)(std::string_view)>
+void fold_sql_callback(sqlite3_context* ctx, int /*argc*/, sqlite3_value** argv) {
   auto text = text_argument(ctx, argv[0]);
   if (!text) return;
-  std::string folded = bezdia_fold(*text);
+  std::string folded = Fold(*text);
   sqlite3_result_text64(ctx, folded.data(), folded.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -132,6 +135,25 @@ std::string bezdia_fold(std::string_view text) {
   return out;
 }
 
+std::string bezdia_fold_marks(std::string_view text) {
+  if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return bezdia_fold(text);
+  UErrorCode status = U_ZERO_ERROR;
+  const icu::Normalizer2* nfd = icu::Normalizer2::getNFDInstance(status);
+  auto u = icu::UnicodeString::fromUTF8(icu::StringPiece(text.data(), static_cast<int32_t>(text.size())));
+  icu::UnicodeString decomposed = U_SUCCESS(status) ? nfd->normalize(u, status) : u;
+  if (U_FAILURE(status)) decomposed = u;
+  icu::UnicodeString bare;
+  for (int32_t i = 0; i < decomposed.length();) {
+    const UChar32 c = decomposed.char32At(i);
+    if (u_charType(c) != U_NON_SPACING_MARK) bare.append(c);
+    i += U16_LENGTH(c);
+  }
+  std::string out;
+  bare.toUTF8String(out);
+  return bezdia_fold(out);
+}
+
 bool bezdia_contains_needle(std::string_view folded) {
   return !folded.empty() && folded.find_first_of(std::string_view("%_\0", 3)) == std::string_view::npos;
 }
@@ -168,7 +190,10 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
 
 Status register_bezdia(sqlite3* conn) {
   int rc = sqlite3_create_function_v2(conn, "bezdia", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      &bezdia_sql_callback, nullptr, nullptr, nullptr);
+                                      &fold_sql_callback<bezdia_fold>, nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_create_function_v2(conn, "bezdia_znaky", 1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
+                                    &fold_sql_callback<bezdia_fold_marks>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(conn, "bezdia_obsahuje", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
                                     &contains_sql_callback, nullptr, nullptr, nullptr);

@@ -111,8 +111,7 @@ void ContactSearchCache::fold_all(std::vector<Entry>& rows) {
   for (auto& e : rows) {
     e.folded.clear();
     for (const std::string* f : {&e.row.name, &e.row.email, &e.row.company, &e.companies_text, &e.row.phone}) {
-      size_t i = 0;
-      bezdia_fold_append(*f, i, f->size(), e.folded);
+      e.folded += bezdia_fold_marks(*f);
       e.folded += '\0';
     }
   }
@@ -152,7 +151,7 @@ Result<std::vector<ContactRow>> ContactSearchCache::search(const Store& store, s
   // Without wildcards (and without NUL, the separator) LIKE is a substring test on the
   // folded fields, one byte search per row.
   const bool plain = needle.find_first_of(std::string_view("%_\0", 3)) == std::string::npos;
-  const std::string folded_needle = bezdia_fold(needle);
+  const std::string folded_needle = bezdia_fold_marks(needle);
   const std::string pattern = "%" + folded_needle + "%";
   auto matches = [&](const Entry& e) {
     if (plain) return e.folded.find(folded_needle) != std::string::npos;

@@ -7,7 +7,9 @@
 // delete made on the connection (by any code, inside transactions that may still roll
 // back along with the count), and a search whose count differs from the copy's reads
 // the table again. Matching is SQLite's LIKE of "%" + trimmed text + "%" over both sides
-// folded by bezdia (no case, no accents): "%" any run of characters, "_" one character.
+// folded by bezdia_fold_marks (no case, no accents, composed or not): "%" any run of
+// characters, "_" one character. The folded copy lives only in memory, made anew from the
+// table, so a change of the fold needs nothing done to stored rows.
 #pragma once
 
 #include <cstdint>
@@ -36,7 +38,7 @@ class ContactSearchCache {
   struct Entry {
     ContactRow row;
     std::string companies_text;  // as stored, for matching
-    std::string folded;          // the five matched fields folded by bezdia, each ended by NUL
+    std::string folded;          // the five matched fields folded by bezdia_fold_marks, each ended by NUL
   };
   // Under mutex_ and the store's lock: starts counting the changes of this connection.
   Status watch(db::Connection& c);

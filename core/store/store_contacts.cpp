@@ -58,14 +58,17 @@ nlohmann::ordered_json serialize_contact_row(const ContactRow& c) {
 
 namespace {
 
-Status write_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
-                      bool replace) {
+Status write_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts, bool replace,
+                      std::span<const std::string> superseded = {}) {
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
   if (replace)
     if (auto r = lk->execute("DELETE FROM contacts WHERE source = ?1", source); !r) return fail(r.error());
+  for (const auto& id : superseded)
+    if (auto r = lk->execute("DELETE FROM contacts WHERE source = ?1 AND id = ?2", source, id); !r)
+      return fail(r.error());
   for (const auto& c : contacts) {
     auto r = lk->execute(
         "INSERT OR REPLACE INTO contacts (id, source, name, email, phone, company, position, companies) "
@@ -82,18 +85,20 @@ Status replace_contacts(const Store& store, std::string_view source, std::span<c
   return write_contacts(store, source, contacts, true);
 }
 
-Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts) {
-  return write_contacts(store, source, contacts, false);
+Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
+                       std::span<const std::string> superseded) {
+  return write_contacts(store, source, contacts, false, superseded);
 }
 
 Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_view text, uint32_t limit,
                                                bool all) {
   std::string sql =
-      "SELECT id, source, name, email, phone, company, position, companies FROM contacts WHERE (bezdia(name) LIKE ?1 "
-      "OR bezdia(email) LIKE ?1 OR bezdia(company) LIKE ?1 OR bezdia(companies) LIKE ?1 OR bezdia(phone) LIKE ?1)";
+      "SELECT id, source, name, email, phone, company, position, companies FROM contacts WHERE (bezdia_znaky(name) "
+      "LIKE ?1 OR bezdia_znaky(email) LIKE ?1 OR bezdia_znaky(company) LIKE ?1 OR bezdia_znaky(companies) LIKE ?1 "
+      "OR bezdia_znaky(phone) LIKE ?1)";
   if (!all) sql += " AND email != ''";
   sql += " ORDER BY name LIMIT ?2";
-  std::string pattern = bezdia_fold("%" + std::string(trim_white(text)) + "%");
+  std::string pattern = bezdia_fold_marks("%" + std::string(trim_white(text)) + "%");
   auto lk = store.lock();
   add_companies_column(lk.conn());
   auto st = lk->prepare(sql);

@@ -55,10 +55,12 @@ nlohmann::ordered_json serialize_contact_row(const ContactRow& c);
 // Makes `contacts` the whole content of `source`, all or nothing; an empty list empties
 // the source and leaves the others alone.
 Status replace_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts);
-// Inserts or replaces each row by its id, all or nothing; the source's other rows stay.
-Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts);
+// Inserts or replaces each row by its id, all or nothing; the source's other rows stay,
+// but for those of the ids `superseded` (the same contacts under ids of an earlier form).
+Status upsert_contacts(const Store& store, std::string_view source, std::span<const ContactEntry> contacts,
+                       std::span<const std::string> superseded = {});
 // Contacts whose name, e-mail, firm, firm list or phone contains the trimmed text (LIKE
-// over both sides folded by bezdia, as mail search folds: without case and accents, so
+// over both sides folded by bezdia_fold_marks: without case and accents, composed or not, so
 // "simkova" finds "Šimková"), by name; without `all` only those with an e-mail address.
 Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_view text, uint32_t limit,
                                                bool all);

@@ -19,6 +19,7 @@
 #include "shell/config.hpp"
 #include "support/kabrix_stub.hpp"
 #include "support/peers.hpp"
+#include "support/tcp_relay.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
@@ -169,17 +170,20 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
   EXPECT_EQ(profile.dump().find(radicale.get("PASSWORD")), std::string::npos);
   EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
 
-  // Five cards handed over, the one with only a phone dropped; the shared UID leaves one row,
-  // that of the later address book.
-  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
-  EXPECT_EQ(counts(), Json({{source, 3}}));
-  const std::string later = account["addressbooks"][1]["href"] == url(home() + "firma/") ? "Druhá kópia" : "Prvá kópia";
+  // Five cards handed over, each a row: the one with only a phone is named by it, and the
+  // UID both books hold is a card in each.
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(5));
+  EXPECT_EQ(counts(), Json({{source, 5}}));
+  const std::string kontakty = source + ":" + url(home() + "kontakty/") + ":",
+                    firma = source + ":" + url(home() + "firma/") + ":";
   const Json all = ok("search_contacts", Json{{"q", " "}, {"limit", 50}, {"vsetky", true}});
-  ASSERT_EQ(all.size(), 3u);
-  EXPECT_EQ(by_key(all, "id", source + ":u-spol")["name"], later);
-  EXPECT_EQ(by_key(all, "id", source + ":u-skup")["email"], "zuzana@x.sk");  // item1.EMAIL, as Apple groups it
+  ASSERT_EQ(all.size(), 5u);
+  EXPECT_EQ(by_key(all, "id", kontakty + "u-spol")["name"], "Prvá kópia");
+  EXPECT_EQ(by_key(all, "id", firma + "u-spol")["name"], "Druhá kópia");
+  EXPECT_EQ(by_key(all, "id", kontakty + "u-tel")["name"], "123");
+  EXPECT_EQ(by_key(all, "id", kontakty + "u-skup")["email"], "zuzana@x.sk");  // item1.EMAIL, as Apple groups it
   EXPECT_EQ(ok("search_contacts", Json{{"q", "Novák"}}).dump(),
-            Json::array({Json{{"id", source + ":u-jan"},
+            Json::array({Json{{"id", kontakty + "u-jan"},
                               {"source", source},
                               {"name", "Ján Novák"},
                               {"email", "jan@domov.sk"},
@@ -243,7 +247,7 @@ TEST_F(DavThroughDispatch, AFailingOrUnreadableReplyLeavesTheRows) {
   seed_server();
   const Json account = ok("dav_add", Json{{"input", input()}})["dav"][0];
   const std::string id = account["id"], source = "dav:" + id;
-  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(5));
 
   KabrixStub stub;
   ASSERT_TRUE(stub.ok());
@@ -271,37 +275,85 @@ END:VCARD&#13;
     stub.reset();
     stub.reply({.method = "REPORT", .path = "/ab/", .status = c.status, .raw = c.body});
     EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error().text, c.error) << c.body;
-    EXPECT_EQ(counts(), Json({{source, 3}})) << c.body;
+    EXPECT_EQ(counts(), Json({{source, 5}})) << c.body;
+  }
+  // A reply broken off half-way on the line is a broken connection, not an unreadable reply.
+  {
+    testing::TcpRelay line(static_cast<uint16_t>(stub.port()));
+    ASSERT_TRUE(line.ok());
+    std::string many = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">)";
+    for (int i = 0; i < 60; ++i)
+      many += "<d:response><d:href>/ab/" + std::to_string(i) +
+              ".vcf</d:href><d:propstat><d:prop><c:address-data>"
+              "BEGIN:VCARD&#13;\nUID:m" +
+              std::to_string(i) + "&#13;\nFN:Mnohý " + std::to_string(i) +
+              "&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
+    many += "</d:multistatus>";
+    line.cut_after(many.size() / 2);
+    stub.reset();
+    stub.reply({.method = "REPORT", .path = "/ab/", .status = 207, .raw = many});
+    move_first_addressbook("http://127.0.0.1:" + std::to_string(line.port()) + "/ab/");
+    const auto cut = call("dav_sync_contacts", Json{{"id", id}});
+    ASSERT_FALSE(cut);
+    EXPECT_TRUE(cut.error().text.starts_with(error_kind_text(ErrorId::Dropped) + " („")) << cut.error().text;
+    EXPECT_EQ(counts(), Json({{source, 5}}));
+    move_first_addressbook(stub.url() + "/ab/");
   }
   // The stub's whole reply replaces the first book's cards; what it was sent is the query.
   stub.reset();
   stub.reply({.method = "REPORT", .path = "/ab/", .status = 207, .raw = whole});
   const bool first_was_firma = account["addressbooks"][0]["href"] == url(home() + "firma/");
-  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(first_was_firma ? 4 : 2));
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(first_was_firma ? 5 : 2));
   auto sent = stub.requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].headers["depth"], "1");
   EXPECT_EQ(sent[0].body.size(), 133u);
-  EXPECT_EQ(ok("search_contacts", Json{{"q", "Nový"}, {"vsetky", true}})[0]["id"], source + ":n1");
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "Nový"}, {"vsetky", true}})[0]["id"],
+            source + ":" + stub.url() + "/ab/:n1");
 
   // A failing calendar gives its error line; the command still answers.
   stub.reset();
   stub.reply({.method = "REPORT", .path = "/cal/", .status = 403, .raw = "zakázané"});
   stub.reply({.method = "REPORT", .path = "/sso/", .status = 200,
               .raw = "<html><head><title>Sign in</title></head><body><form></form></body></html>"});
+  // A weekly event with an 11.8 MiB attachment beside a small one: shown without the
+  // attachment, which is named, and the calendar's other event is there too.
+  std::string attachment = "ATTACH;ENCODING=BASE64;VALUE=BINARY;FMTTYPE=application/pdf:";
+  for (size_t at = 0; at < (size_t{118} << 20) / 10; at += 74) attachment += std::string(74, 'P') + "&#13;\n ";
+  const std::string big_calendar =
+      R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:caldav"><d:response><d:href>/velky/p.ics</d:href>)"
+      "<d:propstat><d:prop><c:calendar-data>BEGIN:VCALENDAR&#13;\nVERSION:2.0&#13;\nBEGIN:VEVENT&#13;\nUID:s-prilohou&#"
+      "13;\n"
+      "DTSTAMP:20240301T000000Z&#13;\nSUMMARY:Porada s prílohou&#13;\n" +
+      attachment +
+      "P&#13;\nDTSTART:20240305T090000Z&#13;\n"
+      "DTEND:20240305T100000Z&#13;\nRRULE:FREQ=WEEKLY;COUNT=2&#13;\nEND:VEVENT&#13;\nEND:VCALENDAR&#13;\n</"
+      "c:calendar-data>"
+      "</d:prop></d:propstat></d:response><d:response><d:href>/velky/m.ics</"
+      "d:href><d:propstat><d:prop><c:calendar-data>"
+      "BEGIN:VCALENDAR&#13;\nVERSION:2.0&#13;\nBEGIN:VEVENT&#13;\nUID:mala&#13;\nDTSTAMP:20240301T000000Z&#13;\n"
+      "SUMMARY:Malá&#13;\nDTSTART:20240306T090000Z&#13;\nEND:VEVENT&#13;\nEND:VCALENDAR&#13;\n</c:calendar-data></"
+      "d:prop>"
+      "</d:propstat></d:response></d:multistatus>";
+  ASSERT_GT(big_calendar.size(), size_t{11} << 20);
+  stub.reply({.method = "REPORT", .path = "/velky/", .status = 207, .raw = big_calendar});
   ASSERT_TRUE(update_profile(*store, [&](Profile& p) -> Result<bool> {
     p.dav.at(0).calendars.push_back({stub.url() + "/cal/", "Cudzí", true, ""});
     p.dav.at(0).calendars.push_back({stub.url() + "/sso/", "Firemný", true, ""});
+    p.dav.at(0).calendars.push_back({stub.url() + "/velky/", "Veľký", true, ""});
     return true;
   }));
   const Json answer = ok("dav_events", Json{{"from", "2024-03-01"}, {"to", "2024-03-31"}});
-  EXPECT_EQ(answer[0].size(), 3u);
+  EXPECT_EQ(answer[0].size(), 3u + 3u);
+  EXPECT_EQ(by_key(answer[0], "uid", "mala")["calendar"], "Veľký");
+  EXPECT_EQ(by_key(answer[0], "uid", "s-prilohou")["time"], "10:00");
   EXPECT_EQ(answer[1], Json::array({"Radicale / Cudzí: DAV server prístup zakázal (403) — účet nemá k tejto zbierke "
                                     "práva; skontroluj adresu alebo práva na serveri („403 REPORT " +
-                                    stub.url() + "/cal/: zakázané“)",
+                                        stub.url() + "/cal/: zakázané“)",
                                     "Radicale / Firemný: server vrátil prihlasovaciu stránku, nie kalendár — adresa "
                                     "vedie na prihlásenie na webe, nie na CalDAV; zadaj adresu CalDAV servera (alebo "
-                                    "sa najprv prihlás do siete v prehliadači) („Sign in“)"}));
+                                    "sa najprv prihlás do siete v prehliadači) („Sign in“)",
+                                    "Radicale / Veľký: „Porada s prílohou“ má viac ako 1 MiB, načítané bez prílohy"}));
 }
 
 // A book whose one reply is far over the 10 MiB a reply is held to (cards with photos) is
@@ -315,16 +367,30 @@ TEST_F(DavThroughDispatch, ABookOfPhotosIsReadFromOneReport) {
   move_first_addressbook(stub.url() + "/ab/");
   const std::string photo(40'000, 'Q');
   std::string reply = R"(<d:multistatus xmlns:d="DAV:" xmlns:c="urn:ietf:params:xml:ns:carddav">)";
-  for (int i = 0; i < 300; ++i)
+  for (int i = 0; i < 300; ++i) {
     reply += "<d:response><d:href>/ab/" + std::to_string(i) + ".vcf</d:href><d:propstat><d:prop><c:address-data>"
              "BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:f" + std::to_string(i) + "&#13;\nFN:Fotka " + std::to_string(i) +
              "&#13;\nEMAIL:f" + std::to_string(i) + "@x.sk&#13;\nPHOTO;ENCODING=b:" + photo +
              "&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
+    if (i == 150) {
+      // One card with a 7 MiB photo, folded as servers fold it, its name and e-mail after
+      // it: the photo is left out, the card and the rest of the book are read.
+      std::string big = "PHOTO;ENCODING=b;TYPE=JPEG:";
+      for (size_t at = 0; at < (size_t{7} << 20) * 4 / 3; at += 74) big += std::string(74, 'Z') + "&#13;\n ";
+      reply +=
+          "<d:response><d:href>/ab/velka.vcf</d:href><d:propstat><d:prop><c:address-data>"
+          "BEGIN:VCARD&#13;\nVERSION:3.0&#13;\nUID:velka&#13;\n" +
+          big +
+          "Z&#13;\nFN:Veľká Fotka&#13;\n"
+          "EMAIL:velka@x.sk&#13;\nEND:VCARD&#13;\n</c:address-data></d:prop></d:propstat></d:response>";
+    }
+  }
   reply += "</d:multistatus>";
   ASSERT_GT(reply.size(), size_t{11} << 20);
   stub.reply({.method = "REPORT", .path = "/ab/", .status = 207, .raw = reply});
   const bool first_was_firma = account["addressbooks"][0]["href"] == url(home() + "firma/");
-  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(first_was_firma ? 300 + 3 : 300 + 1));
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(first_was_firma ? 301 + 4 : 301 + 1));
+  EXPECT_EQ(ok("search_contacts", Json{{"q", "velka@"}})[0]["name"], "Veľká Fotka");
   auto sent = stub.requests();
   ASSERT_EQ(sent.size(), 1u);
   EXPECT_EQ(sent[0].method, "REPORT");
@@ -375,7 +441,7 @@ TEST_F(DavThroughDispatch, AddingTheSameAccountAgainUpdatesIt) {
   const std::string id = first["id"], source = "dav:" + id;
   const std::string calendar = first["calendars"][0]["href"];
   ok("dav_toggle", Json{{"id", id}, {"kind", "caldav"}, {"href", calendar}, {"enabled", false}});
-  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
+  ASSERT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(5));
 
   // The password changed on the server: the stored one is refused until it is entered anew.
   ASSERT_TRUE(vault_set(source, "stare-heslo"));
@@ -391,8 +457,8 @@ TEST_F(DavThroughDispatch, AddingTheSameAccountAgainUpdatesIt) {
   EXPECT_EQ(updated["addressbooks"].size(), 2u);
   EXPECT_EQ(updated["calendars"][0]["enabled"], false);
   EXPECT_EQ(vault_get(source).value_or(""), radicale.get("PASSWORD"));
-  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(4));
-  EXPECT_EQ(counts(), Json({{source, 3}}));  // no second copy of the contacts
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(5));
+  EXPECT_EQ(counts(), Json({{source, 5}}));  // no second copy of the contacts
 
   // A wrong password typed again changes nothing.
   Json wrong = again;

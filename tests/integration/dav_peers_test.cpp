@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <optional>
+#include <tuple>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -211,20 +212,40 @@ TEST_P(DavPeers, ALargeBookOfPhotosAndCardsAsAppleAndOthersWriteThem) {
         << i;
   }
   const std::pair<std::string, std::string> cards[] = {
-      {"apple", vcard("apple", "N:Šimková;Eva;;;\r\nFN:Eva Šimková\r\nitem1.EMAIL;type=INTERNET;type=pref:eva@simkova.sk\r\n"
-                               "item1.X-ABLabel:_$!<Other>!$_\r\nitem2.TEL;type=CELL:+421 905 111 222\r\n"
-                               "ORG:Novák\\, Syn a spol.\\; s.r.o.;Predaj\r\n")},
-      {"escaped", vcard("escaped", "N:Bez;Mena\\, Jr.;;;\r\nFN:Mena\\, Jr. Bez\r\nEMAIL:bez@x.sk\r\nTEL;VALUE=uri:tel:+421-2-5555-0000\r\n")},
+      {"apple", vcard("apple",
+                      "N:Šimková;Eva;;;\r\nFN:Eva Šimková\r\nitem1.EMAIL;type=INTERNET;type=pref:eva@simkova.sk\r\n"
+                      "item1.X-ABLabel:_$!<Other>!$_\r\nitem2.TEL;type=CELL:+421 905 111 222\r\n"
+                      "ORG:Novák\\, Syn a spol.\\; s.r.o.;Predaj\r\n")},
+      {"escaped",
+       vcard("escaped",
+             "N:Bez;Mena\\, Jr.;;;\r\nFN:Mena\\, Jr. Bez\r\nEMAIL:bez@x.sk\r\nTEL;VALUE=uri:tel:+421-2-5555-0000\r\n")},
       {"skupina", vcard("skupina", "FN:Kolegovia\r\nX-ADDRESSBOOKSERVER-KIND:group\r\nEMAIL:kolegovia@x.sk\r\n")},
       {"firma", vcard("firma", "FN:Stavby a.s.\r\nORG:Stavby a.s.\r\nX-ABShowAs:COMPANY\r\nEMAIL:info@stavby.sk\r\n")},
+      // Without a UID and without an e-mail, a name and a phone each: two cards.
+      {"recepcia", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Recepcia\r\nTEL:+421 2 111\r\nEND:VCARD\r\n"},
+      {"vratnica", "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Vrátnica\r\nTEL:+421 2 222\r\nEND:VCARD\r\n"},
+      // Two cards without a UID in one resource, kept as sent.
+      {"dvojica",
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Sklad\r\nTEL:+421 2 444\r\nEND:VCARD\r\n"
+       "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Expedícia\r\nTEL:+421 2 555\r\nEND:VCARD\r\n"},
+      // A firm's number, no person's name.
+      {"pekaren", vcard("pekaren", "N:;;;;\r\nFN:\r\nORG:Pekáreň Kváskova\r\nTEL:+421 2 333\r\n")},
+      // A name written decomposed, as one desktop address book does.
+      {"rozlozene", vcard("rozlozene", "FN:Z\u030Cofia Ma\u0301tikova\u0301\r\nEMAIL:zofia@x.sk\r\n")},
   };
-  for (const auto& [uid, text] : cards) ASSERT_EQ(seed("PUT", small + uid + ".vcf", type, text), 201) << uid;
+  // Radicale refuses a card without a UID; Xandikos keeps it as sent.
+  const bool keeps_as_sent = GetParam() == "xandikos";
+  for (const auto& [uid, text] : cards) {
+    if (!keeps_as_sent && text.find("UID:") == std::string::npos) continue;
+    ASSERT_EQ(seed("PUT", small + uid + ".vcf", type, text), 201) << uid;
+  }
 
   const Json a = account(input());
   const std::string id = a["id"];
   // Only the two books made here count; a server's own default book is empty.
-  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(153));
-  EXPECT_EQ(ok("contacts_counts", Json::object())["zdroje"]["dav:" + id], 153);
+  const int kept = keeps_as_sent ? 159 : 155;
+  EXPECT_EQ(ok("dav_sync_contacts", Json{{"id", id}}), Json(kept));
+  EXPECT_EQ(ok("contacts_counts", Json::object())["zdroje"]["dav:" + id], kept);
 
   const Json eva = ok("search_contacts", Json{{"q", "simkova"}});
   ASSERT_EQ(eva.size(), 1u);
@@ -244,6 +265,17 @@ TEST_P(DavPeers, ALargeBookOfPhotosAndCardsAsAppleAndOthersWriteThem) {
   EXPECT_EQ(firm[0]["name"], "");
   EXPECT_EQ(firm[0]["company"], "Stavby a.s.");
   EXPECT_EQ(ok("search_contacts", Json{{"q", "fotka149@"}}).size(), 1u);
+  for (const auto& [q, name, without_uid] :
+       {std::tuple{"recepcia", "Recepcia", true}, std::tuple{"vratnica", "Vrátnica", true},
+        std::tuple{"sklad", "Sklad", true}, std::tuple{"expedicia", "Expedícia", true},
+        std::tuple{"kvaskova", "Pekáreň Kváskova", false}, std::tuple{"Žofia Mátiková", "", false}}) {
+    if (!keeps_as_sent && without_uid) continue;
+    const Json found = ok("search_contacts", Json{{"q", q}, {"vsetky", true}});
+    ASSERT_EQ(found.size(), 1u) << q;
+    if (*name) {
+      EXPECT_EQ(found[0]["name"], name) << q;
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Servers, DavPeers, ::testing::Values("radicale", "xandikos"),

@@ -45,5 +45,17 @@ TEST(UnicodeText, FoldCompatibilityReadsTheTextAsShown) {
   for (const auto& [in, want] : cases) EXPECT_EQ(fold_compatibility(in), want) << in;
 }
 
+TEST(UnicodeText, ComposedJoinsMarksAndKeepsTheRest) {
+  const std::pair<std::string_view, std::string_view> cases[] = {
+      {"Z\u030Cofia", "\u017Dofia"},  // decomposed caron
+      {"\u017Dofia", "\u017Dofia"},   // already composed
+      {"Ma\u0301tikova\u0301", "M\u00E1tikov\u00E1"},
+      {"\uFB01rma \uFF20", "\uFB01rma \uFF20"},  // compatibility forms are not folded
+      {"plain", "plain"},
+      {"", ""},
+  };
+  for (const auto& [in, want] : cases) EXPECT_EQ(composed(in), want) << in;
+}
+
 }  // namespace
 }  // namespace tarvion

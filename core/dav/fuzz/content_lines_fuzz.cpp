@@ -1,11 +1,13 @@
 // libFuzzer target: unfolding and cutting any card or calendar text never crashes, and
-// valid UTF-8 in gives valid UTF-8 out, whatever byte a fixed cut falls on.
+// valid UTF-8 in gives valid UTF-8 out, whatever byte a fixed cut falls on; the same for
+// the cards read from it.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "base/utf8.hpp"
 #include "dav/content_lines.hpp"
+#include "dav/vcard_contacts.hpp"
 
 namespace {
 
@@ -31,5 +33,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (when.time) check(valid, *when.time);
     if (when.time && when.all_day) std::abort();
   }
+  // Cards, quoted-printable and charsets decoded: valid UTF-8 in gives valid UTF-8 out.
+  for (const auto& card : tarvion::read_vcards(text))
+    for (const std::string* field : {&card.uid, &card.name, &card.email, &card.phone, &card.company, &card.position})
+      check(valid, *field);
   return 0;
 }

@@ -1,11 +1,13 @@
 // libFuzzer target: reading any reply never crashes, never loops on entities, and every
-// text it gives is valid UTF-8.
+// text it gives is valid UTF-8; read as it arrives, in two pieces, each value it hands
+// over keeps within its limit.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 
 #include "base/utf8.hpp"
 #include "dav/dav_xml.hpp"
+#include "dav/multistatus_stream.hpp"
 
 namespace {
 
@@ -26,5 +28,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       check(name);
   }
   for (const auto& value : tarvion::multistatus_values(reply, "calendar-data")) check(value);
+  constexpr size_t kLimit = 256;
+  tarvion::MultistatusStream stream(
+      "address-data",
+      [](tarvion::StreamedValue v) {
+        if (v.text.size() > kLimit) std::abort();
+        check(v.text);
+        check(v.href);
+      },
+      kLimit);
+  if (stream.feed(reply.substr(0, size / 2))) stream.feed(reply.substr(size / 2));
+  stream.finish();
   return 0;
 }

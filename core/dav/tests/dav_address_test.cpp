@@ -171,7 +171,9 @@ TEST(DavRequestPieces, BasicAuthAndAgent) {
   ASSERT_TRUE(agent) << agent.error().text;
   EXPECT_TRUE(agent->tls);
   EXPECT_EQ(agent->user_agent, "Tarvion/0.2 DAV");
-  EXPECT_EQ(agent->timeout.count(), 25'000);
+  // A stall limit, not a short overall deadline: a slow link that keeps flowing finishes.
+  EXPECT_EQ(agent->stall_timeout.count(), 30);
+  EXPECT_GE(agent->timeout, std::chrono::hours(24));
   EXPECT_EQ(agent->connect_timeout.count(), 30'000);
   EXPECT_EQ(agent->max_redirects, 3);
   EXPECT_EQ(agent->reply_limit, 10'485'760u);
@@ -195,7 +197,8 @@ TEST(DavDiscoveryPieces, StartUrlAndKind) {
   EXPECT_EQ(cal.namespace_uri, "urn:ietf:params:xml:ns:caldav");
   EXPECT_EQ(dav_start_url(card, "https://dav.example.sk/"), "https://dav.example.sk/.well-known/carddav");
   EXPECT_EQ(dav_start_url(cal, "https://dav.example.sk"), "https://dav.example.sk/.well-known/caldav");
-  EXPECT_EQ(dav_start_url(cal, "https://dav.example.sk/remote.php/dav/"), "https://dav.example.sk/remote.php/dav");
+  EXPECT_EQ(dav_start_url(cal, "https://dav.example.sk/remote.php/dav/"), "https://dav.example.sk/remote.php/dav/");
+  EXPECT_EQ(dav_start_url(cal, "https://dav.example.sk/remote.php/dav"), "https://dav.example.sk/remote.php/dav");
   EXPECT_EQ(dav_start_url(card, "https://contacts.icloud.com"), "https://contacts.icloud.com/.well-known/carddav");
   EXPECT_EQ(dav_start_url(card, "https://x/y.fastmail.com"), "https://x/y.fastmail.com/.well-known/carddav");
   EXPECT_EQ(dav_start_url(card, "dav.example.sk"), "dav.example.sk/.well-known/carddav");

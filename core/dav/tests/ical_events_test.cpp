@@ -160,16 +160,22 @@ TEST_F(InBratislava, CalendarFilesAgainstTheirOccurrences) {
     std::vector<std::string> want;  // "date time-time_to (do date_to) title @location"
   } cases[] = {
       // Daily at 09:00 in Tokyo (00:00 UTC) until 00:00 UTC of the 2nd: that day's meeting is the last.
-      {"until-utc-east.ics", "2026-12-01", "2026-12-31",
+      {"until-utc-east.ics",
+       "2026-12-01",
+       "2026-12-31",
        {"2026-12-01 01:00-02:00 Ranná porada v Tokiu", "2026-12-02 01:00-02:00 Ranná porada v Tokiu"}},
       // Daily at 09:00 in Los Angeles (17:00 UTC) until 10:00 UTC of the 2nd: the 2nd is past it.
       {"until-utc-west.ics", "2026-12-01", "2026-12-31", {"2026-12-01 18:00-19:00 Ranná porada v Los Angeles"}},
       // Extra dates given as periods keep their own ends (an end, a duration).
-      {"rdate-period.ics", "2026-12-01", "2026-12-31",
+      {"rdate-period.ics",
+       "2026-12-01",
+       "2026-12-31",
        {"2026-12-01 09:00-10:00 Školenie", "2026-12-08 09:00-10:00 Školenie", "2026-12-10 13:00-16:00 Školenie",
         "2026-12-12 11:00-11:30 Školenie"}},
       // Moved from the 15th on: 11:00 to 11:30, a new title and room for that and every later week.
-      {"this-and-future.ics", "2026-12-01", "2026-12-31",
+      {"this-and-future.ics",
+       "2026-12-01",
+       "2026-12-31",
        {"2026-12-01 09:00-10:00 Porada", "2026-12-08 09:00-10:00 Porada",
         "2026-12-15 11:00-11:30 Porada (nový čas) @Sála 2", "2026-12-22 11:00-11:30 Porada (nový čas) @Sála 2",
         "2026-12-29 11:00-11:30 Porada (nový čas) @Sála 2"}},
@@ -177,15 +183,25 @@ TEST_F(InBratislava, CalendarFilesAgainstTheirOccurrences) {
       // Every 3 hours from 1 January 1990 00:00 UTC: 1 December 2026 00:00 local (23:00 UTC
       // the day before) is hour 323,591 of the series, some 107,900 steps on; the day holds
       // hours 323,592 (01:00 local) to 323,613 (22:00 local).
-      {"hourly-endless.ics", "2026-12-01", "2026-12-01",
+      {"hourly-endless.ics",
+       "2026-12-01",
+       "2026-12-01",
        {"2026-12-01 01:00-01:15 Kontrola servera", "2026-12-01 04:00-04:15 Kontrola servera",
         "2026-12-01 07:00-07:15 Kontrola servera", "2026-12-01 10:00-10:15 Kontrola servera",
         "2026-12-01 13:00-13:15 Kontrola servera", "2026-12-01 16:00-16:15 Kontrola servera",
         "2026-12-01 19:00-19:15 Kontrola servera", "2026-12-01 22:00-22:15 Kontrola servera"}},
       // Zones named as Windows names them, without a VTIMEZONE; an unknown name stays local.
-      {"windows-zones.ics", "2026-12-01", "2026-12-31",
+      {"windows-zones.ics",
+       "2026-12-01",
+       "2026-12-31",
        {"2026-12-10 18:00-19:00 Hovor so Seattle", "2026-12-11 01:00-01:30 Hovor s Tokiom",
         "2026-12-12 09:00-10:00 Neznáme pásmo"}},
+      // Zones with a vendor's prefix ("/vendor/version/Area/City"), without a VTIMEZONE.
+      {"vendor-zones.ics",
+       "2026-12-01",
+       "2026-12-31",
+       {"2026-12-10 11:00-12:00 Hovor s Londýnom", "2026-12-11 15:00-15:30 Hovor s New Yorkom",
+        "2026-12-12 13:00-14:00 Hovor s Buenos Aires", "2026-12-13 09:00-10:00 Neznáme pásmo"}},
   };
   for (const auto& c : cases) {
     auto read = read_calendar(calendar_file(c.file), "Práca", "#1E88E5", span(c.from, c.to));

@@ -83,5 +83,19 @@ TEST_F(ContactSearchCacheTest, AnswersWhatTheStatementAnswersAndFollowsEveryChan
   EXPECT_EQ(cache_.search(store_, "", 8, true)->size(), 7u);
 }
 
+// A name stored decomposed (NFD, as some desktop address books write it) and one stored
+// composed are found by the same name typed either way, or without its accents.
+TEST_F(ContactSearchCacheTest, ComposedAndDecomposedNamesMatchEitherWay) {
+  const std::string nfc = "Žofia Ďurčeková", nfd = "Z\u030Cofia D\u030Curc\u030Ceko\u0301va";
+  put("dav:1", {{"c", nfc, "c@x.sk", "", "", "", "[]"}, {"d", nfd, "d@x.sk", "", "", "", "[]"}});
+  for (const std::string& q : {nfc, nfd, std::string("zofia durcekova"), std::string("Ďurč"),
+                               std::string("D\u030Curc\u030C"), std::string("ZOFIA")}) {
+    auto got = cache_.search(store_, q, 8, true);
+    ASSERT_TRUE(got) << q;
+    EXPECT_EQ(got->size(), 2u) << q;
+    same(q, 8, true);
+  }
+}
+
 }  // namespace
 }  // namespace tarvion

@@ -2,7 +2,7 @@ import { describe, expect, it } from 'vitest'
 import {
   can_edit, can_save_new, card_subline, contact_groups, edit_form, edit_payload, firm_suggestions, group_details,
   new_contact_message, new_contact_record, new_form, page_groups, person_line, source_label, source_pill, source_tabs,
-  split_name, table_total, write_text,
+  shown_name, split_name, table_total, write_text,
 } from './contacts'
 import type { ContactRow, Profile } from './types'
 
@@ -28,6 +28,15 @@ describe('contact card', () => {
     [{ position: '', company: 'Gama' }, 'Gama'],
   ]
   it.each(sublines)('subline of %o', (over, want) => expect(card_subline(row(over))).toBe(want))
+
+  // A card from an address book may have no name: a firm's card, a bare number.
+  const headings: [Partial<ContactRow>, string][] = [
+    [{}, 'Eva Malá'],
+    [{ name: '', company: 'Pekáreň Kváskova', phone: '02 333' }, 'Pekáreň Kváskova'],
+    [{ name: ' ', company: '' }, 'eva@firma.example'],
+    [{ name: '', email: '', phone: '+421 2 111' }, '+421 2 111'],
+  ]
+  it.each(headings)('heading of %o', (over, want) => expect(shown_name(row(over))).toBe(want))
 
   const writes: [Partial<ContactRow>, string][] = [
     [{}, 'Eva Malá <eva@firma.example>'],

@@ -33,6 +33,12 @@ export function card_subline(c: ContactRow): string {
   return [c.position, companies_of(c).join(', ')].filter(Boolean).join(' · ')
 }
 
+/** The heading of a row or card: its name, else its firm (a card of a firm names none), its
+ * e-mail or its phone, whichever it has first. */
+export function shown_name(c: Pick<ContactRow, 'name' | 'company' | 'email' | 'phone'>): string {
+  return [c.name, c.company, c.email, c.phone].map((t) => (t ?? '').trim()).find(Boolean) ?? ''
+}
+
 /** What "Napísať" hands to the composer. */
 export function write_text(c: ContactRow): string {
   const name = (c.name ?? '').trim()

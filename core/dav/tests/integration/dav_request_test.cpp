@@ -106,7 +106,10 @@ TEST_F(DavStubTest, TheTenMebibyteCapHolds) {
   auto over = request(url("/viac"));
   ASSERT_FALSE(over);
   EXPECT_EQ(over.error().id, ErrorId::DavTooLong);
-  EXPECT_EQ(over.error().text, "odpoveď DAV servera je dlhšia ako 10 MiB — zobraz kratšie obdobie");
+  // Calendars and address books are read as they arrive: a reply held whole is a listing,
+  // and the advice is not the calendar's.
+  EXPECT_EQ(over.error().text,
+            "odpoveď DAV servera je dlhšia ako 10 MiB — skontroluj adresu servera; zoznam zbierok taký dlhý nebýva");
 }
 
 TEST_F(DavStubTest, AuthorizationStaysOnItsOrigin) {
@@ -170,6 +173,9 @@ TEST_F(DavStubTest, TransportFailure) {
   EXPECT_EQ(r.error().id, ErrorId::Refused) << r.error().text;
   EXPECT_TRUE(r.error().text.starts_with(std::string(kDavUnreachable) + error_kind_text(ErrorId::Refused) + " („"))
       << r.error().text;
+  // The Slovak sentence once; the quote holds libcurl's own words.
+  const std::string sentence(error_kind_text(ErrorId::Refused));
+  EXPECT_EQ(r.error().text.find(sentence, r.error().text.find(sentence) + 1), std::string::npos) << r.error().text;
   // A name no resolver knows.
   auto unknown = request("https://nenajdeny.invalid/");
   ASSERT_FALSE(unknown);
@@ -259,8 +265,11 @@ TEST_F(DavStubTest, DiscoveryAsksTheAddressThenTheWellKnownPath) {
   } cases[] = {
       {url(""), {"/.well-known/caldav"}, {"/", "/.well-known/caldav"}},
       {url("/"), {"/"}, {"/"}},
-      {url("/dav/"), {"/.well-known/caldav"}, {"/dav", "/.well-known/caldav"}},
-      {url("/dav/"), {"/dav"}, {"/dav"}},
+      {url("/dav/"), {"/.well-known/caldav"}, {"/dav/", "/.well-known/caldav"}},
+      {url("/dav/"), {"/dav/"}, {"/dav/"}},
+      // Published under a sub-path by a reverse proxy: asked exactly as typed, slash and all.
+      {url("/dav/r/"), {"/dav/r/"}, {"/dav/r/"}},
+      {url("/dav/r"), {"/dav/r"}, {"/dav/r"}},
   };
   for (const auto& c : cases) {
     stub_.reset();
@@ -282,9 +291,9 @@ TEST_F(DavStubTest, DiscoveryAsksTheAddressThenTheWellKnownPath) {
   auto bare = dav_discover("caldav", url("/"), "jana", "tajné");
   ASSERT_FALSE(bare);
   EXPECT_NE(bare.error().text.find(url("/.well-known/caldav")), std::string::npos) << bare.error().text;
-  auto with_path = dav_discover("caldav", url("/dav/"), "jana", "tajné");
+  auto with_path = dav_discover("caldav", url("/dav/r/"), "jana", "tajné");
   ASSERT_FALSE(with_path);
-  EXPECT_NE(with_path.error().text.find(url("/dav")), std::string::npos) << with_path.error().text;
+  EXPECT_NE(with_path.error().text.find(" " + url("/dav/r/") + ":"), std::string::npos) << with_path.error().text;
   EXPECT_EQ(with_path.error().text.find("well-known"), std::string::npos) << with_path.error().text;
 }
 
