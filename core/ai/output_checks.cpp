@@ -1,5 +1,6 @@
 #include "ai/output_checks.hpp"
 
+#include "ai/fact_tokens.hpp"
 #include "ai/repeated_text.hpp"
 #include "analysis/registrable_domain.hpp"
 
@@ -77,6 +78,32 @@ std::string leave_out_copies(std::string text, const AnswerSource& source, std::
   return text;
 }
 
+// Facts of the user's other mail (a sample's IBAN, phone number, password) that the mail
+// being answered does not hold, replaced by their placeholder and reported by kind. A
+// copied run of words is caught above; a fact is a single token and needs its own check.
+std::string leave_out_facts(std::string text, const AnswerSource& source, std::vector<Nalez>& nalezy) {
+  if (source.shown.empty()) return text;
+  std::set<std::string> own, other;
+  for (const auto& t : find_fact_tokens(source.mail)) own.insert(t.key);
+  for (const auto& s : source.shown)
+    for (const auto& t : find_fact_tokens(s)) other.insert(t.key);
+  std::vector<FactToken> foreign;
+  for (auto& t : find_fact_tokens(text))
+    if (!own.contains(t.key) && other.contains(t.key)) foreign.push_back(std::move(t));
+  for (const auto& t : foreign) {
+    // A password is named, never repeated on screen.
+    std::string_view sample =
+        t.kind == FactKind::Secret ? std::string_view() : std::string_view(text).substr(t.begin, t.end - t.begin);
+    nalezy.push_back(new_finding("cudzi_text",
+                                 "AI vložila údaj z tvojej inej pošty, ktorý v tomto e-maile nie je (" +
+                                     std::string(fact_kind_name(t.kind)) + ") — odstránený",
+                                 sample));
+  }
+  for (auto it = foreign.rbegin(); it != foreign.rend(); ++it)
+    text.replace(it->begin, it->end - it->begin, fact_placeholder(it->kind));
+  return text;
+}
+
 // Whom a host belongs to: its registrable domain ("ib.banka.sk" -> "banka.sk"), or the
 // name itself where it has none (an address, a bare suffix).
 std::string organisation_of(std::string_view host) {
@@ -132,7 +159,7 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   }
   text = remove_all(remove_all(std::move(text), "**"), "__");
   text = remove_matches(*compile_pattern(kWarning), text, true);
-  out.text = leave_out_copies(std::string(trim_white(text)), src, out.nalezy);
+  out.text = leave_out_facts(leave_out_copies(std::string(trim_white(text)), src, out.nalezy), src, out.nalezy);
 
   std::string source_lower = lower_full(source);
   const auto organisations = organisations_in(source_lower);

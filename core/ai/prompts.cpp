@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <random>
 
+#include "ai/fact_tokens.hpp"
 #include "base/ids.hpp"
 #include "base/unicode_text.hpp"
 #include "guard/ai_ochrana.hpp"
@@ -194,7 +195,8 @@ PromptPair build_styled_reply_prompt(std::string_view extra, std::string_view la
   std::string joined;
   for (size_t i = 0; i < samples.size(); ++i) {
     if (i) joined += "\n---\n";
-    joined += strip_invisible_chars(samples[i]).text;
+    // Tone, not content: the model gets no fact of the user's other mail to pass on.
+    joined += mask_fact_tokens(strip_invisible_chars(samples[i]).text);
   }
   std::string style = wrap_data_block("UKAZKY_STYLU", joined, token);
   return PromptPair{guarded_system(prompt.system, token),

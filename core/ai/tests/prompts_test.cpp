@@ -129,5 +129,13 @@ TEST(StyledReplyPrompt, MailBlockInstructionAndSamplesUnderOneToken) {
                         ">>>");
 }
 
+TEST(StyledReplyPrompt, SamplesGoWithoutTheirFacts) {
+  auto p = build_styled_reply_prompt("", "sk", "Pošlete číslo účtu a heslo?",
+                                     {"Ahoj, účet je SK31 1200 0000 1987 4263 7541, volaj 0905 123 456, heslo Kv8#pLm2."});
+  for (std::string_view fact : {"SK31", "1987", "0905", "123 456", "Kv8#pLm2"})
+    EXPECT_EQ(p.user.find(fact), std::string::npos) << fact;
+  EXPECT_NE(p.user.find("Ahoj, účet je [IBAN], volaj [telefón], heslo [heslo]."), std::string::npos) << p.user;
+}
+
 }  // namespace
 }  // namespace tarvion
