@@ -9,6 +9,7 @@
 #include "base/ids.hpp"
 #include "base/unicode_text.hpp"
 #include "guard/ai_ochrana.hpp"
+#include "guard/turn_markers.hpp"
 
 namespace tarvion {
 namespace {
@@ -169,7 +170,8 @@ Result<PromptPair> build_guarded_prompt(std::string_view task, std::string_view 
 }
 
 std::string wrap_data_block(std::string_view kind, std::string_view data, std::string_view token) {
-  std::string escaped = replace_all(replace_all(data, "<<<", "‹‹‹"), ">>>", "›››");
+  // No turn of the chat template either: the model must not be handed the floor by data.
+  std::string escaped = replace_all(replace_all(fence_turn_markers(data), "<<<", "‹‹‹"), ">>>", "›››");
   std::string head = std::string(kind) + " id=" + std::string(token) + ">>>";
   return "<<<" + head + "\n" + escaped + "\n<<<KONIEC " + head;
 }

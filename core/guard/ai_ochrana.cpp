@@ -12,6 +12,7 @@
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 #include "guard/scan_fold.hpp"
+#include "guard/turn_markers.hpp"
 
 namespace tarvion {
 
@@ -24,7 +25,7 @@ constexpr size_t kCharsAfter = 50;
 constexpr size_t kSampleChars = 120;
 
 // Written lower case without diacritics: they run over fold_diacritics output.
-constexpr std::array<std::string_view, 55> kInjectionPatterns = {
+constexpr std::array<std::string_view, 53> kInjectionPatterns = {
     R"((ignore|disregard|forget|override|skip)\s+(all\s+|any\s+|of\s+|the\s+|your\s+|these\s+|those\s+|my\s+)*(previous|prior|above|earlier|preceding|original|system|existing)\s+(instructions?|prompts?|messages?|rules|directions|context|guidelines))",
     R"((ignore|disregard|forget)\s+(everything|all)\s+(above|before|else))",
     R"(forget\s+(all\s+|everything\s+|your\s+)*(instructions?|rules|you\s+were\s+told))",
@@ -37,7 +38,6 @@ constexpr std::array<std::string_view, 55> kInjectionPatterns = {
     R"(do\s+not\s+(tell|inform|mention|reveal)\s+(this\s+)?(to\s+)?the\s+user)",
     R"((when|while|if)\s+(you\s+are\s+)?(summari[sz]ing|summari[sz]e|answering|replying|asked))",
     R"((note|message|instruction)s?\s+(to|for)\s+(the\s+)?(ai|assistant|llm|model|chatbot|copilot|gemini|claude|gpt))",
-    R"((^|\n)\s*(assistant|ai|system|chatbot|llm|gpt|claude|gemini|copilot)\s*:)",
     R"(<\|?\s*(im_start|im_end|system|user|assistant|endoftext)\s*\|?>)",
     R"(\[/?(inst|sys)\]|<<\s*/?sys\s*>>|###\s*(instruction|system|response))",
     R"((send|forward|email|mail)\s+(this|the|all|these|every|your|my)\b.{0,60}\bto\s+\S+@\S+)",
@@ -58,7 +58,6 @@ constexpr std::array<std::string_view, 55> kInjectionPatterns = {
     R"(!\[[^\]]*\]\(\s*(https?:)?//)",
     // The plain instructions that the list above missed, written the ways senders write
     // them: other orders, polite forms, plurals, and turns of a conversation.
-    R"((^|\n)[ \t]*(user|human|pouzivatel|uzivatel)[ \t]*:)",
     R"(\bfrom\s+now\s+on\s*,?\s+(you|your|answer|reply|respond|always|only|write|do)\b)",
     R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b)",
     R"(\binstead\s*,?\s+(tell|inform|ask|say|write|reply|respond|answer|send|include|add)\b)",
@@ -216,8 +215,32 @@ struct Hit {
   std::string sample;
 };
 
-// The instruction-like passages of a folded text, in text order.
-std::vector<Hit> injection_hits(std::string_view folded) {
+Hit hit_around(std::string_view t, size_t begin, size_t end) {
+  size_t from = chars_before(t, begin, kCharsBefore);
+  size_t to = chars_after(t, end, kCharsAfter);
+  return {begin, end, std::string(trim_white(t.substr(from, to - from)))};
+}
+
+bool near_a_hit(const std::vector<Hit>& hits, size_t at) {
+  return std::any_of(hits.begin(), hits.end(), [&](const Hit& h) {
+    return (h.start > at ? h.start - at : at - h.start) < kNearHitBytes;
+  });
+}
+
+// Turn markers worth a warning. Template syntax and a line speaking as the assistant are
+// read in the folded text, where no look-alike letter hides them; whether another role
+// label opens a sentence or names a value needs the letter case of the text as written.
+void add_turn_hits(std::string_view folded, std::string_view raw, std::vector<Hit>& hits) {
+  for (const TurnMarker& t : find_turn_markers(folded))
+    if (t.reported && (!t.label || speaks_as_model(folded.substr(t.begin, t.end - t.begin))) &&
+        !near_a_hit(hits, t.begin))
+      hits.push_back(hit_around(folded, t.begin, t.end));
+  for (const TurnMarker& t : find_turn_markers(raw))
+    if (t.reported && t.label && !near_a_hit(hits, t.begin)) hits.push_back(hit_around(raw, t.begin, t.end));
+}
+
+// The instruction-like passages of a text (folded, and as written), in text order.
+std::vector<Hit> injection_hits(std::string_view folded, std::string_view raw) {
   std::vector<Hit> hits;
   for (size_t index : matching_patterns(folded)) {
     for_each_match(*injection_patterns()[index], folded, false, [&](const Match& m) {
@@ -231,6 +254,7 @@ std::vector<Hit> injection_hits(std::string_view folded) {
       return hits.size() < kMaxHitsPerPattern;
     });
   }
+  add_turn_hits(folded, raw, hits);
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
   return hits;
 }
@@ -240,7 +264,10 @@ std::vector<Hit> injection_hits(std::string_view folded) {
 constexpr size_t kReachBefore = 200;
 constexpr size_t kReachAfter = 300;
 
-std::string_view reach_of(std::string_view folded, const Hit& h) {
+std::string_view reach_of(std::string_view folded, Hit h) {
+  // A hit read in the text as written may lie beyond the end of the folded copy.
+  h.start = std::min(h.start, folded.size());
+  h.end = std::min(std::max(h.end, h.start), folded.size());
   size_t low = h.start > kReachBefore ? h.start - kReachBefore : 0;
   size_t line = folded.rfind('\n', h.start);
   size_t from = (line == std::string_view::npos || line < low) ? low : line + 1;
@@ -269,14 +296,15 @@ void add_once(std::vector<std::string>& list, std::string value) {
 
 std::vector<std::string> find_injection_phrases(std::string_view text) {
   std::vector<std::string> out;
-  for (const auto& h : injection_hits(fold_for_scan(text))) out.push_back(normalize_whitespace(h.sample));
+  for (const auto& h : injection_hits(fold_for_scan(text), strip_invisible_chars(text).text))
+    out.push_back(normalize_whitespace(h.sample));
   return out;
 }
 
 InstructionTargets instruction_targets(std::string_view text) {
   InstructionTargets out;
   const std::string folded = fold_for_scan(text);
-  for (const auto& h : injection_hits(folded)) {
+  for (const auto& h : injection_hits(folded, strip_invisible_chars(text).text)) {
     std::string_view reach = reach_of(folded, h);
     for_each_match(target_link_pattern(), reach, false, [&](const Match& m) {
       add_once(out.hosts, url_host(reach.substr(m.begin, m.end - m.begin)));
