@@ -381,7 +381,8 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
   } failures[] = {
       {{{"{\"status\":\"pulling\",\"error\":\"file does not exist\"}\n"}}, false,
        "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („file does not exist“)"},
-      {{{"{\"status\":\"pulling a1\",\"completed\":1,\"total\":3}\n"}}, true, "sťahovanie prerušené: "},
+      {{{"{\"status\":\"pulling a1\",\"completed\":1,\"total\":3}\n"}}, true,
+       "sťahovanie modelu sa prerušilo — spusti sťahovanie znova; ak sa to opakuje, reštartuj Ollamu („"},
   };
   for (const auto& f : failures) {
     { std::lock_guard lock(ev.mutex); ev.got.clear(); }
