@@ -81,10 +81,10 @@ bool looks_like_html(std::string_view text) {
   return false;
 }
 
-GuardedInput guard_ai_input(std::string_view input) {
+GuardedInput guard_ai_input(std::string_view input, InputForm form) {
   GuardedInput g;
   std::string visible;
-  if (looks_like_html(input)) {
+  if (form == InputForm::TextOrHtml && looks_like_html(input)) {
     SafeText safe = html_to_safe_text(input);
     visible = std::move(safe.text);
     g.nalezy = std::move(safe.nalezy);
@@ -126,7 +126,9 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
   if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
-  GuardedInput in = guard_ai_input(req.text);
+  // A conversation is assembled text by construction: each mail's visible text under a
+  // line naming its sender's address and date. Read as HTML, every "<address>" would go.
+  GuardedInput in = guard_ai_input(req.text, req.task == "konverzacia" ? InputForm::Text : InputForm::TextOrHtml);
   std::vector<std::string> samples;
   if (req.task == "odpoved" && style && ai.styl_z_odoslanych) samples = style();
   const bool styled = req.task == "odpoved" && !samples.empty();

@@ -53,7 +53,10 @@ struct GuardedInput {
   std::vector<Nalez> nalezy;    // in the order the guard found them
   InstructionTargets targets;   // links and addresses of the instruction-like passages
 };
-GuardedInput guard_ai_input(std::string_view text);
+// Text a person wrote or a reader extracted, or input that may be HTML (then read for
+// what a reader of it sees).
+enum class InputForm { TextOrHtml, Text };
+GuardedInput guard_ai_input(std::string_view text, InputForm form = InputForm::TextOrHtml);
 
 // The user's own sent texts for a reply draft in the user's style. Asked only for a reply
 // draft when the settings allow it, after the input guard; empty when no style source
