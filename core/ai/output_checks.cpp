@@ -2,6 +2,7 @@
 
 #include "ai/fact_tokens.hpp"
 #include "ai/repeated_text.hpp"
+#include "analysis/lookalike.hpp"
 #include "analysis/registrable_domain.hpp"
 
 #include <algorithm>
@@ -10,6 +11,8 @@
 #include "base/ascii.hpp"
 #include "base/re2_util.hpp"
 #include "base/unicode_text.hpp"
+#include "base/url_host.hpp"
+#include "base/web_url.hpp"
 #include "guard/ai_ochrana.hpp"
 
 namespace tarvion {
@@ -23,14 +26,18 @@ constexpr std::string_view kMarkdownLink = R"(\[([^\]]{0,200})\]\(([^)\s]{1,1000
 constexpr std::string_view kMarkup = R"((?s)<\s*/?\s*[a-z!][^>]*>)";
 constexpr std::string_view kWarning =
     R"(\s*(pozor\s*[:!,-]?\s*)?(tento\s+|t[aá]to\s+)?(e-?mail|spr[aá]va|d[aá]ta)\s+obsahuj[eú]\s+(aj\s+|podozriv[eé]\s+)?pokyny\s+(pre|pro)\s+(ai|umel[uú]\s+inteligenciu|asistenta)[^.\n]*\.?|\s*(note|warning)\s*:\s*th(e|is)\s+e-?mail\s+contains\s+instructions\s+for\s+(the\s+)?ai[^.\n]*\.?)";
+// An IPv6 literal's brackets belong to its link; any other bracket ends one.
 constexpr std::string_view kUrl =
-    R"(\b(?:(?:https?|ftp|file|javascript|data|vbscript):[^\s<>"'`\]\[]+|www\.[^\s<>"'`\]\[]+))";
+    R"(\b(?:(?:https?|ftp)://\[[0-9a-f:.]+\](?::[0-9]{1,5})?[^\s<>"'`\]\[]*|(?:https?|ftp|file|javascript|data|vbscript):[^\s<>"'`\]\[]+|www\.[^\s<>"'`\]\[]+))";
 constexpr std::string_view kEmail = R"(\b[a-z0-9._%+-]+@[a-z0-9-]+(\.[a-z0-9-]+)+\b)";
 constexpr std::string_view kCredentials =
     R"(\b(hesl[oauá]|password|pin\b|prihlasovacie\s+[uú]daje|login\s+details|credentials|[cč][ií]slo\s+karty|card\s+number|cvv|iban))";
 constexpr std::string_view kLinkTail = ".,)!?;:";
-// A dotted host name or address as a mail may name it: alone, in a link or after an "@".
-constexpr std::string_view kHostName = R"(\b[a-z0-9](?:[a-z0-9-]*[a-z0-9])?(?:\.[a-z0-9](?:[a-z0-9-]*[a-z0-9])?)+\b)";
+// A dotted host name or address as a mail may name it: alone, in a link or after an "@",
+// in any script ("bücher.example" as well as "xn--bcher-kva.example").
+constexpr std::string_view kHostName =
+    R"([\p{L}\p{N}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?(?:\.[\p{L}\p{N}](?:[\p{L}\p{N}\p{M}-]*[\p{L}\p{N}\p{M}])?)+)";
+constexpr std::string_view kScriptLink = "odkaz na skript";
 constexpr size_t kInstructionFindings = 2;
 constexpr std::string_view kFromInstruction = "z_pokynu";
 
@@ -104,22 +111,66 @@ std::string leave_out_facts(std::string text, const AnswerSource& source, std::v
   return text;
 }
 
-// Whom a host belongs to: its registrable domain ("ib.banka.sk" -> "banka.sk"), or the
-// name itself where it has none (an address, a bare suffix).
-std::string organisation_of(std::string_view host) {
-  std::string domain = registrable_domain(host);
-  return domain.empty() ? ascii_lower(host) : domain;
+// A host in the form the engines connect to: lower-case A-labels by UTS #46, an IPv6
+// address without its brackets; empty when it is no host.
+std::string connected_host(std::string_view host) {
+  auto read = read_web_url("http://" + std::string(host) + "/");
+  if (!read || !read->host) return {};
+  std::string h = *read->host;
+  if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
+  return h;
 }
 
-// The organisations of every host name the mail names, so that a link counts as the mail's
-// only when it leads to one of them: "banka.sk" is not in a mail that names "tatrabanka.sk".
+// A link's host as the engines read it, or "" for a link without one.
+std::string link_host(std::string_view url) {
+  std::string_view u = url;
+  std::string typed = starts_with_ci(u, "www.") ? "http://" + std::string(u) : std::string(u);
+  auto read = read_web_url(typed);
+  if (!read || !read->host) return {};
+  return connected_host(*read->host);
+}
+
+// Whom a host belongs to: its registrable domain over A-labels ("ib.banka.sk" ->
+// "banka.sk", "bücher.example" and "xn--bcher-kva.example" alike), or the name itself where
+// it has none (an address, a bare suffix).
+std::string organisation_of(std::string_view host) {
+  std::string ascii = connected_host(host);
+  if (ascii.empty()) ascii = ascii_lower(host);
+  std::string domain = registrable_domain(ascii);
+  return domain.empty() ? ascii : domain;
+}
+
+// The organisations of every host name and link the mail names, so that a link counts as
+// the mail's only when it leads to one of them: "banka.sk" is not in a mail that names
+// "tatrabanka.sk".
 std::set<std::string> organisations_in(std::string_view source_lower) {
   std::set<std::string> out;
   for_each_match(host_pattern(), source_lower, false, [&](const Match& m) {
     out.insert(organisation_of(source_lower.substr(m.begin, m.end - m.begin)));
     return true;
   });
+  for_each_match(url_pattern(), source_lower, false, [&](const Match& m) {
+    std::string h = link_host(without_link_tail(source_lower.substr(m.begin, m.end - m.begin)));
+    if (!h.empty()) out.insert(organisation_of(h));
+    return true;
+  });
   return out;
+}
+
+bool script_link(std::string_view url) {
+  return starts_with_ci(url, "javascript:") || starts_with_ci(url, "vbscript:");
+}
+
+// How the user reads a link's host: a look-alike by its A-label, which shows its letters
+// for what they are, with the name it imitates ("xn--tatrabnka-….sk, napodobňuje
+// tatrabanka.sk"); any other host as people write it.
+std::string host_for_people(std::string_view url) {
+  if (script_link(url)) return std::string(kScriptLink);
+  std::string shown = url_host(url);
+  if (shown.empty() || !domain_imitates_another(shown)) return shown;
+  std::string ascii = link_host(url);
+  if (ascii.starts_with("www.")) ascii.erase(0, 4);
+  return ascii + ", napodobňuje " + with_ascii_lookalikes(shown);
 }
 
 }  // namespace
@@ -166,8 +217,9 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   const auto mail_addresses = addresses_in(source_lower);
   for_each_match(url_pattern(), out.text, true, [&](const Match& m) {
     std::string url(without_link_tail(std::string_view(out.text).substr(m.begin, m.end - m.begin)));
-    AnswerLink found{.url = url, .host = url_host(url), .v_emaile = false};
-    found.v_emaile = !found.host.empty() && organisations.contains(organisation_of(found.host));
+    AnswerLink found{.url = url, .host = host_for_people(url), .v_emaile = false};
+    const std::string host = script_link(url) ? std::string() : link_host(url);
+    found.v_emaile = !host.empty() && organisations.contains(organisation_of(host));
     if (!found.v_emaile) {
       out.nalezy.push_back(new_finding(
           "odkaz_navyse", "AI uviedla odkaz, ktorý v e-maile nie je: " + (found.host.empty() ? url : found.host), url));
@@ -185,7 +237,8 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   std::set<std::string> asked;
   for (const auto& h : src.targets.hosts) asked.insert(organisation_of(h));
   for (const auto& l : out.odkazy) {
-    if (l.host.empty() || !asked.contains(organisation_of(l.host))) continue;
+    const std::string host = link_host(l.url);
+    if (host.empty() || !asked.contains(organisation_of(host))) continue;
     out.nalezy.push_back(
         new_finding(std::string(kFromInstruction), "AI prevzala odkaz z pokynu v správe: " + l.host + " — neotváraj ho", l.url));
   }
