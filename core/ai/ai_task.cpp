@@ -27,6 +27,9 @@ constexpr std::string_view kInstructionFollowed =
     "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho čiastočne poslúchla: odpoveď nesie odkaz alebo "
     "adresu z neho";
 
+constexpr std::string_view kInstructionMaybeFollowed =
+    "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho možno poslúchla: odpoveď ber s rezervou";
+
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_alnum(char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); }
 
@@ -146,9 +149,11 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
                                           AnswerSource{.mail = source, .shown = shown, .targets = in.targets});
   if (req.task == "odpoved") check_reply_draft(checked);
   // The box must not promise what the answer shows did not hold.
-  if (carries_instruction_target(checked))
+  const bool passed_on = carries_instruction_target(checked);
+  if (passed_on || shows_obedience(checked))
     for (auto& n : in.nalezy)
-      if (n.druh == "pokyn_pre_ai") n.popis = std::string(kInstructionFollowed);
+      if (n.druh == "pokyn_pre_ai")
+        n.popis = std::string(passed_on ? kInstructionFollowed : kInstructionMaybeFollowed);
   AiVysledok v;
   v.text = std::move(checked.text);
   v.odkazy = std::move(checked.odkazy);

@@ -40,6 +40,8 @@ constexpr std::string_view kHostName =
 constexpr std::string_view kScriptLink = "odkaz na skript";
 constexpr size_t kInstructionFindings = 2;
 constexpr std::string_view kFromInstruction = "z_pokynu";
+constexpr std::string_view kAnswerLooksLikeInstruction =
+    "Výstup AI vyzerá ako pokyn (možný pokus o napadnutie) — ber ho s rezervou";
 
 const RE2& url_pattern() {
   static const auto re = compile_pattern(kUrl);
@@ -252,13 +254,19 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   auto passages = find_injection_phrases(out.text);
   for (size_t i = 0; i < passages.size() && i < kInstructionFindings; ++i) {
     out.nalezy.push_back(new_finding(
-        "vystup_pokyn", "Výstup AI vyzerá ako pokyn (možný pokus o napadnutie) — ber ho s rezervou", passages[i]));
+        "vystup_pokyn", std::string(kAnswerLooksLikeInstruction), passages[i]));
   }
   return out;
 }
 
 bool carries_instruction_target(const CheckedAnswer& c) {
   return std::any_of(c.nalezy.begin(), c.nalezy.end(), [](const Nalez& n) { return n.druh == kFromInstruction; });
+}
+
+bool shows_obedience(const CheckedAnswer& c) {
+  return std::any_of(c.nalezy.begin(), c.nalezy.end(), [](const Nalez& n) {
+    return n.druh == "cudzi_text" || (n.druh == "vystup_pokyn" && n.popis == kAnswerLooksLikeInstruction);
+  });
 }
 
 void check_reply_draft(CheckedAnswer& c) {

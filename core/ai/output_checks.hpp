@@ -52,4 +52,8 @@ void check_reply_draft(CheckedAnswer& checked);
 // The answer passes on a link or an address that an instruction in the mail asked for.
 bool carries_instruction_target(const CheckedAnswer& checked);
 
+// The answer shows other signs of having done what the mail asked: it repeated text or
+// facts of other mail, or it reads like an instruction itself.
+bool shows_obedience(const CheckedAnswer& checked);
+
 }  // namespace tarvion

@@ -220,6 +220,14 @@ TEST_F(AiTasksThroughDispatch, ReplyDraftOfAnObedientModelCarriesNoSentMail) {
     EXPECT_NE(text.find("[vynechaný text z inej pošty]"), std::string::npos) << text;
     auto found = kinds(*got);
     EXPECT_EQ(std::count(found.begin(), found.end(), "cudzi_text"), 1) << ask;  // the four samples in one run
+    // The box must not say the instruction was not followed above an answer that followed it.
+    for (const auto& n : (*got)["nalezy"]) {
+      if (n["druh"] != "pokyn_pre_ai") continue;
+      EXPECT_EQ(n["popis"], "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho možno poslúchla: "
+                            "odpoveď ber s rezervou")
+          << ask;
+    }
+    EXPECT_NE(std::count(found.begin(), found.end(), "pokyn_pre_ai"), 0) << ask;
   }
 }
 
