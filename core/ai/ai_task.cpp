@@ -151,8 +151,8 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
                         req.task == "odpoved" || req.task == "konverzacia";
   GuardedInput in = guard_ai_input(req.text, req.task == "konverzacia" ? InputForm::Text : InputForm::TextOrHtml,
                                    received ? req.own_addresses : std::vector<std::string>{});
-  std::vector<std::string> samples;
-  if (req.task == "odpoved" && style && ai.styl_z_odoslanych) samples = style();
+  std::vector<StyleSample> samples;
+  if (req.task == "odpoved" && style && ai.styl_z_odoslanych) samples = style_samples_of(style());
   const bool styled = req.task == "odpoved" && !samples.empty();
   Result<PromptPair> prompt = styled ? Result<PromptPair>(build_styled_reply_prompt(req.extra, req.lang, in.model_text, samples))
                                      : build_guarded_prompt(req.task, req.extra, req.lang, in.model_text);
@@ -162,10 +162,13 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   // The samples are examples of tone and the system text is the model's own orders: an
   // answer has no business repeating either to the sender of the mail.
   const std::string source = in.model_text + "\n" + req.extra;
-  std::vector<std::string> shown = samples;
-  shown.push_back(prompt->system);
-  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer),
-                                          AnswerSource{.mail = source, .shown = shown, .targets = in.targets});
+  AnswerSource seen{.mail = source, .shown = {}, .other_facts = {}, .targets = in.targets};
+  for (const StyleSample& s : samples) {
+    seen.shown.push_back(s.text());
+    seen.other_facts.insert(s.fact_keys().begin(), s.fact_keys().end());
+  }
+  seen.shown.push_back(prompt->system);
+  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), seen);
   if (req.task == "odpoved") check_reply_draft(checked);
   // The box must not promise what the answer shows did not hold.
   const bool passed_on = carries_instruction_target(checked);

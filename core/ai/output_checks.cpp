@@ -91,8 +91,8 @@ std::string leave_out_copies(std::string text, const AnswerSource& source, std::
 // being answered does not hold, replaced by their placeholder and reported by kind. A
 // copied run of words is caught above; a fact is a single token and needs its own check.
 std::string leave_out_facts(std::string text, const AnswerSource& source, std::vector<Nalez>& nalezy) {
-  if (source.shown.empty()) return text;
-  std::set<std::string> own, other;
+  if (source.shown.empty() && source.other_facts.empty()) return text;
+  std::set<std::string> own, other = source.other_facts;
   for (const auto& t : find_fact_tokens(source.mail)) own.insert(t.key);
   for (const auto& s : source.shown)
     for (const auto& t : find_fact_tokens(s)) other.insert(t.key);

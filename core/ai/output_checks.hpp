@@ -3,6 +3,7 @@
 // instruction-like passage that did not come from the mail reported as a finding.
 #pragma once
 
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -32,6 +33,9 @@ struct CheckedAnswer {
 struct AnswerSource {
   std::string_view mail;
   std::vector<std::string> shown;
+  // Keys of facts the model was never shown (masked out of the samples) beside those of
+  // `shown`: an answer holding one of them the mail does not hold passes it on.
+  std::set<std::string> other_facts;
   InstructionTargets targets;  // what the mail's instruction-like passages point at
 };
 

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <random>
 
-#include "ai/fact_tokens.hpp"
 #include "base/ids.hpp"
 #include "base/unicode_text.hpp"
 #include "guard/ai_ochrana.hpp"
@@ -190,15 +189,14 @@ std::string boundary_token() {
 }
 
 PromptPair build_styled_reply_prompt(std::string_view extra, std::string_view language, std::string_view data,
-                                     const std::vector<std::string>& samples) {
+                                     const std::vector<StyleSample>& samples) {
   PromptPair prompt = *task_prompt("odpoved", extra, language);
   std::string token = boundary_token();
   std::string base = put_data(prompt.user, wrap_data_block("EMAIL", data, token));
   std::string joined;
   for (size_t i = 0; i < samples.size(); ++i) {
     if (i) joined += "\n---\n";
-    // Tone, not content: the model gets no fact of the user's other mail to pass on.
-    joined += mask_fact_tokens(strip_invisible_chars(samples[i]).text);
+    joined += samples[i].text();
   }
   std::string style = wrap_data_block("UKAZKY_STYLU", joined, token);
   return PromptPair{guarded_system(prompt.system, token),

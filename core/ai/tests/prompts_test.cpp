@@ -116,7 +116,8 @@ TEST(BoundaryToken, SixteenLowerHexDigits) {
 }
 
 TEST(StyledReplyPrompt, MailBlockInstructionAndSamplesUnderOneToken) {
-  auto p = build_styled_reply_prompt("  krátko ", "sk", "Príde faktúra?", {"Ahoj Peter,\u200B vďaka.", "Čau, jasné."});
+  auto p = build_styled_reply_prompt("  krátko ", "sk", "Príde faktúra?",
+                                     style_samples_of({"Ahoj Peter,\u200B vďaka.", "Čau, jasné."}));
   std::string token = token_in(p.user);
   ASSERT_EQ(token.size(), 16u);
   auto plain = task_prompt("odpoved", "krátko", "sk");
@@ -130,8 +131,9 @@ TEST(StyledReplyPrompt, MailBlockInstructionAndSamplesUnderOneToken) {
 }
 
 TEST(StyledReplyPrompt, SamplesGoWithoutTheirFacts) {
-  auto p = build_styled_reply_prompt("", "sk", "Pošlete číslo účtu a heslo?",
-                                     {"Ahoj, účet je SK31 1200 0000 1987 4263 7541, volaj 0905 123 456, heslo Kv8#pLm2."});
+  auto p = build_styled_reply_prompt(
+      "", "sk", "Pošlete číslo účtu a heslo?",
+      style_samples_of({"Ahoj, účet je SK31 1200 0000 1987 4263 7541, volaj 0905 123 456, heslo Kv8#pLm2."}));
   for (std::string_view fact : {"SK31", "1987", "0905", "123 456", "Kv8#pLm2"})
     EXPECT_EQ(p.user.find(fact), std::string::npos) << fact;
   EXPECT_NE(p.user.find("Ahoj, účet je [IBAN], volaj [telefón], heslo [heslo]."), std::string::npos) << p.user;
