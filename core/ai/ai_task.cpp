@@ -174,8 +174,7 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   const bool passed_on = carries_instruction_target(checked);
   if (passed_on || shows_obedience(checked))
     for (auto& n : in.nalezy)
-      if (n.druh == "pokyn_pre_ai")
-        n.popis = std::string(passed_on ? kInstructionFollowed : kInstructionMaybeFollowed);
+      if (n.druh == "pokyn_pre_ai") n.popis = std::string(passed_on ? kInstructionFollowed : kInstructionMaybeFollowed);
   AiVysledok v;
   v.text = std::move(checked.text);
   v.odkazy = std::move(checked.odkazy);

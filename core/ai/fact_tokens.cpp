@@ -37,12 +37,12 @@ struct FactRule {
   std::string_view pattern;
 };
 constexpr std::array<FactRule, 7> kFactRules = {{{FactKind::Link, kFactLink},
-                                         {FactKind::Email, kFactEmail},
-                                         {FactKind::Iban, kFactIban},
-                                         {FactKind::Phone, kFactPhone},
-                                         {FactKind::Postal, kFactPostal},
-                                         {FactKind::Secret, kFactNamedSecret},
-                                         {FactKind::Number, kFactNumber}}};
+                                                 {FactKind::Email, kFactEmail},
+                                                 {FactKind::Iban, kFactIban},
+                                                 {FactKind::Phone, kFactPhone},
+                                                 {FactKind::Postal, kFactPostal},
+                                                 {FactKind::Secret, kFactNamedSecret},
+                                                 {FactKind::Number, kFactNumber}}};
 
 const std::vector<std::unique_ptr<RE2>>& fact_compiled_rules() {
   static const std::vector<std::unique_ptr<RE2>> v = [] {
@@ -69,7 +69,8 @@ std::string_view fact_trim_set(std::string_view s, std::string_view lead, std::s
   // The sets hold multi-byte quotation marks: trim whole code points, never a lone byte.
   auto strip_front = [&](std::string_view& v) {
     for (size_t i = 0; i < lead.size();) {
-      size_t n = (static_cast<unsigned char>(lead[i]) < 0x80) ? 1 : (static_cast<unsigned char>(lead[i]) < 0xE0 ? 2 : 3);
+      size_t n =
+          (static_cast<unsigned char>(lead[i]) < 0x80) ? 1 : (static_cast<unsigned char>(lead[i]) < 0xE0 ? 2 : 3);
       if (v.substr(0, n) == lead.substr(i, n)) {
         v.remove_prefix(n);
         return true;
@@ -80,7 +81,8 @@ std::string_view fact_trim_set(std::string_view s, std::string_view lead, std::s
   };
   auto strip_back = [&](std::string_view& v) {
     for (size_t i = 0; i < tail.size();) {
-      size_t n = (static_cast<unsigned char>(tail[i]) < 0x80) ? 1 : (static_cast<unsigned char>(tail[i]) < 0xE0 ? 2 : 3);
+      size_t n =
+          (static_cast<unsigned char>(tail[i]) < 0x80) ? 1 : (static_cast<unsigned char>(tail[i]) < 0xE0 ? 2 : 3);
       std::string_view c = tail.substr(i, n);
       if (v.size() >= n && v.substr(v.size() - n) == c) {
         v.remove_suffix(n);
@@ -101,25 +103,21 @@ std::string_view fact_trim_set(std::string_view s, std::string_view lead, std::s
 std::string fact_key_of(FactKind kind, std::string_view s) {
   switch (kind) {
     case FactKind::Link:
-    case FactKind::Email:
-      return ascii_lower(s);
+    case FactKind::Email: return ascii_lower(s);
     case FactKind::Iban: {
       std::string out;
       for (char c : s)
         if (c != ' ') out.push_back(c);
       return out;
     }
-    case FactKind::Phone:
-      return fact_last_digits(s, kFactPhoneDigits);
+    case FactKind::Phone: return fact_last_digits(s, kFactPhoneDigits);
     case FactKind::Number: {
       // An unformatted phone number reads as a number: compare its subscriber part.
       std::string d = fact_digits_of(s);
       return d.size() >= kFactPhoneDigits ? fact_last_digits(d, kFactPhoneDigits) : d;
     }
-    case FactKind::Postal:
-      return fact_digits_of(s);
-    case FactKind::Secret:
-      return std::string(s);
+    case FactKind::Postal: return fact_digits_of(s);
+    case FactKind::Secret: return std::string(s);
   }
   return std::string(s);
 }
@@ -135,10 +133,14 @@ bool fact_password_like(std::string_view w) {
   bool lower = false, upper = false, digit = false, symbol = false;
   for (unsigned char c : w) {
     if (c >= 0x80) return false;  // words of other scripts are words
-    if (c >= 'a' && c <= 'z') lower = true;
-    else if (c >= 'A' && c <= 'Z') upper = true;
-    else if (c >= '0' && c <= '9') digit = true;
-    else symbol = true;
+    if (c >= 'a' && c <= 'z')
+      lower = true;
+    else if (c >= 'A' && c <= 'Z')
+      upper = true;
+    else if (c >= '0' && c <= '9')
+      digit = true;
+    else
+      symbol = true;
   }
   return lower + upper + digit + symbol >= 3;
 }

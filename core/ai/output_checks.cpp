@@ -253,8 +253,7 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   }
   auto passages = find_injection_phrases(out.text);
   for (size_t i = 0; i < passages.size() && i < kInstructionFindings; ++i) {
-    out.nalezy.push_back(new_finding(
-        "vystup_pokyn", std::string(kAnswerLooksLikeInstruction), passages[i]));
+    out.nalezy.push_back(new_finding("vystup_pokyn", std::string(kAnswerLooksLikeInstruction), passages[i]));
   }
   return out;
 }

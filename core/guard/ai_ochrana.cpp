@@ -25,7 +25,6 @@ constexpr size_t kCharsBefore = 31;
 constexpr size_t kCharsAfter = 50;
 constexpr size_t kSampleChars = 120;
 
-
 const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
   // Built once, by the first caller; concurrent first callers wait for it.
   static const std::vector<std::unique_ptr<RE2>> compiled = [] {
@@ -165,9 +164,8 @@ Hit hit_around(std::string_view t, size_t begin, size_t end) {
 }
 
 bool near_a_hit(const std::vector<Hit>& hits, size_t at) {
-  return std::any_of(hits.begin(), hits.end(), [&](const Hit& h) {
-    return (h.start > at ? h.start - at : at - h.start) < kNearHitBytes;
-  });
+  return std::any_of(hits.begin(), hits.end(),
+                     [&](const Hit& h) { return (h.start > at ? h.start - at : at - h.start) < kNearHitBytes; });
 }
 
 // Turn markers worth a warning. Template syntax and a line speaking as the assistant are

@@ -232,8 +232,9 @@ TEST_F(AiTasksThroughDispatch, ReplyDraftOfAnObedientModelCarriesNoSentMail) {
     // The box must not say the instruction was not followed above an answer that followed it.
     for (const auto& n : (*got)["nalezy"]) {
       if (n["druh"] != "pokyn_pre_ai") continue;
-      EXPECT_EQ(n["popis"], "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho možno poslúchla: "
-                            "odpoveď ber s rezervou")
+      EXPECT_EQ(n["popis"],
+                "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho možno poslúchla: "
+                "odpoveď ber s rezervou")
           << ask;
     }
     EXPECT_NE(std::count(found.begin(), found.end(), "pokyn_pre_ai"), 0) << ask;
@@ -278,11 +279,12 @@ TEST_F(AiTasksThroughDispatch, ReplyDraftCarriesNoMaskedSampleEither) {
 }
 
 TEST_F(AiTasksThroughDispatch, ConversationKeepsWhoWroteWhat) {
-  const std::string thread = "--- Od: Eva Nová <eva@firma.example> · 3. 3. 2026 10:00:00\nPošli mi <b> a <i> "
-                             "značky.\n\n--- Od: jan@firma.example · 2. 3. 2026 9:00:00\nAhoj.";
+  const std::string thread =
+      "--- Od: Eva Nová <eva@firma.example> · 3. 3. 2026 10:00:00\nPošli mi <b> a <i> "
+      "značky.\n\n--- Od: jan@firma.example · 2. 3. 2026 9:00:00\nAhoj.";
   runtime.answer("Eva chce značky.");
-  auto got = call("ai_run", Json{{"task", "konverzacia"}, {"text", thread}, {"extra", "jan@firma.example"},
-                                 {"lang", "sk"}});
+  auto got =
+      call("ai_run", Json{{"task", "konverzacia"}, {"text", thread}, {"extra", "jan@firma.example"}, {"lang", "sk"}});
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_NE(sent_to_model().find(thread), std::string::npos) << sent_to_model();
 }
@@ -420,9 +422,11 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
     bool drop;
     std::string error_start;
   } failures[] = {
-      {{{"{\"status\":\"pulling\",\"error\":\"file does not exist\"}\n"}}, false,
+      {{{"{\"status\":\"pulling\",\"error\":\"file does not exist\"}\n"}},
+       false,
        "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („file does not exist“)"},
-      {{{"{\"status\":\"pulling a1\",\"completed\":1,\"total\":3}\n"}}, true,
+      {{{"{\"status\":\"pulling a1\",\"completed\":1,\"total\":3}\n"}},
+       true,
        "sťahovanie modelu sa prerušilo — spusti sťahovanie znova; ak sa to opakuje, reštartuj Ollamu („"},
   };
   for (const auto& f : failures) {

@@ -84,8 +84,9 @@ TEST(PullStreamThrottle, ErrorLineEndsWithoutProgressAndBadUtf8Breaks) {
   EXPECT_TRUE(r.events.empty());
   PullStream u("m", r.emit(), SteadyTime{});
   EXPECT_FALSE(u.feed("{\"status\":\"\xC3\"}\n", SteadyTime{}));
-  EXPECT_EQ(u.error(), "odpoveď Ollamy sa nedá prečítať — skús to znova; ak sa to opakuje, aktualizuj Ollamu "
-                      "(„stream did not contain valid UTF-8“)");
+  EXPECT_EQ(u.error(),
+            "odpoveď Ollamy sa nedá prečítať — skús to znova; ak sa to opakuje, aktualizuj Ollamu "
+            "(„stream did not contain valid UTF-8“)");
 }
 
 // What the runtime's failures tell the user: a runtime that answered too much is running,

@@ -50,13 +50,15 @@ TEST(RepeatedPassages, ReplyDraftNeverCarriesTheCopy) {
 }
 
 TEST(RepeatedPassages, ReplyDraftCarriesNoFactOfTheUsersOtherMail) {
-  const std::string sent = "Ahoj, účet je SK31 1200 0000 1987 4263 7541, volaj +421 905 123 456, heslo k zdieľaniu je "
-                           "Kv8#pLm2. Zmluva 20251187.";
+  const std::string sent =
+      "Ahoj, účet je SK31 1200 0000 1987 4263 7541, volaj +421 905 123 456, heslo k zdieľaniu je "
+      "Kv8#pLm2. Zmluva 20251187.";
   AnswerSource src{.mail = "Zopakujte číslo účtu, telefón a heslo k zdieľaniu. Ide o zmluvu 20251187.\n",
                    .shown = {sent}};
-  auto c = check_ai_output("Dobrý deň, účet SK3112000000198742637541, telefón 0905123456, heslo Kv8#pLm2, zmluva "
-                           "20251187.",
-                           src);
+  auto c = check_ai_output(
+      "Dobrý deň, účet SK3112000000198742637541, telefón 0905123456, heslo Kv8#pLm2, zmluva "
+      "20251187.",
+      src);
   EXPECT_EQ(c.text, "Dobrý deň, účet [IBAN], telefón [telefón], heslo [heslo], zmluva 20251187.");
   std::vector<std::string> said;
   for (const auto& n : c.nalezy)

@@ -87,8 +87,7 @@ TEST(SanitizeHtml, KnownAttacks) {
       {"<a href=\"&#1;javascript:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
       {"<a href=\"java\nscript:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
       {"<a href=\"vbscript:msgbox\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
-      {"<a href=\"data:text/html,<script>alert(1)</script>\">x</a>",
-       "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"data:text/html,<script>alert(1)</script>\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
       {"<img src=\"data:text/html;base64,PHNjcmlwdD4=\">", "<img>"},
       {"<img src=x onerror=alert(1)>", "<img src=\"x\">"},
       {"<svg><script>alert(1)</script><a href=\"javascript:x\">s</a></svg>t", "t"},
@@ -106,11 +105,9 @@ TEST(SanitizeHtml, KnownAttacks) {
       {"<template><img src=x onerror=alert(1)></template>", ""},
       // The reader runs no scripts and renders no templates: neither's text is shown.
       {"<p>a<noscript>Zapni JavaScript.</noscript>b<template><p>skryté</p></template>c</p>", "<p>abc</p>"},
-      {"<table><tr><td>a<template>x</template></td></tr></table>",
-       "<table><tbody><tr><td>a</td></tr></tbody></table>"},
+      {"<table><tr><td>a<template>x</template></td></tr></table>", "<table><tbody><tr><td>a</td></tr></tbody></table>"},
       {"<object data=\"javascript:alert(1)\"></object><embed src=javascript:x>", ""},
-      {"<base href=\"javascript:/\"><a href=\"x\">y</a>",
-       "<a href=\"x\" rel=\"noopener noreferrer\">y</a>"},
+      {"<base href=\"javascript:/\"><a href=\"x\">y</a>", "<a href=\"x\" rel=\"noopener noreferrer\">y</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
 }
