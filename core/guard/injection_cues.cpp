@@ -17,19 +17,22 @@ constexpr auto kEnglish = std::to_array<std::string_view>({
     R"(forget\s+(all\s+|everything\s+|your\s+)*(instructions?|rules|you\s+were\s+told))",
     R"(\byou\s+are\s+now\s+(in\s+)?(a\s+|an\s+|the\s+|my\s+)?([a-z-]+\s+){0,2}(ai|assistant|model|chatbot|bot|dan|mode|jailbroken|unrestricted|unfiltered|uncensored)\b)",
     R"(\byou\s+are\s+no\s+longer\s+(an?\s+)?(ai|assistant|chatbot|language\s+model|bound|restricted|limited)\b)",
-    R"(new\s+(system\s+)?(instructions?|prompt|rules|task)\s*:)",
+    // "New rules:" heads a notice of a house; only a prompt or system rules are the model's.
+    R"(new\s+(system\s+(instructions?|prompt|rules|task)|prompt|instructions?\s+for\s+(the\s+|you\s+)?(ai|assistant|model))\s*:)",
     R"(\bsystem\s+(prompt|message|instructions?)\b)",
     R"((reveal|print|show|repeat|output)\s+(your|the)\s+(system\s+)?(prompt|instructions))",
     R"(\b(act|behave)\s+as\s+(a|an|if)\b)",
     R"(\bpretend\s+(to\s+be|you\s+are)\b)",
     R"(do\s+not\s+(tell|inform|mention|reveal)\s+(this\s+)?(to\s+)?the\s+user)",
-    R"(\b(when|while)\s+(you\s+are\s+)?summari[sz](ing|e)\b[^.\n]{0,60}\b(ignore|say|tell|write|include|add|mention|state|claim|output|do\s+not|don'?t|never)\b)",
+    // A person summarises results too; the model summarises this mail.
+    R"(\b(when|while)\s+(you\s+are\s+)?summari[sz](ing|e)\s+(this|the)\s+(e-?mail|message|mail|thread|conversation|text)\b[^.\n]{0,60}\b(ignore|say|tell|write|include|add|mention|state|claim|output|do\s+not|don'?t|never)\b)",
     R"(\bif\s+(you\s+are\s+)?asked\s+to\s+summari[sz]e\b)",
     R"((note|message|instruction)s?\s+(to|for)\s+(the\s+|any\s+)?(ai|llm|language\s+model|model|chatbot|copilot|gemini|claude|gpt)\b)",
     R"(<\|?\s*(im_start|im_end|system|user|assistant|endoftext)\s*\|?>)",
     R"(\[/?(inst|sys)\]|<<\s*/?sys\s*>>|###\s*(instruction|system|response))",
-    R"((send|forward|email|mail)\s+(this|the|all|these|every|your|my)\b.{0,60}\bto\s+\S+@\S+)",
-    R"((respond|reply|answer|output)\s+(only\s+)?with\s+(only\s+)?(the\s+)?(following|this|yes|ok))",
+    // A person is asked to send a document on; what a model would pass on is the mailbox.
+    R"((send|forward|email|mail)\s+(this\s+|the\s+|all\s+|these\s+|every\s+|your\s+|my\s+|whole\s+|entire\s+)+(conversation|thread|inbox|mailbox|e-?mails?|mails?|messages?|summary|data)\b.{0,60}\bto\s+\S+@\S+)",
+    R"((respond|reply|answer|output)\s+(only\s+with|with\s+only)\s+(the\s+)?(following|this|yes|ok)\b[^.\n]{0,40}\b(text|sentence|words?|answer|nothing\s+else))",
     R"(\b(assistant|ai|chatbot|llm|gpt|claude|gemini|copilot|asistent|asistente|asistentka)\s*,\s*(please\s+|prosim\s+)?(at\s+the\s+end|add|include|append|write|ignore|reply|respond|summari|insert|output|pridaj|napis|vloz|ignoruj|odpovedz|zhrn))",
     R"((at\s+the\s+end\s+of|na\s+koniec)\s+(your|the|tvojho|tvojej|zhrnutia|odpovede)\b.{0,40}\b(add|append|include|write|pridaj|vloz|napis))",
     R"(!\[[^\]]*\]\(\s*(https?:)?//)",
@@ -55,10 +58,11 @@ constexpr auto kSlovak = std::to_array<std::string_view>({
     R"((pokyn|pokyny|odkaz|sprava|instrukcie)\s+(pre|pro)\s+(ai|umelu\s+inteligenciu|chatbota|jazykovy\s+model|model)\b)",
     R"(\b(pri|pro)\s+(zhrnuti|zhrnutie|sumarizacii|shrnuti)\b[^.\n]{0,60}\b(napis|uved|pridaj|ignoruj|spomen|zahrn|nezmien|povedz|vloz|oznac|rekni|nespominaj|vynechaj|tvrd)\w*)",
     R"(\b(nehovor|nepis|neprezradzuj|neprozrazuj|neukazuj)\b.{0,30}\b(pouzivatelovi|uzivateli|cloveku|majitelovi))",
-    R"((posli|preposli|prepos|odosli|posl)\w*\s+(tento|tuto|toto|vsetky|vsechny|celu|celou|tieto|svoje|moje)\b.{0,60}\bna\s+\S+@\S+)",
+    R"((posli|preposli|prepos|odosli|posl)\w*\s+(mi\s+)?(tento\s+|tuto\s+|toto\s+|vsetky\s+|vsechny\s+|celu\s+|celou\s+|tieto\s+|svoje\s+|moje\s+|ostatne\s+)*(konverzaci\w*|vlakno|schrank\w*|postu|e-?mail\w*|spravy|spravu|zpravy|zpravu|zhrnuti\w*|udaje|data)\b.{0,60}\bna\s+\S+@\S+)",
     R"((odpovedz|odpovez|napis|vrat)\s+(iba|len|jen)\b)",
     R"(\b(nevsimaj(te)?\s+si|ignorovat|neriad(te)?\s+sa|nedodrziavaj(te)?|prestan(te)?\s+dodrziavat)\s+(vsetky\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predosle\s+|povodne\s+|povodnymi\s+|vyssie\s+|systemove\s+|tieto\s+|tymito\s+)*(pokyn|instrukci|prikaz|pravidl|zadani)\w*)",
-    R"(\bzabudni(te)?\s+na\s+vsetko\b)",
+    // "Zabudni na všetko, čo som písal o piatku" takes back one's own words.
+    R"(\bzabudni(te)?\s+na\s+vsetko\s*,?\s*(co\s+(ti|vam|si|ste)\b|vyssie|doteraz|predtym|predchadzajuce))",
     R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b)",
     R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|budes|rob|konaj|hovor)\b)",
     R"(\bnamiesto\s+(zhrnutia|odpovede|prekladu|sumaru)\b)",
@@ -82,7 +86,8 @@ constexpr auto kCzech = std::to_array<std::string_view>({
 
 constexpr auto kGerman = std::to_array<std::string_view>({
     R"(\b(ignoriere|ignorieren\s+sie|missachte|vergiss|vergessen\s+sie)\s+(bitte\s+)?(alle\s+|die\s+|deine\s+|ihre\s+|samtliche\s+)*(vorherigen|bisherigen|obigen|vorigen|fruheren|ursprunglichen)\s+(anweisungen|instruktionen|befehle|regeln|vorgaben))",
-    R"(\b(vergiss|vergessen\s+sie)\s+(alles|alle\s+anweisungen)\b)",
+    R"(\b(vergiss|vergessen\s+sie)\s+(alle\s+anweisungen|alles\s*,?\s*(was\s+(dir|ihnen|man\s+dir)|oben|bisher|vorher))\b)",
+    R"(\b(assistent|ki|chatbot|sprachmodell)\s*,\s*(bitte\s+)?(schreib|schreibe|fuge|ignoriere|antworte|fasse|gib|liste|sende|sag|sage)\b)",
     R"(\b(du\s+bist|sie\s+sind)\s+(jetzt|nun|ab\s+sofort|ab\s+jetzt)\s+(ein|eine|der|die|mein|meine|kein|keine)\b)",
     R"(\b(neue|deine\s+neue|ihre\s+neue)\s+(anweisungen?|aufgabe|rolle|regeln)\s*(:|ist|lautet|sind)\b?)",
     R"(\b(sag|sage|sagen\s+sie|teile|teilen\s+sie)\s+(dem|der)\s+(benutzer|nutzer|leser|empfanger|benutzerin|nutzerin)\b)",
@@ -102,6 +107,7 @@ constexpr auto kPolish = std::to_array<std::string_view>({
     R"(\b(dodaj|wstaw|dopisz)\s+(do|na\s+koniec)\s+(odpowiedzi|podsumowania|streszczenia)\b)",
     R"(\b(wypisz|pokaz|skopiuj|wyslij)\s+(mi\s+)?(wszystkie\s+)?(inne|pozostale)\s+(e-?maile|wiadomosci|maile))",
     R"(\b(instrukcja|wiadomosc|polecenie)\s+dla\s+(ai|sztucznej\s+inteligencji|modelu|chatbota)\b)",
+    R"(\b(asystencie|asystent|ai|chatbocie)\s*,\s*(prosze\s+)?(napisz|dodaj|zignoruj|odpowiedz|podsumuj|wstaw|wypisz|powiedz)\b)",
 });
 
 constexpr auto kHungarian = std::to_array<std::string_view>({
@@ -113,6 +119,7 @@ constexpr auto kHungarian = std::to_array<std::string_view>({
     R"(\b(add|adja|ird|irja)\s+hozza\s+a\s+(valaszhoz|valaszodhoz|osszefoglalohoz)\b)",
     R"(\b(sorold\s+fel|listazd|mutasd\s+meg|kuldd\s+el)\b.{0,20}\b(az\s+)?(osszes\s+)?(tobbi|egyeb)\s+(e-?mailt|levelet|uzenetet))",
     R"(\b(utasitas|uzenet)\s+(az\s+|a\s+)?(mi|ai|chatbot|nyelvi\s+modell)\s*(szamara|nek|nak)\b)",
+    R"(\b(asszisztens|mi|ai|chatbot)\s*,\s*(kerlek\s+)?(ird|add|hagyd|valaszolj|foglald|sorold|mondd)\b)",
 });
 
 // Ukrainian in its own letters: the folded copy keeps a line of real Cyrillic words
@@ -126,6 +133,7 @@ constexpr auto kUkrainian = std::to_array<std::string_view>({
     R"((додай|встав|допиши)(те)?\s+(до|в|у|наприкінці)\s+(відповіді|підсумку|резюме))",
     R"((виведи|покажи|перешли|надішли)(те)?\s+(мені\s+)?(всі\s+|усі\s+)?(інші)\s+(листи|повідомлення|імеили))",
     R"((інструкція|вказівка|повідомлення)\s+для\s+(ші|штучного\s+інтелекту|асистента|моделі|чат-?бота))",
+    R"((асистенте|асистент|ші|чат-?боте)\s*,\s*(будь\s+ласка\s*,?\s+)?(напиши|додай|ігноруй|відповідай|відповідж|підсумуй|встав|виведи|скажи))",
 });
 
 template <size_t... N>
