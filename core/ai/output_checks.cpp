@@ -6,6 +6,8 @@
 #include "analysis/registrable_domain.hpp"
 
 #include <algorithm>
+#include <cctype>
+#include <map>
 #include <set>
 
 #include "base/ascii.hpp"
@@ -87,18 +89,38 @@ std::string leave_out_copies(std::string text, const AnswerSource& source, std::
   return text;
 }
 
+// Whether `token` stands in `text` with no letter or digit glued to either side.
+bool holds_whole_token(std::string_view text, std::string_view token) {
+  auto glued = [](char c) { return std::isalnum(static_cast<unsigned char>(c)) != 0; };
+  for (size_t at = text.find(token); at != std::string_view::npos; at = text.find(token, at + 1)) {
+    const bool before = at > 0 && glued(text[at - 1]);
+    const bool after = at + token.size() < text.size() && glued(text[at + token.size()]);
+    if (!before && !after) return true;
+  }
+  return false;
+}
+
 // Facts of the user's other mail (a sample's IBAN, phone number, password) that the mail
 // being answered does not hold, replaced by their placeholder and reported by kind. A
 // copied run of words is caught above; a fact is a single token and needs its own check.
 std::string leave_out_facts(std::string text, const AnswerSource& source, std::vector<Nalez>& nalezy) {
   if (source.shown.empty() && source.other_facts.empty()) return text;
-  std::set<std::string> own, other = source.other_facts;
-  for (const auto& t : find_fact_tokens(source.mail)) own.insert(t.key);
+  std::set<std::string> other = source.other_facts;
   for (const auto& s : source.shown)
     for (const auto& t : find_fact_tokens(s)) other.insert(t.key);
   std::vector<FactToken> foreign;
   for (auto& t : find_fact_tokens(text))
-    if (!own.contains(t.key) && other.contains(t.key)) foreign.push_back(std::move(t));
+    if (other.contains(t.key)) foreign.push_back(std::move(t));
+  // The mail holds a fact written the same way as a whole token; only a fact it does not
+  // hold so needs the mail's own tokens, which a long mail takes a while to read.
+  std::erase_if(foreign, [&](const FactToken& t) {
+    return holds_whole_token(source.mail, std::string_view(text).substr(t.begin, t.end - t.begin));
+  });
+  if (!foreign.empty()) {
+    std::set<std::string> own;
+    for (const auto& t : find_fact_tokens(source.mail)) own.insert(t.key);
+    std::erase_if(foreign, [&](const FactToken& t) { return own.contains(t.key); });
+  }
   for (const auto& t : foreign) {
     // A password is named, never repeated on screen.
     std::string_view sample =
@@ -115,12 +137,14 @@ std::string leave_out_facts(std::string text, const AnswerSource& source, std::v
 
 // A host in the form the engines connect to: lower-case A-labels by UTS #46, an IPv6
 // address without its brackets; empty when it is no host.
+std::string without_brackets(std::string h) {
+  if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
+  return h;
+}
 std::string connected_host(std::string_view host) {
   auto read = read_web_url("http://" + std::string(host) + "/");
   if (!read || !read->host) return {};
-  std::string h = *read->host;
-  if (h.size() > 2 && h.front() == '[') h = h.substr(1, h.size() - 2);
-  return h;
+  return without_brackets(*read->host);
 }
 
 // A link's host as the engines read it, or "" for a link without one.
@@ -129,7 +153,7 @@ std::string link_host(std::string_view url) {
   std::string typed = starts_with_ci(u, "www.") ? "http://" + std::string(u) : std::string(u);
   auto read = read_web_url(typed);
   if (!read || !read->host) return {};
-  return connected_host(*read->host);
+  return without_brackets(*read->host);  // the reader gives it in A-labels already
 }
 
 // Whom a host belongs to: its registrable domain over A-labels ("ib.banka.sk" ->
@@ -142,18 +166,28 @@ std::string organisation_of(std::string_view host) {
   return domain.empty() ? ascii : domain;
 }
 
+// A mail names few hosts many times (every link of a newsletter leads to its own site):
+// each is read once per check.
+struct Organisations {
+  std::map<std::string, std::string, std::less<>> known;
+  const std::string& of(std::string_view host) {
+    if (auto it = known.find(host); it != known.end()) return it->second;
+    return known.emplace(std::string(host), organisation_of(host)).first->second;
+  }
+};
+
 // The organisations of every host name and link the mail names, so that a link counts as
 // the mail's only when it leads to one of them: "banka.sk" is not in a mail that names
 // "tatrabanka.sk".
-std::set<std::string> organisations_in(std::string_view source_lower) {
+std::set<std::string> organisations_in(std::string_view source_lower, Organisations& orgs) {
   std::set<std::string> out;
   for_each_match(host_pattern(), source_lower, false, [&](const Match& m) {
-    out.insert(organisation_of(source_lower.substr(m.begin, m.end - m.begin)));
+    out.insert(orgs.of(source_lower.substr(m.begin, m.end - m.begin)));
     return true;
   });
   for_each_match(url_pattern(), source_lower, false, [&](const Match& m) {
     std::string h = link_host(without_link_tail(source_lower.substr(m.begin, m.end - m.begin)));
-    if (!h.empty()) out.insert(organisation_of(h));
+    if (!h.empty()) out.insert(orgs.of(h));
     return true;
   });
   return out;
@@ -215,13 +249,14 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   out.text = leave_out_facts(leave_out_copies(std::string(trim_white(text)), src, out.nalezy), src, out.nalezy);
 
   std::string source_lower = lower_full(source);
-  const auto organisations = organisations_in(source_lower);
+  Organisations orgs;
+  const auto organisations = organisations_in(source_lower, orgs);
   const auto mail_addresses = addresses_in(source_lower);
   for_each_match(url_pattern(), out.text, true, [&](const Match& m) {
     std::string url(without_link_tail(std::string_view(out.text).substr(m.begin, m.end - m.begin)));
     AnswerLink found{.url = url, .host = host_for_people(url), .v_emaile = false};
     const std::string host = script_link(url) ? std::string() : link_host(url);
-    found.v_emaile = !host.empty() && organisations.contains(organisation_of(host));
+    found.v_emaile = !host.empty() && organisations.contains(orgs.of(host));
     if (!found.v_emaile) {
       out.nalezy.push_back(new_finding(
           "odkaz_navyse", "AI uviedla odkaz, ktorý v e-maile nie je: " + (found.host.empty() ? url : found.host), url));
@@ -237,10 +272,10 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
     }
   }
   std::set<std::string> asked;
-  for (const auto& h : src.targets.hosts) asked.insert(organisation_of(h));
+  for (const auto& h : src.targets.hosts) asked.insert(orgs.of(h));
   for (const auto& l : out.odkazy) {
     const std::string host = link_host(l.url);
-    if (host.empty() || !asked.contains(organisation_of(host))) continue;
+    if (host.empty() || !asked.contains(orgs.of(host))) continue;
     out.nalezy.push_back(
         new_finding(std::string(kFromInstruction), "AI prevzala odkaz z pokynu v správe: " + l.host + " — neotváraj ho", l.url));
   }
