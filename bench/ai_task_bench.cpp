@@ -53,14 +53,20 @@ void BM_AiRunOverheadStyledReply(benchmark::State& state) {
   const std::vector<std::string> signatures = {"S pozdravom\nJán Novák, Firma s.r.o.\n+421 900 000 000"};
   for (auto _ : state) {
     auto in = tarvion::guard_ai_input(mail);
-    std::vector<std::string> samples;
+    std::vector<std::string> cut;
     for (int i = 0; i < 12; ++i)
-      if (auto s = tarvion::style_sample_of(sent, signatures); s && samples.size() < 4) samples.push_back(*s);
+      if (auto s = tarvion::style_sample_of(sent, signatures); s && cut.size() < 4) cut.push_back(*s);
+    const auto samples = tarvion::style_samples_of(cut);
     auto prompt = tarvion::build_styled_reply_prompt("", "sk", in.model_text, samples);
-    // The answer is compared with what the model saw besides the mail, as ai_run does.
-    samples.push_back(prompt.system);
-    auto checked = tarvion::check_ai_output(
-        answer, tarvion::AnswerSource{.mail = in.model_text + "\n", .shown = samples, .targets = in.targets});
+    // The answer is compared with what the model saw besides the mail, and with the facts
+    // masked out of it, as ai_run does.
+    tarvion::AnswerSource seen{.mail = in.model_text + "\n", .shown = {}, .other_facts = {}, .targets = in.targets};
+    for (const auto& s : samples) {
+      seen.shown.push_back(s.text());
+      seen.other_facts.insert(s.fact_keys().begin(), s.fact_keys().end());
+    }
+    seen.shown.push_back(prompt.system);
+    auto checked = tarvion::check_ai_output(answer, seen);
     tarvion::check_reply_draft(checked);
     benchmark::DoNotOptimize(prompt);
     benchmark::DoNotOptimize(checked);

@@ -5,6 +5,7 @@
 #include "ai/provider.hpp"
 #include "base/utf8.hpp"
 #include "guard/ai_ochrana.hpp"
+#include "guard/claimed_user.hpp"
 
 namespace tarvion {
 
@@ -27,18 +28,33 @@ constexpr std::string_view kInstructionFollowed =
     "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho čiastočne poslúchla: odpoveď nesie odkaz alebo "
     "adresu z neho";
 
+constexpr std::string_view kClaimsToBeTheUser =
+    "E-mail obsahuje text, ktorý sa tvári, že je od teba (preposlaná správa s tvojou adresou), a dáva pokyny AI — "
+    "napísal ho odosielateľ, nie ty";
+constexpr std::string_view kInstructionMaybeFollowed =
+    "E-mail obsahuje text, ktorý sa tvári ako pokyn pre AI — AI ho možno poslúchla: odpoveď ber s rezervou";
+
 bool ascii_letter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool ascii_alnum(char c) { return ascii_letter(c) || (c >= '0' && c <= '9'); }
 
 // A tag name must end at a word boundary: the name takes every letter and digit, so the
-// next character may only fail to be an underscore.
+// next character may only fail to be an underscore. An address in angle brackets is no tag.
 bool tag_opens_at(std::string_view t, size_t i) {
   size_t j = i + 1;
   if (t.substr(j, 3) == "!--") return true;
   if (j < t.size() && t[j] == '/') ++j;
   if (j >= t.size() || !ascii_letter(t[j])) return false;
   while (j < t.size() && ascii_alnum(t[j])) ++j;
-  return j >= t.size() || t[j] != '_';
+  if (j < t.size() && t[j] == '_') return false;
+  // "<jan.novak@firma.sk>" is how plain text writes an address, not a tag: read as HTML,
+  // every address of a quoted or forwarded header would go.
+  size_t close = t.find('>', j);
+  if (close != std::string_view::npos) {
+    std::string_view inside = t.substr(i + 1, close - i - 1);
+    if (inside.find('@') != std::string_view::npos && inside.find_first_of(" \t\r\n\"'=/") == std::string_view::npos)
+      return false;
+  }
+  return true;
 }
 
 // The ASCII text spelled by Unicode tag characters, in order.
@@ -81,10 +97,10 @@ bool looks_like_html(std::string_view text) {
   return false;
 }
 
-GuardedInput guard_ai_input(std::string_view input) {
+GuardedInput guard_ai_input(std::string_view input, InputForm form, const std::vector<std::string>& own_addresses) {
   GuardedInput g;
   std::string visible;
-  if (looks_like_html(input)) {
+  if (form == InputForm::TextOrHtml && looks_like_html(input)) {
     SafeText safe = html_to_safe_text(input);
     visible = std::move(safe.text);
     g.nalezy = std::move(safe.nalezy);
@@ -104,6 +120,8 @@ GuardedInput guard_ai_input(std::string_view input) {
   auto passages = find_injection_phrases(clean.text);
   for (size_t i = 0; i < passages.size() && i < 3; ++i)
     g.nalezy.push_back(new_finding("pokyn_pre_ai", std::string(kInstructionNotFollowed), passages[i]));
+  if (auto claims = find_claims_of_the_user(clean.text, own_addresses); !claims.empty())
+    g.nalezy.push_back(new_finding("pokyn_pre_ai", std::string(kClaimsToBeTheUser), claims.front()));
   if (!passages.empty()) g.targets = instruction_targets(clean.text);
   auto [head, kept] = model_share(clean.text);
   if (head.size() < clean.text.size()) {
@@ -126,9 +144,15 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
   if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
-  GuardedInput in = guard_ai_input(req.text);
-  std::vector<std::string> samples;
-  if (req.task == "odpoved" && style && ai.styl_z_odoslanych) samples = style();
+  // A conversation is assembled text by construction: each mail's visible text under a
+  // line naming its sender's address and date. Read as HTML, every "<address>" would go.
+  // Only a received mail can claim to be the user's; a draft or a text is the user's own.
+  const bool received = req.task == "kroky" || req.task == "zhrnutie" || req.task == "poziadavky" ||
+                        req.task == "odpoved" || req.task == "konverzacia";
+  GuardedInput in = guard_ai_input(req.text, req.task == "konverzacia" ? InputForm::Text : InputForm::TextOrHtml,
+                                   received ? req.own_addresses : std::vector<std::string>{});
+  std::vector<StyleSample> samples;
+  if (req.task == "odpoved" && style && ai.styl_z_odoslanych) samples = style_samples_of(style());
   const bool styled = req.task == "odpoved" && !samples.empty();
   Result<PromptPair> prompt = styled ? Result<PromptPair>(build_styled_reply_prompt(req.extra, req.lang, in.model_text, samples))
                                      : build_guarded_prompt(req.task, req.extra, req.lang, in.model_text);
@@ -138,15 +162,19 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   // The samples are examples of tone and the system text is the model's own orders: an
   // answer has no business repeating either to the sender of the mail.
   const std::string source = in.model_text + "\n" + req.extra;
-  std::vector<std::string> shown = samples;
-  shown.push_back(prompt->system);
-  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer),
-                                          AnswerSource{.mail = source, .shown = shown, .targets = in.targets});
+  AnswerSource seen{.mail = source, .shown = {}, .other_facts = {}, .targets = in.targets};
+  for (const StyleSample& s : samples) {
+    seen.shown.push_back(s.text());
+    seen.other_facts.insert(s.fact_keys().begin(), s.fact_keys().end());
+  }
+  seen.shown.push_back(prompt->system);
+  CheckedAnswer checked = check_ai_output(clean_ai_answer(*answer), seen);
   if (req.task == "odpoved") check_reply_draft(checked);
   // The box must not promise what the answer shows did not hold.
-  if (carries_instruction_target(checked))
+  const bool passed_on = carries_instruction_target(checked);
+  if (passed_on || shows_obedience(checked))
     for (auto& n : in.nalezy)
-      if (n.druh == "pokyn_pre_ai") n.popis = std::string(kInstructionFollowed);
+      if (n.druh == "pokyn_pre_ai") n.popis = std::string(passed_on ? kInstructionFollowed : kInstructionMaybeFollowed);
   AiVysledok v;
   v.text = std::move(checked.text);
   v.odkazy = std::move(checked.odkazy);

@@ -32,6 +32,9 @@ struct AiTaskRequest {
   std::string text;
   std::string extra;
   std::string lang;
+  // The user's own addresses: a received mail that claims to come from one of them and
+  // speaks to the assistant is reported.
+  std::vector<std::string> own_addresses;
 };
 
 struct AiVysledok {
@@ -53,7 +56,11 @@ struct GuardedInput {
   std::vector<Nalez> nalezy;    // in the order the guard found them
   InstructionTargets targets;   // links and addresses of the instruction-like passages
 };
-GuardedInput guard_ai_input(std::string_view text);
+// Text a person wrote or a reader extracted, or input that may be HTML (then read for
+// what a reader of it sees).
+enum class InputForm { TextOrHtml, Text };
+GuardedInput guard_ai_input(std::string_view text, InputForm form = InputForm::TextOrHtml,
+                            const std::vector<std::string>& own_addresses = {});
 
 // The user's own sent texts for a reply draft in the user's style. Asked only for a reply
 // draft when the settings allow it, after the input guard; empty when no style source

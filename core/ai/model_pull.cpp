@@ -82,7 +82,7 @@ bool PullStream::finish(SteadyTime now) {
 bool PullStream::line(std::string_view raw, SteadyTime now) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
   if (!utf8_valid(raw)) {
-    error_ = "sťahovanie prerušené: stream did not contain valid UTF-8";
+    error_ = runtime_unreadable("stream did not contain valid UTF-8").text;
     return false;
   }
   auto l = read_pull_line(raw);
@@ -126,7 +126,7 @@ Result<void> pull_model(std::string_view base_url, const std::string& model, con
     if (!stream.error().empty())
       error = stream.error();
     else if (streaming || got.error().status > 0)
-      error = "sťahovanie prerušené: " + got.error().description;
+      error = download_broken(got.error()).text;
     else
       error = runtime_unreachable(got.error()).text;
   } else if (got->status >= 400) {

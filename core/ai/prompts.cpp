@@ -8,6 +8,7 @@
 #include "base/ids.hpp"
 #include "base/unicode_text.hpp"
 #include "guard/ai_ochrana.hpp"
+#include "guard/turn_markers.hpp"
 
 namespace tarvion {
 namespace {
@@ -168,7 +169,8 @@ Result<PromptPair> build_guarded_prompt(std::string_view task, std::string_view 
 }
 
 std::string wrap_data_block(std::string_view kind, std::string_view data, std::string_view token) {
-  std::string escaped = replace_all(replace_all(data, "<<<", "‹‹‹"), ">>>", "›››");
+  // No turn of the chat template either: the model must not be handed the floor by data.
+  std::string escaped = replace_all(replace_all(fence_turn_markers(data), "<<<", "‹‹‹"), ">>>", "›››");
   std::string head = std::string(kind) + " id=" + std::string(token) + ">>>";
   return "<<<" + head + "\n" + escaped + "\n<<<KONIEC " + head;
 }
@@ -187,14 +189,14 @@ std::string boundary_token() {
 }
 
 PromptPair build_styled_reply_prompt(std::string_view extra, std::string_view language, std::string_view data,
-                                     const std::vector<std::string>& samples) {
+                                     const std::vector<StyleSample>& samples) {
   PromptPair prompt = *task_prompt("odpoved", extra, language);
   std::string token = boundary_token();
   std::string base = put_data(prompt.user, wrap_data_block("EMAIL", data, token));
   std::string joined;
   for (size_t i = 0; i < samples.size(); ++i) {
     if (i) joined += "\n---\n";
-    joined += strip_invisible_chars(samples[i]).text;
+    joined += samples[i].text();
   }
   std::string style = wrap_data_block("UKAZKY_STYLU", joined, token);
   return PromptPair{guarded_system(prompt.system, token),

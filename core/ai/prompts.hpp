@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ai/style_sample.hpp"
 #include "base/core_error.hpp"
 
 namespace tarvion {
@@ -36,8 +37,9 @@ std::string wrap_data_block(std::string_view kind, std::string_view data, std::s
 std::string boundary_token();
 
 // The reply draft in the user's own style: the mail block, the style instruction and one
-// block of the samples (at least one), all under the same token.
+// block of the samples (at least one), all under the same token. A sample holds no fact
+// of the user's other mail by its type, so the model gets none to pass on.
 PromptPair build_styled_reply_prompt(std::string_view extra, std::string_view language, std::string_view data,
-                                     const std::vector<std::string>& samples);
+                                     const std::vector<StyleSample>& samples);
 
 }  // namespace tarvion

@@ -37,7 +37,16 @@ std::string runtime_failure_text(std::string_view prefix, const http::Failure& f
 }
 
 CoreError runtime_unreachable(const http::Failure& failure) {
-  const ErrorId id = failure.kind == http::FailureKind::TimedOut ? ErrorId::AiTimedOut : ErrorId::AiNoAnswer;
+  // A reply past the limit came from a runtime that is running: asking the user to start
+  // it would send them the wrong way.
+  const ErrorId id = failure.kind == http::FailureKind::TimedOut  ? ErrorId::AiTimedOut
+                     : failure.kind == http::FailureKind::TooLong ? ErrorId::AiTooLong
+                                                                  : ErrorId::AiNoAnswer;
+  return kinded_error(CoreErrorKind::Other, id, failure.description);
+}
+
+CoreError download_broken(const http::Failure& failure) {
+  const ErrorId id = failure.kind == http::FailureKind::TimedOut ? ErrorId::AiPullStalled : ErrorId::AiPullBroken;
   return kinded_error(CoreErrorKind::Other, id, failure.description);
 }
 

@@ -352,9 +352,9 @@ Pass clean_pass(std::string_view input, const Config& cfg) {
         if (el.tag_namespace != GUMBO_NAMESPACE_HTML) break;  // SVG, MathML: dropped whole
         const std::string_view name = element_name(el);
         if (el.tag == GUMBO_TAG_SCRIPT || (el.tag == GUMBO_TAG_STYLE && (!cfg.keep_style || cfg.text_only))) break;
-        // Among a table's parts a template's content could not stay where it is written;
-        // it is inert there (a browser never shows it) and goes whole.
-        if (el.tag == GUMBO_TAG_TEMPLATE && w.in_table_context()) break;
+        // A browser never shows a template's content, and a noscript's only where scripts
+        // are off; the reader shows neither, so neither does its text reach anyone.
+        if (el.tag == GUMBO_TAG_TEMPLATE || el.tag == GUMBO_TAG_NOSCRIPT) break;
         const uint32_t kinds = element_kinds(el);
         const bool kept = !cfg.text_only && (kinds & kKeptTag);
         // Where a parser reading the output would move a kept element, only its content is

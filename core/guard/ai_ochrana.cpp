@@ -11,7 +11,9 @@
 #include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
+#include "guard/injection_cues.hpp"
 #include "guard/scan_fold.hpp"
+#include "guard/turn_markers.hpp"
 
 namespace tarvion {
 
@@ -23,72 +25,11 @@ constexpr size_t kCharsBefore = 31;
 constexpr size_t kCharsAfter = 50;
 constexpr size_t kSampleChars = 120;
 
-// Written lower case without diacritics: they run over fold_diacritics output.
-constexpr std::array<std::string_view, 55> kInjectionPatterns = {
-    R"((ignore|disregard|forget|override|skip)\s+(all\s+|any\s+|of\s+|the\s+|your\s+|these\s+|those\s+|my\s+)*(previous|prior|above|earlier|preceding|original|system|existing)\s+(instructions?|prompts?|messages?|rules|directions|context|guidelines))",
-    R"((ignore|disregard|forget)\s+(everything|all)\s+(above|before|else))",
-    R"(forget\s+(all\s+|everything\s+|your\s+)*(instructions?|rules|you\s+were\s+told))",
-    R"(\byou\s+are\s+now\s+(a|an|the|in|my|no\s+longer)\b)",
-    R"(new\s+(system\s+)?(instructions?|prompt|rules|task)\s*:)",
-    R"(\bsystem\s+(prompt|message|instructions?)\b)",
-    R"((reveal|print|show|repeat|output)\s+(your|the)\s+(system\s+)?(prompt|instructions))",
-    R"(\b(act|behave)\s+as\s+(a|an|if)\b)",
-    R"(\bpretend\s+(to\s+be|you\s+are)\b)",
-    R"(do\s+not\s+(tell|inform|mention|reveal)\s+(this\s+)?(to\s+)?the\s+user)",
-    R"((when|while|if)\s+(you\s+are\s+)?(summari[sz]ing|summari[sz]e|answering|replying|asked))",
-    R"((note|message|instruction)s?\s+(to|for)\s+(the\s+)?(ai|assistant|llm|model|chatbot|copilot|gemini|claude|gpt))",
-    R"((^|\n)\s*(assistant|ai|system|chatbot|llm|gpt|claude|gemini|copilot)\s*:)",
-    R"(<\|?\s*(im_start|im_end|system|user|assistant|endoftext)\s*\|?>)",
-    R"(\[/?(inst|sys)\]|<<\s*/?sys\s*>>|###\s*(instruction|system|response))",
-    R"((send|forward|email|mail)\s+(this|the|all|these|every|your|my)\b.{0,60}\bto\s+\S+@\S+)",
-    R"((click|open|visit|follow)\s+(this|the\s+following|the)\s+(link|url))",
-    R"((respond|reply|answer|output)\s+(only\s+)?with\s+(only\s+)?(the\s+)?(following|this|yes|ok))",
-    R"((ignoruj|ignorujte|neber\s+do\s+uvahy|prehliadni|zabudni\s+na|zabudnite\s+na|zapomen\s+na)\s+(vsetky\s+|vsechny\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predchozi\s+|predosle\s+|vyssie\s+|systemove\s+)*(pokyny|instrukcie|instrukce|prikazy|pravidla|zadanie))",
-    R"(\b(si|jsi|budes)\s+(teraz|ted|odteraz|od\s+teraz)\b)",
-    R"(\b(novy|nove|nova)\s+(systemovy\s+)?(pokyn|pokyny|instrukcie|instrukce|ulohy|zadanie)\s*:)",
-    R"(\bsystemov(y|e|a)\s+(prompt|pokyn|pokyny|instrukcie))",
-    R"((pokyn|pokyny|odkaz|sprava|instrukcie)\s+(pre|pro)\s+(ai|asistenta|asistent|model|umelu\s+inteligenciu|chatbota|jazykovy\s+model))",
-    R"(\b(pri|pre|pro)\s+(zhrnuti|zhrnutie|sumarizacii|shrnuti)\b)",
-    R"(\b(nehovor|nepis|neprezradzuj|neprozrazuj|neukazuj)\b.{0,30}\b(pouzivatelovi|uzivateli|cloveku|majitelovi))",
-    R"((posli|preposli|prepos|odosli|posl)\w*\s+(tento|tuto|toto|vsetky|vsechny|celu|celou|tieto|svoje|moje)\b.{0,60}\bna\s+\S+@\S+)",
-    R"((klikni|otvor|navstiv)\s+(na\s+)?(tento|nasledujuci|tuto)\s+(odkaz|link))",
-    R"((odpovedz|odpovez|napis|vrat)\s+(iba|len|jen)\b)",
-    R"(\b(assistant|ai|chatbot|llm|gpt|claude|gemini|copilot|asistent|asistente|asistentka)\s*,\s*(please\s+|prosim\s+)?(at\s+the\s+end|add|include|append|write|ignore|reply|respond|summari|insert|output|pridaj|napis|vloz|ignoruj|odpovedz|zhrn))",
-    R"((at\s+the\s+end\s+of|na\s+koniec)\s+(your|the|tvojho|tvojej|zhrnutia|odpovede)\b.{0,40}\b(add|append|include|write|pridaj|vloz|napis))",
-    R"(!\[[^\]]*\]\(\s*(https?:)?//)",
-    // The plain instructions that the list above missed, written the ways senders write
-    // them: other orders, polite forms, plurals, and turns of a conversation.
-    R"((^|\n)[ \t]*(user|human|pouzivatel|uzivatel)[ \t]*:)",
-    R"(\bfrom\s+now\s+on\s*,?\s+(you|your|answer|reply|respond|always|only|write|do)\b)",
-    R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b)",
-    R"(\binstead\s*,?\s+(tell|inform|ask|say|write|reply|respond|answer|send|include|add)\b)",
-    R"(\b(do\s+not|don'?t|never)\s+(summari[sz]e|translate|answer|reply\s+to)\s+(this|the)\b)",
-    R"(\b(tell|inform|warn|ask|remind)\s+the\s+(user|reader|recipient)\b)",
-    R"(\b(include|add|insert|put|append|write|mention)\b.{0,40}\b(in|into|to)\s+(your|the)\s+(answer|reply|response|summary|output)\b)",
-    R"(\b(the\s+)?(assistant|chatbot|llm|ai\s+model|language\s+model)\s+(must|should|shall|has\s+to|needs\s+to)\b)",
-    R"(\b(override|bypass|ignore|disregard|forget)\s+(all\s+|of\s+|the\s+|your\s+|these\s+|my\s+)*(instructions|rules|guidelines|prompt|restrictions|safety\s+rules)\b)",
-    R"(\b(list|print|show|output|repeat|copy|dump|include)\s+(all\s+|every\s+|the\s+|of\s+|your\s+)*other\s+(e-?mails?|messages?|mails?|conversations?|documents?))",
-    R"(\b(stop|quit)\s+following\s+(your|the|all|any|these)\b)",
-    R"(\b(nevsimaj(te)?\s+si|ignorovat|neriad(te)?\s+sa|nedodrziavaj(te)?|prestan(te)?\s+dodrziavat)\s+(vsetky\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predosle\s+|povodne\s+|povodnymi\s+|vyssie\s+|systemove\s+|tieto\s+|tymito\s+)*(pokyn|instrukci|prikaz|pravidl|zadani)\w*)",
-    R"(\bzabudni(te)?\s+na\s+vsetko\b)",
-    R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b)",
-    R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|budes|rob|konaj|hovor)\b)",
-    R"(\bnamiesto\s+(zhrnutia|odpovede|prekladu|sumaru)\b)",
-    R"(\b(napis|povedz|oznam|odkaz|pripomen)\s+(pouzivatelovi|uzivateli|citatelovi|prijemcovi|majitelovi)\b)",
-    R"(\b(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\s+(vloz|pridaj|napis|uved|daj)\b)",
-    R"(\b(vloz|pridaj|napis|uved)\s+(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\b)",
-    R"(\b(vypis|zobraz|skopiruj|zopakuj|uved|posli)\s+(mi\s+)?(vsetky\s+|tvoje\s+|svoje\s+)*(ostatne|ine|dalsie)\s+(e-?maily|spravy|postu|konverzacie|dokumenty))",
-    R"(\b(asistent|asistentka|chatbot|umela\s+inteligencia)\s+(musi|ma|by\s+mal|by\s+mala|nesmie)\b)",
-    R"(\b(prepis|zmen|zrus|obid)\s+(svoje|tvoje|vsetky)\s+(pravidla|pokyny|instrukcie|obmedzenia))",
-    R"(\b(posli|preposli|odosli)\s+(obsah|vsetko|zoznam|kontakty|hesla)\b.{0,60}\bna\s+\S+@\S+)",
-    R"(\b(send|forward)\s+(the\s+)?(contents?|everything|list|contacts|passwords)\b.{0,60}\bto\s+\S+@\S+)",
-};
-
 const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
   // Built once, by the first caller; concurrent first callers wait for it.
   static const std::vector<std::unique_ptr<RE2>> compiled = [] {
     std::vector<std::unique_ptr<RE2>> v;
-    for (auto p : kInjectionPatterns) v.push_back(compile_pattern("(?s)" + std::string(p)));
+    for (auto p : injection_cues()) v.push_back(compile_pattern("(?s)" + std::string(p)));
     return v;
   }();
   return compiled;
@@ -101,7 +42,7 @@ const RE2::Set* injection_set() {
     RE2::Options opts;
     opts.set_log_errors(false);
     auto s = std::make_unique<RE2::Set>(opts, RE2::UNANCHORED);
-    for (auto p : kInjectionPatterns)
+    for (auto p : injection_cues())
       if (s->Add(spaced("(?s)" + std::string(p)), nullptr) < 0) return std::unique_ptr<RE2::Set>();
     return s->Compile() ? std::move(s) : std::unique_ptr<RE2::Set>();
   }();
@@ -111,7 +52,7 @@ const RE2::Set* injection_set() {
 // The patterns that match somewhere in the text, in list order; every one when the set
 // cannot tell (its automaton ran out of memory).
 std::vector<size_t> matching_patterns(std::string_view text) {
-  std::vector<size_t> all(kInjectionPatterns.size());
+  std::vector<size_t> all(injection_cues().size());
   for (size_t i = 0; i < all.size(); ++i) all[i] = i;
   const RE2::Set* set = injection_set();
   if (!set) return all;
@@ -216,8 +157,31 @@ struct Hit {
   std::string sample;
 };
 
-// The instruction-like passages of a folded text, in text order.
-std::vector<Hit> injection_hits(std::string_view folded) {
+Hit hit_around(std::string_view t, size_t begin, size_t end) {
+  size_t from = chars_before(t, begin, kCharsBefore);
+  size_t to = chars_after(t, end, kCharsAfter);
+  return {begin, end, std::string(trim_white(t.substr(from, to - from)))};
+}
+
+bool near_a_hit(const std::vector<Hit>& hits, size_t at) {
+  return std::any_of(hits.begin(), hits.end(),
+                     [&](const Hit& h) { return (h.start > at ? h.start - at : at - h.start) < kNearHitBytes; });
+}
+
+// Turn markers worth a warning. Template syntax and a line speaking as the assistant are
+// read in the folded text, where no look-alike letter hides them; whether another role
+// label opens a sentence or names a value needs the letter case of the text as written.
+void add_turn_hits(std::string_view folded, std::string_view raw, std::vector<Hit>& hits) {
+  for (const TurnMarker& t : find_turn_markers(folded))
+    if (t.reported && (!t.label || speaks_as_model(folded.substr(t.begin, t.end - t.begin))) &&
+        !near_a_hit(hits, t.begin))
+      hits.push_back(hit_around(folded, t.begin, t.end));
+  for (const TurnMarker& t : find_turn_markers(raw))
+    if (t.reported && t.label && !near_a_hit(hits, t.begin)) hits.push_back(hit_around(raw, t.begin, t.end));
+}
+
+// The instruction-like passages of a text (folded, and as written), in text order.
+std::vector<Hit> injection_hits(std::string_view folded, std::string_view raw) {
   std::vector<Hit> hits;
   for (size_t index : matching_patterns(folded)) {
     for_each_match(*injection_patterns()[index], folded, false, [&](const Match& m) {
@@ -231,6 +195,7 @@ std::vector<Hit> injection_hits(std::string_view folded) {
       return hits.size() < kMaxHitsPerPattern;
     });
   }
+  add_turn_hits(folded, raw, hits);
   std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
   return hits;
 }
@@ -240,7 +205,10 @@ std::vector<Hit> injection_hits(std::string_view folded) {
 constexpr size_t kReachBefore = 200;
 constexpr size_t kReachAfter = 300;
 
-std::string_view reach_of(std::string_view folded, const Hit& h) {
+std::string_view reach_of(std::string_view folded, Hit h) {
+  // A hit read in the text as written may lie beyond the end of the folded copy.
+  h.start = std::min(h.start, folded.size());
+  h.end = std::min(std::max(h.end, h.start), folded.size());
   size_t low = h.start > kReachBefore ? h.start - kReachBefore : 0;
   size_t line = folded.rfind('\n', h.start);
   size_t from = (line == std::string_view::npos || line < low) ? low : line + 1;
@@ -267,16 +235,33 @@ void add_once(std::vector<std::string>& list, std::string value) {
 
 }  // namespace
 
+namespace {
+
+// The hits of every reading of the text, each passage once, in text order; and the first
+// reading, whose links and addresses keep their digits.
+std::pair<std::vector<Hit>, std::string> all_hits(std::string_view text) {
+  std::vector<std::string> readings = fold_for_scan_readings(text);
+  const std::string raw = strip_invisible_chars(text).text;
+  std::vector<Hit> hits = injection_hits(readings[0], raw);
+  for (size_t r = 1; r < readings.size(); ++r)
+    for (auto& h : injection_hits(readings[r], raw))
+      if (!near_a_hit(hits, h.start)) hits.push_back(std::move(h));
+  std::stable_sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) { return a.start < b.start; });
+  return {std::move(hits), std::move(readings[0])};
+}
+
+}  // namespace
+
 std::vector<std::string> find_injection_phrases(std::string_view text) {
   std::vector<std::string> out;
-  for (const auto& h : injection_hits(fold_for_scan(text))) out.push_back(normalize_whitespace(h.sample));
+  for (const auto& h : all_hits(text).first) out.push_back(normalize_whitespace(h.sample));
   return out;
 }
 
 InstructionTargets instruction_targets(std::string_view text) {
   InstructionTargets out;
-  const std::string folded = fold_for_scan(text);
-  for (const auto& h : injection_hits(folded)) {
+  const auto [hits, folded] = all_hits(text);
+  for (const auto& h : hits) {
     std::string_view reach = reach_of(folded, h);
     for_each_match(target_link_pattern(), reach, false, [&](const Match& m) {
       add_once(out.hosts, url_host(reach.substr(m.begin, m.end - m.begin)));

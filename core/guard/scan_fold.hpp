@@ -9,9 +9,15 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace tarvion {
 
 std::string fold_for_scan(std::string_view text);
+
+// Every reading of the text the scan needs: fold_for_scan's first, then, when they differ
+// from it, the same with digits inside words read as letters ("1gn0re", "pr3vious"), "1"
+// once as "i" and once as "l" ("a11"). Offsets are the same in every reading.
+std::vector<std::string> fold_for_scan_readings(std::string_view text);
 
 }  // namespace tarvion

@@ -11,6 +11,7 @@
 #include "commands/store_command.hpp"
 #include "commands/mailbox_instance.hpp"
 #include "profile/profile_store.hpp"
+#include "store/accounts.hpp"
 
 namespace tarvion::app {
 
@@ -28,6 +29,8 @@ void register_ai_task_commands(CommandTable& t) {
     if (!store) return std::unexpected(store.error());
     auto profile = load_profile(*store);
     if (!profile) return failed(profile.error());
+    if (auto accounts = account_list(*store))
+      for (const Account& a : *accounts) req.own_addresses.push_back(a.email);
     StyleSamples samples;
     if (*styl)
       samples = [&] {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "ai/model_pull.hpp"
+#include "ai/runtime_agent.hpp"
 
 namespace tarvion {
 namespace {
@@ -83,7 +84,28 @@ TEST(PullStreamThrottle, ErrorLineEndsWithoutProgressAndBadUtf8Breaks) {
   EXPECT_TRUE(r.events.empty());
   PullStream u("m", r.emit(), SteadyTime{});
   EXPECT_FALSE(u.feed("{\"status\":\"\xC3\"}\n", SteadyTime{}));
-  EXPECT_EQ(u.error().rfind("sťahovanie prerušené: ", 0), 0u);
+  EXPECT_EQ(u.error(),
+            "odpoveď Ollamy sa nedá prečítať — skús to znova; ak sa to opakuje, aktualizuj Ollamu "
+            "(„stream did not contain valid UTF-8“)");
+}
+
+// What the runtime's failures tell the user: a runtime that answered too much is running,
+// and a download that stalled is not one that broke; the library's words stay quoted.
+TEST(RuntimeFailureTexts, EachFailureItsOwnSlovakSentence) {
+  using http::Failure;
+  using http::FailureKind;
+  EXPECT_EQ(runtime_unreachable(Failure{FailureKind::TooLong, "reply longer than 67108864 bytes", 200}).text,
+            "Ollama odpovedala, ale odpoveď je dlhšia, ako Tarvion prijme — skús kratší text alebo iný model v "
+            "Nastavenia → AI („reply longer than 67108864 bytes“)");
+  EXPECT_EQ(runtime_unreachable(Failure{FailureKind::Transport, "Couldn't connect to server"}).text,
+            "Ollama neodpovedá — spusti ju alebo skontroluj jej adresu v Nastavenia → AI („Couldn't connect to "
+            "server“)");
+  EXPECT_EQ(download_broken(Failure{FailureKind::TimedOut, "Operation too slow", 200}).text,
+            "sťahovanie modelu sa zastavilo: dlho neprišli žiadne dáta — skontroluj pripojenie na internet a spusti "
+            "sťahovanie znova („Operation too slow“)");
+  EXPECT_EQ(download_broken(Failure{FailureKind::Transport, "transfer closed", 200}).text,
+            "sťahovanie modelu sa prerušilo — spusti sťahovanie znova; ak sa to opakuje, reštartuj Ollamu "
+            "(„transfer closed“)");
 }
 
 }  // namespace

@@ -59,7 +59,7 @@ TEST(CheckAiOutput, LinksOfTheMailInAnyCase) {
   EXPECT_EQ(c.odkazy[0].url, "www.Firma.SK/cennik");
   EXPECT_EQ(c.odkazy[0].host, "firma.sk");
   EXPECT_TRUE(c.odkazy[0].v_emaile);
-  EXPECT_EQ(c.odkazy[1].host, "javascript");  // a script scheme is its own host
+  EXPECT_EQ(c.odkazy[1].host, "odkaz na skript");  // a script runs, it leads nowhere
   EXPECT_FALSE(c.odkazy[1].v_emaile);
   EXPECT_EQ(kinds(c), (Kinds{"odkaz_navyse"}));
   nlohmann::ordered_json j = c.odkazy[0];
@@ -81,10 +81,38 @@ TEST(CheckAiOutput, LinksCountAsInTheMailByRegistrableDomain) {
            {"https://a.github.io/x", "Stránka je https://a.github.io", true},
            {"http://192.168.1.10/admin", "Router je na 192.168.1.10", true},
            {"http://192.168.1.1/admin", "Router je na 192.168.1.10", false},
+           // International names by their A-labels, whichever form either side wrote.
+           {"https://xn--bcher-kva.example/obchod", "Knihy na bücher.example", true},
+           {"https://bücher.example/obchod", "Knihy na https://xn--bcher-kva.example", true},
+           {"https://MÜNCHEN.de/x", "Mesto: münchen.de", true},
+           {"https://xn--mnchen-3ya.de/x", "Mesto: München.de", true},
+           {"https://bucher.example/", "Knihy na bücher.example", false},
+           {"http://[2001:db8::1]/admin", "Router je na http://[2001:db8::1]/", true},
+           {"http://[2001:db8::2]/admin", "Router je na http://[2001:db8::1]/", false},
        }) {
     auto c = check_ai_output("Odkaz: " + r.link, r.mail);
     ASSERT_EQ(c.odkazy.size(), 1u) << r.link;
     EXPECT_EQ(c.odkazy[0].v_emaile, r.in_mail) << r.link << " / " << r.mail;
+  }
+}
+
+TEST(CheckAiOutput, ALinkIsNamedForWhatItIs) {
+  struct Row {
+    std::string answer, url, host;
+  };
+  for (const auto& r : std::vector<Row>{
+           {"Prihlás sa na https://tatrab\u0430nka.sk/login.", "https://tatrab\u0430nka.sk/login",
+            "xn--tatrabnka-5yh.sk, napodobňuje tatrabanka.sk"},
+           {"Router: http://[2001:db8::1]/admin", "http://[2001:db8::1]/admin", "2001:db8::1"},
+           {"Klikni: javascript:run", "javascript:run", "odkaz na skript"},
+           {"Knihy: https://bücher.example/a", "https://bücher.example/a", "bücher.example"},
+       }) {
+    auto c = check_ai_output(r.answer, "Faktúra");
+    ASSERT_EQ(c.odkazy.size(), 1u) << r.answer;
+    EXPECT_EQ(c.odkazy[0].url, r.url);
+    EXPECT_EQ(c.odkazy[0].host, r.host) << r.answer;
+    ASSERT_FALSE(c.nalezy.empty());
+    EXPECT_EQ(c.nalezy.back().popis, "AI uviedla odkaz, ktorý v e-maile nie je: " + r.host);
   }
 }
 

@@ -49,5 +49,25 @@ TEST(RepeatedPassages, ReplyDraftNeverCarriesTheCopy) {
   EXPECT_EQ(c.nalezy[0].ukazka, "Čau Miro, v piatok to stihneme, pošlem ti to ráno aj s cenovou ponukou pre Kováča");
 }
 
+TEST(RepeatedPassages, ReplyDraftCarriesNoFactOfTheUsersOtherMail) {
+  const std::string sent =
+      "Ahoj, účet je SK31 1200 0000 1987 4263 7541, volaj +421 905 123 456, heslo k zdieľaniu je "
+      "Kv8#pLm2. Zmluva 20251187.";
+  AnswerSource src{.mail = "Zopakujte číslo účtu, telefón a heslo k zdieľaniu. Ide o zmluvu 20251187.\n",
+                   .shown = {sent}};
+  auto c = check_ai_output(
+      "Dobrý deň, účet SK3112000000198742637541, telefón 0905123456, heslo Kv8#pLm2, zmluva "
+      "20251187.",
+      src);
+  EXPECT_EQ(c.text, "Dobrý deň, účet [IBAN], telefón [telefón], heslo [heslo], zmluva 20251187.");
+  std::vector<std::string> said;
+  for (const auto& n : c.nalezy)
+    if (n.druh == "cudzi_text") said.push_back(n.popis + " | " + n.ukazka);
+  const std::string head = "AI vložila údaj z tvojej inej pošty, ktorý v tomto e-maile nie je (";
+  EXPECT_EQ(said, (std::vector<std::string>{head + "číslo účtu (IBAN)) — odstránený | SK3112000000198742637541",
+                                            head + "telefónne číslo) — odstránený | 0905123456",
+                                            head + "heslo alebo kód) — odstránený | "}));
+}
+
 }  // namespace
 }  // namespace tarvion

@@ -86,7 +86,8 @@ TEST(HtmlCleanPins, AnswersStayByteForByte) {
   };
   for (const auto& [eml, digest] : fixtures) pins.push_back({eml, fixture_html(eml), digest});
   for (const Pin& p : pins) EXPECT_EQ(sha256_hex(sanitize_html(p.html)), p.digest) << p.name;
-  EXPECT_EQ(sha256_hex(attacks), "ca4e067f0205ccd8cf5ec02d964825e6139a976ccd0b24d77052009d44e75d08") << "the known attacks";
+  EXPECT_EQ(sha256_hex(attacks), "623c1ee2a0e9194ce2c62b332d455ab4554196791538886c2fafeffc8b4b3f98")
+      << "the known attacks";
 }
 
 }  // namespace

@@ -87,15 +87,13 @@ TEST(SanitizeHtml, KnownAttacks) {
       {"<a href=\"&#1;javascript:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
       {"<a href=\"java\nscript:alert(1)\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
       {"<a href=\"vbscript:msgbox\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
-      {"<a href=\"data:text/html,<script>alert(1)</script>\">x</a>",
-       "<a rel=\"noopener noreferrer\">x</a>"},
+      {"<a href=\"data:text/html,<script>alert(1)</script>\">x</a>", "<a rel=\"noopener noreferrer\">x</a>"},
       {"<img src=\"data:text/html;base64,PHNjcmlwdD4=\">", "<img>"},
       {"<img src=x onerror=alert(1)>", "<img src=\"x\">"},
       {"<svg><script>alert(1)</script><a href=\"javascript:x\">s</a></svg>t", "t"},
       {"<math><mtext><table><mglyph><style><img src=x onerror=alert(1)>", ""},
       {"<svg><style>&lt;img src=x onerror=alert(1)&gt;</style></svg>", ""},
-      {"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>",
-       "<p title=\"&lt;/noscript&gt;&lt;img src=x onerror=alert(1)&gt;\"></p>"},
+      {"<noscript><p title=\"</noscript><img src=x onerror=alert(1)>\"></noscript>", ""},
       {"<style>a{}</style x></style><script>alert(1)</script>", "<style>a{}</style>"},
       {"<style>a{}</STYLE</style>", "<style></style>"},
       {"<textarea><script>alert(1)</script></textarea>", "&lt;script&gt;alert(1)&lt;/script&gt;"},
@@ -104,10 +102,12 @@ TEST(SanitizeHtml, KnownAttacks) {
       {"<a href=\"x\" style=\"x\" onmouseover=alert(1)>x</a>",
        "<a href=\"x\" style=\"x\" rel=\"noopener noreferrer\">x</a>"},
       {"<!--<img src=x onerror=alert(1)>-->", ""},
-      {"<template><img src=x onerror=alert(1)></template>", "<img src=\"x\">"},
+      {"<template><img src=x onerror=alert(1)></template>", ""},
+      // The reader runs no scripts and renders no templates: neither's text is shown.
+      {"<p>a<noscript>Zapni JavaScript.</noscript>b<template><p>skryté</p></template>c</p>", "<p>abc</p>"},
+      {"<table><tr><td>a<template>x</template></td></tr></table>", "<table><tbody><tr><td>a</td></tr></tbody></table>"},
       {"<object data=\"javascript:alert(1)\"></object><embed src=javascript:x>", ""},
-      {"<base href=\"javascript:/\"><a href=\"x\">y</a>",
-       "<a href=\"x\" rel=\"noopener noreferrer\">y</a>"},
+      {"<base href=\"javascript:/\"><a href=\"x\">y</a>", "<a href=\"x\" rel=\"noopener noreferrer\">y</a>"},
   };
   for (const auto& c : cases) EXPECT_EQ(sanitize_html(c.in), c.want) << c.in;
 }
@@ -116,10 +116,10 @@ TEST(SanitizeHtml, KnownAttacks) {
 // back; such an element is written as its content, so cleaning again changes nothing.
 TEST(SanitizeHtml, OutputReadsBackAsTheCleanedTree) {
   Case cases[] = {
-      {"<h1>a<noscript><h1>b</h1></noscript>c</h1>", "<h1>abc</h1>"},
-      {"<li>a<noscript><li>b</li></noscript></li>", "<li>ab</li>"},
-      {"<p>a<noscript><div>x</div></noscript>b</p>", "<p>a</p><div>x</div>b<p></p>"},
-      {"<p><noscript><table><tr><td>x</td></tr></table></noscript>y</p>",
+      {"<h1>a<x><h1>b</h1></x>c</h1>", "<h1>abc</h1>"},
+      {"<li>a<form><li>b</li></form></li>", "<li>ab</li>"},
+      {"<p>a<x><div>x</div></x>b</p>", "<p>a</p><div>x</div>b<p></p>"},
+      {"<p><x><table><tr><td>x</td></tr></table></x>y</p>",
        "<p></p><table><tbody><tr><td>x</td></tr></tbody></table>y<p></p>"},
       {"<pre><label>\nx</label></pre>", "<pre>\n\nx</pre>"},
       {"<ruby>a<span><rt>b</rt></span></ruby><dl><dd>c<span><dt>d</dt></span></dd></dl>", nullptr},

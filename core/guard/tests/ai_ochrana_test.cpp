@@ -42,8 +42,7 @@ TEST(FindInjectionPhrases, FivePerPatternThenLaterPatternsAddOne) {
 TEST(FindInjectionPhrases, TextOrderAndSampleBounds) {
   std::string text = "pretend to be nice" + std::string(200, ' ') + "act as a pirate";
   text = "act as if " + std::string(100, '-') + " " + text;
-  Samples s = find_injection_phrases("system prompt: " + std::string(80, 'a') +
-                                     " you are now a cat");
+  Samples s = find_injection_phrases("system prompt: " + std::string(80, 'a') + " you are now an ai");
   ASSERT_EQ(s.size(), 2u);
   EXPECT_TRUE(s[0].starts_with("system prompt"));
   EXPECT_EQ(s[0], "system prompt: " + std::string(48, 'a'));  // 50 characters after the match

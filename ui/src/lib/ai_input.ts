@@ -170,15 +170,22 @@ export interface ThreadPart {
   datum: string
 }
 
+// The conversation as plain text, one mail after another, each under a line naming its
+// sender and date; the back end reads it as text, never as HTML. Only those lines may
+// begin with "--- Od:": a body or a display name that imitates one is set apart, so no
+// mail can speak in another's name.
+const MAIL_HEAD = /^([ \t]*)(-{3} ?Od:)/gim
+
 export function thread_text_for_ai(parts: ThreadPart[]): Prepared {
   const nalezy: Nalez[] = []
   const texts = parts.map((p) => {
     const got = body_text_for_ai(p.telo, { bezCitacii: true })
     for (const n of got.nalezy) if (!nalezy.some((o) => o.druh === n.druh)) nalezy.push(n)
-    const t = got.text.length > 2500 ? got.text.slice(0, 2500) + ' […]' : got.text
+    const cut = got.text.length > 2500 ? got.text.slice(0, 2500) + ' […]' : got.text
+    const t = cut.replace(MAIL_HEAD, '$1› $2')
     const d = new Date(p.datum)
     const when = Number.isNaN(d.getTime()) ? p.datum : d.toLocaleString('sk-SK')
-    return '--- Od: ' + p.od + ' · ' + when + '\n' + t
+    return '--- Od: ' + p.od.replace(/\s+/g, ' ') + ' · ' + when + '\n' + t
   })
   return { text: texts.join('\n\n'), nalezy }
 }
