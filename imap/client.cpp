@@ -18,7 +18,8 @@ ImapLibError lib_error(ImapErrorKind kind, std::string detail, std::string cause
   return ImapLibError{kind, std::move(detail), std::move(cause), 0, 0};
 }
 ImapLibError too_large(std::string_view what, std::size_t limit) {
-  return lib_error(ImapErrorKind::Io, std::string(what) + " exceeds the limit of " + std::to_string(limit) + " bytes");
+  return lib_error(ImapErrorKind::TooLarge,
+                   std::string(what) + " exceeds the limit of " + std::to_string(limit) + " bytes");
 }
 
 std::string_view without_line_end(std::string_view line) {

@@ -34,7 +34,8 @@ std::string escape_char_debug(char c) {
 
 std::string imap_error_text(const ImapLibError& e) {
   switch (e.kind) {
-    case ImapErrorKind::Io: return e.detail;
+    case ImapErrorKind::Io:
+    case ImapErrorKind::TooLarge: return e.detail;
     case ImapErrorKind::Bad: return "Bad Response: " + e.detail;
     case ImapErrorKind::No: return "No Response: " + e.detail;
     case ImapErrorKind::ConnectionLost: return "Connection Lost";

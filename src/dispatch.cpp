@@ -11,13 +11,8 @@
 namespace tarvion::app {
 
 Failure failure_of(const CoreError& e) {
-  ErrorId id = core_error_id(e);
-  if (e.id == ErrorId::None && e.kind == CoreErrorKind::Tls) id = tls_failure_id(classify_tls_failure(e));
-  // The database's and the connection's own texts are SQLite's and the system's words: they
-  // go in quotes after the row's sentence.
-  if (e.id == ErrorId::None && (e.kind == CoreErrorKind::Db || e.kind == CoreErrorKind::Tls))
-    return failure_from(id, e.text);
-  return Failure{id, core_error_display(e)};
+  ShownError shown = shown_error(e);
+  return Failure{shown.id, std::move(shown.text)};
 }
 
 Failure failure_from(ErrorId kind, std::string_view outside) { return Failure{kind, error_kind_text(kind, outside)}; }

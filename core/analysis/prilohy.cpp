@@ -196,7 +196,10 @@ Status mark_zone_identifier(const std::filesystem::path& path, std::string_view 
   return {};
 }
 
-CoreError save_failure(const CoreError& io) { return filled_error(CoreErrorKind::Other, ErrorId::SaveFailed, {io.text}); }
+CoreError save_failure(const CoreError& io) {
+  if (io.code == ENOSPC || io.code == EDQUOT) return kinded_error(CoreErrorKind::Other, ErrorId::DiskFull, io.text);
+  return kinded_error(CoreErrorKind::Other, ErrorId::SaveFailed, io.text);
+}
 
 Result<std::filesystem::path> write_new_file(const std::filesystem::path& folder, std::string_view name,
                                              std::string_view bytes, WriteFailure failure) {

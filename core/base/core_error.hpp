@@ -48,11 +48,13 @@ inline CoreError parse_error(std::string text) { return {CoreErrorKind::Parse, s
 inline CoreError other_error(std::string text) { return {CoreErrorKind::Other, std::move(text), 0}; }
 // A CoreError of `kind` whose text is the row of `id` with the outside words quoted after it.
 inline CoreError kinded_error(CoreErrorKind kind, ErrorId id, std::string_view outside = {}) {
-  return {kind, error_kind_text(id, outside), 0, false, id, std::string(outside)};
+  return {kind, error_kind_text(id, outside), 0, false, id, outside_words(outside)};
 }
-// A CoreError of `kind` whose text is the row of `id` with its "{}" filled in order.
-inline CoreError filled_error(CoreErrorKind kind, ErrorId id, std::initializer_list<std::string_view> fill = {}) {
-  return {kind, error_kind_filled(id, fill), 0, false, id, {}};
+// A CoreError of `kind` whose text is the row of `id` with its "{}" filled in order, then
+// the outside words quoted.
+inline CoreError filled_error(CoreErrorKind kind, ErrorId id, std::initializer_list<std::string_view> fill = {},
+                              std::string_view outside = {}) {
+  return {kind, error_kind_filled(id, fill, outside), 0, false, id, outside_words(outside)};
 }
 // An I/O error passed on by the connection layer; with an errno it reads like the
 // system's message followed by " (os error N)".

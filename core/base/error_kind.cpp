@@ -2,13 +2,67 @@
 
 #include <array>
 
+#include "base/utf8.hpp"
+
 namespace tarvion {
 
 namespace {
 
 constexpr const auto& kRows = kErrorKindRows;
 
+// Markup is read over, not shown: a tag is "<" then a letter, "/", "!" or "?", up to ">".
+bool tag_at(std::string_view t, size_t i) {
+  if (t[i] != '<' || i + 1 >= t.size()) return false;
+  char c = t[i + 1];
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '/' || c == '!' || c == '?';
+}
+
+// The outside words after the sentence, or nothing when they only say the sentence again.
+void append_outside(std::string& out, std::string_view sentence, std::string_view outside) {
+  std::string words = outside_words(outside);
+  if (words.empty() || (!sentence.empty() && words.find(sentence) != std::string::npos)) return;
+  out.append(" („").append(words).append("“)");
+}
+
 }  // namespace
+
+std::string outside_words(std::string_view raw) {
+  const std::string text = utf8_lossy(raw);
+  std::string out;
+  size_t chars = 0;
+  bool space = false, cut = false;
+  for (size_t i = 0; i < text.size();) {
+    if (tag_at(text, i)) {
+      size_t end = text.find('>', i);
+      i = end == std::string::npos ? text.size() : end + 1;
+      space = true;
+      continue;
+    }
+    size_t start = i;
+    char32_t c = utf8_next(text, i);
+    if (c == U' ' || is_control_char(c) || c == 0x2028 || c == 0x2029 || c == 0xA0) {
+      space = true;
+      continue;
+    }
+    if (chars >= kOutsideChars) {
+      cut = true;
+      break;
+    }
+    if (space && !out.empty()) {
+      out += ' ';
+      ++chars;
+    }
+    space = false;
+    // The sentence's own quotation marks stay the sentence's: the words inside read as one quote.
+    if (c == U'„' || c == U'“' || c == U'”')
+      out += '"';
+    else
+      out.append(text, start, i - start);
+    ++chars;
+  }
+  if (cut) out += "…";
+  return out;
+}
 
 const ErrorKindRow& error_kind_row(ErrorId id) {
   auto i = static_cast<size_t>(id);
@@ -21,11 +75,11 @@ std::string error_kind_text(ErrorId id, std::string_view outside) {
   const ErrorKindRow& r = error_kind_row(id);
   std::string out(r.text);
   if (!r.step.empty()) out.append(" — ").append(r.step);
-  if (!outside.empty()) out.append(" („").append(outside).append("“)");
+  append_outside(out, r.text, outside);
   return out;
 }
 
-std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill) {
+std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill, std::string_view outside) {
   const ErrorKindRow& r = error_kind_row(id);
   std::string out;
   out.reserve(r.text.size() + 32);
@@ -39,6 +93,7 @@ std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view
     }
   }
   if (!r.step.empty()) out.append(" — ").append(r.step);
+  append_outside(out, r.text.find("{}") == std::string_view::npos ? r.text : std::string_view(), outside);
   return out;
 }
 

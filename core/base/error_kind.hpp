@@ -53,11 +53,20 @@ inline std::string_view error_kind_wire(ErrorId id) { return error_kind_row(id).
 // Every row but None, in the table's order (tests, the front end's list).
 std::span<const ErrorKindRow> error_kind_rows();
 
-// "what happened — what to do", then the outside words in quotes when there are any:
+// What a server, the system or a library said, fit to stand in quotes after a sentence:
+// valid UTF-8 with markup, control characters and the quotation marks of the sentence itself
+// gone, white space run together and trimmed, at most kOutsideChars characters ("…" where it
+// was cut). Empty when nothing readable is left.
+inline constexpr size_t kOutsideChars = 160;
+std::string outside_words(std::string_view raw);
+
+// "what happened — what to do", then the outside words (outside_words) in quotes when there
+// are any and they do not merely repeat the sentence:
 // "server odmietol prihlásenie — skontroluj … („Login failed.“)".
 std::string error_kind_text(ErrorId id, std::string_view outside = {});
 // The row's sentence with each "{}" replaced by the next of `fill` (an account's address, a
-// folder's name, a count), then the step: "účet ja@x.sk nemá priečinok Archív".
-std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill);
+// folder's name, a count), then the step and the outside words as error_kind_text quotes
+// them: "účet ja@x.sk nemá priečinok Archív".
+std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill, std::string_view outside = {});
 
 }  // namespace tarvion

@@ -94,6 +94,8 @@ Result<Profile> switch_kabrix_features(const Store& store, bool on) {
 Result<KabrixJa> paired_identity(const Store& store) {
   auto p = load_profile(store);
   if (!p) return std::unexpected(p.error());
+  // No address yet is no pairing yet: said as such, not as an address that is wrong.
+  if (p->kabrix.url.empty()) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::KabrixNotPaired));
   return kabrix_identity(p->kabrix.url);
 }
 

@@ -73,7 +73,7 @@ Status forget_kabrix_token(std::string_view base) {
 }
 
 CoreError kabrix_http_error(const KabrixFailure& failure) {
-  if (failure.transport) return filled_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, {failure.description});
+  if (failure.transport) return kinded_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, failure.description);
   std::string_view raw = utf8_valid(failure.body) ? std::string_view(failure.body) : std::string_view();
   std::string reason(raw);
   if (auto parsed = json::parse_value(raw); parsed && parsed->is_object()) {
@@ -81,7 +81,8 @@ CoreError kabrix_http_error(const KabrixFailure& failure) {
     if (it == parsed->end()) it = parsed->find("message");
     if (it != parsed->end() && it->is_string()) reason = it->get<std::string>();
   }
-  return filled_error(CoreErrorKind::Other, ErrorId::KabrixStatus, {std::to_string(failure.status), utf8_prefix(reason, kReasonChars)});
+  return filled_error(CoreErrorKind::Other, ErrorId::KabrixStatus, {std::to_string(failure.status)},
+                      utf8_prefix(reason, kReasonChars));
 }
 
 CoreError kabrix_reply_error(const json::Error& e) {
@@ -99,8 +100,8 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   if (options.bearer != KabrixBearer::None) {
     auto stored = vault_get("kabrix:" + *base);
     if (!stored) {
-      auto text = options.bearer == KabrixBearer::LongText ? kKabrixNotPairedLong : kKabrixNotPairedShort;
-      return fail(other_error(std::string(text)));
+      auto id = options.bearer == KabrixBearer::LongText ? ErrorId::KabrixNotPaired : ErrorId::KabrixNotPairedShort;
+      return fail(filled_error(CoreErrorKind::Other, id));
     }
     if (!kabrix_token_usable(*stored)) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixBrokenToken));
     token = std::move(*stored);
@@ -123,7 +124,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
   }
   // Built even for a loopback http base: a redirect may lead on to https.
   auto tls = strict_pq_client_config();
-  if (!tls) return fail(filled_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, {tls.error().text}));
+  if (!tls) return fail(kinded_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, tls.error().text));
   rq.tls = &*tls;
   rq.allowed = [extra = options.allowed](std::string_view url) {
     return http::https_or_loopback(url) && (!extra || extra(url));

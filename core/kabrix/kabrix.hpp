@@ -35,8 +35,8 @@
 
 namespace tarvion {
 
-inline constexpr std::string_view kKabrixNotPairedLong = "Kabrix nie je spárované na tomto zariadení";
-inline constexpr std::string_view kKabrixNotPairedShort = "Kabrix nie je spárované";
+inline constexpr std::string_view kKabrixNotPairedLong = error_kind_sentence(ErrorId::KabrixNotPaired);
+inline constexpr std::string_view kKabrixNotPairedShort = error_kind_sentence(ErrorId::KabrixNotPairedShort);
 inline constexpr std::string_view kKabrixBadUrl = error_kind_sentence(ErrorId::KabrixBadUrl);
 
 // A token that can go into the Authorization header: not empty, no control character.

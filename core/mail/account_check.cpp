@@ -45,12 +45,18 @@ Account account_from_input(const AccountInput& in, std::string id) {
 
 Status login_test_verdict(const Status& imap, const Status& smtp) {
   if (imap && smtp) return {};
-  if (!imap && !smtp)
-    return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestBoth,
-                             {core_error_display(imap.error()), core_error_display(smtp.error())}));
-  if (!imap)
-    return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestReceive, {core_error_display(imap.error())}));
-  return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestSend, {core_error_display(smtp.error())}));
+  // The verdict names the side, so each side's text goes without its place before it.
+  if (!imap && !smtp) {
+    // One wrong password refused twice is one sentence with one next step.
+    if (imap.error().id == ErrorId::LoginRefused && smtp.error().id == ErrorId::LoginRefused) {
+      std::string words = imap.error().outside;
+      if (!smtp.error().outside.empty()) words += (words.empty() ? "" : " · ") + smtp.error().outside;
+      return fail(kinded_error(CoreErrorKind::Other, ErrorId::LoginRefusedBoth, words));
+    }
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestBoth, {imap.error().text, smtp.error().text}));
+  }
+  if (!imap) return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestReceive, {imap.error().text}));
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::LoginTestSend, {smtp.error().text}));
 }
 
 Status test_account(const AccountInput& input, const LoginTest& check_imap, const LoginTest& check_smtp) {

@@ -13,6 +13,7 @@
 #include "store/folder_state.hpp"
 #include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
+#include "tls/tls_failure.hpp"
 
 namespace tarvion {
 
@@ -172,7 +173,8 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
   if (!accounts) return std::unexpected(accounts.error());
   InboxesSync out;
   auto failed = [&](const Account& account, const CoreError& e) {
-    out.failures.push_back(AccountFailure{account.id, account.email, core_error_display(e)});
+    ShownError shown = shown_error(e);
+    out.failures.push_back(AccountFailure{account.id, account.email, std::move(shown.text), shown.id});
   };
   for (const auto& account : *accounts) {
     auto one_at_a_time = lock_inbox_sync(account.id, ops.inbox_wait);

@@ -55,6 +55,7 @@ struct AccountFailure {
   std::string account_id;
   std::string email;
   std::string chyba;
+  ErrorId kind = ErrorId::Failed;  // what the front end decides on, as beside a failed call's text
 };
 
 // Every inbox synced, then the cached INBOX rows across accounts; an account that fails

@@ -127,7 +127,7 @@ Status run_starttls(Socket& socket) {
   auto greeting = reader.line();
   if (!greeting) return fail(greeting.error());
   if (greeting->size() < 4 || !greeting->starts_with("* OK"))
-    return fail(filled_error(CoreErrorKind::Imap, ErrorId::NoGreeting, {trim_ascii(*greeting)}));
+    return fail(kinded_error(CoreErrorKind::Imap, ErrorId::NoGreeting, *greeting));
   if (auto w = socket.write_all(kStarttlsCommand); !w) return fail(io_error_to_core(w.error()));
   for (;;) {
     auto line = reader.line();
@@ -135,7 +135,7 @@ Status run_starttls(Socket& socket) {
     if (line->empty()) return fail(filled_error(CoreErrorKind::Imap, ErrorId::StarttlsClosed));
     if (line->size() < 3 || !line->starts_with("V0 ")) continue;
     if (line->size() >= 5 && line->starts_with("V0 OK")) return {};
-    return fail(filled_error(CoreErrorKind::Imap, ErrorId::StarttlsRefused, {trim_ascii(*line)}));
+    return fail(kinded_error(CoreErrorKind::Imap, ErrorId::StarttlsRefused, *line));
   }
 }
 
@@ -205,10 +205,20 @@ GoogleTokenSource google_token_source() {
 }
 
 CoreError imap_error_to_core(const imap::ImapLibError& e) {
+  // Each said by its row; the server's or the library's words only in quotes after it.
   switch (e.kind) {
     case imap::ImapErrorKind::ConnectionLost: return kinded_error(CoreErrorKind::Imap, ErrorId::Dropped);
     case imap::ImapErrorKind::Validate:
       return kinded_error(CoreErrorKind::Imap, ErrorId::BadCharacter, imap::imap_error_text(e));
+    case imap::ImapErrorKind::TooLarge: return kinded_error(CoreErrorKind::Imap, ErrorId::ReplyTooLong, e.detail);
+    case imap::ImapErrorKind::Bad:
+    case imap::ImapErrorKind::No: return kinded_error(CoreErrorKind::Imap, ErrorId::ImapFailed, e.detail);
+    case imap::ImapErrorKind::ParseInvalid:
+    case imap::ImapErrorKind::ParseUnexpected:
+    case imap::ImapErrorKind::ParseAuthentication:
+    case imap::ImapErrorKind::ParseDataNotUtf8:
+      return kinded_error(CoreErrorKind::Imap, ErrorId::ReplyUnreadable, e.detail);
+    case imap::ImapErrorKind::Append: return kinded_error(CoreErrorKind::Imap, ErrorId::ImapFailed, e.detail);
     case imap::ImapErrorKind::Io:
       // The stream's failure with the system's number: the network's kind, the system's words.
       if (e.os_error != 0) {
@@ -217,9 +227,8 @@ CoreError imap_error_to_core(const imap::ImapLibError& e) {
           return kinded_error(CoreErrorKind::Imap, id, e.detail);
       }
       break;
-    default: break;
   }
-  return imap_error(imap::imap_error_text(e));
+  return kinded_error(CoreErrorKind::Imap, ErrorId::ConnectionFailed, e.detail);
 }
 
 std::string imap_deadline_text(std::chrono::milliseconds operation) {
@@ -267,9 +276,10 @@ std::expected<imap::ImapSession, imap::LoginFailure> imap_authenticate_xoauth2(i
 
 std::string google_login_refused_message(const imap::ImapLibError& second, const imap::ImapLibError& first,
                                          const Account& account) {
-  return "Google prihlásenie odmietnuté (" + imap::imap_error_text(second) + "; prvý pokus: " +
-         imap::imap_error_text(first) +
-         "). Skontroluj: 1) v Gmaile Nastavenia → Preposielanie a POP/IMAP → IMAP zapnutý (Workspace: aj "
+  // The server's own words of each refusal, quoted: the library's names for them are not the user's.
+  return "Google prihlásenie odmietnuté („" + outside_words(second.detail) +
+         "; prvý pokus: " + outside_words(first.detail) +
+         "“). Skontroluj: 1) v Gmaile Nastavenia → Preposielanie a POP/IMAP → IMAP zapnutý (Workspace: aj "
          "správca v Admin konzole), 2) v Kabrixe Nastavenia → Tarvion je prepojený práve tento účet (" +
          account.email + ") s prístupom k pošte.";
 }

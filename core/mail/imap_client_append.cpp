@@ -16,7 +16,12 @@ Status session_append_seen(imap::ImapSession& s, std::string_view folder, std::s
   if (auto w = imap::imap_write_line(s, line); !w) return fail(imap_error_to_core(w.error()));
   std::string answer;
   if (auto r = imap::imap_read_line(s, answer); !r) return fail(imap_error_to_core(r.error()));
-  if (!answer.starts_with("+")) return fail(imap_error_to_core(imap::ImapLibError{imap::ImapErrorKind::Append}));
+  // What the server answered instead of asking for the message, without its tag, is quoted.
+  if (!answer.starts_with("+")) {
+    std::string_view said = answer;
+    said = said.substr(std::min(said.size(), said.find(' ') + 1));
+    return fail(imap_error_to_core(imap::ImapLibError{imap::ImapErrorKind::Append, std::string(said)}));
+  }
   std::string literal(message);
   literal += "\r\n";
   if (auto w = s.write(literal, "{" + std::to_string(message.size()) + " bytes}"); !w)

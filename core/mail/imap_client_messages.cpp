@@ -51,7 +51,7 @@ bool server_answered(const imap::ImapLibError& e) {
 // the command may or may not have been carried out.
 CoreError move_failure(const imap::ImapLibError& e) {
   CoreError c = imap_error_to_core(e);
-  if (c.id == ErrorId::None && (e.kind == imap::ImapErrorKind::Io || e.kind == imap::ImapErrorKind::ConnectionLost))
+  if (e.kind == imap::ImapErrorKind::Io && c.id == ErrorId::ConnectionFailed)
     return kinded_error(CoreErrorKind::Imap, ErrorId::Dropped, e.detail);
   return c;
 }

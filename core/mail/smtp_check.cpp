@@ -33,13 +33,13 @@ Status smtp_check_login(const Account& account, const SmtpSecretSource& secret_s
     // Only a handshake the own engine could not complete earns a second try: a refused
     // login tried again would count twice at providers that lock an account.
     bool tls_only = (failure->kind == SmtpErrorKind::Tls || failure->tls) && !failure->during_auth;
-    if (!tls_only) return fail(smtp_error(failure->text()));
+    if (!tls_only) return fail(smtp_failure_error(*failure));
   }
   auto system = system_tls_client_config();
   if (!system) return fail(smtp_error(system.error().text));
   auto failure = smtp_test_connection(endpoint, credentials, *system);
   if (login_works(failure)) return {};
-  return fail(smtp_error(failure->text()));
+  return fail(smtp_failure_error(*failure));
 }
 
 }  // namespace tarvion

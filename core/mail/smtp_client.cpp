@@ -11,13 +11,6 @@ namespace {
 
 using Failure = std::optional<SmtpFailure>;
 
-// The failure's text, named by its row.
-CoreError smtp_failure_error(const SmtpFailure& f) {
-  CoreError e = smtp_error(f.text());
-  e.id = f.id();
-  return e;
-}
-
 Status delivered(const Failure& failure) {
   if (failure) return fail(smtp_failure_error(*failure));
   return {};

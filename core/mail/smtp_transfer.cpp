@@ -385,6 +385,8 @@ std::string SmtpFailure::text() const {
       return with_cause(during_auth ? fmt::format("server dočasne odmietol prihlásenie ({})", code)
                                     : fmt::format("server dočasne odmietol správu, skús to neskôr ({})", code));
     case SmtpErrorKind::Permanent:
+      // A refused login is the row the front end opens the password on, with its next step.
+      if (during_auth && !cause_ours) return error_kind_text(ErrorId::LoginRefused, quoted());
       return with_cause(during_auth ? fmt::format("server odmietol prihlásenie ({})", code)
                                     : fmt::format("server odmietol správu ({})", code));
     case SmtpErrorKind::Response: return with_cause("odpoveď servera sa nedá prečítať");
@@ -395,6 +397,11 @@ std::string SmtpFailure::text() const {
     case SmtpErrorKind::Tls: return with_cause("zabezpečené spojenie (TLS) so serverom zlyhalo");
   }
   return with_cause("spojenie so serverom sa nedá dohodnúť");
+}
+
+std::string SmtpFailure::quoted() const {
+  if (cause_ours) return {};
+  return cause.empty() ? std::to_string(code) : fmt::format("{} {}", code, cause);
 }
 
 ErrorId SmtpFailure::id() const {
@@ -411,6 +418,13 @@ ErrorId SmtpFailure::id() const {
     case SmtpErrorKind::Connection: break;
   }
   return ErrorId::ConnectionFailed;
+}
+
+CoreError smtp_failure_error(const SmtpFailure& f) {
+  CoreError e = smtp_error(f.text());
+  e.id = f.id();
+  if (e.id == ErrorId::LoginRefused && !f.cause_ours) e.outside = outside_words(f.quoted());
+  return e;
 }
 
 std::string smtp_ehlo_name() { return greeting_host_name(); }

@@ -73,6 +73,8 @@ struct SmtpFailure {
   int code = 0;       // the reply code of Transient and Permanent
   std::string cause;  // the server's reply text or libcurl's explanation
   bool cause_ours = false;  // the cause is Tarvion's own Slovak, not quoted
+  // The code and the server's words as the text quotes them after a row's sentence ("535 bad").
+  std::string quoted() const;
   // For Tls (and a Network failure inside the handshake): how the TLS client read it.
   std::optional<TlsFailureKind> tls;
   // The handshake failed because this computer's TLS policy refused the server.
@@ -93,6 +95,10 @@ struct SmtpFailure {
   // The row of the table of error kinds the failure is.
   ErrorId id() const;
 };
+
+// The failure as a CoreError: its text, named by its row, the server's words of a refused
+// login beside it for the verdict that names both servers once.
+CoreError smtp_failure_error(const SmtpFailure& f);
 
 struct SmtpTransferLimits {
   std::chrono::seconds network = std::chrono::seconds(60);  // connect, each read, each write

@@ -110,7 +110,7 @@ Result<std::vector<Account>> account_list(const Store& store) {
 Result<Account> account_insert(const Store& store, const AccountInput& input) {
   auto id = uuid_v4();
   // Without the system's random source there is no safe id; nothing is stored.
-  if (!id) return fail(filled_error(CoreErrorKind::Other, ErrorId::AccountIdFailed, {id.error().text}));
+  if (!id) return fail(kinded_error(CoreErrorKind::Other, ErrorId::AccountIdFailed, id.error().text));
   if (auto v = vault_set(*id, input.password); !v) return fail(v.error());
   if (auto w = write_account(store, kInsert, *id, input); !w) return fail(w.error());
   auto a = account_get(store, *id);

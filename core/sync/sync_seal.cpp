@@ -67,7 +67,7 @@ Result<std::string> encrypt_profile_blob(const SyncKeys& keys, std::string_view 
 
 Result<std::string> decrypt_profile_blob(const SyncKeys& keys, std::string_view blob) {
   auto raw = base64_decode_strict(trim_white(blob));
-  if (!raw) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobUnreadable, {raw.error().text}));
+  if (!raw) return fail(kinded_error(CoreErrorKind::Other, ErrorId::BlobUnreadable, raw.error().text));
   std::string_view all = *raw;
   if (all.size() <= kSealNonceBytes) return fail(filled_error(CoreErrorKind::Other, ErrorId::BlobDamaged));
   if (all.size() - kSealNonceBytes < kSealTagBytes)

@@ -2,6 +2,7 @@
 
 #include <chrono>
 
+#include "base/json_read.hpp"
 #include "base/json_write.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -27,7 +28,7 @@ Result<Reply> exchange(std::string method, const SyncConfig& config, std::string
   if (!url) return fail(std::move(url.error()));
   // Built even for a loopback http base: a redirect may lead on to https.
   auto tls = strict_pq_client_config();
-  if (!tls) return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, {tls.error().text}));
+  if (!tls) return fail(kinded_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, tls.error().text));
 
   http::Request rq;
   rq.method = std::move(method);
@@ -54,12 +55,23 @@ Result<Reply> exchange(std::string method, const SyncConfig& config, std::string
   if (f.status >= 400) return Reply{f.status, std::nullopt, {}};
   if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status))
     return Reply{f.status, std::nullopt, f.description};
-  return fail(filled_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, {http::failure_words(f)}));
+  return fail(kinded_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, f.description));
 }
 
 CoreError status_error(const Reply& r) {
   std::string_view body = r.body && utf8_valid(*r.body) ? std::string_view(*r.body) : std::string_view();
-  return filled_error(CoreErrorKind::Other, ErrorId::SyncStatus, {std::to_string(r.status), utf8_prefix(body, kBodyChars)});
+  // A JSON body's message is what the server meant to say; any other body is quoted as it
+  // came, with its markup read over.
+  std::string words(body);
+  if (auto parsed = json::parse_value(body); parsed && parsed->is_object()) {
+    for (const char* key : {"message", "error"})
+      if (auto it = parsed->find(key); it != parsed->end() && it->is_string()) {
+        words = it->get<std::string>();
+        break;
+      }
+  }
+  return filled_error(CoreErrorKind::Other, ErrorId::SyncStatus, {std::to_string(r.status)},
+                      utf8_prefix(words, kBodyChars));
 }
 
 }  // namespace

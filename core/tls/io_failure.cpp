@@ -50,7 +50,11 @@ ErrorId io_failure_id(IoFailure kind) {
 
 CoreError io_error_to_core(const CoreError& io) {
   IoFailure kind = io_failure_of(io);
-  if (kind == IoFailure::File) return filled_error(CoreErrorKind::Other, ErrorId::FileFailed, {io.text});
+  if (kind == IoFailure::File) {
+    // A full disk is the disk notice's, whatever file it happened to.
+    if (io.code == ENOSPC || io.code == EDQUOT) return kinded_error(CoreErrorKind::Other, ErrorId::DiskFull, io.text);
+    return kinded_error(CoreErrorKind::Other, ErrorId::FileFailed, io.text);
+  }
   return kinded_error(CoreErrorKind::Other, io_failure_id(kind), io.text);
 }
 

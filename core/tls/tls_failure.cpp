@@ -98,4 +98,12 @@ CoreError tls_failure_error(CoreErrorKind where, const CoreError& tls) {
   return kinded_error(where, id, tls.text);
 }
 
+ShownError shown_error(const CoreError& e) {
+  ErrorId id = core_error_id(e);
+  if (e.id == ErrorId::None && e.kind == CoreErrorKind::Tls) id = tls_failure_id(classify_tls_failure(e));
+  if (e.id == ErrorId::None && (e.kind == CoreErrorKind::Db || e.kind == CoreErrorKind::Tls))
+    return {id, error_kind_text(id, e.text)};
+  return {id, core_error_display(e)};
+}
+
 }  // namespace tarvion

@@ -35,4 +35,13 @@ ErrorId tls_failure_id(TlsFailureKind kind);
 // TLS), else the row of its reading; the library's words in quotes after the sentence.
 CoreError tls_failure_error(CoreErrorKind where, const CoreError& tls);
 
+// A core error as the user reads it: the row it is shown by and its text. A text without a
+// row of its own that is SQLite's or the connection's words goes in quotes after the row of
+// the place it happened; any other text is shown as core_error_display gives it.
+struct ShownError {
+  ErrorId id = ErrorId::Failed;
+  std::string text;
+};
+ShownError shown_error(const CoreError& e);
+
 }  // namespace tarvion

@@ -143,7 +143,7 @@ TEST(Client, RepliesAndLiteralsAreBounded) {
   auto lit = conn("* 1 FETCH (BODY[] {1001}\r\n");
   auto r1 = imap_command(lit, "FETCH 1 BODY[]");
   ASSERT_FALSE(r1);
-  EXPECT_EQ(r1.error().kind, ImapErrorKind::Io);
+  EXPECT_EQ(r1.error().kind, ImapErrorKind::TooLarge);
   std::string many;
   for (int i = 0; i < 500; ++i) many += "* 1 EXISTS\r\n";
   auto big = conn(many);

@@ -118,11 +118,14 @@ void register_folder_commands(CommandTable& t) {
     if (!first) return failed(first.error());
     const InboxesSync* report = &first->sync;
     run_after_answer(inv, std::move(first->passes));
-    // {"rows": […], "zlyhania": [{"account_id", "email", "chyba"}, …]}: the accounts that
-    // failed beside the rows the others brought.
+    // {"rows": […], "zlyhania": [{"account_id", "email", "chyba", "kind"}, …]}: the accounts
+    // that failed beside the rows the others brought.
     Json failures = Json::array();
     for (const AccountFailure& f : report->failures)
-      failures.push_back(Json{{"account_id", f.account_id}, {"email", f.email}, {"chyba", f.chyba}});
+      failures.push_back(Json{{"account_id", f.account_id},
+                              {"email", f.email},
+                              {"chyba", f.chyba},
+                              {"kind", std::string(error_kind_wire(f.kind))}});
     return written_inbox_rows(report->rows, failures);
   }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {

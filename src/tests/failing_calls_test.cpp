@@ -15,6 +15,7 @@
 #include "setup.hpp"
 #include "shell/plugins.hpp"
 #include "store/accounts.hpp"
+#include "support/own_words.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/vault_backend.hpp"
 
@@ -38,51 +39,7 @@ struct FailingCalls : ::testing::Test {
   }
 };
 
-// The text with every quotation („…“, nested ones inside it too) and every `name` taken out:
-// what is left is what Tarvion says in its own words.
-std::string own_words(std::string_view text) {
-  constexpr std::string_view open = "\u201e", close = "\u201c";
-  std::string out;
-  int depth = 0;
-  bool code = false;
-  for (size_t i = 0; i < text.size();) {
-    if (text.substr(i).starts_with(open)) {
-      ++depth;
-      i += open.size();
-    } else if (depth > 0 && text.substr(i).starts_with(close)) {
-      --depth;
-      i += close.size();
-    } else {
-      if (text[i] == '`' && depth == 0) code = !code;
-      else if (depth == 0 && !code) out += text[i];
-      ++i;
-    }
-  }
-  return out;
-}
-
-// English words of our own texts: none of them is a Slovak word.
-const std::set<std::string> kEnglish = {
-    "the",   "not",      "found",  "failed",   "invalid", "missing", "allowed",  "connect", "couldn",
-    "timed", "after",    "expected", "field",  "command", "args",    "for",      "read",    "such",
-    "cannot", "unable",  "denied", "refused",  "response", "bytes",  "longer",   "than",    "padding",
-    "operation", "received", "destination", "envelope", "unknown", "error", "while", "type", "value",
-    "premature", "input", "incomplete", "sequence", "byte", "must", "string", "column"};
-
-// The first English word Tarvion says in its own words, or "".
-std::string english_word(std::string_view text) {
-  std::string word;
-  std::string own = own_words(text) + " ";
-  for (char c : own) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || static_cast<unsigned char>(c) >= 0x80) {
-      word += static_cast<char>(c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
-    } else {
-      if (kEnglish.contains(word)) return word;
-      word.clear();
-    }
-  }
-  return "";
-}
+using testing::english_word;
 
 // A failure as the wire carries it: a text in Tarvion's Slovak, with outside words only in
 // quotes, and the kind beside it.

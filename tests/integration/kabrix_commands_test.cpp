@@ -111,7 +111,9 @@ TEST_F(KabrixThroughDispatch, PairingPostsToTheNormalisedAddressAndFilesTheToken
   auto refused = call("kabrix_sparovat", Json{{"url", "http://127.0.0.2"}, {"kod", "x"}, {"zariadenie", "y"}});
   EXPECT_EQ(refused.error().text, "adresa Kabrixa musí začínať https://");
   auto wrong = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "zly"}, {"zariadenie", "y"}});
-  EXPECT_EQ(wrong.error().text, "Kabrix 400: Neplatný alebo použitý kód");
+  EXPECT_EQ(wrong.error().text,
+            "Kabrix odpovedal chybou 400 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa "
+            "(„Neplatný alebo použitý kód“)");
   stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .body = Json{{"token", "t"}}});
   auto broken = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "y"}});
   EXPECT_EQ(broken.error().text.rfind("odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `instancia`", 0), 0u) << broken.error().text;
@@ -170,7 +172,8 @@ TEST_F(KabrixThroughDispatch, PairingRefusesAnInstanceOfAnotherOrigin) {
 }
 
 TEST_F(KabrixThroughDispatch, StatusTurnsBareFirmIdsIntoNames) {
-  EXPECT_EQ(call("kabrix_stav").error().text, "adresa Kabrixa musí začínať https://");
+  // Not paired yet is said as such, not as an address that is wrong.
+  EXPECT_EQ(call("kabrix_stav").error().text, "Kabrix nie je spárované na tomto zariadení");
   pair();
   stub.reply({.path = "/api/tarvion/ja",
               .body = Json{{"pouzivatel", {{"id", 1}, {"meno", "Jana"}, {"email", "j@f.test"}}},
@@ -569,7 +572,8 @@ TEST_F(KabrixThroughDispatch, ContactsImportMapsPersonsFirmsAndRelayedGoogleCont
   EXPECT_EQ(ok("kabrix_import_kontakty"), Json(6));
   EXPECT_TRUE(find_contact(all_contacts(*store), "google:mk7"));
   EXPECT_EQ(device_setting_get(*store, "google_kontakty_dovod").value_or(std::nullopt).value_or(""),
-            "Kabrix 502: Google mlčí");
+            "Kabrix odpovedal chybou 502 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa "
+            "(„Google mlčí“)");
 
   // Switching Google off removes its rows at once.
   const Json p = ok("kabrix_google_kontakty_set", Json{{"zapnut", false}});
@@ -588,7 +592,9 @@ TEST_F(KabrixThroughDispatch, FirmChoiceSaysWhenTheContactsDidNotFollow) {
   // The choice is saved and answered as saved; the refresh that failed is its note.
   const Json failed_refresh = ok("kabrix_set_firmy", Json{{"firmy", {4}}});
   EXPECT_EQ(failed_refresh["kabrix"]["firmy"], Json({4}));
-  EXPECT_EQ(failed_refresh["poznamka"], "výber firiem je uložený, ale kontakty sa neobnovili: Kabrix 503: údržba");
+  EXPECT_EQ(failed_refresh["poznamka"],
+            "výber firiem je uložený, ale kontakty sa neobnovili: Kabrix odpovedal chybou 503 — skús to znova neskôr; "
+            "ak sa to opakuje, obráť sa na správcu Kabrixa („údržba“)");
   EXPECT_EQ(failed_refresh["updated_at"], load_profile(*store)->updated_at);
   EXPECT_FALSE(p.contains("poznamka"));
   EXPECT_EQ(load_profile(*store)->kabrix.firmy, std::vector<int64_t>{4});
@@ -610,7 +616,9 @@ TEST_F(KabrixThroughDispatch, EditingAndCreatingAContactSendEveryMemberInKeyOrde
   EXPECT_FALSE(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 1}, {"meno", nullptr}}}}));
   stub.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .status = 422,
               .body = Json{{"message", "zlý e-mail"}}, .times = 1});
-  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 5}}}}).error().text, "Kabrix 422: zlý e-mail");
+  EXPECT_EQ(call("kabrix_uprav_kontakt", Json{{"uprava", {{"id", 5}}}}).error().text,
+            "Kabrix odpovedal chybou 422 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa („zlý "
+            "e-mail“)");
 
   ASSERT_TRUE(update_profile(*store, [](Profile& q) -> Result<bool> {
     q.kabrix.firmy = {7, 3};
@@ -708,7 +716,9 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   fs::remove(dl);
   fs::rename(aside, dl);
   ASSERT_FALSE(unwritable);
-  EXPECT_EQ(unwritable.error().text, "súbor: No such file or directory (os error 2)");
+  EXPECT_EQ(unwritable.error().text,
+            "so súborom sa nepodarilo pracovať — skontroluj, či súbor a jeho priečinok existujú a či k nim máš práva "
+            "(„No such file or directory (os error 2)“)");
 
   // Addresses outside the instance never see the token.
   stub.reset();

@@ -90,11 +90,11 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   // named as the side that fails; neither test leaves its secret behind.
   auto refused = call("test_account", Json{{"input", input("zle-heslo")}});
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text.rfind("Prijímanie pošty (IMAP) nefunguje: IMAP: ", 0), 0u) << refused.error().text;
-  EXPECT_NE(refused.error().text.find(" · Odosielanie (SMTP) nefunguje: SMTP: "), std::string::npos) << refused.error().text;
+  EXPECT_EQ(refused.error().text.rfind("Prijímanie pošty (IMAP) nefunguje: ", 0), 0u) << refused.error().text;
+  EXPECT_NE(refused.error().text.find(" · Odosielanie (SMTP) nefunguje: "), std::string::npos) << refused.error().text;
   auto no_smtp = call("test_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
   ASSERT_FALSE(no_smtp);
-  EXPECT_EQ(no_smtp.error().text.rfind("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: SMTP: ", 0), 0u)
+  EXPECT_EQ(no_smtp.error().text.rfind("Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: ", 0), 0u)
       << no_smtp.error().text;
   EXPECT_TRUE(vault_load()->empty());
 

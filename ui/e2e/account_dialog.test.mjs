@@ -58,7 +58,7 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
     // Sending broken, receiving fine: the test names the sending server.
     await fill_servers(dialog, 1)
     await dialog.getByRole('button', { name: 'Otestovať' }).click()
-    await dialog.getByText('Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: SMTP: ', { exact: false }).waitFor()
+    await dialog.getByText('Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: ', { exact: false }).waitFor()
     await fill_servers(dialog, smtp.env.TLS_PORT)
     await dialog.getByRole('button', { name: 'Otestovať' }).click()
     await dialog.getByText('Prihlásenie na IMAP aj SMTP funguje', { exact: false }).waitFor()
@@ -115,11 +115,11 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
     await dialog.getByRole('button', { name: /Servery \(odhadnuté podľa domény\)/ }).click()
     await fill_servers(dialog, smtp.env.TLS_PORT)
     await dialog.getByRole('button', { name: 'Otestovať' }).click()
-    await dialog.getByText('Prijímanie pošty (IMAP) nefunguje: IMAP: ', { exact: false }).waitFor()
-    await dialog.getByText('Odosielanie (SMTP) nefunguje: SMTP: ', { exact: false }).waitFor()
+    // One wrong password refused by both servers: one sentence, one next step.
+    await dialog.getByText('prijímací (IMAP) aj odosielací (SMTP) server odmietli prihlásenie — skontroluj', { exact: false }).waitFor()
     const question = page.getByRole('alertdialog', { name: 'Uložiť účet, ktorý neprešiel testom?' })
     await dialog.getByRole('button', { name: 'Uložiť účet' }).click()
-    await question.getByText('Posledný test zlyhal: Prijímanie pošty (IMAP) nefunguje', { exact: false }).waitFor()
+    await question.getByText('Posledný test zlyhal: prijímací (IMAP) aj odosielací (SMTP) server odmietli prihlásenie', { exact: false }).waitFor()
     await question.getByRole('button', { name: 'Opraviť nastavenie' }).click()
     await question.waitFor({ state: 'detached' })
     assert.equal(await dialog.getByLabel('Heslo (Gmail a iCloud: heslo aplikácie)').inputValue(), 'zle-heslo')

@@ -1,5 +1,6 @@
 // The folder pane through the real program against Dovecot: nested folders stand indented
-// under their parents, and a name that two folders share ("2024") shows its whole path.
+// under their parents, and a name that two folders share ("2024") shows its whole path. Last,
+// with the server gone, the folders stay, one notice says so and its retry asks again.
 // Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -47,5 +48,23 @@ describe('folder tree through Dovecot', { skip }, () => {
       rows.filter({ has: page.locator('.side-label', { hasText: new RegExp(`^${label}$`) }) }).first().evaluate((e) => e.querySelector('.icon, svg').getBoundingClientRect().left)
     assert.ok((await left('Q1')) > (await left('Projekty/2024')))
     assert.ok((await left('Projekty/2024')) > (await left('Projekty')))
+  })
+
+  it('keeps the folders when the server is gone, says so once and tries again', async () => {
+    const label = (name) => page.locator('.sidebar .side-item.folder .side-label', { hasText: new RegExp(`^${name}$`) })
+    await label('Q1').waitFor()
+    dovecot.stop()
+    dovecot = null
+    await page.locator('.refresh-btn').click()
+    const notice = page.locator('.offline-notice')
+    await notice.waitFor()
+    assert.match(await notice.textContent(), /Server nie je dostupný/)
+    assert.equal(await label('Q1').count(), 1)
+    assert.equal(await label('Faktúry').count(), 1)
+    await notice.getByRole('button', { name: 'Skúsiť znova' }).click()
+    await page.waitForTimeout(500)
+    assert.equal(await page.locator('.offline-notice').count(), 1)
+    assert.equal(await label('Q1').count(), 1)
+    assert.equal(await page.locator('.toast', { hasText: 'Priečinky' }).count(), 0)
   })
 })

@@ -52,21 +52,31 @@ TEST(KabrixHttpError, Texts) {
   std::string long_body(300, 'x');
   std::string cut_unicode;
   for (int i = 0; i < 250; ++i) cut_unicode += "č";
+  // The row's sentence with the status; what Kabrix said quoted after it, at most 160 characters.
+  auto status = [](int code, std::string quoted = {}) {
+    std::string out = "Kabrix odpovedal chybou " + std::to_string(code) +
+                      " — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa";
+    if (!quoted.empty()) out += " („" + quoted + "“)";
+    return out;
+  };
   struct Case {
     KabrixFailure in;
     std::string want;
   } cases[] = {
-      {{.transport = true, .description = "Could not resolve host: x"}, "Kabrix nedostupné: Could not resolve host: x"},
-      {{.status = 500, .body = R"({"statusMessage":"Zlé","message":"iné"})"}, "Kabrix 500: Zlé"},
-      {{.status = 500, .body = R"({"statusMessage":7,"message":"iné"})"}, R"(Kabrix 500: {"statusMessage":7,"message":"iné"})"},
-      {{.status = 404, .body = R"({"message":"Nenájdené"})"}, "Kabrix 404: Nenájdené"},
-      {{.status = 400, .body = R"({"message":{"a":1}})"}, R"(Kabrix 400: {"message":{"a":1}})"},
-      {{.status = 401, .body = R"({"error":"x"})"}, R"(Kabrix 401: {"error":"x"})"},
-      {{.status = 502, .body = R"(["message"])"}, R"(Kabrix 502: ["message"])"},
-      {{.status = 500, .body = long_body}, "Kabrix 500: " + long_body.substr(0, 200)},
-      {{.status = 500, .body = cut_unicode}, "Kabrix 500: " + cut_unicode.substr(0, 400)},
-      {{.status = 500, .body = ""}, "Kabrix 500: "},
-      {{.status = 503, .body = "\xff\xfe bad"}, "Kabrix 503: "},
+      {{.transport = true, .description = "Could not resolve host: x"},
+       "Kabrix je nedostupné — skontroluj pripojenie na internet a skús to znova; ak sa to opakuje, skontroluj adresu "
+       "Kabrixa („Could not resolve host: x“)"},
+      {{.status = 500, .body = R"({"statusMessage":"Zlé","message":"iné"})"}, status(500, "Zlé")},
+      {{.status = 500, .body = R"({"statusMessage":7,"message":"iné"})"},
+       status(500, R"({"statusMessage":7,"message":"iné"})")},
+      {{.status = 404, .body = R"({"message":"Nenájdené"})"}, status(404, "Nenájdené")},
+      {{.status = 400, .body = R"({"message":{"a":1}})"}, status(400, R"({"message":{"a":1}})")},
+      {{.status = 401, .body = R"({"error":"x"})"}, status(401, R"({"error":"x"})")},
+      {{.status = 502, .body = R"(["message"])"}, status(502, R"(["message"])")},
+      {{.status = 500, .body = long_body}, status(500, long_body.substr(0, 160) + "…")},
+      {{.status = 500, .body = cut_unicode}, status(500, cut_unicode.substr(0, 320) + "…")},
+      {{.status = 500, .body = ""}, status(500)},
+      {{.status = 503, .body = "\xff\xfe bad"}, status(503)},
   };
   for (const auto& c : cases) EXPECT_EQ(core_error_display(kabrix_http_error(c.in)), c.want) << c.in.body;
 }

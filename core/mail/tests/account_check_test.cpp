@@ -61,16 +61,31 @@ TEST(LoginTestVerdict, NamesTheServerThatFails) {
     std::string text;
   };
   for (const Case& c : std::initializer_list<Case>{
-           {ok, smtp, "Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: SMTP: server odmietol prihlásenie (535): bad"},
-           {imap, ok, "Prijímanie pošty (IMAP) nefunguje: IMAP: [AUTHENTICATIONFAILED] Authentication failed. · "
-                      "Odosielanie (SMTP) funguje."},
-           {imap, smtp, "Prijímanie pošty (IMAP) nefunguje: IMAP: [AUTHENTICATIONFAILED] Authentication failed. · "
-                        "Odosielanie (SMTP) nefunguje: SMTP: server odmietol prihlásenie (535): bad"}}) {
+           {ok, smtp,
+            "Prijímanie pošty (IMAP) funguje, odosielanie (SMTP) nie: server odmietol prihlásenie (535): bad"},
+           {imap, ok,
+            "Prijímanie pošty (IMAP) nefunguje: [AUTHENTICATIONFAILED] Authentication failed. · "
+            "Odosielanie (SMTP) funguje."},
+           {imap, smtp,
+            "Prijímanie pošty (IMAP) nefunguje: [AUTHENTICATIONFAILED] Authentication failed. · "
+            "Odosielanie (SMTP) nefunguje: server odmietol prihlásenie (535): bad"}}) {
     auto v = login_test_verdict(c.imap, c.smtp);
     ASSERT_FALSE(v);
     EXPECT_EQ(core_error_display(v.error()), c.text);
   }
   EXPECT_TRUE(login_test_verdict(ok, ok));
+}
+
+TEST(LoginTestVerdict, OnePasswordRefusedByBothIsOneSentence) {
+  const Status imap =
+      std::unexpected(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Authentication failed."));
+  const Status smtp = std::unexpected(kinded_error(CoreErrorKind::Smtp, ErrorId::LoginRefused, "535 5.7.8 invalid"));
+  auto v = login_test_verdict(imap, smtp);
+  ASSERT_FALSE(v);
+  EXPECT_EQ(v.error().id, ErrorId::LoginRefusedBoth);
+  EXPECT_EQ(core_error_display(v.error()),
+            "prijímací (IMAP) aj odosielací (SMTP) server odmietli prihlásenie — skontroluj používateľské meno a heslo "
+            "účtu (niektoré služby chcú heslo aplikácie) („Authentication failed. · 535 5.7.8 invalid“)");
 }
 
 TEST_F(AccountCheck, MissingPasswordsSkipGoogleAndAcceptEmptyText) {

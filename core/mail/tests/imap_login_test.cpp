@@ -118,7 +118,7 @@ TEST_F(ImapLogin, RefusedTwiceNamesBothErrorsAndTheAccount) {
   auto s = imap_connect(a, tokens);
   ASSERT_FALSE(s);
   EXPECT_EQ(core_error_display(s.error()),
-            "IMAP: Google prihlásenie odmietnuté (No Response: second; prvý pokus: No Response: first). Skontroluj: "
+            "IMAP: Google prihlásenie odmietnuté („second; prvý pokus: first“). Skontroluj: "
             "1) v Gmaile Nastavenia → Preposielanie a POP/IMAP → IMAP zapnutý (Workspace: aj správca v Admin "
             "konzole), 2) v Kabrixe Nastavenia → Tarvion je prepojený práve tento účet (jana@gmail.test) s "
             "prístupom k pošte.");
@@ -149,8 +149,13 @@ struct StarttlsCase {
 TEST_F(ImapLogin, StarttlsExchange) {
   const StarttlsCase cases[] = {
       {"untagged lines skipped, bare OK", "* 1 EXISTS\r\n", "* OK hi\r\n", "V0 OK\r\n", ""},
-      {"refused", "", "* OK hi\r\n", "V0 BAD not now \r\n", "IMAP: STARTTLS odmietnuté: V0 BAD not now"},
-      {"preauth greeting", "", "* PREAUTH welcome\r\n", "", "IMAP: server nepozdravil: * PREAUTH welcome"},
+      {"refused", "", "* OK hi\r\n", "V0 BAD not now \r\n",
+       "IMAP: server odmietol zabezpečiť spojenie (STARTTLS) — skús port 993 so zabezpečením TLS alebo sa obráť na "
+       "správcu "
+       "servera („V0 BAD not now“)"},
+      {"preauth greeting", "", "* PREAUTH welcome\r\n", "",
+       "IMAP: server nepozdravil ako poštový server — skontroluj adresu a port servera v nastaveniach účtu („* PREAUTH "
+       "welcome“)"},
       {"closed", "", "* OK hi\r\n", "", "IMAP: server zavrel spojenie pri STARTTLS"},
   };
   for (const StarttlsCase& c : cases) {

@@ -114,7 +114,9 @@ TEST(AppendSent, LiteralAfterTheContinuationAndRefusalWithout) {
   auto sc2 = testing::scripted_session("a1 NO [TRYCREATE] no such folder\r\n");
   auto refused = session_append_seen(sc2.session, "Sent", msg);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "IMAP: Could not append mail to mailbox");
+  EXPECT_EQ(core_error_display(refused.error()),
+            "IMAP: poštový server (IMAP) požiadavku nesplnil — skús to znova; ak sa to opakuje, pozri nastavenia účtu "
+            "(„NO [TRYCREATE] no such folder“)");
 }
 
 // Google files a sent message in its Sent folder itself: no copy is appended for its IMAP

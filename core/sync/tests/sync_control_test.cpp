@@ -105,7 +105,7 @@ TEST_F(SyncControl, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDoc
   auto now = sync_now(store_);
   ASSERT_FALSE(now);
   const std::string error = core_error_display(now.error());
-  EXPECT_TRUE(error.starts_with("sync server nedostupný: ")) << error;
+  EXPECT_TRUE(error.starts_with("server synchronizácie je nedostupný — ")) << error;
   // libcurl's words only in quotes, after the Slovak sentence.
   EXPECT_TRUE(error.ends_with("“)")) << error;
   EXPECT_EQ(error.find("hlavné heslo"), std::string::npos);  // the password is in no text
@@ -124,7 +124,7 @@ TEST_F(SyncControl, AnUnreachableServerIsRecordedAndSetProfileStillAnswersTheDoc
   EXPECT_EQ(answer->default_account, "acc-1");
   auto after = json::to_value(load_sync_config(store_).value());
   EXPECT_NE(after["last_sync"], status["last_sync"]);
-  EXPECT_TRUE(after["last_result"].get<std::string>().starts_with("chyba: sync server nedostupný: "));
+  EXPECT_TRUE(after["last_result"].get<std::string>().starts_with("chyba: server synchronizácie je nedostupný — "));
 }
 
 TEST_F(SyncControl, ARunWithAConfigurationNoLongerStoredDoesNothing) {

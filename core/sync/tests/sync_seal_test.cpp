@@ -75,8 +75,8 @@ TEST_F(SyncSeal, RefusalsByKind) {
       {"", "blob je poškodený"},
       {base64_encode(raw.substr(0, 13)), kWrong},
       {base64_encode(raw.substr(0, 27)), kWrong},
-      {unpadded, "blob: ", true},
-      {url_alphabet, "blob: ", true},
+      {unpadded, "profil zo servera synchronizácie sa nedá prečítať — ", true},
+      {url_alphabet, "profil zo servera synchronizácie sa nedá prečítať — ", true},
   };
   for (const auto& c : cases) {
     auto got = outcome(decrypt_profile_blob(keys_, c.blob));

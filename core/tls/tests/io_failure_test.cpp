@@ -27,13 +27,20 @@ TEST(IoFailure, EachKindItsSentenceThenTheSystemsWords) {
       {os_io_error(ENETUNREACH), IoFailure::Unreachable,
        "server je zo siete nedostupný — skontroluj pripojenie na internet („Network is unreachable (os error 101)“)"},
       {os_io_error(ECONNREFUSED), IoFailure::Refused,
-       "server neodpovedá (spojenie odmietol) — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera („Connection refused (os error 111)“)"},
+       "server neodpovedá (spojenie odmietol) — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port "
+       "servera („Connection refused (os error 111)“)"},
       {os_io_error(ETIMEDOUT), IoFailure::TimedOut,
-       "server neodpovedal včas — skús to znova neskôr alebo skontroluj pripojenie na internet („Connection timed out (os error 110)“)"},
+       "server neodpovedal včas — skús to znova neskôr alebo skontroluj pripojenie na internet („Connection timed out "
+       "(os error 110)“)"},
       {os_io_error(ECONNRESET), IoFailure::Dropped,
-       "spojenie so serverom sa prerušilo — skús to znova; ak sa to opakuje, skontroluj pripojenie na internet („Connection reset by peer (os error 104)“)"},
-      {os_io_error(ENOSPC), IoFailure::File, "súbor: No space left on device (os error 28)"},
-      {io_error("line too long"), IoFailure::File, "súbor: line too long"},
+       "spojenie so serverom sa prerušilo — skús to znova; ak sa to opakuje, skontroluj pripojenie na internet "
+       "(„Connection reset by peer (os error 104)“)"},
+      {os_io_error(ENOSPC), IoFailure::File,
+       "disk je plný — uvoľni miesto na disku; uložená pošta sa dá čítať, ale nič nové sa neuloží („No space left on "
+       "device (os error 28)“)"},
+      {io_error("line too long"), IoFailure::File,
+       "so súborom sa nepodarilo pracovať — skontroluj, či súbor a jeho priečinok existujú a či k nim máš práva („line "
+       "too long“)"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(io_failure_of(c.io), c.kind) << c.io.text;

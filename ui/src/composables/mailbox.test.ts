@@ -1,9 +1,10 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list'
 import { deferred, settle, summary, type FakeBridge } from './fake_bridge'
-import { ACCOUNTS, mailbox_fixture } from './mailbox_fixture'
+import { ACCOUNTS, INBOX, mailbox_fixture } from './mailbox_fixture'
 import { useMailbox } from './mailbox'
 import { format_date_time } from '../lib/format'
+import { CallError } from '../lib/bridge'
 
 let fake: FakeBridge
 let toasts: string[]
@@ -38,6 +39,45 @@ describe('mailbox loading', () => {
     expect(mb.missing.value).toEqual([])
     expect(toasts).toEqual(['Databáza je zamknutá.'])
     expect(mb.view.value).toBeNull()
+  })
+
+  it('a server that cannot be reached keeps the folders it had, says so once and is tried again', async () => {
+    const ARCHIVE = { name: 'Archív', display: 'Archív', delimiter: '/', role: 'Archive', unread: 0, total: 3 }
+    fake.answers.list_folders = [INBOX, ARCHIVE]
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    const down = () => {
+      throw new CallError('server neodpovedal včas — skús to znova neskôr', 'cas_vyprsal')
+    }
+    fake.answers.list_folders = down
+    toasts.length = 0
+    for (const a of mb.accounts.value) await mb.loadFolders(a)
+    await mb.refresh()
+    await settle()
+    expect(mb.folders.a1).toEqual([INBOX, ARCHIVE])
+    expect(mb.folders.a2).toEqual([INBOX, ARCHIVE])
+    expect(mb.offline.value).toEqual(['a1', 'a2'])
+    expect(mb.offlineNotice.value).toContain('ja@firma.sk, ja@doma.sk')
+    expect(toasts.filter((t) => t.startsWith('Priečinky'))).toEqual([])
+    fake.answers.list_folders = [INBOX]
+    await mb.retryOffline()
+    expect(mb.offline.value).toEqual([])
+    expect(mb.offlineNotice.value).toBe('')
+    expect(mb.folders.a1).toEqual([INBOX])
+  })
+
+  it('a folder list refused for any other kind is a toast, whatever its text says', async () => {
+    fake.answers.list_folders = () => {
+      throw new CallError('server neodpovedal včas', 'imap_chyba')
+    }
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    expect(mb.offline.value).toEqual([])
+    expect(toasts).toContain('Priečinky (ja@firma.sk): server neodpovedal včas')
   })
 
   it('settings set aside as damaged are said once, in Slovak, with when', async () => {
@@ -234,6 +274,19 @@ describe('mailbox loading', () => {
     expect(toasts).toEqual(['Synchronizácia: Server neodpovedá.'])
     expect(mb.rows.value.map((r) => r.uid)).toEqual([5])
     expect(mb.syncing.value).toBe(false)
+  })
+
+  it('a sync the server refused the login of asks for the password instead of a toast', async () => {
+    const text = 'server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu'
+    fake.answers.sync_folder = () => {
+      throw new CallError(text, 'prihlasenie_odmietnute')
+    }
+    const asked: [string, string][] = []
+    const mb = useMailbox({ toast: (t) => toasts.push(t), storage: null, loginRefused: (a, t) => asked.push([a.id, t]) })
+    await mb.load()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    expect(asked).toEqual([['a1', text]])
+    expect(toasts.filter((t) => t.startsWith('Synchronizácia'))).toEqual([])
   })
 
   it('older messages ask for the 200 below the last row; a new view starts at 100 again', async () => {

@@ -8,6 +8,7 @@ import { computed, reactive, ref, shallowRef, watch } from 'vue'
 import { api } from '../lib/api'
 import { PassGone, apply_inbox_pass, read_inbox_pass } from '../lib/inbox_pass'
 import { failures_text } from '../lib/inbox_sync'
+import { decide } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
 import { set_aside_text } from '../lib/profile_notice'
 import {
@@ -37,6 +38,8 @@ export interface MailboxHost {
   screenRows?: () => number
   /** Runs a function once the list's new rows are painted (default: a timer). */
   afterPaint?: (fn: () => void) => void
+  /** The server refused the account's login: its password is asked for (default: a toast). */
+  loginRefused?: (a: Account, text: string) => void
 }
 
 /** Views that are not message lists: they load their own content. */
@@ -65,6 +68,8 @@ export function useMailbox(host: MailboxHost) {
   const profile = shallowRef<Profile | null>(null)
   const folders = reactive<Record<string, FolderInfo[]>>({})
   const missing = shallowRef<string[]>([])
+  /** The accounts whose server could not be reached for their folders: the list shows the last ones. */
+  const offline = shallowRef<string[]>([])
   const view = shallowRef<View | null>(null)
   const rows = shallowRef<MessageSummary[]>([])
   const pageSize = ref(FIRST_PAGE)
@@ -115,13 +120,33 @@ export function useMailbox(host: MailboxHost) {
     return 'Priečinok je prázdny.'
   })
 
+  /** The one notice of the accounts whose folders are not fresh from their server, or empty. */
+  const offlineNotice = computed(() => {
+    const emails = accounts.value.filter((a) => offline.value.includes(a.id)).map((a) => a.email)
+    if (emails.length === 0) return ''
+    return `Server nie je dostupný (${emails.join(', ')}) — priečinky sú také, aké boli naposledy. Skús to znova, keď bude pripojenie.`
+  })
+
   // ---- loading ---------------------------------------------------------------------------
   async function loadFolders(a: Account): Promise<void> {
     try {
       folders[a.id] = await api.listFolders(a.id)
+      if (offline.value.includes(a.id)) offline.value = offline.value.filter((id) => id !== a.id)
     } catch (e) {
+      // A server that may answer in a while leaves the folders as they were, and one notice
+      // for every such account says so; a toast per account and reload would bury the list.
+      if (decide(e) === 'retry') {
+        if (!offline.value.includes(a.id)) offline.value = [...offline.value, a.id]
+        return
+      }
       host.toast(`Priečinky (${a.email}): ${error_text(e)}`)
     }
+  }
+
+  /** "Skúsiť znova" of the offline notice: the folders of every account it names. */
+  function retryOffline(): Promise<void> {
+    const ids = new Set(offline.value)
+    return Promise.all(accounts.value.filter((a) => ids.has(a.id)).map(loadFolders)).then(() => {})
   }
 
   // The accounts and the settings are asked for together. The vault lookup behind the
@@ -176,6 +201,7 @@ export function useMailbox(host: MailboxHost) {
     openKey.value = null
     selection.value = new Set()
     for (const k of Object.keys(folders)) delete folders[k]
+    offline.value = []
   }
 
   let viewSeq = 0
@@ -312,7 +338,9 @@ export function useMailbox(host: MailboxHost) {
       }
     } catch (e) {
       if (seq === viewSeq) loadError.value = error_text(e)
-      host.toast(`Synchronizácia: ${error_text(e)}`)
+      const a = accounts.value.find((x) => x.id === v.account)
+      if (a && host.loginRefused && decide(e) === 'login') host.loginRefused(a, error_text(e))
+      else host.toast(`Synchronizácia: ${error_text(e)}`)
     } finally {
       syncing.value = false
     }
@@ -427,7 +455,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing, view, rows, pageSize, syncing, loadError,
+    accounts, profile, folders, missing, offline, offlineNotice, retryOffline, view, rows, pageSize, syncing, loadError,
     showFound, inboxChecked, inboxPassed, refreshUnlessFound,
     search, sortBy, timeFilter, timeFrom, timeTo,
     ...picked,

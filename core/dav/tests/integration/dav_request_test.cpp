@@ -64,25 +64,30 @@ TEST_F(DavStubTest, ErrorStatusesAndTheirTexts) {
     ErrorId id;
     std::string text;
   };
+  // The quote holds 160 characters: the ASCII status line, then the two-byte "é" of the reason.
+  const std::string head = "403 PROPFIND " + url("/b") + ": ";
   const std::string with_user = "http://jana:tajne@127.0.0.1:" + std::to_string(stub_.port()) + "/d";
   const Case cases[] = {
       {url("/a"), ErrorId::DavUnauthorized,
        "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
       {url("/b"), ErrorId::DavForbidden,
        "DAV server prístup zakázal (403) — účet nemá k tejto zbierke práva; skontroluj adresu alebo práva na "
-       "serveri („403 PROPFIND " + url("/b") + ": " + long_reason.substr(0, 2 * kDavReasonChars) + "“)"},
+       "serveri („" +
+           head + long_reason.substr(0, 2 * (160 - head.size())) + "…“)"},
       // A body that cannot be read counts as empty.
       {url("/c"), ErrorId::DavServerFault,
        "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („500 "
-       "PROPFIND " + url("/c") + "“)"},
+       "PROPFIND " +
+           url("/c") + "“)"},
       {with_user, ErrorId::DavNotFound,
        "DAV server adresu nepozná (404) — skontroluj adresu servera; zbierka mohla byť zmazaná („404 PROPFIND " +
            url("/d") + ": nie je“)"},
       {url("/e"), ErrorId::DavFull,
-       "DAV server nemá miesto (507) — uvoľni miesto v účte na serveri („507 PROPFIND " + url("/e") + ": <error/>“)"},
+       "DAV server nemá miesto (507) — uvoľni miesto v účte na serveri („507 PROPFIND " + url("/e") + ":“)"},
       {url("/f"), ErrorId::DavServerFault,
        "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („502 "
-       "PROPFIND " + url("/f") + ": brána“)"},
+       "PROPFIND " +
+           url("/f") + ": brána“)"},
       {url("/g"), ErrorId::DavStatus,
        "DAV server požiadavku odmietol — skontroluj adresu a nastavenia účtu („409 PROPFIND " + url("/g") +
            ": konflikt“)"},

@@ -97,7 +97,8 @@ TEST_F(KabrixStubTest, ASixthRedirectInARowIsATransportFailure) {
   EXPECT_TRUE(five) << testing::shown(five);
   auto six = kabrix_request(KabrixMethod::Get, stub_.url(), "/r0");
   ASSERT_FALSE(six);
-  EXPECT_TRUE(core_error_display(six.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(six.error());
+  EXPECT_TRUE(core_error_display(six.error()).starts_with("Kabrix je nedostupné — "))
+      << core_error_display(six.error());
 }
 
 TEST_F(KabrixStubTest, ARedirectCannotLeaveForPlainHttpElsewhere) {
@@ -105,18 +106,21 @@ TEST_F(KabrixStubTest, ARedirectCannotLeaveForPlainHttpElsewhere) {
                .headers = {{"Location", "http://192.0.2.1/api/tarvion/ja"}}});
   auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja");
   ASSERT_FALSE(reply);
-  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: "));
+  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix je nedostupné — "));
   EXPECT_EQ(stub_.requests().size(), 1u);
 }
 
 TEST_F(KabrixStubTest, ErrorStatusesAndUnreadableRecords) {
   // The stub refuses a token it does not know with a statusMessage.
   stub_.set_token("iny");
-  EXPECT_EQ(testing::shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja")), "Kabrix 401: Neplatný token");
+  EXPECT_EQ(testing::shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja")),
+            "Kabrix odpovedal chybou 401 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa "
+            "(„Neplatný token“)");
   stub_.set_token(stub_.token());
   stub_.reply({.path = "/api/tarvion/ucty", .status = 500, .raw = std::string(300, 'e')});
   EXPECT_EQ(testing::shown(kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ucty")),
-            "Kabrix 500: " + std::string(200, 'e'));
+            "Kabrix odpovedal chybou 500 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa („" +
+                std::string(160, 'e') + "…“)");
   stub_.reply({.path = "/api/tarvion/google-token?email=a", .body = Json{{"access_token", "x"}}});
   EXPECT_EQ(testing::shown(kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
             "odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `email` at line 1 column 21“)");
@@ -131,7 +135,7 @@ TEST_F(KabrixStubTest, RepliesAreBoundedInSize) {
   stub_.reply({.path = "/big", .raw = std::string(1000, 'b')});
   auto refused = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 999});
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(core_error_display(refused.error()).starts_with("Kabrix nedostupné: "));
+  EXPECT_TRUE(core_error_display(refused.error()).starts_with("Kabrix je nedostupné — "));
   auto cut = kabrix_request(KabrixMethod::Get, stub_.url(), "/big", {.reply_limit = 10, .cut_at_limit = true});
   ASSERT_TRUE(cut) << testing::shown(cut);
   EXPECT_EQ(cut->body, std::string(10, 'b'));
@@ -145,7 +149,8 @@ TEST_F(KabrixStubTest, NothingListeningIsUnreachable) {
   ASSERT_TRUE(vault_set(std::string("kabrix:") + dead, "t"));
   auto reply = kabrix_request(KabrixMethod::Get, dead, "/api/tarvion/ja");
   ASSERT_FALSE(reply);
-  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(reply.error());
+  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix je nedostupné — "))
+      << core_error_display(reply.error());
 }
 
 TEST_F(KabrixStubTest, ASilentPlatformEndsAtTheOverallTimeOut) {
@@ -156,7 +161,8 @@ TEST_F(KabrixStubTest, ASilentPlatformEndsAtTheOverallTimeOut) {
   auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja", {.timeout = std::chrono::milliseconds(1500)});
   auto took = std::chrono::steady_clock::now() - start;
   ASSERT_FALSE(reply);
-  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(reply.error());
+  EXPECT_TRUE(core_error_display(reply.error()).starts_with("Kabrix je nedostupné — "))
+      << core_error_display(reply.error());
   // libcurl ends the exchange by its own clock, which counts whole milliseconds, so it may
   // end a fraction of one before ours says 1500: a clock tick (the kernel's, at its coarsest
   // 10 ms) is allowed.
@@ -300,7 +306,8 @@ TEST_F(KabrixTlsTest, OnlyThePostQuantumGroupIsAccepted) {
   ASSERT_TRUE(classic);
   auto refused = kabrix_request(KabrixMethod::Get, classic_base, "/api/tarvion/ja");
   ASSERT_FALSE(refused);
-  EXPECT_TRUE(core_error_display(refused.error()).starts_with("Kabrix nedostupné: ")) << core_error_display(refused.error());
+  EXPECT_TRUE(core_error_display(refused.error()).starts_with("Kabrix je nedostupné — "))
+      << core_error_display(refused.error());
   EXPECT_EQ(stub_.requests().size(), 1u);
 }
 

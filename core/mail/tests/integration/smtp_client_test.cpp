@@ -154,7 +154,9 @@ TEST_F(SmtpClientTest, WrongPasswordIsTriedOnceAndNothingIsRecorded) {
   auto wrong = [](const Account&) -> Result<std::string> { return std::string("zle-heslo"); };
   auto sent = smtp_send_message(acc, message(), wrong);
   ASSERT_FALSE(sent);
-  EXPECT_EQ(core_error_display(sent.error()), "SMTP: server odmietol prihlásenie (535) („5.7.8 Authentication credentials invalid“)");
+  EXPECT_EQ(core_error_display(sent.error()),
+            "SMTP: server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu (niektoré služby chcú "
+            "heslo aplikácie) („535 5.7.8 Authentication credentials invalid“)");
   EXPECT_EQ(count("plain auth PLAIN refused"), 1);
   EXPECT_EQ(count("plain connect"), 1);
   EXPECT_EQ(tls_facts_lookup(key(front_->port())), std::nullopt);

@@ -203,18 +203,24 @@ TEST_F(SyncWithServer, ServerAnswersAndTheirTexts) {
     std::string want;
   } cases[] = {
       {{{.method = "GET", .path = "/v1/profile", .status = 500, .raw = long_body, .times = 1}},
-       "sync 500: " + long_body.substr(0, 160)},
+       "server synchronizácie odpovedal chybou 500 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu "
+       "servera („" +
+           long_body.substr(0, 160) + "“)"},
       {{{.method = "GET", .path = "/v1/profile", .status = 401, .body = Json::object(), .times = 1}},
        "server odmietol hlavné heslo"},
-      {{{.method = "GET", .path = "/v1/profile", .status = 200, .raw = "", .times = 1}}, "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: "},
+      {{{.method = "GET", .path = "/v1/profile", .status = 200, .raw = "", .times = 1}},
+       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu "
+       "(„Failed to read JSON: "},
       {{{.method = "GET", .path = "/v1/profile", .status = 200, .body = Json{{"updated_at", "1"}}, .times = 1}},
-       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `blob`"},
+       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu "
+       "(„Failed to read JSON: missing field `blob`"},
       {{{.method = "GET", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1},
         {.method = "PUT", .path = "/v1/profile", .status = 409, .body = Json::object(), .times = 1}},
        "na serveri je novší profil"},
       {{{.method = "GET", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1},
         {.method = "PUT", .path = "/v1/profile", .status = 401, .raw = "zlý token", .times = 1}},
-       "sync 401: zlý token"},
+       "server synchronizácie odpovedal chybou 401 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu "
+       "servera („zlý token“)"},
   };
   for (const auto& c : cases) {
     for (const auto& r : c.replies) stub_.reply(r);
@@ -245,7 +251,9 @@ TEST_F(SyncWithServer, DeleteWith404SwitchesOffAndWith500ChangesNothing) {
   Device a;
   ASSERT_EQ(setup(a, "pc"), "\"odoslané na server\"");
   stub_.reply({.method = "DELETE", .path = "/v1/profile", .status = 500, .raw = "porucha", .times = 1});
-  EXPECT_EQ(shown(sync_delete(a.store)), "error: sync 500: porucha");
+  EXPECT_EQ(shown(sync_delete(a.store)),
+            "error: server synchronizácie odpovedal chybou 500 — skús to znova neskôr; ak sa to opakuje, obráť sa na "
+            "správcu servera („porucha“)");
   EXPECT_EQ(a.status()["email"], kEmail);
   EXPECT_TRUE(vault_get("sync:" + kEmail));
   EXPECT_EQ(stub_.records().count(kEmail), 1u);
@@ -437,7 +445,7 @@ TEST_F(SyncOverTls, OnlyTls13WithThePostQuantumGroup) {
   const size_t before = stub_.requests().size();
   args.url = classic_base;
   auto refused = shown(sync_setup(a.store, args));
-  EXPECT_TRUE(refused.starts_with("error: sync server nedostupný: ")) << refused;
+  EXPECT_TRUE(refused.starts_with("error: server synchronizácie je nedostupný — ")) << refused;
   EXPECT_EQ(stub_.requests().size(), before);
 }
 

@@ -19,6 +19,7 @@ enum class ImapErrorKind {
   ParseDataNotUtf8,     // bytes that had to be UTF-8 text
   Validate,             // a command argument holding a forbidden character
   Append,               // the server did not ask for the message of APPEND
+  TooLarge,             // a line, a literal or the whole reply above the connection's limits
 };
 
 struct ImapLibError {
