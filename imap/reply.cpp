@@ -163,6 +163,22 @@ std::vector<UidRange> take_vanished(UnsolicitedQueue& queue) {
   return out;
 }
 
+std::vector<std::string> copied_source_sets(std::string_view responses) {
+  std::vector<std::string> out;
+  StringArena arena;
+  while (!responses.empty()) {
+    ParseOutcome r = parse_response(responses, arena);
+    if (r.state != ParseState::Complete) break;
+    const StatusText* st = nullptr;
+    if (auto* u = std::get_if<Untagged>(&r.response)) st = &u->status;
+    if (auto* t = std::get_if<Tagged>(&r.response)) st = &t->status;
+    if (st && st->status == StatusKind::Ok && st->code && st->code->kind == CodeKind::CopyUid)
+      out.emplace_back(st->code->uids);
+    responses.remove_prefix(r.consumed);
+  }
+  return out;
+}
+
 ImapResult<void> take_fetch_responses(std::string_view bytes, StringArena& arena, UnsolicitedQueue& queue,
                                       const FetchSink& each) {
   return for_each_response(bytes, arena, [&](Response& r, std::string_view raw) -> std::optional<ImapLibError> {

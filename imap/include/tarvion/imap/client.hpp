@@ -113,6 +113,13 @@ ImapResult<void> imap_read_response(ImapConnection& c, std::string& buffer);
 // Takes the next tag, writes "a{tag} {command}" and answers the reply. A command holding CR
 // or LF fails with Validate before anything is written.
 ImapResult<std::string> imap_command(ImapConnection& c, std::string_view command);
+// The same, with the tagged completion line kept: its response code (COPYUID of RFC 4315)
+// is part of the answer.
+struct CompletedReply {
+  std::string untagged;
+  std::string completion;
+};
+ImapResult<CompletedReply> imap_command_completed(ImapConnection& c, std::string_view command);
 
 // One piece of a command: text as it is, or a string argument that goes quoted when it can
 // and as a literal otherwise. Secret strings never reach the trace.
