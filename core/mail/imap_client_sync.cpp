@@ -126,19 +126,22 @@ std::optional<uint32_t> lowest_listed(const FolderWindow& w) {
   return low;
 }
 
-// The cached UIDs below `below` that fall in one of the ranges.
-std::vector<uint32_t> cached_in(const CachedFolder& cached, std::span<const imap::UidRange> ranges, uint32_t below) {
-  std::vector<uint32_t> out;
-  for (uint32_t uid : cached.uids) {
-    if (uid >= below) continue;
-    for (const imap::UidRange& r : ranges)
-      if (uid >= r.first && uid <= r.last) {
-        out.push_back(uid);
-        break;
-      }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+bool in_ranges(std::span<const imap::UidRange> ranges, uint32_t uid) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [uid](const imap::UidRange& r) { return uid >= r.first && uid <= r.last; });
+}
+
+// Every VANISHED the session heard while the folder was read, the answer's (EARLIER) and
+// news of the moment alike: the cached rows it names go, and what the window listed of
+// them before the expunge is not kept.
+void apply_vanished(imap::ImapSession& s, const CachedFolder& cached, FolderWindow& window) {
+  const std::vector<imap::UidRange> ranges = imap::take_vanished(s.unsolicited());
+  if (ranges.empty()) return;
+  for (uint32_t uid : cached.uids)
+    if (in_ranges(ranges, uid)) window.vanished.push_back(uid);
+  std::sort(window.vanished.begin(), window.vanished.end());
+  std::erase_if(window.fresh, [&](const MessageSummary& m) { return in_ranges(ranges, m.uid); });
+  std::erase_if(window.known, [&](const CachedFlags& k) { return in_ranges(ranges, k.uid); });
 }
 
 // The cached UIDs at or above the lowest the date search kept that it did not list: mail
@@ -178,10 +181,9 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
         CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
   };
   if (since) {
-    // Every VANISHED the session heard counts, news of the moment as well as the answer's.
+    // The VANISHED (EARLIER) of the answer is taken with the rest (apply_vanished).
     auto got = imap::imap_uid_fetch_changed_each(s, range, kFlagFetchItems, *since, below);
     if (!got) return fail(imap_error_to_core(got.error()));
-    window.vanished = cached_in(cached, imap::take_vanished(s.unsolicited()), *window_low);
     window.covered_from = window_low;
     return {};
   }
@@ -396,6 +398,8 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
                                             const FreshRowsSink* sink) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
+  // Expunges told before this SELECT were of the folder selected then.
+  imap::take_vanished(s.unsolicited());
   FolderWindow window;
   if (qresync) window.highest_modseq = box->highest_modseq;
   if (limit == 0) return window;
@@ -493,6 +497,7 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   }
   // The newest `limit` of all messages took in the first one too.
   if (days == 0 && box->exists <= limit) window.covered_from = 1;
+  apply_vanished(s, cached, window);
   if (fetched) fetched();
   if (streaming) {
     store_read();

@@ -313,6 +313,25 @@ TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
   }
 }
 
+// Mailbox news in the middle of the window's FETCH (Dovecot sends FLAGS and PERMANENTFLAGS
+// there when another session adds a keyword) does not stop the sync, and an expunge told
+// meanwhile takes out what the window listed of it.
+TEST(HeaderResync, MailboxNewsDuringTheWindowIsTakenIn) {
+  auto sc = testing::scripted_session(
+      "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n"
+      "* 10 FETCH (UID 20 FLAGS (\\Seen))\r\n* FLAGS (\\Seen \\Flagged $Forwarded)\r\n"
+      "* OK [PERMANENTFLAGS (\\Seen \\Flagged $Forwarded \\*)] x\r\n* 11 FETCH (UID 21 FLAGS ($Forwarded))\r\n"
+      "* VANISHED 21\r\n* 11 FETCH (UID 22 FLAGS (\\Flagged))\r\na2 OK\r\n");
+  const CachedFolder cached{77, {20, 21, 22}, 400};
+  auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, 0, UtcTime{1710028800, 0}, cached, {}, true);
+  ASSERT_TRUE(out) << core_error_display(out.error());
+  std::vector<uint32_t> known;
+  for (const auto& k : out->known) known.push_back(k.uid);
+  EXPECT_EQ(known, (std::vector<uint32_t>{20, 22}));
+  EXPECT_EQ(out->vanished, std::vector<uint32_t>{21});
+  EXPECT_TRUE(out->fresh.empty());
+}
+
 // QRESYNC is asked for only where the server offers it; a server that refuses the question
 // keeps the sync without it.
 TEST(HeaderResync, QresyncEnabledWhereOffered) {
