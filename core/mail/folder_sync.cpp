@@ -38,6 +38,8 @@ Status drop_unlisted_and_vanished(const Store& store, std::string_view account_i
                                   const FolderWindow& window, std::span<const uint32_t> uids) {
   if (auto st = drop_unlisted(store, account_id, folder, uids, *window.covered_from); !st) return st;
   if (auto st = delete_uids(store, account_id, folder, window.vanished); !st) return st;
+  if (window.changedsince_refused)
+    if (auto st = keep_changedsince_refused(store, account_id); !st) return st;
   return keep_highest_modseq(store, account_id, folder, window.highest_modseq.value_or(0));
 }
 
@@ -65,7 +67,7 @@ Result<CachedFolder> cached_folder(const Store& store, std::string_view account_
   auto uids = newest_uids(store, account_id, folder, kKnownUidRows);
   if (!uids) return fail(uids.error());
   return CachedFolder{kept->uid_validity, std::unordered_set<uint32_t>(uids->begin(), uids->end()),
-                      kept->highest_modseq};
+                      kept->highest_modseq, kept->changedsince_refused};
 }
 
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the

@@ -180,12 +180,18 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
     window.known.push_back(
         CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
   };
+  if (cached.changedsince_refused) since.reset();
   if (since) {
     // The VANISHED (EARLIER) of the answer is taken with the rest (apply_vanished).
     auto got = imap::imap_uid_fetch_changed_each(s, range, kFlagFetchItems, *since, below);
-    if (!got) return fail(imap_error_to_core(got.error()));
-    window.covered_from = window_low;
-    return {};
+    if (got) {
+      window.covered_from = window_low;
+      return {};
+    }
+    // A refusal, as for ENABLE, leaves the session usable: every flag below is asked instead.
+    const auto kind = got.error().kind;
+    if (kind != imap::ImapErrorKind::No && kind != imap::ImapErrorKind::Bad) return fail(imap_error_to_core(got.error()));
+    window.changedsince_refused = true;
   }
   auto got = imap::imap_uid_fetch_each(s, range, kFlagFetchItems, below);
   if (!got) return fail(imap_error_to_core(got.error()));

@@ -37,10 +37,12 @@ namespace tarvion {
 // none is kept: then nothing of it is trusted) and their UIDs.
 // `highest_modseq`: the server's HIGHESTMODSEQ when these rows were last brought up to
 // date, 0 when none is known.
+// `changedsince_refused`: the server refused CHANGEDSINCE before; it is not asked again.
 struct CachedFolder {
   uint32_t uid_validity = 0;
   std::unordered_set<uint32_t> uids;
   uint64_t highest_modseq = 0;
+  bool changedsince_refused = false;
 };
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
@@ -60,7 +62,9 @@ struct CachedFolder {
 // at, the rows below the window are asked only what changed since (CHANGEDSINCE): `known`
 // then holds just the changed ones, `vanished` the cached UIDs there the server says were
 // expunged, and the coverage starts at the window. `highest_modseq` is what SELECT said,
-// for the next sync; none when the session had no mod-sequences.
+// for the next sync; none when the session had no mod-sequences. A server that refuses
+// CHANGEDSINCE (NO, BAD) is asked every flag below the window instead, and
+// `changedsince_refused` says so, for the cache to remember.
 struct FolderWindow {
   uint32_t uid_validity = 0;
   std::vector<MessageSummary> fresh;
@@ -68,6 +72,7 @@ struct FolderWindow {
   std::optional<uint32_t> covered_from;
   std::vector<uint32_t> vanished;
   std::optional<uint64_t> highest_modseq;
+  bool changedsince_refused = false;
   SessionGoodbye goodbye;
   // Instead of the goodbye: the session still logged in with the folder selected, kept
   // for the work on the fresh messages that follows (see imap_resync_headers).

@@ -332,6 +332,41 @@ TEST(HeaderResync, MailboxNewsDuringTheWindowIsTakenIn) {
   EXPECT_TRUE(out->fresh.empty());
 }
 
+// A server that enables QRESYNC and then refuses CHANGEDSINCE gets the full flags fetch in
+// the same sync, and the window says so, for the cache to remember; once remembered, it is
+// not asked again.
+TEST(HeaderResync, ARefusedChangedSinceFallsBackToEveryFlag) {
+  const std::string select = "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n";
+  const std::string window = "* 10 FETCH (UID 20 FLAGS ())\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
+                             "* 12 FETCH (UID 22 FLAGS ())\r\na2 OK\r\n";
+  const std::string every_flag = "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS (\\Seen))\r\n";
+  struct Row {
+    const char* what;
+    bool remembered;
+    std::string replies;  // after the window
+    std::string asked;
+  } rows[] = {
+      {"refused now", false, "a3 BAD Error in IMAP command UID FETCH: Unknown argument\r\n" + every_flag + "a4 OK\r\n",
+       "a3 UID FETCH 3:19 (UID FLAGS) (CHANGEDSINCE 400 VANISHED)\r\na4 UID FETCH 3:19 (UID FLAGS)\r\n"},
+      {"refused before", true, every_flag + "a3 OK\r\n", "a3 UID FETCH 3:19 (UID FLAGS)\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session(select + window + r.replies);
+    CachedFolder cached{77, {3, 5, 7, 20, 21, 22}, 400};
+    cached.changedsince_refused = r.remembered;
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, 0, UtcTime{1710028800, 0}, cached, {}, true);
+    ASSERT_TRUE(out) << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\na2 FETCH 10:12 (UID FLAGS)\r\n" + r.asked);
+    std::vector<uint32_t> below;
+    for (const auto& k : out->known)
+      if (k.uid < 20) below.push_back(k.uid);
+    EXPECT_EQ(below, (std::vector<uint32_t>{5, 7}));
+    EXPECT_EQ(out->covered_from, 3u) << "the rows below the window not listed are gone";
+    EXPECT_EQ(out->changedsince_refused, !r.remembered);
+  }
+}
+
 // QRESYNC is asked for only where the server offers it; a server that refuses the question
 // keeps the sync without it.
 TEST(HeaderResync, QresyncEnabledWhereOffered) {
