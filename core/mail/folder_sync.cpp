@@ -72,10 +72,15 @@ Result<CachedFolder> cached_folder(const Store& store, std::string_view account_
 
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
 // new ones are stored: its UIDs now name other messages. Answers whether it did.
+// So does one made anew under the same UIDVALIDITY (FolderWindow::made_anew).
 Result<bool> keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,
                                   const FolderWindow& window) {
-  if (window.fresh.empty() && window.known.empty()) return false;
-  return keep_uid_validity(store, account_id, folder, window.uid_validity);
+  if (window.made_anew)
+    if (auto st = delete_folder_local(store, account_id, folder); !st) return fail(st.error());
+  if (window.fresh.empty() && window.known.empty()) return window.made_anew;
+  auto dropped = keep_uid_validity(store, account_id, folder, window.uid_validity);
+  if (!dropped) return dropped;
+  return *dropped || window.made_anew;
 }
 
 // One folder's window from the server into the cache; for the INBOX also its new mail's

@@ -415,7 +415,11 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   }
   const uint32_t validity = box->uid_validity.value_or(0);
   window.uid_validity = validity;
-  const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty();
+  // Every UID a folder holds is below its UIDNEXT: a cached one at or above it is of
+  // another folder that had the same name and UIDVALIDITY.
+  window.made_anew = validity != 0 && cached.uid_validity == validity && box->uid_next &&
+                     std::any_of(cached.uids.begin(), cached.uids.end(), [&](uint32_t u) { return u >= *box->uid_next; });
+  const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty() && !window.made_anew;
   // Each record becomes a summary as soon as it is in, while the server still sends the
   // rest: reading the headers costs no time of its own after the last one arrives.
   SenderMemo senders;

@@ -73,6 +73,10 @@ struct FolderWindow {
   std::vector<uint32_t> vanished;
   std::optional<uint64_t> highest_modseq;
   bool changedsince_refused = false;
+  // The cached rows name other messages though the UIDVALIDITY is the one kept: the server
+  // gave a UIDNEXT at or below a cached UID, as a folder made again under the same
+  // UIDVALIDITY does. Every header was fetched; the cache drops the folder's rows first.
+  bool made_anew = false;
   SessionGoodbye goodbye;
   // Instead of the goodbye: the session still logged in with the folder selected, kept
   // for the work on the fresh messages that follows (see imap_resync_headers).

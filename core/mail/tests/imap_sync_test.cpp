@@ -332,6 +332,37 @@ TEST(HeaderResync, MailboxNewsDuringTheWindowIsTakenIn) {
   EXPECT_TRUE(out->fresh.empty());
 }
 
+// A UIDNEXT at or below a cached UID cannot be under the UIDVALIDITY the cache kept: the
+// folder was made again with the same one (go-imap keeps 1). Every header comes again and
+// the window says the cached rows name other messages; a UIDNEXT above them keeps the trust.
+TEST(HeaderResync, AUidNextBelowACachedUidIsAFolderMadeAnew) {
+  const std::string block = "From: a@b.sk\r\nSubject: nova\r\nDate: Tue, 5 Mar 2024 10:20:30 +0100\r\n\r\n";
+  struct Row {
+    const char* what;
+    uint32_t uid_next;
+    std::string reply;
+    std::string written;
+    bool made_anew;
+  } rows[] = {
+      {"below", 4, header_fetch(1, 1, "", block) + header_fetch(2, 2, "", block) + header_fetch(3, 3, "", block) + "a2 OK\r\n",
+       "a2 FETCH 1:3 " + std::string(kHeaderFetchItems) + "\r\n", true},
+      {"above", 112, "* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n* 3 FETCH (UID 111 FLAGS ())\r\na2 OK\r\n",
+       "a2 FETCH 1:3 (UID FLAGS)\r\n", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session("* 3 EXISTS\r\n* OK [UIDVALIDITY 1] x\r\n* OK [UIDNEXT " +
+                                        std::to_string(r.uid_next) + "] x\r\na1 OK\r\n" + r.reply);
+    const CachedFolder cached{1, {1, 2, 111}};
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 100, 0, UtcTime{1710028800, 0}, cached);
+    ASSERT_TRUE(out) << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n" + r.written);
+    EXPECT_EQ(out->made_anew, r.made_anew);
+    EXPECT_EQ(out->fresh.size(), r.made_anew ? 3u : 0u);
+    EXPECT_EQ(out->known.size(), r.made_anew ? 0u : 3u);
+  }
+}
+
 // A server that enables QRESYNC and then refuses CHANGEDSINCE gets the full flags fetch in
 // the same sync, and the window says so, for the cache to remember; once remembered, it is
 // not asked again.
