@@ -31,15 +31,6 @@ Result<imap::ImapSession> open_folder(const Account& account, std::string_view f
   return imap_open_folder(account, folder);
 }
 
-// The record that answers a FETCH of one UID: the one carrying that UID. A record naming
-// another UID is another message (a flag update the server sends along, or a server that
-// reads the UID its own way), never shown in its place.
-const imap::FetchRecord* record_for(const imap::FetchList& list, uint32_t uid) {
-  for (const imap::FetchRecord& r : list)
-    if (r.uid == uid) return &r;
-  return nullptr;
-}
-
 std::optional<std::string_view> message_source(const imap::FetchRecord& r) {
   if (auto b = r.body()) return b;
   return r.text();
@@ -324,7 +315,8 @@ Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view
   if (!s) return fail(s.error());
   auto got = imap::imap_uid_fetch(*s, std::to_string(uid), peek ? "(UID BODY.PEEK[])" : "(UID BODY[])");
   if (!got) return fail(imap_error_to_core(got.error()));
-  const imap::FetchRecord* rec = record_for(*got, uid);
+  // A record naming another UID is another message, never shown in its place.
+  const imap::FetchRecord* rec = fetched_message_record(*got, uid);
   if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageGoneUid));
   auto source = message_source(*rec);
   if (!source) {

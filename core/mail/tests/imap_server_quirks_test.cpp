@@ -357,6 +357,19 @@ TEST_F(ImapServerQuirks, ASearchNamingOtherUidsMovesOnlyThePickedMessage) {
   }
 }
 
+// A body fetch answered with the record of another UID shows nothing in its place.
+TEST_F(ImapServerQuirks, ABodyOfAnotherUidIsNotShown) {
+  Account a = serve([](std::string_view c) -> std::optional<ImapAnswer> {
+    if (c.starts_with("SELECT")) return ImapAnswer{"* 29 EXISTS\r\n* OK [UIDVALIDITY 7] valid\r\n"};
+    if (c.starts_with("UID FETCH")) return ImapAnswer{"* 12 FETCH (UID 13 BODY[] " + literal(kMessage) + ")\r\n"};
+    return std::nullopt;
+  });
+  ImapMailServer imap;
+  auto d = imap.fetch_body(a, "INBOX", 12, true);
+  ASSERT_FALSE(d) << d->subject;
+  EXPECT_EQ(core_error_display(d.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+}
+
 // A flag or a deletion of a UID the folder does not hold is an error, as a move of it is;
 // nothing is stored or expunged on the word of a search that named another message.
 TEST_F(ImapServerQuirks, AnUnknownUidIsAnErrorForFlagsAndDeletion) {
