@@ -168,9 +168,9 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
 
 namespace {
 
-// Every inbox synced; each new-mail pass run at once, or left in `later` when given.
+// Every inbox synced, each new-mail pass left in `later` in account order.
 Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit,
-                                 std::vector<NewMailPass>* later) {
+                                 std::vector<NewMailPass>& later) {
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   const uint32_t cap = inbox_header_cap(page, days);
@@ -198,8 +198,7 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
     if (auto written = writer.finish(); !written) return std::unexpected(written.error());
     auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time);
     if (!pass) return std::unexpected(pass.error());
-    if (*pass && later) later->push_back(std::move(**pass));
-    else if (*pass) (*pass)->run();
+    if (*pass) later.push_back(std::move(**pass));
   }
 
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
@@ -217,14 +216,10 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
 
 }  // namespace
 
-Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
-  return sync_inboxes(store, ops, limit, nullptr);
-}
-
 Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
                                                 std::optional<uint32_t> limit) {
   InboxesSyncFirst out;
-  auto synced = sync_inboxes(store, ops, limit, &out.passes);
+  auto synced = sync_inboxes(store, ops, limit, out.passes);
   if (!synced) {
     // The accounts synced before the failure keep their changes, their passes included.
     for (NewMailPass& pass : out.passes) pass.run();
@@ -232,21 +227,6 @@ Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const Mailbo
   }
   out.sync = std::move(*synced);
   return out;
-}
-
-Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
-                                                     std::optional<uint32_t> limit) {
-  auto report = sync_all_inboxes_report(store, ops, limit);
-  if (!report) return std::unexpected(report.error());
-  if (report->rows.empty() && !report->failures.empty()) {
-    std::string text;
-    for (const auto& f : report->failures) {
-      if (!text.empty()) text += "; ";
-      text += f.email + ": " + f.chyba;
-    }
-    return std::unexpected(other_error(text));
-  }
-  return std::move(report->rows);
 }
 
 Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,
