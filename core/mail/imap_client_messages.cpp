@@ -128,7 +128,6 @@ imap::ImapResult<void> expunge_only(imap::ImapSession& s, std::span<const uint32
   return {};
 }
 
-
 // A cut connection or a reply that never came says nothing of what the server did.
 bool outcome_unknown(const CoreError& e) { return e.id == ErrorId::Dropped || e.id == ErrorId::TimedOut; }
 

@@ -190,7 +190,8 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
     }
     // A refusal, as for ENABLE, leaves the session usable: every flag below is asked instead.
     const auto kind = got.error().kind;
-    if (kind != imap::ImapErrorKind::No && kind != imap::ImapErrorKind::Bad) return fail(imap_error_to_core(got.error()));
+    if (kind != imap::ImapErrorKind::No && kind != imap::ImapErrorKind::Bad)
+      return fail(imap_error_to_core(got.error()));
     window.changedsince_refused = true;
   }
   auto got = imap::imap_uid_fetch_each(s, range, kFlagFetchItems, below);
@@ -417,8 +418,9 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   window.uid_validity = validity;
   // Every UID a folder holds is below its UIDNEXT: a cached one at or above it is of
   // another folder that had the same name and UIDVALIDITY.
-  window.made_anew = validity != 0 && cached.uid_validity == validity && box->uid_next &&
-                     std::any_of(cached.uids.begin(), cached.uids.end(), [&](uint32_t u) { return u >= *box->uid_next; });
+  window.made_anew =
+      validity != 0 && cached.uid_validity == validity && box->uid_next &&
+      std::any_of(cached.uids.begin(), cached.uids.end(), [&](uint32_t u) { return u >= *box->uid_next; });
   const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty() && !window.made_anew;
   // Each record becomes a summary as soon as it is in, while the server still sends the
   // rest: reading the headers costs no time of its own after the last one arrives.

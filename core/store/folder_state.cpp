@@ -9,8 +9,9 @@ namespace tarvion {
 
 Result<FolderState> kept_folder_state(const Store& store, std::string_view account_id, std::string_view folder) {
   auto lk = store.lock();
-  auto st = lk->prepare("SELECT uid_validity, highest_modseq, changedsince_refused FROM folder_validity "
-                        "WHERE account_id=?1 AND folder=?2");
+  auto st = lk->prepare(
+      "SELECT uid_validity, highest_modseq, changedsince_refused FROM folder_validity "
+      "WHERE account_id=?1 AND folder=?2");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
   auto row = st->step();

@@ -254,7 +254,8 @@ TEST(FlagNames, ExactComparison) {
 TEST(ReplyParsers, MailboxNewsInTheMiddleOfEveryReply) {
   const char* news[] = {
       "* FLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft $Forwarded $label1 NonJunk)\r\n",
-      "* OK [PERMANENTFLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft $Forwarded $label1 \\*)] Flags permitted.\r\n",
+      "* OK [PERMANENTFLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft $Forwarded $label1 \\*)] Flags "
+      "permitted.\r\n",
       "* 31 EXISTS\r\n",
       "* 4 RECENT\r\n",
       "* 2 EXPUNGE\r\n",
@@ -266,7 +267,8 @@ TEST(ReplyParsers, MailboxNewsInTheMiddleOfEveryReply) {
   for (const char* n : news) {
     SCOPED_TRACE(n);
     UnsolicitedQueue q;
-    auto recs = parse_fetch_reply(std::string("* 1 FETCH (UID 7 FLAGS ())\r\n") + n + "* 3 FETCH (UID 8 FLAGS ())\r\n", q);
+    auto recs =
+        parse_fetch_reply(std::string("* 1 FETCH (UID 7 FLAGS ())\r\n") + n + "* 3 FETCH (UID 8 FLAGS ())\r\n", q);
     ASSERT_TRUE(recs) << imap_error_text(recs.error());
     std::set<std::uint32_t> uids;
     for (const FetchRecord& r : *recs)

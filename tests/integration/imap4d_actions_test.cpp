@@ -41,9 +41,15 @@ struct Imap4dActions : ::testing::Test {
     store = *opened;
     app.manage(AppState{*opened});
     register_all_commands(app.commands);
-    Json input{{"name", "Tarvion"},  {"email", "tarvion@example.test"}, {"imap_host", "127.0.0.1"},
-               {"imap_port", imap4d->port("IMAPS_PORT")}, {"imap_security", "tls"}, {"smtp_host", "127.0.0.1"},
-               {"smtp_port", 1}, {"username", imap4d->get("USER")}, {"password", imap4d->get("PASSWORD")}};
+    Json input{{"name", "Tarvion"},
+               {"email", "tarvion@example.test"},
+               {"imap_host", "127.0.0.1"},
+               {"imap_port", imap4d->port("IMAPS_PORT")},
+               {"imap_security", "tls"},
+               {"smtp_host", "127.0.0.1"},
+               {"smtp_port", 1},
+               {"username", imap4d->get("USER")},
+               {"password", imap4d->get("PASSWORD")}};
     id = testing::call_ok(app, "add_account", Json{{"input", input}})["id"];
 
     // Thirty messages, UIDs 1 to 30; then the other client's expunge of UID 5 and its mark.

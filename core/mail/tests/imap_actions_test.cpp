@@ -32,7 +32,8 @@ TEST(DeleteChosen, UidExpungeOfExactlyThoseWithUidplusPlainExpungeWithout) {
     std::vector<uint32_t> uids = {3, 1, 2, 2, 9};
     auto done = session_delete_uids(sc.session, uids);
     ASSERT_TRUE(done) << core_error_display(done.error());
-    EXPECT_EQ(sc.written(), std::string("a1 UID STORE 1:3,9 +FLAGS (\\Deleted)\r\na2 CAPABILITY\r\n") + r.expunge_lines);
+    EXPECT_EQ(sc.written(),
+              std::string("a1 UID STORE 1:3,9 +FLAGS (\\Deleted)\r\na2 CAPABILITY\r\n") + r.expunge_lines);
   }
 }
 

@@ -302,9 +302,12 @@ struct Imap4dLike {
     if (c.starts_with("UID STORE ")) {
       const bool add = c.find(" +FLAGS") != std::string_view::npos;
       for (uint32_t u : numbers(arg("UID STORE ")))
-        if (!held(u) || c.find("\\Deleted") == std::string_view::npos) continue;
-        else if (add) deleted.insert(u);
-        else deleted.erase(u);
+        if (!held(u) || c.find("\\Deleted") == std::string_view::npos)
+          continue;
+        else if (add)
+          deleted.insert(u);
+        else
+          deleted.erase(u);
       return std::nullopt;
     }
     if (c == "EXPUNGE") {
@@ -329,7 +332,8 @@ TEST_F(ImapServerQuirks, ASearchNamingOtherUidsMovesOnlyThePickedMessage) {
     std::function<Status(MailServer&, const Account&)> run;
   } cases[] = {
       {"move", [](MailServer& m, const Account& a) { return m.move_message(a, "INBOX", 12, "Trash"); }},
-      {"bulk trash", [](MailServer& m, const Account& a) {
+      {"bulk trash",
+       [](MailServer& m, const Account& a) {
          const uint32_t uids[] = {12};
          return m.move_messages(a, "INBOX", uids, "Trash");
        }},
@@ -377,11 +381,13 @@ TEST_F(ImapServerQuirks, AnUnknownUidIsAnErrorForFlagsAndDeletion) {
     const char* name;
     std::function<Status(MailServer&, const Account&)> run;
   } cases[] = {
-      {"seen", [](MailServer& m, const Account& a) {
+      {"seen",
+       [](MailServer& m, const Account& a) {
          const uint32_t uids[] = {5};
          return m.store_flag(a, "INBOX", uids, "\\Seen", true);
        }},
-      {"delete", [](MailServer& m, const Account& a) {
+      {"delete",
+       [](MailServer& m, const Account& a) {
          const uint32_t uids[] = {5};
          return m.delete_messages(a, "INBOX", uids);
        }},

@@ -344,9 +344,11 @@ TEST(HeaderResync, AUidNextBelowACachedUidIsAFolderMadeAnew) {
     std::string written;
     bool made_anew;
   } rows[] = {
-      {"below", 4, header_fetch(1, 1, "", block) + header_fetch(2, 2, "", block) + header_fetch(3, 3, "", block) + "a2 OK\r\n",
+      {"below", 4,
+       header_fetch(1, 1, "", block) + header_fetch(2, 2, "", block) + header_fetch(3, 3, "", block) + "a2 OK\r\n",
        "a2 FETCH 1:3 " + std::string(kHeaderFetchItems) + "\r\n", true},
-      {"above", 112, "* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n* 3 FETCH (UID 111 FLAGS ())\r\na2 OK\r\n",
+      {"above", 112,
+       "* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n* 3 FETCH (UID 111 FLAGS ())\r\na2 OK\r\n",
        "a2 FETCH 1:3 (UID FLAGS)\r\n", false},
   };
   for (const Row& r : rows) {
@@ -368,8 +370,9 @@ TEST(HeaderResync, AUidNextBelowACachedUidIsAFolderMadeAnew) {
 // not asked again.
 TEST(HeaderResync, ARefusedChangedSinceFallsBackToEveryFlag) {
   const std::string select = "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n";
-  const std::string window = "* 10 FETCH (UID 20 FLAGS ())\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
-                             "* 12 FETCH (UID 22 FLAGS ())\r\na2 OK\r\n";
+  const std::string window =
+      "* 10 FETCH (UID 20 FLAGS ())\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
+      "* 12 FETCH (UID 22 FLAGS ())\r\na2 OK\r\n";
   const std::string every_flag = "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS (\\Seen))\r\n";
   struct Row {
     const char* what;
