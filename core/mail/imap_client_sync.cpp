@@ -180,7 +180,6 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
     window.known.push_back(
         CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
   };
-  if (cached.changedsince_refused) since.reset();
   if (since) {
     // The VANISHED (EARLIER) of the answer is taken with the rest (apply_vanished).
     auto got = imap::imap_uid_fetch_changed_each(s, range, kFlagFetchItems, *since, below);
@@ -407,29 +406,22 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   if (!box) return fail(imap_error_to_core(box.error()));
   // Expunges told before this SELECT were of the folder selected then.
   imap::take_vanished(s.unsolicited());
+  const ResyncPlan plan = plan_resync(cached, *box, qresync, limit, days, sink != nullptr);
   FolderWindow window;
-  if (qresync) window.highest_modseq = box->highest_modseq;
-  if (limit == 0) return window;
-  if (box->exists == 0) {
-    window.covered_from = 1;  // an empty folder: nothing of it is left
+  window.highest_modseq = plan.keep_modseq;
+  if (plan.ask == ResyncPlan::Ask::Nothing) {
+    if (plan.whole_folder) window.covered_from = 1;
     return window;
   }
   const uint32_t validity = box->uid_validity.value_or(0);
   window.uid_validity = validity;
-  // Every UID a folder holds is below its UIDNEXT: a cached one at or above it is of
-  // another folder that had the same name and UIDVALIDITY.
-  window.made_anew =
-      validity != 0 && cached.uid_validity == validity && box->uid_next &&
-      std::any_of(cached.uids.begin(), cached.uids.end(), [&](uint32_t u) { return u >= *box->uid_next; });
-  const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty() && !window.made_anew;
+  window.made_anew = plan.made_anew;
+  const bool trusted = plan.ask == ResyncPlan::Ask::FlagsFirst;
+  const bool streaming = plan.stream;
   // Each record becomes a summary as soon as it is in, while the server still sends the
   // rest: reading the headers costs no time of its own after the last one arrives.
   SenderMemo senders;
   std::vector<MessageSummary>& out = window.fresh;
-  // A cache with nothing of the folder, or nothing but rows of this UIDVALIDITY, loses
-  // nothing it stores now when the validity is kept after the FETCH.
-  const bool streaming =
-      sink && !trusted && cached.uids.empty() && (cached.uid_validity == 0 || cached.uid_validity == validity);
   std::size_t stored = 0;
   Status storing;
   const auto store_read = [&] {
@@ -461,7 +453,7 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
     else
       missing.push_back(*r.uid);
   };
-  if (days == 0) {
+  if (!plan.by_date) {
     const std::string newest = newest_sequence_set(box->exists, limit);
     if (!trusted) {
       out.reserve(std::min(limit, box->exists));
@@ -495,20 +487,11 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
     }
   }
   if (trusted) {
-    // Changes since a mod-sequence only when both ends have one: the cache's, and the
-    // server's now (NOMODSEQ, or a session without QRESYNC, has none).
-    std::optional<uint64_t> since;
-    if (window.highest_modseq && cached.highest_modseq != 0 && *window.highest_modseq >= cached.highest_modseq)
-      since = cached.highest_modseq;
-    if (auto st = flags_below_window(s, cached, window, since); !st) return fail(st.error());
+    if (auto st = flags_below_window(s, cached, window, plan.changed_since); !st) return fail(st.error());
   } else {
     window.covered_from = lowest_listed(window);
-    // Rows the cache held under no trusted UIDVALIDITY were not asked about: the next
-    // sync asks about all of them again rather than only about changes.
-    if (!cached.uids.empty()) window.highest_modseq.reset();
   }
-  // The newest `limit` of all messages took in the first one too.
-  if (days == 0 && box->exists <= limit) window.covered_from = 1;
+  if (plan.whole_folder) window.covered_from = 1;
   apply_vanished(s, cached, window);
   if (fetched) fetched();
   if (streaming) {

@@ -25,6 +25,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/resync_plan.hpp"
 #include "mail/session_goodbye.hpp"
 #include "tarvion/imap/client.hpp"
 #include "store/message_summary.hpp"
@@ -32,18 +33,6 @@
 #include "base/time_util.hpp"
 
 namespace tarvion {
-
-// What the cache holds of a folder: the UIDVALIDITY its rows were fetched under (0 when
-// none is kept: then nothing of it is trusted) and their UIDs.
-// `highest_modseq`: the server's HIGHESTMODSEQ when these rows were last brought up to
-// date, 0 when none is known.
-// `changedsince_refused`: the server refused CHANGEDSINCE before; it is not asked again.
-struct CachedFolder {
-  uint32_t uid_validity = 0;
-  std::unordered_set<uint32_t> uids;
-  uint64_t highest_modseq = 0;
-  bool changedsince_refused = false;
-};
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
 // lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
