@@ -470,10 +470,6 @@ ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::stri
   return parse_search_ids(*reply, s.unsolicited());
 }
 
-ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query) {
-  return session_uid_search(s, query);
-}
-
 ImapResult<std::set<std::uint32_t>> session_uid_search_parts(ImapSession& s, std::span<const CommandPart> criteria) {
   std::vector<CommandPart> parts{CommandPart::raw("UID SEARCH ")};
   parts.insert(parts.end(), criteria.begin(), criteria.end());

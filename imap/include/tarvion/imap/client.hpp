@@ -170,7 +170,6 @@ ImapResult<void> imap_uid_fetch_changed_each(ImapSession& s, std::string_view ui
 ImapResult<std::vector<std::string>> session_enable(ImapSession& s, std::string_view names);
 // "UID SEARCH {query}" with the query as given.
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query);
-ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query);
 // "UID SEARCH " followed by the parts: criteria whose strings go quoted or as literals.
 ImapResult<std::set<std::uint32_t>> session_uid_search_parts(ImapSession& s, std::span<const CommandPart> criteria);
 // "LIST "" {pattern}" with the pattern as given ("" when none).
