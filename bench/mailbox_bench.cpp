@@ -475,9 +475,13 @@ int main(int argc, char** argv) {
     for (const char* phase : {"cold", "warm"}) {
       reset_peak();
       auto t = Clock::now();
-      auto rows = sync_all_inboxes(*store, ops, c.limit);
+      // As the command runs it: the rows answered, then each account's new-mail pass.
+      auto all = sync_all_inboxes_first(*store, ops, c.limit);
+      if (all)
+        for (NewMailPass& pass : all->passes) pass.run();
+      const bool failed = !all || (all->sync.rows.empty() && !all->sync.failures.empty());
       std::printf("sync_all_inboxes 3 x %d, %s, %s: %.1f ms, peak %.1f MiB, %zu rows%s\n", messages, c.what, phase,
-                  ms_since(t), peak_mib(), rows ? rows->size() : 0, rows ? "" : " (failed)");
+                  ms_since(t), peak_mib(), all ? all->sync.rows.size() : 0, failed ? " (failed)" : "");
     }
     // The next configuration starts cold again.
     auto list = account_list(*store);

@@ -267,7 +267,9 @@ ImapResult<std::size_t> imap_read_line(ImapConnection& c, std::string& buffer) {
   return c.read_line(buffer, c.limits().max_reply);
 }
 
-ImapResult<void> imap_read_response(ImapConnection& c, std::string& buffer) {
+namespace {
+// imap_read_response that hands the tagged completion line to `completion` when given.
+ImapResult<void> read_reply(ImapConnection& c, std::string& buffer, std::string* completion) {
   ResponseFramer fr(c.limits().max_literal, 0);
   for (;;) {
     auto step = fr.advance(buffer);
@@ -282,15 +284,25 @@ ImapResult<void> imap_read_response(ImapConnection& c, std::string& buffer) {
       continue;
     }
     if (auto done = check_completion(c, resp, buffer); !done) return done;
+    if (completion) *completion = resp;
     buffer.resize(fr.start());
     return {};
   }
 }
+}  // namespace
+
+ImapResult<void> imap_read_response(ImapConnection& c, std::string& buffer) { return read_reply(c, buffer, nullptr); }
 
 ImapResult<std::string> imap_command(ImapConnection& c, std::string_view command) {
+  auto reply = imap_command_completed(c, command);
+  if (!reply) return std::unexpected(reply.error());
+  return std::move(reply->untagged);
+}
+
+ImapResult<CompletedReply> imap_command_completed(ImapConnection& c, std::string_view command) {
   if (auto sent = send_command(c, command); !sent) return std::unexpected(sent.error());
-  std::string reply;
-  if (auto r = imap_read_response(c, reply); !r) return std::unexpected(r.error());
+  CompletedReply reply;
+  if (auto r = read_reply(c, reply.untagged, &reply.completion); !r) return std::unexpected(r.error());
   return reply;
 }
 
@@ -457,10 +469,6 @@ ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::stri
   auto reply = imap_command(s, "UID SEARCH " + std::string(query));
   if (!reply) return std::unexpected(reply.error());
   return parse_search_ids(*reply, s.unsolicited());
-}
-
-ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query) {
-  return session_uid_search(s, query);
 }
 
 ImapResult<std::set<std::uint32_t>> session_uid_search_parts(ImapSession& s, std::span<const CommandPart> criteria) {

@@ -71,9 +71,17 @@ bool is_server_notice(const Response& r) {
 // asked for): a client must accept it at any time; the tagged completion decides.
 bool is_unknown_data(const Response& r) { return std::holds_alternative<OtherUntagged>(r); }
 
+// News a server may send in the middle of any reply (RFC 3501 7, RFC 9051 7): FLAGS when
+// another session adds a keyword (Dovecot sends it inside a FETCH answer), capabilities
+// and metadata nobody asked for. Nothing any reader here answers with.
+bool is_unasked_news(const Response& r) {
+  return std::holds_alternative<Flags>(r) || std::holds_alternative<Capability>(r) ||
+         std::holds_alternative<Metadata>(r);
+}
+
 // What every reader passes over: unilateral data (queued), notices and unknown data.
 bool passed_over(const Response& r, UnsolicitedQueue& queue) {
-  return forward_unsolicited(r, queue) || is_server_notice(r) || is_unknown_data(r);
+  return forward_unsolicited(r, queue) || is_server_notice(r) || is_unknown_data(r) || is_unasked_news(r);
 }
 
 // In the reply of anything but a FETCH, a FETCH is another client's flag change that the
@@ -160,6 +168,22 @@ std::vector<UidRange> take_vanished(UnsolicitedQueue& queue) {
     out.insert(out.end(), u.uids.begin(), u.uids.end());
     return true;
   });
+  return out;
+}
+
+std::vector<std::string> copied_source_sets(std::string_view responses) {
+  std::vector<std::string> out;
+  StringArena arena;
+  while (!responses.empty()) {
+    ParseOutcome r = parse_response(responses, arena);
+    if (r.state != ParseState::Complete) break;
+    const StatusText* st = nullptr;
+    if (auto* u = std::get_if<Untagged>(&r.response)) st = &u->status;
+    if (auto* t = std::get_if<Tagged>(&r.response)) st = &t->status;
+    if (st && st->status == StatusKind::Ok && st->code && st->code->kind == CodeKind::CopyUid)
+      out.emplace_back(st->code->uids);
+    responses.remove_prefix(r.consumed);
+  }
   return out;
 }
 
@@ -267,7 +291,9 @@ ImapResult<MailboxState> parse_select_state(std::string_view reply, UnsolicitedQ
       forward_unsolicited(r, queue);
       return std::nullopt;
     }
-    if (std::holds_alternative<ListItem>(r) || std::holds_alternative<Metadata>(r) || is_unknown_data(r))
+    // A FETCH here is a flag change of the moment, of no use to a SELECT.
+    if (std::holds_alternative<ListItem>(r) || std::holds_alternative<Fetch>(r) || is_unknown_data(r) ||
+        is_unasked_news(r))
       return std::nullopt;
     return unexpected(raw);
   });

@@ -18,9 +18,4 @@ Result<std::filesystem::path> data_directory() {
   return dir;
 }
 
-std::filesystem::path data_directory_or_current() {
-  auto d = data_directory();
-  return d ? *d : std::filesystem::path(".");
-}
-
 }  // namespace tarvion

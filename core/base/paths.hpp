@@ -12,7 +12,5 @@ inline constexpr const char* kAppIdentifier = "sk.tarvion.mail";
 
 // The application data directory, created with mode 0700 when missing.
 Result<std::filesystem::path> data_directory();
-// data_directory(), or "." when it cannot be resolved.
-std::filesystem::path data_directory_or_current();
 
 }  // namespace tarvion

@@ -1,6 +1,7 @@
 #include "mail/akcie.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <tuple>
 
 #include "base/ascii.hpp"
@@ -51,6 +52,15 @@ Result<MoveTarget> move_target(MailServer& server, const Account& a, std::string
   return MoveTarget{std::string(kInbox), true};
 }
 
+// The cache's step after the server's: a cache that cannot be written (a full disk) does
+// not make what the server did a failure. What it still lists wrongly the folder's next
+// sync mends: it drops the rows the server no longer lists and brings every flag.
+Status cache_follows(const Status& written) {
+  if (!written)
+    std::fprintf(stderr, "cache sa nezapísala, opraví ju ďalšia synchronizácia: %s\n", written.error().text.c_str());
+  return {};
+}
+
 struct FlagAction {
   std::string_view word;
   std::string_view imap_flag;
@@ -73,18 +83,18 @@ Status bulk_group(const Store& store, MailServer& server, const Account& a, cons
   for (const FlagAction& f : kFlagActions) {
     if (f.word != action) continue;
     if (auto st = server.store_flag(a, g.folder, g.uids, f.imap_flag, f.on); !st) return st;
-    return set_flag_for_uids(store, a.id, g.folder, g.uids, f.column, f.on);
+    return cache_follows(set_flag_for_uids(store, a.id, g.folder, g.uids, f.column, f.on));
   }
   if (action == "delete") {
     if (auto st = server.delete_messages(a, g.folder, g.uids); !st) return st;
-    return delete_uids(store, a.id, g.folder, g.uids);
+    return cache_follows(delete_uids(store, a.id, g.folder, g.uids));
   }
   if (!is_move_action(action)) return fail(filled_error(CoreErrorKind::Other, ErrorId::UnknownAction));
   auto target = move_target(server, a, action, targets);
   if (!target) return fail(target.error());
   if (target->skip_same && target->folder == g.folder) return {};
   if (auto st = server.move_messages(a, g.folder, g.uids, target->folder); !st) return st;
-  return delete_uids(store, a.id, g.folder, g.uids);
+  return cache_follows(delete_uids(store, a.id, g.folder, g.uids));
 }
 
 // Whether two names reach one folder on the server: the same raw name (a typed name is
@@ -101,7 +111,7 @@ Status set_seen(const Store& store, MailServer& server, std::string_view account
   auto a = account_get_existing(store, account_id);
   if (!a) return fail(a.error());
   if (auto st = server.set_seen(*a, folder, uid, seen); !st) return st;
-  return set_seen_local(store, account_id, folder, uid, seen);
+  return cache_follows(set_seen_local(store, account_id, folder, uid, seen));
 }
 
 Status set_flagged(const Store& store, MailServer& server, std::string_view account_id, std::string_view folder,
@@ -118,7 +128,7 @@ Status move_message(const Store& store, MailServer& server, std::string_view acc
   if (auto st = server.move_message(*a, folder, uid, target); !st) return st;
   // Left in the cache, the row would stay in the old folder's list until its next sync,
   // and opening it there would fail.
-  return delete_uids(store, account_id, folder, std::span(&uid, 1));
+  return cache_follows(delete_uids(store, account_id, folder, std::span(&uid, 1)));
 }
 
 std::vector<RefGroup> group_refs(std::span<const MessageRef> refs) {
@@ -164,7 +174,7 @@ Result<uint32_t> empty_folder(const Store& store, MailServer& server, std::strin
   }
   auto count = server.empty_folder(*a, folder, target);
   if (!count) return count;
-  if (auto st = delete_folder_local(store, account_id, folder); !st) return fail(st.error());
+  if (auto st = cache_follows(delete_folder_local(store, account_id, folder)); !st) return fail(st.error());
   return count;
 }
 

@@ -1,7 +1,9 @@
 // Acting on messages on the server: the seen and flagged marks and the move of one
 // message, one action over many messages of several accounts and folders, and emptying a
 // folder. The server step always comes first; the header cache follows only after it
-// succeeded, and nothing is undone when a later step fails.
+// succeeded, and nothing is undone when a later step fails. What the server did is what is
+// answered: a cache that cannot be written then (a full disk) is mended by the folder's
+// next sync, not reported as the action's failure.
 #pragma once
 
 #include <cstdint>

@@ -39,6 +39,8 @@ Status drop_unlisted_and_vanished(const Store& store, std::string_view account_i
                                   const FolderWindow& window, std::span<const uint32_t> uids) {
   if (auto st = drop_unlisted(store, account_id, folder, uids, *window.covered_from); !st) return st;
   if (auto st = delete_uids(store, account_id, folder, window.vanished); !st) return st;
+  if (window.changedsince_refused)
+    if (auto st = keep_changedsince_refused(store, account_id); !st) return st;
   return keep_highest_modseq(store, account_id, folder, window.highest_modseq.value_or(0));
 }
 
@@ -66,15 +68,20 @@ Result<CachedFolder> cached_folder(const Store& store, std::string_view account_
   auto uids = newest_uids(store, account_id, folder, kKnownUidRows);
   if (!uids) return fail(uids.error());
   return CachedFolder{kept->uid_validity, std::unordered_set<uint32_t>(uids->begin(), uids->end()),
-                      kept->highest_modseq};
+                      kept->highest_modseq, kept->changedsince_refused};
 }
 
 // A folder made anew on the server (another UIDVALIDITY) loses its cached rows before the
 // new ones are stored: its UIDs now name other messages. Answers whether it did.
+// So does one made anew under the same UIDVALIDITY (FolderWindow::made_anew).
 Result<bool> keep_folder_validity(const Store& store, std::string_view account_id, std::string_view folder,
                                   const FolderWindow& window) {
-  if (window.fresh.empty() && window.known.empty()) return false;
-  return keep_uid_validity(store, account_id, folder, window.uid_validity);
+  if (window.made_anew)
+    if (auto st = delete_folder_local(store, account_id, folder); !st) return fail(st.error());
+  if (window.fresh.empty() && window.known.empty()) return window.made_anew;
+  auto dropped = keep_uid_validity(store, account_id, folder, window.uid_validity);
+  if (!dropped) return dropped;
+  return *dropped || window.made_anew;
 }
 
 // One folder's window from the server into the cache; for the INBOX also its new mail's
@@ -162,9 +169,9 @@ Result<std::vector<MessageSummary>> sync_folder(const Store& store, const Mailbo
 
 namespace {
 
-// Every inbox synced; each new-mail pass run at once, or left in `later` when given.
+// Every inbox synced, each new-mail pass left in `later` in account order.
 Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit,
-                                 std::vector<NewMailPass>* later) {
+                                 std::vector<NewMailPass>& later) {
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
   const uint32_t cap = inbox_header_cap(page, days);
@@ -193,8 +200,7 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
     if (auto written = writer.finish(); !written) return std::unexpected(written.error());
     auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time);
     if (!pass) return std::unexpected(pass.error());
-    if (*pass && later) later->push_back(std::move(**pass));
-    else if (*pass) (*pass)->run();
+    if (*pass) later.push_back(std::move(**pass));
   }
 
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
@@ -212,14 +218,10 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
 
 }  // namespace
 
-Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit) {
-  return sync_inboxes(store, ops, limit, nullptr);
-}
-
 Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
                                                 std::optional<uint32_t> limit) {
   InboxesSyncFirst out;
-  auto synced = sync_inboxes(store, ops, limit, &out.passes);
+  auto synced = sync_inboxes(store, ops, limit, out.passes);
   if (!synced) {
     // The accounts synced before the failure keep their changes, their passes included.
     for (NewMailPass& pass : out.passes) pass.run();
@@ -227,21 +229,6 @@ Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const Mailbo
   }
   out.sync = std::move(*synced);
   return out;
-}
-
-Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
-                                                     std::optional<uint32_t> limit) {
-  auto report = sync_all_inboxes_report(store, ops, limit);
-  if (!report) return std::unexpected(report.error());
-  if (report->rows.empty() && !report->failures.empty()) {
-    std::string text;
-    for (const auto& f : report->failures) {
-      if (!text.empty()) text += "; ";
-      text += f.email + ": " + f.chyba;
-    }
-    return std::unexpected(other_error(text));
-  }
-  return std::move(report->rows);
 }
 
 Status prefetch_bodies(const Store& store, const MailboxOps& ops, std::span<const MessageSummary> rows,

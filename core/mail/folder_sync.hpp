@@ -58,24 +58,20 @@ struct AccountFailure {
   ErrorId kind = ErrorId::Failed;  // what the front end decides on, as beside a failed call's text
 };
 
-// Every inbox synced, then the cached INBOX rows across accounts; an account that fails
-// (its server, or a sync of it still running) is passed over and listed in `failures`.
+// Every inbox synced, then the cached INBOX rows across accounts, read before any
+// account's new-mail pass runs; the passes are left to run after the answer, in account
+// order. An account that fails (its server, or a sync of it still running) is passed over
+// and listed in `failures`.
 struct InboxesSync {
   std::vector<MessageSummary> rows;
   std::vector<AccountFailure> failures;
 };
-Result<InboxesSync> sync_all_inboxes_report(const Store& store, const MailboxOps& ops, std::optional<uint32_t> limit);
-// The same with each account's new-mail pass left to run after the answer, in account order.
 struct InboxesSyncFirst {
   InboxesSync sync;
   std::vector<NewMailPass> passes;
 };
 Result<InboxesSyncFirst> sync_all_inboxes_first(const Store& store, const MailboxOps& ops,
                                                 std::optional<uint32_t> limit);
-
-// The rows alone; with no rows at all, the failures ("email: text; …") are the error.
-Result<std::vector<MessageSummary>> sync_all_inboxes(const Store& store, const MailboxOps& ops,
-                                                     std::optional<uint32_t> limit);
 
 // Fetches (peeking) and caches the bodies of the newest rows with attachments from the
 // last `window_days` (0 counts as 1), at most 12; rows already cached, missing accounts

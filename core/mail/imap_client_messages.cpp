@@ -31,13 +31,6 @@ Result<imap::ImapSession> open_folder(const Account& account, std::string_view f
   return imap_open_folder(account, folder);
 }
 
-// The record that answers a FETCH of one UID: the one carrying that UID, else the first.
-const imap::FetchRecord* record_for(const imap::FetchList& list, uint32_t uid) {
-  for (const imap::FetchRecord& r : list)
-    if (r.uid == uid) return &r;
-  return list.empty() ? nullptr : &list.front();
-}
-
 std::optional<std::string_view> message_source(const imap::FetchRecord& r) {
   if (auto b = r.body()) return b;
   return r.text();
@@ -57,18 +50,83 @@ CoreError move_failure(const imap::ImapLibError& e) {
 }
 
 CoreError message_missing_error() { return filled_error(CoreErrorKind::Imap, ErrorId::MessageGone); }
+CoreError other_uids_error() { return filled_error(CoreErrorKind::Imap, ErrorId::OtherUidsNamed); }
 
-// Which of `uids` the selected folder holds.
+// Which of `asked` a UID FETCH finds; a record naming a UID not asked for makes the whole
+// answer untrusted.
+Result<std::set<uint32_t>> fetched_uids(imap::ImapSession& s, const std::set<uint32_t>& asked) {
+  const std::vector<uint32_t> list(asked.begin(), asked.end());
+  std::set<uint32_t> held;
+  for (const std::string& set : uid_ranges(list)) {
+    auto got = imap::imap_uid_fetch(s, set, "(UID)");
+    if (!got) return fail(imap_error_to_core(got.error()));
+    for (const imap::FetchRecord& r : *got) {
+      if (!r.uid) continue;
+      if (!asked.contains(*r.uid)) return fail(other_uids_error());
+      held.insert(*r.uid);
+    }
+  }
+  return held;
+}
+
+// Which of `uids` the selected folder holds. A search whose answer names a UID that was
+// not asked for read the criterion its own way (GNU imap4d 3.15 takes "UID n" for the
+// sequence number n): nothing is done on its word, and a UID FETCH asks once more.
 Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+  const std::set<uint32_t> asked(uids.begin(), uids.end());
   std::set<uint32_t> held;
   for (const std::string& set : uid_ranges(uids)) {
     auto found = imap::session_uid_search(s, "UID " + set);
     if (!found) return fail(imap_error_to_core(found.error()));
     held.insert(found->begin(), found->end());
   }
-  return held;
+  if (std::includes(asked.begin(), asked.end(), held.begin(), held.end())) return held;
+  return fetched_uids(s, asked);
 }
 
+// A COPYUID (of a COPY's completion, of a MOVE's untagged OK) naming a source UID outside
+// the set sent: the server took other messages.
+Status check_copied(std::string_view responses, const std::set<uint32_t>& asked, std::string_view target) {
+  for (const std::string& sources : imap::copied_source_sets(responses))
+    if (!uid_set_within(sources, asked))
+      return fail(filled_error(CoreErrorKind::Imap, ErrorId::CopiedOthers, {decode_folder_name(std::string(target))}));
+  return {};
+}
+
+bool has_deleted_flag(const imap::FetchRecord& r) {
+  return std::any_of(r.flags.begin(), r.flags.end(),
+                     [](const imap::ImapFlag& f) { return f.kind == imap::ImapFlag::Kind::Deleted; });
+}
+
+// Without UIDPLUS an EXPUNGE takes every message marked \Deleted, those another client
+// marked for an expunge of its own as well: their mark comes off for the expunge and goes
+// back after it. Only messages that a UID FETCH shows marked are touched, so a search
+// that names other messages changes no mark.
+imap::ImapResult<void> expunge_only(imap::ImapSession& s, std::span<const uint32_t> ours) {
+  const std::set<uint32_t> picked(ours.begin(), ours.end());
+  auto marked = imap::session_uid_search(s, "DELETED");
+  if (!marked) return std::unexpected(marked.error());
+  std::vector<uint32_t> others;
+  for (uint32_t uid : *marked)
+    if (!picked.contains(uid)) others.push_back(uid);
+  std::vector<uint32_t> unmarked;
+  for (const std::string& set : uid_ranges(others)) {
+    auto got = imap::imap_uid_fetch(s, set, "(UID FLAGS)");
+    if (!got) return std::unexpected(got.error());
+    for (const imap::FetchRecord& r : *got)
+      if (r.uid && !picked.contains(*r.uid) && std::binary_search(others.begin(), others.end(), *r.uid) &&
+          has_deleted_flag(r))
+        unmarked.push_back(*r.uid);
+  }
+  const std::vector<std::string> kept = uid_ranges(unmarked);
+  for (const std::string& set : kept)
+    if (auto r = session_uid_store(s, set, "-FLAGS.SILENT (\\Deleted)"); !r) return std::unexpected(r.error());
+  auto gone = session_expunge(s);
+  for (const std::string& set : kept)
+    if (auto r = session_uid_store(s, set, "+FLAGS.SILENT (\\Deleted)"); !r && gone) return std::unexpected(r.error());
+  if (!gone) return std::unexpected(gone.error());
+  return {};
+}
 
 // A cut connection or a reply that never came says nothing of what the server did.
 bool outcome_unknown(const CoreError& e) { return e.id == ErrorId::Dropped || e.id == ErrorId::TimedOut; }
@@ -99,6 +157,20 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
   if (auto st = session_store_flags(*s, uids, query); !st) return st;
+  imap_end_session(*s);
+  return {};
+}
+
+// store_flags of those of `uids` the folder holds: a server answers OK to a flag of a UID
+// it does not have, and none of them there is said as such.
+Status store_held_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
+                        std::string_view query) {
+  if (uids.empty()) return {};
+  auto s = open_folder(account, folder);
+  if (!s) return fail(s.error());
+  auto there = session_present_uids(*s, uids);
+  if (!there) return fail(there.error());
+  if (auto st = session_store_flags(*s, *there, query); !st) return st;
   imap_end_session(*s);
   return {};
 }
@@ -155,19 +227,12 @@ imap::ImapResult<std::vector<std::string>> session_capabilities(imap::ImapSessio
 }
 
 imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
-  return session_expunge_sets(s, uid_ranges(uids));
-}
-
-imap::ImapResult<void> session_expunge_sets(imap::ImapSession& s, std::span<const std::string> uid_sets) {
+  const std::vector<std::string> uid_sets = uid_ranges(uids);
   if (uid_sets.empty()) return {};
   auto caps = session_capabilities(s);
   if (!caps) return std::unexpected(caps.error());
   bool uidplus = std::any_of(caps->begin(), caps->end(), [](const std::string& c) { return equals_ci(c, "UIDPLUS"); });
-  if (!uidplus) {
-    auto r = session_expunge(s);
-    if (!r) return std::unexpected(r.error());
-    return {};
-  }
+  if (!uidplus) return expunge_only(s, uids);
   for (const std::string& set : uid_sets) {
     auto reply = imap::imap_command(s, "UID EXPUNGE " + set);
     if (!reply) return std::unexpected(reply.error());
@@ -176,24 +241,42 @@ imap::ImapResult<void> session_expunge_sets(imap::ImapSession& s, std::span<cons
   return {};
 }
 
+Result<std::vector<uint32_t>> session_present_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+  auto held = session_held_uids(s, uids);
+  if (!held) return fail(held.error());
+  if (held->empty()) return fail(message_missing_error());
+  return std::vector<uint32_t>(held->begin(), held->end());
+}
+
 Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target_name) {
   std::string target = folder_name_for_server(target_name);
   auto quoted = imap::quote_imap_argument(target);
   bool move_works = quoted.has_value();
+  bool copied = false;
+  const std::set<uint32_t> asked(uids.begin(), uids.end());
   for (const std::string& set : uid_ranges(uids)) {
     if (move_works) {
       auto moved = imap::imap_command(s, "UID MOVE " + set + " " + *quoted);
-      if (moved) continue;
+      if (moved) {
+        if (auto st = check_copied(*moved, asked, target); !st) return st;
+        continue;
+      }
       // Only the server's refusal says it has no MOVE; a stream that failed says nothing.
       if (!server_answered(moved.error())) return fail(move_failure(moved.error()));
       move_works = false;  // no MOVE here: the rest goes the long way too
     }
     auto q = quote_folder_name(target);
     if (!q) return fail(q.error());
-    if (auto r = imap::imap_command(s, "UID COPY " + set + " " + *q); !r) return fail(move_failure(r.error()));
+    auto copy = imap::imap_command_completed(s, "UID COPY " + set + " " + *q);
+    if (!copy) return fail(move_failure(copy.error()));
+    // Copies of other messages: nothing is marked or expunged on that server's word.
+    if (auto st = check_copied(copy->untagged + copy->completion, asked, target); !st) return st;
     if (auto r = session_uid_store(s, set, "+FLAGS (\\Deleted)"); !r) return fail(move_failure(r.error()));
-    if (auto r = session_expunge_sets(s, std::span(&set, 1)); !r) return fail(move_failure(r.error()));
+    copied = true;
   }
+  // The UIDs that MOVE took are gone already: an expunge of them is of those copied.
+  if (copied)
+    if (auto r = session_expunge_uids(s, uids); !r) return fail(move_failure(r.error()));
   return {};
 }
 
@@ -231,7 +314,8 @@ Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view
   if (!s) return fail(s.error());
   auto got = imap::imap_uid_fetch(*s, std::to_string(uid), peek ? "(UID BODY.PEEK[])" : "(UID BODY[])");
   if (!got) return fail(imap_error_to_core(got.error()));
-  const imap::FetchRecord* rec = record_for(*got, uid);
+  // A record naming another UID is another message, never shown in its place.
+  const imap::FetchRecord* rec = fetched_message_record(*got, uid);
   if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageGoneUid));
   auto source = message_source(*rec);
   if (!source) {
@@ -253,6 +337,9 @@ Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, s
                                                          uint32_t size_limit, const KnownSizes& known) {
   std::vector<MessageDetail> out;
   std::vector<uint32_t> accepted, unknown;
+  // Records of other UIDs (flag updates the server sends along) are not the messages asked for.
+  const std::set<uint32_t> picked(uids.begin(), uids.end());
+  const auto asked = [&](uint32_t uid) { return picked.contains(uid); };
   for (uint32_t uid : uids) {
     auto at = known.find(uid);
     if (at == known.end()) unknown.push_back(uid);
@@ -262,14 +349,14 @@ Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, s
     auto sizes = imap::imap_uid_fetch(s, set, "(UID RFC822.SIZE)");
     if (!sizes) return fail(imap_error_to_core(sizes.error()));
     for (const imap::FetchRecord& r : *sizes)
-      if (r.uid && (!r.size || *r.size <= size_limit)) accepted.push_back(*r.uid);
+      if (r.uid && asked(*r.uid) && (!r.size || *r.size <= size_limit)) accepted.push_back(*r.uid);
   }
   for (const std::string& set : accepted.empty() ? std::vector<std::string>{} : uid_set_chunks(accepted)) {
     auto bodies = imap::imap_uid_fetch(s, set, "(UID BODY.PEEK[])");
     if (!bodies) return fail(imap_error_to_core(bodies.error()));
     for (const imap::FetchRecord& r : *bodies) {
       auto source = message_source(r);
-      if (r.uid && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source));
+      if (r.uid && asked(*r.uid) && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source));
     }
   }
   return out;
@@ -312,7 +399,7 @@ Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string
 
 Status imap_uid_store(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
                       std::string_view flags, bool add) {
-  return store_flags(account, folder, uids, std::string(add ? "+" : "-") + "FLAGS (" + std::string(flags) + ")");
+  return store_held_flags(account, folder, uids, std::string(add ? "+" : "-") + "FLAGS (" + std::string(flags) + ")");
 }
 
 Status imap_set_flagged(const Account& account, std::string_view folder, uint32_t uid, bool on) {
@@ -330,11 +417,10 @@ Status imap_move_messages(const Account& account, std::string_view folder, std::
   if (!s) return fail(s.error());
   // A server answers OK to a move of a UID it does not have: none of them there is said
   // before anything is asked; of many, those another client took away meanwhile are passed.
-  auto held = session_held_uids(*s, uids);
-  if (!held) return fail(held.error());
-  if (held->empty()) return fail(message_missing_error());
-  const std::vector<uint32_t> there(held->begin(), held->end());
-  if (auto moved = session_move_uids(*s, there, target); !moved) return settle_cut_move(account, folder, there, moved.error());
+  auto there = session_present_uids(*s, uids);
+  if (!there) return fail(there.error());
+  if (auto moved = session_move_uids(*s, *there, target); !moved)
+    return settle_cut_move(account, folder, *there, moved.error());
   imap_end_session(*s);
   return {};
 }

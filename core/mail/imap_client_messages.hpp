@@ -49,13 +49,16 @@ imap::ImapResult<imap::FetchList> imap_flag_all_deleted(imap::ImapSession& s);
 imap::ImapResult<std::vector<uint32_t>> session_expunge(imap::ImapSession& s);
 // The server's CAPABILITY names.
 imap::ImapResult<std::vector<std::string>> session_capabilities(imap::ImapSession& s);
-// Removes exactly these messages of the selected folder (UID EXPUNGE with UIDPLUS; else
-// EXPUNGE, which takes every message marked \Deleted).
+// Removes exactly these messages of the selected folder: UID EXPUNGE with UIDPLUS; else
+// EXPUNGE, with the \Deleted mark of every other message taken off for it and put back.
 imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<const uint32_t> uids);
-// The same for UID sets already written (uid_set.hpp); the capabilities are asked once.
-imap::ImapResult<void> session_expunge_sets(imap::ImapSession& s, std::span<const std::string> uid_sets);
+// Those of `uids` the selected folder holds, ascending; none of them is MessageGone. A
+// server whose answer names UIDs not asked for is asked once more by UID FETCH, and one
+// whose records name others too is refused (OtherUidsNamed).
+Result<std::vector<uint32_t>> session_present_uids(imap::ImapSession& s, std::span<const uint32_t> uids);
 // UID MOVE of the selected folder's messages, with UID COPY, \Deleted and the expunge of
-// those messages when MOVE is refused or fails.
+// those messages when MOVE is refused or fails. A COPYUID naming other source UIDs stops
+// it with CopiedOthers before anything is marked.
 Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target);
 // The UIDs of the copies of a message (by Message-ID, whatever its characters) in the
 // selected folder, in ascending order; empty when there is none. A search that could not

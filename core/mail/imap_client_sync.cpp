@@ -126,19 +126,22 @@ std::optional<uint32_t> lowest_listed(const FolderWindow& w) {
   return low;
 }
 
-// The cached UIDs below `below` that fall in one of the ranges.
-std::vector<uint32_t> cached_in(const CachedFolder& cached, std::span<const imap::UidRange> ranges, uint32_t below) {
-  std::vector<uint32_t> out;
-  for (uint32_t uid : cached.uids) {
-    if (uid >= below) continue;
-    for (const imap::UidRange& r : ranges)
-      if (uid >= r.first && uid <= r.last) {
-        out.push_back(uid);
-        break;
-      }
-  }
-  std::sort(out.begin(), out.end());
-  return out;
+bool in_ranges(std::span<const imap::UidRange> ranges, uint32_t uid) {
+  return std::any_of(ranges.begin(), ranges.end(),
+                     [uid](const imap::UidRange& r) { return uid >= r.first && uid <= r.last; });
+}
+
+// Every VANISHED the session heard while the folder was read, the answer's (EARLIER) and
+// news of the moment alike: the cached rows it names go, and what the window listed of
+// them before the expunge is not kept.
+void apply_vanished(imap::ImapSession& s, const CachedFolder& cached, FolderWindow& window) {
+  const std::vector<imap::UidRange> ranges = imap::take_vanished(s.unsolicited());
+  if (ranges.empty()) return;
+  for (uint32_t uid : cached.uids)
+    if (in_ranges(ranges, uid)) window.vanished.push_back(uid);
+  std::sort(window.vanished.begin(), window.vanished.end());
+  std::erase_if(window.fresh, [&](const MessageSummary& m) { return in_ranges(ranges, m.uid); });
+  std::erase_if(window.known, [&](const CachedFlags& k) { return in_ranges(ranges, k.uid); });
 }
 
 // The cached UIDs at or above the lowest the date search kept that it did not list: mail
@@ -178,12 +181,17 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
         CachedFlags{*r.uid, has_flag(r, imap::ImapFlag::Kind::Seen), has_flag(r, imap::ImapFlag::Kind::Flagged)});
   };
   if (since) {
-    // Every VANISHED the session heard counts, news of the moment as well as the answer's.
+    // The VANISHED (EARLIER) of the answer is taken with the rest (apply_vanished).
     auto got = imap::imap_uid_fetch_changed_each(s, range, kFlagFetchItems, *since, below);
-    if (!got) return fail(imap_error_to_core(got.error()));
-    window.vanished = cached_in(cached, imap::take_vanished(s.unsolicited()), *window_low);
-    window.covered_from = window_low;
-    return {};
+    if (got) {
+      window.covered_from = window_low;
+      return {};
+    }
+    // A refusal, as for ENABLE, leaves the session usable: every flag below is asked instead.
+    const auto kind = got.error().kind;
+    if (kind != imap::ImapErrorKind::No && kind != imap::ImapErrorKind::Bad)
+      return fail(imap_error_to_core(got.error()));
+    window.changedsince_refused = true;
   }
   auto got = imap::imap_uid_fetch_each(s, range, kFlagFetchItems, below);
   if (!got) return fail(imap_error_to_core(got.error()));
@@ -396,24 +404,24 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
                                             const FreshRowsSink* sink) {
   auto box = imap::imap_select(s, folder);
   if (!box) return fail(imap_error_to_core(box.error()));
+  // Expunges told before this SELECT were of the folder selected then.
+  imap::take_vanished(s.unsolicited());
+  const ResyncPlan plan = plan_resync(cached, *box, qresync, limit, days, sink != nullptr);
   FolderWindow window;
-  if (qresync) window.highest_modseq = box->highest_modseq;
-  if (limit == 0) return window;
-  if (box->exists == 0) {
-    window.covered_from = 1;  // an empty folder: nothing of it is left
+  window.highest_modseq = plan.keep_modseq;
+  if (plan.ask == ResyncPlan::Ask::Nothing) {
+    if (plan.whole_folder) window.covered_from = 1;
     return window;
   }
   const uint32_t validity = box->uid_validity.value_or(0);
   window.uid_validity = validity;
-  const bool trusted = validity != 0 && cached.uid_validity == validity && !cached.uids.empty();
+  window.made_anew = plan.made_anew;
+  const bool trusted = plan.ask == ResyncPlan::Ask::FlagsFirst;
+  const bool streaming = plan.stream;
   // Each record becomes a summary as soon as it is in, while the server still sends the
   // rest: reading the headers costs no time of its own after the last one arrives.
   SenderMemo senders;
   std::vector<MessageSummary>& out = window.fresh;
-  // A cache with nothing of the folder, or nothing but rows of this UIDVALIDITY, loses
-  // nothing it stores now when the validity is kept after the FETCH.
-  const bool streaming =
-      sink && !trusted && cached.uids.empty() && (cached.uid_validity == 0 || cached.uid_validity == validity);
   std::size_t stored = 0;
   Status storing;
   const auto store_read = [&] {
@@ -445,7 +453,7 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
     else
       missing.push_back(*r.uid);
   };
-  if (days == 0) {
+  if (!plan.by_date) {
     const std::string newest = newest_sequence_set(box->exists, limit);
     if (!trusted) {
       out.reserve(std::min(limit, box->exists));
@@ -479,20 +487,12 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
     }
   }
   if (trusted) {
-    // Changes since a mod-sequence only when both ends have one: the cache's, and the
-    // server's now (NOMODSEQ, or a session without QRESYNC, has none).
-    std::optional<uint64_t> since;
-    if (window.highest_modseq && cached.highest_modseq != 0 && *window.highest_modseq >= cached.highest_modseq)
-      since = cached.highest_modseq;
-    if (auto st = flags_below_window(s, cached, window, since); !st) return fail(st.error());
+    if (auto st = flags_below_window(s, cached, window, plan.changed_since); !st) return fail(st.error());
   } else {
     window.covered_from = lowest_listed(window);
-    // Rows the cache held under no trusted UIDVALIDITY were not asked about: the next
-    // sync asks about all of them again rather than only about changes.
-    if (!cached.uids.empty()) window.highest_modseq.reset();
   }
-  // The newest `limit` of all messages took in the first one too.
-  if (days == 0 && box->exists <= limit) window.covered_from = 1;
+  if (plan.whole_folder) window.covered_from = 1;
+  apply_vanished(s, cached, window);
   if (fetched) fetched();
   if (streaming) {
     store_read();

@@ -25,6 +25,7 @@
 #include "store/accounts.hpp"
 #include "base/core_error.hpp"
 #include "mail/imap_client.hpp"
+#include "mail/resync_plan.hpp"
 #include "mail/session_goodbye.hpp"
 #include "tarvion/imap/client.hpp"
 #include "store/message_summary.hpp"
@@ -32,16 +33,6 @@
 #include "base/time_util.hpp"
 
 namespace tarvion {
-
-// What the cache holds of a folder: the UIDVALIDITY its rows were fetched under (0 when
-// none is kept: then nothing of it is trusted) and their UIDs.
-// `highest_modseq`: the server's HIGHESTMODSEQ when these rows were last brought up to
-// date, 0 when none is known.
-struct CachedFolder {
-  uint32_t uid_validity = 0;
-  std::unordered_set<uint32_t> uids;
-  uint64_t highest_modseq = 0;
-};
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
 // lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
@@ -60,7 +51,9 @@ struct CachedFolder {
 // at, the rows below the window are asked only what changed since (CHANGEDSINCE): `known`
 // then holds just the changed ones, `vanished` the cached UIDs there the server says were
 // expunged, and the coverage starts at the window. `highest_modseq` is what SELECT said,
-// for the next sync; none when the session had no mod-sequences.
+// for the next sync; none when the session had no mod-sequences. A server that refuses
+// CHANGEDSINCE (NO, BAD) is asked every flag below the window instead, and
+// `changedsince_refused` says so, for the cache to remember.
 struct FolderWindow {
   uint32_t uid_validity = 0;
   std::vector<MessageSummary> fresh;
@@ -68,6 +61,11 @@ struct FolderWindow {
   std::optional<uint32_t> covered_from;
   std::vector<uint32_t> vanished;
   std::optional<uint64_t> highest_modseq;
+  bool changedsince_refused = false;
+  // The cached rows name other messages though the UIDVALIDITY is the one kept: the server
+  // gave a UIDNEXT at or below a cached UID, as a folder made again under the same
+  // UIDVALIDITY does. Every header was fetched; the cache drops the folder's rows first.
+  bool made_anew = false;
   SessionGoodbye goodbye;
   // Instead of the goodbye: the session still logged in with the folder selected, kept
   // for the work on the fresh messages that follows (see imap_resync_headers).

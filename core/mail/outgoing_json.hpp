@@ -53,12 +53,8 @@ namespace tarvion {
 
 // Stored text: errors end in " at line L column C".
 json::Read<Outgoing> outgoing_from_json(std::string_view text);
-json::Read<InlineImage> inline_image_from_json(std::string_view text);
-json::Read<OutAttachment> out_attachment_from_json(std::string_view text);
 // The front end's argument value: the same reasons without a position.
 json::Read<Outgoing> outgoing_from_value(const json::Value& v);
-json::Read<InlineImage> inline_image_from_value(const json::Value& v);
-json::Read<OutAttachment> out_attachment_from_value(const json::Value& v);
 
 // Compact, every member present, keys in field order.
 std::string serialize_outgoing(const Outgoing& message);

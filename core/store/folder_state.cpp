@@ -9,7 +9,9 @@ namespace tarvion {
 
 Result<FolderState> kept_folder_state(const Store& store, std::string_view account_id, std::string_view folder) {
   auto lk = store.lock();
-  auto st = lk->prepare("SELECT uid_validity, highest_modseq FROM folder_validity WHERE account_id=?1 AND folder=?2");
+  auto st = lk->prepare(
+      "SELECT uid_validity, highest_modseq, changedsince_refused FROM folder_validity "
+      "WHERE account_id=?1 AND folder=?2");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
   auto row = st->step();
@@ -20,7 +22,14 @@ Result<FolderState> kept_folder_state(const Store& store, std::string_view accou
   kept.uid_validity = r.u32(0);
   const int64_t modseq = r.int64(1);
   kept.highest_modseq = modseq < 0 ? 0 : static_cast<uint64_t>(modseq);
+  kept.changedsince_refused = r.int64(2) != 0;
   return r.finish(kept);
+}
+
+Status keep_changedsince_refused(const Store& store, std::string_view account_id) {
+  auto lk = store.lock();
+  return db::done(lk.conn().execute(
+      "UPDATE folder_validity SET changedsince_refused=1 WHERE account_id=?1 AND changedsince_refused=0", account_id));
 }
 
 Status keep_highest_modseq(const Store& store, std::string_view account_id, std::string_view folder,

@@ -1,7 +1,8 @@
 // Per cached folder what its rows were fetched under: the UIDVALIDITY (a new one means the
 // folder was made anew) and the server's HIGHESTMODSEQ when the rows were last brought up
 // to date (RFC 7162), so that the next sync asks only for what changed since. A new
-// UIDVALIDITY clears the mod-sequence (keep_uid_validity).
+// UIDVALIDITY clears the mod-sequence (keep_uid_validity). And whether the account's server
+// refused to be asked that way (CHANGEDSINCE), though it enabled QRESYNC.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,7 @@ namespace tarvion {
 struct FolderState {
   uint32_t uid_validity = 0;
   uint64_t highest_modseq = 0;
+  bool changedsince_refused = false;
 };
 Result<FolderState> kept_folder_state(const Store& store, std::string_view account_id, std::string_view folder);
 
@@ -24,5 +26,8 @@ Result<FolderState> kept_folder_state(const Store& store, std::string_view accou
 // with no UIDVALIDITY kept is left alone.
 Status keep_highest_modseq(const Store& store, std::string_view account_id, std::string_view folder,
                            uint64_t highest_modseq);
+
+// Marks every folder the cache keeps of the account: its server refused CHANGEDSINCE.
+Status keep_changedsince_refused(const Store& store, std::string_view account_id);
 
 }  // namespace tarvion

@@ -356,17 +356,6 @@ Status search_index_schema(db::Connection& c) {
   }();
 }
 
-Status setup_search_index(db::Connection& c) {
-  if (auto r = c.exec_batch("PRAGMA recursive_triggers=ON"); !r) return r;
-  if (auto r = c.exec_batch("BEGIN IMMEDIATE"); !r) return r;
-  auto body = search_index_schema(c);
-  if (!body) {
-    (void)c.exec_batch("ROLLBACK");
-    return body;
-  }
-  return c.exec_batch("COMMIT");
-}
-
 Result<bool> search_index_ready(db::Connection& c) {
   for (const auto& t : kIndexed) {
     if (t.deferred) continue;

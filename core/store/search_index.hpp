@@ -75,10 +75,9 @@ inline constexpr int kWordIndexVersion = 1;
 // malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.
 Status register_search_fold(sqlite3* db);
 
-// Creates the tables and triggers and the filler's state, in one transaction; empties a
-// stale index. Cheap: it never reads the cached texts.
-Status setup_search_index(db::Connection& c);
-// The same inside a transaction the caller holds (recursive triggers already on).
+// Creates the tables and triggers and the filler's state inside a transaction the caller
+// holds (recursive triggers already on); empties a stale index. Cheap: it never reads the
+// cached texts.
 Status search_index_schema(db::Connection& c);
 
 // True when the prefilter can be used (rows not indexed yet count as candidates, so now

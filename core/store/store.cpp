@@ -139,6 +139,7 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE outbox ADD COLUMN bajty TEXT",
     "ALTER TABLE outbox ADD COLUMN drzitel TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE folder_validity ADD COLUMN highest_modseq INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE folder_validity ADD COLUMN changedsince_refused INTEGER NOT NULL DEFAULT 0",
 };
 
 // A read-only connection of its own (the searches', the lists'); none for a database that a second connection cannot

@@ -85,12 +85,6 @@ Result<std::string> vault_to_json(const Vault& map) {
   return json::to_text(map);
 }
 
-std::optional<Vault> vault_from_json(std::string_view text) {
-  auto map = json::from_text<json::TextMap>(text);
-  if (!map) return std::nullopt;
-  return std::move(*map);
-}
-
 Result<Vault> vault_load() {
   if (auto c = cached()) return *c;
   auto entry = credential_entry(kVaultUser);

@@ -36,8 +36,6 @@ Status vault_save(const Vault& map);
 
 // The stored form: compact JSON, escapes only where JSON requires them.
 Result<std::string> vault_to_json(const Vault& map);
-// nullopt unless the text is exactly one JSON object whose members are all strings.
-std::optional<Vault> vault_from_json(std::string_view text);
 
 // The vault key of the cached Google sign-in token of a mailbox: "gtok:" + the e-mail
 // address exactly as given. Every reader and writer of that cache uses this function.

@@ -248,5 +248,45 @@ TEST(FlagNames, ExactComparison) {
   EXPECT_EQ(flag_atom(f[4]), "Custom");
 }
 
+// A server may send mailbox news in the middle of any command's reply (RFC 3501 7, RFC 9051
+// 7): Dovecot sends FLAGS and PERMANENTFLAGS inside a FETCH answer when another session adds
+// a keyword. Every reader takes each of them between its own responses.
+TEST(ReplyParsers, MailboxNewsInTheMiddleOfEveryReply) {
+  const char* news[] = {
+      "* FLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft $Forwarded $label1 NonJunk)\r\n",
+      "* OK [PERMANENTFLAGS (\\Answered \\Flagged \\Deleted \\Seen \\Draft $Forwarded $label1 \\*)] Flags "
+      "permitted.\r\n",
+      "* 31 EXISTS\r\n",
+      "* 4 RECENT\r\n",
+      "* 2 EXPUNGE\r\n",
+      "* VANISHED 5:6\r\n",
+      "* 9 FETCH (FLAGS (\\Seen $Forwarded))\r\n",
+      "* CAPABILITY IMAP4rev1 IDLE\r\n",
+      "* METADATA INBOX (/private/comment \"x\")\r\n",
+  };
+  for (const char* n : news) {
+    SCOPED_TRACE(n);
+    UnsolicitedQueue q;
+    auto recs =
+        parse_fetch_reply(std::string("* 1 FETCH (UID 7 FLAGS ())\r\n") + n + "* 3 FETCH (UID 8 FLAGS ())\r\n", q);
+    ASSERT_TRUE(recs) << imap_error_text(recs.error());
+    std::set<std::uint32_t> uids;
+    for (const FetchRecord& r : *recs)
+      if (r.uid) uids.insert(*r.uid);
+    EXPECT_EQ(uids, (std::set<std::uint32_t>{7, 8}));
+    auto ids = parse_search_ids(std::string("* SEARCH 4\r\n") + n, q);
+    ASSERT_TRUE(ids) << imap_error_text(ids.error());
+    EXPECT_EQ(*ids, (std::set<std::uint32_t>{4}));
+    auto gone = parse_expunge_reply(std::string("* 3 EXPUNGE\r\n") + n, q);
+    EXPECT_TRUE(gone) << imap_error_text(gone.error());
+    auto list = parse_list_entries(std::string(n) + "* LIST () \"/\" INBOX\r\n", q);
+    ASSERT_TRUE(list) << imap_error_text(list.error());
+    EXPECT_EQ(list->size(), 1u);
+    auto box = parse_select_state(std::string("* 5 EXISTS\r\n") + n + "* OK [UIDVALIDITY 3] ok\r\n", q);
+    ASSERT_TRUE(box) << imap_error_text(box.error());
+    EXPECT_EQ(box->uid_validity, 3u);
+  }
+}
+
 }  // namespace
 }  // namespace tarvion::imap

@@ -40,9 +40,6 @@ inline Answer value_answer(const Status& r) {
   return Json(nullptr);
 }
 
-// The stored settings document, as the commands that change it answer.
-inline Answer stored_profile_answer(const Store& store) { return value_answer(load_profile(store)); }
-
 // An argument read as Args::required reads it (the settings document's and the settings
 // sync's commands).
 template <class T>

@@ -78,7 +78,9 @@ TEST(InboxSyncOnce, ConcurrentSyncsOfOneInboxHandNewMailOnce) {
       if (round == 0) {
         EXPECT_TRUE(sync_folder(store, ops, account.id, "INBOX", std::nullopt));
       } else {
-        EXPECT_TRUE(sync_all_inboxes(store, ops, std::nullopt));
+        auto all = sync_all_inboxes_first(store, ops, std::nullopt);
+        ASSERT_TRUE(all);
+        for (NewMailPass& pass : all->passes) pass.run();
       }
     });
     EXPECT_TRUE(sync_folder(store, ops, account.id, "INBOX", std::nullopt));

@@ -100,6 +100,13 @@ struct MailboxCommands : ::testing::Test {
     for (const auto& r : *rows) uids.push_back(r.uid);
     return uids;
   }
+  // The all-inboxes sync as its command runs it: the rows answered, then every pass.
+  Result<InboxesSync> all_inboxes(const MailboxOps& ops, std::optional<uint32_t> limit) {
+    auto first = sync_all_inboxes_first(store, ops, limit);
+    if (!first) return std::unexpected(first.error());
+    for (NewMailPass& pass : first->passes) pass.run();
+    return std::move(first->sync);
+  }
 };
 
 TEST_F(MailboxCommands, HeaderCaps) {
@@ -164,7 +171,7 @@ TEST_F(MailboxCommands, DateWindowKeepsTheRowsItDidNotLookAt) {
   EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{7, 5, 2, 1}));
   fake.server = {};
   ASSERT_TRUE(sync_folder(store, fake.ops(), a.id, "INBOX", std::nullopt));
-  ASSERT_TRUE(sync_all_inboxes(store, fake.ops(), std::nullopt));
+  ASSERT_TRUE(all_inboxes(fake.ops(), std::nullopt));
   EXPECT_EQ(cached(a.id, "INBOX"), (std::vector<uint32_t>{7, 5, 2, 1}));
 }
 
@@ -182,10 +189,10 @@ TEST_F(MailboxCommands, AnInboxSyncDoesNotWaitForEverBehindAStalledOne) {
   auto r = elsewhere([&] { return sync_folder(store, ops, a.id, "INBOX", std::nullopt); });
   ASSERT_FALSE(r);
   EXPECT_EQ(core_error_display(r.error()), "predchádzajúca synchronizácia tohto účtu ešte neskončila, skús to o chvíľu");
-  auto all = elsewhere([&] { return sync_all_inboxes(store, ops, std::nullopt); });
+  auto all = elsewhere([&] { return all_inboxes(ops, std::nullopt); });
   ASSERT_TRUE(all) << core_error_display(all.error());
-  ASSERT_EQ(all->size(), 1u);
-  EXPECT_EQ(all->front().account_id, b.id);
+  ASSERT_EQ(all->rows.size(), 1u);
+  EXPECT_EQ(all->rows.front().account_id, b.id);
   EXPECT_TRUE(elsewhere([&] { return sync_folder(store, ops, a.id, "Archív", std::nullopt); }));
 }
 
@@ -269,24 +276,22 @@ TEST_F(MailboxCommands, SyncFolderFailures) {
 TEST_F(MailboxCommands, AllInboxesKeepGoingPastAFailingAccount) {
   set_days(30);
   auto bad = add("zly@x");
-  // Nothing cached anywhere: the failures are the answer.
-  auto r = sync_all_inboxes(store, fake.ops(), 60);
-  ASSERT_FALSE(r);
-  EXPECT_EQ(core_error_display(r.error()), "zly@x: IMAP: spojenie zlyhalo");
+  // Nothing cached anywhere: no rows, and the account that failed with its text.
+  auto none = all_inboxes(fake.ops(), 60);
+  ASSERT_TRUE(none) << core_error_display(none.error());
+  EXPECT_TRUE(none->rows.empty());
+  ASSERT_EQ(none->failures.size(), 1u);
+  EXPECT_EQ(none->failures[0].chyba, "IMAP: spojenie zlyhalo");
   auto good = add("a@x");
   ASSERT_TRUE(upsert_headers(store, bad.id, "INBOX", std::vector{header(9, "2024-01-09T00:00:00+00:00")}));
   fake.server = {header(5, "2024-01-05T00:00:00+00:00")};
-  auto rows = sync_all_inboxes(store, fake.ops(), 60);
-  ASSERT_TRUE(rows) << core_error_display(rows.error());
-  ASSERT_EQ(rows->size(), 2u);
-  EXPECT_EQ((*rows)[0].account_id, bad.id);
-  EXPECT_EQ((*rows)[1].account_id, good.id);
-  EXPECT_EQ(fake.caps.back(), 600u);
-
   // Beside the rows, the accounts that failed, each with its text.
-  auto report = sync_all_inboxes_report(store, fake.ops(), 60);
+  auto report = all_inboxes(fake.ops(), 60);
   ASSERT_TRUE(report) << core_error_display(report.error());
-  EXPECT_EQ(report->rows.size(), 2u);
+  ASSERT_EQ(report->rows.size(), 2u);
+  EXPECT_EQ(report->rows[0].account_id, bad.id);
+  EXPECT_EQ(report->rows[1].account_id, good.id);
+  EXPECT_EQ(fake.caps.back(), 600u);
   ASSERT_EQ(report->failures.size(), 1u);
   EXPECT_EQ(report->failures[0].account_id, bad.id);
   EXPECT_EQ(report->failures[0].email, "zly@x");
@@ -305,7 +310,7 @@ TEST_F(MailboxCommands, PrefetchStoresRecentBodiesWithAttachmentsOnlyPeeking) {
   fake.server.push_back(header(20, recent(20), false));
   fake.server.push_back(header(21, "2020-01-01T00:00:00+00:00", true));
   ASSERT_TRUE(body_put(store, a.id, "INBOX", 14, std::nullopt, std::nullopt, ""));
-  ASSERT_TRUE(sync_all_inboxes(store, fake.ops(), 100));
+  ASSERT_TRUE(all_inboxes(fake.ops(), 100));
   std::vector<uint32_t> uids;
   for (auto [uid, peek] : fake.fetched) {
     EXPECT_TRUE(peek);

@@ -126,6 +126,29 @@ TEST_F(MessageActions, EveryActionAsksTheServerFirstAndThenTheCache) {
   }
 }
 
+// The cache cannot be written (a full disk): what the server did is what the action
+// answers; the rows it still lists go at the folder's next sync.
+TEST_F(MessageActions, WhatTheServerDidStandsWhenTheCacheCannotBeWritten) {
+  Account a = add("a@x");
+  Targets targets = {{a.id + ":Archive", "Archiv"}};
+  cache(a.id, "INBOX", {1, 2, 3, 4, 5, 6, 7, 8});
+  ASSERT_TRUE(store.lock()->exec_batch("PRAGMA query_only=1"));
+  std::vector<MessageRef> thread;
+  for (uint32_t u = 1; u <= 6; ++u) thread.push_back({a.id, "INBOX", u});
+  auto archived = bulk(store, fake, thread, "archive", targets);
+  EXPECT_EQ(error_of(archived), "");
+  EXPECT_EQ(archived.value_or(0), 6u);
+  Status moved = move_message(store, fake, a.id, "INBOX", 7, "Archiv");
+  EXPECT_TRUE(moved) << core_error_display(moved.error());
+  Status read = set_seen(store, fake, a.id, "INBOX", 8, true);
+  EXPECT_TRUE(read) << core_error_display(read.error());
+  auto emptied = empty_folder(store, fake, a.id, "INBOX", true, std::nullopt);
+  EXPECT_TRUE(emptied) << error_of(emptied);
+  ASSERT_TRUE(store.lock()->exec_batch("PRAGMA query_only=0"));
+  EXPECT_EQ(fake.calls, (std::vector<std::string>{"move INBOX 1,2,3,4,5,6 -> Archiv", "move INBOX 7 -> Archiv",
+                                                  "seen INBOX 8 on", "empty INBOX for good"}));
+}
+
 TEST_F(MessageActions, WithoutTargetsJunkAndTrashFindOrMakeTheirFolderAndArchiveFails) {
   Account a = add("jana@example.test");
   fake.folders = {testing::folder("INBOX", "INBOX", "INBOX"), testing::folder("Nevyziadana", "Nevyžiadaná", "Junk")};

@@ -34,6 +34,14 @@ class FakeMailServer : public MailServer {
   // operation name -> error text (Imap); "sync " + e-mail fails one account's sync only
   std::map<std::string, std::string> failures;
   std::vector<std::string> calls;
+  bool made_anew = false;  // resync_headers says the cached rows name other messages
+
+  Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
+                                      const CachedFolder& cached, const FreshRowsSink* sink) override {
+    auto window = MailServer::resync_headers(a, folder, cap, days, cached, sink);
+    if (window) window->made_anew = made_anew;
+    return window;
+  }
 
   Result<std::vector<FolderInfo>> list_folders(const Account&) override {
     calls.push_back("list");

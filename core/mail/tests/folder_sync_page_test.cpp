@@ -11,6 +11,7 @@
 #include "profile/profile_store.hpp"
 #include "store/store_search.hpp"
 #include "store/tests/cache_fixture.hpp"
+#include "store/store_bodies.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion {
@@ -102,6 +103,25 @@ TEST(FolderSyncPage, FirstSyncsMailIsFoundBeforeAndAfterTheFiller) {
     EXPECT_EQ(found->rows[0].uid, 3u) << round;
     EXPECT_FALSE(found->index_incomplete) << round;
   }
+}
+
+// A folder made again under the UIDVALIDITY the cache kept: its old rows and bodies go,
+// and only the new messages are listed, whatever UIDs they share with the old ones.
+TEST(FolderSyncPage, AFolderMadeAnewDropsItsOldRowsAndBodies) {
+  testing::FakeMailbox box("made-anew");
+  box.fake.headers = inbox();
+  ASSERT_TRUE(sync_folder(box.store, box.ops, box.id, "Archív", 100));
+  ASSERT_TRUE(body_put(box.store, box.id, "Archív", 2, std::nullopt, std::string("stará správa"), ""));
+  box.fake.headers = {header(2, "2026-12-20T08:00:00+00:00")};
+  box.fake.headers[0].subject = "Nová";
+  box.fake.made_anew = true;
+  auto rows = sync_folder(box.store, box.ops, box.id, "Archív", 100);
+  ASSERT_TRUE(rows) << core_error_display(rows.error());
+  ASSERT_EQ(rows->size(), 1u);
+  EXPECT_EQ(rows->front().subject, "Nová");
+  auto body = body_get(box.store, box.id, "Archív", 2);
+  ASSERT_TRUE(body);
+  EXPECT_FALSE(*body) << "the old message's body is not shown for the new one";
 }
 
 TEST(FolderSyncPage, FetchedPageMatchesTheStoreAfterTheUpsert) {

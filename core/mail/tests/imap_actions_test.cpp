@@ -10,21 +10,30 @@
 namespace tarvion {
 namespace {
 
+// Without UIDPLUS the message another client marked \Deleted (UID 5) loses its mark for
+// the expunge and has it back after; UID 7, which a search named but a FETCH shows
+// unmarked, is left alone.
 TEST(DeleteChosen, UidExpungeOfExactlyThoseWithUidplusPlainExpungeWithout) {
   struct Row {
     const char* caps;
-    const char* expunge_line;
+    const char* expunge_replies;
+    const char* expunge_lines;
   } rows[] = {
-      {"* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\n", "a3 UID EXPUNGE 1:3,9\r\n"},
-      {"* CAPABILITY IMAP4rev1\r\n", "a3 EXPUNGE\r\n"},
+      {"* CAPABILITY IMAP4rev1 UIDPLUS MOVE\r\n", "* 1 EXPUNGE\r\na3 OK\r\n", "a3 UID EXPUNGE 1:3,9\r\n"},
+      {"* CAPABILITY IMAP4rev1\r\n",
+       "* SEARCH 1 2 3 5 7 9\r\na3 OK\r\n* 4 FETCH (UID 5 FLAGS (\\Deleted))\r\n* 5 FETCH (UID 7 FLAGS ())\r\na4 OK\r\n"
+       "a5 OK\r\n* 1 EXPUNGE\r\na6 OK\r\na7 OK\r\n",
+       "a3 UID SEARCH DELETED\r\na4 UID FETCH 5,7 (UID FLAGS)\r\na5 UID STORE 5 -FLAGS.SILENT (\\Deleted)\r\n"
+       "a6 EXPUNGE\r\na7 UID STORE 5 +FLAGS.SILENT (\\Deleted)\r\n"},
   };
   for (const Row& r : rows) {
     auto sc = testing::scripted_session(std::string("* 1 FETCH (FLAGS (\\Deleted))\r\na1 OK\r\n") + r.caps +
-                                        "a2 OK\r\n* 1 EXPUNGE\r\na3 OK\r\n");
+                                        "a2 OK\r\n" + r.expunge_replies);
     std::vector<uint32_t> uids = {3, 1, 2, 2, 9};
     auto done = session_delete_uids(sc.session, uids);
     ASSERT_TRUE(done) << core_error_display(done.error());
-    EXPECT_EQ(sc.written(), std::string("a1 UID STORE 1:3,9 +FLAGS (\\Deleted)\r\na2 CAPABILITY\r\n") + r.expunge_line);
+    EXPECT_EQ(sc.written(),
+              std::string("a1 UID STORE 1:3,9 +FLAGS (\\Deleted)\r\na2 CAPABILITY\r\n") + r.expunge_lines);
   }
 }
 

@@ -18,7 +18,8 @@ TEST(MoveFallback, UidExpungeWithUidplusPlainExpungeWithout) {
     const char* expunge_line;
   } rows[] = {
       {"* CAPABILITY IMAP4rev1 UIDPLUS\r\n", "* 3 EXPUNGE\r\na5 OK\r\n", "a5 UID EXPUNGE 7,9\r\n"},
-      {"* CAPABILITY IMAP4rev1\r\n", "* 3 EXPUNGE\r\n* 1 EXPUNGE\r\na5 OK\r\n", "a5 EXPUNGE\r\n"},
+      {"* CAPABILITY IMAP4rev1\r\n", "* SEARCH 7 9\r\na5 OK\r\n* 3 EXPUNGE\r\n* 1 EXPUNGE\r\na6 OK\r\n",
+       "a5 UID SEARCH DELETED\r\na6 EXPUNGE\r\n"},
   };
   for (const Row& r : rows) {
     auto sc = testing::scripted_session(std::string("a1 BAD unknown command\r\na2 OK copied\r\n* 3 FETCH (FLAGS (\\Deleted))\r\na3 OK\r\n") +
@@ -29,6 +30,51 @@ TEST(MoveFallback, UidExpungeWithUidplusPlainExpungeWithout) {
     EXPECT_EQ(sc.written(), std::string("a1 UID MOVE 7,9 \"Arch&AO0-v\"\r\na2 UID COPY 7,9 \"Arch&AO0-v\"\r\n"
                                        "a3 UID STORE 7,9 +FLAGS (\\Deleted)\r\na4 CAPABILITY\r\n") +
                                r.expunge_line);
+  }
+}
+
+// Answers that name UIDs are held against the UIDs asked for: a search naming others is
+// asked again by UID FETCH, records naming others are refused, and a COPYUID of other
+// sources stops the move before anything is marked.
+TEST(PickedUids, AnswersNamingOtherUidsAreNotActedOn) {
+  struct Case {
+    const char* name;
+    std::string replies;
+    bool move;           // session_move_uids of UID 7, else session_present_uids
+    std::string answer;  // the UIDs found, or the error's text
+    std::string written;
+  } cases[] = {
+      {"search names another, fetch confirms", "* SEARCH 8\r\na1 OK\r\n* 6 FETCH (UID 7)\r\na2 OK\r\n", false, "7",
+       "a1 UID SEARCH UID 7\r\na2 UID FETCH 7 (UID)\r\n"},
+      {"search and fetch name another", "* SEARCH 8\r\na1 OK\r\n* 7 FETCH (UID 8)\r\na2 OK\r\n", false,
+       "IMAP: server odpovedal o iných správach, než si vybral, preto sa s nimi nič nerobí — obnov priečinok a skús "
+       "to znova",
+       "a1 UID SEARCH UID 7\r\na2 UID FETCH 7 (UID)\r\n"},
+      {"search names nothing", "* SEARCH\r\na1 OK\r\n", false, "IMAP: správa na serveri neexistuje",
+       "a1 UID SEARCH UID 7\r\n"},
+      {"copy of another", "a1 BAD unknown command\r\na2 OK [COPYUID 3 8 20] copied\r\n", true,
+       "IMAP: server hlási, že do priečinka „Kôš“ dal iné správy, než si vybral, preto sa nič nezmazalo — pozri ten "
+       "priečinok a obnov tento",
+       "a1 UID MOVE 7 \"K&APQBYQ-\"\r\na2 UID COPY 7 \"K&APQBYQ-\"\r\n"},
+      {"move of another", "* OK [COPYUID 3 8 20] moved\r\n* 6 EXPUNGE\r\na1 OK\r\n", true,
+       "IMAP: server hlási, že do priečinka „Kôš“ dal iné správy, než si vybral, preto sa nič nezmazalo — pozri ten "
+       "priečinok a obnov tento",
+       "a1 UID MOVE 7 \"K&APQBYQ-\"\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto sc = testing::scripted_session(c.replies);
+    std::vector<uint32_t> uids = {7};
+    std::string got;
+    if (c.move) {
+      auto moved = session_move_uids(sc.session, uids, "Kôš");
+      got = moved ? "" : core_error_display(moved.error());
+    } else {
+      auto held = session_present_uids(sc.session, uids);
+      got = !held ? core_error_display(held.error()) : held->size() == 1 ? std::to_string(held->front()) : "more";
+    }
+    EXPECT_EQ(got, c.answer);
+    EXPECT_EQ(sc.written(), c.written);
   }
 }
 

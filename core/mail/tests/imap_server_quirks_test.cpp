@@ -7,7 +7,10 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <mutex>
+#include <set>
 
+#include "base/ascii.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "mail/tests/scripted_imap_server.hpp"
@@ -231,6 +234,182 @@ TEST_F(ImapServerQuirks, AMoveCutShortIsLookedForInItsFolder) {
     bool asked_move = false;
     for (const std::string& line : heard_->taken()) asked_move = asked_move || line.find("UID MOVE") != std::string::npos;
     EXPECT_EQ(asked_move, c.present);
+    server_.reset();
+    heard_ = std::make_shared<testing::ImapHeard>();
+  }
+}
+
+// A mailbox of GNU imap4d 3.15's kind: no MOVE, no UIDPLUS, and a UID SEARCH whose "UID n"
+// is read as the sequence number n (answering the UID of that position). Another client
+// has expunged UID 5, so from there on position and UID differ by one, and has marked UID
+// 20 \Deleted for an expunge of its own.
+struct Imap4dLike {
+  std::vector<uint32_t> uids;
+  std::set<uint32_t> deleted{20};
+  std::vector<uint32_t> copied;
+  Imap4dLike() {
+    for (uint32_t u = 1; u <= 30; ++u)
+      if (u != 5) uids.push_back(u);
+  }
+  // "12" or "12,14:15" as UIDs.
+  static std::set<uint32_t> numbers(std::string_view set) {
+    std::set<uint32_t> out;
+    for (std::string_view piece : split_on(set, ',')) {
+      auto colon = piece.find(':');
+      uint32_t lo = std::stoul(std::string(piece.substr(0, colon)));
+      uint32_t hi = colon == std::string_view::npos ? lo : std::stoul(std::string(piece.substr(colon + 1)));
+      for (uint32_t u = lo; u <= hi; ++u) out.insert(u);
+    }
+    return out;
+  }
+  std::optional<ImapAnswer> answer(std::string_view c) {
+    auto arg = [&](std::string_view verb) {
+      std::string_view rest = c.substr(verb.size());
+      return rest.substr(0, rest.find(' '));
+    };
+    auto position = [&](uint32_t uid) {
+      return static_cast<uint32_t>(std::find(uids.begin(), uids.end(), uid) - uids.begin()) + 1;
+    };
+    auto held = [&](uint32_t uid) { return std::find(uids.begin(), uids.end(), uid) != uids.end(); };
+    if (c == "CAPABILITY") return ImapAnswer{"* CAPABILITY IMAP4rev1\r\n"};
+    if (c.starts_with("SELECT"))
+      return ImapAnswer{"* " + std::to_string(uids.size()) + " EXISTS\r\n* OK [UIDVALIDITY 7] valid\r\n"};
+    if (c.starts_with("UID MOVE")) return ImapAnswer{"", "BAD unknown command"};
+    if (c.starts_with("UID SEARCH UID ")) {
+      std::string out = "* SEARCH";
+      for (uint32_t n : numbers(arg("UID SEARCH UID ")))
+        if (n >= 1 && n <= uids.size()) out += " " + std::to_string(uids[n - 1]);
+      return ImapAnswer{out + "\r\n"};
+    }
+    if (c == "UID SEARCH DELETED") {
+      std::string out = "* SEARCH";
+      for (uint32_t u : deleted) out += " " + std::to_string(u);
+      return ImapAnswer{out + "\r\n"};
+    }
+    if (c.starts_with("UID FETCH ")) {
+      std::string out;
+      for (uint32_t u : numbers(arg("UID FETCH ")))
+        if (held(u))
+          out += "* " + std::to_string(position(u)) + " FETCH (UID " + std::to_string(u) + " FLAGS (" +
+                 (deleted.contains(u) ? "\\Deleted" : "") + "))\r\n";
+      return ImapAnswer{out};
+    }
+    if (c.starts_with("UID COPY ")) {
+      for (uint32_t u : numbers(arg("UID COPY ")))
+        if (held(u)) copied.push_back(u);
+      return std::nullopt;
+    }
+    if (c.starts_with("UID STORE ")) {
+      const bool add = c.find(" +FLAGS") != std::string_view::npos;
+      for (uint32_t u : numbers(arg("UID STORE ")))
+        if (!held(u) || c.find("\\Deleted") == std::string_view::npos)
+          continue;
+        else if (add)
+          deleted.insert(u);
+        else
+          deleted.erase(u);
+      return std::nullopt;
+    }
+    if (c == "EXPUNGE") {
+      std::string out;
+      for (std::size_t i = uids.size(); i-- > 0;)
+        if (deleted.contains(uids[i])) {
+          out += "* " + std::to_string(i + 1) + " EXPUNGE\r\n";
+          deleted.erase(uids[i]);
+          uids.erase(uids.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+      return ImapAnswer{out};
+    }
+    return std::nullopt;
+  }
+};
+
+// The user picks UID 12; the server's search names UID 13. Only 12 is moved, and the
+// message another client marked \Deleted is neither expunged nor unmarked by it.
+TEST_F(ImapServerQuirks, ASearchNamingOtherUidsMovesOnlyThePickedMessage) {
+  struct Case {
+    const char* name;
+    std::function<Status(MailServer&, const Account&)> run;
+  } cases[] = {
+      {"move", [](MailServer& m, const Account& a) { return m.move_message(a, "INBOX", 12, "Trash"); }},
+      {"bulk trash",
+       [](MailServer& m, const Account& a) {
+         const uint32_t uids[] = {12};
+         return m.move_messages(a, "INBOX", uids, "Trash");
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto box = std::make_shared<Imap4dLike>();
+    std::mutex m;
+    Account a = serve([box, &m](std::string_view command) {
+      std::lock_guard g(m);
+      return box->answer(command);
+    });
+    ImapMailServer imap;
+    Status st = c.run(imap, a);
+    EXPECT_TRUE(st) << core_error_display(st.error());
+    std::lock_guard g(m);
+    EXPECT_EQ(box->copied, std::vector<uint32_t>{12});
+    EXPECT_EQ(std::count(box->uids.begin(), box->uids.end(), 12), 0);
+    EXPECT_EQ(std::count(box->uids.begin(), box->uids.end(), 13), 1);
+    EXPECT_EQ(std::count(box->uids.begin(), box->uids.end(), 20), 1);
+    EXPECT_TRUE(box->deleted.contains(20)) << "the other client's mark stays";
+    EXPECT_EQ(box->uids.size(), 28u);
+    server_.reset();
+    heard_ = std::make_shared<testing::ImapHeard>();
+  }
+}
+
+// A body fetch answered with the record of another UID shows nothing in its place.
+TEST_F(ImapServerQuirks, ABodyOfAnotherUidIsNotShown) {
+  Account a = serve([](std::string_view c) -> std::optional<ImapAnswer> {
+    if (c.starts_with("SELECT")) return ImapAnswer{"* 29 EXISTS\r\n* OK [UIDVALIDITY 7] valid\r\n"};
+    if (c.starts_with("UID FETCH")) return ImapAnswer{"* 12 FETCH (UID 13 BODY[] " + literal(kMessage) + ")\r\n"};
+    return std::nullopt;
+  });
+  ImapMailServer imap;
+  auto d = imap.fetch_body(a, "INBOX", 12, true);
+  ASSERT_FALSE(d) << d->subject;
+  EXPECT_EQ(core_error_display(d.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+}
+
+// A flag or a deletion of a UID the folder does not hold is an error, as a move of it is;
+// nothing is stored or expunged on the word of a search that named another message.
+TEST_F(ImapServerQuirks, AnUnknownUidIsAnErrorForFlagsAndDeletion) {
+  struct Case {
+    const char* name;
+    std::function<Status(MailServer&, const Account&)> run;
+  } cases[] = {
+      {"seen",
+       [](MailServer& m, const Account& a) {
+         const uint32_t uids[] = {5};
+         return m.store_flag(a, "INBOX", uids, "\\Seen", true);
+       }},
+      {"delete",
+       [](MailServer& m, const Account& a) {
+         const uint32_t uids[] = {5};
+         return m.delete_messages(a, "INBOX", uids);
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto box = std::make_shared<Imap4dLike>();
+    std::mutex m;
+    Account a = serve([box, &m](std::string_view command) {
+      std::lock_guard g(m);
+      return box->answer(command);
+    });
+    ImapMailServer imap;
+    Status st = c.run(imap, a);
+    ASSERT_FALSE(st);
+    EXPECT_EQ(core_error_display(st.error()), "IMAP: správa na serveri neexistuje");
+    for (const std::string& line : heard_->taken()) {
+      EXPECT_EQ(line.find("STORE"), std::string::npos) << line;
+      EXPECT_EQ(line.find("EXPUNGE"), std::string::npos) << line;
+    }
+    std::lock_guard g(m);
+    EXPECT_EQ(box->uids.size(), 29u);
     server_.reset();
     heard_ = std::make_shared<testing::ImapHeard>();
   }

@@ -313,6 +313,94 @@ TEST(HeaderResync, BelowTheWindowOnlyChangesWithQresync) {
   }
 }
 
+// Mailbox news in the middle of the window's FETCH (Dovecot sends FLAGS and PERMANENTFLAGS
+// there when another session adds a keyword) does not stop the sync, and an expunge told
+// meanwhile takes out what the window listed of it.
+TEST(HeaderResync, MailboxNewsDuringTheWindowIsTakenIn) {
+  auto sc = testing::scripted_session(
+      "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n"
+      "* 10 FETCH (UID 20 FLAGS (\\Seen))\r\n* FLAGS (\\Seen \\Flagged $Forwarded)\r\n"
+      "* OK [PERMANENTFLAGS (\\Seen \\Flagged $Forwarded \\*)] x\r\n* 11 FETCH (UID 21 FLAGS ($Forwarded))\r\n"
+      "* VANISHED 21\r\n* 11 FETCH (UID 22 FLAGS (\\Flagged))\r\na2 OK\r\n");
+  const CachedFolder cached{77, {20, 21, 22}, 400};
+  auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, 0, UtcTime{1710028800, 0}, cached, {}, true);
+  ASSERT_TRUE(out) << core_error_display(out.error());
+  std::vector<uint32_t> known;
+  for (const auto& k : out->known) known.push_back(k.uid);
+  EXPECT_EQ(known, (std::vector<uint32_t>{20, 22}));
+  EXPECT_EQ(out->vanished, std::vector<uint32_t>{21});
+  EXPECT_TRUE(out->fresh.empty());
+}
+
+// A UIDNEXT at or below a cached UID cannot be under the UIDVALIDITY the cache kept: the
+// folder was made again with the same one (go-imap keeps 1). Every header comes again and
+// the window says the cached rows name other messages; a UIDNEXT above them keeps the trust.
+TEST(HeaderResync, AUidNextBelowACachedUidIsAFolderMadeAnew) {
+  const std::string block = "From: a@b.sk\r\nSubject: nova\r\nDate: Tue, 5 Mar 2024 10:20:30 +0100\r\n\r\n";
+  struct Row {
+    const char* what;
+    uint32_t uid_next;
+    std::string reply;
+    std::string written;
+    bool made_anew;
+  } rows[] = {
+      {"below", 4,
+       header_fetch(1, 1, "", block) + header_fetch(2, 2, "", block) + header_fetch(3, 3, "", block) + "a2 OK\r\n",
+       "a2 FETCH 1:3 " + std::string(kHeaderFetchItems) + "\r\n", true},
+      {"above", 112,
+       "* 1 FETCH (UID 1 FLAGS ())\r\n* 2 FETCH (UID 2 FLAGS ())\r\n* 3 FETCH (UID 111 FLAGS ())\r\na2 OK\r\n",
+       "a2 FETCH 1:3 (UID FLAGS)\r\n", false},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session("* 3 EXISTS\r\n* OK [UIDVALIDITY 1] x\r\n* OK [UIDNEXT " +
+                                        std::to_string(r.uid_next) + "] x\r\na1 OK\r\n" + r.reply);
+    const CachedFolder cached{1, {1, 2, 111}};
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 100, 0, UtcTime{1710028800, 0}, cached);
+    ASSERT_TRUE(out) << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n" + r.written);
+    EXPECT_EQ(out->made_anew, r.made_anew);
+    EXPECT_EQ(out->fresh.size(), r.made_anew ? 3u : 0u);
+    EXPECT_EQ(out->known.size(), r.made_anew ? 0u : 3u);
+  }
+}
+
+// A server that enables QRESYNC and then refuses CHANGEDSINCE gets the full flags fetch in
+// the same sync, and the window says so, for the cache to remember; once remembered, it is
+// not asked again.
+TEST(HeaderResync, ARefusedChangedSinceFallsBackToEveryFlag) {
+  const std::string select = "* 12 EXISTS\r\n* OK [UIDVALIDITY 77] x\r\n* OK [HIGHESTMODSEQ 500] x\r\na1 OK\r\n";
+  const std::string window =
+      "* 10 FETCH (UID 20 FLAGS ())\r\n* 11 FETCH (UID 21 FLAGS ())\r\n"
+      "* 12 FETCH (UID 22 FLAGS ())\r\na2 OK\r\n";
+  const std::string every_flag = "* 2 FETCH (UID 5 FLAGS ())\r\n* 3 FETCH (UID 7 FLAGS (\\Seen))\r\n";
+  struct Row {
+    const char* what;
+    bool remembered;
+    std::string replies;  // after the window
+    std::string asked;
+  } rows[] = {
+      {"refused now", false, "a3 BAD Error in IMAP command UID FETCH: Unknown argument\r\n" + every_flag + "a4 OK\r\n",
+       "a3 UID FETCH 3:19 (UID FLAGS) (CHANGEDSINCE 400 VANISHED)\r\na4 UID FETCH 3:19 (UID FLAGS)\r\n"},
+      {"refused before", true, every_flag + "a3 OK\r\n", "a3 UID FETCH 3:19 (UID FLAGS)\r\n"},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    auto sc = testing::scripted_session(select + window + r.replies);
+    CachedFolder cached{77, {3, 5, 7, 20, 21, 22}, 400};
+    cached.changedsince_refused = r.remembered;
+    auto out = session_resync_headers(sc.session, "acc", "INBOX", 3, 0, UtcTime{1710028800, 0}, cached, {}, true);
+    ASSERT_TRUE(out) << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\na2 FETCH 10:12 (UID FLAGS)\r\n" + r.asked);
+    std::vector<uint32_t> below;
+    for (const auto& k : out->known)
+      if (k.uid < 20) below.push_back(k.uid);
+    EXPECT_EQ(below, (std::vector<uint32_t>{5, 7}));
+    EXPECT_EQ(out->covered_from, 3u) << "the rows below the window not listed are gone";
+    EXPECT_EQ(out->changedsince_refused, !r.remembered);
+  }
+}
+
 // QRESYNC is asked for only where the server offers it; a server that refuses the question
 // keeps the sync without it.
 TEST(HeaderResync, QresyncEnabledWhereOffered) {

@@ -365,6 +365,20 @@ TEST_F(MessagesTest, HighestModSeqLivesWithTheValidity) {
   EXPECT_EQ(kept_folder_state(store_, "acc-1", "INBOX")->highest_modseq, 0u);
 }
 
+// A server that refused CHANGEDSINCE is remembered for every folder of the account it
+// holds; a new UIDVALIDITY does not forget it, and another account does not share it.
+TEST_F(MessagesTest, ARefusedChangedSinceIsKeptForTheAccount) {
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "Archív", 5));
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-2", "INBOX", 77));
+  EXPECT_FALSE(kept_folder_state(store_, "acc-1", "INBOX")->changedsince_refused);
+  ASSERT_TRUE(keep_changedsince_refused(store_, "acc-1"));
+  ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 78));
+  EXPECT_TRUE(kept_folder_state(store_, "acc-1", "INBOX")->changedsince_refused);
+  EXPECT_TRUE(kept_folder_state(store_, "acc-1", "Archív")->changedsince_refused);
+  EXPECT_FALSE(kept_folder_state(store_, "acc-2", "INBOX")->changedsince_refused);
+}
+
 // A re-sync that finds the UIDVALIDITY it kept writes nothing for it.
 TEST_F(MessagesTest, AnUnchangedValidityIsNotWrittenAgain) {
   ASSERT_TRUE(keep_uid_validity(store_, "acc-1", "INBOX", 77));

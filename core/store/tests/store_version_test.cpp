@@ -22,10 +22,17 @@ struct Added {
   const char* table;
   const char* column;
 };
-constexpr Added kAdded[] = {{"accounts", "auth"},      {"messages", "message_id"}, {"messages", "thread_id"},
-                            {"bodies", "att_names"},   {"bodies", "kept_digest"},  {"bodies", "kept_signals"},
-                            {"outbox", "message_id"},  {"outbox", "bajty"},
-                            {"outbox", "drzitel"},     {"folder_validity", "highest_modseq"}};
+constexpr Added kAdded[] = {{"accounts", "auth"},
+                            {"messages", "message_id"},
+                            {"messages", "thread_id"},
+                            {"bodies", "att_names"},
+                            {"bodies", "kept_digest"},
+                            {"bodies", "kept_signals"},
+                            {"outbox", "message_id"},
+                            {"outbox", "bajty"},
+                            {"outbox", "drzitel"},
+                            {"folder_validity", "highest_modseq"},
+                            {"folder_validity", "changedsince_refused"}};
 constexpr int64_t kCurrent = std::size(kAdded);
 
 std::string file_bytes(const fs::path& p) {

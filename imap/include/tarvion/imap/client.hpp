@@ -113,6 +113,13 @@ ImapResult<void> imap_read_response(ImapConnection& c, std::string& buffer);
 // Takes the next tag, writes "a{tag} {command}" and answers the reply. A command holding CR
 // or LF fails with Validate before anything is written.
 ImapResult<std::string> imap_command(ImapConnection& c, std::string_view command);
+// The same, with the tagged completion line kept: its response code (COPYUID of RFC 4315)
+// is part of the answer.
+struct CompletedReply {
+  std::string untagged;
+  std::string completion;
+};
+ImapResult<CompletedReply> imap_command_completed(ImapConnection& c, std::string_view command);
 
 // One piece of a command: text as it is, or a string argument that goes quoted when it can
 // and as a literal otherwise. Secret strings never reach the trace.
@@ -163,7 +170,6 @@ ImapResult<void> imap_uid_fetch_changed_each(ImapSession& s, std::string_view ui
 ImapResult<std::vector<std::string>> session_enable(ImapSession& s, std::string_view names);
 // "UID SEARCH {query}" with the query as given.
 ImapResult<std::set<std::uint32_t>> session_uid_search(ImapSession& s, std::string_view query);
-ImapResult<std::set<std::uint32_t>> session_uid_search_query(ImapSession& s, std::string_view query);
 // "UID SEARCH " followed by the parts: criteria whose strings go quoted or as literals.
 ImapResult<std::set<std::uint32_t>> session_uid_search_parts(ImapSession& s, std::span<const CommandPart> criteria);
 // "LIST "" {pattern}" with the pattern as given ("" when none).

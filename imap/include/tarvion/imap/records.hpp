@@ -107,6 +107,9 @@ bool forward_unsolicited(const Response& response, UnsolicitedQueue& queue);
 // other entries stay as they were.
 std::vector<UidRange> take_vanished(UnsolicitedQueue& queue);
 
+// The source UID sets named by the COPYUID codes (RFC 4315) of these responses, in order:
+// an untagged OK (MOVE sends one ahead of its expunges) or a tagged completion (COPY).
+std::vector<std::string> copied_source_sets(std::string_view responses);
 // Receives one FETCH record; the record (its views included) lives only for the call, and
 // the receiver may take from it what it keeps.
 using FetchSink = std::function<void(FetchRecord&)>;
