@@ -356,3 +356,31 @@ export async function open_mail_session(seed) {
     },
   }
 }
+
+/**
+ * What Chromium's accessibility tree says of the elements matching `selector` (or, with null,
+ * of the focused one): role, name and the states it exposes (pressed, checked, expanded,
+ * keyshortcuts…), as a screen reader reads them.
+ */
+export async function ax_nodes(page, selector = null) {
+  const cdp = await page.context().newCDPSession(page)
+  try {
+    if (selector === null) {
+      selector = '[data-ax-probe]'
+      await page.evaluate(() => document.activeElement?.setAttribute('data-ax-probe', ''))
+    }
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 })
+    const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector })
+    const out = []
+    for (const nodeId of nodeIds) {
+      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false })
+      const n = nodes.find((x) => !x.ignored) ?? nodes[0]
+      const states = Object.fromEntries((n.properties ?? []).map((p) => [p.name, p.value.value]))
+      out.push({ role: n.role?.value, name: n.name?.value ?? '', ...states })
+    }
+    return out
+  } finally {
+    await page.evaluate(() => document.querySelector('[data-ax-probe]')?.removeAttribute('data-ax-probe')).catch(() => {})
+    await cdp.detach()
+  }
+}

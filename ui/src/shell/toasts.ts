@@ -7,6 +7,8 @@ export const TOAST_MS = 3000
 
 export function useToasts() {
   const text = ref('')
+  /** The toast tells of a failure: it is read out as an alert, not as a status. */
+  const failed = ref(false)
   const timers = new Set<ReturnType<typeof setTimeout>>()
 
   function later(fn: () => void, ms: number) {
@@ -18,8 +20,9 @@ export function useToasts() {
   }
   // Each toast stays its full time: the timer of one it replaced must not take it away.
   let shown = 0
-  function toast(t: string) {
+  function toast(t: string, kind?: 'error') {
     text.value = t
+    failed.value = kind === 'error'
     const mine = ++shown
     later(() => {
       if (mine === shown) text.value = ''
@@ -29,5 +32,5 @@ export function useToasts() {
     for (const t of timers) clearTimeout(t)
     timers.clear()
   }
-  return { text, toast, later, dispose }
+  return { text, failed, toast, later, dispose }
 }
