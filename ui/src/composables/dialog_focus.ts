@@ -40,7 +40,9 @@ export function useDialogFocus(root: Ref<HTMLElement | null>, first?: () => HTML
 
   onMounted(async () => {
     const active = document.activeElement
-    before = active instanceof HTMLElement && active !== document.body && active.isConnected ? active : handedOver
+    // (A focus already inside the dialog was put there by the dialog itself, not by its opener.)
+    const outside = active instanceof HTMLElement && active !== document.body && active.isConnected && !root.value?.contains(active)
+    before = outside ? (active as HTMLElement) : handedOver
     document.addEventListener('keydown', onTab, true)
     document.addEventListener('focusin', onFocusIn)
     await nextTick()
