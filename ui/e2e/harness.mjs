@@ -3,6 +3,7 @@
 // Chromium driven by playwright-core, a fresh context (storage and cache) for each session.
 import { spawn, execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -383,4 +384,19 @@ export async function ax_nodes(page, selector = null) {
     await page.evaluate(() => document.querySelector('[data-ax-probe]')?.removeAttribute('data-ax-probe')).catch(() => {})
     await cdp.detach()
   }
+}
+
+let axe_source = null
+/**
+ * The accessibility engine's critical and serious findings on the page, one line each, with
+ * text left outside the landmarks (lost to a screen reader's landmark keys).
+ */
+export async function axe_findings(page) {
+  axe_source ??= readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
+  // Evaluated by the test's driver, as the page's policy lets no script in that the program did not ship.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axe_source)
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }))
+  return result.violations
+    .filter((v) => v.impact === 'critical' || v.impact === 'serious' || v.id === 'region')
+    .flatMap((v) => v.nodes.map((n) => `${v.impact} ${v.id}: ${n.target.join(' ')}`))
 }
