@@ -7,6 +7,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { ax_nodes, open_session } from './harness.mjs'
 import { inbox_options, inbox_row } from './fixtures.mjs'
+import { default_profile } from './stub_server.mjs'
 
 const EVA = { from_name: 'Eva Nováková', snippet: 'Ahoj' }
 const ROWS = [
@@ -206,5 +207,63 @@ describe('keyboard focus', () => {
     await page.locator('.skip-links a').nth(1).focus()
     await page.keyboard.press('Enter')
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'citanie')
+  })
+})
+
+// The road by keyboard alone: every stop says what it is, and an action that takes the open
+// message away leaves the focus on the next row, never on the page.
+describe('keyboard walk', () => {
+  let s, page
+  let snoozeFails = false
+  before(async () => {
+    const snooze = () => {
+      if (snoozeFails) throw 'Server neodpovedá'
+      return default_profile()
+    }
+    s = await open_session(inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], snooze }))
+    page = s.page
+    await page.locator('.row').first().waitFor()
+  })
+  after(async () => s?.stop())
+
+  it('every Tab stop of the window with an open message has a name, the mail frame too', async () => {
+    await page.locator('.row').filter({ hasText: 'Faktúra' }).click()
+    await page.locator('.reader-subject').waitFor()
+    await page.locator('.skip-links a').first().focus()
+    const stops = []
+    // Up to the end of the page, where the focus leaves for the browser's own controls.
+    for (let i = 0; i < 60; i++) {
+      await page.keyboard.press('Tab')
+      if (await page.evaluate(() => document.activeElement === document.body)) break
+      const [n] = await ax_nodes(page)
+      stops.push(`${n.role} ${n.name.trim()}`)
+    }
+    assert.deepEqual(stops.filter((t) => t.endsWith(' ') || !t.includes(' ')), [], 'a stop without a name')
+    for (const want of ['button Nová správa', 'button Nastavenia', 'searchbox Hľadať v zozname', 'button Hviezdička (s)', 'Iframe Obsah správy']) {
+      assert.ok(stops.includes(want), want)
+    }
+  })
+
+  it('a snooze picked by keyboard leaves the focus on the next row', async () => {
+    await page.locator('.row').filter({ hasText: 'Porada' }).click()
+    await page.locator('.row.active').focus()
+    await page.keyboard.press('h')
+    const preset = page.locator('.reader-toolbar .menu button').first()
+    await preset.focus()
+    await page.keyboard.press('Enter')
+    await page.getByRole('status').getByText('Odložené na', { exact: false }).waitFor()
+    await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
+    assert.equal(await page.locator('.row').filter({ hasText: 'Porada' }).count(), 0)
+  })
+
+  it('a snooze that fails is said as an alert, and the message stays', async () => {
+    snoozeFails = true
+    await page.locator('.row').filter({ hasText: 'Výlet' }).click()
+    await page.locator('.row.active').focus()
+    await page.keyboard.press('h')
+    await page.locator('.reader-toolbar .menu button').first().focus()
+    await page.keyboard.press('Enter')
+    await page.getByRole('alert').getByText('Server neodpovedá').waitFor()
+    assert.equal(await page.locator('.row').filter({ hasText: 'Výlet' }).count(), 1)
   })
 })
