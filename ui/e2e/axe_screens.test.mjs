@@ -142,6 +142,31 @@ for (const scheme of ['light', 'dark']) {
         await page.locator('.row').first().waitFor()
       }
     })
+    it('the other views, a folder with its ⋯ menu, and the move dialog', async () => {
+      const side = page.locator('.sidebar')
+      const found = []
+      for (const name of ['S hviezdičkou', 'Kontakty', 'Odložené']) {
+        await side.getByRole('button', { name, exact: true }).click()
+        await side.locator('.side-item[aria-current]').filter({ hasText: name }).waitFor()
+        await page.waitForTimeout(200)
+        for (const f of await findings(page)) found.push(`${name}: ${f}`)
+      }
+      await side.locator('.side-item.folder').first().click()
+      await page.locator('.row').first().waitFor()
+      await page.getByRole('button', { name: 'Ďalšie akcie' }).click()
+      for (const f of await findings(page)) found.push(`⋯ menu: ${f}`)
+      await page.getByRole('button', { name: 'Ďalšie akcie' }).click()
+      await page.locator('.row').first().click()
+      await page.locator('.reader-subject').waitFor()
+      await page.getByRole('button', { name: 'Presunúť do priečinka' }).click()
+      const move = page.getByRole('dialog').last()
+      await move.waitFor()
+      for (const f of await findings(page)) found.push(`move dialog: ${f}`)
+      await page.keyboard.press('Escape')
+      await side.getByRole('button', { name: 'Všetky doručené' }).click()
+      await page.locator('.row').first().waitFor()
+      assert.deepEqual(found, [])
+    })
     it('the composer and its later-send menu', async () => {
       await page.locator('.row').first().focus()
       await page.keyboard.press('c')
@@ -165,9 +190,12 @@ for (const scheme of ['light', 'dark']) {
       await settings.waitFor()
       assert.deepEqual(await findings(page), [])
       const found = []
-      for (const name of ['Vzhľad', 'Účty', 'Pravidlá', 'Zabezpečenie']) {
-        await settings.locator('.settings-nav-item').filter({ hasText: name }).click()
-        await settings.locator('.settings-main h2').filter({ hasText: name }).waitFor()
+      const items = settings.locator('.settings-nav-item')
+      for (let i = 0; i < (await items.count()); i++) {
+        const item = items.nth(i)
+        await item.click()
+        await settings.locator('.settings-nav-item[aria-current]').filter({ hasText: (await item.textContent()).trim() }).waitFor()
+        const name = await settings.locator('.settings-main h2').first().textContent()
         for (const f of await findings(page)) found.push(`${name}: ${f}`)
       }
       assert.deepEqual(found, [])

@@ -327,7 +327,7 @@ export function useMailbox(host: MailboxHost) {
         for (const a of accounts.value) void loadFolders(a)
         // A dead account is said, not passed off as an empty inbox.
         const failed = failures_text(got.zlyhania)
-        if (failed) host.toast(failed)
+        if (failed) host.toast(failed, 'error')
         if (seq === viewSeq) loadError.value = got.rows.length === 0 ? failed : ''
       } else {
         const got = await api.syncFolder(v.account, v.folder, pageSize.value)
