@@ -33,6 +33,18 @@ function focused(page) {
   })
 }
 
+/** Opens the message `subject`, and with r from its row the reply, whose body takes the focus. */
+async function reply_by_keyboard(page, subject) {
+  await page.locator('.row').filter({ hasText: subject }).click()
+  await page.locator('.reader-subject').waitFor()
+  await page.locator('.row.active').focus()
+  await page.keyboard.press('r')
+  const reply = page.getByRole('dialog', { name: 'Odpoveď' })
+  await reply.waitFor()
+  await page.waitForFunction(() => document.activeElement?.classList.contains('rte-body'))
+  return reply
+}
+
 describe('keyboard focus', () => {
   let s, page
   before(async () => {
@@ -86,13 +98,7 @@ describe('keyboard focus', () => {
   })
 
   it('a reply starts in the body, its To and Subject being filled', async () => {
-    await page.locator('.row').filter({ hasText: 'Faktúra' }).click()
-    await page.locator('.reader-subject').waitFor()
-    await page.locator('.row.active').focus()
-    await page.keyboard.press('r')
-    const reply = page.getByRole('dialog', { name: 'Odpoveď' })
-    await reply.waitFor()
-    await page.waitForFunction(() => document.activeElement?.classList.contains('rte-body'))
+    const reply = await reply_by_keyboard(page, 'Faktúra')
     // Its subject is filled, so the first Esc only asks.
     await page.keyboard.press('Escape')
     await page.keyboard.press('Escape')
@@ -265,5 +271,32 @@ describe('keyboard walk', () => {
     await page.keyboard.press('Enter')
     await page.getByRole('alert').getByText('Server neodpovedá').waitFor()
     assert.equal(await page.locator('.row').filter({ hasText: 'Výlet' }).count(), 1)
+  })
+})
+
+// The seal skin shows a sent message as a flight across the window, a picture a screen reader
+// cannot see: it is told in words all the same.
+describe('a reply sent by keyboard in the seal skin', () => {
+  let s, page
+  before(async () => {
+    const profile = default_profile()
+    profile.appearance = { ...profile.appearance, skin: 'tarvion' }
+    s = await open_session({
+      ...inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], send_message: () => null, get_profile: () => profile }),
+      onPage: (p) => p.emulateMedia({ reducedMotion: 'reduce' }),
+    })
+    page = s.page
+    await page.locator('.row').first().waitFor()
+  })
+  after(async () => s?.stop())
+
+  it('is announced as sent, and the focus is back on its row', async () => {
+    const reply = await reply_by_keyboard(page, 'Faktúra')
+    await page.keyboard.type('Ďakujem.')
+    await reply.getByRole('button', { name: 'Odoslať', exact: true }).focus()
+    await page.keyboard.press('Enter')
+    await reply.waitFor({ state: 'detached' })
+    await page.getByRole('status').getByText('Odoslané', { exact: true }).waitFor({ state: 'attached' })
+    await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
   })
 })

@@ -9,6 +9,8 @@ export function useToasts() {
   const text = ref('')
   /** The toast tells of a failure: it is read out as an alert, not as a status. */
   const failed = ref(false)
+  /** Told to a screen reader only: what the window shows as a picture of its own (the send flight). */
+  const said = ref('')
   const timers = new Set<ReturnType<typeof setTimeout>>()
 
   function later(fn: () => void, ms: number) {
@@ -28,9 +30,17 @@ export function useToasts() {
       if (mine === shown) text.value = ''
     }, TOAST_MS)
   }
+  let heard = 0
+  function announce(t: string) {
+    said.value = t
+    const mine = ++heard
+    later(() => {
+      if (mine === heard) said.value = ''
+    }, TOAST_MS)
+  }
   function dispose() {
     for (const t of timers) clearTimeout(t)
     timers.clear()
   }
-  return { text, failed, toast, later, dispose }
+  return { text, failed, said, toast, announce, later, dispose }
 }
