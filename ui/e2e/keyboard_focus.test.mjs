@@ -282,7 +282,7 @@ describe('a reply sent by keyboard in the seal skin', () => {
     const profile = default_profile()
     profile.appearance = { ...profile.appearance, skin: 'tarvion' }
     s = await open_session({
-      ...inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], send_message: () => null, get_profile: () => profile }),
+      ...inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], send_message: () => null, send_later: () => null, get_profile: () => profile }),
       onPage: (p) => p.emulateMedia({ reducedMotion: 'reduce' }),
     })
     page = s.page
@@ -297,6 +297,18 @@ describe('a reply sent by keyboard in the seal skin', () => {
     await page.keyboard.press('Enter')
     await reply.waitFor({ state: 'detached' })
     await page.getByRole('status').getByText('Odoslané', { exact: true }).waitFor({ state: 'attached' })
+    await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
+  })
+
+  it('a reply sent later by keyboard says when, and the focus is back on its row', async () => {
+    const reply = await reply_by_keyboard(page, 'Výlet')
+    await page.keyboard.type('Neskôr.')
+    await reply.getByRole('button', { name: 'Odoslať neskôr' }).focus()
+    await page.keyboard.press('Enter')
+    await reply.locator('.later-menu button').first().focus()
+    await page.keyboard.press('Enter')
+    await reply.waitFor({ state: 'detached' })
+    await page.getByRole('status').getByText('Odošle sa ', { exact: false }).waitFor()
     await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
   })
 })
