@@ -281,8 +281,17 @@ describe('a reply sent by keyboard in the seal skin', () => {
   before(async () => {
     const profile = default_profile()
     profile.appearance = { ...profile.appearance, skin: 'tarvion' }
+    const file = { name: 'faktura.pdf', mime: 'application/pdf' }
+    const options = inbox_options(ROWS, '<p>Ahoj, posielam.</p>', {
+      search_contacts: () => [],
+      send_message: () => null,
+      send_later: () => null,
+      get_profile: () => profile,
+      forward_attachments: () => [{ ...file, data: 'JVBERi0xLjQK' }],
+    })
+    options.messages['a1|INBOX|2'].attachments = [{ ...file, size: 9 }]
     s = await open_session({
-      ...inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], send_message: () => null, send_later: () => null, get_profile: () => profile }),
+      ...options,
       onPage: (p) => p.emulateMedia({ reducedMotion: 'reduce' }),
     })
     page = s.page
@@ -309,6 +318,22 @@ describe('a reply sent by keyboard in the seal skin', () => {
     await page.keyboard.press('Enter')
     await reply.waitFor({ state: 'detached' })
     await page.getByRole('status').getByText('Odošle sa ', { exact: false }).waitFor()
+    await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
+  })
+
+  it('a forward with its attachment goes by keyboard, and the focus is back on its row', async () => {
+    await page.locator('.row').filter({ hasText: 'Faktúra' }).click()
+    await page.locator('.reader-subject').waitFor()
+    await page.locator('.row.active').focus()
+    await page.keyboard.press('f')
+    const forward = page.getByRole('dialog', { name: 'Preposlanie' })
+    await forward.waitFor()
+    await forward.getByText('faktura.pdf').waitFor()
+    assert.equal(await page.evaluate(() => !!document.activeElement?.closest('.address-input')), true, 'the focus starts in To')
+    await page.keyboard.type('jan@example.org')
+    await forward.getByRole('button', { name: 'Odoslať', exact: true }).focus()
+    await page.keyboard.press('Enter')
+    await forward.waitFor({ state: 'detached' })
     await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
   })
 })
