@@ -268,6 +268,9 @@ int run_window(app::App& app, const WindowOptions& options) {
   hints.min_height = wc.min_height;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
+  // The window gives the view the focus before the page is in it: unnamed, a screen reader
+  // hears that first stop as a bare "filler".
+  atk_object_set_name(gtk_widget_get_accessible(GTK_WIDGET(view)), wc.title.c_str());
   gulong on_destroy =
       g_signal_connect(window, "destroy", G_CALLBACK(+[](GtkWidget*, gpointer) { gtk_main_quit(); }), nullptr);
   shell->window = std::make_shared<NativeWindow>(window, view);

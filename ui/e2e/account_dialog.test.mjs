@@ -6,7 +6,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { readFileSync, writeFileSync } from 'node:fs'
 import { join } from 'node:path'
-import { open_session, start_peer } from './harness.mjs'
+import { ax_nodes, open_session, start_peer } from './harness.mjs'
 
 const real = !!process.env.TARVION_BIN
 
@@ -71,7 +71,7 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
   it('"Upraviť" in the settings opens the filled dialog on top and saves the change', async () => {
     const { USER } = dovecot.env
     await page.locator('.sidebar').getByRole('button', { name: 'Nastavenia' }).click()
-    await page.locator('aside').getByText('Účty', { exact: true }).first().click()
+    await page.getByRole('navigation', { name: 'Sekcie nastavení' }).getByText('Účty', { exact: true }).first().click()
     await page.locator('.acc-row').filter({ hasText: `${USER}@localhost` }).getByRole('button', { name: 'Upraviť' }).click()
     const dialog = page.getByRole('dialog', { name: 'Upraviť účet' })
     await dialog.waitFor()
@@ -93,7 +93,7 @@ describe('account dialog against Dovecot', { skip: !real && 'needs TARVION_BIN (
   it('"+ Pridať poštový účet" in the settings opens an empty dialog on top', async () => {
     const settingsOpen = await page.locator('.settings-main').count()
     if (!settingsOpen) await page.locator('.sidebar').getByRole('button', { name: 'Nastavenia' }).click()
-    await page.locator('aside').getByText('Účty', { exact: true }).first().click()
+    await page.getByRole('navigation', { name: 'Sekcie nastavení' }).getByText('Účty', { exact: true }).first().click()
     await page.getByRole('button', { name: '＋ Pridať poštový účet' }).click()
     const dialog = page.getByRole('dialog', { name: 'Pridať účet' })
     await dialog.waitFor()
@@ -138,7 +138,10 @@ describe('account dialog, typed as a person types', () => {
   let s, page
   before(async () => {
     const guess = { imap_host: 'imap.firma.sk', imap_port: 993, imap_security: 'tls', smtp_host: 'smtp.firma.sk', smtp_port: 465, smtp_security: 'tls' }
-    s = await open_session({ stubOnly: true, commands: { guess_servers: () => guess } })
+    s = await open_session({
+      stubOnly: true,
+      commands: { guess_servers: () => guess, test_account: () => new Promise((done) => setTimeout(() => done(null), 300)) },
+    })
     page = s.page
   })
   after(async () => s?.stop())
@@ -153,5 +156,27 @@ describe('account dialog, typed as a person types', () => {
     await user.fill('jnovak')
     await dialog.getByLabel('E-mail').pressSequentially('x')
     assert.equal(await user.inputValue(), 'jnovak')
+  })
+
+  it('says its states and names to a screen reader, and never drops the focus on the page', async () => {
+    const dialog = page.getByRole('dialog', { name: 'Pridať účet' })
+    const toggle = await ax_nodes(page, '.servers-toggle')
+    assert.deepEqual([toggle[0].name, toggle[0].expanded], ['Skryť servery', true])
+    const swatches = (await ax_nodes(page, '.swatch')).map((n) => `${n.role} ${n.name} ${n.checked}`)
+    assert.deepEqual(swatches, [
+      'radio červená true', 'radio tmavomodrá false', 'radio tyrkysová false', 'radio okrová false', 'radio fialová false', 'radio ružová false',
+    ])
+    await dialog.getByLabel(/^Heslo/).fill('tajne')
+    const test = dialog.getByRole('button', { name: 'Otestovať' })
+    await test.focus()
+    // The result is written into a region that stood before it: one created with its text is not read out.
+    assert.deepEqual(await dialog.locator('[role="status"], [role="alert"]').evaluateAll((els) => els.map((e) => `${e.getAttribute('role')} ${e.textContent}`)), ['alert ', 'status '])
+    await page.keyboard.press('Enter')
+    assert.equal((await ax_nodes(page))[0]?.name, 'Otestovať', 'the busy button keeps the focus')
+    await dialog.getByRole('status').getByText('Prihlásenie na IMAP aj SMTP funguje', { exact: false }).waitFor()
+    assert.equal((await ax_nodes(page))[0]?.name, 'Otestovať')
+    await dialog.getByRole('button', { name: 'Zavrieť' }).click()
+    await dialog.waitFor({ state: 'detached' })
+    await page.waitForFunction(() => document.activeElement?.textContent?.trim() === 'Pridať účet', null, { timeout: 5000 })
   })
 })

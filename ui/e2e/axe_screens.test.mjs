@@ -1,14 +1,12 @@
-// The accessibility engine on the four screens a user meets first (the main window, an open
-// message, the composer, the settings window), in the light and the dark palette: no critical
+// The accessibility engine on every screen, menu and dialog (the main window, an open message
+// with its menus, the composer with its later-send menu, the settings window's sections, the
+// account dialog, the key list, the calendar), in the light and the dark palette: no critical
 // or serious finding.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { readFileSync } from 'node:fs'
-import { createRequire } from 'node:module'
-import { open_session } from './harness.mjs'
+import { axe_findings, open_session } from './harness.mjs'
 import { inbox_options, inbox_row } from './fixtures.mjs'
-
-const AXE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
+import { default_profile } from './stub_server.mjs'
 
 const MORE = { snippet: 'Ahoj, posielam podklady na stretnutie.' }
 const ROWS = [
@@ -17,16 +15,15 @@ const ROWS = [
   inbox_row(3, 'Výlet', '2026-12-08T10:00:00Z', MORE),
 ]
 const HTML = '<p>Ahoj, posielam podklady.</p><p><a href="https://example.org/program">Program</a></p>'
-
-/** The critical and serious findings on the page, one line each. */
-async function findings(page) {
-  // Evaluated by the test's driver, as the page's policy lets no script in that the program did not ship.
-  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(AXE)
-  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }))
-  return result.violations
-    // Text outside the three panes' landmarks is lost to a screen reader's landmark keys.
-    .filter((v) => v.impact === 'critical' || v.impact === 'serious' || v.id === 'region')
-    .flatMap((v) => v.nodes.map((n) => `${v.impact} ${v.id}: ${n.target.join(' ')}`))
+const findings = axe_findings
+// Settings with something in each section's lists: a group, a mail rule, a spam rule.
+const PROFILE = {
+  ...default_profile(),
+  groups: [{ id: 'g1', name: 'Firma', color: '#1E3A6E' }],
+  account_groups: { 'ja@firma.example': 'g1' },
+  rules: [{ id: 'r1', name: 'Newslettre', enabled: true, field: 'from', contains: 'newsletter', action: 'archive' }],
+  spam: { pravidla: [{ id: 's1', druh: 'blok', hodnota: '@spam.example', ucet: '', vytvorene: '2026-01-01T00:00:00Z' }], skore: true, prah: 5 },
+  dav: [{ id: 'd1', name: 'Domov', calendars: [{ href: '/c', name: 'Domov', enabled: true }], addressbooks: [] }],
 }
 
 /**
@@ -82,7 +79,7 @@ for (const scheme of ['light', 'dark']) {
     let s, page
     before(async () => {
       s = await open_session({
-        ...inbox_options(ROWS, HTML, { search_contacts: () => [] }),
+        ...inbox_options(ROWS, HTML, { search_contacts: () => [], get_profile: () => PROFILE, guess_servers: () => null, dav_events: () => [[], []] }),
         onPage: (p) => p.emulateMedia({ colorScheme: scheme, reducedMotion: 'reduce' }),
       })
       page = s.page
@@ -108,23 +105,106 @@ for (const scheme of ['light', 'dark']) {
       assert.deepEqual(await ring_faults(page, 30), [])
       await page.locator('.row').first().focus()
     })
-    it('an open message', async () => {
+    it('an open message, its snooze and spam menus, the sort menu with its dates', async () => {
       await page.locator('.row').filter({ hasText: 'Porada' }).click()
       await page.locator('.reader-subject').waitFor()
       assert.deepEqual(await findings(page), [])
+      await page.keyboard.press('h')
+      await page.locator('.reader-toolbar input[type="datetime-local"]').waitFor()
+      assert.deepEqual(await findings(page), [], 'snooze menu')
+      await page.keyboard.press('h')
+      await page.getByRole('button', { name: 'Radenie a filter podľa času' }).click()
+      await page.locator('.sort-menu').getByText('rozsah').click()
+      const sorting = await findings(page)
+      await page.getByRole('button', { name: 'Radenie a filter podľa času' }).click()
+      await page.locator('.sort-menu').waitFor({ state: 'detached' })
+      assert.deepEqual(sorting, [], 'sort menu')
     })
-    it('the composer', async () => {
+    it('the key list', async () => {
+      await page.locator('.row').first().focus()
+      await page.keyboard.press('?')
+      const keys = page.getByRole('dialog', { name: 'Klávesy' })
+      await keys.waitFor()
+      const found = await findings(page)
+      await page.keyboard.press('Escape')
+      await keys.waitFor({ state: 'detached' })
+      assert.deepEqual(found, [])
+    })
+    it('the calendar', async () => {
+      await page.locator('.sidebar').getByRole('button', { name: 'Kalendár' }).click()
+      const full = page.getByRole('button', { name: /Celý kalendár|Otvoriť kalendár/ })
+      if (await full.count()) await full.first().click()
+      try {
+        await page.locator('.cal-month').waitFor()
+        assert.deepEqual(await findings(page), [])
+      } finally {
+        await page.locator('.sidebar').getByRole('button', { name: 'Všetky doručené' }).click()
+        await page.locator('.row').first().waitFor()
+      }
+    })
+    it('the other views, a folder with its ⋯ menu, and the move dialog', async () => {
+      const side = page.locator('.sidebar')
+      const found = []
+      for (const name of ['S hviezdičkou', 'Kontakty', 'Odložené']) {
+        await side.getByRole('button', { name, exact: true }).click()
+        await side.locator('.side-item[aria-current]').filter({ hasText: name }).waitFor()
+        await page.waitForTimeout(200)
+        for (const f of await findings(page)) found.push(`${name}: ${f}`)
+      }
+      await side.locator('.side-item.folder').first().click()
+      await page.locator('.row').first().waitFor()
+      await page.getByRole('button', { name: 'Ďalšie akcie' }).click()
+      for (const f of await findings(page)) found.push(`⋯ menu: ${f}`)
+      await page.getByRole('button', { name: 'Ďalšie akcie' }).click()
+      await page.locator('.row').first().click()
+      await page.locator('.reader-subject').waitFor()
+      await page.getByRole('button', { name: 'Presunúť do priečinka' }).click()
+      const move = page.getByRole('dialog').last()
+      await move.waitFor()
+      for (const f of await findings(page)) found.push(`move dialog: ${f}`)
+      await page.keyboard.press('Escape')
+      await side.getByRole('button', { name: 'Všetky doručené' }).click()
+      await page.locator('.row').first().waitFor()
+      assert.deepEqual(found, [])
+    })
+    it('the composer and its later-send menu', async () => {
+      await page.locator('.row').first().focus()
       await page.keyboard.press('c')
       const dialog = page.getByRole('dialog', { name: 'Nová správa' })
       await dialog.waitFor()
-      assert.deepEqual(await findings(page), [])
-      await page.keyboard.press('Escape')
+      const found = await findings(page)
+      // The later-send menu opens once there is someone to send to.
+      await page.keyboard.type('eva@example.org')
+      await dialog.getByRole('textbox', { name: 'Predmet' }).fill('Porada')
+      await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
+      for (const f of await findings(page)) found.push(`later-send menu: ${f}`)
+      await dialog.getByRole('button', { name: 'Odoslať neskôr' }).click()
+      await dialog.getByRole('button', { name: 'Zahodiť' }).click()
+      await dialog.getByRole('button', { name: 'Naozaj zahodiť?' }).click()
       await dialog.waitFor({ state: 'detached' })
+      assert.deepEqual(found, [])
     })
-    it('the settings window', async () => {
+    it('the settings window, each section, and the account dialog over it', async () => {
       await page.getByRole('button', { name: 'Nastavenia' }).click()
-      await page.getByRole('dialog', { name: 'Nastavenia' }).waitFor()
+      const settings = page.getByRole('dialog', { name: 'Nastavenia' })
+      await settings.waitFor()
       assert.deepEqual(await findings(page), [])
+      const found = []
+      const items = settings.locator('.settings-nav-item')
+      for (let i = 0; i < (await items.count()); i++) {
+        const item = items.nth(i)
+        await item.click()
+        await settings.locator('.settings-nav-item[aria-current]').filter({ hasText: (await item.textContent()).trim() }).waitFor()
+        const name = await settings.locator('.settings-main h2').first().textContent()
+        for (const f of await findings(page)) found.push(`${name}: ${f}`)
+      }
+      assert.deepEqual(found, [])
+      await settings.locator('.settings-nav-item').filter({ hasText: 'Účty' }).click()
+      await settings.getByRole('button', { name: /Pridať poštový účet/ }).click()
+      const account = page.getByRole('dialog', { name: 'Pridať účet' })
+      await account.waitFor()
+      await account.getByRole('button', { name: /Servery/ }).click()
+      assert.deepEqual(await findings(page), [], 'account dialog')
     })
   })
 }

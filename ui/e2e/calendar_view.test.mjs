@@ -1,10 +1,11 @@
 // The calendar view in Chromium against the command layer: the month sheet asks for its range,
 // lays out companion and CalDAV events on local days, folds a fifth entry into "+1 ďalšie" and
-// opens that day in the day view, where a 15-minute entry stands half an hour high.
+// opens that day in the day view, where a 15-minute entry stands half an hour high; the month is
+// a grid of days a screen reader names by their full dates.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session } from './harness.mjs'
+import { ARTIFACTS, ax_nodes, open_session } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 
@@ -47,6 +48,14 @@ describe('calendar view', () => {
     assert.equal(await page.locator('.cal-entry', { hasText: 'Dovolenka' }).count(), 4)
     assert.ok(asked.some((a) => a[0] === 'kabrix') && asked.some((a) => a[0] === 'dav'))
     await page.screenshot({ path: join(ARTIFACTS, 'calendar-month.png') })
+    // Read by ear: a grid of weeks, each day by its full date, today said first.
+    const [grid] = await ax_nodes(page, '.cal-month')
+    assert.equal(grid.role, 'grid')
+    const [today] = await ax_nodes(page, '.cal-cell.today .cal-num')
+    const spoken = new Date().toLocaleDateString('sk', { weekday: 'long', day: 'numeric', month: 'long', year: 'numeric' })
+    assert.equal(today.name, `dnes, ${spoken}`)
+    assert.deepEqual((await ax_nodes(page, '.cal-cell')).slice(0, 1).map((c) => c.role), ['gridcell'])
+    assert.equal(await page.getByRole('searchbox', { name: 'Hľadať v zozname' }).count(), 0, 'no search box of the mail list over the calendar')
 
     await cell.locator('.cal-more').click()
     const short = page.locator('.cal-timed').filter({ hasText: 'Udalosť 5' })

@@ -68,7 +68,7 @@ describe('the first road through the sample', () => {
     await openSettings(page)
     const win = page.locator('.settings-main')
     for (const [section, label] of [['Kontakty a kalendáre', 'Názov'], ['Profil všade', 'Názov tohto zariadenia']]) {
-      await page.locator('aside').getByText(section, { exact: true }).first().click()
+      await page.getByRole('navigation', { name: 'Sekcie nastavení' }).getByText(section, { exact: true }).first().click()
       const box = win.locator('label').filter({ hasText: label }).first()
       await box.waitFor()
       const [l, i] = await box.evaluate((el) => {

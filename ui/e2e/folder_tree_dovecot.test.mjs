@@ -53,11 +53,15 @@ describe('folder tree through Dovecot', { skip }, () => {
   it('keeps the folders when the server is gone, says so once and tries again', async () => {
     const label = (name) => page.locator('.sidebar .side-item.folder .side-label', { hasText: new RegExp(`^${name}$`) })
     await label('Q1').waitFor()
+    // Said by a status region that stood before the notice: one created with its text is not read out.
+    const region = page.getByRole('status').filter({ has: page.locator('.offline-notice') })
+    await page.locator('.offline-region[role="status"]').evaluate((el) => (el.dataset.before = '1'))
     dovecot.stop()
     dovecot = null
     await page.locator('.refresh-btn').click()
     const notice = page.locator('.offline-notice')
     await notice.waitFor()
+    assert.equal(await region.getAttribute('data-before'), '1')
     assert.match(await notice.textContent(), /Server nie je dostupný/)
     assert.equal(await label('Q1').count(), 1)
     assert.equal(await label('Faktúry').count(), 1)

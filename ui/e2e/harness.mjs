@@ -3,6 +3,7 @@
 // Chromium driven by playwright-core, a fresh context (storage and cache) for each session.
 import { spawn, execFileSync } from 'node:child_process'
 import { mkdtempSync, rmSync, mkdirSync, readFileSync, writeFileSync } from 'node:fs'
+import { createRequire } from 'node:module'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
 import { createInterface } from 'node:readline'
@@ -355,4 +356,47 @@ export async function open_mail_session(seed) {
       keyring.stop()
     },
   }
+}
+
+/**
+ * What Chromium's accessibility tree says of the elements matching `selector` (or, with null,
+ * of the focused one): role, name and the states it exposes (pressed, checked, expanded,
+ * keyshortcuts…), as a screen reader reads them.
+ */
+export async function ax_nodes(page, selector = null) {
+  const cdp = await page.context().newCDPSession(page)
+  try {
+    if (selector === null) {
+      selector = '[data-ax-probe]'
+      await page.evaluate(() => document.activeElement?.setAttribute('data-ax-probe', ''))
+    }
+    const { root } = await cdp.send('DOM.getDocument', { depth: 0 })
+    const { nodeIds } = await cdp.send('DOM.querySelectorAll', { nodeId: root.nodeId, selector })
+    const out = []
+    for (const nodeId of nodeIds) {
+      const { nodes } = await cdp.send('Accessibility.getPartialAXTree', { nodeId, fetchRelatives: false })
+      const n = nodes.find((x) => !x.ignored) ?? nodes[0]
+      const states = Object.fromEntries((n.properties ?? []).map((p) => [p.name, p.value.value]))
+      out.push({ role: n.role?.value, name: n.name?.value ?? '', ...states })
+    }
+    return out
+  } finally {
+    await page.evaluate(() => document.querySelector('[data-ax-probe]')?.removeAttribute('data-ax-probe')).catch(() => {})
+    await cdp.detach()
+  }
+}
+
+let axe_source = null
+/**
+ * The accessibility engine's critical and serious findings on the page, one line each, with
+ * text left outside the landmarks (lost to a screen reader's landmark keys).
+ */
+export async function axe_findings(page) {
+  axe_source ??= readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8')
+  // Evaluated by the test's driver, as the page's policy lets no script in that the program did not ship.
+  if (!(await page.evaluate(() => typeof window.axe === 'object'))) await page.evaluate(axe_source)
+  const result = await page.evaluate(() => window.axe.run(document, { resultTypes: ['violations'] }))
+  return result.violations
+    .filter((v) => v.impact === 'critical' || v.impact === 'serious' || v.id === 'region')
+    .flatMap((v) => v.nodes.map((n) => `${v.impact} ${v.id}: ${n.target.join(' ')}`))
 }

@@ -70,7 +70,7 @@ describe('small texts and moving', () => {
     await dialog.waitFor()
     assert.equal(await dialog.locator('.rte-placeholder').textContent(), 'Napíš správu… (Ctrl+B tučné, Ctrl+K odkaz, obrázok vlož alebo pretiahni)')
     assert.ok(!(await dialog.innerHTML()).includes('⌘'), 'no Command key sign off a Mac')
-    assert.equal(await dialog.getByRole('button', { name: 'B', exact: true }).getAttribute('title'), 'Tučné (Ctrl+B)')
+    assert.equal(await dialog.getByRole('button', { name: 'Tučné', exact: true }).getAttribute('title'), 'Tučné (Ctrl+B)')
     await dialog.getByText('Po odoslaní sa správa automaticky uloží do priečinka Odoslané v účte', { exact: false }).waitFor()
     await dialog.getByRole('button', { name: 'Zahodiť' }).click()
     await dialog.waitFor({ state: 'detached' })

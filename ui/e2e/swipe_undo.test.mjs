@@ -77,9 +77,10 @@ describe('swipe and undo', () => {
     await touch_swipe(row, -box.width * 0.7)
     const toast = page.getByRole('status').filter({ hasText: 'Archivované' })
     // Drawn like every other toast: a pill at the foot of the window, not text in a corner.
+    // The live region holds the place at the foot; the pill inside it is the undo line.
     const look = await toast.evaluate((el) => {
-      const st = getComputedStyle(el)
-      return { position: st.position, background: st.backgroundColor !== 'rgba(0, 0, 0, 0)', round: st.borderRadius !== '0px' }
+      const pill = getComputedStyle(el.querySelector('.undo-toast'))
+      return { position: getComputedStyle(el).position, background: pill.backgroundColor !== 'rgba(0, 0, 0, 0)', round: pill.borderRadius !== '0px' }
     })
     assert.deepEqual(look, { position: 'fixed', background: true, round: true })
     await toast.getByRole('button', { name: 'Späť' }).click()

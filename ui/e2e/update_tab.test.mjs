@@ -55,6 +55,8 @@ describe('update section', { skip }, () => {
     // The window's own check, 4 s after the first load, shows the notice and the footer button.
     const notice = page.locator('.update-notice')
     await notice.getByText('Nová verzia Tarvionu 0.99.0 je pripravená.').waitFor()
+    // Inside a status region of its own that stands from the start: one created with its text is not read out.
+    assert.equal(await notice.evaluate((el) => el.parentElement?.getAttribute('role') === 'status' && el.getAttribute('role') === null), true)
     await page.getByRole('button', { name: 'aktualizácia 0.99.0 – klikni' }).waitFor()
     await notice.getByRole('button', { name: 'Otvoriť Aktualizácie' }).click()
     const d = page.getByRole('dialog', { name: 'Nastavenia' })

@@ -2,7 +2,11 @@
 // Shift+Tab go round inside it while it is the dialog on top, and the focus returns to the
 // element it came from once it closes.
 import { nextTick, onBeforeUnmount, onMounted, type Ref } from 'vue'
-import { next_stop, tab_stops, top_dialog } from '../lib/dialog_focus'
+import { focus_home, next_stop, tab_stops, top_dialog } from '../lib/dialog_focus'
+
+// A dialog that opens as another closes (the settings handing over to the account dialog) finds
+// the focus on nothing: the closing one's opener, handed over here, is then its opener too.
+let handedOver: HTMLElement | null = null
 
 /**
  * `first` names the element to focus at opening; without it (or when it gives null) the first
@@ -35,7 +39,10 @@ export function useDialogFocus(root: Ref<HTMLElement | null>, first?: () => HTML
   }
 
   onMounted(async () => {
-    before = document.activeElement instanceof HTMLElement && document.activeElement !== document.body ? document.activeElement : null
+    const active = document.activeElement
+    // (A focus already inside the dialog was put there by the dialog itself, not by its opener.)
+    const outside = active instanceof HTMLElement && active !== document.body && active.isConnected && !root.value?.contains(active)
+    before = outside ? (active as HTMLElement) : handedOver
     document.addEventListener('keydown', onTab, true)
     document.addEventListener('focusin', onFocusIn)
     await nextTick()
@@ -52,7 +59,15 @@ export function useDialogFocus(root: Ref<HTMLElement | null>, first?: () => HTML
     document.removeEventListener('keydown', onTab, true)
     document.removeEventListener('focusin', onFocusIn)
     const back = before
-    // After the dialog has left the document, so that its own blur does not undo the move.
-    if (back) setTimeout(() => back.isConnected && back.focus(), 0)
+    handedOver = back
+    // After the dialog has left the document, so that its own blur does not undo the move. An
+    // opener that is gone (the row an action removed, the welcome of a first account) leaves the
+    // focus to the list rather than to nothing; a dialog opened meanwhile keeps it.
+    setTimeout(() => {
+      if (handedOver === back) handedOver = null
+      const top = top_dialog(document)
+      const to = back?.isConnected ? back : focus_home(document)
+      if (to && (!top || top.contains(to))) to.focus()
+    }, 0)
   })
 }

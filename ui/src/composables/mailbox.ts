@@ -21,7 +21,7 @@ import type { Account, FolderInfo, ListRow, MessageSummary, Profile } from '../l
 import { useMailboxSelection } from './mailbox_selection'
 
 export interface MailboxHost {
-  toast: (text: string) => void
+  toast: (text: string, kind?: 'error') => void
   /** Where the sort order survives a restart (the window's local storage, or none). */
   storage: Storage | null
   /** Runs when a view starts opening, before its rows arrive. */
@@ -139,7 +139,7 @@ export function useMailbox(host: MailboxHost) {
         if (!offline.value.includes(a.id)) offline.value = [...offline.value, a.id]
         return
       }
-      host.toast(`Priečinky (${a.email}): ${error_text(e)}`)
+      host.toast(`Priečinky (${a.email}): ${error_text(e)}`, 'error')
     }
   }
 
@@ -327,7 +327,7 @@ export function useMailbox(host: MailboxHost) {
         for (const a of accounts.value) void loadFolders(a)
         // A dead account is said, not passed off as an empty inbox.
         const failed = failures_text(got.zlyhania)
-        if (failed) host.toast(failed)
+        if (failed) host.toast(failed, 'error')
         if (seq === viewSeq) loadError.value = got.rows.length === 0 ? failed : ''
       } else {
         const got = await api.syncFolder(v.account, v.folder, pageSize.value)
@@ -340,7 +340,7 @@ export function useMailbox(host: MailboxHost) {
       if (seq === viewSeq) loadError.value = error_text(e)
       const a = accounts.value.find((x) => x.id === v.account)
       if (a && host.loginRefused && decide(e) === 'login') host.loginRefused(a, error_text(e))
-      else host.toast(`Synchronizácia: ${error_text(e)}`)
+      else host.toast(`Synchronizácia: ${error_text(e)}`, 'error')
     } finally {
       syncing.value = false
     }
@@ -425,7 +425,7 @@ export function useMailbox(host: MailboxHost) {
         if (seq === viewSeq && after) appendOwn(got)
         else if (seq === viewSeq) setOwn(got)
       } catch (e) {
-        host.toast(`Synchronizácia: ${error_text(e)}`)
+        host.toast(`Synchronizácia: ${error_text(e)}`, 'error')
       } finally {
         syncing.value = false
         olderRunning = false

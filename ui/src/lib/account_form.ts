@@ -9,6 +9,10 @@ export interface AccountInput extends Omit<Account, 'id' | 'created_at'> {
 }
 
 export const ACCOUNT_COLORS = ['#C4362C', '#1F3A6B', '#0E7C6B', '#B4741A', '#7C3AED', '#DB2777']
+/** The colours as a person names them, for the swatches' names. */
+export const COLOR_NAMES: Record<string, string> = {
+  '#C4362C': 'červená', '#1F3A6B': 'tmavomodrá', '#0E7C6B': 'tyrkysová', '#B4741A': 'okrová', '#7C3AED': 'fialová', '#DB2777': 'ružová',
+}
 
 export function initial_form(account?: Account | null): AccountInput {
   if (!account) {

@@ -32,3 +32,12 @@ export function next_stop(stops: HTMLElement[], current: Element | null, back: b
   if (!back && i === stops.length - 1) return stops[0]
   return null
 }
+
+/**
+ * Where the focus goes when the element it belongs to has gone: the list's tab stop, else the
+ * list column itself (both marked by the window with `data-focus-home`).
+ */
+export function focus_home(doc: Document): HTMLElement | null {
+  const home = doc.querySelector<HTMLElement>('[data-focus-home]')
+  return home?.querySelector<HTMLElement>('li[tabindex="0"]') ?? home
+}

@@ -11,13 +11,15 @@ describe('key table', () => {
     ['j', 'next'], ['ArrowDown', 'next'], ['k', 'prev'], ['ArrowUp', 'prev'], ['x', 'toggle_pick'], ['e', 'archive'],
     ['#', 'trash'], ['Delete', 'trash'], ['Backspace', 'trash'], ['u', 'toggle_read'], ['s', 'toggle_star'],
     ['r', 'reply'], ['a', 'reply_all'], ['f', 'forward'], ['z', 'summary'], ['!', 'spam'], ['h', 'snooze'],
-    ['c', 'compose'], ['Escape', 'escape'], ['/', 'search'], ['q', null],
+    ['c', 'compose'], ['Escape', 'escape'], ['/', 'search'], ['?', 'help'], ['q', null],
   ])('%s → %s', (key, action) => expect(key_action(press(key), free)).toBe(action))
 
   it('Ctrl and Command with R and A; letters only without modifiers', () => {
     expect(key_action(press('r', { ctrlKey: true }), free)).toBe('refresh')
     expect(key_action(press('R', { metaKey: true }), free)).toBe('refresh')
     expect(key_action(press('a', { metaKey: true }), free)).toBe('select_all')
+    expect(key_action(press('z', { ctrlKey: true }), free)).toBe('undo')
+    expect(key_action(press('Z', { metaKey: true }), free)).toBe('undo')
     expect(key_action(press('e', { ctrlKey: true }), free)).toBeNull()
     expect(key_action(press('u', { altKey: true }), free)).toBeNull()
   })

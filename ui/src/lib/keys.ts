@@ -6,7 +6,7 @@
 export type KeyAction =
   | 'refresh' | 'select_all' | 'next' | 'prev' | 'toggle_pick' | 'archive' | 'trash'
   | 'toggle_read' | 'toggle_star' | 'reply' | 'reply_all' | 'forward' | 'summary'
-  | 'spam' | 'snooze' | 'compose' | 'escape' | 'search'
+  | 'spam' | 'snooze' | 'compose' | 'escape' | 'search' | 'undo' | 'help'
 
 export interface KeyPress {
   key: string
@@ -24,12 +24,35 @@ export interface KeyContext {
   menu: boolean
 }
 
-const PLAIN: Record<string, KeyAction> = {
-  j: 'next', ArrowDown: 'next', k: 'prev', ArrowUp: 'prev', x: 'toggle_pick', e: 'archive',
-  '#': 'trash', Delete: 'trash', Backspace: 'trash', u: 'toggle_read', s: 'toggle_star',
-  r: 'reply', a: 'reply_all', f: 'forward', z: 'summary', '!': 'spam', h: 'snooze', c: 'compose',
-  Escape: 'escape', '/': 'search',
-}
+/**
+ * Every key of the window with what it does, in the order the key list (`?`) shows them; the
+ * list and the dispatch both read this one table. `mod` marks Ctrl (Command on a Mac).
+ */
+export const KEY_TABLE: readonly { keys: readonly string[]; mod?: true; action: KeyAction; what: string }[] = [
+  { keys: ['j', 'ArrowDown'], action: 'next', what: 'Ďalšia správa' },
+  { keys: ['k', 'ArrowUp'], action: 'prev', what: 'Predchádzajúca správa' },
+  { keys: ['x'], action: 'toggle_pick', what: 'Vybrať otvorenú správu' },
+  { keys: ['e'], action: 'archive', what: 'Archivovať' },
+  { keys: ['#', 'Delete', 'Backspace'], action: 'trash', what: 'Do koša' },
+  { keys: ['u'], action: 'toggle_read', what: 'Prečítané / neprečítané' },
+  { keys: ['s'], action: 'toggle_star', what: 'Hviezdička' },
+  { keys: ['r'], action: 'reply', what: 'Odpovedať' },
+  { keys: ['a'], action: 'reply_all', what: 'Odpovedať všetkým' },
+  { keys: ['f'], action: 'forward', what: 'Preposlať' },
+  { keys: ['z'], action: 'summary', what: 'Zhrnúť správu (AI)' },
+  { keys: ['!'], action: 'spam', what: 'Do spamu / nie je spam' },
+  { keys: ['h'], action: 'snooze', what: 'Odložiť' },
+  { keys: ['c'], action: 'compose', what: 'Nová správa' },
+  { keys: ['/'], action: 'search', what: 'Hľadať v zozname' },
+  { keys: ['Escape'], action: 'escape', what: 'Zrušiť výber, zavrieť ponuku' },
+  { keys: ['?'], action: 'help', what: 'Zoznam klávesov' },
+  { keys: ['r'], mod: true, action: 'refresh', what: 'Obnoviť' },
+  { keys: ['a'], mod: true, action: 'select_all', what: 'Vybrať všetko / nič' },
+  { keys: ['z'], mod: true, action: 'undo', what: 'Späť (kým svieti ponuka Späť)' },
+]
+
+const PLAIN = new Map<string, KeyAction>(KEY_TABLE.filter((k) => !k.mod).flatMap((k) => k.keys.map((key) => [key, k.action] as const)))
+const WITH_MOD = new Map<string, KeyAction>(KEY_TABLE.filter((k) => k.mod).flatMap((k) => k.keys.map((key) => [key, k.action] as const)))
 
 const THROUGH_MENU = new Set<KeyAction>(['escape', 'snooze'])
 
@@ -37,10 +60,9 @@ export function key_action(e: KeyPress, ctx: KeyContext): KeyAction | null {
   if (ctx.typing || ctx.dialog) return null
   const mod = e.ctrlKey || e.metaKey
   let action: KeyAction | null = null
-  if (mod && !e.altKey && (e.key === 'r' || e.key === 'R')) action = 'refresh'
-  else if (mod && !e.altKey && (e.key === 'a' || e.key === 'A')) action = 'select_all'
+  if (mod && !e.altKey) action = WITH_MOD.get(e.key.toLowerCase()) ?? null
   else if (e.key === 'Escape') action = 'escape'
-  else if (!mod && !e.altKey) action = PLAIN[e.key] ?? null
+  else if (!mod && !e.altKey) action = PLAIN.get(e.key) ?? null
   if (action && ctx.menu && !THROUGH_MENU.has(action)) return null
   return action
 }
@@ -81,4 +103,10 @@ export function spam_move(open_folder_role: string | null | undefined, has_open:
  */
 export function shortcut(key: string, platform: string = typeof navigator === 'undefined' ? '' : navigator.platform): string {
   return /mac|iphone|ipad/i.test(platform) ? '⌘' + key : 'Ctrl+' + key
+}
+
+/** A key of the table as a person reads it: "Ctrl+Z", "↓", "Delete". */
+export function key_name(key: string, mod = false, platform?: string): string {
+  const shown = ({ ArrowDown: '↓', ArrowUp: '↑', Escape: 'Esc' } as Record<string, string>)[key] ?? key
+  return mod ? shortcut(shown.toUpperCase(), platform) : shown
 }

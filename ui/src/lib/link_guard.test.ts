@@ -83,3 +83,18 @@ it('a long press opens the sheet and swallows the click that follows', async () 
   off()
   sheet_link.set(null)
 })
+
+it.each([
+  [false, 'smooth'],
+  [true, 'auto'],
+])('an anchor of the message scrolls to its place, without gliding when less motion is asked (%s)', (reduce, behavior) => {
+  const scrolls: unknown[] = []
+  const before = window.matchMedia
+  window.matchMedia = ((q: string) => ({ matches: reduce && q === '(prefers-reduced-motion: reduce)' })) as typeof window.matchMedia
+  const { root, off } = mount('<a href="#dole">dole</a><p id="dole">Tu</p>')
+  root.querySelector('p')!.scrollIntoView = (o?: boolean | ScrollIntoViewOptions) => void scrolls.push(o)
+  root.querySelector('a')!.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0 }))
+  window.matchMedia = before
+  expect(scrolls).toEqual([{ behavior, block: 'start' }])
+  off()
+})

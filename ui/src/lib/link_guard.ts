@@ -149,7 +149,9 @@ function scroll_to_anchor(root: ShadowRoot | Element | Document, info: LinkInfo)
   if (!id) return
   const all = [...root.querySelectorAll('[id], [name]')]
   const el = all.find((e) => e.getAttribute('id') === id) ?? all.find((e) => e.getAttribute('name') === id)
-  el?.scrollIntoView({ behavior: 'smooth', block: 'start' })
+  // A script's smooth scroll is not held back by the page's reduced-motion styles: asked here.
+  const still = el?.ownerDocument.defaultView?.matchMedia?.('(prefers-reduced-motion: reduce)').matches
+  el?.scrollIntoView({ behavior: still ? 'auto' : 'smooth', block: 'start' })
 }
 
 /** What activating `link` of a message's view `root` does: an anchor scrolls, any other link goes through open_link. */

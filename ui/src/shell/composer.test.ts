@@ -14,7 +14,7 @@ function make(accounts: Account[] = [ACCOUNT]) {
   const outbox = { changed: 0 }
   const c = useComposer({
     accounts: ref(accounts), profile: ref(null), folders: {}, view: ref(null), openRow: ref(null),
-    skin: () => undefined, toast: (t) => toasts.push(t), companionNew: () => false, companionSent: () => {},
+    skin: () => undefined, toast: (t) => toasts.push(t), announce: (t) => toasts.push(t), companionNew: () => false, companionSent: () => {},
     refreshList: () => {}, outboxChanged: () => outbox.changed++,
   })
   return { c, toasts, outbox }

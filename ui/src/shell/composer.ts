@@ -20,6 +20,8 @@ export interface ComposerHost {
   /** The skin in effect (the settings' preview while it shows one). */
   skin: () => string | undefined
   toast: (text: string) => void
+  /** Said to a screen reader without a toast on the screen. */
+  announce: (text: string) => void
   /** "Nová správa" in a companion mailbox: true when that view opened its own composer. */
   companionNew: () => boolean
   /** After a companion reply was sent. */
@@ -88,10 +90,12 @@ export function useComposer(host: ComposerHost) {
   function sent(copyProblem = '') {
     const viaCompanion = !!compose.value?.preset.kabrix
     compose.value = null
-    // Only the tarvion skin has the flight; the others say it in words. A missing copy is
-    // said in every skin.
-    if (host.skin() === 'tarvion') flight.value = true
-    else if (!copyProblem) host.toast('Odoslané')
+    // Only the tarvion skin has the flight; the others say it in words, and so does the flight
+    // to a screen reader. A missing copy is said in every skin.
+    if (host.skin() === 'tarvion') {
+      flight.value = true
+      if (!copyProblem) host.announce('Odoslané')
+    } else if (!copyProblem) host.toast('Odoslané')
     if (copyProblem) {
       host.toast(copyProblem)
       host.outboxChanged()

@@ -1,7 +1,7 @@
 // The window's keyboard: one listener on the window turns a key into an action of the list,
 // the open message or the window, unless a dialog, a menu or a text field has the key.
 
-import { onBeforeUnmount, onMounted } from 'vue'
+import { onBeforeUnmount, onMounted, ref } from 'vue'
 import { is_typing_target, key_action, modal_open, read_toggle, spam_move, star_toggle } from '../lib/keys'
 import { confirmation_open } from '../lib/confirm'
 import type { Mailbox } from '../composables/mailbox'
@@ -23,6 +23,8 @@ export interface KeysHost {
 export function useKeys(host: KeysHost) {
   const { mailbox: mb, mail } = host
   const { bulk } = mail
+  /** The list of keys (`?`) is open. */
+  const help = ref(false)
 
   function onKey(e: KeyboardEvent) {
     const reader = mail.reader.value
@@ -47,12 +49,20 @@ export function useKeys(host: KeysHost) {
         reader?.closeMenus()
         break
       case 'next':
-        e.preventDefault()
-        mb.step(1)
-        break
       case 'prev':
         e.preventDefault()
-        mb.step(-1)
+        // The focus goes with the open row, wherever it was.
+        mail.list.value?.follow()
+        mb.step(action === 'next' ? 1 : -1)
+        break
+      case 'undo':
+        if (!mail.swipe.undoText.value) break
+        e.preventDefault()
+        mail.swipe.undoBack()
+        break
+      case 'help':
+        e.preventDefault()
+        help.value = true
         break
       case 'toggle_pick':
         if (mb.openKey.value) mb.onPick(mb.openKey.value, false)
@@ -110,4 +120,7 @@ export function useKeys(host: KeysHost) {
 
   onMounted(() => window.addEventListener('keydown', onKey))
   onBeforeUnmount(() => window.removeEventListener('keydown', onKey))
+  return { help }
 }
+
+export type Keys = ReturnType<typeof useKeys>

@@ -7,6 +7,10 @@ export const TOAST_MS = 3000
 
 export function useToasts() {
   const text = ref('')
+  /** The toast tells of a failure: it is read out as an alert, not as a status. */
+  const failed = ref(false)
+  /** Told to a screen reader only: what the window shows as a picture of its own (the send flight). */
+  const said = ref('')
   const timers = new Set<ReturnType<typeof setTimeout>>()
 
   function later(fn: () => void, ms: number) {
@@ -18,16 +22,25 @@ export function useToasts() {
   }
   // Each toast stays its full time: the timer of one it replaced must not take it away.
   let shown = 0
-  function toast(t: string) {
+  function toast(t: string, kind?: 'error') {
     text.value = t
+    failed.value = kind === 'error'
     const mine = ++shown
     later(() => {
       if (mine === shown) text.value = ''
+    }, TOAST_MS)
+  }
+  let heard = 0
+  function announce(t: string) {
+    said.value = t
+    const mine = ++heard
+    later(() => {
+      if (mine === heard) said.value = ''
     }, TOAST_MS)
   }
   function dispose() {
     for (const t of timers) clearTimeout(t)
     timers.clear()
   }
-  return { text, toast, later, dispose }
+  return { text, failed, said, toast, announce, later, dispose }
 }

@@ -26,7 +26,7 @@ export interface BulkConfirm {
 }
 
 export interface BulkHost {
-  toast: (text: string) => void
+  toast: (text: string, kind?: 'error') => void
   /** Holds a step back for its undo time (text, the step, how the list changes now). */
   defer?: (text: string, run: () => unknown, leave: () => void) => void
   confirm: (c: BulkConfirm) => void
@@ -112,7 +112,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       // A move held for its undo time (or swiped) left the list before the server was asked:
       // its rows come back, since the mail is still where it was.
       if (LEAVING.has(act) && mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, msgs)
-      host.toast(bulk_failed_text(act, error_text(e)))
+      host.toast(bulk_failed_text(act, error_text(e)), 'error')
     }
   }
 
@@ -148,7 +148,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       host.toast(`Hotovo: ${message_count(n)}`)
       reloadFolders([v.account])
     } catch (e) {
-      host.toast(error_text(e))
+      host.toast(error_text(e), 'error')
     }
   }
 

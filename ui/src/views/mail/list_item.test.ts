@@ -32,3 +32,12 @@ it.each([
   const item = list_item({ ...row('a'), folder }, STAR, new Date(), new Map([['a', a]]), undefined, folder_namer({ a: listed }))
   expect(item.chip?.text).toBe(text)
 })
+
+it.each([
+  [{ seen: false, flagged: true, has_attachments: true, from_name: 'Mária Žltá', subject: 'Pozvánka' }, '2026-12-10T17:14:00', 'Neprečítaná, s hviezdičkou, s prílohou, od Mária Žltá, Pozvánka, dnes 17:14'],
+  [{ from_name: '', subject: '' }, '2026-03-02T09:05:00', 'Od e@x.sk, bez predmetu, 2. 3.'],
+  [{ flagged: true, thr: [{ seen: true }, { seen: true }, { seen: true }] }, '2025-03-02T09:05:00', 'S hviezdičkou, 3 správy vo vlákne, od e@x.sk, A, 2. 3. 2025'],
+])('a row is read as one sentence: %o', (more, date, text) => {
+  const item = list_item({ ...row('a'), ...more, date } as ListRow, ALL, new Date('2026-12-10T18:00:00'), new Map())
+  expect(item.spoken).toBe(text)
+})

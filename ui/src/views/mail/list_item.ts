@@ -1,9 +1,11 @@
 // What one row of the message list shows, worked out from its message: the key, the list date,
 // the sender's initials, the thread's size, and in the views over several accounts or folders
-// the chip saying where the message is; and the buttons its swipe shows, named for the row.
+// the chip saying where the message is, the sentence a screen reader says for it; and the
+// buttons its swipe shows, named for the row.
 
 import { account_names } from '../../lib/account_names'
-import { format_list_date, initials } from '../../lib/format'
+import { format_list_date, initials, thread_size_title } from '../../lib/format'
+import { shown_sender } from '../../lib/sender_name'
 import { ALL, GROUP, STAR, message_key, row_unseen } from '../../lib/mail_list'
 import { swipe_actions } from '../../lib/swipe'
 import type { SwipeButton } from '../../lib/swipe_gesture'
@@ -17,6 +19,27 @@ export interface ListItem {
   initials: string
   chip: { color: string; text: string } | null
   thr: number
+  /** The row read as one sentence: its states first, then sender, subject and date. */
+  spoken: string
+}
+
+/**
+ * What a listener hears for a row: "Neprečítaná, s hviezdičkou, s prílohou, od Mária Žltá,
+ * Pozvánka, dnes 17:14". The states the row shows by a dot, a star and a clip come first, as the
+ * eye takes them in first; the account chip is left out, it would end every row alike.
+ */
+export function spoken_row(r: ListRow, unseen: boolean, date: string, today: boolean): string {
+  const parts: string[] = []
+  if (unseen) parts.push('neprečítaná')
+  if (r.flagged) parts.push('s hviezdičkou')
+  if (r.has_attachments) parts.push('s prílohou')
+  const thr = r.thr?.length ?? 0
+  if (thr > 1) parts.push(thread_size_title(thr))
+  parts.push(`od ${shown_sender(r.from_name, r.from_email)}`)
+  parts.push(r.subject || 'bez predmetu')
+  if (date) parts.push(today ? `dnes ${date}` : date)
+  const text = parts.join(', ')
+  return text.charAt(0).toLocaleUpperCase('sk') + text.slice(1)
 }
 
 /**
@@ -39,14 +62,18 @@ export function list_item(
     const text = folder === STAR ? `${name} · ${where}` : name
     chip = { color: a?.color || 'var(--muted)', text }
   }
+  const unseen = row_unseen(r)
+  const date = format_list_date(r.date, now)
+  const today = !!date && new Date(r.date).toDateString() === now.toDateString()
   return {
     r,
     key: message_key(r),
-    unseen: row_unseen(r),
-    date: format_list_date(r.date, now),
+    unseen,
+    date,
     initials: initials(r.from_name, r.from_email),
     chip,
     thr: r.thr?.length ?? 0,
+    spoken: spoken_row(r, unseen, date, today),
   }
 }
 

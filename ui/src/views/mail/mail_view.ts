@@ -14,7 +14,7 @@ import type MessageList from './MessageList.vue'
 import type MessageReader from './MessageReader.vue'
 
 export interface MailViewHost {
-  toast: (text: string) => void
+  toast: (text: string, kind?: 'error') => void
   /** The open view's title, for the question before emptying it. */
   title: () => string
 }
@@ -51,6 +51,8 @@ export function useMailView(mb: Mailbox, host: MailViewHost) {
     list,
     reader,
     confirming,
+    /** The open view's title: the list is named by it. */
+    title: host.title,
     /** The question answered yes: it closes, and its action runs. */
     confirmed: () => {
       const run = confirming.value?.run

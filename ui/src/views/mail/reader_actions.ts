@@ -16,7 +16,8 @@ export interface ReaderActionsHost {
   /** How many messages are picked in the list (a deletion then covers them). */
   selectionSize: () => number
   sender: () => string
-  toast: (text: string) => void
+  /** A failure ('error') is read out as an alert. */
+  toast: (text: string, kind?: 'error') => void
   profileChanged: (p: Profile) => void
   snoozed: (r: ListRow) => void
   /** The window's bulk action over the picked or the open message; settles once done. */
@@ -41,7 +42,7 @@ export function useReaderActions(host: ReaderActionsHost) {
       host.snoozed(r)
       host.toast('Odložené na ' + format_snooze_time(when))
     } catch (e) {
-      host.toast(error_text(e))
+      host.toast(error_text(e), 'error')
     }
   }
 
@@ -53,7 +54,7 @@ export function useReaderActions(host: ReaderActionsHost) {
       host.profileChanged(await api.setProfile(with_spam_rule(profile, druh, value, id, new Date()), ['spam']))
       return true
     } catch (e) {
-      host.toast(error_text(e))
+      host.toast(error_text(e), 'error')
       return false
     }
   }
@@ -74,7 +75,7 @@ export function useReaderActions(host: ReaderActionsHost) {
         host.reopen()
       }
     } catch (e) {
-      host.toast(error_text(e))
+      host.toast(error_text(e), 'error')
     }
   }
 

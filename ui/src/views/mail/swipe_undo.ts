@@ -17,7 +17,8 @@ import type { useBulk } from './bulk'
 
 export interface SwipeHost {
   runBulk: ReturnType<typeof useBulk>['runBulk']
-  toast: (text: string) => void
+  /** A failure ('error') is read out as an alert. */
+  toast: (text: string, kind?: 'error') => void
 }
 
 export type SheetMode = 'akcie' | 'presun' | 'odlozit'
@@ -117,7 +118,7 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
       } catch (e) {
         // The rows left the list when the move was asked for: those not moved come back.
         if (mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, left)
-        host.toast(`Presun do „${folder_label(f)}“ zlyhal: ${error_text(e)}`)
+        host.toast(`Presun do „${folder_label(f)}“ zlyhal: ${error_text(e)}`, 'error')
       }
       const a = mb.accounts.value.find((x) => x.id === r.account_id)
       if (a) void mb.loadFolders(a)
@@ -131,7 +132,7 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
       mb.onSnoozed(r)
       host.toast('Odložené na ' + format_snooze_time(when))
     } catch (e) {
-      host.toast(error_text(e))
+      host.toast(error_text(e), 'error')
     }
   }
   function undoBack() {
