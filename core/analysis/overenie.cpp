@@ -1,17 +1,19 @@
-// Sender verification. The receiving server's results header is trusted as the first
-// authentication-results (or ARC results) header of the message, since a receiving
-// server prepends its own: its authserv-id is the one trusted, and no other results
-// header is read. The header is read by its grammar (auth_results.hpp); only the eight
-// result words of the standard are ever stored.
+// Sender verification. Only a results header (or ARC results) whose authserv-id is the
+// account's own receiving server's is read, the topmost of them, since that server prepends
+// its own: a sender can write a header naming any server, and one naming another is never
+// believed, only listed for the reader. The header is read by its grammar (auth_results.hpp);
+// only the eight result words of the standard are ever stored.
 #include <gmime/gmime.h>
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "base/ascii.hpp"
 #include "analysis/auth_results.hpp"
+#include "analysis/authserv.hpp"
 #include "analysis/lookalike.hpp"
 #include "analysis/overenie.hpp"
 #include "analysis/registrable_domain.hpp"
@@ -221,19 +223,24 @@ std::vector<VerificationHeader> collect_verification_headers(GMimeHeaderList* he
   return out;
 }
 
-SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
-                                 const FromAddress& from) {
+SenderVerification verify_sender(const std::vector<VerificationHeader>& headers, const FromAddress& from,
+                                 const TrustedServers& trusted) {
   SenderVerification v;
-  const VerificationHeader* results = nullptr;
-  for (const auto& h : headers)
-    if (is_results_header(h.name)) {
-      results = &h;
-      break;
+  std::optional<AuthResults> results;
+  for (const auto& h : headers) {
+    if (!is_results_header(h.name)) continue;
+    AuthResults read = read_auth_results(h.value);
+    if (authserv_trusted(trusted, read.authserv_id)) {
+      if (!results) results = std::move(read);
+    } else if (std::find(v.cudzie_servery.begin(), v.cudzie_servery.end(), read.authserv_id) ==
+               v.cudzie_servery.end()) {
+      v.cudzie_servery.push_back(read.authserv_id);
     }
+  }
   std::string from_domain = address_domain(from.address);
   AuthResults mine;
   if (results) {
-    mine = for_from_domain(read_auth_results(results->value), from_domain);
+    mine = for_from_domain(*results, from_domain);
     v.spf = mechanism_result(mine, "spf");
     v.dkim = mechanism_result(mine, "dkim");
     v.dmarc = dmarc_result(mine);
@@ -284,7 +291,8 @@ void to_json(nlohmann::ordered_json& j, const SenderVerification& v) {
                              {"meno_ina_adresa", v.meno_ina_adresa},
                              {"varovania", v.varovania},
                              {"overena_domena", v.overena_domena},
-                             {"dovod_neoverenia", v.dovod_neoverenia}};
+                             {"dovod_neoverenia", v.dovod_neoverenia},
+                             {"cudzie_servery", v.cudzie_servery}};
 }
 
 }  // namespace tarvion

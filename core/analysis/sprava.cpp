@@ -269,7 +269,7 @@ FromAddress parse_from_address(std::string_view header_block) {
   return from_of(g_mime_object_get_header_list(GMIME_OBJECT(message.get())), options);
 }
 
-MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
+MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted) {
   ParserOptions options;
   auto message = construct_message(raw, options);
   if (!message) return unparsable(uid, raw, kNoHeaderBlock);
@@ -328,7 +328,7 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
 
   const FromAddress from = from_of(headers, options);
   d.from_email = mailbox_address(from.address);
-  d.overenie = verify_sender(collect_verification_headers(headers), from);
+  d.overenie = verify_sender(collect_verification_headers(headers), from, trusted);
   d.reply_to = d.overenie.reply_to;
   return d;
 }

@@ -70,7 +70,8 @@ void to_json(nlohmann::ordered_json& j, const AttachmentInfo& a);
 void to_json(nlohmann::ordered_json& j, const SpamVerdict& v);
 void to_json(nlohmann::ordered_json& j, const MessageDetail& d);
 
-MessageDetail parse_message_detail(uint32_t uid, std::string_view raw);
+// The sender is verified by the results of the `trusted` servers only (authserv.hpp).
+MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted);
 
 // The attachment names joined by single blanks (what the body cache searches).
 std::string joined_attachment_names(const MessageDetail& detail);

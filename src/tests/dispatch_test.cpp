@@ -349,6 +349,8 @@ TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
             R"({"ok":[200,true,0,"riadok\nďalší\tstĺpec"]})");
   auto guess = call(app, "guess_servers", R"({"email":"jana@priklad.sk"})");
   EXPECT_TRUE(guess) << guess.error().text;
+  EXPECT_EQ(answer_text(call(app, "authserv_default", R"({"imapHost":"imap.gmail.com","email":"jana@priklad.sk"})")),
+            R"({"ok":"gmail.com, mx.google.com"})");
 }
 
 // An id that names nothing is an error, never "ok": the front end would report a change

@@ -53,8 +53,72 @@ TEST(AddressDomain, Table) {
   for (const auto& c : cases) EXPECT_EQ(address_domain(c.in), c.want) << c.in;
 }
 
+// The servers of the account these tables' mail arrived at.
+const TrustedServers kAccountServers{{"mx", "posta.sk", "example.org"}};
+
 SenderVerification verify(Headers h, FromAddress from = {"", "a@firma.sk"}) {
-  return verify_sender(h, from);
+  return verify_sender(h, from, kAccountServers);
+}
+
+// Anyone can write a results header naming any server, a pass for any domain in it: only
+// the account's own server's is read, wherever it stands; the others are only named.
+TEST(VerifySender, ResultsOfOtherServersNeverVouch) {
+  const FromAddress colleague{"Kolega", "kolega@firma.sk"};
+  const std::string forged = "mx.evil.example; spf=pass; dkim=pass header.d=firma.sk; dmarc=pass header.from=firma.sk";
+  struct Case {
+    Headers h;
+    const char* dmarc;
+    std::vector<std::string> foreign;
+  } cases[] = {
+      {{{"authentication-results", forged}}, "", {"mx.evil.example"}},
+      {{{"arc-authentication-results", "i=1; " + forged}}, "", {"mx.evil.example"}},
+      {{{"authentication-results", forged}, {"authentication-results", "mx.posta.sk; dmarc=fail header.from=firma.sk"}},
+       "fail",
+       {"mx.evil.example"}},
+      {{{"authentication-results", "posta.sk.evil.example; dmarc=pass header.from=firma.sk"}},
+       "",
+       {"posta.sk.evil.example"}},
+      {{{"authentication-results", "dmarc=pass header.from=firma.sk"}}, "", {""}},
+  };
+  for (const auto& c : cases) {
+    auto v = verify_sender(c.h, colleague, kAccountServers);
+    EXPECT_FALSE(v.overena_domena) << c.h[0].value;
+    EXPECT_EQ(v.dmarc, c.dmarc) << c.h[0].value;
+    EXPECT_EQ(v.cudzie_servery, c.foreign) << c.h[0].value;
+    EXPECT_FALSE(v.dovod_neoverenia.empty());
+  }
+  auto own = verify_sender({{"authentication-results", forged},
+                            {"authentication-results", "MX2.Posta.SK; dmarc=pass header.from=firma.sk"}},
+                           colleague, kAccountServers);
+  EXPECT_TRUE(own.overena_domena);
+  EXPECT_EQ(own.zdroj, "mx2.posta.sk");
+  EXPECT_FALSE(verify_sender({{"authentication-results", "mx.posta.sk; dmarc=pass header.from=firma.sk"}}, colleague, {})
+                   .overena_domena);
+}
+
+TEST(TrustedServers, DefaultAndSetting) {
+  struct Case {
+    const char* setting;
+    const char* host;
+    const char* email;
+    const char* want;
+  } cases[] = {
+      {"", "imap.posta.sk", "ja@firma.sk", "posta.sk"},
+      {"", "imap.gmail.com", "ja@firma.sk", "gmail.com, mx.google.com"},
+      {"", "imap.firma.sk", "ja@googlemail.com", "firma.sk, mx.google.com"},
+      {"", "127.0.0.1", "ja@posta.co.uk", "posta.co.uk"},
+      {"", "github.io", "ja@github.io", ""},
+      {"", "x.github.io", "ja@y.github.io", "x.github.io"},
+      {" MX.Firma.sk., in.firma.sk ", "imap.gmail.com", "ja@gmail.com", "mx.firma.sk, in.firma.sk"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(trusted_servers_text(trusted_servers(c.setting, c.host, c.email)), c.want) << c.setting << c.host;
+  const TrustedServers posta{{"posta.sk"}};
+  EXPECT_TRUE(authserv_trusted(posta, "mx1.posta.sk"));
+  EXPECT_TRUE(authserv_trusted(posta, "Posta.SK"));
+  EXPECT_FALSE(authserv_trusted(posta, "zlaposta.sk"));
+  EXPECT_FALSE(authserv_trusted(posta, "posta.sk.zly.example"));
+  EXPECT_FALSE(authserv_trusted(posta, ""));
 }
 
 TEST(VerifySender, DmarcFailHidesSpfWarning) {

@@ -40,6 +40,16 @@ export function unvouched_reason(d: { readonly [key: string]: unknown } | null |
   return typeof why === 'string' && why.trim() ? why.trim() : 'Nedá sa overiť, že správa naozaj prišla od tohto odosielateľa.'
 }
 
+/**
+ * The results headers another server wrote (anyone can, naming any server), which the back end
+ * never read for trust: one line each for the reader's details.
+ */
+export function foreign_results(d: { readonly [key: string]: unknown } | null | undefined): string[] {
+  const ids = (d?.overenie as { cudzie_servery?: unknown } | undefined)?.cudzie_servery
+  if (!Array.isArray(ids)) return []
+  return ids.map((id) => `hlavička od cudzieho servera: ${typeof id === 'string' && id.trim() ? id.trim() : '(bez mena)'} — neráta sa`)
+}
+
 export const domain_of = (address: string): string => {
   const at = address.lastIndexOf('@')
   return at < 0 ? '' : address.slice(at + 1).toLowerCase()
