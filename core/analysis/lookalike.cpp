@@ -67,6 +67,19 @@ const USpoofChecker* confusables() {
   return checker.get();
 }
 
+// The dots IDNA takes for label separators (the ideographic, fullwidth and halfwidth full
+// stops), which a reader takes for one too, as ".".
+std::string with_full_stops(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = utf8_next(text, i);
+    if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) c = '.';
+    utf8_append(out, c);
+  }
+  return out;
+}
+
 std::string skeleton_with(const USpoofChecker* sc, std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::vector<char> out(text.size() * 4 + 16);
@@ -80,6 +93,13 @@ std::string skeleton_with(const USpoofChecker* sc, std::string_view text) {
   }
   if (U_FAILURE(status) || n < 0) return std::string(text);
   return std::string(out.data(), static_cast<size_t>(n));
+}
+
+// What two texts are compared by: the skeleton of their compatibility form with every dot a
+// full stop, case folded after the skeleton, since the look-alikes of some scripts' letters
+// are capitals (Lisu "ꓑ" reads as "P") and a skeleton keeps case.
+std::string compared_form(const USpoofChecker* sc, std::string_view text) {
+  return lower_full(skeleton_with(sc, with_full_stops(fold_compatibility(text))));
 }
 
 // An address as the comparison reads it: lower case, its domain's xn-- labels decoded.
@@ -104,8 +124,8 @@ KnownAddressSkeletons known_address_skeletons(std::span<const std::string> addre
   for (const auto& a : addresses) {
     auto read = read_address(a);
     if (!read) continue;
-    out.addresses.emplace(skeleton_with(sc, read->whole), read->whole);
-    out.domains.emplace(skeleton_with(sc, read->domain), read->domain);
+    out.addresses.emplace(compared_form(sc, read->whole), read->whole);
+    out.domains.emplace(compared_form(sc, read->domain), read->domain);
     out.exact.insert(read->whole);
     out.exact.insert(read->domain);
   }
@@ -116,9 +136,9 @@ std::string imitated_known_address(const KnownAddressSkeletons& known, std::stri
   const USpoofChecker* sc = confusables();
   auto read = read_address(address);
   if (!sc || !read || known.exact.contains(read->whole)) return {};
-  if (auto it = known.addresses.find(skeleton_with(sc, read->whole)); it != known.addresses.end())
+  if (auto it = known.addresses.find(compared_form(sc, read->whole)); it != known.addresses.end())
     return it->second == read->whole ? std::string() : it->second;
-  if (auto it = known.domains.find(skeleton_with(sc, read->domain)); it != known.domains.end())
+  if (auto it = known.domains.find(compared_form(sc, read->domain)); it != known.domains.end())
     return known.exact.contains(read->domain) ? std::string() : it->second;
   return {};
 }
@@ -128,10 +148,11 @@ std::string lookalike_skeleton(std::string_view text) {
   return sc ? skeleton_with(sc, text) : std::string(text);
 }
 
-std::string with_ascii_lookalikes(std::string_view text) {
-  if (is_ascii(text)) return std::string(text);
+std::string with_ascii_lookalikes(std::string_view raw) {
+  if (is_ascii(raw)) return lower_full(raw);
+  const std::string text = with_full_stops(fold_compatibility(raw));
   const USpoofChecker* sc = confusables();
-  if (!sc) return std::string(text);
+  if (!sc) return lower_full(text);
   std::string out;
   for (size_t i = 0; i < text.size();) {
     std::string one;
@@ -140,7 +161,7 @@ std::string with_ascii_lookalikes(std::string_view text) {
       if (std::string sk = skeleton_with(sc, one); !sk.empty() && is_ascii(sk)) one = std::move(sk);
     out += one;
   }
-  return out;
+  return lower_full(out);
 }
 
 bool domain_imitates_another(std::string_view domain) {

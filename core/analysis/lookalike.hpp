@@ -14,9 +14,10 @@ namespace tarvion {
 // when the checker cannot be made.
 std::string lookalike_skeleton(std::string_view text);
 
-// The text with each non-ASCII character whose skeleton is plain ASCII replaced by that
-// skeleton (a Cyrillic "е" by "e"), everything else kept: an address written with
-// look-alike letters reads as the address it imitates.
+// The text as read for an address in it: its compatibility form (NFKC), every dot IDNA
+// separates labels by a full stop, each non-ASCII character whose skeleton is plain ASCII
+// replaced by that skeleton (a Cyrillic "е" by "e", a Lisu "ꓑ" by "P"), then case folded:
+// an address written with look-alike letters of any script reads as the one it imitates.
 std::string with_ascii_lookalikes(std::string_view text);
 
 // A mail domain (raw UTF-8 or with xn-- labels) that imitates another: letters of scripts no

@@ -39,6 +39,9 @@ TEST(KnownLookalikes, ASenderThatReadsAsAKnownAddressButIsNotIt) {
       {"x@gοogle.com", "google.com"},                  // Greek omicron
       {"x@xn--gogle-rce.com", "google.com"},
       {"x@bαnka.sk", ""},                              // a Greek alpha reads as "a", not "á"
+      {"info@\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "info@paypal.com"},  // Lisu capitals
+      {"info@PAYPAL.COM", ""},
+      {"x@paypal\u3002com", ""},  // IDNA reads the full stop as a dot: another person at paypal.com
   };
   for (const auto& c : cases) EXPECT_EQ(imitated_known_address(book, c.from), c.imitated) << c.from;
 }

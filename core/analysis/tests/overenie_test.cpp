@@ -308,6 +308,13 @@ TEST(VerifySender, LookAlikes) {
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
       {{"\u0455\u0435rv\u0456\u0441\u0435@b\u0430nk\u0430.sk", "x@scam.sk"}, "service@banka.sk",
        {"Meno odosielateľa ukazuje adresu service@banka.sk, ale správa prišla z inej domény."}},
+      // Letters of any script, capitals whose look-alikes are capitals (Lisu), and any dot.
+      {{"service@\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "x@scam.sk"}, "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"service@paypal\u3002com", "x@scam.sk"}, "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"SERVICE@PAYPAL\uFF61COM", "x@scam.sk"}, "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
       {{"\u0410\u043D\u043D\u0430", "anna@firma.sk"}, "", {}},
       {{"\u202Emoc.lapyap@ecivres", "x@scam.sk"}, "", {bidi}},
       {{"J\u00E1n \u2067Nov\u00E1k\u2069", "jan@firma.sk"}, "", {bidi}},
