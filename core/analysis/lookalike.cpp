@@ -1,12 +1,15 @@
 #include "analysis/lookalike.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/uidna.h>
+#include <unicode/uscript.h>
 #include <unicode/uspoof.h>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
@@ -162,6 +165,50 @@ std::string with_ascii_lookalikes(std::string_view raw) {
     out += one;
   }
   return lower_full(out);
+}
+
+// Latin letters beside letters of another script that read as Latin ones: the restriction
+// level lets some scripts (Lisu among them) stand beside Latin, yet "ꓑꓮyPal" imitates.
+bool latin_with_lookalikes(std::string_view word) {
+  bool latin = false, imitating = false;
+  for (size_t i = 0; i < word.size();) {
+    const size_t start = i;
+    const auto c = static_cast<UChar32>(utf8_next(word, i));
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
+    if (script == USCRIPT_LATIN) {
+      latin = true;
+    } else if (u_isalpha(c)) {
+      const std::string sk = lookalike_skeleton(word.substr(start, i - start));
+      imitating = imitating || (!sk.empty() && is_ascii(sk));
+    }
+  }
+  return latin && imitating;
+}
+
+bool words_mix_scripts(std::string_view text) {
+  if (is_ascii(text)) return false;
+  SpoofChecker sc = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);
+  if (!sc) return false;
+  const std::string folded = fold_compatibility(text);
+  std::string word;
+  auto mixed = [&] {
+    if (word.empty() || is_ascii(word)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t found = uspoof_checkUTF8(sc.get(), word.data(), static_cast<int32_t>(word.size()), nullptr, &status);
+    return (U_SUCCESS(status) && found != 0) || latin_with_lookalikes(word);
+  };
+  for (size_t i = 0; i < folded.size();) {
+    char32_t c = utf8_next(folded, i);
+    if (is_unicode_white_space(c)) {
+      if (mixed()) return true;
+      word.clear();
+    } else {
+      utf8_append(word, c);
+    }
+  }
+  return mixed();
 }
 
 bool domain_imitates_another(std::string_view domain) {

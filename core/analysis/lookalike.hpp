@@ -26,6 +26,11 @@ std::string with_ascii_lookalikes(std::string_view text);
 // (a Cyrillic "аррӏе"). Pure ASCII names and names in one language's letters pass.
 bool domain_imitates_another(std::string_view domain);
 
+// A word of the text (split at white space) mixes letters of scripts no single language
+// mixes (the checker's moderately restrictive level, as for domains): "PаyPal" with a
+// Cyrillic "а". Words in one script each, or in the scripts one language writes, pass.
+bool words_mix_scripts(std::string_view text);
+
 // The user's own addresses (contacts, allowed senders, accounts) by their skeletons, made
 // once when they are loaded, so that each message costs only its sender's skeletons.
 struct KnownAddressSkeletons {

@@ -273,6 +273,9 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
   if (domain_imitates_another(written_domain(from.address)))
     v.varovania.push_back(
         "Doména odosielateľa napodobňuje inú: jej písmená sú z viacerých abecied alebo len vyzerajú ako latinka.");
+  // The name that shows an address already has its warning.
+  if (v.meno_ina_adresa.empty() && words_mix_scripts(from.name))
+    v.varovania.push_back("Meno odosielateľa mieša písmená rôznych abecied — môže napodobňovať iné meno.");
   if (turns_direction(from.name))
     v.varovania.push_back("Meno odosielateľa obracia smer textu — nemusí ukazovať to, čo sa zdá.");
   if (std::string hidden = address_in_local_part(from.address); !hidden.empty())

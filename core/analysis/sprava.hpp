@@ -52,6 +52,9 @@ struct MessageDetail {
   std::string references;
   std::string receipt_to;
   std::string reply_to;
+  // The Sender address (lower case) when it is another than the From address: who sent the
+  // message on the From's behalf. In the JSON only when there is one.
+  std::string sender;
   SenderVerification overenie;
   std::optional<SpamVerdict> spam;
   // Why the message read from the server is not kept in the cache (JSON

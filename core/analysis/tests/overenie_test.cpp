@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis/overenie.hpp"
 
 namespace tarvion {
@@ -325,6 +327,30 @@ TEST(VerifySender, LookAlikes) {
     auto v = verify({}, c.from);
     EXPECT_EQ(v.meno_ina_adresa, c.name_address) << c.from.name << " " << c.from.address;
     EXPECT_EQ(v.varovania, c.warnings) << c.from.name << " " << c.from.address;
+  }
+}
+
+// A name that mixes the letters of several scripts in one word imitates another name, even
+// on mail its domain vouched for: the domain is real, the name it shows is not.
+TEST(VerifySender, MixedScriptDisplayName) {
+  const std::string mixed = "Meno odosielateľa mieša písmená rôznych abecied — môže napodobňovať iné meno.";
+  const Headers pass{{"authentication-results", "mx.posta.sk; dmarc=pass header.from=firma.sk"}};
+  struct Case {
+    const char* name;
+    bool warned;
+  } cases[] = {
+      {"P\u0430yPal S\u0435rvice", true},       // Cyrillic а and е among Latin letters
+      {"\uA4D1\uA4EEyPal", true},               // Lisu among Latin
+      {"\u0410\u043D\u043D\u0430", false},      // one script
+      {"J\u00E1n Nov\u00E1k", false},
+      {"Anna \u0418\u0432\u0430\u043D\u043E\u0432\u0430", false},  // each word in one script
+      {"Firma 2024 s.r.o.", false},
+      {"\u5C71\u7530\u592A\u90CE \u3084\u307E\u3060", false},  // Han and Hiragana, as Japanese writes
+  };
+  for (const auto& c : cases) {
+    auto v = verify(pass, {c.name, "info@firma.sk"});
+    EXPECT_TRUE(v.overena_domena) << c.name;
+    EXPECT_EQ(std::find(v.varovania.begin(), v.varovania.end(), mixed) != v.varovania.end(), c.warned) << c.name;
   }
 }
 

@@ -302,6 +302,25 @@ TEST(ParseMessage, SenderAddressIsTheParsedOneNeverTheDisplayName) {
   }
 }
 
+// A Sender other than From is who actually sent the message on the From's behalf.
+TEST(ParseMessage, DifferingSenderIsNamed) {
+  struct Case {
+    const char* headers;
+    const char* sender;
+  } cases[] = {
+      {"From: Šéf <sef@firma.sk>\r\nSender: \"Asistent\" <Pomocnik@Agentura.example>\r\n", "pomocnik@agentura.example"},
+      {"From: sef@firma.sk\r\nSender: SEF@firma.sk\r\n", ""},
+      {"From: sef@firma.sk\r\n", ""},
+      {"From: sef@firma.sk\r\nSender: nikto\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    MessageDetail d = parse_message_detail(1, std::string(c.headers) + "Subject: x\r\n\r\nahoj\r\n", kFixtureServers);
+    EXPECT_EQ(d.sender, c.sender) << c.headers;
+    nlohmann::ordered_json j = d;
+    EXPECT_EQ(j.contains("sender"), *c.sender != 0) << c.headers;
+  }
+}
+
 TEST(ParseFromAddress, Cases) {
   struct Case {
     std::string block;

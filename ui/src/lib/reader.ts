@@ -50,6 +50,13 @@ export function foreign_results(d: { readonly [key: string]: unknown } | null | 
   return ids.map((id) => `hlavička od cudzieho servera: ${typeof id === 'string' && id.trim() ? id.trim() : '(bez mena)'} — neráta sa`)
 }
 
+/** Who sent the message on the From's behalf, when the back end found a differing Sender; else ''. */
+export function on_behalf_text(d: MessageDetail | null | undefined): string {
+  const by = typeof d?.sender === 'string' ? d.sender.trim() : ''
+  const from = sender_address(d)
+  return by && by !== from ? `${by} odoslal v mene ${from || 'odosielateľa'}` : ''
+}
+
 export const domain_of = (address: string): string => {
   const at = address.lastIndexOf('@')
   return at < 0 ? '' : address.slice(at + 1).toLowerCase()
