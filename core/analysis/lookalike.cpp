@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "analysis/registrable_domain.hpp"
 #include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -209,6 +210,21 @@ bool words_mix_scripts(std::string_view text) {
     }
   }
   return mixed();
+}
+
+LinkHostVerdict link_host_verdict(std::string_view host, std::string_view claimed) {
+  LinkHostVerdict v;
+  const std::string real = lower_full(host);
+  v.unicode = unicode_domain(real);
+  v.podozrive = domain_imitates_another(real);
+  if (!claimed.empty()) {
+    std::string said = lower_full(unicode_domain(with_full_stops(fold_compatibility(claimed))));
+    while (!said.empty() && said.back() == '.') said.pop_back();
+    const std::string shown = lower_full(v.unicode);
+    v.ina_stranka = said != shown && said != real && !same_registrable_domain(real, said) &&
+                    !same_registrable_domain(shown, said);
+  }
+  return v;
 }
 
 bool domain_imitates_another(std::string_view domain) {

@@ -31,6 +31,17 @@ bool domain_imitates_another(std::string_view domain);
 // Cyrillic "а". Words in one script each, or in the scripts one language writes, pass.
 bool words_mix_scripts(std::string_view text);
 
+// The back end's word on a link the reader is about to open, so that the front end judges by
+// the same rule as the sender's address: the host the browser connects to (`host`, as the
+// URL parser gives it) and the host its text claims (empty for none).
+struct LinkHostVerdict {
+  bool podozrive = false;  // the host imitates another (domain_imitates_another)
+  std::string unicode;     // the host with its xn-- labels decoded
+  bool ina_stranka = false;  // the text claims another site: another registrable domain, or a
+                             // public suffix, which is no one's site
+};
+LinkHostVerdict link_host_verdict(std::string_view host, std::string_view claimed);
+
 // The user's own addresses (contacts, allowed senders, accounts) by their skeletons, made
 // once when they are loaded, so that each message costs only its sender's skeletons.
 struct KnownAddressSkeletons {

@@ -351,6 +351,8 @@ TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
   EXPECT_TRUE(guess) << guess.error().text;
   EXPECT_EQ(answer_text(call(app, "authserv_default", R"({"imapHost":"imap.gmail.com","email":"jana@priklad.sk"})")),
             R"({"ok":"gmail.com, mx.google.com"})");
+  EXPECT_EQ(answer_text(call(app, "posud_odkazu", R"({"host":"x.github.io","tvrdi":"github.io"})")),
+            R"({"ok":{"podozrive":false,"unicode":"x.github.io","ina_stranka":true}})");
 }
 
 // An id that names nothing is an error, never "ok": the front end would report a change

@@ -46,5 +46,33 @@ TEST(KnownLookalikes, ASenderThatReadsAsAKnownAddressButIsNotIt) {
   for (const auto& c : cases) EXPECT_EQ(imitated_known_address(book, c.from), c.imitated) << c.from;
 }
 
+// A link judged by the same rule as an address: a whole-script look-alike in any script, and
+// its text against its host by registrable domain, so a public suffix is nobody's site.
+TEST(LinkHostVerdict, Table) {
+  struct Case {
+    const char* host;
+    const char* claimed;
+    bool podozrive;
+    bool ina_stranka;
+  } cases[] = {
+      {"xn--l-7sba6dbr.com", "", true, false},                                  // Cyrillic раураl
+      {"\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "", true, false},           // Lisu capitals
+      {"x.github.io", "github.io", false, true},
+      {"x.github.io", "x.github.io", false, false},
+      {"login.firma.sk", "firma.sk", false, false},
+      {"www.firma.co.uk", "shop.firma.co.uk", false, false},
+      {"zly.example", "banka.sk", false, true},
+      {"zly.example", "banka\u3002sk", false, true},
+      {"xn--bnka-5na.sk", "b\u00E1nka.sk", false, false},
+      {"firma.sk", "", false, false},
+  };
+  for (const auto& c : cases) {
+    LinkHostVerdict v = link_host_verdict(c.host, c.claimed);
+    EXPECT_EQ(v.podozrive, c.podozrive) << c.host;
+    EXPECT_EQ(v.ina_stranka, c.ina_stranka) << c.host << " " << c.claimed;
+  }
+  EXPECT_EQ(link_host_verdict("xn--bnka-5na.sk", "").unicode, "b\u00E1nka.sk");
+}
+
 }  // namespace
 }  // namespace tarvion
