@@ -221,8 +221,8 @@ LinkHostVerdict link_host_verdict(std::string_view host, std::string_view claime
     std::string said = lower_full(unicode_domain(with_full_stops(fold_compatibility(claimed))));
     while (!said.empty() && said.back() == '.') said.pop_back();
     const std::string shown = lower_full(v.unicode);
-    v.ina_stranka = said != shown && said != real && !same_registrable_domain(real, said) &&
-                    !same_registrable_domain(shown, said);
+    v.ina_stranka =
+        said != shown && said != real && !same_registrable_domain(real, said) && !same_registrable_domain(shown, said);
   }
   return v;
 }

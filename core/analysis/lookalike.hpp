@@ -35,8 +35,8 @@ bool words_mix_scripts(std::string_view text);
 // the same rule as the sender's address: the host the browser connects to (`host`, as the
 // URL parser gives it) and the host its text claims (empty for none).
 struct LinkHostVerdict {
-  bool podozrive = false;  // the host imitates another (domain_imitates_another)
-  std::string unicode;     // the host with its xn-- labels decoded
+  bool podozrive = false;    // the host imitates another (domain_imitates_another)
+  std::string unicode;       // the host with its xn-- labels decoded
   bool ina_stranka = false;  // the text claims another site: another registrable domain, or a
                              // public suffix, which is no one's site
 };

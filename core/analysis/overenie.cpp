@@ -141,9 +141,7 @@ const RE2& address_pattern() {
 // it looks like.
 std::string display_name_address(std::string_view name, std::string_view from_domain) {
   std::string whole, domain;
-  if (!RE2::PartialMatch(with_ascii_lookalikes(name), address_pattern(), &whole,
-                         &domain))
-    return {};
+  if (!RE2::PartialMatch(with_ascii_lookalikes(name), address_pattern(), &whole, &domain)) return {};
   if (from_domain.empty()) return {};
   if (same_organisation(domain, from_domain)) return {};
   return whole;

@@ -30,8 +30,7 @@ constexpr size_t kMaxExtensionChars = 16;
 // U+2800 is a symbol by its class, yet draws nothing: behind an extension it hides it.
 bool is_invisible(char32_t c) {
   const auto u = static_cast<UChar32>(c);
-  return u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(u) == U_FORMAT_CHAR ||
-         c == 0x2800;
+  return u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(u) == U_FORMAT_CHAR || c == 0x2800;
 }
 
 // White space other than the plain space (no-break, em, ideographic spaces) reads as one.
@@ -169,8 +168,8 @@ DesktopOpening desktop_opening(std::string_view name, std::string_view bytes) {
        {"text/html", "application/xhtml+xml", "image/svg+xml", "application/x-mimearchive", "multipart/related",
         nullptr, nullptr, nullptr}},
       {"import",
-       {"text/calendar", "text/vcard", "text/x-vcard", "text/directory", "message/rfc822", "application/ics",
-        nullptr, nullptr}},
+       {"text/calendar", "text/vcard", "text/x-vcard", "text/directory", "message/rfc822", "application/ics", nullptr,
+        nullptr}},
   }};
   if (std::string program = program_content_type(bytes); !program.empty()) return {"spustitelny", program};
   const std::string file(name);

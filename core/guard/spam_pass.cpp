@@ -222,8 +222,8 @@ Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& acco
     if (v == RuleVerdict::Allowed) continue;
     if (v == RuleVerdict::Spam) {
       spam.push_back(row.uid);
-    } else if (settings.skore && !row.seen && !row.internal_date.empty() &&
-               row.internal_date >= cutoff && candidates.size() < kMaxCandidates) {
+    } else if (settings.skore && !row.seen && !row.internal_date.empty() && row.internal_date >= cutoff &&
+               candidates.size() < kMaxCandidates) {
       candidates.push_back(&row);
     }
   }

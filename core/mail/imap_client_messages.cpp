@@ -358,7 +358,8 @@ Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, c
     if (!bodies) return fail(imap_error_to_core(bodies.error()));
     for (const imap::FetchRecord& r : *bodies) {
       auto source = message_source(r);
-      if (r.uid && asked(*r.uid) && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source, trusted));
+      if (r.uid && asked(*r.uid) && source && !source->empty())
+        out.push_back(parse_message_detail(*r.uid, *source, trusted));
     }
   }
   return out;

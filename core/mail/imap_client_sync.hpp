@@ -92,7 +92,8 @@ FolderWindow window_of_fresh(std::vector<MessageSummary> headers);
 inline constexpr std::string_view kFlagFetchItems = "(UID FLAGS)";
 
 inline constexpr std::string_view kHeaderFetchItems =
-    "(UID FLAGS RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID IN-REPLY-TO "
+    "(UID FLAGS RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID "
+    "IN-REPLY-TO "
     "REFERENCES)])";
 
 // Servers refuse command lines beyond 64 KiB (Dovecot does); UID sets are cut well below.

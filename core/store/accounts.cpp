@@ -8,7 +8,8 @@ namespace tarvion {
 namespace {
 
 constexpr const char* kColumns =
-    "id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,username,color,created_at,auth,authserv_id";
+    "id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,username,color,created_at,auth,"
+    "authserv_id";
 const std::string kSelectOne = std::string("SELECT ") + kColumns + " FROM accounts WHERE id = ?1";
 const std::string kSelectAll = std::string("SELECT ") + kColumns + " FROM accounts ORDER BY created_at";
 constexpr const char* kSelectEmail = "SELECT email FROM accounts WHERE id = ?1";
@@ -83,7 +84,8 @@ Result<Account> account_from_row(const db::Statement& row) {
   // Braced initialisation reads the columns in order, so the first fault is the one kept.
   Account a{r.text(0),  r.text(1),  r.text(2),  r.text(3),  r.u16(4),
             parse_security(r.text(5)), r.text(6), r.u16(7), parse_security(r.text(8)), r.text(9),
-            r.text(10), r.text(11), r.opt_text(12).value_or(default_auth()), r.opt_text(13).value_or("")};
+            r.text(10), r.text(11), r.opt_text(12).value_or(default_auth())};
+  a.authserv_id = r.opt_text(13).value_or("");
   return r.finish(std::move(a));
 }
 

@@ -53,7 +53,8 @@ struct Record<Account> {
       req("color", &Account::color),
       req("created_at", &Account::created_at),
       opt("auth", &Account::auth),
-      opt("authserv_id", &Account::authserv_id)};
+      opt("authserv_id", &Account::authserv_id),
+  };
 };
 
 template <>
@@ -72,7 +73,8 @@ struct Record<AccountInput> {
       req("password", &AccountInput::password),
       opt("color", &AccountInput::color),
       opt("auth", &AccountInput::auth),
-      opt("authserv_id", &AccountInput::authserv_id)};
+      opt("authserv_id", &AccountInput::authserv_id),
+  };
 };
 
 }  // namespace tarvion::json

@@ -402,13 +402,13 @@ std::string newest_uids_statement(bool after) {
 }
 
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
-                                                    std::string_view folder, uint32_t uid) {
+                                                     std::string_view folder, uint32_t uid) {
   auto rows = query_summaries(
       store,
       "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
       "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2 AND uid=?3",
-      [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); }, account_id,
-      folder, uid);
+      [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); }, account_id, folder,
+      uid);
   if (!rows) return fail(rows.error());
   if (rows->empty()) return std::optional<MessageSummary>();
   return std::optional<MessageSummary>(std::move(rows->front()));

@@ -30,15 +30,15 @@ TEST(KnownLookalikes, ASenderThatReadsAsAKnownAddressButIsNotIt) {
       {"", ""},
       {"olga@firmа.sk", ""},
       {"iny@firmа.sk", ""},
-      {"jаna@firma.sk", "jana@firma.sk"},              // Cyrillic а in the local part
-      {"jana@firmа.sk", "jana@firma.sk"},              // Cyrillic а in the domain
-      {"info@раураl.com", "info@paypal.com"},          // whole-script Cyrillic domain
+      {"jаna@firma.sk", "jana@firma.sk"},      // Cyrillic а in the local part
+      {"jana@firmа.sk", "jana@firma.sk"},      // Cyrillic а in the domain
+      {"info@раураl.com", "info@paypal.com"},  // whole-script Cyrillic domain
       {"podpora@раураl.com", "paypal.com"},
-      {"podpora@xn--l-7sba6dbr.com", "paypal.com"},    // the same, as xn--
-      {"podpora@paypa1.com", "paypal.com"},            // a digit for a letter
-      {"x@gοogle.com", "google.com"},                  // Greek omicron
+      {"podpora@xn--l-7sba6dbr.com", "paypal.com"},  // the same, as xn--
+      {"podpora@paypa1.com", "paypal.com"},          // a digit for a letter
+      {"x@gοogle.com", "google.com"},                // Greek omicron
       {"x@xn--gogle-rce.com", "google.com"},
-      {"x@bαnka.sk", ""},                              // a Greek alpha reads as "a", not "á"
+      {"x@bαnka.sk", ""},                                                    // a Greek alpha reads as "a", not "á"
       {"info@\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "info@paypal.com"},  // Lisu capitals
       {"info@PAYPAL.COM", ""},
       {"x@paypal\u3002com", ""},  // IDNA reads the full stop as a dot: another person at paypal.com
@@ -55,8 +55,8 @@ TEST(LinkHostVerdict, Table) {
     bool podozrive;
     bool ina_stranka;
   } cases[] = {
-      {"xn--l-7sba6dbr.com", "", true, false},                                  // Cyrillic раураl
-      {"\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "", true, false},           // Lisu capitals
+      {"xn--l-7sba6dbr.com", "", true, false},                        // Cyrillic раураl
+      {"\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "", true, false},  // Lisu capitals
       {"x.github.io", "github.io", false, true},
       {"x.github.io", "x.github.io", false, false},
       {"login.firma.sk", "firma.sk", false, false},

@@ -89,13 +89,14 @@ TEST(VerifySender, ResultsOfOtherServersNeverVouch) {
     EXPECT_EQ(v.cudzie_servery, c.foreign) << c.h[0].value;
     EXPECT_FALSE(v.dovod_neoverenia.empty());
   }
-  auto own = verify_sender({{"authentication-results", forged},
-                            {"authentication-results", "MX2.Posta.SK; dmarc=pass header.from=firma.sk"}},
-                           colleague, kAccountServers);
+  auto own = verify_sender(
+      {{"authentication-results", forged}, {"authentication-results", "MX2.Posta.SK; dmarc=pass header.from=firma.sk"}},
+      colleague, kAccountServers);
   EXPECT_TRUE(own.overena_domena);
   EXPECT_EQ(own.zdroj, "mx2.posta.sk");
-  EXPECT_FALSE(verify_sender({{"authentication-results", "mx.posta.sk; dmarc=pass header.from=firma.sk"}}, colleague, {})
-                   .overena_domena);
+  EXPECT_FALSE(
+      verify_sender({{"authentication-results", "mx.posta.sk; dmarc=pass header.from=firma.sk"}}, colleague, {})
+          .overena_domena);
 }
 
 TEST(TrustedServers, DefaultAndSetting) {
@@ -306,21 +307,27 @@ TEST(VerifySender, LookAlikes) {
       {{"Mesto", "info@\u017Eilina.sk"}, "", {}},
       {{"Obchod", "info@xn--rksmrgs-5wao1o.se"}, "", {}},
       {{"Pr\u00EDklad", "info@\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444"}, "", {}},
-      {{"servic\u0435@paypal.com", "x@scam.sk"}, "service@paypal.com",
+      {{"servic\u0435@paypal.com", "x@scam.sk"},
+       "service@paypal.com",
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
-      {{"\u0455\u0435rv\u0456\u0441\u0435@b\u0430nk\u0430.sk", "x@scam.sk"}, "service@banka.sk",
+      {{"\u0455\u0435rv\u0456\u0441\u0435@b\u0430nk\u0430.sk", "x@scam.sk"},
+       "service@banka.sk",
        {"Meno odosielateľa ukazuje adresu service@banka.sk, ale správa prišla z inej domény."}},
       // Letters of any script, capitals whose look-alikes are capitals (Lisu), and any dot.
-      {{"service@\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "x@scam.sk"}, "service@paypal.com",
+      {{"service@\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "x@scam.sk"},
+       "service@paypal.com",
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
-      {{"service@paypal\u3002com", "x@scam.sk"}, "service@paypal.com",
+      {{"service@paypal\u3002com", "x@scam.sk"},
+       "service@paypal.com",
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
-      {{"SERVICE@PAYPAL\uFF61COM", "x@scam.sk"}, "service@paypal.com",
+      {{"SERVICE@PAYPAL\uFF61COM", "x@scam.sk"},
+       "service@paypal.com",
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
       {{"\u0410\u043D\u043D\u0430", "anna@firma.sk"}, "", {}},
       {{"\u202Emoc.lapyap@ecivres", "x@scam.sk"}, "", {bidi}},
       {{"J\u00E1n \u2067Nov\u00E1k\u2069", "jan@firma.sk"}, "", {bidi}},
-      {{"Podpora", "\"service@paypal.com\"@scam.sk"}, "",
+      {{"Podpora", "\"service@paypal.com\"@scam.sk"},
+       "",
        {"Adresa odosielateľa v sebe skrýva inú adresu: service@paypal.com"}},
   };
   for (const auto& c : cases) {
@@ -339,9 +346,9 @@ TEST(VerifySender, MixedScriptDisplayName) {
     const char* name;
     bool warned;
   } cases[] = {
-      {"P\u0430yPal S\u0435rvice", true},       // Cyrillic а and е among Latin letters
-      {"\uA4D1\uA4EEyPal", true},               // Lisu among Latin
-      {"\u0410\u043D\u043D\u0430", false},      // one script
+      {"P\u0430yPal S\u0435rvice", true},   // Cyrillic а and е among Latin letters
+      {"\uA4D1\uA4EEyPal", true},           // Lisu among Latin
+      {"\u0410\u043D\u043D\u0430", false},  // one script
       {"J\u00E1n Nov\u00E1k", false},
       {"Anna \u0418\u0432\u0430\u043D\u043E\u0432\u0430", false},  // each word in one script
       {"Firma 2024 s.r.o.", false},

@@ -194,9 +194,11 @@ TEST(ParseMessage, CarriedMessageIsShownAndListed) {
 
   // A message carried inside a mixed message is an attachment; the text beside it is the body.
   MessageDetail mixed = parse_message_detail(
-      4, "From: a@b.sk\r\nContent-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
-         "--o\r\nContent-Type: text/plain\r\n\r\nPosielam\r\n"
-         "--o\r\nContent-Type: message/rfc822\r\n\r\nFrom: c@d.sk\r\nSubject: stara\r\n\r\ntelo\r\n--o--\r\n", kFixtureServers);
+      4,
+      "From: a@b.sk\r\nContent-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
+      "--o\r\nContent-Type: text/plain\r\n\r\nPosielam\r\n"
+      "--o\r\nContent-Type: message/rfc822\r\n\r\nFrom: c@d.sk\r\nSubject: stara\r\n\r\ntelo\r\n--o--\r\n",
+      kFixtureServers);
   EXPECT_EQ(mixed.text, "Posielam");
   ASSERT_EQ(mixed.attachments.size(), 1u);
   EXPECT_EQ(mixed.attachments[0].mime, "message/rfc822");
@@ -271,10 +273,11 @@ TEST(ParseMessage, JsonKeyOrder) {
   EXPECT_TRUE(j["spam"].is_null());
   EXPECT_EQ(j["attachments"][0].dump(),
             R"({"name":"faktúra č.1.pdf","mime":"application/pdf","size":1009})");
-  EXPECT_EQ(j["overenie"].dump(),
-            R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
-            R"("meno_ina_adresa":"","varovania":[],"overena_domena":false,)"
-            R"("dovod_neoverenia":"Prijímajúci server nepotvrdil, že správa naozaj prišla z domény firma.sk.","cudzie_servery":[]})");
+  EXPECT_EQ(
+      j["overenie"].dump(),
+      R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
+      R"("meno_ina_adresa":"","varovania":[],"overena_domena":false,)"
+      R"("dovod_neoverenia":"Prijímajúci server nepotvrdil, že správa naozaj prišla z domény firma.sk.","cudzie_servery":[]})");
 }
 
 // The sender's address is what the field parses to, whatever the display name shows; the

@@ -90,7 +90,8 @@ TEST(HeaderSummary, InternalDateIsTheServersArrival) {
       {"", ""},
   };
   for (const auto& c : cases) {
-    auto recs = fetch_records("* 1 FETCH (UID 9" + std::string(c.item) + " BODY[HEADER.FIELDS (DATE)] {40}\r\n"
+    auto recs = fetch_records("* 1 FETCH (UID 9" + std::string(c.item) +
+                              " BODY[HEADER.FIELDS (DATE)] {40}\r\n"
                               "Date: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\n)\r\n");
     ASSERT_EQ(recs.size(), 1u) << c.item;
     MessageSummary m = summary_from_fetch(recs[0], "acc", "INBOX");
