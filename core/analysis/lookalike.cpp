@@ -71,15 +71,28 @@ const USpoofChecker* confusables() {
   return checker.get();
 }
 
-// The dots IDNA takes for label separators (the ideographic, fullwidth and halfwidth full
-// stops), which a reader takes for one too, as ".".
+std::string skeleton_with(const USpoofChecker* sc, std::string_view text);
+
+// A character a reader takes for the dot between labels: one IDNA separates labels by (the
+// ideographic, fullwidth and halfwidth full stops), or one the confusables read as a full
+// stop or as the middle dot ("܁", "・", "•"), which sits between the letters as a dot does.
+bool reads_as_dot(const USpoofChecker* sc, char32_t c) {
+  if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) return true;
+  if (c < 0x80 || !sc || u_isalnum(static_cast<UChar32>(c))) return false;
+  std::string one;
+  utf8_append(one, c);
+  const std::string sk = skeleton_with(sc, one);
+  return sk == "." || sk == "\u00B7";
+}
+
+// The text with every character that reads as a label dot written as ".".
 std::string with_full_stops(std::string_view text) {
+  const USpoofChecker* sc = confusables();
   std::string out;
   out.reserve(text.size());
   for (size_t i = 0; i < text.size();) {
     char32_t c = utf8_next(text, i);
-    if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) c = '.';
-    utf8_append(out, c);
+    utf8_append(out, reads_as_dot(sc, c) ? U'.' : c);
   }
   return out;
 }
@@ -169,7 +182,8 @@ std::string with_ascii_lookalikes(std::string_view raw) {
 }
 
 // Latin letters beside letters of another script that read as Latin ones: the restriction
-// level lets some scripts (Lisu among them) stand beside Latin, yet "ꓑꓮyPal" imitates.
+// level lets some scripts stand beside Latin (Lisu; Han, as Japanese writes it), yet "ꓑꓮyPal"
+// and "G〇〇gle" imitate.
 bool latin_with_lookalikes(std::string_view word) {
   bool latin = false, imitating = false;
   for (size_t i = 0; i < word.size();) {
@@ -180,7 +194,7 @@ bool latin_with_lookalikes(std::string_view word) {
     if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
     if (script == USCRIPT_LATIN) {
       latin = true;
-    } else if (u_isalpha(c)) {
+    } else if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {  // letters and letter numbers ("〇")
       const std::string sk = lookalike_skeleton(word.substr(start, i - start));
       imitating = imitating || (!sk.empty() && is_ascii(sk));
     }
@@ -240,7 +254,8 @@ bool domain_imitates_another(std::string_view domain) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t found = uspoof_checkUTF8(sc.get(), label.data(), static_cast<int32_t>(label.size()), nullptr, &status);
     if (U_SUCCESS(status) && found != 0) return true;
-    if (ascii_top && is_ascii(lookalike_skeleton(lower_full(label)))) return true;
+    // The skeleton keeps case, and some scripts' capitals are the look-alikes (Cherokee "ᎢᎬᎪ").
+    if (ascii_top && is_ascii(lower_full(lookalike_skeleton(label)))) return true;
   }
   return false;
 }

@@ -63,6 +63,10 @@ TEST(LinkHostVerdict, Table) {
       {"www.firma.co.uk", "shop.firma.co.uk", false, false},
       {"zly.example", "banka.sk", false, true},
       {"zly.example", "banka\u3002sk", false, true},
+      {"\u13A2\u13AC\u13AA.com", "", true, false},      // Cherokee capitals reading "TEA"
+      {"g\u3007\u3007gle.com", "", true, false},        // Han "〇" among Latin letters
+      {"paypal.com", "paypal\u30FBcom", false, false},  // a middle dot read as the dot
+      {"paypal.com.zly.example", "paypal\u2022com", false, true},
       {"xn--bnka-5na.sk", "b\u00E1nka.sk", false, false},
       {"firma.sk", "", false, false},
   };

@@ -323,6 +323,13 @@ TEST(VerifySender, LookAlikes) {
       {{"SERVICE@PAYPAL\uFF61COM", "x@scam.sk"},
        "service@paypal.com",
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"service@paypal\u30FBcom", "x@scam.sk"},  // a middle dot where the dot stands
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"service@\u03A1\u0391\u03A5\u03A1\u0391L.com", "x@scam.sk"},  // Greek capitals
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"Podpora", "info@\u13A2\u13AC\u13AA.com"}, "", {domain}},  // Cherokee capitals
       {{"\u0410\u043D\u043D\u0430", "anna@firma.sk"}, "", {}},
       {{"\u202Emoc.lapyap@ecivres", "x@scam.sk"}, "", {bidi}},
       {{"J\u00E1n \u2067Nov\u00E1k\u2069", "jan@firma.sk"}, "", {bidi}},
@@ -348,6 +355,9 @@ TEST(VerifySender, MixedScriptDisplayName) {
   } cases[] = {
       {"P\u0430yPal S\u0435rvice", true},   // Cyrillic а and е among Latin letters
       {"\uA4D1\uA4EEyPal", true},           // Lisu among Latin
+      {"G\u3007\u3007gle", true},           // Han "〇" (a letter number) among Latin
+      {"P\u03B1yPal", true},                // Greek alpha
+      {"Amaz\u0585n", true},                // Armenian oh
       {"\u0410\u043D\u043D\u0430", false},  // one script
       {"J\u00E1n Nov\u00E1k", false},
       {"Anna \u0418\u0432\u0430\u043D\u043E\u0432\u0430", false},  // each word in one script
