@@ -82,9 +82,19 @@ Result<Account> account_get_existing(const Store& store, std::string_view id) {
 Result<Account> account_from_row(const db::Statement& row) {
   db::RowReader r(row);
   // Braced initialisation reads the columns in order, so the first fault is the one kept.
-  Account a{r.text(0),  r.text(1),  r.text(2),  r.text(3),  r.u16(4),
-            parse_security(r.text(5)), r.text(6), r.u16(7), parse_security(r.text(8)), r.text(9),
-            r.text(10), r.text(11), r.opt_text(12).value_or(default_auth())};
+  Account a{r.text(0),
+            r.text(1),
+            r.text(2),
+            r.text(3),
+            r.u16(4),
+            parse_security(r.text(5)),
+            r.text(6),
+            r.u16(7),
+            parse_security(r.text(8)),
+            r.text(9),
+            r.text(10),
+            r.text(11),
+            r.opt_text(12).value_or(default_auth())};
   a.authserv_id = r.opt_text(13).value_or("");
   return r.finish(std::move(a));
 }
