@@ -482,7 +482,7 @@ TEST_F(DispatchTest, OnlyCommandsOffTheStoreAndTheNetworkRunOnTheMainThread) {
   const std::set<std::string> inline_ones = {
       "haptika",          "ai_apple_info",   "ai_ram_gb",         "app_version",    "aktualizacie_z_aplikacie",
       "ukazka_spustenie", "mailto_cakajuce", "zoznam_vykresleny", "stav_spustenia", "nahlad_prilohy",
-      "guess_servers",    "probe",           "probe_throws_sync"};
+      "guess_servers",    "probe",           "probe_throws_sync", "posud_odkazu",   "authserv_default"};
   for (const auto& name : app.commands.names())
     EXPECT_EQ(app.commands.find(name)->run == Run::Sync, inline_ones.contains(name)) << name;
 }
