@@ -57,6 +57,17 @@ std::string received_spf_word(std::string_view value) {
   return is_result_word(word) ? word : std::string();
 }
 
+// The server that wrote a Received-SPF field, lower case: the host its comment opens with
+// ("pass (mx.posta.sk: domain of ...)", as RFC 7208 writes it), else its receiver= key; empty
+// when it names none. The field carries no authserv-id, so this is all that says whose it is.
+std::string received_spf_receiver(std::string_view value) {
+  static const RE2 in_comment(R"(^\s*[A-Za-z]+\s*\(\s*([A-Za-z0-9.-]+)\s*:)");
+  static const RE2 as_key(R"((?:^|[;\s])receiver\s*=\s*([A-Za-z0-9.-]+))");
+  std::string host;
+  if (!RE2::PartialMatch(value, in_comment, &host)) RE2::PartialMatch(value, as_key, &host);
+  return ascii_lower(host);
+}
+
 // The result word of one method: for DKIM a pass of any signature, else the first valid word.
 std::string mechanism_result(const AuthResults& read, std::string_view mechanism) {
   std::string first;
@@ -245,8 +256,13 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
     v.zdroj = mine.authserv_id;
   }
   v.overena_domena = from_domain_verified(mine, v.dmarc, from_domain);
+  // A Received-SPF field counts only when the account's own server wrote it, as for results.
   if (v.spf.empty())
-    if (const auto* r = first_named(headers, "received-spf")) v.spf = received_spf_word(r->value);
+    for (const auto& h : headers)
+      if (h.name == "received-spf" && authserv_trusted(trusted, received_spf_receiver(h.value))) {
+        v.spf = received_spf_word(h.value);
+        break;
+      }
 
   if (const auto* r = first_named(headers, "reply-to")) v.reply_to = reply_to_address(r->value);
 

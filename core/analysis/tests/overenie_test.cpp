@@ -162,7 +162,30 @@ TEST(VerifySender, ReceivedSpfOnlyFirstAndOnlyWhenResultsLackSpf) {
   EXPECT_EQ(verify({{"received-spf", "bogus"}, {"received-spf", "pass"}}).spf, "");
   EXPECT_EQ(verify({{"authentication-results", "mx; spf=pass"}, {"received-spf", "fail"}}).spf,
             "pass");
-  EXPECT_EQ(verify({{"received-spf", "  None;x"}}).spf, "none");
+  EXPECT_EQ(verify({{"received-spf", "  None;receiver=mx"}}).spf, "none");
+}
+
+// A Received-SPF field names no authserv-id: it counts only where the account's own server is
+// the receiver it names, so a pass the sender wrote hides no missing verification.
+TEST(VerifySender, ReceivedSpfOnlyFromTheAccountsServer) {
+  const std::string own_results = "mx.posta.sk; dkim=none";
+  struct Case {
+    const char* received_spf;
+    const char* spf;
+  } cases[] = {
+      {"pass (mx.evil.example: domain of a@firma.sk designates 192.0.2.1 as permitted sender)", ""},
+      {"pass", ""},
+      {"pass client-ip=192.0.2.1; receiver=mx.evil.example", ""},
+      {"pass (posta.sk.evil.example: x)", ""},
+      {"softfail (mx2.posta.sk: domain of transitioning a@firma.sk)", "softfail"},
+      {"fail client-ip=192.0.2.1; envelope-from=a@firma.sk; receiver=in.posta.sk", "fail"},
+  };
+  for (const auto& c : cases) {
+    auto v = verify({{"authentication-results", own_results}, {"received-spf", c.received_spf}});
+    EXPECT_EQ(v.spf, c.spf) << c.received_spf;
+  }
+  EXPECT_EQ(verify({{"received-spf", "pass (mx.evil.example: x)"}, {"received-spf", "fail (mx.posta.sk: y)"}}).spf,
+            "fail");
 }
 
 TEST(VerifySender, Source) {
