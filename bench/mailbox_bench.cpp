@@ -198,7 +198,7 @@ Split road_open(const Store& store, const std::string& account_id, uint32_t uid,
   if (!got || got->empty() || !got->front().body()) std::fprintf(stderr, "fetch failed\n"), std::exit(1);
   s.fetch = ms_since(t);
   t = Clock::now();
-  MessageDetail detail = parse_message_detail(uid, *got->front().body());
+  MessageDetail detail = parse_message_detail(uid, *got->front().body(), TrustedServers{});
   s.parse = ms_since(t);
   t = Clock::now();
   (void)imap_logout(*session);

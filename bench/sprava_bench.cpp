@@ -48,7 +48,7 @@ void parse_and_clean(benchmark::State& state, const std::vector<std::string>& me
   size_t bytes = 0;
   for (auto _ : state) {
     for (const auto& m : messages) {
-      tarvion::MessageDetail d = tarvion::parse_message_detail(1, m);
+      tarvion::MessageDetail d = tarvion::parse_message_detail(1, m, tarvion::TrustedServers{});
       if (d.html) d.html = tarvion::sanitize_html(*d.html);
       benchmark::DoNotOptimize(d);
       bytes += m.size();
@@ -62,7 +62,7 @@ void BM_Fixtures(benchmark::State& state) { parse_and_clean(state, fixtures()); 
 void BM_Newsletter2MB(benchmark::State& state) { parse_and_clean(state, {newsletter()}); }
 
 void BM_RiskNewsletter2MB(benchmark::State& state) {
-  tarvion::MessageDetail d = tarvion::parse_message_detail(1, newsletter());
+  tarvion::MessageDetail d = tarvion::parse_message_detail(1, newsletter(), tarvion::TrustedServers{});
   tarvion::RiskFacts f = tarvion::risk_facts(d, false);
   for (auto _ : state) benchmark::DoNotOptimize(tarvion::assess_message_risk(f, 5));
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()));

@@ -23,7 +23,7 @@ constexpr TextBound kFormLines{16384, true, false};
 // As much as one request can carry (the browser mode's bound of a body).
 constexpr TextBound kDocument{64u << 20, true, true};
 
-constexpr std::array<std::pair<std::string_view, TextBound>, 41> kBounds{{
+constexpr std::array<std::pair<std::string_view, TextBound>, 44> kBounds{{
     {"accountId", kIdentifier},  {"account", kIdentifier},
     {"folder", kIdentifier},     {"target", kIdentifier},
     {"trash", kIdentifier},      {"sentFolder", kIdentifier},
@@ -44,7 +44,8 @@ constexpr std::array<std::pair<std::string_view, TextBound>, 41> kBounds{{
     {"url", kLocator},           {"href", kLocator},
     {"cesta", kLocator},         {"input", kForm},
     {"uprava", kForm},           {"kontakt", kFormLines},
-    {"filter", kFormLines},
+    {"filter", kFormLines},      {"imapHost", kIdentifier},
+    {"host", kIdentifier},       {"tvrdi", kIdentifier},
 }};
 
 TextBound bound_of(std::string_view key) {

@@ -1,12 +1,16 @@
 #include "analysis/lookalike.hpp"
 
+#include <unicode/uchar.h>
 #include <unicode/uidna.h>
+#include <unicode/uscript.h>
 #include <unicode/uspoof.h>
 
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include "analysis/registrable_domain.hpp"
+#include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
 
@@ -67,6 +71,32 @@ const USpoofChecker* confusables() {
   return checker.get();
 }
 
+std::string skeleton_with(const USpoofChecker* sc, std::string_view text);
+
+// A character a reader takes for the dot between labels: one IDNA separates labels by (the
+// ideographic, fullwidth and halfwidth full stops), or one the confusables read as a full
+// stop or as the middle dot ("܁", "・", "•"), which sits between the letters as a dot does.
+bool reads_as_dot(const USpoofChecker* sc, char32_t c) {
+  if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) return true;
+  if (c < 0x80 || !sc || u_isalnum(static_cast<UChar32>(c))) return false;
+  std::string one;
+  utf8_append(one, c);
+  const std::string sk = skeleton_with(sc, one);
+  return sk == "." || sk == "\u00B7";
+}
+
+// The text with every character that reads as a label dot written as ".".
+std::string with_full_stops(std::string_view text) {
+  const USpoofChecker* sc = confusables();
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size();) {
+    char32_t c = utf8_next(text, i);
+    utf8_append(out, reads_as_dot(sc, c) ? U'.' : c);
+  }
+  return out;
+}
+
 std::string skeleton_with(const USpoofChecker* sc, std::string_view text) {
   UErrorCode status = U_ZERO_ERROR;
   std::vector<char> out(text.size() * 4 + 16);
@@ -80,6 +110,13 @@ std::string skeleton_with(const USpoofChecker* sc, std::string_view text) {
   }
   if (U_FAILURE(status) || n < 0) return std::string(text);
   return std::string(out.data(), static_cast<size_t>(n));
+}
+
+// What two texts are compared by: the skeleton of their compatibility form with every dot a
+// full stop, case folded after the skeleton, since the look-alikes of some scripts' letters
+// are capitals (Lisu "ꓑ" reads as "P") and a skeleton keeps case.
+std::string compared_form(const USpoofChecker* sc, std::string_view text) {
+  return lower_full(skeleton_with(sc, with_full_stops(fold_compatibility(text))));
 }
 
 // An address as the comparison reads it: lower case, its domain's xn-- labels decoded.
@@ -104,8 +141,8 @@ KnownAddressSkeletons known_address_skeletons(std::span<const std::string> addre
   for (const auto& a : addresses) {
     auto read = read_address(a);
     if (!read) continue;
-    out.addresses.emplace(skeleton_with(sc, read->whole), read->whole);
-    out.domains.emplace(skeleton_with(sc, read->domain), read->domain);
+    out.addresses.emplace(compared_form(sc, read->whole), read->whole);
+    out.domains.emplace(compared_form(sc, read->domain), read->domain);
     out.exact.insert(read->whole);
     out.exact.insert(read->domain);
   }
@@ -116,9 +153,9 @@ std::string imitated_known_address(const KnownAddressSkeletons& known, std::stri
   const USpoofChecker* sc = confusables();
   auto read = read_address(address);
   if (!sc || !read || known.exact.contains(read->whole)) return {};
-  if (auto it = known.addresses.find(skeleton_with(sc, read->whole)); it != known.addresses.end())
+  if (auto it = known.addresses.find(compared_form(sc, read->whole)); it != known.addresses.end())
     return it->second == read->whole ? std::string() : it->second;
-  if (auto it = known.domains.find(skeleton_with(sc, read->domain)); it != known.domains.end())
+  if (auto it = known.domains.find(compared_form(sc, read->domain)); it != known.domains.end())
     return known.exact.contains(read->domain) ? std::string() : it->second;
   return {};
 }
@@ -128,10 +165,11 @@ std::string lookalike_skeleton(std::string_view text) {
   return sc ? skeleton_with(sc, text) : std::string(text);
 }
 
-std::string with_ascii_lookalikes(std::string_view text) {
-  if (is_ascii(text)) return std::string(text);
+std::string with_ascii_lookalikes(std::string_view raw) {
+  if (is_ascii(raw)) return lower_full(raw);
+  const std::string text = with_full_stops(fold_compatibility(raw));
   const USpoofChecker* sc = confusables();
-  if (!sc) return std::string(text);
+  if (!sc) return lower_full(text);
   std::string out;
   for (size_t i = 0; i < text.size();) {
     std::string one;
@@ -140,7 +178,67 @@ std::string with_ascii_lookalikes(std::string_view text) {
       if (std::string sk = skeleton_with(sc, one); !sk.empty() && is_ascii(sk)) one = std::move(sk);
     out += one;
   }
-  return out;
+  return lower_full(out);
+}
+
+// Latin letters beside letters of another script that read as Latin ones: the restriction
+// level lets some scripts stand beside Latin (Lisu; Han, as Japanese writes it), yet "ꓑꓮyPal"
+// and "G〇〇gle" imitate.
+bool latin_with_lookalikes(std::string_view word) {
+  bool latin = false, imitating = false;
+  for (size_t i = 0; i < word.size();) {
+    const size_t start = i;
+    const auto c = static_cast<UChar32>(utf8_next(word, i));
+    UErrorCode status = U_ZERO_ERROR;
+    const UScriptCode script = uscript_getScript(c, &status);
+    if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
+    if (script == USCRIPT_LATIN) {
+      latin = true;
+    } else if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {  // letters and letter numbers ("〇")
+      const std::string sk = lookalike_skeleton(word.substr(start, i - start));
+      imitating = imitating || (!sk.empty() && is_ascii(sk));
+    }
+  }
+  return latin && imitating;
+}
+
+bool words_mix_scripts(std::string_view text) {
+  if (is_ascii(text)) return false;
+  SpoofChecker sc = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);
+  if (!sc) return false;
+  const std::string folded = fold_compatibility(text);
+  std::string word;
+  auto mixed = [&] {
+    if (word.empty() || is_ascii(word)) return false;
+    UErrorCode status = U_ZERO_ERROR;
+    int32_t found = uspoof_checkUTF8(sc.get(), word.data(), static_cast<int32_t>(word.size()), nullptr, &status);
+    return (U_SUCCESS(status) && found != 0) || latin_with_lookalikes(word);
+  };
+  for (size_t i = 0; i < folded.size();) {
+    char32_t c = utf8_next(folded, i);
+    if (is_unicode_white_space(c)) {
+      if (mixed()) return true;
+      word.clear();
+    } else {
+      utf8_append(word, c);
+    }
+  }
+  return mixed();
+}
+
+LinkHostVerdict link_host_verdict(std::string_view host, std::string_view claimed) {
+  LinkHostVerdict v;
+  const std::string real = lower_full(host);
+  v.unicode = unicode_domain(real);
+  v.podozrive = domain_imitates_another(real);
+  if (!claimed.empty()) {
+    std::string said = lower_full(unicode_domain(with_full_stops(fold_compatibility(claimed))));
+    while (!said.empty() && said.back() == '.') said.pop_back();
+    const std::string shown = lower_full(v.unicode);
+    v.ina_stranka =
+        said != shown && said != real && !same_registrable_domain(real, said) && !same_registrable_domain(shown, said);
+  }
+  return v;
 }
 
 bool domain_imitates_another(std::string_view domain) {
@@ -156,7 +254,8 @@ bool domain_imitates_another(std::string_view domain) {
     UErrorCode status = U_ZERO_ERROR;
     int32_t found = uspoof_checkUTF8(sc.get(), label.data(), static_cast<int32_t>(label.size()), nullptr, &status);
     if (U_SUCCESS(status) && found != 0) return true;
-    if (ascii_top && is_ascii(lookalike_skeleton(lower_full(label)))) return true;
+    // The skeleton keeps case, and some scripts' capitals are the look-alikes (Cherokee "ᎢᎬᎪ").
+    if (ascii_top && is_ascii(lower_full(lookalike_skeleton(label)))) return true;
   }
   return false;
 }

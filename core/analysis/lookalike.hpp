@@ -14,9 +14,10 @@ namespace tarvion {
 // when the checker cannot be made.
 std::string lookalike_skeleton(std::string_view text);
 
-// The text with each non-ASCII character whose skeleton is plain ASCII replaced by that
-// skeleton (a Cyrillic "е" by "e"), everything else kept: an address written with
-// look-alike letters reads as the address it imitates.
+// The text as read for an address in it: its compatibility form (NFKC), every dot IDNA
+// separates labels by a full stop, each non-ASCII character whose skeleton is plain ASCII
+// replaced by that skeleton (a Cyrillic "е" by "e", a Lisu "ꓑ" by "P"), then case folded:
+// an address written with look-alike letters of any script reads as the one it imitates.
 std::string with_ascii_lookalikes(std::string_view text);
 
 // A mail domain (raw UTF-8 or with xn-- labels) that imitates another: letters of scripts no
@@ -24,6 +25,22 @@ std::string with_ascii_lookalikes(std::string_view text);
 // ASCII top-level domain, a label wholly in another script whose skeleton is plain ASCII
 // (a Cyrillic "аррӏе"). Pure ASCII names and names in one language's letters pass.
 bool domain_imitates_another(std::string_view domain);
+
+// A word of the text (split at white space) mixes letters of scripts no single language
+// mixes (the checker's moderately restrictive level, as for domains): "PаyPal" with a
+// Cyrillic "а". Words in one script each, or in the scripts one language writes, pass.
+bool words_mix_scripts(std::string_view text);
+
+// The back end's word on a link the reader is about to open, so that the front end judges by
+// the same rule as the sender's address: the host the browser connects to (`host`, as the
+// URL parser gives it) and the host its text claims (empty for none).
+struct LinkHostVerdict {
+  bool podozrive = false;    // the host imitates another (domain_imitates_another)
+  std::string unicode;       // the host with its xn-- labels decoded
+  bool ina_stranka = false;  // the text claims another site: another registrable domain, or a
+                             // public suffix, which is no one's site
+};
+LinkHostVerdict link_host_verdict(std::string_view host, std::string_view claimed);
 
 // The user's own addresses (contacts, allowed senders, accounts) by their skeletons, made
 // once when they are loaded, so that each message costs only its sender's skeletons.

@@ -1,17 +1,19 @@
-// Sender verification. The receiving server's results header is trusted as the first
-// authentication-results (or ARC results) header of the message, since a receiving
-// server prepends its own: its authserv-id is the one trusted, and no other results
-// header is read. The header is read by its grammar (auth_results.hpp); only the eight
-// result words of the standard are ever stored.
+// Sender verification. Only a results header (or ARC results) whose authserv-id is the
+// account's own receiving server's is read, the topmost of them, since that server prepends
+// its own: a sender can write a header naming any server, and one naming another is never
+// believed, only listed for the reader. The header is read by its grammar (auth_results.hpp);
+// only the eight result words of the standard are ever stored.
 #include <gmime/gmime.h>
 #include <re2/re2.h>
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 
 #include "base/ascii.hpp"
 #include "analysis/auth_results.hpp"
+#include "analysis/authserv.hpp"
 #include "analysis/lookalike.hpp"
 #include "analysis/overenie.hpp"
 #include "analysis/registrable_domain.hpp"
@@ -53,6 +55,17 @@ std::string received_spf_word(std::string_view value) {
     ++end;
   std::string word = ascii_lower(value.substr(0, end));
   return is_result_word(word) ? word : std::string();
+}
+
+// The server that wrote a Received-SPF field, lower case: the host its comment opens with
+// ("pass (mx.posta.sk: domain of ...)", as RFC 7208 writes it), else its receiver= key; empty
+// when it names none. The field carries no authserv-id, so this is all that says whose it is.
+std::string received_spf_receiver(std::string_view value) {
+  static const RE2 in_comment(R"(^\s*[A-Za-z]+\s*\(\s*([A-Za-z0-9.-]+)\s*:)");
+  static const RE2 as_key(R"((?:^|[;\s])receiver\s*=\s*([A-Za-z0-9.-]+))");
+  std::string host;
+  if (!RE2::PartialMatch(value, in_comment, &host)) RE2::PartialMatch(value, as_key, &host);
+  return ascii_lower(host);
 }
 
 // The result word of one method: for DKIM a pass of any signature, else the first valid word.
@@ -139,9 +152,7 @@ const RE2& address_pattern() {
 // it looks like.
 std::string display_name_address(std::string_view name, std::string_view from_domain) {
   std::string whole, domain;
-  if (!RE2::PartialMatch(with_ascii_lookalikes(lower_full(fold_compatibility(name))), address_pattern(), &whole,
-                         &domain))
-    return {};
+  if (!RE2::PartialMatch(with_ascii_lookalikes(name), address_pattern(), &whole, &domain)) return {};
   if (from_domain.empty()) return {};
   if (same_organisation(domain, from_domain)) return {};
   return whole;
@@ -221,27 +232,37 @@ std::vector<VerificationHeader> collect_verification_headers(GMimeHeaderList* he
   return out;
 }
 
-SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
-                                 const FromAddress& from) {
+SenderVerification verify_sender(const std::vector<VerificationHeader>& headers, const FromAddress& from,
+                                 const TrustedServers& trusted) {
   SenderVerification v;
-  const VerificationHeader* results = nullptr;
-  for (const auto& h : headers)
-    if (is_results_header(h.name)) {
-      results = &h;
-      break;
+  std::optional<AuthResults> results;
+  for (const auto& h : headers) {
+    if (!is_results_header(h.name)) continue;
+    AuthResults read = read_auth_results(h.value);
+    if (authserv_trusted(trusted, read.authserv_id)) {
+      if (!results) results = std::move(read);
+    } else if (std::find(v.cudzie_servery.begin(), v.cudzie_servery.end(), read.authserv_id) ==
+               v.cudzie_servery.end()) {
+      v.cudzie_servery.push_back(read.authserv_id);
     }
+  }
   std::string from_domain = address_domain(from.address);
   AuthResults mine;
   if (results) {
-    mine = for_from_domain(read_auth_results(results->value), from_domain);
+    mine = for_from_domain(*results, from_domain);
     v.spf = mechanism_result(mine, "spf");
     v.dkim = mechanism_result(mine, "dkim");
     v.dmarc = dmarc_result(mine);
     v.zdroj = mine.authserv_id;
   }
   v.overena_domena = from_domain_verified(mine, v.dmarc, from_domain);
+  // A Received-SPF field counts only when the account's own server wrote it, as for results.
   if (v.spf.empty())
-    if (const auto* r = first_named(headers, "received-spf")) v.spf = received_spf_word(r->value);
+    for (const auto& h : headers)
+      if (h.name == "received-spf" && authserv_trusted(trusted, received_spf_receiver(h.value))) {
+        v.spf = received_spf_word(h.value);
+        break;
+      }
 
   if (const auto* r = first_named(headers, "reply-to")) v.reply_to = reply_to_address(r->value);
 
@@ -266,6 +287,9 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
   if (domain_imitates_another(written_domain(from.address)))
     v.varovania.push_back(
         "Doména odosielateľa napodobňuje inú: jej písmená sú z viacerých abecied alebo len vyzerajú ako latinka.");
+  // The name that shows an address already has its warning.
+  if (v.meno_ina_adresa.empty() && words_mix_scripts(from.name))
+    v.varovania.push_back("Meno odosielateľa mieša písmená rôznych abecied — môže napodobňovať iné meno.");
   if (turns_direction(from.name))
     v.varovania.push_back("Meno odosielateľa obracia smer textu — nemusí ukazovať to, čo sa zdá.");
   if (std::string hidden = address_in_local_part(from.address); !hidden.empty())
@@ -284,7 +308,8 @@ void to_json(nlohmann::ordered_json& j, const SenderVerification& v) {
                              {"meno_ina_adresa", v.meno_ina_adresa},
                              {"varovania", v.varovania},
                              {"overena_domena", v.overena_domena},
-                             {"dovod_neoverenia", v.dovod_neoverenia}};
+                             {"dovod_neoverenia", v.dovod_neoverenia},
+                             {"cudzie_servery", v.cudzie_servery}};
 }
 
 }  // namespace tarvion

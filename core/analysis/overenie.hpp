@@ -11,6 +11,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "analysis/authserv.hpp"
+
 typedef struct _GMimeHeaderList GMimeHeaderList;
 
 namespace tarvion {
@@ -29,6 +31,9 @@ struct SenderVerification {
   bool overena_domena = false;
   // Why it was not, for the reader; empty when it was.
   std::string dovod_neoverenia;
+  // The authserv-ids of the results headers another server (or the sender) wrote: never
+  // read for trust, only named in the reader's details. Empty text for a header naming none.
+  std::vector<std::string> cudzie_servery;
 };
 
 void to_json(nlohmann::ordered_json& j, const SenderVerification& v);
@@ -52,7 +57,8 @@ struct VerificationHeader {
   std::string value;
 };
 std::vector<VerificationHeader> collect_verification_headers(GMimeHeaderList* headers);
-SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
-                                 const FromAddress& from);
+// Reads only the results headers `trusted` names (authserv.hpp).
+SenderVerification verify_sender(const std::vector<VerificationHeader>& headers, const FromAddress& from,
+                                 const TrustedServers& trusted);
 
 }  // namespace tarvion

@@ -27,10 +27,14 @@ constexpr size_t kMaxNameBytes = 240;
 // What counts as an extension when a long name is shortened (".pdf", ".desktop", ".tar").
 constexpr size_t kMaxExtensionChars = 16;
 
+// U+2800 is a symbol by its class, yet draws nothing: behind an extension it hides it.
 bool is_invisible(char32_t c) {
   const auto u = static_cast<UChar32>(c);
-  return u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(u) == U_FORMAT_CHAR;
+  return u_hasBinaryProperty(u, UCHAR_DEFAULT_IGNORABLE_CODE_POINT) || u_charType(u) == U_FORMAT_CHAR || c == 0x2800;
 }
+
+// White space other than the plain space (no-break, em, ideographic spaces) reads as one.
+char32_t as_shown(char32_t c) { return c > 0x7F && is_unicode_white_space(c) ? U' ' : c; }
 
 bool replaced_by_underscore(char32_t c) {
   if (c < 0x20 || (c >= 0x7F && c <= 0x9F)) return true;
@@ -110,7 +114,7 @@ std::string sanitize_attachment_name(std::string_view name) {
   std::u32string out;
   for (char32_t c : decode(name)) {
     if (is_invisible(c)) continue;
-    out += replaced_by_underscore(c) ? U'_' : c;
+    out += replaced_by_underscore(c) ? U'_' : as_shown(c);
   }
   size_t start = 0;
   while (start < out.size() && trimmed(out[start])) ++start;
@@ -126,7 +130,7 @@ std::string sanitize_attachment_name(std::string_view name) {
 std::string visible_attachment_name(std::string_view name) {
   std::u32string out;
   for (char32_t c : decode(name))
-    if (!is_invisible(c)) out += c;
+    if (!is_invisible(c)) out += as_shown(c);
   return encode(out);
 }
 
@@ -149,6 +153,36 @@ std::string program_content_type(std::string_view bytes) {
   if (g_content_type_is_mime_type(type.get(), "text/x-python") || g_content_type_is_mime_type(type.get(), "text/x-python3"))
     return std::string(type.get());
   return {};
+}
+
+DesktopOpening desktop_opening(std::string_view name, std::string_view bytes) {
+  struct Kind {
+    const char* druh;
+    std::array<const char*, 8> types;
+  };
+  static constexpr std::array<Kind, 3> kinds = {{
+      {"spustitelny",
+       {"application/x-desktop", "application/x-shellscript", "application/x-executable", "text/x-python",
+        "text/x-python3", "application/x-perl", "application/x-ruby", "application/javascript"}},
+      {"web",
+       {"text/html", "application/xhtml+xml", "image/svg+xml", "application/x-mimearchive", "multipart/related",
+        nullptr, nullptr, nullptr}},
+      {"import",
+       {"text/calendar", "text/vcard", "text/x-vcard", "text/directory", "message/rfc822", "application/ics", nullptr,
+        nullptr}},
+  }};
+  if (std::string program = program_content_type(bytes); !program.empty()) return {"spustitelny", program};
+  const std::string file(name);
+  gboolean uncertain = FALSE;
+  GText type(g_content_type_guess(file.empty() ? nullptr : file.c_str(), reinterpret_cast<const guchar*>(bytes.data()),
+                                  bytes.size(), &uncertain));
+  if (!type) return {};
+  GText mime(g_content_type_get_mime_type(type.get()));
+  std::string typ = mime ? std::string(mime.get()) : std::string(type.get());
+  for (const Kind& k : kinds)
+    for (const char* t : k.types)
+      if (t && g_content_type_is_a(type.get(), t)) return {k.druh, typ};
+  return {"", typ};
 }
 
 Result<std::filesystem::path> unique_target_path(const std::filesystem::path& folder,

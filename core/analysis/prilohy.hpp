@@ -17,13 +17,25 @@ inline constexpr std::string_view kZoneMarker = "[ZoneTransfer]\r\nZoneId=3\r\n"
 
 std::string sanitize_attachment_name(std::string_view name);
 
-// The name without the characters that show nothing (default-ignorable code points and
-// format characters, bidi controls among them): what the reader shows and judges.
+// The name without the characters that show nothing (default-ignorable code points, format
+// characters, bidi controls among them, and the braille blank), other white space as a
+// plain space: what the reader shows and judges.
 std::string visible_attachment_name(std::string_view name);
 
 // The content type GIO sniffs from the bytes of a file when it is a program (an executable,
 // a desktop launcher, a script); empty otherwise. The name has no say: it may hide one.
 std::string program_content_type(std::string_view bytes);
+
+// What the desktop does with a saved file when it is opened, by the type it takes the file
+// for (GIO's guess from the name and the bytes, as the desktop makes it): "spustitelny"
+// (runs: a program, a launcher, a script), "web" (a page the browser shows: HTML, XHTML,
+// SVG, a web archive), "import" (a calendar, a contact card, a message that another program
+// takes in) or "" for none of them; with that type.
+struct DesktopOpening {
+  std::string druh;
+  std::string typ;
+};
+DesktopOpening desktop_opening(std::string_view name, std::string_view bytes);
 
 // folder/name when free, else folder/"stem (n).ext" for the first free n of 2..999;
 // fails when all of them exist.

@@ -269,7 +269,7 @@ FromAddress parse_from_address(std::string_view header_block) {
   return from_of(g_mime_object_get_header_list(GMIME_OBJECT(message.get())), options);
 }
 
-MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
+MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted) {
   ParserOptions options;
   auto message = construct_message(raw, options);
   if (!message) return unparsable(uid, raw, kNoHeaderBlock);
@@ -328,7 +328,15 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw) {
 
   const FromAddress from = from_of(headers, options);
   d.from_email = mailbox_address(from.address);
-  d.overenie = verify_sender(collect_verification_headers(headers), from);
+  d.overenie = verify_sender(collect_verification_headers(headers), from, trusted);
+  for (int i = 0; i < count; ++i) {
+    GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
+    if (!equals_ci(g_mime_header_get_name(h), "sender")) continue;
+    const char* raw = g_mime_header_get_raw_value(h);
+    if (std::string sender = mailbox_address(from_value(raw ? raw : "", options).address); sender != d.from_email)
+      d.sender = std::move(sender);
+    break;
+  }
   d.reply_to = d.overenie.reply_to;
   return d;
 }
@@ -370,6 +378,7 @@ void to_json(nlohmann::ordered_json& j, const MessageDetail& d) {
   j["references"] = d.references;
   j["receipt_to"] = d.receipt_to;
   j["reply_to"] = d.reply_to;
+  if (!d.sender.empty()) j["sender"] = d.sender;
   j["overenie"] = d.overenie;
   j["spam"] = d.spam ? nlohmann::ordered_json(*d.spam) : nlohmann::ordered_json(nullptr);
   if (d.cache_notice) j["cache_upozornenie"] = *d.cache_notice;

@@ -52,6 +52,9 @@ struct MessageDetail {
   std::string references;
   std::string receipt_to;
   std::string reply_to;
+  // The Sender address (lower case) when it is another than the From address: who sent the
+  // message on the From's behalf. In the JSON only when there is one.
+  std::string sender;
   SenderVerification overenie;
   std::optional<SpamVerdict> spam;
   // Why the message read from the server is not kept in the cache (JSON
@@ -70,7 +73,8 @@ void to_json(nlohmann::ordered_json& j, const AttachmentInfo& a);
 void to_json(nlohmann::ordered_json& j, const SpamVerdict& v);
 void to_json(nlohmann::ordered_json& j, const MessageDetail& d);
 
-MessageDetail parse_message_detail(uint32_t uid, std::string_view raw);
+// The sender is verified by the results of the `trusted` servers only (authserv.hpp).
+MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted);
 
 // The attachment names joined by single blanks (what the body cache searches).
 std::string joined_attachment_names(const MessageDetail& detail);

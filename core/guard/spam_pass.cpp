@@ -24,7 +24,9 @@ namespace tarvion {
 namespace {
 
 constexpr std::string_view kInbox = "INBOX";
-constexpr int64_t kRecentSeconds = 604800;  // score only mail of the last 7 days
+// Score only mail that arrived in the last 7 days: by the server's arrival, never by the
+// Date header the sender writes (a row cached before the arrival was kept has none).
+constexpr int64_t kRecentSeconds = 604800;
 constexpr size_t kMaxCandidates = 40;
 constexpr uint32_t kSizeLimit = 5242880;
 constexpr int64_t kRefreshSeconds = 86400;
@@ -220,7 +222,8 @@ Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& acco
     if (v == RuleVerdict::Allowed) continue;
     if (v == RuleVerdict::Spam) {
       spam.push_back(row.uid);
-    } else if (settings.skore && !row.seen && row.date >= cutoff && candidates.size() < kMaxCandidates) {
+    } else if (settings.skore && !row.seen && !row.internal_date.empty() && row.internal_date >= cutoff &&
+               candidates.size() < kMaxCandidates) {
       candidates.push_back(&row);
     }
   }

@@ -5,6 +5,7 @@
 
 #include "base/ascii.hpp"
 #include "tarvion/imap/args.hpp"
+#include "mail/account_trust.hpp"
 #include "mail/imap_attachments.hpp"
 #include "mail/folder_namespace.hpp"
 #include "mail/imap_client.hpp"
@@ -322,7 +323,7 @@ Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view
     imap_end_session(*s);
     return fail(filled_error(CoreErrorKind::Imap, ErrorId::EmptyBody));
   }
-  MessageDetail detail = parse_message_detail(uid, *source);
+  MessageDetail detail = parse_message_detail(uid, *source, account_trusted_servers(account));
   imap_end_session(*s);
   return detail;
 }
@@ -333,8 +334,9 @@ Status session_store_flags(imap::ImapSession& s, std::span<const uint32_t> uids,
   return {};
 }
 
-Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, std::span<const uint32_t> uids,
-                                                         uint32_t size_limit, const KnownSizes& known) {
+Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, const TrustedServers& trusted,
+                                                         std::span<const uint32_t> uids, uint32_t size_limit,
+                                                         const KnownSizes& known) {
   std::vector<MessageDetail> out;
   std::vector<uint32_t> accepted, unknown;
   // Records of other UIDs (flag updates the server sends along) are not the messages asked for.
@@ -356,7 +358,8 @@ Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, s
     if (!bodies) return fail(imap_error_to_core(bodies.error()));
     for (const imap::FetchRecord& r : *bodies) {
       auto source = message_source(r);
-      if (r.uid && asked(*r.uid) && source && !source->empty()) out.push_back(parse_message_detail(*r.uid, *source));
+      if (r.uid && asked(*r.uid) && source && !source->empty())
+        out.push_back(parse_message_detail(*r.uid, *source, trusted));
     }
   }
   return out;
@@ -381,7 +384,7 @@ Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, st
   if (uids.empty()) return std::vector<MessageDetail>{};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  auto out = session_fetch_details(*s, uids, size_limit);
+  auto out = session_fetch_details(*s, account_trusted_servers(account), uids, size_limit);
   if (!out) return out;
   imap_end_session(*s);
   return out;

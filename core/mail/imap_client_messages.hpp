@@ -70,9 +70,11 @@ Status session_store_flags(imap::ImapSession& s, std::span<const uint32_t> uids,
 // Sizes already read in the same session (RFC822.SIZE of a header fetch), by UID.
 using KnownSizes = std::unordered_map<uint32_t, uint64_t>;
 // The whole messages of the selected folder, peeking, those above `size_limit` bytes
-// left out; only the UIDs whose size is not in `known` are asked for it first.
-Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, std::span<const uint32_t> uids,
-                                                         uint32_t size_limit, const KnownSizes& known = {});
+// left out; only the UIDs whose size is not in `known` are asked for it first. Senders are
+// verified by the `trusted` servers' results (the account's, account_trust.hpp).
+Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, const TrustedServers& trusted,
+                                                         std::span<const uint32_t> uids, uint32_t size_limit,
+                                                         const KnownSizes& known = {});
 // SELECT of the folder and the To and Cc header blocks of its newest 1500 messages.
 Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s, std::string_view folder);
 

@@ -297,6 +297,17 @@ std::string header_date_rfc3339(std::string_view value) {
   return mail_date_rfc3339(std::string(value).c_str());
 }
 
+std::string internal_date_rfc3339(std::string_view value) {
+  // The mail date's day, month and year joined by dashes; the day may lead with a blank.
+  std::string s(trim_ascii(value));
+  for (size_t k = 0, dashes = 0; k < s.size() && dashes < 2; ++k)
+    if (s[k] == '-') {
+      s[k] = ' ';
+      ++dashes;
+    }
+  return plain_date_rfc3339(s).value_or("");
+}
+
 std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
   for (const imap::FetchItem& i : r.attributes) {
     if (!i.data) continue;
@@ -328,6 +339,8 @@ MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view a
   m.seen = has_flag(r, imap::ImapFlag::Kind::Seen);
   m.flagged = has_flag(r, imap::ImapFlag::Kind::Flagged);
   m.size = r.size.value_or(0);
+  for (const imap::FetchItem& i : r.attributes)
+    if (i.kind == imap::ItemKind::InternalDate && i.data) m.internal_date = internal_date_rfc3339(*i.data);
   auto block = header_section(r);
   if (!block) return m;
   HeaderValues v = read_values(*block);

@@ -92,7 +92,8 @@ FolderWindow window_of_fresh(std::vector<MessageSummary> headers);
 inline constexpr std::string_view kFlagFetchItems = "(UID FLAGS)";
 
 inline constexpr std::string_view kHeaderFetchItems =
-    "(UID FLAGS RFC822.SIZE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID IN-REPLY-TO "
+    "(UID FLAGS RFC822.SIZE INTERNALDATE BODY.PEEK[HEADER.FIELDS (FROM SUBJECT DATE CONTENT-TYPE MESSAGE-ID "
+    "IN-REPLY-TO "
     "REFERENCES)])";
 
 // Servers refuse command lines beyond 64 KiB (Dovecot does); UID sets are cut well below.
@@ -120,6 +121,8 @@ std::string bare_message_id(std::string_view value);
 // A Date value as YYYY-MM-DDTHH:MM:SS+00:00, exactly as mail_date_rfc3339 reads it; empty
 // when it cannot be read.
 std::string header_date_rfc3339(std::string_view value);
+// An INTERNALDATE ("17-Jul-1996 02:44:25 -0700") in the same form; empty when it does not read.
+std::string internal_date_rfc3339(std::string_view value);
 
 // The returned header section (RFC822.HEADER or BODY[HEADER…]) of a FETCH record.
 std::optional<std::string_view> header_section(const imap::FetchRecord& record);

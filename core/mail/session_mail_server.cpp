@@ -1,5 +1,6 @@
 #include "mail/session_mail_server.hpp"
 
+#include "mail/account_trust.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_folders.hpp"
 
@@ -53,7 +54,8 @@ Result<std::vector<MessageDetail>> SessionMailServer::fetch_details(const Accoun
   if (!mine(a)) return fallback_.fetch_details(a, folder, uids, size_limit);
   if (uids.empty()) return std::vector<MessageDetail>{};
   if (auto st = select(folder); !st) return fail(st.error());
-  return session_fetch_details(session_, uids, size_limit, folder == sized_folder_ ? sizes_ : KnownSizes{});
+  return session_fetch_details(session_, account_trusted_servers(a), uids, size_limit,
+                               folder == sized_folder_ ? sizes_ : KnownSizes{});
 }
 
 Status SessionMailServer::move_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids,

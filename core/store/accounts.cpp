@@ -8,19 +8,20 @@ namespace tarvion {
 namespace {
 
 constexpr const char* kColumns =
-    "id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,username,color,created_at,auth";
+    "id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,username,color,created_at,auth,"
+    "authserv_id";
 const std::string kSelectOne = std::string("SELECT ") + kColumns + " FROM accounts WHERE id = ?1";
 const std::string kSelectAll = std::string("SELECT ") + kColumns + " FROM accounts ORDER BY created_at";
 constexpr const char* kSelectEmail = "SELECT email FROM accounts WHERE id = ?1";
 constexpr const char* kInsert =
     "INSERT INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,smtp_security,"
-    "username,color,auth) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)";
+    "username,color,auth,authserv_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
 constexpr const char* kUpdate =
     "UPDATE accounts SET name=?2, email=?3, imap_host=?4, imap_port=?5, imap_security=?6, smtp_host=?7, "
-    "smtp_port=?8, smtp_security=?9, username=?10, color=?11, auth=?12 WHERE id=?1";
+    "smtp_port=?8, smtp_security=?9, username=?10, color=?11, auth=?12, authserv_id=?13 WHERE id=?1";
 constexpr const char* kImport =
     "INSERT OR IGNORE INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,"
-    "smtp_security,username,color,auth) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)";
+    "smtp_security,username,color,auth,authserv_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
 // Everything cached for the account, then the account itself. Outbox rows stay: they are
 // the user's unsent mail, not a cache.
 constexpr const char* kDeletes[] = {
@@ -29,12 +30,12 @@ constexpr const char* kDeletes[] = {
     "DELETE FROM accounts WHERE id = ?1",
 };
 
-// The twelve written columns in parameter order ?1 … ?12.
+// The thirteen written columns in parameter order ?1 … ?13.
 template <class Fields>
 Status bind_account(db::Statement& st, std::string_view id, const Fields& f) {
   return st.bind_all(id, f.name, f.email, f.imap_host, static_cast<int>(f.imap_port), security_text(f.imap_security),
                      f.smtp_host, static_cast<int>(f.smtp_port), security_text(f.smtp_security), f.username, f.color,
-                     f.auth);
+                     f.auth, f.authserv_id);
 }
 
 template <class Fields>
@@ -81,9 +82,20 @@ Result<Account> account_get_existing(const Store& store, std::string_view id) {
 Result<Account> account_from_row(const db::Statement& row) {
   db::RowReader r(row);
   // Braced initialisation reads the columns in order, so the first fault is the one kept.
-  Account a{r.text(0),  r.text(1),  r.text(2),  r.text(3),  r.u16(4),
-            parse_security(r.text(5)), r.text(6), r.u16(7), parse_security(r.text(8)), r.text(9),
-            r.text(10), r.text(11), r.opt_text(12).value_or(default_auth())};
+  Account a{r.text(0),
+            r.text(1),
+            r.text(2),
+            r.text(3),
+            r.u16(4),
+            parse_security(r.text(5)),
+            r.text(6),
+            r.u16(7),
+            parse_security(r.text(8)),
+            r.text(9),
+            r.text(10),
+            r.text(11),
+            r.opt_text(12).value_or(default_auth())};
+  a.authserv_id = r.opt_text(13).value_or("");
   return r.finish(std::move(a));
 }
 

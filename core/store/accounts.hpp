@@ -44,6 +44,9 @@ struct Account {
   std::string color;
   std::string created_at;  // set by the table default, SQLite's "YYYY-MM-DD HH:MM:SS"
   std::string auth;        // "heslo" or "google"
+  // The authserv-id(s) of the account's own receiving server, whose results headers alone
+  // verify a sender (analysis/authserv.hpp); empty: the default for the account's servers.
+  std::string authserv_id;
 
   bool operator==(const Account&) const = default;
 };
@@ -63,6 +66,7 @@ struct AccountInput {
   std::string password;  // may be empty; goes to the vault only
   std::string color = kDefaultAccountColor;
   std::string auth = kDefaultAuth;
+  std::string authserv_id;
 };
 
 // Other "účet sa nezapísal": the inserted row could not be read back.
@@ -70,7 +74,7 @@ CoreError account_not_written_error();
 // Other "účet neexistuje".
 CoreError account_missing_error();
 
-// Columns 0-12 of the account queries; a wrong column type or a port outside 0-65535 is Db.
+// Columns 0-13 of the account queries; a wrong column type or a port outside 0-65535 is Db.
 Result<Account> account_from_row(const db::Statement& row);
 
 // Stores the password (even an empty one) under a new id, then inserts the row.

@@ -52,7 +52,9 @@ struct Record<Account> {
       req("username", &Account::username),
       req("color", &Account::color),
       req("created_at", &Account::created_at),
-      opt("auth", &Account::auth)};
+      opt("auth", &Account::auth),
+      opt("authserv_id", &Account::authserv_id),
+  };
 };
 
 template <>
@@ -70,7 +72,9 @@ struct Record<AccountInput> {
       req("username", &AccountInput::username),
       req("password", &AccountInput::password),
       opt("color", &AccountInput::color),
-      opt("auth", &AccountInput::auth)};
+      opt("auth", &AccountInput::auth),
+      opt("authserv_id", &AccountInput::authserv_id),
+  };
 };
 
 }  // namespace tarvion::json
@@ -85,7 +89,7 @@ json::Read<std::vector<Account>> account_from_json_value(const json::Value& v);
 // The account form from the command argument `input`.
 json::Read<AccountInput> read_account_input(const json::Value& v);
 
-// The thirteen keys in field order, compact; ports as numbers.
+// The fourteen keys in field order, compact; ports as numbers.
 std::string account_to_text(const Account& a);
 json::Value account_to_json(const Account& a);
 

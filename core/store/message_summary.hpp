@@ -28,6 +28,10 @@ struct MessageSummary {
   bool has_attachments = false;
   std::string message_id;
   std::string thread_id;
+  // When the server says the message arrived (its INTERNALDATE), in the form of `date`;
+  // empty when unknown (a row cached before it was kept). Every window of time a trust
+  // decision uses reads this, never `date`, which the sender writes. Not in the JSON.
+  std::string internal_date;
   // The folder's UIDVALIDITY when the header was fetched; 0 when unknown. Not stored with
   // the row: the folder's value is kept once (see keep_uid_validity).
   uint32_t uid_validity = 0;

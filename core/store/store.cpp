@@ -140,6 +140,8 @@ constexpr const char* kMigrations[] = {
     "ALTER TABLE outbox ADD COLUMN drzitel TEXT NOT NULL DEFAULT ''",
     "ALTER TABLE folder_validity ADD COLUMN highest_modseq INTEGER NOT NULL DEFAULT 0",
     "ALTER TABLE folder_validity ADD COLUMN changedsince_refused INTEGER NOT NULL DEFAULT 0",
+    "ALTER TABLE accounts ADD COLUMN authserv_id TEXT NOT NULL DEFAULT ''",
+    "ALTER TABLE messages ADD COLUMN internal_date TEXT NOT NULL DEFAULT ''",
 };
 
 // A read-only connection of its own (the searches', the lists'); none for a database that a second connection cannot

@@ -52,9 +52,10 @@ constexpr std::size_t kUidPage = 4096;
 // The rows go in the order of the batch (ORDER BY rowid), so they get the same rowids.
 constexpr const char* kStageSql =
     "CREATE TEMP TABLE IF NOT EXISTS hlavicky_davka "
-    "(uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,thread_id)";
+    "(uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,thread_id,"
+    "internal_date)";
 constexpr const char* kStageRowSql =
-    "INSERT INTO temp.hlavicky_davka VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12)";
+    "INSERT INTO temp.hlavicky_davka VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
 constexpr const char* kStageClearSql = "DELETE FROM temp.hlavicky_davka";
 
 // One header into kStageRowSql. Its texts are bound without a copy (copying them was a
@@ -73,27 +74,30 @@ Status bind_staged_row(db::Statement& st, const MessageSummary& h) {
   if (b) b = st.bind(10, h.has_attachments);
   if (b) b = st.bind_unowned(11, h.message_id);
   if (b) b = st.bind_unowned(12, h.thread_id);
+  if (b) b = st.bind_unowned(13, h.internal_date);
   return b;
 }
 
 constexpr const char* kUpsertSql =
     "INSERT INTO messages "
     "(account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
-    "message_id,thread_id)\n"
+    "message_id,thread_id,internal_date)\n"
     "                 SELECT ?1,?2,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,"
-    "has_attachments,message_id,thread_id FROM temp.hlavicky_davka WHERE true ORDER BY rowid\n"
+    "has_attachments,message_id,thread_id,internal_date FROM temp.hlavicky_davka WHERE true ORDER BY rowid\n"
     "                 ON CONFLICT(account_id,folder,uid) DO UPDATE SET seen=excluded.seen, "
     "flagged=excluded.flagged, message_id=CASE WHEN excluded.message_id<>'' THEN excluded.message_id "
     "ELSE messages.message_id END, thread_id=CASE WHEN excluded.thread_id<>'' THEN excluded.thread_id "
-    "ELSE messages.thread_id END"
+    "ELSE messages.thread_id END, internal_date=CASE WHEN excluded.internal_date<>'' THEN "
+    "excluded.internal_date ELSE messages.internal_date END"
     // A row the sync finds as it is stays unwritten: no page, index entry or trigger for it.
     " WHERE messages.seen IS NOT excluded.seen OR messages.flagged IS NOT excluded.flagged OR "
     "(excluded.message_id<>'' AND messages.message_id IS NOT excluded.message_id) OR "
-    "(excluded.thread_id<>'' AND messages.thread_id IS NOT excluded.thread_id)";
+    "(excluded.thread_id<>'' AND messages.thread_id IS NOT excluded.thread_id) OR "
+    "(excluded.internal_date<>'' AND messages.internal_date IS NOT excluded.internal_date)";
 
 constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
-    "message_id,thread_id";
+    "message_id,thread_id,internal_date";
 
 template <class Map, class... A>
 Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
@@ -109,7 +113,7 @@ Result<std::vector<MessageSummary>> query_summaries(const Store& store, const st
 
 namespace {
 
-// The 12 columns uid ... thread_id, starting at column `c`.
+// The 13 columns uid ... thread_id, internal_date, starting at column `c`.
 void read_from_uid(db::RowReader& r, int c, MessageSummary& m) {
   m.uid = r.u32(c);
   m.subject = r.text(c + 1);
@@ -123,6 +127,7 @@ void read_from_uid(db::RowReader& r, int c, MessageSummary& m) {
   m.has_attachments = r.flag(c + 9);
   m.message_id = r.text(c + 10);
   m.thread_id = r.text(c + 11);
+  m.internal_date = r.text(c + 12);
 }
 
 }  // namespace
@@ -352,7 +357,7 @@ std::string folder_messages_statement(bool after) {
   // cursor instead of stepping over every row above it.
   return std::string(
              "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
-             "thread_id FROM messages WHERE account_id=?1 AND folder=?2") +
+             "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2") +
          (after ? " AND (date, uid) < (?4, ?5)" : "") + " ORDER BY date DESC, uid DESC LIMIT ?3";
 }
 
@@ -397,13 +402,13 @@ std::string newest_uids_statement(bool after) {
 }
 
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
-                                                    std::string_view folder, uint32_t uid) {
+                                                     std::string_view folder, uint32_t uid) {
   auto rows = query_summaries(
       store,
       "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
-      "thread_id FROM messages WHERE account_id=?1 AND folder=?2 AND uid=?3",
-      [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); }, account_id,
-      folder, uid);
+      "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2 AND uid=?3",
+      [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); }, account_id, folder,
+      uid);
   if (!rows) return fail(rows.error());
   if (rows->empty()) return std::optional<MessageSummary>();
   return std::optional<MessageSummary>(std::move(rows->front()));

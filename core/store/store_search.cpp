@@ -16,7 +16,7 @@ namespace {
 
 constexpr const char* kBase =
     "SELECT m.account_id,m.folder,m.uid,m.subject,m.from_name,m.from_email,m.date,m.seen,m.flagged,m.snippet,"
-    "m.size,m.has_attachments,m.message_id,m.thread_id FROM messages m LEFT JOIN bodies b ON "
+    "m.size,m.has_attachments,m.message_id,m.thread_id,m.internal_date FROM messages m LEFT JOIN bodies b ON "
     "b.account_id=m.account_id AND b.folder=m.folder AND b.uid=m.uid WHERE 1=1";
 
 // The texts a word may occur in; a message without a body row has empty body texts.

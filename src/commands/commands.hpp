@@ -15,7 +15,7 @@ void register_account_commands(CommandTable& t);      // list_accounts, add_acco
 void register_folder_commands(CommandTable& t);       // list_folders, cached_headers, sync_*, load_older, get_message, thread_body
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
 void register_attachment_commands(CommandTable& t);   // save_attachment, nahlad_prilohy, forward_attachments, …
-void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad
+void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad, posud_odkazu
 void register_snooze_commands(CommandTable& t);       // snooze, snooze_wake
 void register_outbox_commands(CommandTable& t);       // send_later, outbox_list, outbox_cancel, outbox_message, outbox_send_now
 void register_ai_runtime_commands(CommandTable& t);   // ai_ollama_spustit, ai_ram_gb, ai_aktualizacie

@@ -100,8 +100,8 @@ void register_attachment_commands(CommandTable& t) {
     if (auto inside = nahlad_prilohy(*downloads, downloads_rule(), *cesta); !inside) return failed(inside.error());
     auto head = read_saved_head(fs::path(*cesta), kSniffBytes);
     if (!head) return failed(head.error());
-    const std::string type = program_content_type(*head);
-    return Json{{"program", !type.empty()}, {"typ", type}};
+    const DesktopOpening opening = desktop_opening(fs::path(*cesta).filename().string(), *head);
+    return Json{{"program", opening.druh == "spustitelny"}, {"druh", opening.druh}, {"typ", opening.typ}};
   });
   t.add("forward_attachments", Run::Async, [](Invocation& inv) -> Answer {
     auto a = attachment_args(inv, "count");

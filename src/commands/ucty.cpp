@@ -1,12 +1,13 @@
 // Mail account commands: the list, adding, changing and deleting an account, a login
 // test of an unsaved form, the accounts without a stored password, and the server guess
-// that prefills the form.
+// that prefills the form, and the receiving server trusted by default.
 #include <chrono>
 #include <string>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
+#include "analysis/authserv.hpp"
 #include "store/accounts.hpp"
 #include "store/accounts_json.hpp"
 #include "mail/imap_client_messages.hpp"
@@ -58,6 +59,14 @@ void register_account_commands(CommandTable& t) {
     auto email = inv.args.required<std::string>("email");
     if (!email) return std::unexpected(email.error());
     return json::to_value(guess_servers(*email));
+  });
+  // The receiving server an account trusts when its own setting is empty, for the form.
+  t.add("authserv_default", Run::Sync, [](Invocation& inv) -> Answer {
+    auto host = inv.args.required<std::string>("imapHost");
+    if (!host) return std::unexpected(host.error());
+    auto email = inv.args.required<std::string>("email");
+    if (!email) return std::unexpected(email.error());
+    return Json(trusted_servers_text(default_trusted_servers(*host, *email)));
   });
 }
 

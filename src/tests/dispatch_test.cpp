@@ -349,6 +349,10 @@ TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
             R"({"ok":[200,true,0,"riadok\nďalší\tstĺpec"]})");
   auto guess = call(app, "guess_servers", R"({"email":"jana@priklad.sk"})");
   EXPECT_TRUE(guess) << guess.error().text;
+  EXPECT_EQ(answer_text(call(app, "authserv_default", R"({"imapHost":"imap.gmail.com","email":"jana@priklad.sk"})")),
+            R"({"ok":"gmail.com, mx.google.com"})");
+  EXPECT_EQ(answer_text(call(app, "posud_odkazu", R"({"host":"x.github.io","tvrdi":"github.io"})")),
+            R"({"ok":{"podozrive":false,"unicode":"x.github.io","ina_stranka":true}})");
 }
 
 // An id that names nothing is an error, never "ok": the front end would report a change
@@ -478,7 +482,7 @@ TEST_F(DispatchTest, OnlyCommandsOffTheStoreAndTheNetworkRunOnTheMainThread) {
   const std::set<std::string> inline_ones = {
       "haptika",          "ai_apple_info",   "ai_ram_gb",         "app_version",    "aktualizacie_z_aplikacie",
       "ukazka_spustenie", "mailto_cakajuce", "zoznam_vykresleny", "stav_spustenia", "nahlad_prilohy",
-      "guess_servers",    "probe",           "probe_throws_sync"};
+      "guess_servers",    "probe",           "probe_throws_sync", "posud_odkazu",   "authserv_default"};
   for (const auto& name : app.commands.names())
     EXPECT_EQ(app.commands.find(name)->run == Run::Sync, inline_ones.contains(name)) << name;
 }

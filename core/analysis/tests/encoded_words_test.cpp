@@ -62,7 +62,7 @@ TEST(EncodedWords, MessageHeadersUseTheSameDecoder) {
       "Message-ID: <a@b>\r\n"
       "\r\n"
       "text\r\n";
-  MessageDetail d = parse_message_detail(1, raw);
+  MessageDetail d = parse_message_detail(1, raw, {});
   EXPECT_EQ(d.subject, "Prehľad úloh – týždeň 7");
   EXPECT_EQ(d.from, "Ján Novák <jan@posta.sk>");
   EXPECT_EQ(d.to, "Eva K <eva@posta.sk>");

@@ -37,7 +37,7 @@ std::string fixture_html(const char* name) {
   std::ifstream in(std::string(TARVION_SOURCE_DIR) + "/core/analysis/tests/data/eml/" + name, std::ios::binary);
   std::stringstream raw;
   raw << in.rdbuf();
-  return parse_message_detail(1, raw.str()).html.value_or("");
+  return parse_message_detail(1, raw.str(), {}).html.value_or("");
 }
 
 struct Pin {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "analysis/overenie.hpp"
 
 namespace tarvion {
@@ -53,8 +55,73 @@ TEST(AddressDomain, Table) {
   for (const auto& c : cases) EXPECT_EQ(address_domain(c.in), c.want) << c.in;
 }
 
+// The servers of the account these tables' mail arrived at.
+const TrustedServers kAccountServers{{"mx", "posta.sk", "example.org"}};
+
 SenderVerification verify(Headers h, FromAddress from = {"", "a@firma.sk"}) {
-  return verify_sender(h, from);
+  return verify_sender(h, from, kAccountServers);
+}
+
+// Anyone can write a results header naming any server, a pass for any domain in it: only
+// the account's own server's is read, wherever it stands; the others are only named.
+TEST(VerifySender, ResultsOfOtherServersNeverVouch) {
+  const FromAddress colleague{"Kolega", "kolega@firma.sk"};
+  const std::string forged = "mx.evil.example; spf=pass; dkim=pass header.d=firma.sk; dmarc=pass header.from=firma.sk";
+  struct Case {
+    Headers h;
+    const char* dmarc;
+    std::vector<std::string> foreign;
+  } cases[] = {
+      {{{"authentication-results", forged}}, "", {"mx.evil.example"}},
+      {{{"arc-authentication-results", "i=1; " + forged}}, "", {"mx.evil.example"}},
+      {{{"authentication-results", forged}, {"authentication-results", "mx.posta.sk; dmarc=fail header.from=firma.sk"}},
+       "fail",
+       {"mx.evil.example"}},
+      {{{"authentication-results", "posta.sk.evil.example; dmarc=pass header.from=firma.sk"}},
+       "",
+       {"posta.sk.evil.example"}},
+      {{{"authentication-results", "dmarc=pass header.from=firma.sk"}}, "", {""}},
+  };
+  for (const auto& c : cases) {
+    auto v = verify_sender(c.h, colleague, kAccountServers);
+    EXPECT_FALSE(v.overena_domena) << c.h[0].value;
+    EXPECT_EQ(v.dmarc, c.dmarc) << c.h[0].value;
+    EXPECT_EQ(v.cudzie_servery, c.foreign) << c.h[0].value;
+    EXPECT_FALSE(v.dovod_neoverenia.empty());
+  }
+  auto own = verify_sender(
+      {{"authentication-results", forged}, {"authentication-results", "MX2.Posta.SK; dmarc=pass header.from=firma.sk"}},
+      colleague, kAccountServers);
+  EXPECT_TRUE(own.overena_domena);
+  EXPECT_EQ(own.zdroj, "mx2.posta.sk");
+  EXPECT_FALSE(
+      verify_sender({{"authentication-results", "mx.posta.sk; dmarc=pass header.from=firma.sk"}}, colleague, {})
+          .overena_domena);
+}
+
+TEST(TrustedServers, DefaultAndSetting) {
+  struct Case {
+    const char* setting;
+    const char* host;
+    const char* email;
+    const char* want;
+  } cases[] = {
+      {"", "imap.posta.sk", "ja@firma.sk", "posta.sk"},
+      {"", "imap.gmail.com", "ja@firma.sk", "gmail.com, mx.google.com"},
+      {"", "imap.firma.sk", "ja@googlemail.com", "firma.sk, mx.google.com"},
+      {"", "127.0.0.1", "ja@posta.co.uk", "posta.co.uk"},
+      {"", "github.io", "ja@github.io", ""},
+      {"", "x.github.io", "ja@y.github.io", "x.github.io"},
+      {" MX.Firma.sk., in.firma.sk ", "imap.gmail.com", "ja@gmail.com", "mx.firma.sk, in.firma.sk"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(trusted_servers_text(trusted_servers(c.setting, c.host, c.email)), c.want) << c.setting << c.host;
+  const TrustedServers posta{{"posta.sk"}};
+  EXPECT_TRUE(authserv_trusted(posta, "mx1.posta.sk"));
+  EXPECT_TRUE(authserv_trusted(posta, "Posta.SK"));
+  EXPECT_FALSE(authserv_trusted(posta, "zlaposta.sk"));
+  EXPECT_FALSE(authserv_trusted(posta, "posta.sk.zly.example"));
+  EXPECT_FALSE(authserv_trusted(posta, ""));
 }
 
 TEST(VerifySender, DmarcFailHidesSpfWarning) {
@@ -95,7 +162,30 @@ TEST(VerifySender, ReceivedSpfOnlyFirstAndOnlyWhenResultsLackSpf) {
   EXPECT_EQ(verify({{"received-spf", "bogus"}, {"received-spf", "pass"}}).spf, "");
   EXPECT_EQ(verify({{"authentication-results", "mx; spf=pass"}, {"received-spf", "fail"}}).spf,
             "pass");
-  EXPECT_EQ(verify({{"received-spf", "  None;x"}}).spf, "none");
+  EXPECT_EQ(verify({{"received-spf", "  None;receiver=mx"}}).spf, "none");
+}
+
+// A Received-SPF field names no authserv-id: it counts only where the account's own server is
+// the receiver it names, so a pass the sender wrote hides no missing verification.
+TEST(VerifySender, ReceivedSpfOnlyFromTheAccountsServer) {
+  const std::string own_results = "mx.posta.sk; dkim=none";
+  struct Case {
+    const char* received_spf;
+    const char* spf;
+  } cases[] = {
+      {"pass (mx.evil.example: domain of a@firma.sk designates 192.0.2.1 as permitted sender)", ""},
+      {"pass", ""},
+      {"pass client-ip=192.0.2.1; receiver=mx.evil.example", ""},
+      {"pass (posta.sk.evil.example: x)", ""},
+      {"softfail (mx2.posta.sk: domain of transitioning a@firma.sk)", "softfail"},
+      {"fail client-ip=192.0.2.1; envelope-from=a@firma.sk; receiver=in.posta.sk", "fail"},
+  };
+  for (const auto& c : cases) {
+    auto v = verify({{"authentication-results", own_results}, {"received-spf", c.received_spf}});
+    EXPECT_EQ(v.spf, c.spf) << c.received_spf;
+  }
+  EXPECT_EQ(verify({{"received-spf", "pass (mx.evil.example: x)"}, {"received-spf", "fail (mx.posta.sk: y)"}}).spf,
+            "fail");
 }
 
 TEST(VerifySender, Source) {
@@ -240,20 +330,67 @@ TEST(VerifySender, LookAlikes) {
       {{"Mesto", "info@\u017Eilina.sk"}, "", {}},
       {{"Obchod", "info@xn--rksmrgs-5wao1o.se"}, "", {}},
       {{"Pr\u00EDklad", "info@\u043F\u0440\u0438\u043C\u0435\u0440.\u0440\u0444"}, "", {}},
-      {{"servic\u0435@paypal.com", "x@scam.sk"}, "service@paypal.com",
+      {{"servic\u0435@paypal.com", "x@scam.sk"},
+       "service@paypal.com",
        {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
-      {{"\u0455\u0435rv\u0456\u0441\u0435@b\u0430nk\u0430.sk", "x@scam.sk"}, "service@banka.sk",
+      {{"\u0455\u0435rv\u0456\u0441\u0435@b\u0430nk\u0430.sk", "x@scam.sk"},
+       "service@banka.sk",
        {"Meno odosielateľa ukazuje adresu service@banka.sk, ale správa prišla z inej domény."}},
+      // Letters of any script, capitals whose look-alikes are capitals (Lisu), and any dot.
+      {{"service@\uA4D1\uA4EE\uA4EC\uA4D1\uA4EE\uA4E1.com", "x@scam.sk"},
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"service@paypal\u3002com", "x@scam.sk"},
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"SERVICE@PAYPAL\uFF61COM", "x@scam.sk"},
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"service@paypal\u30FBcom", "x@scam.sk"},  // a middle dot where the dot stands
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"service@\u03A1\u0391\u03A5\u03A1\u0391L.com", "x@scam.sk"},  // Greek capitals
+       "service@paypal.com",
+       {"Meno odosielateľa ukazuje adresu service@paypal.com, ale správa prišla z inej domény."}},
+      {{"Podpora", "info@\u13A2\u13AC\u13AA.com"}, "", {domain}},  // Cherokee capitals
       {{"\u0410\u043D\u043D\u0430", "anna@firma.sk"}, "", {}},
       {{"\u202Emoc.lapyap@ecivres", "x@scam.sk"}, "", {bidi}},
       {{"J\u00E1n \u2067Nov\u00E1k\u2069", "jan@firma.sk"}, "", {bidi}},
-      {{"Podpora", "\"service@paypal.com\"@scam.sk"}, "",
+      {{"Podpora", "\"service@paypal.com\"@scam.sk"},
+       "",
        {"Adresa odosielateľa v sebe skrýva inú adresu: service@paypal.com"}},
   };
   for (const auto& c : cases) {
     auto v = verify({}, c.from);
     EXPECT_EQ(v.meno_ina_adresa, c.name_address) << c.from.name << " " << c.from.address;
     EXPECT_EQ(v.varovania, c.warnings) << c.from.name << " " << c.from.address;
+  }
+}
+
+// A name that mixes the letters of several scripts in one word imitates another name, even
+// on mail its domain vouched for: the domain is real, the name it shows is not.
+TEST(VerifySender, MixedScriptDisplayName) {
+  const std::string mixed = "Meno odosielateľa mieša písmená rôznych abecied — môže napodobňovať iné meno.";
+  const Headers pass{{"authentication-results", "mx.posta.sk; dmarc=pass header.from=firma.sk"}};
+  struct Case {
+    const char* name;
+    bool warned;
+  } cases[] = {
+      {"P\u0430yPal S\u0435rvice", true},   // Cyrillic а and е among Latin letters
+      {"\uA4D1\uA4EEyPal", true},           // Lisu among Latin
+      {"G\u3007\u3007gle", true},           // Han "〇" (a letter number) among Latin
+      {"P\u03B1yPal", true},                // Greek alpha
+      {"Amaz\u0585n", true},                // Armenian oh
+      {"\u0410\u043D\u043D\u0430", false},  // one script
+      {"J\u00E1n Nov\u00E1k", false},
+      {"Anna \u0418\u0432\u0430\u043D\u043E\u0432\u0430", false},  // each word in one script
+      {"Firma 2024 s.r.o.", false},
+      {"\u5C71\u7530\u592A\u90CE \u3084\u307E\u3060", false},  // Han and Hiragana, as Japanese writes
+  };
+  for (const auto& c : cases) {
+    auto v = verify(pass, {c.name, "info@firma.sk"});
+    EXPECT_TRUE(v.overena_domena) << c.name;
+    EXPECT_EQ(std::find(v.varovania.begin(), v.varovania.end(), mixed) != v.varovania.end(), c.warned) << c.name;
   }
 }
 

@@ -14,6 +14,9 @@ void PrintTo(const AttachmentInfo& a, std::ostream* os) {
 
 namespace {
 
+// The receiving servers the fixtures were written by.
+const TrustedServers kFixtureServers{{"mx.google.com", "posta.sk"}};
+
 std::string fixture(const std::string& name) {
   std::ifstream in(std::string(TARVION_SOURCE_DIR) + "/core/analysis/tests/data/eml/" + name,
                    std::ios::binary);
@@ -23,7 +26,7 @@ std::string fixture(const std::string& name) {
 }
 
 TEST(ParseMessage, AlternativeHeadersAndBodies) {
-  MessageDetail d = parse_message_detail(42, fixture("alternative.eml"));
+  MessageDetail d = parse_message_detail(42, fixture("alternative.eml"), kFixtureServers);
   EXPECT_EQ(d.uid, 42u);
   EXPECT_EQ(d.subject, "Zložené prísloviny");
   EXPECT_EQ(d.from, "Obchod Príklad <novinky@obchod.sk>");
@@ -46,7 +49,7 @@ TEST(ParseMessage, AlternativeHeadersAndBodies) {
 }
 
 TEST(ParseMessage, InlineImageIsNeitherBodyNorAttachment) {
-  MessageDetail d = parse_message_detail(1, fixture("related.eml"));
+  MessageDetail d = parse_message_detail(1, fixture("related.eml"), kFixtureServers);
   EXPECT_EQ(d.html, "<p><img src=\"cid:logo@firma\"></p>");
   EXPECT_FALSE(d.text);
   EXPECT_TRUE(d.attachments.empty());
@@ -61,7 +64,7 @@ TEST(ParseMessage, InlineImageIsNeitherBodyNorAttachment) {
 }
 
 TEST(ParseMessage, MixedAttachmentsInOrder) {
-  MessageDetail d = parse_message_detail(7, fixture("mixed.eml"));
+  MessageDetail d = parse_message_detail(7, fixture("mixed.eml"), kFixtureServers);
   EXPECT_EQ(d.text, "Žltý kôň úpel ďábelské ódy");
   EXPECT_FALSE(d.html);
   EXPECT_EQ(d.date, "2026-03-02T00:30:00+00:00");
@@ -75,7 +78,7 @@ TEST(ParseMessage, MixedAttachmentsInOrder) {
 }
 
 TEST(ParseMessage, ArcResultsFirstAndReplyTo) {
-  MessageDetail d = parse_message_detail(3, fixture("arc.eml"));
+  MessageDetail d = parse_message_detail(3, fixture("arc.eml"), kFixtureServers);
   EXPECT_EQ(d.overenie.zdroj, "mx.google.com");
   EXPECT_EQ(d.overenie.dkim, "pass");
   EXPECT_EQ(d.overenie.spf, "neutral");
@@ -87,7 +90,7 @@ TEST(ParseMessage, ArcResultsFirstAndReplyTo) {
 }
 
 TEST(ParseMessage, ReceivedSpfAndDisplayNameAddress) {
-  MessageDetail d = parse_message_detail(4, fixture("received_spf.eml"));
+  MessageDetail d = parse_message_detail(4, fixture("received_spf.eml"), kFixtureServers);
   EXPECT_EQ(d.overenie.spf, "softfail");
   EXPECT_EQ(d.overenie.dkim, "pass");
   EXPECT_EQ(d.date, "");
@@ -102,7 +105,7 @@ TEST(ParseMessage, ReceivedSpfAndDisplayNameAddress) {
 TEST(ParseMessage, BytesWithoutHeadersStillGiveARecord) {
   for (std::string raw : {std::string(), std::string("hello world\n"),
                           std::string("\x01\x02\xff binary", 10), std::string("\r\n\r\nbody")}) {
-    MessageDetail d = parse_message_detail(9, raw);
+    MessageDetail d = parse_message_detail(9, raw, kFixtureServers);
     EXPECT_TRUE(d.subject.starts_with("(nerozobrateľná správa: ")) << raw;
     EXPECT_EQ(d.uid, 9u);
     EXPECT_FALSE(d.html);
@@ -116,13 +119,13 @@ TEST(ParseMessage, PlainTextAttachmentAndSinglePart) {
   std::string raw =
       "From: a@b.sk\r\nSubject: x\r\nContent-Type: text/plain\r\n"
       "Content-Disposition: attachment\r\n\r\nobsah\r\n";
-  MessageDetail d = parse_message_detail(1, raw);
+  MessageDetail d = parse_message_detail(1, raw, kFixtureServers);
   EXPECT_FALSE(d.text);
   ASSERT_EQ(d.attachments.size(), 1u);
   EXPECT_EQ(d.attachments[0].name, "príloha");
   EXPECT_EQ(d.attachments[0].mime, "text/plain");
 
-  MessageDetail plain = parse_message_detail(1, "From: a@b.sk\r\n\r\nahoj\r\n");
+  MessageDetail plain = parse_message_detail(1, "From: a@b.sk\r\n\r\nahoj\r\n", kFixtureServers);
   EXPECT_EQ(plain.text, "ahoj\r\n");
   EXPECT_FALSE(plain.html);
 }
@@ -140,7 +143,7 @@ TEST(ParseMessage, AttachmentNamesLoseInvisibleCharacters) {
   for (const auto& c : cases) {
     std::string raw = std::string("From: a@b.sk\r\nContent-Type: application/octet-stream\r\nContent-Disposition: ") +
                       c.disposition + "\r\n\r\nobsah\r\n";
-    MessageDetail d = parse_message_detail(1, raw);
+    MessageDetail d = parse_message_detail(1, raw, kFixtureServers);
     ASSERT_EQ(d.attachments.size(), 1u) << c.disposition;
     EXPECT_EQ(d.attachments[0].name, c.want) << c.disposition;
   }
@@ -172,7 +175,7 @@ TEST(ParseMessage, CarriedMessageIsShownAndListed) {
        "---------- Priložená správa ----------\nOd: a@b.sk\nDátum: \nPredmet: prazdna\nKomu: \n\n", std::nullopt},
   };
   for (const auto& c : cases) {
-    MessageDetail d = parse_message_detail(3, outer + c.inner);
+    MessageDetail d = parse_message_detail(3, outer + c.inner, kFixtureServers);
     EXPECT_EQ(d.from, "Brana <brana@posta.sk>");
     EXPECT_EQ(d.subject, "vonku");
     EXPECT_EQ(d.text, c.text) << c.inner;
@@ -183,7 +186,7 @@ TEST(ParseMessage, CarriedMessageIsShownAndListed) {
     EXPECT_GT(d.attachments[0].size, 0u);
   }
   // The carried HTML is cleaned like any other.
-  MessageDetail h = parse_message_detail(3, outer + cases[1].inner);
+  MessageDetail h = parse_message_detail(3, outer + cases[1].inner, kFixtureServers);
   std::string shown = sanitize_html(*h.html);
   EXPECT_EQ(shown.find("<script"), std::string::npos) << shown;
   EXPECT_EQ(shown.find("onclick"), std::string::npos) << shown;
@@ -191,9 +194,11 @@ TEST(ParseMessage, CarriedMessageIsShownAndListed) {
 
   // A message carried inside a mixed message is an attachment; the text beside it is the body.
   MessageDetail mixed = parse_message_detail(
-      4, "From: a@b.sk\r\nContent-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
-         "--o\r\nContent-Type: text/plain\r\n\r\nPosielam\r\n"
-         "--o\r\nContent-Type: message/rfc822\r\n\r\nFrom: c@d.sk\r\nSubject: stara\r\n\r\ntelo\r\n--o--\r\n");
+      4,
+      "From: a@b.sk\r\nContent-Type: multipart/mixed; boundary=\"o\"\r\n\r\n"
+      "--o\r\nContent-Type: text/plain\r\n\r\nPosielam\r\n"
+      "--o\r\nContent-Type: message/rfc822\r\n\r\nFrom: c@d.sk\r\nSubject: stara\r\n\r\ntelo\r\n--o--\r\n",
+      kFixtureServers);
   EXPECT_EQ(mixed.text, "Posielam");
   ASSERT_EQ(mixed.attachments.size(), 1u);
   EXPECT_EQ(mixed.attachments[0].mime, "message/rfc822");
@@ -250,14 +255,14 @@ TEST(ParseMessage, Utf16BodiesInEitherOrder) {
       std::string raw = std::string("From: a@b.sk\r\nMIME-Version: 1.0\r\nContent-Type: ") + type +
                         "; charset=" + c.charset + "\r\nContent-Transfer-Encoding: base64\r\n\r\n" +
                         base64(c.bytes) + "\r\n";
-      MessageDetail d = parse_message_detail(1, raw);
+      MessageDetail d = parse_message_detail(1, raw, kFixtureServers);
       EXPECT_EQ(std::string(type) == "text/html" ? d.html : d.text, c.want) << c.charset << " " << type;
     }
   }
 }
 
 TEST(ParseMessage, JsonKeyOrder) {
-  MessageDetail d = parse_message_detail(5, fixture("mixed.eml"));
+  MessageDetail d = parse_message_detail(5, fixture("mixed.eml"), kFixtureServers);
   nlohmann::ordered_json j = d;
   std::vector<std::string> keys;
   for (auto& [k, v] : j.items()) keys.push_back(k);
@@ -268,10 +273,11 @@ TEST(ParseMessage, JsonKeyOrder) {
   EXPECT_TRUE(j["spam"].is_null());
   EXPECT_EQ(j["attachments"][0].dump(),
             R"({"name":"faktúra č.1.pdf","mime":"application/pdf","size":1009})");
-  EXPECT_EQ(j["overenie"].dump(),
-            R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
-            R"("meno_ina_adresa":"","varovania":[],"overena_domena":false,)"
-            R"("dovod_neoverenia":"Prijímajúci server nepotvrdil, že správa naozaj prišla z domény firma.sk."})");
+  EXPECT_EQ(
+      j["overenie"].dump(),
+      R"({"spf":"","dkim":"","dmarc":"","zdroj":"","reply_to":"","nezhoda_reply_to":false,)"
+      R"("meno_ina_adresa":"","varovania":[],"overena_domena":false,)"
+      R"("dovod_neoverenia":"Prijímajúci server nepotvrdil, že správa naozaj prišla z domény firma.sk.","cudzie_servery":[]})");
 }
 
 // The sender's address is what the field parses to, whatever the display name shows; the
@@ -293,9 +299,28 @@ TEST(ParseMessage, SenderAddressIsTheParsedOneNeverTheDisplayName) {
       {"nikto", "", false},
   };
   for (const auto& c : cases) {
-    MessageDetail d = parse_message_detail(1, "From: " + c.from + "\r\nSubject: x\r\n\r\nahoj\r\n");
+    MessageDetail d = parse_message_detail(1, "From: " + c.from + "\r\nSubject: x\r\n\r\nahoj\r\n", kFixtureServers);
     EXPECT_EQ(d.from_email, c.email) << c.from;
     EXPECT_EQ(!d.overenie.meno_ina_adresa.empty(), c.name_warned) << c.from;
+  }
+}
+
+// A Sender other than From is who actually sent the message on the From's behalf.
+TEST(ParseMessage, DifferingSenderIsNamed) {
+  struct Case {
+    const char* headers;
+    const char* sender;
+  } cases[] = {
+      {"From: Šéf <sef@firma.sk>\r\nSender: \"Asistent\" <Pomocnik@Agentura.example>\r\n", "pomocnik@agentura.example"},
+      {"From: sef@firma.sk\r\nSender: SEF@firma.sk\r\n", ""},
+      {"From: sef@firma.sk\r\n", ""},
+      {"From: sef@firma.sk\r\nSender: nikto\r\n", ""},
+  };
+  for (const auto& c : cases) {
+    MessageDetail d = parse_message_detail(1, std::string(c.headers) + "Subject: x\r\n\r\nahoj\r\n", kFixtureServers);
+    EXPECT_EQ(d.sender, c.sender) << c.headers;
+    nlohmann::ordered_json j = d;
+    EXPECT_EQ(j.contains("sender"), *c.sender != 0) << c.headers;
   }
 }
 

@@ -117,6 +117,7 @@ class SpamPassTest : public testing::CacheTest {
   }
   MessageSummary row(uint32_t uid, std::string from, std::string subject = "Ahoj", bool seen = false) {
     MessageSummary m = testing::header(uid, recent, std::move(subject));
+    m.internal_date = recent;
     m.folder = "INBOX";
     m.from_email = std::move(from);
     m.seen = seen;
@@ -161,9 +162,9 @@ TEST_F(SpamPassTest, RulesAllowBlockAndWords) {
 TEST_F(SpamPassTest, ScoreCandidatesAreRecentUnreadInboxRowsAndAtMostForty) {
   std::vector<MessageSummary> rows;
   MessageSummary old = row(100, "a@b.sk");
-  old.date = *rfc3339_days_before_now(8);
+  old.internal_date = *rfc3339_days_before_now(8);
   MessageSummary undated = row(101, "a@b.sk");
-  undated.date = "";
+  undated.internal_date = "";
   MessageSummary elsewhere = row(102, "a@b.sk");
   elsewhere.folder = "Archive";
   rows = {old, undated, elsewhere, row(103, "a@b.sk", "Ahoj", true)};
@@ -183,6 +184,31 @@ TEST_F(SpamPassTest, ScoreCandidatesAreRecentUnreadInboxRowsAndAtMostForty) {
   EXPECT_NE(err.find("[spam] a@b.sk → Spam (skóre 6): Doména odosielateľa správu neoverila (DMARC); Server "
                      "odosielateľa nie je pre doménu povolený (SPF)\n"),
             std::string::npos);
+}
+
+// "Recent" is when the server received the message: the sender writes the Date header, and a
+// phishing mail dated a week back still arrives today.
+TEST_F(SpamPassTest, RecentMeansArrivedLatelyWhateverTheDateHeaderSays) {
+  MessageSummary backdated = row(1, "a@b.sk");
+  backdated.date = *rfc3339_days_before_now(8);
+  MessageSummary old = row(2, "a@b.sk");
+  old.internal_date = *rfc3339_days_before_now(8);
+  MessageSummary unknown = row(3, "a@b.sk");
+  unknown.internal_date = "";
+  std::vector<MessageSummary> rows{backdated, old, unknown};
+  for (uint32_t u = 1; u <= 3; ++u) server.details[u] = phishing(u);
+  seed(rows);
+  ::testing::internal::CaptureStderr();
+  auto r = run(rows);
+  ::testing::internal::GetCapturedStderr();
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->moved, (Uids{1}));
+  // The arrival is kept with the cached row, so a pass over the cache reads it too.
+  auto cached = folder_messages(store_, "acc-1", "INBOX", 10);
+  ASSERT_TRUE(cached);
+  ASSERT_EQ(cached->size(), 2u);
+  EXPECT_EQ(cached->back().uid, 2u);
+  EXPECT_EQ(cached->back().internal_date, old.internal_date);
 }
 
 TEST_F(SpamPassTest, LargeCandidatesAreFetchedInPiecesBySize) {

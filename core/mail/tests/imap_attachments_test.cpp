@@ -27,10 +27,10 @@ TEST(Attachments, TakenTogetherAgreeWithTakingEachAlone) {
   GMimeObject* top = g_mime_message_get_mime_part(m.get());
   const auto all = extract_attachments(top, 10);
   ASSERT_EQ(all.size(), 3u);
-  ASSERT_EQ(parse_message_detail(1, kRaw).attachments.size(), all.size());
+  ASSERT_EQ(parse_message_detail(1, kRaw, {}).attachments.size(), all.size());
   for (size_t i = 0; i < all.size(); ++i) {
     EXPECT_EQ(extract_attachment(top, i), all[i]) << i;
-    EXPECT_EQ(parse_message_detail(1, kRaw).attachments[i].name, all[i].name) << i;
+    EXPECT_EQ(parse_message_detail(1, kRaw, {}).attachments[i].name, all[i].name) << i;
   }
   EXPECT_EQ(all[2], (FetchedAttachment{"x.pdf", "application/pdf", "%PDF"}));
   for (size_t limit : {0u, 1u, 2u, 3u}) {
@@ -47,7 +47,7 @@ TEST(Attachments, CarriedMessageIsTheOneAttachment) {
   ASSERT_TRUE(m);
   const auto all = extract_attachments(g_mime_message_get_mime_part(m.get()), 10);
   ASSERT_EQ(all.size(), 1u);
-  ASSERT_EQ(parse_message_detail(1, raw).attachments.size(), 1u);
+  ASSERT_EQ(parse_message_detail(1, raw, {}).attachments.size(), 1u);
   EXPECT_EQ(all[0].name, "príloha.eml");
   EXPECT_EQ(all[0].mime, "message/rfc822");
   EXPECT_NE(all[0].data.find("telo"), std::string::npos);

@@ -222,7 +222,7 @@ TEST(Attachments, CountedLikeTheMessageDetail) {
   EXPECT_EQ(second->name, "príloha");
   EXPECT_EQ(second->data, "data");
   EXPECT_FALSE(extract_attachment(top, 2));
-  EXPECT_EQ(parse_message_detail(1, raw).attachments.size(), 2u);
+  EXPECT_EQ(parse_message_detail(1, raw, {}).attachments.size(), 2u);
 }
 
 }  // namespace

@@ -77,6 +77,30 @@ TEST(HeaderSummary, FieldsFromTheHeaderBlock) {
                                "parent@example.test"}));
 }
 
+// The arrival the server recorded, in the list's one time form; unknown when it sent none
+// or one that does not read.
+TEST(HeaderSummary, InternalDateIsTheServersArrival) {
+  struct Case {
+    const char* item;
+    const char* want;
+  } cases[] = {
+      {" INTERNALDATE \"17-Jul-2026 02:44:25 -0700\"", "2026-07-17T09:44:25+00:00"},
+      {" INTERNALDATE \" 7-Jan-2026 23:30:00 +0100\"", "2026-01-07T22:30:00+00:00"},
+      {" INTERNALDATE \"yesterday\"", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    auto recs = fetch_records("* 1 FETCH (UID 9" + std::string(c.item) +
+                              " BODY[HEADER.FIELDS (DATE)] {40}\r\n"
+                              "Date: Mon, 1 Jan 2024 00:00:00 +0000\r\n\r\n)\r\n");
+    ASSERT_EQ(recs.size(), 1u) << c.item;
+    MessageSummary m = summary_from_fetch(recs[0], "acc", "INBOX");
+    EXPECT_EQ(m.internal_date, c.want) << c.item;
+    EXPECT_EQ(m.date, "2024-01-01T00:00:00+00:00");
+  }
+  EXPECT_NE(kHeaderFetchItems.find("INTERNALDATE"), std::string_view::npos);
+}
+
 TEST(HeaderSummary, MissingFieldsAndUnreadableBlocksGiveEmptyTexts) {
   auto recs = fetch_records(header_fetch(1, 5, "", "Subject: bez datumu\r\nDate: someday\r\n\r\n") +
                             header_fetch(2, 6, "", "\x01\x02 garbage without a colon\r\n\r\n") +

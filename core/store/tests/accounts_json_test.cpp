@@ -29,7 +29,7 @@ constexpr const char* kSample =
     R"({"id":"5f0c3c2e-1a2b-4c3d-8e4f-0123456789ab","name":"Jana \"J\" Nová","email":"jana@firma.sk",)"
     R"("imap_host":"imap.firma.sk","imap_port":993,"imap_security":"tls","smtp_host":"smtp.firma.sk",)"
     R"("smtp_port":587,"smtp_security":"starttls","username":"jana","color":"#C4362C",)"
-    R"("created_at":"2024-03-01 08:00:00","auth":"heslo"})";
+    R"("created_at":"2024-03-01 08:00:00","auth":"heslo","authserv_id":""})";
 
 template <class T>
 std::string outcome(const json::Read<T>& r) {
@@ -47,7 +47,7 @@ std::string sample_with(const std::string& key, const std::string& value) {
   return j.dump();
 }
 
-TEST(AccountJson, WritesTheThirteenKeysInFieldOrder) {
+TEST(AccountJson, WritesTheFourteenKeysInFieldOrder) {
   EXPECT_EQ(account_to_text(sample()), kSample);
   EXPECT_EQ(account_to_json(sample()).dump(), json::Value::parse(kSample).dump());
 }
@@ -70,16 +70,17 @@ TEST(AccountJson, SyncDocumentRules) {
   };
   const Case cases[] = {
       {"[" + sample_with("auth", "") + "]", "ok"},
-      {"[" + sample_with("color", "") + "]", "missing field `color` at line 1 column 301"},
+      {"[" + sample_with("color", "") + "]", "missing field `color` at line 1 column 318"},
       {"[" + sample_with("imap_security", R"("SSL")") + "]",
        "unknown variant `SSL`, expected `tls` or `starttls` at line 1 column 161"},
-      {"[" + sample_with("imap_port", "70000") + "]", "invalid value: integer `70000`, expected u16 at line 1 column 141"},
+      {"[" + sample_with("imap_port", "70000") + "]",
+       "invalid value: integer `70000`, expected u16 at line 1 column 141"},
       {"[" + sample_with("extra", R"({"any":[1,2]})") + "]", "ok"},
       {R"([{"id":"a","id":"b"}])", "duplicate field `id` at line 1 column 15"},
       {"{}", "invalid type: map, expected a sequence at line 1 column 0"},
       {R"([["i","n","e","h",1,"tls","s",2,"starttls","u","c","t"]])", "ok"},
       {R"([["i","n","e","h",1,"tls","s",2,"starttls","u","c"]])",
-       "invalid length 11, expected struct Account with 13 elements at line 1 column 51"},
+       "invalid length 11, expected struct Account with 14 elements at line 1 column 51"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -88,6 +89,10 @@ TEST(AccountJson, SyncDocumentRules) {
   auto no_auth = account_from_json("[" + sample_with("auth", "") + "]");
   ASSERT_TRUE(no_auth);
   EXPECT_EQ((*no_auth)[0].auth, "heslo");
+  // A document written before the receiving server was kept means the default one.
+  auto no_server = account_from_json("[" + sample_with("authserv_id", "") + "]");
+  ASSERT_TRUE(no_server);
+  EXPECT_EQ((*no_server)[0].authserv_id, "");
 }
 
 TEST(SecurityJson, Forms) {
@@ -153,13 +158,13 @@ TEST(AccountInputJson, Refusals) {
       {R"({"name":"n","email":"e","imap_host":"i","imap_port":-1})", "invalid value: integer `-1`, expected u16"},
       {R"({"name":"n","email":"e","imap_host":"i","imap_port":1.5})",
        "invalid type: floating point `1.5`, expected u16"},
-      {R"({"name":"n","email":"e","imap_host":"i","imap_port":"993"})",
-       "invalid type: string \"993\", expected u16"},
+      {R"({"name":"n","email":"e","imap_host":"i","imap_port":"993"})", "invalid type: string \"993\", expected u16"},
       {R"(["n","e","i",1,"tls","s",2,"starttls","u","p"])", "ok"},
       {R"(["n","e","i",1,"tls","s",2,"starttls","u"])",
-       "invalid length 9, expected struct AccountInput with 12 elements"},
-      {R"(["n","e","i",1,"tls","s",2,"starttls","u","p","c","heslo","x"])",
-       "invalid length 13, expected fewer elements in array"},
+       "invalid length 9, expected struct AccountInput with 13 elements"},
+      {R"(["n","e","i",1,"tls","s",2,"starttls","u","p","c","heslo","mx.firma.sk"])", "ok"},
+      {R"(["n","e","i",1,"tls","s",2,"starttls","u","p","c","heslo","mx.firma.sk","x"])",
+       "invalid length 14, expected fewer elements in array"},
       {R"("x")", "invalid type: string \"x\", expected struct AccountInput"},
   };
   for (const auto& c : cases) {

@@ -37,10 +37,10 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
   ASSERT_TRUE(s) << core_error_display(s.error());
   EXPECT_EQ(column_names(*s, "accounts"),
             (Names{"id", "name", "email", "imap_host", "imap_port", "imap_security", "smtp_host", "smtp_port",
-                   "smtp_security", "username", "color", "created_at", "auth"}));
+                   "smtp_security", "username", "color", "created_at", "auth", "authserv_id"}));
   EXPECT_EQ(column_names(*s, "messages"),
             (Names{"account_id", "folder", "uid", "subject", "from_name", "from_email", "date", "seen", "flagged",
-                   "snippet", "size", "has_attachments", "message_id", "thread_id"}));
+                   "snippet", "size", "has_attachments", "message_id", "thread_id", "internal_date"}));
   EXPECT_EQ(column_names(*s, "bodies"),
             (Names{"account_id", "folder", "uid", "html", "text", "att_names", "fetched_at", "kept_digest",
                    "kept_signals"}));
@@ -97,7 +97,7 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
   for (int round = 0; round < 2; ++round) {
     auto s = open_store(path);
     ASSERT_TRUE(s) << core_error_display(s.error());
-    EXPECT_EQ(column_names(*s, "accounts").back(), "auth");
+    EXPECT_EQ(column_names(*s, "accounts").back(), "authserv_id");
     EXPECT_EQ(one_text(*s, "SELECT auth FROM accounts WHERE id='a1'"), "heslo");
     EXPECT_EQ(one_text(*s, "SELECT message_id || '|' || thread_id || '|' || subject FROM messages"), "||Ahoj");
     EXPECT_EQ(one_text(*s, "SELECT att_names || '|' || html FROM bodies"), "|<p>x</p>");

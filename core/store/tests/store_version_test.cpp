@@ -32,7 +32,9 @@ constexpr Added kAdded[] = {{"accounts", "auth"},
                             {"outbox", "bajty"},
                             {"outbox", "drzitel"},
                             {"folder_validity", "highest_modseq"},
-                            {"folder_validity", "changedsince_refused"}};
+                            {"folder_validity", "changedsince_refused"},
+                            {"accounts", "authserv_id"},
+                            {"messages", "internal_date"}};
 constexpr int64_t kCurrent = std::size(kAdded);
 
 std::string file_bytes(const fs::path& p) {

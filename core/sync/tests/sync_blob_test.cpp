@@ -22,7 +22,7 @@ TEST(SyncBlob, ProfileAsStoredThenAccountsWithoutPasswords) {
                       "\"email\":\"Jana@Firma.sk\",\"imap_host\":\"imap.firma.sk\",\"imap_port\":993,"
                       "\"imap_security\":\"tls\",\"smtp_host\":\"smtp.firma.sk\",\"smtp_port\":587,"
                       "\"smtp_security\":\"starttls\",\"username\":\"jana\",\"color\":\"#2C62C4\","
-                      "\"created_at\":\"2026-01-05 10:00:00\",\"auth\":\"heslo\"}]}");
+                      "\"created_at\":\"2026-01-05 10:00:00\",\"auth\":\"heslo\",\"authserv_id\":\"\"}]}");
   EXPECT_EQ(text.find("password"), std::string::npos);
   EXPECT_EQ(text.find("heslo\":"), std::string::npos);
 

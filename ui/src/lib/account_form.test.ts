@@ -33,6 +33,9 @@ it('editing starts with an empty password and may save it so', () => {
   expect(can_save(f, false, true)).toBe(true)
   expect(can_test(f, false)).toBe(false)
   expect(for_save(f)).toMatchObject({ username: 'p@a.sk', name: 'P', password: '' })
+  // An account stored before it named its receiving server keeps the default (empty).
+  expect(f.authserv_id).toBe('')
+  expect(for_save(initial_form({ ...acc, authserv_id: 'mx.firma.sk' })).authserv_id).toBe('mx.firma.sk')
 })
 
 it('google sign-in needs no password; new accounts without one cannot be saved', () => {

@@ -18,7 +18,7 @@ export function initial_form(account?: Account | null): AccountInput {
   if (!account) {
     return {
       name: '', email: '', imap_host: '', imap_port: 993, imap_security: 'tls',
-      smtp_host: '', smtp_port: 465, smtp_security: 'tls', username: '', password: '', color: '#C4362C',
+      smtp_host: '', smtp_port: 465, smtp_security: 'tls', username: '', password: '', color: '#C4362C', authserv_id: '',
     }
   }
   return {
@@ -26,6 +26,7 @@ export function initial_form(account?: Account | null): AccountInput {
     imap_host: account.imap_host, imap_port: account.imap_port, imap_security: account.imap_security,
     smtp_host: account.smtp_host, smtp_port: account.smtp_port, smtp_security: account.smtp_security,
     username: account.username, password: '', color: account.color, auth: account.auth || 'heslo',
+    authserv_id: account.authserv_id ?? '',
   }
 }
 

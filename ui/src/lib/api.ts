@@ -41,6 +41,8 @@ export const api = {
   snoozeWake: (account: string, messageId: string) => command('snooze_wake', { account, messageId }),
   listAccounts: () => command('list_accounts', {}),
   guessServers: (email: string) => command('guess_servers', { email }),
+  /** The receiving server trusted when the account names none (the form's placeholder). */
+  authservDefault: (imapHost: string, email: string) => command('authserv_default', { imapHost, email }),
   testAccount: (input: unknown) => command('test_account', { input }),
   addAccount: (input: unknown) => command('add_account', { input }),
   updateAccount: (id: string, input: unknown) => command('update_account', { id, input }),

@@ -219,6 +219,7 @@ export interface CommandAnswers {
   snooze_wake: Profile
   list_accounts: Account[]
   guess_servers: ServerGuess
+  authserv_default: string
   test_account: boolean
   add_account: Account
   update_account: Account

@@ -21,6 +21,9 @@ it.each([
   ['pozvanka.ics', 'import'],
   ['vizitka.VCF', 'import'],
   ['kontakt.vcard', 'import'],
+  // Blank characters hide the extension as well as invisible ones.
+  ['faktura.htm\u2800', 'web'],
+  ['faktura.htm\u3000', 'web'],
 ])('%s → %s', (name, cls) => expect(danger_class(name)).toBe(cls))
 
 // The danger is judged on the file as saved, which is what the desktop opens.
@@ -38,10 +41,22 @@ it.each([
   ['/home/jana/Stiahnuté/faktura.pdf', { program: false, typ: '' }, false],
   ['/home/jana/Stiahnuté/faktura.pdf', null, false],
   ['/home/jana/Stiahnuté/spustac.desktop', { program: false, typ: '' }, true],
+  // What the desktop takes the saved file for (its name and bytes, as GIO guesses): a page it
+  // opens in the browser, a launcher, a contact card or a message asks, whatever the extension.
+  ['/home/jana/Stiahnuté/stranka.xht', { program: false, druh: 'web', typ: 'application/xhtml+xml' }, true],
+  ['/home/jana/Stiahnuté/pozvanka.kdelnk', { program: true, druh: 'spustitelny', typ: 'application/x-desktop' }, true],
+  ['/home/jana/Stiahnuté/kontakt.vct', { program: false, druh: 'import', typ: 'text/vcard' }, true],
+  ['/home/jana/Stiahnuté/preposlana.eml', { program: false, druh: 'import', typ: 'message/rfc822' }, true],
+  ['/home/jana/Stiahnuté/faktura.pdf', { program: false, druh: '', typ: 'application/pdf' }, false],
 ])('%s with content %j asks: %s', (path, content, asks) => {
   const q = danger_question(path, content)
   expect(q !== null).toBe(asks)
   if (content?.program && !saved_file_danger(path)) expect(q?.text).toContain(`podľa obsahu program (${content.typ})`)
+})
+
+it('names what the content is when the name does not show it', () => {
+  const q = danger_question('/home/jana/Stiahnuté/stranka.xht', { program: false, druh: 'web', typ: 'application/xhtml+xml' })
+  expect(q?.text).toContain('„stranka.xht“ je podľa obsahu webová stránka (application/xhtml+xml), hoci názov to neukazuje: Otvorí sa v prehliadači')
 })
 
 it('asks before a calendar or contact file goes to another program', () => {

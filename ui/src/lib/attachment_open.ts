@@ -27,8 +27,9 @@ const CLASS_TEXT: Record<Exclude<DangerClass, null>, string> = {
 }
 
 // Characters that show nothing (default-ignorable ones and format characters, bidi controls
-// among them): the back end saves the name without them, and the judgement reads it so too.
-const INVISIBLE = /[\p{Default_Ignorable_Code_Point}\p{Cf}]/gu
+// among them, and the braille blank): the back end saves the name without them, and the
+// judgement reads it so too.
+const INVISIBLE = /[\p{Default_Ignorable_Code_Point}\p{Cf}\u2800]/gu
 
 export function danger_class(name: string): DangerClass {
   const clean = name
@@ -58,10 +59,28 @@ export function saved_file_danger(path: string): DangerClass {
   return danger_class(saved_name(path))
 }
 
-/** What the back end sniffed from the saved file's bytes (null: not known). */
+/**
+ * What the desktop takes the saved file for, as the back end guessed it from the name and the
+ * bytes (GIO, the desktop's own guess): `druh` "spustitelny", "web", "import" or "" (older
+ * answers carry only `program`); null: not known.
+ */
 export interface FileContent {
   program: boolean
+  druh?: string
   typ: string
+}
+
+const CONTENT_TEXT: Record<Exclude<DangerClass, null>, string> = {
+  spustitelny: 'program',
+  web: 'webová stránka',
+  makra: 'dokument Office s makrami',
+  import: 'pozvánka do kalendára, vizitka alebo správa',
+}
+
+function content_class(content: FileContent | null): DangerClass {
+  if (!content) return null
+  if (content.program || content.druh === 'spustitelny') return 'spustitelny'
+  return content.druh === 'web' || content.druh === 'import' ? content.druh : null
 }
 
 /** What the saved file is by its bytes; null when the back end cannot tell. */
@@ -76,9 +95,11 @@ export async function saved_file_content(path: string): Promise<FileContent | nu
 /** The question asked before the saved file is opened; null where the file is harmless by name and content. */
 export function danger_question(path: string, content: FileContent | null = null): ConfirmRequest | null {
   const by_name = saved_file_danger(path)
-  const cls = by_name ?? (content?.program ? 'spustitelny' : null)
+  const cls = by_name ?? content_class(content)
   if (!cls) return null
-  const what = by_name ? CLASS_TEXT[cls] : 'je podľa obsahu program (' + content!.typ + '), hoci názov to neukazuje. Otvorením by sa spustil a mohol by v počítači urobiť čokoľvek.'
+  const what = by_name
+    ? CLASS_TEXT[cls]
+    : 'je podľa obsahu ' + CONTENT_TEXT[cls] + ' (' + content!.typ + '), hoci názov to neukazuje: ' + CLASS_TEXT[cls].replace(/^je [^.]*\.\s*/, '')
   return {
     nadpis: 'Príloha môže byť nebezpečná',
     text: 'Súbor „' + saved_name(path) + '“ ' + what + ' Otvor ho, len ak si ho od odosielateľa čakal a dôveruješ mu.',

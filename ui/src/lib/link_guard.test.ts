@@ -5,7 +5,18 @@ import { confirmation_open, answer_confirmation } from './confirm'
 import { guard_mail_links, hovered_link, set_link_hooks, sheet_link } from './link_guard'
 
 const invoked: [string, unknown][] = []
-set_bridge({ invoke: async (cmd, args) => void invoked.push([cmd, args]), listen: () => () => {} })
+// The back end's word on a host, as posud_odkazu answers (none: it cannot answer).
+let verdict: unknown = undefined
+set_bridge({
+  invoke: async (cmd, args) => {
+    invoked.push([cmd, args])
+    return cmd === 'posud_odkazu' ? verdict : undefined
+  },
+  listen: () => () => {},
+})
+/** What was opened: the opener's calls, not the questions put to the back end. */
+const opened = () => invoked.filter(([cmd]) => cmd.startsWith('plugin:opener'))
+const settle = () => new Promise((r) => setTimeout(r, 0))
 
 function mount(html: string) {
   const host = document.createElement('div')
@@ -26,11 +37,30 @@ it('a look-alike link asks first and opens nothing when declined', async () => {
   const click = new MouseEvent('click', { bubbles: true, cancelable: true, composed: true, button: 0 })
   a.querySelector('b')!.dispatchEvent(click)
   expect(click.defaultPrevented).toBe(true)
-  await Promise.resolve()
+  await settle()
   expect(confirmation_open()?.nadpis).toBe('Odkaz vedie inam, než ukazuje')
   answer_confirmation(false)
-  await new Promise((r) => setTimeout(r, 0))
-  expect(invoked).toEqual([])
+  await settle()
+  expect(opened()).toEqual([])
+  off()
+})
+
+// The back end decides by the one rule for look-alikes and sites: a public suffix in the text
+// is nobody's site, and a host in any script that reads as Latin imitates.
+it.each([
+  ['<a href="https://x.github.io/prihlasenie">github.io</a>', { podozrive: false, unicode: 'x.github.io', ina_stranka: true }, 'Odkaz vedie inam, než ukazuje'],
+  ['<a href="https://xn--4l8aa2c0bjc.com/">tu</a>', { podozrive: true, unicode: 'ꓑꓮꓬꓑꓮꓡ.com', ina_stranka: false }, 'Adresa môže napodobňovať inú stránku'],
+])('%s asks by the back end\'s word', async (html, word, title) => {
+  verdict = word
+  const { root, off } = mount(html)
+  root.querySelector('a')!.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
+  await settle()
+  expect(confirmation_open()?.nadpis).toBe(title)
+  answer_confirmation(false)
+  await settle()
+  expect(opened()).toEqual([])
+  expect(invoked[0][0]).toBe('posud_odkazu')
+  verdict = undefined
   off()
 })
 
@@ -40,7 +70,7 @@ it('a plain link opens through the opener; a form only reports', async () => {
   const { root, off } = mount('<a href="https://banka.sk/">banka.sk</a><form><button>Poslať</button></form>')
   root.querySelector('a')!.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
   await new Promise((r) => setTimeout(r, 0))
-  expect(invoked).toEqual([['plugin:opener|open_url', { url: 'https://banka.sk/' }]])
+  expect(opened()).toEqual([['plugin:opener|open_url', { url: 'https://banka.sk/' }]])
   const submit = new Event('submit', { bubbles: true, cancelable: true })
   root.querySelector('form')!.dispatchEvent(submit)
   expect(submit.defaultPrevented).toBe(true)
@@ -79,7 +109,7 @@ it('a long press opens the sheet and swallows the click that follows', async () 
   a.dispatchEvent(new MouseEvent('click', { bubbles: true, cancelable: true, button: 0 }))
   vi.useRealTimers()
   await new Promise((r) => setTimeout(r, 0))
-  expect(invoked).toEqual([])
+  expect(opened()).toEqual([])
   off()
   sheet_link.set(null)
 })

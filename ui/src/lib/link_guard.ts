@@ -4,8 +4,8 @@
 // the sheet) drive the status line and the link sheet that the main window mounts once.
 
 import { ask_confirmation } from './confirm'
-import { error_text } from './invoke'
-import { analyze_link, parse_mailto, real_host, type LinkInfo, type MailtoRecord } from './links'
+import { error_text, invoke_command } from './invoke'
+import { analyze_link, claimed_text_host, parse_mailto, real_host, with_verdict, type HostVerdict, type LinkInfo, type MailtoRecord } from './links'
 import { open_url } from './opener'
 
 // ---- shared values -------------------------------------------------------------------------
@@ -47,10 +47,39 @@ export const report = (text: string) => hooks.report(text)
 
 // ---- opening -------------------------------------------------------------------------------
 
+/** A web link with the back end's word on it; the front end's own view when there is none. */
+export async function checked_link(info: LinkInfo): Promise<LinkInfo> {
+  if (info.druh !== 'web') return info
+  let url: URL
+  try {
+    url = new URL(info.href)
+  } catch {
+    return info
+  }
+  const claimed = claimed_text_host(info.text, url)
+  try {
+    const v = await invoke_command<HostVerdict>('posud_odkazu', { host: url.hostname, tvrdi: claimed ?? '' })
+    return v && typeof v === 'object' && typeof v.podozrive === 'boolean' ? with_verdict(info, v, claimed) : info
+  } catch {
+    return info
+  }
+}
+
+/** Shows `info` in `value` at once, and again with the back end's word while it is still the one shown. */
+function show_checked(value: ReturnType<typeof shared>, info: LinkInfo | null): void {
+  value.set(info)
+  if (info?.druh === 'web')
+    void checked_link(info).then((v) => {
+      if (value.get() === info && v !== info) value.set(v)
+    })
+}
+
 const LOOKALIKE_EXAMPLE = '„аррӏе.com“ s cyrilikou namiesto „apple.com“'
 
 /** Opens `info` through the check; `pokoj_ms`: how long its question takes no click (ConfirmRequest). */
-export async function open_link(info: LinkInfo, from_sheet = false, pokoj_ms = 0): Promise<void> {
+export async function open_link(first: LinkInfo, from_sheet = false, pokoj_ms = 0): Promise<void> {
+  // From the sheet the user has seen its warnings, which carried the back end's word.
+  const info = from_sheet ? first : await checked_link(first)
   switch (info.druh) {
     case 'kotva':
       return
@@ -177,7 +206,7 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
     if (el === hoveredEl && setHover) return
     hoveredEl = el
     setHover = true
-    hovered_link.set(el ? analyze_link(el) : null)
+    show_checked(hovered_link, el ? analyze_link(el) : null)
   }
   const clearHover = () => {
     if (!setHover) return
@@ -215,7 +244,7 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
     if (!link) return
     e.preventDefault()
     e.stopPropagation()
-    sheet_link.set(analyze_link(link))
+    show_checked(sheet_link, analyze_link(link))
   }
   const onTouchStart = (e: Event) => {
     const te = e as TouchEvent
@@ -228,7 +257,7 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
     timer = setTimeout(() => {
       timer = null
       clearHover()
-      sheet_link.set(analyze_link(link))
+      show_checked(sheet_link, analyze_link(link))
       try {
         navigator.vibrate?.(12)
       } catch {

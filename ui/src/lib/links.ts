@@ -160,7 +160,11 @@ const bare_host = (h: string) => h.toLowerCase().replace(/\.$/, '').replace(/^ww
 // An e-mail address as link text ("podpora@banka.sk", "mailto:…"): it names its domain.
 const ADDRESS_TEXT = /^(?:mailto:)?[^\s@/?#]+@((?:[a-z0-9\u00a1-\uffff-]+\.)+[a-z\u00a1-\uffff]{2,})$/i
 
-export function claimed_host(text: string, url: URL): string | null {
+/**
+ * The host the link's text claims, unless it is the link's own host; whether it is the same
+ * site is the back end's word (link_guard.ts: registrable domains, by the suffix list).
+ */
+export function claimed_text_host(text: string, url: URL): string | null {
   // Read as shown (fullwidth letters, invisible characters); a host parser takes the
   // ideographic full stop for a dot, and so does the eye.
   const t = as_read(text).replace(/\u3002/g, '.').replace(TRAILING, '')
@@ -185,10 +189,13 @@ export function claimed_host(text: string, url: URL): string | null {
     const last = claimed.replace(/\.$/, '').split('.').pop() ?? ''
     if (FILE_EXTENSIONS.has(last.toLowerCase())) return null
   }
-  const real = bare_host(url.hostname)
-  const said = bare_host(claimed)
-  if (real === said || real.endsWith('.' + said)) return null
-  return claimed
+  return bare_host(url.hostname) === bare_host(claimed) ? null : claimed
+}
+
+/** The first view before the back end answers: a claim of a host the link's host lies under is no claim. */
+export function claimed_host(text: string, url: URL): string | null {
+  const claimed = claimed_text_host(text, url)
+  return claimed && bare_host(url.hostname).endsWith('.' + bare_host(claimed)) ? null : claimed
 }
 
 // ---- international hosts -------------------------------------------------------------------
@@ -272,6 +279,27 @@ export function analyze_link(el: Element): LinkInfo {
   let text = shown_text(el)
   if (!text) text = as_read(el.querySelector('img[alt]')?.getAttribute('alt') ?? '')
   return analyze_href(el.getAttribute('href') ?? '', text)
+}
+
+/** The back end's word on a web link's host (the command posud_odkazu). */
+export interface HostVerdict {
+  podozrive: boolean
+  unicode: string
+  ina_stranka: boolean
+}
+
+/**
+ * The analysis with the back end's word on it, which decides by the one rule the sender's
+ * address is judged by: a look-alike host in any script, and the text's claim by registrable
+ * domain (a public suffix is nobody's site). A warning the first view found stays.
+ */
+export function with_verdict(info: LinkInfo, v: HostVerdict, claimed: string | null): LinkInfo {
+  const out: LinkInfo = { ...info }
+  if (claimed && v.ina_stranka) out.tvrdi = claimed
+  else if (claimed) delete out.tvrdi
+  if (v.podozrive && !info.idn?.podozrive)
+    out.idn = { unicode: v.unicode || info.host, podozrive: true, pisma: info.idn?.pisma.length ? info.idn.pisma : ['iné'] }
+  return out
 }
 
 /** The host that a warning names: the one the browser connects to, never a redirect's target. */

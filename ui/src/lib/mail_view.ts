@@ -73,6 +73,10 @@ export function fill_mail_view(doc: Document, html: string, state: RemoteState):
     nodes = r.uzly
     blocked = r.blokovane
   }
+  // An HTML parser hands a long text over in pieces (WebKit's in 64 KiB nodes), and WebKitGTK
+  // breaks one word that runs over several nodes in time that grows with the square of its
+  // length: a 1 MB line held the window for seconds. Joined, it is laid out as one node.
+  nodes.normalize()
   doc.head.querySelectorAll('style[data-tarvion]').forEach((s) => s.remove())
   style.setAttribute('data-tarvion', '')
   doc.head.appendChild(style)

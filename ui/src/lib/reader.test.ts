@@ -1,5 +1,5 @@
 import { expect, it } from 'vitest'
-import { delete_count_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, sender_address, sender_vouched, unvouched_reason, with_spam_rule } from './reader'
+import { delete_count_text, foreign_results, on_behalf_text, forward_preset, org_domain, reply_all_lists, reply_choice, reply_preset, sender_address, sender_vouched, unvouched_reason, with_spam_rule } from './reader'
 import type { MessageDetail } from './types'
 
 const msg = (o: Partial<MessageDetail>): MessageDetail => ({
@@ -41,6 +41,19 @@ it.each([
   expect(unvouched_reason(d)).toBe(reason)
   const remembered = reply_choice(msg({ overenie, reply_to: 'x@iny.sk' }), { odpoved_na: { 'eva@firma.sk': 'reply_to' } })
   expect(remembered).toEqual(vouched ? { ask: false, target: 'reply_to', stored: true } : { ask: true })
+})
+
+it('names a differing Sender', () => {
+  expect(on_behalf_text(msg({ sender: 'pomocnik@agentura.example' }))).toBe('pomocnik@agentura.example odoslal v mene eva@firma.sk')
+  expect(on_behalf_text(msg({}))).toBe('')
+})
+
+it('names the results headers other servers wrote', () => {
+  expect(foreign_results(msg({ overenie: { cudzie_servery: ['mx.evil.example', ''] } }))).toEqual([
+    'hlavička od cudzieho servera: mx.evil.example — neráta sa',
+    'hlavička od cudzieho servera: (bez mena) — neráta sa',
+  ])
+  expect(foreign_results(msg({ overenie: FORGED }))).toEqual([])
 })
 
 it('without a parsed address on the message the row\'s parsed one counts, never the From text', () => {

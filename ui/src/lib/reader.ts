@@ -40,6 +40,23 @@ export function unvouched_reason(d: { readonly [key: string]: unknown } | null |
   return typeof why === 'string' && why.trim() ? why.trim() : 'Nedá sa overiť, že správa naozaj prišla od tohto odosielateľa.'
 }
 
+/**
+ * The results headers another server wrote (anyone can, naming any server), which the back end
+ * never read for trust: one line each for the reader's details.
+ */
+export function foreign_results(d: { readonly [key: string]: unknown } | null | undefined): string[] {
+  const ids = (d?.overenie as { cudzie_servery?: unknown } | undefined)?.cudzie_servery
+  if (!Array.isArray(ids)) return []
+  return ids.map((id) => `hlavička od cudzieho servera: ${typeof id === 'string' && id.trim() ? id.trim() : '(bez mena)'} — neráta sa`)
+}
+
+/** Who sent the message on the From's behalf, when the back end found a differing Sender; else ''. */
+export function on_behalf_text(d: MessageDetail | null | undefined): string {
+  const by = typeof d?.sender === 'string' ? d.sender.trim() : ''
+  const from = sender_address(d)
+  return by && by !== from ? `${by} odoslal v mene ${from || 'odosielateľa'}` : ''
+}
+
 export const domain_of = (address: string): string => {
   const at = address.lastIndexOf('@')
   return at < 0 ? '' : address.slice(at + 1).toLowerCase()

@@ -17,6 +17,8 @@ export interface Account {
   color: string
   created_at: string
   auth?: string
+  /** The receiving server whose results verify senders; empty: the default for the servers. */
+  authserv_id?: string
 }
 
 export interface FolderInfo {
