@@ -71,6 +71,17 @@ const ErrorKindRow& error_kind_row(ErrorId id) {
 
 std::span<const ErrorKindRow> error_kind_rows() { return std::span(kRows).subspan(1); }
 
+bool error_out_of_reach(ErrorId id) {
+  switch (id) {
+    case ErrorId::Unresolvable:
+    case ErrorId::Unreachable:
+    case ErrorId::Refused:
+    case ErrorId::TimedOut:
+    case ErrorId::Dropped: return true;
+    default: return false;
+  }
+}
+
 std::string error_kind_text(ErrorId id, std::string_view outside) {
   const ErrorKindRow& r = error_kind_row(id);
   std::string out(r.text);

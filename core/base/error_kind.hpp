@@ -53,6 +53,12 @@ inline std::string_view error_kind_wire(ErrorId id) { return error_kind_row(id).
 // Every row but None, in the table's order (tests, the front end's list).
 std::span<const ErrorKindRow> error_kind_rows();
 
+// The server or the network out of reach for now: not found, unreachable, refusing, silent,
+// or the connection lost midway. Such a failure may pass by itself, so what the server last
+// gave may stand in for its answer meanwhile; a login it refused, or an answer it gave, is
+// not one of them.
+bool error_out_of_reach(ErrorId id);
+
 // What a server, the system or a library said, fit to stand in quotes after a sentence:
 // valid UTF-8 with markup, control characters and the quotation marks of the sentence itself
 // gone, white space run together and trimmed, at most kOutsideChars characters ("…" where it

@@ -27,6 +27,7 @@ constexpr const char* kImport =
 constexpr const char* kDeletes[] = {
     "DELETE FROM messages WHERE account_id = ?1",
     "DELETE FROM bodies WHERE account_id = ?1",
+    "DELETE FROM kept_folders WHERE account_id = ?1",
     "DELETE FROM accounts WHERE id = ?1",
 };
 

@@ -99,6 +99,20 @@ CREATE TABLE IF NOT EXISTS folder_validity (
   uid_validity INTEGER NOT NULL,
   PRIMARY KEY (account_id, folder)
 );
+-- Per account the folder list as its server last gave it, in the order it was shown: the
+-- sidebar's folders while the server cannot be reached, a restart included.
+CREATE TABLE IF NOT EXISTS kept_folders (
+  account_id TEXT NOT NULL,
+  position INTEGER NOT NULL,
+  name TEXT NOT NULL,
+  display TEXT NOT NULL,
+  delimiter TEXT NOT NULL,
+  role TEXT NOT NULL,
+  unread INTEGER NOT NULL,
+  total INTEGER NOT NULL,
+  space TEXT NOT NULL,
+  PRIMARY KEY (account_id, position)
+);
 CREATE TABLE IF NOT EXISTS profile (
   id INTEGER PRIMARY KEY CHECK (id = 1),
   json TEXT NOT NULL

@@ -1,6 +1,6 @@
-// Folder commands: the account's folder list from the server, the cached headers of a
-// folder, the synchronisation of one folder and of every account's inbox, the older mail
-// of a folder, and opening one message.
+// Folder commands: the account's folder list from the server (the kept one while the server
+// is out of reach), the cached headers of a folder, the synchronisation of one folder and of
+// every account's inbox, the older mail of a folder, and opening one message.
 #include <tuple>
 
 #include "app.hpp"
@@ -16,6 +16,7 @@
 #include "mail/older_messages.hpp"
 #include "store/accounts.hpp"
 #include "mail/imap_client_folders.hpp"
+#include "mail/kept_folders.hpp"
 #include "base/json_write.hpp"
 #include "store/store_messages.hpp"
 
@@ -74,7 +75,16 @@ void register_folder_commands(CommandTable& t) {
     auto account = account_get(store, *id);
     if (!account) return failed(account.error());
     if (!*account) return failed(account_missing_error());
-    return value_answer(imap_list_folders(**account));
+    auto listing = folder_listing(store, *id, imap_list_folders(**account));
+    if (!listing) return failed(listing.error());
+    // {"folders": […], "offline": null}, or the kept folders with why the server gave none:
+    // "offline": {"kind", "chyba"}, as a failed call would have named them.
+    Json offline = nullptr;
+    if (listing->offline) {
+      const Failure why = failure_of(*listing->offline);
+      offline = Json{{"kind", std::string(error_kind_wire(why.kind))}, {"chyba", why.text}};
+    }
+    return Json{{"folders", json::to_value(listing->rows)}, {"offline", std::move(offline)}};
   }));
   t.add("cached_headers", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);

@@ -91,7 +91,7 @@ struct CyrusFolders : ::testing::Test {
   Json folders() {
     auto listed = call("list_folders", Json{{"accountId", account}});
     EXPECT_TRUE(listed) << listed.error().text;
-    return listed ? *listed : Json::array();
+    return listed ? (*listed)["folders"] : Json::array();
   }
   const Json* folder(const Json& list, const std::string& name) {
     for (const Json& f : list)

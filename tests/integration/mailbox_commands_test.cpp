@@ -1,6 +1,7 @@
 // The mailbox commands through the dispatch against a real Dovecot: an account tested,
-// added, its folders listed, its seeded INBOX synchronised and read from the cache, a
-// message with an attachment opened, and the account deleted with everything it left.
+// added, its folders listed (and kept for when the server is gone), its seeded INBOX
+// synchronised and read from the cache, a message with an attachment opened, and the
+// account deleted with everything it left.
 #include <gtest/gtest.h>
 #include <glib.h>
 
@@ -104,7 +105,9 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   EXPECT_FALSE(account.contains("password"));
   EXPECT_EQ(ok("accounts_missing_password", Json::object()), Json::array());
 
-  const Json folders = ok("list_folders", Json{{"accountId", id}});
+  const Json listed = ok("list_folders", Json{{"accountId", id}});
+  EXPECT_TRUE(listed["offline"].is_null());
+  const Json folders = listed["folders"];
   ASSERT_TRUE(folders.is_array() && !folders.empty());
   EXPECT_EQ(folders[0].dump(), R"({"name":"INBOX","display":"INBOX","delimiter":"/","role":"INBOX","unread":2,"total":2,"namespace":"personal"})");
   EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error().text, "účet neexistuje");
@@ -148,6 +151,37 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   EXPECT_FALSE(*body_get(*store, id, "INBOX", uid));
   EXPECT_TRUE(vault_load()->empty());
   EXPECT_EQ(ok("sync_all_inboxes", Json::object()), (Json{{"rows", Json::array()}, {"zlyhania", Json::array()}}));
+}
+
+// The folders a server listed stand in for its answer once it is gone, a restart of the
+// program included, marked offline with the failure's kind; a login the server refuses is
+// still that failure, whatever was kept.
+TEST_F(MailboxThroughDispatch, KeptFoldersAnswerWhileTheServerIsGone) {
+  const Json account = ok("add_account", Json{{"input", input(dovecot->get("PASSWORD"))}});
+  const std::string id = account["id"];
+  const Json fresh = ok("list_folders", Json{{"accountId", id}});
+  ASSERT_TRUE(fresh["offline"].is_null());
+  ASSERT_GE(fresh["folders"].size(), 2u);  // INBOX and Projekty at least
+
+  ASSERT_TRUE(vault_set(id, "zle-heslo"));
+  auto refused = call("list_folders", Json{{"accountId", id}});
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().kind, ErrorId::LoginRefused) << refused.error().text;
+  ASSERT_TRUE(vault_set(id, dovecot->get("PASSWORD")));
+
+  dovecot.reset();
+  store->close();
+  App restarted{shell::build_app_config()};
+  auto reopened = open_store(data.path() / "tarvion.sqlite");
+  ASSERT_TRUE(reopened);
+  restarted.manage(AppState{*reopened});
+  register_all_commands(restarted.commands);
+  const Json kept = testing::call_ok(restarted, "list_folders", Json{{"accountId", id}});
+  EXPECT_EQ(kept["folders"], fresh["folders"]);
+  ASSERT_TRUE(kept["offline"].is_object()) << kept.dump();
+  EXPECT_EQ(kept["offline"]["kind"], "spojenie_odmietnute");
+  EXPECT_FALSE(kept["offline"]["chyba"].get<std::string>().empty());
+  reopened->close();
 }
 
 }  // namespace

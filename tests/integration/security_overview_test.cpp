@@ -133,7 +133,7 @@ TEST_F(SecurityOverviewThroughDispatch, AccountsCompanionPlatformAndDav) {
   add_account("b@example.test", dovecot.get("USER2"), dovecot.get("PASSWORD2"), imaps, tls12.port("PORT"));
   const Json pq_account =
       add_account("pq@example.test", dovecot.get("USER"), dovecot.get("PASSWORD"), pq_imap->port(), silent_port);
-  ASSERT_TRUE(ok("list_folders", Json{{"accountId", pq_account["id"]}}).is_array());
+  ASSERT_TRUE(ok("list_folders", Json{{"accountId", pq_account["id"]}})["folders"].is_array());
   ASSERT_EQ(pq_imap->handshakes().size(), 1u);
 
   auto profile = load_profile(*store);

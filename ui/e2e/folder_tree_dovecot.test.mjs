@@ -1,6 +1,7 @@
 // The folder pane through the real program against Dovecot: nested folders stand indented
 // under their parents, and a name that two folders share ("2024") shows its whole path. Last,
-// with the server gone, the folders stay, one notice says so and its retry asks again.
+// with the server gone, the folders stay, one notice says so and its retry asks again; a reload
+// while it is still gone shows the folders the program kept, with the same notice.
 // Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -65,6 +66,22 @@ describe('folder tree through Dovecot', { skip }, () => {
     assert.match(await notice.textContent(), /Server nie je dostupný/)
     assert.equal(await label('Q1').count(), 1)
     assert.equal(await label('Faktúry').count(), 1)
+    await notice.getByRole('button', { name: 'Skúsiť znova' }).click()
+    await page.waitForTimeout(500)
+    assert.equal(await page.locator('.offline-notice').count(), 1)
+    assert.equal(await label('Q1').count(), 1)
+    assert.equal(await page.locator('.toast', { hasText: 'Priečinky' }).count(), 0)
+  })
+
+  it('after a reload with the server still gone shows the folders it kept, with the one notice', async () => {
+    await page.reload()
+    const label = (name) => page.locator('.sidebar .side-item.folder .side-label', { hasText: new RegExp(`^${name}$`) })
+    await label('Q1').waitFor()
+    assert.equal(await label('Faktúry/2024').count(), 1)
+    const notice = page.locator('.offline-notice')
+    await notice.waitFor()
+    assert.equal(await notice.count(), 1)
+    assert.match(await notice.textContent(), /Server nie je dostupný/)
     await notice.getByRole('button', { name: 'Skúsiť znova' }).click()
     await page.waitForTimeout(500)
     assert.equal(await page.locator('.offline-notice').count(), 1)

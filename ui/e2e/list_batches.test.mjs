@@ -36,7 +36,7 @@ describe('the list in batches', () => {
           version: 1, appearance: { theme: 'light', threads: false }, groups: [], account_groups: {}, snoozes: [],
           kabrix: { url: '' }, ai: { enabled: false },
         }),
-        list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: ROWS.length }],
+        list_folders: () => ({ folders: [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: ROWS.length }], offline: null }),
         cached_all: (a) => ROWS.slice(0, a.limit),
         sync_all_inboxes: (a) => (online ? { rows: ROWS.slice(0, a.limit), zlyhania: [] } : offline()),
         get_message: (a) => {

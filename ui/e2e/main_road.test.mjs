@@ -36,7 +36,7 @@ describe('the mail view on the road', () => {
           kabrix: { url: 'https://kabrix.example' }, ai: { enabled: true },
         }),
         // The server holds more than the short first page (the spam pass took some meanwhile).
-        list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 240 }],
+        list_folders: () => ({ folders: [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 240 }], offline: null }),
         search_contacts: (a) =>
           a.q === 'znamy@firma.example' ? [{ id: 'k1', source: 'kabrix', name: 'Známy', email: 'Znamy@firma.example', phone: '', company: '', position: '', companies: [] }]
           : a.vsetky ? [{ id: 'mf1', source: 'kabrix', name: 'Firma bez adresy s.r.o.', email: '', phone: '', company: '', position: '', companies: [] }] : [],
@@ -105,7 +105,7 @@ describe('moves from the toolbar, the keys and the bulk bar can be taken back', 
       rows: ROWS,
       messages: Object.fromEntries(ROWS.map((r) => [`a1|INBOX|${r.uid}`, detail(r)])),
       commands: {
-        list_folders: () => FOLDERS,
+        list_folders: () => ({ folders: FOLDERS, offline: null }),
         bulk: (a) => (order.push(`bulk ${a.action}`), a.refs.length),
         cached_headers: (a) => (order.push(`list ${a.folder}`), a.folder === 'INBOX' ? ROWS : []),
         sync_folder: (a) => (order.push(`sync ${a.folder}`), a.folder === 'INBOX' ? ROWS : []),

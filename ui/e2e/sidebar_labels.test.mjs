@@ -18,7 +18,7 @@ describe('sidebar labels at 20 px', () => {
     s = await open_session({
       ...inbox_options([inbox_row(1, 'Ahoj', '2026-12-10T10:00:00Z', { seen: false })], '<p>Ahoj</p>', {
         get_profile: () => BIG,
-        list_folders: () => FOLDERS,
+        list_folders: () => ({ folders: FOLDERS, offline: null }),
       }),
       onPage: (p) => p.addInitScript(() => localStorage.setItem('colW', JSON.stringify({ side: 180, list: 400 }))),
     })

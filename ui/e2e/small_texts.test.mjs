@@ -22,11 +22,14 @@ describe('small texts and moving', () => {
       stubOnly: true, accounts: [ACCOUNT], rows: ROWS,
       messages: Object.fromEntries(ROWS.map((r) => [`a1|INBOX|${r.uid}`, detail(r)])),
       commands: {
-        list_folders: () => [
-          { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
-          { name: 'Sent', display: 'Sent', delimiter: '/', role: 'Sent', unread: 0, total: 0 },
-          { name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 },
-        ],
+        list_folders: () => ({
+          folders: [
+            { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
+            { name: 'Sent', display: 'Sent', delimiter: '/', role: 'Sent', unread: 0, total: 0 },
+            { name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 },
+          ],
+          offline: null,
+        }),
         move_message: () => null,
         set_seen: () => null,
         search_contacts: () => [],

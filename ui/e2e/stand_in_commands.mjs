@@ -18,7 +18,7 @@ export function stand_in_commands(data) {
     set_profile: (a) => (data.profile = a.profile),
     list_accounts: () => data.accounts ?? [],
     accounts_missing_password: () => [],
-    list_folders: () => [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: rows.length }],
+    list_folders: () => ({ folders: [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: rows.length }], offline: null }),
     cached_all: () => rows,
     cached_headers: () => rows,
     load_older: () => rows,

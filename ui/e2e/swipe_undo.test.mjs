@@ -25,10 +25,13 @@ describe('swipe and undo', () => {
   before(async () => {
     s = await open_session({ stubOnly: true, accounts: [ACCOUNT], rows: ROWS, commands: {
       get_profile: () => PROFILE,
-      list_folders: () => [
-        { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
-        { name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 },
-      ],
+      list_folders: () => ({
+        folders: [
+          { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 3 },
+          { name: 'Projekty', display: 'Projekty', delimiter: '/', role: '', unread: 0, total: 0 },
+        ],
+        offline: null,
+      }),
     } })
     page = s.page
     // The page's timers run on Playwright's clock, in step with real time until a test jumps it.

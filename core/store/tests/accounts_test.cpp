@@ -201,6 +201,7 @@ TEST_F(AccountsTest, DeleteRemovesSecretsAndCachedMailButKeepsTheOutbox) {
     sql("INSERT INTO messages (account_id, folder, uid) VALUES ('" + acc->id + "', 'INBOX', 1), ('" + acc->id +
         "', 'Sent', 2)");
     sql("INSERT INTO bodies (account_id, folder, uid, text) VALUES ('" + acc->id + "', 'INBOX', 1, 'ahoj')");
+    sql("INSERT INTO kept_folders VALUES ('" + acc->id + "', 0, 'INBOX', 'INBOX', '/', 'INBOX', 0, 1, 'personal')");
   }
   sql("INSERT INTO outbox (account_id, message, send_at) VALUES ('" + a->id + "', '{}', '2030-01-01T00:00:00+00:00')");
 
@@ -210,6 +211,8 @@ TEST_F(AccountsTest, DeleteRemovesSecretsAndCachedMailButKeepsTheOutbox) {
   EXPECT_EQ(count("SELECT count(*) FROM bodies WHERE account_id = '" + a->id + "'"), 0);
   EXPECT_EQ(count("SELECT count(*) FROM messages"), 2);
   EXPECT_EQ(count("SELECT count(*) FROM bodies"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM kept_folders WHERE account_id = '" + other->id + "'"), 1);
+  EXPECT_EQ(count("SELECT count(*) FROM kept_folders"), 1);
   EXPECT_EQ(count("SELECT count(*) FROM outbox"), 1);
   EXPECT_FALSE(vault_get(a->id));
   EXPECT_FALSE(vault_get(google_token_key("jana@firma.sk")));

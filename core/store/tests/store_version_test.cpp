@@ -135,5 +135,32 @@ TEST(StoreVersion, AMigrationThatFailsMidwayLeavesTheFileAsItWas) {
   EXPECT_FALSE(has_column(*c, "accounts", "auth"));
 }
 
+// A file of the current number from before the folder lists were kept: its new table is
+// made beside its rows, and a read-only look at the file finds it.
+TEST(StoreVersion, AFileWithoutTheKeptFolderListsGetsTheTable) {
+  testing::TempDir dir("store-kept-folders");
+  fs::path p = dir / "tarvion.sqlite";
+  make_file_at(p, kCurrent);
+  {
+    auto c = db::Connection::open(p.string());
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->exec_batch("DROP TABLE kept_folders"));
+  }
+  auto s = open_store(p);
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  {
+    auto lk = s->lock();
+    EXPECT_EQ(number_of(lk.conn()), kCurrent);
+    EXPECT_TRUE(has_column(lk.conn(), "kept_folders", "space"));
+    ASSERT_TRUE(
+        lk->execute("INSERT INTO kept_folders VALUES ('a', 0, 'INBOX', 'INBOX', '/', 'INBOX', 0, 1, 'personal')"));
+    auto st = lk->prepare("SELECT subject FROM messages");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(*st->step());
+    EXPECT_EQ(st->text(0), "stará");
+  }
+  s->close();
+}
+
 }  // namespace
 }  // namespace tarvion

@@ -15,6 +15,11 @@ export interface FakeBridge {
   names: () => string[]
 }
 
+/** A list_folders answer: the server's folders, or with `offline` the kept ones and why. */
+export function listing<F>(folders: F[], offline: { kind: string; chyba: string } | null = null) {
+  return { folders, offline }
+}
+
 export function install_fake_bridge(answers: Record<string, Answer> = {}): FakeBridge {
   const fake: FakeBridge = { answers, calls: [], names: () => fake.calls.map((c) => c[0]) }
   set_bridge({

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list'
-import { deferred, settle, summary, type FakeBridge } from './fake_bridge'
+import { deferred, listing, settle, summary, type FakeBridge } from './fake_bridge'
 import { ACCOUNTS, INBOX, mailbox_fixture } from './mailbox_fixture'
 import { useMailbox } from './mailbox'
 import { format_date_time } from '../lib/format'
@@ -43,7 +43,7 @@ describe('mailbox loading', () => {
 
   it('a server that cannot be reached keeps the folders it had, says so once and is tried again', async () => {
     const ARCHIVE = { name: 'Archív', display: 'Archív', delimiter: '/', role: 'Archive', unread: 0, total: 3 }
-    fake.answers.list_folders = [INBOX, ARCHIVE]
+    fake.answers.list_folders = listing([INBOX, ARCHIVE])
     const mb = mailbox()
     await mb.load()
     mb.start()
@@ -61,11 +61,31 @@ describe('mailbox loading', () => {
     expect(mb.offline.value).toEqual(['a1', 'a2'])
     expect(mb.offlineNotice.value).toContain('ja@firma.sk, ja@doma.sk')
     expect(toasts.filter((t) => t.startsWith('Priečinky'))).toEqual([])
-    fake.answers.list_folders = [INBOX]
+    fake.answers.list_folders = listing([INBOX])
     await mb.retryOffline()
     expect(mb.offline.value).toEqual([])
     expect(mb.offlineNotice.value).toBe('')
     expect(mb.folders.a1).toEqual([INBOX])
+  })
+
+  it('after a reload with the server down the kept folders are shown, marked offline, until a retry reaches it', async () => {
+    const ARCHIVE = { name: 'Archív', display: 'Archív', delimiter: '/', role: 'Archive', unread: 0, total: 3 }
+    const refused = { kind: 'spojenie_odmietnute', chyba: 'server neodpovedá (spojenie odmietol)' }
+    fake.answers.list_folders = listing([INBOX, ARCHIVE], refused)
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    expect(mb.folders.a1).toEqual([INBOX, ARCHIVE])
+    expect(mb.offline.value).toEqual(['a1', 'a2'])
+    expect(mb.offlineNotice.value).toContain('ja@firma.sk, ja@doma.sk')
+    expect(toasts.filter((t) => t.startsWith('Priečinky'))).toEqual([])
+    await mb.retryOffline()
+    expect(mb.offline.value).toEqual(['a1', 'a2'])
+    fake.answers.list_folders = listing([INBOX, ARCHIVE])
+    await mb.retryOffline()
+    expect(mb.offline.value).toEqual([])
+    expect(mb.offlineNotice.value).toBe('')
   })
 
   it('a folder list refused for any other kind is a toast, whatever its text says', async () => {

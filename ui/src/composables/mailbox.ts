@@ -128,15 +128,23 @@ export function useMailbox(host: MailboxHost) {
   })
 
   // ---- loading ---------------------------------------------------------------------------
+  function mark_offline(a: Account, yes: boolean): void {
+    if (offline.value.includes(a.id) === yes) return
+    offline.value = yes ? [...offline.value, a.id] : offline.value.filter((id) => id !== a.id)
+  }
+
   async function loadFolders(a: Account): Promise<void> {
     try {
-      folders[a.id] = await api.listFolders(a.id)
-      if (offline.value.includes(a.id)) offline.value = offline.value.filter((id) => id !== a.id)
+      // The back end answers the folders its server last gave when it cannot be reached now
+      // (after a reload or a restart too): they are shown, marked as the in-session ones are.
+      const listed = await api.listFolders(a.id)
+      folders[a.id] = listed.folders
+      mark_offline(a, listed.offline !== null)
     } catch (e) {
       // A server that may answer in a while leaves the folders as they were, and one notice
       // for every such account says so; a toast per account and reload would bury the list.
       if (decide(e) === 'retry') {
-        if (!offline.value.includes(a.id)) offline.value = [...offline.value, a.id]
+        mark_offline(a, true)
         return
       }
       host.toast(`Priečinky (${a.email}): ${error_text(e)}`, 'error')

@@ -3,7 +3,7 @@
 // toasted and which views it opened.
 
 import type { View } from '../lib/mail_list'
-import { install_fake_bridge, summary } from './fake_bridge'
+import { install_fake_bridge, listing, summary } from './fake_bridge'
 import { useMailbox } from './mailbox'
 
 export const INBOX = { name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 0 }
@@ -16,7 +16,7 @@ export function mailbox_fixture() {
     list_accounts: ACCOUNTS,
     get_profile: { default_account: 'ja@firma.sk' },
     accounts_missing_password: ['a2'],
-    list_folders: [INBOX],
+    list_folders: listing([INBOX]),
     cached_all: [summary(1)],
     sync_all_inboxes: { rows: [summary(2), summary(1)], zlyhania: [] },
     cached_headers: [summary(5)],

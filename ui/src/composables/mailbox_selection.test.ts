@@ -1,7 +1,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { nextTick } from 'vue'
 import { ALL, message_key } from '../lib/mail_list'
-import { deferred, memory_storage, settle, summary, type FakeBridge } from './fake_bridge'
+import { deferred, listing, memory_storage, settle, summary, type FakeBridge } from './fake_bridge'
 import { INBOX, mailbox_fixture } from './mailbox_fixture'
 
 let fake: FakeBridge
@@ -70,7 +70,7 @@ describe('mailbox list state', () => {
     expect(mb.emptyText.value).toBe('')
     await mb.load()
     expect(mb.emptyText.value).toBe('Vyber priečinok.')
-    fake.answers.list_folders = [INBOX, { ...INBOX, name: 'Kos', role: 'Trash' }]
+    fake.answers.list_folders = listing([INBOX, { ...INBOX, name: 'Kos', role: 'Trash' }])
     fake.answers.sync_folder = [summary(3, { folder: 'Kos' })]
     await mb.openView({ account: 'a1', folder: 'Kos' })
     await settle()

@@ -11,7 +11,7 @@ import type { ContactCounts } from './kabrix_tab'
 import type { KabrixPolozka } from './notifications'
 import type { AppleInfo } from './settings_ai'
 import type { SyncStatus } from './sync_tab'
-import type { Account, AiFilter, ContactRow, FolderInfo, KabrixPostaUcet, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, SecurityRow, SendAnswer } from './types'
+import type { Account, AiFilter, ContactRow, FolderListing, KabrixPostaUcet, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, SecurityRow, SendAnswer } from './types'
 
 /** One assistant provider as `ai_status` lists it. */
 export interface AiProvider {
@@ -224,7 +224,7 @@ export interface CommandAnswers {
   add_account: Account
   update_account: Account
   delete_account: null
-  list_folders: FolderInfo[]
+  list_folders: FolderListing
   sync_folder: MessageSummary[]
   cached_headers: MessageSummary[]
   load_older: MessageSummary[]

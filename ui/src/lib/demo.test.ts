@@ -39,7 +39,8 @@ describe('demonstration mode', () => {
     const accounts = await api.listAccounts()
     expect(accounts.map((a) => [a.id, a.color])).toEqual([['ukazka-praca', '#1F3A6B'], ['ukazka-osobny', '#B5651D']])
     expect(accounts[1].name).toBe('Osobný')
-    const folders = await api.listFolders('ukazka-praca')
+    const { folders, offline } = await api.listFolders('ukazka-praca')
+    expect(offline).toBeNull()
     expect(folders.map((f) => [f.name, f.role, f.unread, f.total])).toEqual([
       ['INBOX', 'INBOX', 2, 6], ['Odoslane', 'Sent', 0, 2], ['Koncepty', 'Drafts', 0, 0],
       ['Archiv', 'Archive', 0, 1], ['Spam', 'Junk', 0, 0], ['Kos', 'Trash', 0, 0],

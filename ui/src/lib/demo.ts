@@ -215,8 +215,8 @@ const found = (args: Args) => (args.filter ?? {}) as Partial<AiFilter>
 const DEMO_ANSWERS: DemoAnswers = {
   list_accounts: () => DEMO_ACCOUNTS.map((a) => ({ ...a })),
   accounts_missing_password: () => [],
-  list_folders: (args) =>
-    DEMO_FOLDERS.map(([name, role]): FolderInfo => {
+  list_folders: (args) => ({
+    folders: DEMO_FOLDERS.map(([name, role]): FolderInfo => {
       const inside = data().messages.filter((m) => m.account_id === args.accountId && m.folder === name)
       return {
         name,
@@ -227,6 +227,8 @@ const DEMO_ANSWERS: DemoAnswers = {
         total: inside.length,
       }
     }),
+    offline: null,
+  }),
   cached_headers: (args) => folder_rows(args),
   load_older: (args) => folder_rows(args),
   sync_folder: (args) => folder_rows(args),

@@ -30,6 +30,15 @@ export interface FolderInfo {
   total: number
 }
 
+/**
+ * An account's folders: the server's, or while it cannot be reached the ones it last gave,
+ * with why (the failure's kind and text, as a failed call would name them).
+ */
+export interface FolderListing {
+  folders: FolderInfo[]
+  offline: { kind: string; chyba: string } | null
+}
+
 export interface MessageSummary {
   account_id: string
   folder: string

@@ -2,7 +2,7 @@ import { beforeEach, describe, expect, it } from 'vitest'
 import { STAR, message_key } from '../../lib/mail_list'
 import type { FolderInfo } from '../../lib/types'
 import { useBulk, type BulkConfirm } from './bulk'
-import { install_fake_bridge, settle, summary, type FakeBridge } from '../../composables/fake_bridge'
+import { install_fake_bridge, listing, settle, summary, type FakeBridge } from '../../composables/fake_bridge'
 import { useMailbox } from '../../composables/mailbox'
 
 const folder = (name: string, role: string): FolderInfo => ({ name, display: name, delimiter: '/', role, unread: 0, total: 0 })
@@ -17,7 +17,7 @@ beforeEach(() => {
   asked = []
   fake = install_fake_bridge({
     list_accounts: [{ id: 'a1', email: 'ja@firma.sk', name: '' }],
-    list_folders: FOLDERS,
+    list_folders: listing(FOLDERS),
     sync_folder: [4, 3, 2, 1].map((u) => summary(u)),
     bulk: (args) => (args.refs as unknown[]).length,
     empty_folder: 5,

@@ -2,7 +2,7 @@ import { beforeEach, expect, it } from 'vitest'
 import { message_key } from '../../lib/mail_list'
 import { useBulk } from './bulk'
 import { useSwipeUndo } from './swipe_undo'
-import { install_fake_bridge, settle, summary, type FakeBridge } from '../../composables/fake_bridge'
+import { install_fake_bridge, listing, settle, summary, type FakeBridge } from '../../composables/fake_bridge'
 import { useMailbox } from '../../composables/mailbox'
 
 let fake: FakeBridge
@@ -10,7 +10,7 @@ let fake: FakeBridge
 beforeEach(() => {
   fake = install_fake_bridge({
     list_accounts: [{ id: 'a1', email: 'ja@firma.sk', name: '' }],
-    list_folders: [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 0 }],
+    list_folders: listing([{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: 0 }]),
     sync_folder: [4, 3, 2, 1].map((u) => summary(u)),
     bulk: (args) => (args.refs as unknown[]).length,
   })
