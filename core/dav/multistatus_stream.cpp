@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "base/ascii.hpp"
+#include "base/utf8.hpp"
 #include "base/unicode_text.hpp"
 
 namespace tarvion {
@@ -36,6 +37,8 @@ struct MultistatusStream::State {
 namespace {
 
 std::string_view local(const xmlChar* name) { return name ? reinterpret_cast<const char*>(name) : ""; }
+
+std::string valid_utf8(std::string_view text) { return utf8_valid(text) ? std::string(text) : utf8_lossy(text); }
 
 // Where each logical content line of `text` begins (a line end not followed by a blank).
 std::vector<size_t> line_starts(std::string_view text) {
@@ -131,8 +134,10 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   if (s->value_depth == s->depth && s->value_depth != 0) {
     s->value_depth = 0;
     std::string_view text = trim_white(s->value);
+    // libxml2's push parser hands over a byte that is no UTF-8 as it came, where the whole
+    // reader repairs the reply before parsing: the value is repaired the same way here.
     if (!text.empty())
-      s->on_value(StreamedValue{std::string(trim_white(s->href)), std::string(text), std::move(s->shed)});
+      s->on_value(StreamedValue{valid_utf8(trim_white(s->href)), valid_utf8(text), std::move(s->shed)});
     s->value.clear();
     s->shed.clear();
   }

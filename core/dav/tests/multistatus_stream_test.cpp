@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "base/utf8.hpp"
 #include "dav/dav_xml.hpp"
 
 namespace tarvion {
@@ -49,6 +50,23 @@ END:VCARD]]></address-data></prop></propstat></response></D:multistatus>)";
     EXPECT_EQ(got.values, want) << step;
     EXPECT_EQ(got.hrefs, (std::vector<std::string>{"/a/1.vcf", ""})) << step;
     EXPECT_TRUE(got.whole) << step;
+  }
+}
+
+// A server's stray byte that is no UTF-8 (a Latin-1 card pasted in) reaches a card as the
+// whole reader gives it: repaired, never as it came.
+TEST(MultistatusStream, MalformedUtf8IsRepairedAsTheWholeReaderRepairsIt) {
+  const std::string reply =
+      "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response>"
+      "<d:href>/a/\xa6.vcf</d:href><d:propstat><d:prop><c:address-data>BEGIN\xa6VCARD&#13;\nFN:Eva \xc3&#13;\n"
+      "END:VCARD</c:address-data></d:prop></d:propstat></d:response></d:multistatus>";
+  const auto want = multistatus_values(reply, "address-data");
+  ASSERT_EQ(want.size(), 1u);
+  for (size_t step : {size_t{1}, size_t{5}, reply.size()}) {
+    Read got = read(reply, step);
+    EXPECT_EQ(got.values, want) << step;
+    ASSERT_EQ(got.hrefs.size(), 1u);
+    EXPECT_TRUE(utf8_valid(got.hrefs[0])) << step;
   }
 }
 
