@@ -133,11 +133,16 @@ void on_end(void* ctx, const xmlChar*, const xmlChar*, const xmlChar*) {
   auto* s = MultistatusStream::State::of(ctx);
   if (s->value_depth == s->depth && s->value_depth != 0) {
     s->value_depth = 0;
-    std::string_view text = trim_white(s->value);
     // libxml2's push parser hands over a byte that is no UTF-8 as it came, where the whole
-    // reader repairs the reply before parsing: the value is repaired the same way here.
+    // reader repairs the reply before parsing: the value is repaired the same way here, and
+    // held to its limit once more (a repaired byte is three).
+    if (!utf8_valid(s->value)) {
+      s->value = utf8_lossy(s->value);
+      if (s->value.size() > s->value_limit) shed_long_lines(*s);
+    }
+    std::string_view text = trim_white(s->value);
     if (!text.empty())
-      s->on_value(StreamedValue{valid_utf8(trim_white(s->href)), valid_utf8(text), std::move(s->shed)});
+      s->on_value(StreamedValue{valid_utf8(trim_white(s->href)), std::string(text), std::move(s->shed)});
     s->value.clear();
     s->shed.clear();
   }

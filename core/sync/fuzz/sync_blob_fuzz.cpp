@@ -17,8 +17,6 @@ namespace {
 
 using namespace tarvion;
 
-constexpr std::string_view kWrongPassword = "nesprávne hlavné heslo alebo poškodený profil";
-
 // The key of the known-answer vectors, so that the sealed copies among the seeds open.
 SyncKeys vector_keys() {
   static constexpr unsigned char key[32] = {0xdb, 0x1b, 0x6e, 0xcc, 0x77, 0x12, 0x72, 0x0a, 0x77, 0x68, 0x73,
@@ -47,8 +45,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (auto opened = decrypt_profile_blob(keys, in)) {
     check_plaintext(*opened);
   } else {
-    const std::string& why = opened.error().text;
-    fuzz_check(why.starts_with("blob: ") || why == "blob je poškodený" || why == kWrongPassword);
+    // Refused by one of its faults, told by its row (the words themselves are the catalogue's).
+    const ErrorId why = opened.error().id;
+    fuzz_check(why == ErrorId::BlobUnreadable || why == ErrorId::BlobDamaged || why == ErrorId::WrongPassword);
   }
 
   std::array<unsigned char, kSealNonceBytes> nonce{};
@@ -62,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   size_t at = size ? (data[0] * 131u + size) % raw->size() : 0;
   (*raw)[at] = static_cast<char>((*raw)[at] ^ (size ? (data[size - 1] | 1) : 1));
   auto damaged = decrypt_profile_blob(keys, base64_encode(*raw));
-  fuzz_check(!damaged && damaged.error().text == kWrongPassword);
+  fuzz_check(!damaged && damaged.error().id == ErrorId::WrongPassword);
 
   check_plaintext(in);
   return 0;
