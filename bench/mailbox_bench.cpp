@@ -44,6 +44,7 @@
 #include "analysis/sprava.hpp"
 #include "mail/body_cache.hpp"
 #include "mail/folder_sync.hpp"
+#include "profile/spam_threshold_setting.hpp"
 #include "reading/open_message.hpp"
 #include "reading/reading_digest.hpp"
 #include "bench_util.hpp"
@@ -209,15 +210,14 @@ Split road_open(const Store& store, const std::string& account_id, uint32_t uid,
   s.html = detail.html ? detail.html->size() : 0;
   t = Clock::now();
   (void)body_put(store, account_id, folder, uid, detail.html, detail.text, joined_attachment_names(detail));
-  (void)set_seen_local(store, account_id, folder, uid, true);
+  auto seen = mark_seen_local(store, account_id, folder, uid);
   s.store = ms_since(t);
   t = Clock::now();
-  auto profile = load_profile(store);
+  auto threshold = stored_spam_threshold(store);
   s.profile = ms_since(t);
   t = Clock::now();
-  auto row = cached_message(store, account_id, folder, uid);
-  std::string sender = row && *row ? (*row)->from_email : detail.from_email;
-  (void)spam_verdict(store, profile->spam.prah, sender, detail);
+  std::string sender = seen && *seen ? **seen : detail.from_email;
+  (void)spam_verdict(store, threshold ? *threshold : 5, sender, detail);
   s.verdict += ms_since(t);
   return s;
 }
@@ -246,8 +246,9 @@ void bench_open(const Store& store, const fs::path& store_path, const app::Mailb
     std::printf("the first call step by step\n");
     print_split(road_open(store, account_id, uid), raw_first);
   }
+  KnownSendersCache known;  // the process's, as the App keeps it
   auto t = Clock::now();
-  auto first = open_message(store, ops.server, account_id, "INBOX", uid);
+  auto first = open_message(store, ops.server, account_id, "INBOX", uid, {}, {}, &known);
   const double first_ms = ms_since(t);
   if (!first) std::fprintf(stderr, "get_message: %s\n", core_error_display(first.error()).c_str()), std::exit(1);
   const std::string first_json = nlohmann::ordered_json(*first).dump();
@@ -267,15 +268,16 @@ void bench_open(const Store& store, const fs::path& store_path, const app::Mailb
     raw_splits.push_back(raw_open(a, user, password, uid, *raw_config));
     floor.push_back(ms_since(t));
     t = Clock::now();
-    auto d = open_message(store, ops.server, account_id, "INBOX", uid);
+    auto d = open_message(store, ops.server, account_id, "INBOX", uid, {}, {}, &known);
     warm.push_back(ms_since(t));
     same(d);
     {
       // As after a restart: a store of its own on the same file, opened beforehand.
       auto again = open_store(store_path);
       if (!again) std::fprintf(stderr, "store\n"), std::exit(1);
+      KnownSendersCache restarted;
       t = Clock::now();
-      auto r = open_message(*again, ops.server, account_id, "INBOX", uid);
+      auto r = open_message(*again, ops.server, account_id, "INBOX", uid, {}, {}, &restarted);
       reopened.push_back(ms_since(t));
       same(r);
     }

@@ -13,6 +13,7 @@
 #include "events.hpp"
 #include "heap_return.hpp"
 #include "predvoleny_mail.hpp"
+#include "reading/known_senders.hpp"
 #include "scheduler.hpp"
 #include "shell/config.hpp"
 #include "start_failure.hpp"
@@ -63,6 +64,9 @@ class App {
 
   // The count of stored settings documents the views were last told of (profile_event.hpp).
   std::atomic<uint64_t> profile_saves_told{0};
+
+  // The skeletons of the user's own addresses, kept between openings of messages.
+  KnownSendersCache known_senders;
 
   // Ends the event loop (set by the running transport).
   std::function<void(int exit_code)> quit;

@@ -215,11 +215,4 @@ SpamVerdict spam_verdict(const Store& store, int64_t configured_threshold,
   return assess_message_risk(risk_facts(detail, known), spam_threshold(configured_threshold));
 }
 
-SpamVerdict spam_verdict(const Store& store, int64_t configured_threshold, std::string_view sender,
-                         const MessageDetail& detail, const ContentSignals& signals) {
-  std::string address = lower_full(trim_white(sender));
-  bool known = address.find('@') != std::string::npos && is_known_sender(store, address);
-  return assess_message_risk(risk_facts(detail, known), signals, spam_threshold(configured_threshold));
-}
-
 }  // namespace tarvion

@@ -49,8 +49,5 @@ uint32_t spam_threshold(int64_t configured);
 // `sender` is the From address as the caller has it.
 SpamVerdict spam_verdict(const Store& store, int64_t configured_threshold,
                          std::string_view sender, const MessageDetail& detail);
-// The same with the content signals found before for the same texts.
-SpamVerdict spam_verdict(const Store& store, int64_t configured_threshold, std::string_view sender,
-                         const MessageDetail& detail, const ContentSignals& signals);
 
 }  // namespace tarvion

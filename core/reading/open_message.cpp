@@ -6,7 +6,8 @@
 #include "guard/content_signals_json.hpp"
 #include "guard/safe_text.hpp"
 #include "guard/spam.hpp"
-#include "profile/profile_store.hpp"
+#include "profile/spam_threshold_setting.hpp"
+#include "reading/known_senders.hpp"
 #include "reading/reading_digest.hpp"
 #include "store/accounts.hpp"
 #include "store/store_bodies.hpp"
@@ -17,27 +18,15 @@ namespace tarvion {
 
 namespace {
 
-// The cached sender address of the message, or the one its From field parses to; never
-// the field's text, whose display name the sender writes.
-std::string verdict_sender(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
-                           const MessageDetail& detail) {
-  if (auto row = cached_message(store, account_id, folder, uid); row && *row) return (*row)->from_email;
-  return detail.from_email;
+// The opened account out of the list the look-alike check needs anyway.
+Result<Account> opened_account(const std::vector<Account>& accounts, std::string_view account_id) {
+  for (const Account& a : accounts)
+    if (a.id == account_id) return a;
+  return std::unexpected(account_missing_error());
 }
 
-// The user's own addresses: those written to, the contacts', the accounts' and the allowed
-// senders; their
-// skeletons made once for this reading.
-KnownAddressSkeletons own_address_skeletons(const Store& store, std::span<const std::string> allowed) {
-  std::vector<std::string> addresses = known_sender_addresses(store);
-  addresses.insert(addresses.end(), allowed.begin(), allowed.end());
-  if (auto accounts = account_list(store))
-    for (const auto& a : *accounts) addresses.push_back(a.email);
-  return known_address_skeletons(addresses);
-}
-
-void warn_of_imitation(const Store& store, std::span<const std::string> allowed, MessageDetail& detail) {
-  const std::string imitated = imitated_known_address(own_address_skeletons(store, allowed), detail.from_email);
+void warn_of_imitation(const KnownSenders& known, MessageDetail& detail) {
+  const std::string imitated = imitated_known_address(known.skeletons, detail.from_email);
   if (imitated.empty()) return;
   const bool address = imitated.find('@') != std::string::npos;
   detail.overenie.varovania.push_back(std::string(address ? "Adresa" : "Doména") +
@@ -49,14 +38,21 @@ void warn_of_imitation(const Store& store, std::span<const std::string> allowed,
 
 Result<MessageDetail> open_message(const Store& store, MailServer& server, std::string_view account_id,
                                    std::string_view folder, uint32_t uid, const ReadSeams& seams,
-                                   std::span<const std::string> allowed) {
-  auto account = account_get(store, account_id);
+                                   std::span<const std::string> allowed, KnownSendersCache* known_cache) {
+  auto accounts = account_list(store);
+  if (!accounts) return std::unexpected(accounts.error());
+  auto account = opened_account(*accounts, account_id);
   if (!account) return std::unexpected(account.error());
-  if (!*account) return std::unexpected(account_missing_error());
 
-  auto detail = server.fetch_body(**account, folder, uid, false);
+  auto detail = server.fetch_body(*account, folder, uid, false);
   if (!detail) return std::unexpected(detail.error());
-  warn_of_imitation(store, allowed, *detail);
+  // The user's own addresses: those written to, the contacts', the accounts' and the allowed senders.
+  std::vector<std::string> others(allowed.begin(), allowed.end());
+  for (const Account& a : *accounts) others.push_back(a.email);
+  KnownSendersCache this_opening;
+  const std::shared_ptr<const KnownSenders> known =
+      (known_cache ? *known_cache : this_opening).get(known_sender_addresses(store), std::move(others));
+  warn_of_imitation(*known, *detail);
   if (detail->html) {
     TextComments comments = text_comments(*detail->html);
     detail->html_komentare = comments.count;
@@ -92,13 +88,20 @@ Result<MessageDetail> open_message(const Store& store, MailServer& server, std::
   // disk) is said beside it, never in its place.
   Status cached = body_put(store, account_id, folder, uid, stored_html, detail->text,
                            joined_attachment_names(*detail), keep);
-  if (cached) cached = set_seen_local(store, account_id, folder, uid, true);
+  // The verdict judges the sender address of the cached header, or the one the From field
+  // parses to; never the field's text, whose display name the sender writes.
+  std::string sender = detail->from_email;
+  if (cached) {
+    auto seen = mark_seen_local(store, account_id, folder, uid);
+    if (seen && *seen) sender = std::move(**seen);
+    if (!seen) cached = std::unexpected(seen.error());
+  }
   if (!cached) detail->cache_notice = "nepodarilo sa uložiť do cache: " + core_error_display(cached.error());
 
-  auto profile = load_profile(store);
-  if (!profile) return detail;
-  const std::string sender = verdict_sender(store, account_id, folder, uid, *detail);
-  auto verdict = spam_verdict(store, profile->spam.prah, sender, *detail, signals);
+  auto threshold = stored_spam_threshold(store);
+  if (!threshold) return detail;
+  auto verdict =
+      assess_message_risk(risk_facts(*detail, known_sender(*known, sender)), signals, spam_threshold(*threshold));
   if (verdict.skore != 0 || !verdict.dovody.empty()) detail->spam = std::move(verdict);
   return detail;
 }

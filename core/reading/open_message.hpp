@@ -13,6 +13,7 @@
 #include "analysis/sprava.hpp"
 #include "base/core_error.hpp"
 #include "mail/mail_server.hpp"
+#include "reading/known_senders.hpp"
 #include "store/store.hpp"
 
 namespace tarvion {
@@ -28,9 +29,10 @@ struct ReadSeams {
 // with the same digest, in this run or a later one, is answered from them without cleaning.
 // `allowed` are the senders whose images the user allows (the front end keeps that list): with
 // the contacts, the addresses written to and the accounts they are the addresses a sender
-// that only looks like one of them is warned of.
+// that only looks like one of them is warned of. Their skeletons are kept in `known_cache`
+// (the process's one; without it they are made for this opening alone).
 Result<MessageDetail> open_message(const Store& store, MailServer& server, std::string_view account_id,
                                    std::string_view folder, uint32_t uid, const ReadSeams& seams = {},
-                                   std::span<const std::string> allowed = {});
+                                   std::span<const std::string> allowed = {}, KnownSendersCache* known_cache = nullptr);
 
 }  // namespace tarvion

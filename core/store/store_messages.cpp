@@ -342,6 +342,20 @@ Status set_seen_local(const Store& store, std::string_view account_id, std::stri
                        folder, uid, seen));
 }
 
+Result<std::optional<std::string>> mark_seen_local(const Store& store, std::string_view account_id,
+                                                   std::string_view folder, uint32_t uid) {
+  auto lk = store.lock();
+  auto st = lk->prepare("UPDATE messages SET seen=1 WHERE account_id=?1 AND folder=?2 AND uid=?3 RETURNING from_email");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(account_id, folder, uid); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::nullopt;
+  std::string sender = st->text(0);
+  if (auto done = st->run(); !done) return fail(done.error());
+  return sender;
+}
+
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit,
                                                     const std::optional<ListCursor>& after) {

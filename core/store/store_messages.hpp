@@ -59,6 +59,10 @@ Status set_flag_for_uids(const Store& store, std::string_view account_id, std::s
                          std::span<const uint32_t> uids, std::string_view flag, bool value);
 Status set_seen_local(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                       bool seen);
+// Marks the cached header seen and answers the sender address it holds, in the one
+// statement; nullopt when the message has no cached header.
+Result<std::optional<std::string>> mark_seen_local(const Store& store, std::string_view account_id,
+                                                   std::string_view folder, uint32_t uid);
 
 // The flags of one cached message as the server has them now.
 struct CachedFlags {

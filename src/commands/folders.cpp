@@ -148,7 +148,7 @@ void register_folder_commands(CommandTable& t) {
     auto allowed = plain_arg<std::optional<std::vector<std::string>>>(inv.args, "povoleni");
     if (!allowed) return std::unexpected(allowed.error());
     const std::vector<std::string> senders = allowed->value_or(std::vector<std::string>{});
-    auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid, {}, senders);
+    auto detail = open_message(store, real_mailbox_ops().server, id, folder, *uid, {}, senders, &inv.app.known_senders);
     if (!detail) return failed(detail.error());
     return Json(*detail);
   });

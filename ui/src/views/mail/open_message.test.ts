@@ -26,3 +26,21 @@ it.each([
   expect(msg.detail.value?.html).toBe('<p>Ahoj</p>')
   expect(said).toEqual(notices)
 })
+
+// The plain-http sources are what the view held back while images load, counted by the view's
+// own pass; a count made in another state (nothing remote loads, or all does) tells of none.
+it.each([
+  ['images loading, plain http held back', 3, 'https', 3],
+  ['nothing remote loading', 5, 'none', 0],
+  ['all loading after the second step', 0, 'http', 0],
+] as const)('%s', async (_name, held, state, insecure) => {
+  install_fake_bridge({ get_message: detail({ html: '<img src="http://example.test/a.png">' }) })
+  const msg = useOpenMessage({
+    row: () => summary(7), profile: () => null, contacts: () => undefined, seen: () => {}, reset: () => {}, addContact: () => {},
+  })
+  await settle()
+  expect(msg.insecure.value).toBe(0)
+  msg.viewShown(held, state)
+  expect(msg.insecure.value).toBe(insecure)
+  expect(msg.totalBlocked.value).toBe(held)
+})

@@ -6,7 +6,7 @@
 import { computed, ref, shallowRef, watch } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
-import { count_insecure } from '../../lib/neutralize'
+import type { RemoteState } from '../../lib/neutralize'
 import { allow_sender, images_allowed_for, images_allowed_on, remote_prefs } from '../../lib/remote_prefs'
 import { address_known, sender_address, unvouched_reason } from '../../lib/reader'
 import type { ContactRow, ListRow, MessageDetail, Profile } from '../../lib/types'
@@ -31,6 +31,7 @@ export function useOpenMessage(host: OpenMessageHost) {
   const imagesOnce = ref(false)
   const insecureOk = ref(false)
   const blocked = ref(0)
+  const blockedIn = ref<RemoteState>('none')
   const threadBlocked = ref<Record<string, number>>({})
   const prefsTick = ref(0)
   let seq = 0
@@ -44,6 +45,7 @@ export function useOpenMessage(host: OpenMessageHost) {
     imagesOnce.value = false
     insecureOk.value = false
     blocked.value = 0
+    blockedIn.value = 'none'
     threadBlocked.value = {}
     host.reset()
     try {
@@ -73,7 +75,13 @@ export function useOpenMessage(host: OpenMessageHost) {
     if (!detail.value || remote_prefs.always || !images_allowed_for(sender.value)) return ''
     return unvouched_reason(detail.value)
   })
-  const insecure = computed(() => count_insecure(detail.value?.html ?? ''))
+  // What the view holds back while images load is exactly the plain-http sources: the count
+  // comes from the view's own pass, the message is not parsed again for it.
+  const insecure = computed(() => (blockedIn.value === 'https' ? blocked.value : 0))
+  function viewShown(n: number, state: RemoteState) {
+    blocked.value = n
+    blockedIn.value = state
+  }
   // The view counts what it holds back, plain-http sources included until the second step.
   const totalBlocked = computed(() => blocked.value + Object.values(threadBlocked.value).reduce((a, b) => a + b, 0))
   const dateText = computed(() => {
@@ -117,6 +125,6 @@ export function useOpenMessage(host: OpenMessageHost) {
 
   return {
     detail, loading, loadError, imagesOnce, insecureOk, blocked, threadBlocked, load,
-    rkey, sender, imagesAllowed, listedUnvouched, insecure, totalBlocked, dateText, allowAlways, senderUnknown, addContact,
+    rkey, sender, imagesAllowed, listedUnvouched, insecure, totalBlocked, dateText, allowAlways, senderUnknown, addContact, viewShown,
   }
 }
