@@ -17,9 +17,11 @@ Failure failure_of(const CoreError& e) {
 
 Failure failure_from(ErrorId kind, std::string_view outside) { return Failure{kind, error_kind_text(kind, outside)}; }
 
-// The reader's text stays as the command argument rules word it; the front end says it in
-// Slovak by the kind.
-Failure Args::bad_argument(std::string text) { return failure_from(ErrorId::BadArgument, text); }
+// The reader's words are Tarvion's own (what and where), so they belong to the sentence,
+// not to a quote of someone else's.
+Failure Args::bad_argument(std::string text) {
+  return Failure{ErrorId::BadArgument, error_kind_explained(ErrorId::BadArgument, text)};
+}
 
 const Json& Args::object() const {
   static const Json kEmpty = Json::object();
@@ -130,7 +132,7 @@ void dispatch(App& app, Call call) {
 
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {
   auto parsed = json::parse_value(text);
-  if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie („" + json::error_text(parsed.error()) + "“)");
+  if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie: " + json::error_text(parsed.error()));
   Json& j = *parsed;
   if (!j.is_object()) return refuse(ErrorId::BadArgument, "neplatné volanie: očakáva sa objekt JSON");
   const Json* cmd = json::find_arg(j, "cmd");

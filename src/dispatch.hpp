@@ -60,8 +60,8 @@ inline std::unexpected<Failure> failed(const CoreError& e) { return std::unexpec
 using Answer = std::expected<Json, Failure>;
 
 // The named arguments of one call, read by the strict JSON rules with the dispatch's
-// texts ("invalid args `{key}` for command `{command}`: …", quoted after the row's Slovak
-// sentence). Commands read them in the
+// texts (the row's sentence, then "argument „{key}“ príkazu „{command}“ má byť …"). Commands
+// read them in the
 // order of their table row; the first failing argument ends the call.
 class Args {
  public:
@@ -89,6 +89,7 @@ class Args {
   const Json* raw(std::string_view key) const { return json::find_arg(object(), key); }
 
   std::string_view command() const { return command_; }
+  // `text` is the reader's own Slovak phrase of what and where (json::invalid_args).
   static Failure bad_argument(std::string text);
   // Every call's arguments as one object; anything else reads as no arguments.
   const Json& object() const;

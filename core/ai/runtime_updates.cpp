@@ -47,7 +47,7 @@ Result<T> runtime_get(std::string_view base_url, std::string_view path) {
   if (!reply) return fail(other_error(runtime_failure_text("Ollama: ", reply.error())));
   if (reply->status >= 400) return fail(filled_error(CoreErrorKind::Other, ErrorId::AiRuntimeStatus, {http_status_description(reply->status)}));
   auto read = json::from_text<T>(reply->body);
-  if (!read) return fail(other_error(json::reply_read_error_text(read.error())));
+  if (!read) return fail(json::reply_read_error(read.error()));
   return std::move(*read);
 }
 
@@ -137,7 +137,7 @@ Result<std::string> latest_runtime_release(const RuntimeUpdateSources& sources) 
   if (!reply) return fail(other_error(reply.error().description));
   if (reply->status >= 400) return fail(other_error(http_status_description(reply->status)));
   auto doc = json::parse_value(reply->body);
-  if (!doc) return fail(other_error(json::reply_read_error_text(doc.error())));
+  if (!doc) return fail(json::reply_read_error(doc.error()));
   std::string tag;
   if (doc->is_object())
     if (auto it = doc->find("tag_name"); it != doc->end() && it->is_string()) tag = it->get<std::string>();

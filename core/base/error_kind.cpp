@@ -90,6 +90,14 @@ std::string error_kind_text(ErrorId id, std::string_view outside) {
   return out;
 }
 
+std::string error_kind_explained(ErrorId id, std::string_view reason) {
+  const ErrorKindRow& r = error_kind_row(id);
+  std::string out(r.text);
+  if (!reason.empty()) out.append(": ").append(reason);
+  if (!r.step.empty()) out.append(" — ").append(r.step);
+  return out;
+}
+
 std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill, std::string_view outside) {
   const ErrorKindRow& r = error_kind_row(id);
   std::string out;

@@ -74,5 +74,8 @@ std::string error_kind_text(ErrorId id, std::string_view outside = {});
 // folder's name, a count), then the step and the outside words as error_kind_text quotes
 // them: "účet ja@x.sk nemá priečinok Archív".
 std::string error_kind_filled(ErrorId id, std::initializer_list<std::string_view> fill, std::string_view outside = {});
+// The row's sentence, then after a colon Tarvion's own words on what exactly was wrong (a
+// reader's "chýba pole „to“"), then the step: "X: reason — step".
+std::string error_kind_explained(ErrorId id, std::string_view reason);
 
 }  // namespace tarvion

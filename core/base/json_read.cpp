@@ -1,7 +1,7 @@
 // The text side of the strict JSON reader. Positions follow one convention throughout:
 // lines count from 1, columns are the byte offset within the line, so a fault found on a
 // byte already read names that byte's 1-based column and a fault found by looking ahead
-// names the column of the byte looked at. Error texts and positions are part of the
+// names the column of the byte looked at. Reasons and positions are part of the
 // stored-document contract (the front end shows them), so the order of checks here is
 // deliberate; change it only together with the table tests.
 #include "base/json_read.hpp"
@@ -16,27 +16,6 @@
 namespace tarvion::json {
 
 namespace {
-
-constexpr std::string_view kEofValue = "EOF while parsing a value";
-constexpr std::string_view kEofList = "EOF while parsing a list";
-constexpr std::string_view kEofObject = "EOF while parsing an object";
-constexpr std::string_view kEofString = "EOF while parsing a string";
-constexpr std::string_view kExpectedColon = "expected `:`";
-constexpr std::string_view kListCommaOrEnd = "expected `,` or `]`";
-constexpr std::string_view kObjectCommaOrEnd = "expected `,` or `}`";
-constexpr std::string_view kExpectedIdent = "expected ident";
-constexpr std::string_view kExpectedValue = "expected value";
-constexpr std::string_view kKeyMustBeString = "key must be a string";
-constexpr std::string_view kInvalidEscape = "invalid escape";
-constexpr std::string_view kInvalidNumber = "invalid number";
-constexpr std::string_view kNumberOutOfRange = "number out of range";
-constexpr std::string_view kInvalidCodePoint = "invalid unicode code point";
-constexpr std::string_view kControlCharacter = "control character (\\u0000-\\u001F) found while parsing a string";
-constexpr std::string_view kLoneSurrogate = "lone leading surrogate in hex escape";
-constexpr std::string_view kEndOfHexEscape = "unexpected end of hex escape";
-constexpr std::string_view kTrailingComma = "trailing comma";
-constexpr std::string_view kTrailingCharacters = "trailing characters";
-constexpr std::string_view kRecursionLimit = "recursion limit exceeded";
 
 bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
@@ -79,96 +58,174 @@ bool overflows(std::string_view t) {
 
 // ---- errors -------------------------------------------------------------------------
 
-std::string error_text(const Error& e) {
-  if (e.line == 0) return e.message;
-  return e.message + " at line " + std::to_string(e.line) + " column " + std::to_string(e.column);
-}
+namespace {
 
-std::string reply_read_error_text(const Error& e) {
-  return error_kind_text(ErrorId::ReplyUnreadable, "Failed to read JSON: " + error_text(e));
-}
-
-CoreError json_error_into_core(const Error& e) { return filled_error(CoreErrorKind::Other, ErrorId::JsonUnreadable, {error_text(e)}); }
-
-Error invalid_type(std::string_view found, std::string_view expected) {
-  return {"invalid type: " + std::string(found) + ", expected " + std::string(expected)};
-}
-Error invalid_value(std::string_view found, std::string_view expected) {
-  return {"invalid value: " + std::string(found) + ", expected " + std::string(expected)};
-}
-Error invalid_length(size_t length, std::string_view expected) {
-  return {"invalid length " + std::to_string(length) + ", expected " + std::string(expected)};
-}
-Error missing_field(std::string_view key) { return {"missing field `" + std::string(key) + "`"}; }
-Error duplicate_field(std::string_view key) { return {"duplicate field `" + std::string(key) + "`"}; }
-
-Error unknown_variant(std::string_view variant, const std::vector<std::string_view>& expected) {
-  std::string m = "unknown variant `" + std::string(variant) + "`, ";
-  if (expected.empty()) return {m + "there are no variants"};
-  m += "expected ";
-  if (expected.size() == 1) return {m + "`" + std::string(expected[0]) + "`"};
-  if (expected.size() == 2) return {m + "`" + std::string(expected[0]) + "` or `" + std::string(expected[1]) + "`"};
-  m += "one of ";
-  for (size_t i = 0; i < expected.size(); ++i) m += (i ? ", `" : "`") + std::string(expected[i]) + "`";
-  return {m};
-}
-
-// ---- found texts ------------------------------------------------------------------------
-
-std::string float_text(double v) {
-  if (std::isnan(v)) return "NaN";
-  if (std::isinf(v)) return v < 0 ? "-inf" : "inf";
-  if (v == 0) return std::signbit(v) ? "-0.0" : "0.0";
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific);
-  std::string_view sci(buf, static_cast<size_t>(r.ptr - buf));
-  std::string out;
-  if (sci[0] == '-') {
-    out += '-';
-    sci.remove_prefix(1);
+// What the text reader found wrong, where the text is not JSON at all.
+std::string_view syntax_text(Reason r) {
+  switch (r) {
+    case Reason::EndInValue: return "text sa skončil skôr, ako prišla hodnota";
+    case Reason::EndInList: return "text sa skončil uprostred zoznamu";
+    case Reason::EndInObject: return "text sa skončil uprostred objektu";
+    case Reason::EndInString: return "text sa skončil uprostred reťazca";
+    case Reason::NoColon: return "za kľúčom chýba dvojbodka";
+    case Reason::NoListCommaOrEnd: return "v zozname chýba čiarka alebo „]“";
+    case Reason::NoObjectCommaOrEnd: return "v objekte chýba čiarka alebo „}“";
+    case Reason::BadWord: return "neznáme slovo namiesto „null“, „true“ alebo „false“";
+    case Reason::NoValue: return "na tomto mieste má byť hodnota";
+    case Reason::KeyNotString: return "kľúč objektu má byť reťazec v úvodzovkách";
+    case Reason::BadEscape: return "neplatná sekvencia so spätnou lomkou";
+    case Reason::BadNumber: return "neznámy formát čísla";
+    case Reason::NumberTooLarge: return "číslo je príliš veľké";
+    case Reason::NotUtf8: return "reťazec nie je platné UTF-8";
+    case Reason::ControlCharacter: return "v reťazci je riadiaci znak";
+    case Reason::LoneSurrogate: return "polovica znaku v „\\u“ nemá svoj pár";
+    case Reason::NoSecondSurrogate: return "za prvou polovicou znaku v „\\u“ chýba druhá";
+    case Reason::TrailingComma: return "nadbytočná čiarka pred koncom";
+    case Reason::TrailingContent: return "nadbytočný obsah za koncom";
+    case Reason::TooDeep: return "vnorenie je hlbšie ako 127 úrovní";
+    default: return {};
   }
-  size_t epos = sci.find('e');
-  std::string digits;
-  for (char c : sci.substr(0, epos)) {
-    if (c != '.') digits += c;
-  }
-  int exp10 = 0;
-  std::from_chars(sci.data() + epos + 1 + (sci[epos + 1] == '+' ? 1 : 0), sci.data() + sci.size(), exp10);
-  // value = 0.digits × 10^kk
-  long len = static_cast<long>(digits.size());
-  long kk = exp10 + 1;
-  long k = kk - len;
-  if (k >= 0 && kk <= 16) {
-    out += digits;
-    out.append(static_cast<size_t>(k), '0');
-    out += ".0";
-  } else if (kk > 0 && kk <= 16) {
-    out += digits.substr(0, static_cast<size_t>(kk));
-    out += '.';
-    out += digits.substr(static_cast<size_t>(kk));
-  } else if (kk > -5 && kk <= 0) {
-    out += "0.";
-    out.append(static_cast<size_t>(-kk), '0');
-    out += digits;
-  } else {
-    out += digits[0];
-    if (len > 1) {
-      out += '.';
-      out += digits.substr(1);
-    }
-    out += 'e';
-    out += std::to_string(kk - 1);
+}
+
+std::string joined_path(std::string_view head, std::string_view tail) {
+  std::string out(head);
+  if (!tail.empty()) {
+    if (tail[0] != '[') out += '.';
+    out.append(tail);
   }
   return out;
 }
 
-std::string found_text(const Number& n) {
-  switch (n.kind) {
-    case Number::Unsigned: return "integer `" + std::to_string(n.u) + "`";
-    case Number::Signed: return "integer `" + std::to_string(n.i) + "`";
-    default: return "floating point `" + float_text(n.f) + "`";
+// ", nie X", or nothing when what was found is not to be said.
+std::string but(std::string_view found) { return found.empty() ? std::string() : ", nie " + std::string(found); }
+
+}  // namespace
+
+std::string error_text(const Error& e) { return error_text(e, "pole", {}); }
+
+std::string error_text(const Error& e, std::string_view noun, std::string_view owner) {
+  std::string place;
+  if (!e.path.empty()) {
+    place.append(noun).append(" „").append(outside_words(e.path)).append("“");
+    if (!owner.empty()) place.append(" ").append(owner);
   }
+  const std::string subject = place.empty() ? std::string("hodnota") : place;
+  std::string out;
+  bool placed = true;
+  switch (e.reason) {
+    case Reason::WrongKind: out = subject + " má byť " + e.expected + but(e.found); break;
+    case Reason::OutOfRange: out = subject + " má byť celé číslo " + e.expected + but(e.found); break;
+    case Reason::TooFew:
+      out =
+          subject + ": počet prvkov zoznamu je " + std::to_string(e.count) + ", treba aspoň " + std::to_string(e.limit);
+      break;
+    case Reason::TooMany:
+      out = subject + ": počet prvkov zoznamu je " + std::to_string(e.count) + ", najviac môže byť " +
+            std::to_string(e.limit);
+      break;
+    case Reason::NotOneKey: out = subject + " má mať práve jeden kľúč, nie " + std::to_string(e.count); break;
+    case Reason::Missing: out = "chýba " + subject; break;
+    case Reason::Repeated: out = subject + " je v objekte dvakrát"; break;
+    case Reason::UnknownName:
+      out = e.expected.empty() ? subject + " nemá žiadnu povolenú hodnotu"
+                               : subject + " má byť jedna z hodnôt " + e.expected;
+      if (!e.found.empty()) out += ", nie „" + outside_words(e.found) + "“";
+      break;
+    case Reason::NoShape: out = subject + " nemá žiadny z tvarov, aké Tarvion pozná"; break;
+    default: out = syntax_text(e.reason); placed = place.empty();
+  }
+  std::string where = placed ? std::string() : place;
+  if (e.line != 0) {
+    if (!where.empty()) where += ", ";
+    where += "riadok " + std::to_string(e.line) + ", stĺpec " + std::to_string(e.column);
+  }
+  if (!where.empty()) out += " (" + where + ")";
+  return out;
 }
+
+std::string reply_read_error_text(const Error& e) {
+  return error_kind_explained(ErrorId::ReplyUnreadable, error_text(e));
+}
+
+CoreError reply_read_error(const Error& e) {
+  return {CoreErrorKind::Other, reply_read_error_text(e), 0, false, ErrorId::ReplyUnreadable, {}};
+}
+
+CoreError json_error_into_core(const Error& e) { return filled_error(CoreErrorKind::Other, ErrorId::JsonUnreadable, {error_text(e)}); }
+
+Error under(Error e, std::string_view key) {
+  e.path = joined_path(key, e.path);
+  return e;
+}
+
+Error under(Error e, size_t index) {
+  e.path = joined_path("[" + std::to_string(index) + "]", e.path);
+  return e;
+}
+
+Error wrong_kind(std::string_view found, std::string_view expected) {
+  Error e;
+  e.reason = Reason::WrongKind;
+  e.found = found;
+  e.expected = expected;
+  return e;
+}
+
+Error out_of_range(std::string_view found, int64_t min, uint64_t max) {
+  Error e;
+  e.reason = Reason::OutOfRange;
+  e.found = found;
+  e.expected = "od " + std::to_string(min) + " do " + std::to_string(max);
+  return e;
+}
+
+namespace {
+Error counted(Reason reason, size_t count, size_t limit) {
+  Error e;
+  e.reason = reason;
+  e.count = count;
+  e.limit = limit;
+  return e;
+}
+}  // namespace
+
+Error too_few(size_t count, size_t limit) { return counted(Reason::TooFew, count, limit); }
+Error too_many(size_t count, size_t limit) { return counted(Reason::TooMany, count, limit); }
+Error not_one_key(size_t count) { return counted(Reason::NotOneKey, count, 1); }
+
+Error missing_field(std::string_view key) {
+  Error e;
+  e.reason = Reason::Missing;
+  e.path = key;
+  return e;
+}
+
+Error duplicate_field(std::string_view key) {
+  Error e;
+  e.reason = Reason::Repeated;
+  e.path = key;
+  return e;
+}
+
+Error unknown_variant(std::string_view variant, const std::vector<std::string_view>& expected) {
+  Error e;
+  e.reason = Reason::UnknownName;
+  e.found = variant;
+  for (size_t i = 0; i < expected.size(); ++i) {
+    e.expected.append(i ? ", „" : "„").append(expected[i]).append("“");
+  }
+  return e;
+}
+
+Error no_shape() {
+  Error e;
+  e.reason = Reason::NoShape;
+  return e;
+}
+
+// ---- found texts ------------------------------------------------------------------------
+
+std::string found_text(const Number& n) { return std::string(n.kind == Number::Float ? "desatinné číslo" : kInteger); }
 
 Number number_of(const Value& v) {
   Number n;
@@ -193,49 +250,56 @@ Number number_of(const Value& v) {
 
 std::string found_text(const Value& v) {
   switch (v.type()) {
-    case Value::value_t::null: return "null";
-    case Value::value_t::boolean: return v.get<bool>() ? "boolean `true`" : "boolean `false`";
+    case Value::value_t::null: return std::string(kNull);
+    case Value::value_t::boolean: return std::string(kBoolean);
     case Value::value_t::number_integer:
     case Value::value_t::number_unsigned:
     case Value::value_t::number_float: return found_text(number_of(v));
-    case Value::value_t::string: return "string " + debug_quote(v.get_ref<const std::string&>());
-    case Value::value_t::array: return "sequence";
-    case Value::value_t::object: return "map";
-    default: return "unit value";
+    case Value::value_t::string: return std::string(kText);
+    case Value::value_t::array: return std::string(kList);
+    case Value::value_t::object: return std::string(kObject);
+    default: return "iná hodnota";
   }
 }
 
-Step integer_in_range(const Number& n, std::string_view name, int64_t min, uint64_t max, uint64_t& bits) {
+Step integer_in_range(const Number& n, int64_t min, uint64_t max, uint64_t& bits) {
   switch (n.kind) {
     case Number::Unsigned:
-      if (n.u > max) return fault(invalid_value(found_text(n), name));
+      if (n.u > max) return fault(out_of_range(std::to_string(n.u), min, max));
       bits = n.u;
       return {};
     case Number::Signed:
-      if (n.i < min || (n.i >= 0 && static_cast<uint64_t>(n.i) > max)) return fault(invalid_value(found_text(n), name));
+      if (n.i < min || (n.i >= 0 && static_cast<uint64_t>(n.i) > max))
+        return fault(out_of_range(std::to_string(n.i), min, max));
       bits = static_cast<uint64_t>(n.i);
       return {};
-    default: return fault(invalid_type(found_text(n), name));
+    default: return fault(wrong_kind(found_text(n), kInteger));
   }
 }
 
 // ---- the text cursor ------------------------------------------------------------------
 
-Error Text::at(size_t index, std::string_view message) const {
+Error Text::at(size_t index, Reason reason) const {
   std::string_view before = s_.substr(0, index);
   size_t nl = before.rfind('\n');
   size_t line_start = nl == std::string_view::npos ? 0 : nl + 1;
   size_t line = 1 + static_cast<size_t>(std::count(before.begin(), before.begin() + line_start, '\n'));
-  return {std::string(message), line, index - line_start};
+  Error e;
+  e.reason = reason;
+  e.line = line;
+  e.column = index - line_start;
+  return e;
 }
 
-Error Text::error(std::string_view message) const { return at(i_, message); }
-Error Text::peek_error(std::string_view message) const { return at(std::min(s_.size(), i_ + 1), message); }
+Error Text::error(Reason reason) const { return at(i_, reason); }
+Error Text::peek_error(Reason reason) const { return at(std::min(s_.size(), i_ + 1), reason); }
 
 Error Text::fix(Error e) const {
   if (e.line != 0) return e;
-  Error p = error(e.message);
-  return p;
+  Error p = error(e.reason);
+  e.line = p.line;
+  e.column = p.column;
+  return e;
 }
 
 int Text::skip_ws() {
@@ -248,14 +312,14 @@ int Text::skip_ws() {
 }
 
 Step Text::enter() {
-  if (--depth_ == 0) return fault(peek_error(kRecursionLimit));
+  if (--depth_ == 0) return fault(peek_error(Reason::TooDeep));
   return {};
 }
 
 Step Text::ident(std::string_view rest) {
   for (char want : rest) {
-    if (i_ >= s_.size()) return fault(error(kEofValue));
-    if (s_[i_++] != want) return fault(error(kExpectedIdent));
+    if (i_ >= s_.size()) return fault(error(Reason::EndInValue));
+    if (s_[i_++] != want) return fault(error(Reason::BadWord));
   }
   return {};
 }
@@ -263,7 +327,7 @@ Step Text::ident(std::string_view rest) {
 Read<uint16_t> Text::hex4() {
   if (s_.size() - i_ < 4) {
     i_ = s_.size();
-    return fault(error(kEofString));
+    return fault(error(Reason::EndInString));
   }
   uint16_t n = 0;
   bool ok = true;
@@ -273,14 +337,14 @@ Read<uint16_t> Text::hex4() {
     n = static_cast<uint16_t>((n << 4) | (h & 0xF));
   }
   i_ += 4;
-  if (!ok) return fault(error(kInvalidEscape));
+  if (!ok) return fault(error(Reason::BadEscape));
   return n;
 }
 
 // One escape after its backslash. `out` null: the string is being read over, so a \u
 // escape is only checked for its four hex digits.
 Step Text::escape(std::string* out) {
-  if (i_ >= s_.size()) return fault(error(kEofString));
+  if (i_ >= s_.size()) return fault(error(Reason::EndInString));
   char c = s_[i_++];
   char plain = 0;
   switch (c) {
@@ -293,7 +357,7 @@ Step Text::escape(std::string* out) {
     case 'r': plain = '\r'; break;
     case 't': plain = '\t'; break;
     case 'u': break;
-    default: return fault(error(kInvalidEscape));
+    default: return fault(error(Reason::BadEscape));
   }
   if (c != 'u') {
     if (out) *out += plain;
@@ -302,19 +366,19 @@ Step Text::escape(std::string* out) {
   auto n = hex4();
   if (!n) return fault(n.error());
   if (!out) return {};
-  if (*n >= 0xDC00 && *n <= 0xDFFF) return fault(error(kLoneSurrogate));
+  if (*n >= 0xDC00 && *n <= 0xDFFF) return fault(error(Reason::LoneSurrogate));
   if (*n < 0xD800 || *n > 0xDBFF) {
     utf8_append(*out, *n);
     return {};
   }
   // A leading surrogate must be followed by an escaped trailing one.
   for (char want : {'\\', 'u'}) {
-    if (i_ >= s_.size()) return fault(error(kEofString));
-    if (s_[i_++] != want) return fault(error(kEndOfHexEscape));
+    if (i_ >= s_.size()) return fault(error(Reason::EndInString));
+    if (s_[i_++] != want) return fault(error(Reason::NoSecondSurrogate));
   }
   auto n2 = hex4();
   if (!n2) return fault(n2.error());
-  if (*n2 < 0xDC00 || *n2 > 0xDFFF) return fault(error(kLoneSurrogate));
+  if (*n2 < 0xDC00 || *n2 > 0xDFFF) return fault(error(Reason::LoneSurrogate));
   utf8_append(*out, 0x10000 + ((static_cast<char32_t>(*n - 0xD800) << 10) | (*n2 - 0xDC00)));
   return {};
 }
@@ -334,12 +398,12 @@ Step Text::string(std::string& out) {
       if (c == '"' || c == '\\' || c < 0x20) break;
       ++i_;
     }
-    if (i_ == s_.size()) return fault(error(kEofString));
+    if (i_ == s_.size()) return fault(error(Reason::EndInString));
     char c = s_[i_];
     if (c == '"') {
       segment();
       ++i_;
-      if (bad_utf8) return fault(error(kInvalidCodePoint));
+      if (bad_utf8) return fault(error(Reason::NotUtf8));
       return {};
     }
     if (c == '\\') {
@@ -351,19 +415,19 @@ Step Text::string(std::string& out) {
       continue;
     }
     ++i_;
-    return fault(error(kControlCharacter));
+    return fault(error(Reason::ControlCharacter));
   }
 }
 
 Read<Number> Text::number(bool positive) {
   size_t start = positive ? i_ : i_ - 1;
-  if (i_ >= s_.size()) return fault(error(kEofValue));
+  if (i_ >= s_.size()) return fault(error(Reason::EndInValue));
   char first = s_[i_++];
   uint64_t sig = 0;
   bool is_float = false;
   bool nonzero = false;
   if (first == '0') {
-    if (is_digit(peek())) return fault(peek_error(kInvalidNumber));
+    if (is_digit(peek())) return fault(peek_error(Reason::BadNumber));
   } else if (first >= '1' && first <= '9') {
     sig = static_cast<uint64_t>(first - '0');
     nonzero = true;
@@ -374,7 +438,7 @@ Read<Number> Text::number(bool positive) {
       eat();
     }
   } else {
-    return fault(error(kInvalidNumber));
+    return fault(error(Reason::BadNumber));
   }
   if (peek() == '.') {
     eat();
@@ -385,7 +449,7 @@ Read<Number> Text::number(bool positive) {
       eat();
       digit = true;
     }
-    if (!digit) return fault(peek_error(peek() < 0 ? kEofValue : kInvalidNumber));
+    if (!digit) return fault(peek_error(peek() < 0 ? Reason::EndInValue : Reason::BadNumber));
   }
   bool zero_result = false;
   if (peek() == 'e' || peek() == 'E') {
@@ -396,15 +460,15 @@ Read<Number> Text::number(bool positive) {
       positive_exp = peek() == '+';
       eat();
     }
-    if (i_ >= s_.size()) return fault(error(kEofValue));
-    if (!is_digit(s_[i_++])) return fault(error(kInvalidNumber));
+    if (i_ >= s_.size()) return fault(error(Reason::EndInValue));
+    if (!is_digit(s_[i_++])) return fault(error(Reason::BadNumber));
     int64_t exp = s_[i_ - 1] - '0';
     while (is_digit(peek())) {
       eat();
       exp = exp * 10 + (s_[i_ - 1] - '0');
       if (exp > INT32_MAX) {
         // An exponent beyond any double: huge is an error, tiny is zero.
-        if (nonzero && positive_exp) return fault(error(kNumberOutOfRange));
+        if (nonzero && positive_exp) return fault(error(Reason::NumberTooLarge));
         while (is_digit(peek())) eat();
         zero_result = true;
         break;
@@ -434,10 +498,10 @@ Read<Number> Text::number(bool positive) {
   double v = 0;
   auto r = std::from_chars(t.data(), t.data() + t.size(), v);
   if (r.ec == std::errc::result_out_of_range) {
-    if (overflows(t)) return fault(error(kNumberOutOfRange));
+    if (overflows(t)) return fault(error(Reason::NumberTooLarge));
     v = positive ? 0.0 : -0.0;
   } else if (std::isinf(v)) {
-    return fault(error(kNumberOutOfRange));
+    return fault(error(Reason::NumberTooLarge));
   }
   n.f = v;
   return n;
@@ -453,7 +517,7 @@ Error Text::wrong_kind(std::string_view expected) {
       eat();
       auto st = ident(c == 'n' ? "ull" : c == 't' ? "rue" : "alse");
       if (!st) return st.error();
-      found = c == 'n' ? "null" : c == 't' ? "boolean `true`" : "boolean `false`";
+      found = c == 'n' ? kNull : kBoolean;
       break;
     }
     case '"': {
@@ -461,32 +525,32 @@ Error Text::wrong_kind(std::string_view expected) {
       std::string s;
       auto st = string(s);
       if (!st) return st.error();
-      found = "string " + debug_quote(s);
+      found = kText;
       break;
     }
-    case '[': found = "sequence"; break;
-    case '{': found = "map"; break;
+    case '[': found = kList; break;
+    case '{': found = kObject; break;
     default: {
-      if (c != '-' && !is_digit(c)) return peek_error(kExpectedValue);
+      if (c != '-' && !is_digit(c)) return peek_error(Reason::NoValue);
       if (c == '-') eat();
       auto n = number(c != '-');
       if (!n) return n.error();
       found = found_text(*n);
     }
   }
-  return fix(invalid_type(found, expected));
+  return fix(json::wrong_kind(found, expected));
 }
 
 // Numbers that are read over are checked for their form only, not their range.
 Step Text::skip_number() {
-  if (i_ >= s_.size()) return fault(error(kInvalidNumber));
+  if (i_ >= s_.size()) return fault(error(Reason::BadNumber));
   char c = s_[i_++];
   if (c == '0') {
-    if (is_digit(peek())) return fault(peek_error(kInvalidNumber));
+    if (is_digit(peek())) return fault(peek_error(Reason::BadNumber));
   } else if (c >= '1' && c <= '9') {
     while (is_digit(peek())) eat();
   } else {
-    return fault(error(kInvalidNumber));
+    return fault(error(Reason::BadNumber));
   }
   if (peek() == '.') {
     eat();
@@ -495,12 +559,12 @@ Step Text::skip_number() {
       eat();
       digit = true;
     }
-    if (!digit) return fault(peek_error(kInvalidNumber));
+    if (!digit) return fault(peek_error(Reason::BadNumber));
   }
   if (peek() == 'e' || peek() == 'E') {
     eat();
     if (peek() == '+' || peek() == '-') eat();
-    if (i_ >= s_.size() || !is_digit(s_[i_++])) return fault(error(kInvalidNumber));
+    if (i_ >= s_.size() || !is_digit(s_[i_++])) return fault(error(Reason::BadNumber));
     while (is_digit(peek())) eat();
   }
   return {};
@@ -514,7 +578,7 @@ Step Text::skip_value() {
   std::string scratch;
   for (;;) {
     int c = skip_ws();
-    if (c < 0) return fault(peek_error(kEofValue));
+    if (c < 0) return fault(peek_error(Reason::EndInValue));
     char frame = 0;
     switch (c) {
       case 'n':
@@ -537,10 +601,10 @@ Step Text::skip_value() {
             ++i_;
           }
           if (!bad && !utf8_valid(s_.substr(start, i_ - start))) bad = true;
-          if (i_ == s_.size()) return fault(error(kEofString));
+          if (i_ == s_.size()) return fault(error(Reason::EndInString));
           if (s_[i_] == '"') {
             ++i_;
-            if (bad) return fault(error(kInvalidCodePoint));
+            if (bad) return fault(error(Reason::NotUtf8));
             break;
           }
           if (s_[i_] == '\\') {
@@ -551,7 +615,7 @@ Step Text::skip_value() {
             continue;
           }
           ++i_;
-          return fault(error(kControlCharacter));
+          return fault(error(Reason::ControlCharacter));
         }
         break;
       }
@@ -566,7 +630,7 @@ Step Text::skip_value() {
         break;
       }
       default: {
-        if (c != '-' && !is_digit(c)) return fault(peek_error(kExpectedValue));
+        if (c != '-' && !is_digit(c)) return fault(peek_error(Reason::NoValue));
         if (c == '-') eat();
         auto st = skip_number();
         if (!st) return st;
@@ -594,8 +658,9 @@ Step Text::skip_value() {
       }
       bool closes = (p == ']' && frame == '[') || (p == '}' && frame == '{');
       if (!closes) {
-        if (p < 0) return fault(peek_error(frame == '[' ? kEofList : kEofObject));
-        if (accept_comma) return fault(peek_error(frame == '[' ? kListCommaOrEnd : kObjectCommaOrEnd));
+        if (p < 0) return fault(peek_error(frame == '[' ? Reason::EndInList : Reason::EndInObject));
+        if (accept_comma)
+          return fault(peek_error(frame == '[' ? Reason::NoListCommaOrEnd : Reason::NoObjectCommaOrEnd));
         break;
       }
       eat();
@@ -608,12 +673,12 @@ Step Text::skip_value() {
 
     if (frame == '{') {
       int p = skip_ws();
-      if (p != '"') return fault(peek_error(p < 0 ? kEofObject : kKeyMustBeString));
+      if (p != '"') return fault(peek_error(p < 0 ? Reason::EndInObject : Reason::KeyNotString));
       eat();
       auto st = string(scratch);
       if (!st) return st;
       p = skip_ws();
-      if (p != ':') return fault(peek_error(p < 0 ? kEofObject : kExpectedColon));
+      if (p != ':') return fault(peek_error(p < 0 ? Reason::EndInObject : Reason::NoColon));
       eat();
     }
     enclosing = frame;
@@ -622,17 +687,17 @@ Step Text::skip_value() {
 
 Read<bool> Text::seq_next(bool& first) {
   int c = skip_ws();
-  if (c < 0) return fault(peek_error(kEofList));
+  if (c < 0) return fault(peek_error(Reason::EndInList));
   if (c == ']') return false;
   if (first) {
     first = false;
     return true;
   }
-  if (c != ',') return fault(peek_error(kListCommaOrEnd));
+  if (c != ',') return fault(peek_error(Reason::NoListCommaOrEnd));
   eat();
   c = skip_ws();
-  if (c == ']') return fault(peek_error(kTrailingComma));
-  if (c < 0) return fault(peek_error(kEofValue));
+  if (c == ']') return fault(peek_error(Reason::TrailingComma));
+  if (c < 0) return fault(peek_error(Reason::EndInValue));
   return true;
 }
 
@@ -644,9 +709,9 @@ Step Text::seq_end() {
   }
   if (c == ',') {
     eat();
-    return fault(peek_error(skip_ws() == ']' ? kTrailingComma : kTrailingCharacters));
+    return fault(peek_error(skip_ws() == ']' ? Reason::TrailingComma : Reason::TrailingContent));
   }
-  return fault(peek_error(c < 0 ? kEofList : kTrailingCharacters));
+  return fault(peek_error(c < 0 ? Reason::EndInList : Reason::TrailingContent));
 }
 
 Read<bool> Text::map_next_key(bool& first, std::string& key) {
@@ -656,10 +721,10 @@ Read<bool> Text::map_next_key(bool& first, std::string& key) {
     eat();
     c = skip_ws();
   } else if (c >= 0) {
-    if (!first) return fault(peek_error(kObjectCommaOrEnd));
+    if (!first) return fault(peek_error(Reason::NoObjectCommaOrEnd));
     first = false;
   } else {
-    return fault(peek_error(kEofObject));
+    return fault(peek_error(Reason::EndInObject));
   }
   if (c == '"') {
     eat();
@@ -667,8 +732,8 @@ Read<bool> Text::map_next_key(bool& first, std::string& key) {
     if (!st) return fault(st.error());
     return true;
   }
-  if (c == '}') return fault(peek_error(kTrailingComma));
-  return fault(peek_error(c < 0 ? kEofValue : kKeyMustBeString));
+  if (c == '}') return fault(peek_error(Reason::TrailingComma));
+  return fault(peek_error(c < 0 ? Reason::EndInValue : Reason::KeyNotString));
 }
 
 Step Text::map_colon() {
@@ -677,7 +742,7 @@ Step Text::map_colon() {
     eat();
     return {};
   }
-  return fault(peek_error(c < 0 ? kEofObject : kExpectedColon));
+  return fault(peek_error(c < 0 ? Reason::EndInObject : Reason::NoColon));
 }
 
 Step Text::map_end() {
@@ -686,46 +751,46 @@ Step Text::map_end() {
     eat();
     return {};
   }
-  if (c == ',') return fault(peek_error(kTrailingComma));
-  return fault(peek_error(c < 0 ? kEofObject : kTrailingCharacters));
+  if (c == ',') return fault(peek_error(Reason::TrailingComma));
+  return fault(peek_error(c < 0 ? Reason::EndInObject : Reason::TrailingContent));
 }
 
 Step Text::end() {
-  if (skip_ws() >= 0) return fault(peek_error(kTrailingCharacters));
+  if (skip_ws() >= 0) return fault(peek_error(Reason::TrailingContent));
   return {};
 }
 
 // ---- kinds that need no template --------------------------------------------------------
 
-Read<Number> read_number_text(Text& in, std::string_view name) {
+Read<Number> read_number_text(Text& in) {
   int c = in.skip_ws();
-  if (c < 0) return fault(in.peek_error(kEofValue));
+  if (c < 0) return fault(in.peek_error(Reason::EndInValue));
   if (c == '-') {
     in.eat();
     return in.number(false);
   }
   if (is_digit(c)) return in.number(true);
-  return fault(in.wrong_kind(name));
+  return fault(in.wrong_kind(kInteger));
 }
 
 Step Codec<std::string>::read(Text& in, std::string& out) {
   int c = in.skip_ws();
-  if (c < 0) return fault(in.peek_error(kEofValue));
-  if (c != '"') return fault(in.wrong_kind("a string"));
+  if (c < 0) return fault(in.peek_error(Reason::EndInValue));
+  if (c != '"') return fault(in.wrong_kind(kText));
   in.eat();
   return in.string(out);
 }
 
 Step Codec<std::string>::read(const Value& v, std::string& out) {
-  if (!v.is_string()) return fault(invalid_type(found_text(v), "a string"));
+  if (!v.is_string()) return fault(wrong_kind(found_text(v), kText));
   out = v.get_ref<const std::string&>();
   return {};
 }
 
 Step Codec<bool>::read(Text& in, bool& out) {
   int c = in.skip_ws();
-  if (c < 0) return fault(in.peek_error(kEofValue));
-  if (c != 't' && c != 'f') return fault(in.wrong_kind("a boolean"));
+  if (c < 0) return fault(in.peek_error(Reason::EndInValue));
+  if (c != 't' && c != 'f') return fault(in.wrong_kind(kBoolean));
   in.eat();
   auto st = in.ident(c == 't' ? "rue" : "alse");
   if (!st) return st;
@@ -734,14 +799,14 @@ Step Codec<bool>::read(Text& in, bool& out) {
 }
 
 Step Codec<bool>::read(const Value& v, bool& out) {
-  if (!v.is_boolean()) return fault(invalid_type(found_text(v), "a boolean"));
+  if (!v.is_boolean()) return fault(wrong_kind(found_text(v), kBoolean));
   out = v.get<bool>();
   return {};
 }
 
 Step open_text(Text& in, int open, std::string_view expected) {
   int c = in.skip_ws();
-  if (c < 0) return fault(in.peek_error(kEofValue));
+  if (c < 0) return fault(in.peek_error(Reason::EndInValue));
   if (c != open) return fault(in.wrong_kind(expected));
   auto st = in.enter();
   if (!st) return st;
@@ -757,7 +822,7 @@ Step close_text(Text& in, int open, Step inner) {
 }
 
 Step Codec<TextMap>::read(Text& in, TextMap& out) {
-  auto st = open_text(in, '{', "a map");
+  auto st = open_text(in, '{', kObject);
   if (!st) return st;
   TextMap m;
   auto inner = [&]() -> Step {
@@ -771,7 +836,7 @@ Step Codec<TextMap>::read(Text& in, TextMap& out) {
       if (!c) return c;
       std::string value;
       c = Codec<std::string>::read(in, value);
-      if (!c) return c;
+      if (!c) return fault(under(std::move(c.error()), key));
       m.insert_or_assign(key, std::move(value));
     }
   }();
@@ -782,12 +847,12 @@ Step Codec<TextMap>::read(Text& in, TextMap& out) {
 }
 
 Step Codec<TextMap>::read(const Value& v, TextMap& out) {
-  if (!v.is_object()) return fault(invalid_type(found_text(v), "a map"));
+  if (!v.is_object()) return fault(wrong_kind(found_text(v), kObject));
   TextMap m;
   for (const auto& [key, value] : v.items()) {
     std::string s;
     auto st = Codec<std::string>::read(value, s);
-    if (!st) return st;
+    if (!st) return fault(under(std::move(st.error()), key));
     m.insert_or_assign(key, std::move(s));
   }
   out = std::move(m);
@@ -798,7 +863,7 @@ Step Codec<TextMap>::read(const Value& v, TextMap& out) {
 
 Step Text::value(Value& out) {
   int c = skip_ws();
-  if (c < 0) return fault(peek_error(kEofValue));
+  if (c < 0) return fault(peek_error(Reason::EndInValue));
   switch (c) {
     case 'n':
     case 't':
@@ -861,7 +926,7 @@ Step Text::value(Value& out) {
       return close_text(*this, '{', std::move(inner));
     }
     default: {
-      if (c != '-' && !is_digit(c)) return fault(peek_error(kExpectedValue));
+      if (c != '-' && !is_digit(c)) return fault(peek_error(Reason::NoValue));
       if (c == '-') eat();
       auto n = number(c != '-');
       if (!n) return fault(n.error());
@@ -885,9 +950,9 @@ Read<Value> parse_value(std::string_view text) {
   return v;
 }
 
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view message) {
-  return "invalid args `" + std::string(key) + "` for command `" + std::string(command) + "`: " +
-         std::string(message);
+std::string invalid_args(std::string_view key, std::string_view command, Error e) {
+  e = under(std::move(e), key);
+  return error_text(e, "argument", "príkazu „" + outside_words(command) + "“");
 }
 
 const Value* find_arg(const Value& args, std::string_view key) {

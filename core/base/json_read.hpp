@@ -1,41 +1,45 @@
 // Strict JSON reading for stored documents and command arguments.
 //
 // A record is declared once and then reads from two sources with the same error texts:
-// stored text (one pass, errors end in " at line L column C") and an already parsed
+// stored text (one pass, errors name their line and column) and an already parsed
 // nlohmann::ordered_json value (command arguments, errors without a position). Writing
 // lives in json_write.hpp and uses the same declaration.
 //
 //   struct Sample { std::string id; uint32_t uid = 0; bool seen = false; };
 //
 //   template <> struct tarvion::json::Record<Sample> {
-//     static constexpr std::string_view name = "Sample";  // errors say "struct Sample"
+//     static constexpr std::string_view name = "Sample";  // the developer's name, never shown
 //     static Sample absent() { return {}; }  // optional: values of absent members, default R{}
 //     static constexpr auto members = std::tuple{
-//         json::req("id", &Sample::id),      // required: "missing field `id`"
+//         json::req("id", &Sample::id),      // required: "chýba pole „id“"
 //         json::req("uid", &Sample::uid),
 //         json::opt("seen", &Sample::seen)};  // takes absent().seen when missing
 //   };
 //
 //   json::Read<Sample> a = json::from_text<Sample>(R"({"id":"x","uid":5})");
 //   json::Read<Sample> b = json::from_value<Sample>(parsed);   // same texts, no position
-//   if (!a) return fail(json::json_error_into_core(a.error()));   // Other("JSON: …")
+//   if (!a) return fail(json::json_error_into_core(a.error()));
 //
 // Command arguments (the dispatch's object of named arguments):
 //
 //   auto uid = json::arg<uint32_t>(args, "get_message", "uid");
 //   auto url = json::arg<std::optional<std::string>>(args, "sync_setup", "url");  // absent/null: none
-//   if (!uid) return uid.error();  // "invalid args `uid` for command `get_message`: …"
+//   if (!uid) return uid.error();  // "argument „uid“ príkazu „get_message“ má byť celé číslo, nie text"
 //
-// Supported member kinds: std::string, bool, every integer type (named u8 … i64 in errors),
-// std::vector<T>, std::map<std::string, std::string>, std::optional<T> (null or absent is
-// none), declared records, and enums with an EnumNames<E> table (written as strings).
+// An error is a reason and a place (the member path, and in stored text the line and
+// column); error_text() says both in Tarvion's own Slovak words. A value read is never
+// repeated in the text, except a name that is not one of an enum's names (quoted).
+//
+// Supported member kinds: std::string, bool, every integer type, std::vector<T>,
+// std::map<std::string, std::string>, std::optional<T> (null or absent is none), declared
+// records, and enums with an EnumNames<E> table (written as strings).
 //
 // Rules common to all records: an object is read by key (unknown keys are read over and
 // dropped, a repeated key fails, the first missing required key in declaration order
 // fails); an array is read by position (it may end after the last required member; too
 // many elements fail). null is a value of no kind but std::optional. Nesting deeper than
-// 127 arrays/objects fails with "recursion limit exceeded", also inside skipped values,
-// so hostile text never exhausts the stack.
+// 127 arrays/objects fails (Reason::TooDeep), also inside skipped values, so hostile text
+// never exhausts the stack.
 #pragma once
 
 #include <array>
@@ -60,20 +64,70 @@ namespace tarvion::json {
 
 using Value = nlohmann::ordered_json;
 
-// A reading failure. `line` is 0 when the source has no positions.
+// What was wrong. The first group is found by the text reader alone (with a position),
+// the second by the readers of kinds and records (from both sources).
+enum class Reason : uint8_t {
+  EndInValue,
+  EndInList,
+  EndInObject,
+  EndInString,
+  NoColon,
+  NoListCommaOrEnd,
+  NoObjectCommaOrEnd,
+  BadWord,
+  NoValue,
+  KeyNotString,
+  BadEscape,
+  BadNumber,
+  NumberTooLarge,
+  NotUtf8,
+  ControlCharacter,
+  LoneSurrogate,
+  NoSecondSurrogate,
+  TrailingComma,
+  TrailingContent,
+  TooDeep,
+  WrongKind,    // found: the kind read; expected: the kind wanted
+  OutOfRange,   // found: the number; expected: "od 0 do 255"
+  TooFew,       // count: elements there; limit: the fewest allowed
+  TooMany,      // count: elements there; limit: the most allowed
+  NotOneKey,    // count: keys there
+  Missing,      // path: the missing member
+  Repeated,     // path: the repeated member
+  UnknownName,  // found: the name read; expected: the names allowed, quoted
+  NoShape,      // none of the shapes a value may take
+};
+
+// A reading failure. `path` is where in the document ("items[2].href", "" for the whole
+// value); `line` is 0 when the source has no positions.
 struct Error {
-  std::string message;
+  Reason reason = Reason::NoValue;
+  std::string path;
+  std::string found;
+  std::string expected;
+  size_t count = 0;
+  size_t limit = 0;
   size_t line = 0;
   size_t column = 0;
 };
 
-// The message, followed by " at line L column C" when it has a position.
+// What and where, in one Slovak phrase: "pole „to“ má byť zoznam, nie text",
+// "chýba pole „subject“", "neznámy formát čísla (riadok 3, stĺpec 7)".
 std::string error_text(const Error& e);
-// "Failed to read JSON: " + error_text(e), quoted after the row's Slovak sentence: how a peer's reply that is not the expected
-// record reads, the same for every HTTP peer.
+// The same with the path named as `noun` „path“ followed by `owner`: the dispatch says
+// "argument „uid“ príkazu „get_message“".
+std::string error_text(const Error& e, std::string_view noun, std::string_view owner);
+// How a peer's reply that is not the expected record reads, the same for every HTTP peer:
+// the row's sentence, then what and where.
 std::string reply_read_error_text(const Error& e);
-// Other("JSON: " + error_text(e)).
+// An Other error of the row ReplyUnreadable whose text is reply_read_error_text(e).
+CoreError reply_read_error(const Error& e);
+// JsonUnreadable with error_text(e) filled in.
 CoreError json_error_into_core(const Error& e);
+// `e` placed under member `key` of its enclosing record or map.
+Error under(Error e, std::string_view key);
+// `e` placed under element `index` of its enclosing list.
+Error under(Error e, size_t index);
 
 template <class T>
 using Read = std::expected<T, Error>;
@@ -82,16 +136,27 @@ using Step = std::expected<void, Error>;
 inline std::unexpected<Error> fault(Error e) { return std::unexpected(std::move(e)); }
 
 // Errors without a position; a text reader gives them the place where reading stopped.
-Error invalid_type(std::string_view found, std::string_view expected);
-Error invalid_value(std::string_view found, std::string_view expected);
-Error invalid_length(size_t length, std::string_view expected);
+Error wrong_kind(std::string_view found, std::string_view expected);
+Error out_of_range(std::string_view found, int64_t min, uint64_t max);
+Error too_few(size_t count, size_t limit);
+Error too_many(size_t count, size_t limit);
+Error not_one_key(size_t count);
 Error missing_field(std::string_view key);
 Error duplicate_field(std::string_view key);
 Error unknown_variant(std::string_view variant, const std::vector<std::string_view>& expected);
+Error no_shape();
 
-// How an error names a value it did not expect: "null", "boolean `true`", "integer `5`",
-// "floating point `1.0`", "string \"x\"", "sequence", "map".
+// The kind of a value as an error names it: "null", "pravdivostná hodnota", "celé číslo",
+// "desatinné číslo", "text", "zoznam", "objekt".
 std::string found_text(const Value& v);
+
+// The kinds a reader wants, as error texts name them.
+inline constexpr std::string_view kText = "text";
+inline constexpr std::string_view kBoolean = "pravdivostná hodnota";
+inline constexpr std::string_view kInteger = "celé číslo";
+inline constexpr std::string_view kList = "zoznam";
+inline constexpr std::string_view kObject = "objekt";
+inline constexpr std::string_view kNull = "null";
 
 // A number as the text reader found it.
 struct Number {
@@ -102,9 +167,6 @@ struct Number {
 };
 std::string found_text(const Number& n);
 Number number_of(const Value& v);  // v must be a number
-// The shortest text that reads back as `v`, always with a point or an exponent ("1.0",
-// "1e20", "-0.0").
-std::string float_text(double v);
 
 // One pass over stored text. The value readers below drive it; records never see it.
 class Text {
@@ -116,8 +178,8 @@ class Text {
   // Skips white space and peeks at the next byte; -1 at the end.
   int skip_ws();
 
-  Error error(std::string_view message) const;       // at the last byte read
-  Error peek_error(std::string_view message) const;  // at the next byte
+  Error error(Reason reason) const;       // at the last byte read
+  Error peek_error(Reason reason) const;  // at the next byte
   // Gives a position-less error the current position.
   Error fix(Error e) const;
 
@@ -141,7 +203,7 @@ class Text {
   Step end();
 
  private:
-  Error at(size_t index, std::string_view message) const;
+  Error at(size_t index, Reason reason) const;
   Step escape(std::string* out);
   Read<uint16_t> hex4();
   Step skip_number();
@@ -195,17 +257,7 @@ R absent_record() {
 }
 
 template <class R>
-std::string record_name() {
-  return "struct " + std::string(Record<R>::name);
-}
-
-template <class R>
 constexpr size_t member_count = std::tuple_size_v<std::remove_cvref_t<decltype(Record<R>::members)>>;
-
-template <class R>
-std::string record_length_text() {
-  return record_name<R>() + " with " + std::to_string(member_count<R>) + " elements";
-}
 
 // ---- value readers -------------------------------------------------------------------
 
@@ -224,41 +276,30 @@ struct Codec<bool> {
   static Step read(const Value& v, bool& out);
 };
 
-// Checks a number against an integer kind; `name` is "u32", "i64" ….
-Step integer_in_range(const Number& n, std::string_view name, int64_t min, uint64_t max, uint64_t& bits);
-Read<Number> read_number_text(Text& in, std::string_view name);
-
-template <class T>
-constexpr std::string_view integer_name() {
-  constexpr bool s = std::is_signed_v<T>;
-  switch (sizeof(T)) {
-    case 1: return s ? "i8" : "u8";
-    case 2: return s ? "i16" : "u16";
-    case 4: return s ? "i32" : "u32";
-    default: return s ? "i64" : "u64";
-  }
-}
+// Checks a number against an integer kind from `min` to `max`.
+Step integer_in_range(const Number& n, int64_t min, uint64_t max, uint64_t& bits);
+Read<Number> read_number_text(Text& in);
 
 template <class T>
   requires std::integral<T> && (!std::same_as<T, bool>)
 struct Codec<T> {
   static Step check(const Number& n, T& out) {
     uint64_t bits = 0;
-    auto st = integer_in_range(n, integer_name<T>(), static_cast<int64_t>(std::numeric_limits<T>::min()),
+    auto st = integer_in_range(n, static_cast<int64_t>(std::numeric_limits<T>::min()),
                                static_cast<uint64_t>(std::numeric_limits<T>::max()), bits);
     if (!st) return st;
     out = static_cast<T>(bits);
     return {};
   }
   static Step read(Text& in, T& out) {
-    auto n = read_number_text(in, integer_name<T>());
+    auto n = read_number_text(in);
     if (!n) return fault(n.error());
     auto st = check(*n, out);
     if (!st) return fault(in.fix(st.error()));
     return {};
   }
   static Step read(const Value& v, T& out) {
-    if (!v.is_number()) return fault(invalid_type(found_text(v), integer_name<T>()));
+    if (!v.is_number()) return fault(wrong_kind(found_text(v), kInteger));
     return check(number_of(v), out);
   }
 };
@@ -300,7 +341,7 @@ Step close_text(Text& in, int open, Step inner);
 template <class T>
 struct Codec<std::vector<T>> {
   static Step read(Text& in, std::vector<T>& out) {
-    auto st = open_text(in, '[', "a sequence");
+    auto st = open_text(in, '[', kList);
     if (!st) return st;
     std::vector<T> items;
     auto inner = [&]() -> Step {
@@ -311,7 +352,7 @@ struct Codec<std::vector<T>> {
         if (!*more) return {};
         T item{};
         auto r = Codec<T>::read(in, item);
-        if (!r) return r;
+        if (!r) return fault(under(std::move(r.error()), items.size()));
         items.push_back(std::move(item));
       }
     }();
@@ -321,13 +362,13 @@ struct Codec<std::vector<T>> {
     return {};
   }
   static Step read(const Value& v, std::vector<T>& out) {
-    if (!v.is_array()) return fault(invalid_type(found_text(v), "a sequence"));
+    if (!v.is_array()) return fault(wrong_kind(found_text(v), kList));
     std::vector<T> items;
     items.reserve(v.size());
     for (const auto& e : v) {
       T item{};
       auto r = Codec<T>::read(e, item);
-      if (!r) return r;
+      if (!r) return fault(under(std::move(r.error()), items.size()));
       items.push_back(std::move(item));
     }
     out = std::move(items);
@@ -362,8 +403,8 @@ struct Codec<E> {
   }
   static Step read(Text& in, E& out) {
     int c = in.skip_ws();
-    if (c < 0) return fault(in.peek_error("EOF while parsing a value"));
-    if (c != '"') return fault(in.peek_error("expected value"));
+    if (c < 0) return fault(in.peek_error(Reason::EndInValue));
+    if (c != '"') return fault(in.peek_error(Reason::NoValue));
     in.eat();
     std::string s;
     auto st = in.string(s);
@@ -373,7 +414,7 @@ struct Codec<E> {
     return {};
   }
   static Step read(const Value& v, E& out) {
-    if (!v.is_string()) return fault(invalid_type(found_text(v), "string or map"));
+    if (!v.is_string()) return fault(wrong_kind(found_text(v), kText));
     return pick(v.get_ref<const std::string&>(), out);
   }
 };
@@ -409,6 +450,7 @@ Step read_member(size_t index, Src& src, R& r) {
     if (i == index) {
       using T = std::remove_cvref_t<decltype(r.*(m.ptr))>;
       st = Codec<T>::read(src, r.*(m.ptr));
+      if (!st) st = fault(under(std::move(st.error()), m.key));
     }
   });
   return st;
@@ -423,6 +465,16 @@ Step first_missing(const std::array<bool, member_count<R>>& seen) {
   return st;
 }
 
+// How many elements a record read by position needs: up to its last required member.
+template <class R>
+size_t required_prefix() {
+  size_t n = 0;
+  each_member<R>([&](auto i, const auto& m) {
+    if (m.required) n = i + 1;
+  });
+  return n;
+}
+
 template <class R, class Next>
 Step positional(Next&& next) {
   // next(i) yields true when element i is there and was read into r, false when the
@@ -431,7 +483,7 @@ Step positional(Next&& next) {
   bool ended = false;
   each_member<R>([&](auto i, const auto& m) {
     if (!st || ended) {
-      if (st && ended && m.required) st = fault(invalid_length(i, record_length_text<R>()));
+      if (st && ended && m.required) st = fault(too_few(i, required_prefix<R>()));
       return;
     }
     auto got = next(static_cast<size_t>(i));
@@ -439,7 +491,7 @@ Step positional(Next&& next) {
       st = fault(got.error());
     } else if (!*got) {
       ended = true;
-      if (m.required) st = fault(invalid_length(i, record_length_text<R>()));
+      if (m.required) st = fault(too_few(i, required_prefix<R>()));
     }
   });
   return st;
@@ -451,8 +503,8 @@ template <Declared R>
 struct Codec<R> {
   static Step read(Text& in, R& out) {
     int c = in.skip_ws();
-    if (c < 0) return fault(in.peek_error("EOF while parsing a value"));
-    if (c != '[' && c != '{') return fault(in.wrong_kind(record_name<R>()));
+    if (c < 0) return fault(in.peek_error(Reason::EndInValue));
+    if (c != '[' && c != '{') return fault(in.wrong_kind(kObject));
     auto st = in.enter();
     if (!st) return st;
     in.eat();
@@ -476,7 +528,7 @@ struct Codec<R> {
         return true;
       });
       if (!st) return st;
-      if (v.size() > member_count<R>) return fault(invalid_length(v.size(), "fewer elements in array"));
+      if (v.size() > member_count<R>) return fault(too_many(v.size(), member_count<R>));
     } else if (v.is_object()) {
       std::array<bool, member_count<R>> seen{};
       for (const auto& [key, value] : v.items()) {
@@ -490,7 +542,7 @@ struct Codec<R> {
       auto st = detail::first_missing<R>(seen);
       if (!st) return st;
     } else {
-      return fault(invalid_type(found_text(v), record_name<R>()));
+      return fault(wrong_kind(found_text(v), kObject));
     }
     out = std::move(r);
     return {};
@@ -559,15 +611,15 @@ Read<T> from_value(const Value& v) {
 // that record readers can refuse it; maps and arg() take the later one.
 Read<Value> parse_value(std::string_view text);
 
-// "invalid args `{key}` for command `{command}`: {message}"
-std::string invalid_args(std::string_view key, std::string_view command, std::string_view message);
+// `e` said of argument `key` of `command`: "argument „uid“ príkazu „get_message“ má byť …".
+std::string invalid_args(std::string_view key, std::string_view command, Error e);
 
 // The last entry named `key` of an object, or nullptr.
 const Value* find_arg(const Value& args, std::string_view key);
 
-// Reads the named argument `key` of `command`. A missing key fails with "command {command}
-// missing required key {key}" unless T is a std::optional (then absent and null are none).
-// The error is the dispatch's whole answer text.
+// Reads the named argument `key` of `command`. A missing key fails ("chýba argument „key“
+// príkazu „command“") unless T is a std::optional (then absent and null are none). The
+// error is what the dispatch says after its sentence.
 template <class T>
 std::expected<T, std::string> arg(const Value& args, std::string_view command, std::string_view key) {
   const Value* v = find_arg(args, key);
@@ -575,12 +627,11 @@ std::expected<T, std::string> arg(const Value& args, std::string_view command, s
     if constexpr (requires(T t) { t.reset(); t.has_value(); }) {
       return T{};
     } else {
-      return std::unexpected(invalid_args(
-          key, command, "command " + std::string(command) + " missing required key " + std::string(key)));
+      return std::unexpected(invalid_args(key, command, missing_field({})));
     }
   }
   auto r = from_value<T>(*v);
-  if (!r) return std::unexpected(invalid_args(key, command, error_text(r.error())));
+  if (!r) return std::unexpected(invalid_args(key, command, std::move(r.error())));
   return std::move(*r);
 }
 

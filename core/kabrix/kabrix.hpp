@@ -18,7 +18,7 @@
 //   no token, POST, DELETE, download          "Kabrix nie je spárované"
 //   transport (DNS, connect, TLS, time-out)   "Kabrix nedostupné: " + the client's description
 //   status 400 or higher                      "Kabrix " + status + ": " + reason (kabrix_http_error)
-//   reply not readable as the record          "odpoveď Kabrixa: Failed to read JSON: " + reader's message
+//   reply not readable as the record          "odpoveď Kabrixa: " + json::reply_read_error_text
 #pragma once
 
 #include <chrono>

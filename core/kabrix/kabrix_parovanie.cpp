@@ -20,7 +20,7 @@ struct Record<FirmaObject> {
 Step Codec<KabrixFirmaWs>::read(const Value& v, KabrixFirmaWs& out) {
   if (v.is_number_integer()) {
     uint64_t bits = 0;
-    if (integer_in_range(number_of(v), "i64", std::numeric_limits<int64_t>::min(),
+    if (integer_in_range(number_of(v), std::numeric_limits<int64_t>::min(),
                          static_cast<uint64_t>(std::numeric_limits<int64_t>::max()), bits)) {
       auto id = static_cast<int64_t>(bits);
       out = {id, "Firma #" + std::to_string(id)};
@@ -30,7 +30,7 @@ Step Codec<KabrixFirmaWs>::read(const Value& v, KabrixFirmaWs& out) {
     out = {full->id, std::move(full->nazov)};
     return {};
   }
-  return fault(Error{"data did not match any variant of untagged enum F"});
+  return fault(no_shape());
 }
 
 Step Codec<KabrixFirmaWs>::read(Text& in, KabrixFirmaWs& out) {

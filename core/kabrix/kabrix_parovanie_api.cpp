@@ -20,7 +20,7 @@ Result<KabrixSparovanie> kabrix_pair(std::string_view base, std::string_view kod
   auto reply = kabrix_request(KabrixMethod::Post, base, kabrix_api_path("parovanie"), options);
   if (!reply) return fail(without_reply_prefix(std::move(reply.error())));
   auto record = json::from_text<KabrixSparovanie>(reply->body);
-  if (!record) return fail(other_error(json::reply_read_error_text(record.error())));
+  if (!record) return fail(json::reply_read_error(record.error()));
   return std::move(*record);
 }
 

@@ -24,7 +24,7 @@ Result<bool> kabrix_device_remove(std::string_view base, int64_t id) {
                               {.bearer = KabrixBearer::ShortText});
   if (!reply) return fail(without_reply_prefix(std::move(reply.error())));
   auto value = json::parse_value(reply->body);
-  if (!value) return fail(other_error(json::reply_read_error_text(value.error())));
+  if (!value) return fail(json::reply_read_error(value.error()));
   return reply_names_this_device(*value);
 }
 

@@ -30,11 +30,11 @@ std::atomic<uint64_t>& save_count() {
 
 std::string_view column_type_name(int type) {
   switch (type) {
-    case SQLITE_INTEGER: return "Integer";
-    case SQLITE_FLOAT: return "Real";
-    case SQLITE_BLOB: return "Blob";
-    case SQLITE_NULL: return "Null";
-    default: return "Text";
+    case SQLITE_INTEGER: return "celé číslo";
+    case SQLITE_FLOAT: return "desatinné číslo";
+    case SQLITE_BLOB: return "binárne dáta";
+    case SQLITE_NULL: return "NULL";
+    default: return "text";
   }
 }
 
@@ -85,11 +85,11 @@ Result<Profile> load_profile(const Store& store) {
   if (!*row) return default_profile();
   int type = sqlite3_column_type(st->raw(), 0);
   if (type != SQLITE_TEXT) {
-    return fail(damaged_error("Invalid column type " + std::string(column_type_name(type)) + " at index: 0, name: json"));
+    return fail(damaged_error("v stĺpci „json“ nie je text, ale " + std::string(column_type_name(type))));
   }
   std::string text = st->text(0);
   // Bytes that are not text are a damaged document like any other, set aside by the next save.
-  if (auto bad = utf8_error(text)) return fail(damaged_error("Conversion error from type Text at index: 0, " + *bad));
+  if (auto bad = utf8_error(text)) return fail(damaged_error("text v stĺpci „json“ nie je platné UTF-8: " + *bad));
   auto p = profile_from_json(text);
   if (!p) return fail(damaged_error(json::error_text(p.error())));
   return std::move(*p);

@@ -6,15 +6,13 @@ namespace tarvion {
 namespace json {
 namespace {
 
-constexpr std::string_view kSingleKey = "map with a single key";
-
 Step pick(const std::string& name, Security& out) { return Codec<Security>::read(Value(name), out); }
 
 }  // namespace
 
 Step Codec<Security>::read(Text& in, Security& out) {
   int c = in.skip_ws();
-  if (c < 0) return fault(in.peek_error("EOF while parsing a value"));
+  if (c < 0) return fault(in.peek_error(Reason::EndInValue));
   if (c == '"') {
     in.eat();
     std::string name;
@@ -22,8 +20,8 @@ Step Codec<Security>::read(Text& in, Security& out) {
     if (auto st = pick(name, out); !st) return fault(in.fix(st.error()));
     return {};
   }
-  if (c != '{') return fault(in.wrong_kind("string or map"));
-  if (auto st = open_text(in, '{', kSingleKey); !st) return st;
+  if (c != '{') return fault(in.wrong_kind(kText));
+  if (auto st = open_text(in, '{', kText); !st) return st;
   Security got = Security::ImplicitTls;
   Step inner = [&]() -> Step {
     bool first = true;
@@ -44,10 +42,10 @@ Step Codec<Security>::read(Text& in, Security& out) {
         in.eat();
         if (auto st = in.ident("ull"); !st) return st;
       } else {
-        return fault(in.wrong_kind("null"));
+        return fault(in.wrong_kind(kNull));
       }
     }
-    if (keys != 1) return fault(invalid_length(keys, kSingleKey));
+    if (keys != 1) return fault(not_one_key(keys));
     return {};
   }();
   if (auto st = close_text(in, '{', std::move(inner)); !st) return st;
@@ -66,15 +64,15 @@ Step Codec<Security>::read(const Value& v, Security& out) {
     }
     return fault(unknown_variant(name, {"tls", "starttls"}));
   }
-  if (!v.is_object()) return fault(invalid_type(found_text(v), "string or map"));
-  if (v.size() != 1) return fault(invalid_length(v.size(), kSingleKey));
+  if (!v.is_object()) return fault(wrong_kind(found_text(v), kText));
+  if (v.size() != 1) return fault(not_one_key(v.size()));
   // A named iterator: the proxy `items().begin()` yields dies with its full expression.
   const auto only = v.begin();
   const std::string& key = only.key();
   const Value& value = only.value();
   Security got = Security::ImplicitTls;
   if (auto st = pick(key, got); !st) return st;
-  if (!value.is_null()) return fault(invalid_type(found_text(value), "null"));
+  if (!value.is_null()) return fault(wrong_kind(found_text(value), kNull));
   out = got;
   return {};
 }

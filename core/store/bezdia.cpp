@@ -52,13 +52,13 @@ std::optional<std::string_view> text_argument(sqlite3_context* ctx, sqlite3_valu
   const char* type_name = nullptr;
   switch (sqlite3_value_type(v)) {
     case SQLITE_NULL: return std::string_view();
-    case SQLITE_INTEGER: type_name = "Integer"; break;
-    case SQLITE_FLOAT: type_name = "Real"; break;
-    case SQLITE_BLOB: type_name = "Blob"; break;
+    case SQLITE_INTEGER: type_name = "celé číslo"; break;
+    case SQLITE_FLOAT: type_name = "desatinné číslo"; break;
+    case SQLITE_BLOB: type_name = "binárne dáta"; break;
     default: break;
   }
   if (type_name) {
-    std::string msg = std::string("Invalid function parameter type ") + type_name + " at index 0";
+    std::string msg = std::string("funkcia berie text, nie ") + type_name;
     sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
     sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
     return std::nullopt;
@@ -66,7 +66,7 @@ std::optional<std::string_view> text_argument(sqlite3_context* ctx, sqlite3_valu
   const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
   std::string_view text(p ? p : "", static_cast<size_t>(sqlite3_value_bytes(v)));
   if (auto bad = utf8_error(text)) {
-    std::string msg = "Conversion error from type Text at index: 0, " + *bad;
+    std::string msg = "text nie je platné UTF-8: " + *bad;
     sqlite3_result_error(ctx, msg.c_str(), static_cast<int>(msg.size()));
     sqlite3_result_error_code(ctx, SQLITE_CONSTRAINT_FUNCTION);
     return std::nullopt;
@@ -182,10 +182,10 @@ std::optional<std::string> utf8_error(std::string_view bytes) {
   auto fault = utf8_validate(bytes, valid);
   if (fault == Utf8Fault::None) return std::nullopt;
   if (fault == Utf8Fault::Incomplete) {
-    return "incomplete utf-8 byte sequence from index " + std::to_string(valid);
+    return "neúplný znak na bajte " + std::to_string(valid);
   }
-  return "invalid utf-8 sequence of " + std::to_string(utf8_invalid_length(bytes, valid)) +
-         " bytes from index " + std::to_string(valid);
+  return "chybný znak na bajte " + std::to_string(valid) + " (dĺžka " +
+         std::to_string(utf8_invalid_length(bytes, valid)) + ")";
 }
 
 Status register_bezdia(sqlite3* conn) {

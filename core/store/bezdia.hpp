@@ -34,9 +34,8 @@ bool bezdia_contains_needle(std::string_view folded);
 // '%' || needle || '%' with the same errors.
 Status register_bezdia(sqlite3* db);
 
-// nullopt when valid; otherwise the description of the first UTF-8 fault, such as
-// "invalid utf-8 sequence of 1 bytes from index 2" or
-// "incomplete utf-8 byte sequence from index 5".
+// nullopt when valid; otherwise where the first UTF-8 fault is, such as
+// "chybný znak na bajte 2 (dĺžka 1)" or "neúplný znak na bajte 5" (bytes count from 0).
 std::optional<std::string> utf8_error(std::string_view bytes);
 
 }  // namespace tarvion

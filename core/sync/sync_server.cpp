@@ -92,7 +92,7 @@ Result<std::optional<Remote>> profile_fetch(const SyncConfig& config, std::strin
   if (r->status >= 400) return fail(status_error(*r));
   if (!r->body) return fail(other_error(r->unread));
   auto remote = json::from_text<Remote>(*r->body);
-  if (!remote) return fail(other_error(json::reply_read_error_text(remote.error())));
+  if (!remote) return fail(json::reply_read_error(remote.error()));
   return std::optional<Remote>(std::move(*remote));
 }
 

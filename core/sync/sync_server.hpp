@@ -17,7 +17,7 @@
 //   GET or DELETE 401                        "server odmietol hlavné heslo"
 //   PUT 409                                  "na serveri je novší profil"
 //   any other status of 400 or more          "sync " + status + ": " + first 160 characters of the body
-//   GET reply not a Remote                   "Failed to read JSON: " + the reader's message
+//   GET reply not a Remote                   json::reply_read_error (the reader's what and where)
 #pragma once
 
 #include <optional>

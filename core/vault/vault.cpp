@@ -68,10 +68,11 @@ Result<std::string> migrate_legacy(std::string_view key) {
   return *secret;
 }
 
-// Why a stored text is not a vault, without any of its content: the reader's message up
-// to its first ": " (what follows may quote a value) and the position.
+// Why a stored text is not a vault, without any of its content: the reason and the
+// position, never a value read (nor the name of a secret's key).
 std::string unreadable_cause(json::Error e) {
-  if (auto cut = e.message.find(": "); cut != std::string::npos) e.message.resize(cut);
+  e.found.clear();
+  e.path.clear();
   return json::error_text(e);
 }
 

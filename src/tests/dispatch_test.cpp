@@ -117,33 +117,33 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
       {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
        R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
       {"probe", R"({"limit":5})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `flaggedOnly` for command `probe`: command probe missing required key flaggedOnly“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „flaggedOnly“ príkazu „probe“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"limit":5,"flaggedOnly":null})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `flaggedOnly` for command `probe`: invalid type: null, expected a boolean“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „flaggedOnly“ príkazu „probe“ má byť pravdivostná hodnota, nie null — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"limit":-1,"flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid value: integer `-1`, expected u32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie -1 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid value: integer `4294967296`, expected u32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie 4294967296 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"limit":1.0,"flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid type: floating point `1.0`, expected u32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie desatinné číslo — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"limit":"1","flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid type: string \"1\", expected u32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"flaggedOnly":true,"name":[1]})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `name` for command `probe`: invalid type: sequence, expected a string“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie zoznam — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"probe", R"({"flaggedOnly":true,"name":{}})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `name` for command `probe`: invalid type: map, expected a string“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie objekt — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       // The first failing argument in table order decides.
       {"probe", R"({"limit":"x"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `limit` for command `probe`: invalid type: string \"x\", expected u32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"haptika", R"({"druh":0})", R"({"ok":null})"},
       {"haptika", R"({})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: command haptika missing required key druh“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"haptika", R"({"druh":"x"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid type: string \"x\", expected i32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"haptika", R"({"druh":2147483648})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: invalid value: integer `2147483648`, expected i32“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo od -2147483648 do 2147483647, nie 2147483648 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"haptika", R"([])",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `druh` for command `haptika`: command haptika missing required key druh“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
   };
   for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
 }
@@ -472,7 +472,7 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   EXPECT_EQ(uids(R"({"limit":null,"flaggedOnly":true})"), (std::vector<uint32_t>{2, 7}));
   EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false})"), (std::vector<uint32_t>{2}));
   EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error().text,
-            Args::bad_argument("invalid args `flaggedOnly` for command `cached_all`: command cached_all missing required key flaggedOnly").text);
+            Args::bad_argument("chýba argument „flaggedOnly“ príkazu „cached_all“").text);
 }
 
 // What runs on the main thread (in the window, its event loop) is only what touches neither
@@ -563,13 +563,16 @@ TEST_F(DispatchTest, ProfileCommands) {
   ASSERT_TRUE(p);
   EXPECT_TRUE(p->contains("version"));
   EXPECT_EQ(call(app, "set_profile", R"({"profile":{}})").error().text,
-            Args::bad_argument("invalid args `profile` for command `set_profile`: missing field `version`").text);
+            Args::bad_argument("chýba argument „profile.version“ príkazu „set_profile“").text);
   EXPECT_EQ(call(app, "set_profile", "{}").error().text,
-            Args::bad_argument("invalid args `profile` for command `set_profile`: command set_profile missing required key profile").text);
-  EXPECT_EQ(call(app, "set_profile", R"({"profile":[1,{},[],[],"",[],[],{},[],[],{},{},{},[],{},{},"",0]})").error().text,
-            Args::bad_argument("invalid args `profile` for command `set_profile`: invalid length 18, expected fewer elements in array").text);
-  EXPECT_EQ(answer_text(call(app, "set_profile", R"({"profile":{}})")),
-            R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `profile` for command `set_profile`: missing field `version`“)","kind":"zly_argument"})x");
+            Args::bad_argument("chýba argument „profile“ príkazu „set_profile“").text);
+  EXPECT_EQ(
+      call(app, "set_profile", R"({"profile":[1,{},[],[],"",[],[],{},[],[],{},{},{},[],{},{},"",0]})").error().text,
+      Args::bad_argument("argument „profile“ príkazu „set_profile“: počet prvkov zoznamu je 18, najviac môže byť 17")
+          .text);
+  EXPECT_EQ(
+      answer_text(call(app, "set_profile", R"({"profile":{}})")),
+      R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „profile.version“ príkazu „set_profile“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x");
   EXPECT_EQ(*call(app, "get_profile", "{}"), *p);  // a refused save stores nothing
   Json args{{"profile", *p}};
   args["profile"]["default_account"] = "ucet-1";
@@ -632,7 +635,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
        R"({"error":"adresa sync servera musí začínať https://","kind":"sync_zla_adresa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `password` for command `sync_setup`: command sync_setup missing required key password“)","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},
       {"sync_delete", "{}", R"({"ok":null})"},
   };

@@ -489,8 +489,11 @@ TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
   EXPECT_EQ(call("dav_add", Json{{"input", no_url}}).error().text, "zadaj adresu CardDAV alebo CalDAV servera");
   EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u", "p"})}}).error().text,
             "zadaj adresu CardDAV alebo CalDAV servera");
-  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u"})}}).error().text.rfind(
-                "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `input` for command `dav_add`: ", 0),
+  EXPECT_EQ(call("dav_add", Json{{"input", Json::array({"X", "vlastny", "u"})}})
+                .error()
+                .text.rfind("okno poslalo príkaz s neplatnou hodnotou: argument „input“ príkazu „dav_add“: počet "
+                            "prvkov zoznamu je 3, ",
+                            0),
             0u);
 
   Json wrong = input();

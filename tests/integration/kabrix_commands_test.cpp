@@ -116,7 +116,8 @@ TEST_F(KabrixThroughDispatch, PairingPostsToTheNormalisedAddressAndFilesTheToken
             "(„Neplatný alebo použitý kód“)");
   stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .body = Json{{"token", "t"}}});
   auto broken = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "y"}});
-  EXPECT_EQ(broken.error().text.rfind("odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `instancia`", 0), 0u) << broken.error().text;
+  EXPECT_EQ(broken.error().text.rfind("odpoveď servera nemá tvar, aký Tarvion čaká: chýba pole „instancia“", 0), 0u)
+      << broken.error().text;
 }
 
 // A token goes into a header of every later request: one that is empty or carries a
@@ -385,7 +386,7 @@ TEST_F(KabrixThroughDispatch, NonJsonRevocationReplyIsTheReadersTextAlone) {
   pair();
   stub.reply({.method = "DELETE", .path = "/api/tarvion/moje-zariadenia/3", .raw = ""});
   auto got = call("kabrix_zariadenie_zrusit", Json{{"id", 3}});
-  EXPECT_EQ(got.error().text.rfind("odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: ", 0), 0u) << got.error().text;
+  EXPECT_EQ(got.error().text.rfind("odpoveď servera nemá tvar, aký Tarvion čaká: ", 0), 0u) << got.error().text;
   EXPECT_TRUE(vault_has_prefix("kabrix:"));
 }
 
@@ -457,7 +458,8 @@ TEST_F(KabrixThroughDispatch, NotificationsMarkAboveTheWatermarkAndAlwaysAskSinc
   stub.reply({.path = path, .body = Json{{"notifikacie", Json::array()}}, .times = 1});
   auto bad = call("kabrix_notifikacie");
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().text.starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: ")) << bad.error().text;
+  EXPECT_TRUE(bad.error().text.starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: "))
+      << bad.error().text;
   EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
 
   // Pairing with another instance starts its numbering afresh; re-pairing the same keeps it.
@@ -491,8 +493,9 @@ TEST_F(KabrixThroughDispatch, CalendarAndWorkItemsAskWithTheFirmFilterAndPartner
   EXPECT_EQ(ok("kabrix_kalendar", Json{{"od", "a b"}, {"do", "c"}}).dump(),
             R"({"od":"x","do":"y","udalosti":[],"ulohy":[]})");
   stub.reply({.path = "/api/tarvion/kalendar?od=a&do=b&ws=3,5", .body = Json{{"od", "x"}, {"do", "y"}}, .times = 1});
-  EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}}).error().text.starts_with(
-      "odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: "));
+  EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}})
+                  .error()
+                  .text.starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: "));
 
   const std::vector<std::pair<Json, std::string>> items{
       {Json{{"typ", "task"}, {"id", 42}}, "/api/tarvion/polozka?typ=task&id=42"},

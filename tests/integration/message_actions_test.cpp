@@ -132,7 +132,9 @@ TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveTakesItsRo
   EXPECT_EQ(missing.error().text.rfind("IMAP: ", 0), 0u) << missing.error().text;
   auto bad = call("set_seen", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", -1}, {"seen", true}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text.rfind("okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `uid` for command `set_seen`: ", 0), 0u) << bad.error().text;
+  EXPECT_EQ(bad.error().text.rfind("okno poslalo príkaz s neplatnou hodnotou: argument „uid“ príkazu „set_seen“ ", 0),
+            0u)
+      << bad.error().text;
 }
 
 TEST_F(MessageActionsThroughDispatch, BulkJunkOverTwoFoldersAndDeleteSparesAnotherSessionsMark) {
@@ -161,7 +163,9 @@ TEST_F(MessageActionsThroughDispatch, BulkJunkOverTwoFoldersAndDeleteSparesAnoth
             "neznáma akcia");
   auto bad = call("bulk", Json{{"refs", Json::array({Json::array({id, "INBOX"})})}, {"action", "seen"}, {"targets", Json::object()}});
   ASSERT_FALSE(bad);
-  EXPECT_NE(bad.error().text.find("struct Ref"), std::string::npos) << bad.error().text;
+  EXPECT_NE(bad.error().text.find("argument „refs[0]“ príkazu „bulk“: počet prvkov zoznamu je 2, treba aspoň 3"),
+            std::string::npos)
+      << bad.error().text;
 }
 
 // A folder "Velky" of 5,000 messages, UIDs 1 to 5,000.

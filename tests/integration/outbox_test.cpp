@@ -254,7 +254,9 @@ TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error().text, "správa vo fronte nie je");
   for (int64_t unknown : {int64_t{99}, int64_t{-1}})
     EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error().text, "správa vo fronte nie je") << unknown;
-  EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}}).error().text.starts_with("okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `id` for command `outbox_cancel`"));
+  EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}})
+                  .error()
+                  .text.starts_with("okno poslalo príkaz s neplatnou hodnotou: argument „id“ príkazu „outbox_cancel“"));
 
   int64_t id = queue("2030-01-01T00:00:00Z");
   auto back = call("outbox_cancel", Json{{"id", id}});
@@ -392,7 +394,8 @@ TEST_F(OutboxAgainstSmtp, FailuresBeforeDeliveryCountAsAttempts) {
   int64_t unreadable = *outbox_insert(store, account, "{nie je json", std::nullopt, "2026-12-15T20:00:00+00:00");
   EXPECT_TRUE(scheduler_pass(store, hooks()));
   EXPECT_EQ(row(orphan).error, "účet neexistuje");
-  EXPECT_EQ(row(unreadable).error.rfind("key must be a string at line 1 column 2", 0), 0u) << row(unreadable).error;
+  EXPECT_EQ(row(unreadable).error.rfind("kľúč objektu má byť reťazec v úvodzovkách (riadok 1, stĺpec 2)", 0), 0u)
+      << row(unreadable).error;
   for (int64_t id : {orphan, unreadable}) {
     EXPECT_EQ(row(id).pokusy, 1);
     EXPECT_EQ(row(id).status, "chyba");

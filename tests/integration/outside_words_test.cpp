@@ -240,5 +240,43 @@ TEST_F(OutsideWordsThroughDispatch, KabrixFailuresAreToldInSlovak) {
   EXPECT_EQ(expect_slovak("pairing with a closed port", closed), 1);
 }
 
+// Arguments the reader refuses: what and where are Tarvion's own Slovak words in the
+// sentence (the member named in quotes), never a library's words quoted after it.
+TEST_F(OutsideWordsThroughDispatch, MalformedArgumentsAreToldInSlovak) {
+  struct Case {
+    const char* cmd;
+    Json args;
+    const char* where;  // the member the answer names
+  };
+  const Case cases[] = {
+      {"get_message", Json{{"accountId", "a"}, {"folder", "INBOX"}, {"uid", "5"}}, "„uid“"},
+      {"sync_folder", Json{{"accountId", "a"}}, "„folder“"},
+      {"send_message", Json{{"accountId", "a"}, {"message", Json{{"to", Json::array()}, {"subject", "s"}}}},
+       "„message.html“"},
+      {"set_profile", Json{{"profile", Json{{"version", "1"}}}}, "„profile.version“"},
+      {"add_account", Json{{"input", Json{{"name", "n"}, {"imap_port", 70000}}}}, "„input.imap_port“"},
+      {"test_account", Json{{"input", Json::array({"n", "e", "i", 993, "ssl"})}}, "„input.imap_security“"},
+  };
+  for (const Case& c : cases) {
+    Json answer = wire(c.cmd, c.args);
+    EXPECT_EQ(expect_slovak(c.cmd, answer), 1) << c.cmd;
+    EXPECT_EQ(answer.value("kind", ""), "zly_argument") << c.cmd;
+    const std::string text = answer.value("error", "");
+    EXPECT_NE(text.find(c.where), std::string::npos) << text;
+    EXPECT_EQ(text.find(" („"), std::string::npos) << text;
+  }
+}
+
+TEST_F(OutsideWordsThroughDispatch, AnUnreadableKabrixRecordIsToldInSlovak) {
+  tarvion::testing::KabrixStub stub;
+  ASSERT_TRUE(stub.ok());
+  stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .status = 200, .raw = R"({"instancia":5})"});
+  Json answer = wire("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
+  EXPECT_EQ(expect_slovak("pairing answered with another record", answer), 1);
+  EXPECT_EQ(answer.value("kind", ""), "odpoved_necitatelna");
+  EXPECT_NE(answer.value("error", "").find("pole „instancia“ má byť objekt, nie celé číslo"), std::string::npos)
+      << answer.dump();
+}
+
 }  // namespace
 }  // namespace tarvion::app

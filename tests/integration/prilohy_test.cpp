@@ -233,9 +233,11 @@ TEST_F(AttachmentsThroughDispatch, ForwardOnceOverOneConnectionAndSendOn) {
   EXPECT_FALSE(seen_on_server(1));
 
   for (Json bad : {Json(-1), Json(1.5), Json("3")})
-    EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", bad)).error().text.rfind(
-                  "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `count` for command `forward_attachments`: ", 0),
-              0u)
+    EXPECT_EQ(
+        call("forward_attachments", with(message_args(1), "count", bad))
+            .error()
+            .text.rfind("okno poslalo príkaz s neplatnou hodnotou: argument „count“ príkazu „forward_attachments“ ", 0),
+        0u)
         << bad.dump();
   EXPECT_EQ(ok("forward_attachments", with(message_args(1), "count", 0)), Json::array());
   EXPECT_EQ(call("forward_attachments", with(message_args(1), "count", 4)).error().text, "príloha sa v správe nenašla");

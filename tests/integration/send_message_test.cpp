@@ -186,13 +186,19 @@ TEST_F(SendMessageTest, CommandReadsItsArgumentsInOrder) {
 
   auto bad = run(R"({"accountId":")" + id + R"(","message":{"to":[],"subject":"s"},"sentFolder":7})");
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text, "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `message` for command `send_message`: missing field `html`“)");
+  EXPECT_EQ(bad.error().text,
+            "okno poslalo príkaz s neplatnou hodnotou: chýba argument „message.html“ príkazu „send_message“ — obnov "
+            "okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie");
   auto none = run(R"({"message":{"to":[],"subject":"s"}})");
   ASSERT_FALSE(none);
-  EXPECT_EQ(none.error().text, "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `accountId` for command `send_message`: command send_message missing required key accountId“)");
+  EXPECT_EQ(none.error().text,
+            "okno poslalo príkaz s neplatnou hodnotou: chýba argument „accountId“ príkazu „send_message“ — obnov okno "
+            "(F5); ak sa to opakuje, nahlás to aj s textom nižšie");
   auto folder = run(R"({"accountId":"x","message":{"to":[],"subject":"s","html":""},"sentFolder":7})");
   ASSERT_FALSE(folder);
-  EXPECT_TRUE(folder.error().text.starts_with("okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `sentFolder` for command `send_message`: ")) << folder.error().text;
+  EXPECT_TRUE(folder.error().text.starts_with(
+      "okno poslalo príkaz s neplatnou hodnotou: argument „sentFolder“ príkazu „send_message“ "))
+      << folder.error().text;
 }
 
 TEST_F(SendMessageTest, FailuresLeaveNoTrace) {

@@ -136,7 +136,9 @@ TEST_F(SearchThroughDispatch, ServerSearchFindsTheSeededHits) {
   EXPECT_EQ(search(Json{{"slova", Json::array({"a"})}})[1], "na server treba aspoň slovo alebo odosielateľa");
   auto bad = call("hladaj_na_serveri", Json{{"filter", Json{{"slova", nullptr}}}});
   ASSERT_FALSE(bad);
-  EXPECT_EQ(bad.error().text, "okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („invalid args `filter` for command `hladaj_na_serveri`: invalid type: null, expected a sequence“)");
+  EXPECT_EQ(bad.error().text,
+            "okno poslalo príkaz s neplatnou hodnotou: argument „filter.slova“ príkazu „hladaj_na_serveri“ má byť "
+            "zoznam, nie null — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie");
 }
 
 TEST_F(SearchThroughDispatch, LocalSearchOverTheSyncedCache) {

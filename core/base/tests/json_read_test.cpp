@@ -66,72 +66,88 @@ struct Row {
 
 TEST(JsonRead, ErrorTextsOfBothSources) {
   const std::vector<Row> rows = {
-      {"", "EOF while parsing a value at line 1 column 0", "(parse) EOF while parsing a value at line 1 column 0"},
-      {"   ", "EOF while parsing a value at line 1 column 3", "(parse) EOF while parsing a value at line 1 column 3"},
-      {"{}", "missing field `version` at line 1 column 2", ""},
-      {"[]", "invalid length 0, expected struct Sample with 7 elements at line 1 column 2", ""},
-      {"null", "invalid type: null, expected struct Sample at line 1 column 4", ""},
-      {"\"x\"", "invalid type: string \"x\", expected struct Sample at line 1 column 3", ""},
-      {"5", "invalid type: integer `5`, expected struct Sample at line 1 column 1", ""},
-      {"{\"version\":1} x", "trailing characters at line 1 column 15", "(parse) trailing characters at line 1 column 15"},
-      {"{\"version\":1,\"version\":2}", "duplicate field `version` at line 1 column 22", ""},
-      {"{\"version\":-1}", "invalid value: integer `-1`, expected u32 at line 1 column 13", ""},
-      {"{\"version\":4294967296}", "invalid value: integer `4294967296`, expected u32 at line 1 column 21", ""},
-      {"{\"version\":1.0}", "invalid type: floating point `1.0`, expected u32 at line 1 column 14", ""},
-      {"{\"version\":-0}", "invalid type: floating point `-0.0`, expected u32 at line 1 column 13", ""},
-      {"{\"version\":\"1\"}", "invalid type: string \"1\", expected u32 at line 1 column 14", ""},
-      {"{\"version\":1,\"size\":256}", "invalid value: integer `256`, expected u8 at line 1 column 23", ""},
+      {"", "text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)",
+       "(parse) text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)"},
+      {"   ", "text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 3)",
+       "(parse) text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 3)"},
+      {"{}", "chýba pole „version“ (riadok 1, stĺpec 2)", ""},
+      {"[]", "hodnota: počet prvkov zoznamu je 0, treba aspoň 1 (riadok 1, stĺpec 2)", ""},
+      {"null", "hodnota má byť objekt, nie null (riadok 1, stĺpec 4)", ""},
+      {"\"x\"", "hodnota má byť objekt, nie text (riadok 1, stĺpec 3)", ""},
+      {"5", "hodnota má byť objekt, nie celé číslo (riadok 1, stĺpec 1)", ""},
+      {"{\"version\":1} x", "nadbytočný obsah za koncom (riadok 1, stĺpec 15)",
+       "(parse) nadbytočný obsah za koncom (riadok 1, stĺpec 15)"},
+      {"{\"version\":1,\"version\":2}", "pole „version“ je v objekte dvakrát (riadok 1, stĺpec 22)", ""},
+      {"{\"version\":-1}", "pole „version“ má byť celé číslo od 0 do 4294967295, nie -1 (riadok 1, stĺpec 13)", ""},
+      {"{\"version\":4294967296}",
+       "pole „version“ má byť celé číslo od 0 do 4294967295, nie 4294967296 (riadok 1, stĺpec 21)", ""},
+      {"{\"version\":1.0}", "pole „version“ má byť celé číslo, nie desatinné číslo (riadok 1, stĺpec 14)", ""},
+      {"{\"version\":-0}", "pole „version“ má byť celé číslo, nie desatinné číslo (riadok 1, stĺpec 13)", ""},
+      {"{\"version\":\"1\"}", "pole „version“ má byť celé číslo, nie text (riadok 1, stĺpec 14)", ""},
+      {"{\"version\":1,\"size\":256}", "pole „size“ má byť celé číslo od 0 do 255, nie 256 (riadok 1, stĺpec 23)", ""},
       {"{\"version\":1,\"big\":18446744073709551615}",
-       "invalid value: integer `18446744073709551615`, expected i64 at line 1 column 39", ""},
-      {"{\"version\":1,\"name\":null}", "invalid type: null, expected a string at line 1 column 24", ""},
-      {"{\"version\":1,\"flag\":\"true\"}", "invalid type: string \"true\", expected a boolean at line 1 column 26", ""},
-      {"{\"version\":1,\"tags\":[]}", "invalid type: sequence, expected a map at line 1 column 20", ""},
-      {"{\"version\":1,\"tags\":{\"a\":5}}", "invalid type: integer `5`, expected a string at line 1 column 26", ""},
-      {"{\"version\":1,\"items\":{}}", "invalid type: map, expected a sequence at line 1 column 21", ""},
-      {"{\"version\":1,\"items\":[5]}", "invalid type: integer `5`, expected struct Inner at line 1 column 23", ""},
+       "pole „big“ má byť celé číslo od -9223372036854775808 do 9223372036854775807, nie 18446744073709551615 "
+       "(riadok 1, stĺpec 39)",
+       ""},
+      {"{\"version\":1,\"name\":null}", "pole „name“ má byť text, nie null (riadok 1, stĺpec 24)", ""},
+      {"{\"version\":1,\"flag\":\"true\"}", "pole „flag“ má byť pravdivostná hodnota, nie text (riadok 1, stĺpec 26)",
+       ""},
+      {"{\"version\":1,\"tags\":[]}", "pole „tags“ má byť objekt, nie zoznam (riadok 1, stĺpec 20)", ""},
+      {"{\"version\":1,\"tags\":{\"a\":5}}", "pole „tags.a“ má byť text, nie celé číslo (riadok 1, stĺpec 26)", ""},
+      {"{\"version\":1,\"items\":{}}", "pole „items“ má byť zoznam, nie objekt (riadok 1, stĺpec 21)", ""},
+      {"{\"version\":1,\"items\":[5]}", "pole „items[0]“ má byť objekt, nie celé číslo (riadok 1, stĺpec 23)", ""},
       {"{\"version\":1,\"items\":[[\"h\"]]}",
-       "invalid length 1, expected struct Inner with 3 elements at line 1 column 27", ""},
-      {"{\"version\":1,\"items\":[{\"href\":\"h\"}]}", "missing field `name` at line 1 column 34", ""},
+       "pole „items[0]“: počet prvkov zoznamu je 1, treba aspoň 2 (riadok 1, stĺpec 27)", ""},
+      {"{\"version\":1,\"items\":[{\"href\":\"h\"}]}", "chýba pole „items[0].name“ (riadok 1, stĺpec 34)", ""},
       {"{\"version\":1,\"items\":[{\"href\":\"h\",\"href\":\"i\",\"name\":\"n\"}]}",
-       "duplicate field `href` at line 1 column 40", ""},
-      {"[1,\"n\",[],{},7,-5,true,8]", "trailing characters at line 1 column 24",
-       "invalid length 8, expected fewer elements in array"},
-      {"[1,\"a\",]", "trailing comma at line 1 column 8", "(parse) trailing comma at line 1 column 8"},
-      {"{\"version\":1,}", "trailing comma at line 1 column 14", "(parse) trailing comma at line 1 column 14"},
-      {"{\"version\" 1}", "expected `:` at line 1 column 12", "(parse) expected `:` at line 1 column 12"},
-      {"{\"version\":1 \"x\":2}", "expected `,` or `}` at line 1 column 14",
-       "(parse) expected `,` or `}` at line 1 column 14"},
-      {"{1:2}", "key must be a string at line 1 column 2", "(parse) key must be a string at line 1 column 2"},
-      {"{\"version\":1", "EOF while parsing an object at line 1 column 12",
-       "(parse) EOF while parsing an object at line 1 column 12"},
-      {"[1", "EOF while parsing a list at line 1 column 2", "(parse) EOF while parsing a list at line 1 column 2"},
-      {"{\"version\":tru}", "expected ident at line 1 column 15", "(parse) expected ident at line 1 column 15"},
-      {"{\"version\":01}", "invalid number at line 1 column 13", "(parse) invalid number at line 1 column 13"},
-      {"{\"version\":1e999}", "number out of range at line 1 column 16",
-       "(parse) number out of range at line 1 column 16"},
-      {"{\"version\":1,\"name\":\"a\\qb\"}", "invalid escape at line 1 column 24",
-       "(parse) invalid escape at line 1 column 24"},
-      {"{\"version\":1,\"name\":\"\\ud800\"}", "unexpected end of hex escape at line 1 column 28",
-       "(parse) unexpected end of hex escape at line 1 column 28"},
-      {"{\"version\":1,\"name\":\"\\udc00\"}", "lone leading surrogate in hex escape at line 1 column 27",
-       "(parse) lone leading surrogate in hex escape at line 1 column 27"},
-      {"{\"version\":1,\"name\":\"a", "EOF while parsing a string at line 1 column 22",
-       "(parse) EOF while parsing a string at line 1 column 22"},
-      {"{\"version\":1,\"name\":\"a\tb\"}",
-       "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 23",
-       "(parse) control character (\\u0000-\\u001F) found while parsing a string at line 1 column 23"},
-      {"{\"version\":1,\"name\":\"\xff\"}", "invalid unicode code point at line 1 column 23",
-       "(parse) invalid unicode code point at line 1 column 23"},
-      {"{\n  \"version\": x}", "expected value at line 2 column 14", "(parse) expected value at line 2 column 14"},
-      {"{\"version\":1,\"x\":[1,2}", "expected `,` or `]` at line 1 column 22",
-       "(parse) expected `,` or `]` at line 1 column 22"},
-      {"{\"version\":1,\"x\":{\"a\" 1}}", "expected `:` at line 1 column 23",
-       "(parse) expected `:` at line 1 column 23"},
+       "pole „items[0].href“ je v objekte dvakrát (riadok 1, stĺpec 40)", ""},
+      {"[1,\"n\",[],{},7,-5,true,8]", "nadbytočný obsah za koncom (riadok 1, stĺpec 24)",
+       "hodnota: počet prvkov zoznamu je 8, najviac môže byť 7"},
+      {"[1,\"a\",]", "nadbytočná čiarka pred koncom (riadok 1, stĺpec 8)",
+       "(parse) nadbytočná čiarka pred koncom (riadok 1, stĺpec 8)"},
+      {"{\"version\":1,}", "nadbytočná čiarka pred koncom (riadok 1, stĺpec 14)",
+       "(parse) nadbytočná čiarka pred koncom (riadok 1, stĺpec 14)"},
+      {"{\"version\" 1}", "za kľúčom chýba dvojbodka (riadok 1, stĺpec 12)",
+       "(parse) za kľúčom chýba dvojbodka (riadok 1, stĺpec 12)"},
+      {"{\"version\":1 \"x\":2}", "v objekte chýba čiarka alebo „}“ (riadok 1, stĺpec 14)",
+       "(parse) v objekte chýba čiarka alebo „}“ (riadok 1, stĺpec 14)"},
+      {"{1:2}", "kľúč objektu má byť reťazec v úvodzovkách (riadok 1, stĺpec 2)",
+       "(parse) kľúč objektu má byť reťazec v úvodzovkách (riadok 1, stĺpec 2)"},
+      {"{\"version\":1", "text sa skončil uprostred objektu (riadok 1, stĺpec 12)",
+       "(parse) text sa skončil uprostred objektu (riadok 1, stĺpec 12)"},
+      {"[1", "text sa skončil uprostred zoznamu (riadok 1, stĺpec 2)",
+       "(parse) text sa skončil uprostred zoznamu (riadok 1, stĺpec 2)"},
+      {"{\"version\":tru}", "neznáme slovo namiesto „null“, „true“ alebo „false“ (pole „version“, riadok 1, stĺpec 15)",
+       "(parse) neznáme slovo namiesto „null“, „true“ alebo „false“ (riadok 1, stĺpec 15)"},
+      {"{\"version\":01}", "neznámy formát čísla (pole „version“, riadok 1, stĺpec 13)",
+       "(parse) neznámy formát čísla (riadok 1, stĺpec 13)"},
+      {"{\"version\":1e999}", "číslo je príliš veľké (pole „version“, riadok 1, stĺpec 16)",
+       "(parse) číslo je príliš veľké (riadok 1, stĺpec 16)"},
+      {"{\"version\":1,\"name\":\"a\\qb\"}", "neplatná sekvencia so spätnou lomkou (pole „name“, riadok 1, stĺpec 24)",
+       "(parse) neplatná sekvencia so spätnou lomkou (riadok 1, stĺpec 24)"},
+      {"{\"version\":1,\"name\":\"\\ud800\"}",
+       "za prvou polovicou znaku v „\\u“ chýba druhá (pole „name“, riadok 1, stĺpec 28)",
+       "(parse) za prvou polovicou znaku v „\\u“ chýba druhá (riadok 1, stĺpec 28)"},
+      {"{\"version\":1,\"name\":\"\\udc00\"}",
+       "polovica znaku v „\\u“ nemá svoj pár (pole „name“, riadok 1, stĺpec 27)",
+       "(parse) polovica znaku v „\\u“ nemá svoj pár (riadok 1, stĺpec 27)"},
+      {"{\"version\":1,\"name\":\"a", "text sa skončil uprostred reťazca (pole „name“, riadok 1, stĺpec 22)",
+       "(parse) text sa skončil uprostred reťazca (riadok 1, stĺpec 22)"},
+      {"{\"version\":1,\"name\":\"a\tb\"}", "v reťazci je riadiaci znak (pole „name“, riadok 1, stĺpec 23)",
+       "(parse) v reťazci je riadiaci znak (riadok 1, stĺpec 23)"},
+      {"{\"version\":1,\"name\":\"\xff\"}", "reťazec nie je platné UTF-8 (pole „name“, riadok 1, stĺpec 23)",
+       "(parse) reťazec nie je platné UTF-8 (riadok 1, stĺpec 23)"},
+      {"{\n  \"version\": x}", "na tomto mieste má byť hodnota (pole „version“, riadok 2, stĺpec 14)",
+       "(parse) na tomto mieste má byť hodnota (riadok 2, stĺpec 14)"},
+      {"{\"version\":1,\"x\":[1,2}", "v zozname chýba čiarka alebo „]“ (riadok 1, stĺpec 22)",
+       "(parse) v zozname chýba čiarka alebo „]“ (riadok 1, stĺpec 22)"},
+      {"{\"version\":1,\"x\":{\"a\" 1}}", "za kľúčom chýba dvojbodka (riadok 1, stĺpec 23)",
+       "(parse) za kľúčom chýba dvojbodka (riadok 1, stĺpec 23)"},
   };
   for (const auto& row : rows) {
     EXPECT_EQ(text_error(row.text), row.from_text) << row.text;
     std::string want = row.from_value;
-    if (want.empty()) want = row.from_text.substr(0, row.from_text.rfind(" at line "));
+    if (want.empty()) want = row.from_text.substr(0, row.from_text.rfind(" (riadok "));
     EXPECT_EQ(value_error(row.text), want) << row.text;
   }
 }
@@ -141,13 +157,13 @@ TEST(JsonRead, DepthLimitInsideAnUnknownMemberAndInValues) {
     return "{\"version\":1,\"x\":" + std::string(levels - 1, '[') + std::string(levels - 1, ']') + "}";
   };
   EXPECT_TRUE(tj::from_text<Sample>(nested(127)).has_value());
-  EXPECT_EQ(text_error(nested(128)), "recursion limit exceeded at line 1 column 144");
-  EXPECT_EQ(value_error(nested(128)), "(parse) recursion limit exceeded at line 1 column 144");
+  EXPECT_EQ(text_error(nested(128)), "vnorenie je hlbšie ako 127 úrovní (riadok 1, stĺpec 144)");
+  EXPECT_EQ(value_error(nested(128)), "(parse) vnorenie je hlbšie ako 127 úrovní (riadok 1, stĺpec 144)");
   EXPECT_TRUE(tj::parse_value(nested(127)).has_value());
 
   // Hostile depth ends at the limit instead of exhausting the stack.
   std::string deep = "{\"x\":" + std::string(1'000'000, '[');
-  EXPECT_EQ(text_error(deep), "recursion limit exceeded at line 1 column 132");
+  EXPECT_EQ(text_error(deep), "vnorenie je hlbšie ako 127 úrovní (riadok 1, stĺpec 132)");
   EXPECT_FALSE(tj::parse_value(std::string(1'000'000, '{')).has_value());
 }
 
@@ -199,25 +215,24 @@ TEST(JsonWrite, EscapesOnlyWhatMustBeEscaped) {
   EXPECT_EQ(bad, "\"a\xef\xbf\xbd\"");
 }
 
-TEST(JsonRead, FoundFloatsReadLikeTheirShortestForm) {
-  EXPECT_EQ(tj::float_text(1.0), "1.0");
-  EXPECT_EQ(tj::float_text(1.5), "1.5");
-  EXPECT_EQ(tj::float_text(-0.0), "-0.0");
-  EXPECT_EQ(tj::float_text(1e15), "1000000000000000.0");
-  EXPECT_EQ(tj::float_text(1e16), "1e16");
-  EXPECT_EQ(tj::float_text(18446744073709551616.0), "1.8446744073709552e19");
-  EXPECT_EQ(tj::float_text(0.001), "0.001");
-  EXPECT_EQ(tj::float_text(1e-7), "1e-7");
-  EXPECT_EQ(tj::float_text(123.456), "123.456");
+// A number that is not an integer is named by its kind; its digits are never repeated.
+TEST(JsonRead, FoundFloatsAreNamedByTheirKind) {
+  for (const char* number :
+       {"1.0", "1.5", "-0.0", "1e15", "1e16", "18446744073709551616", "0.001", "1e-7", "123.456"}) {
+    SCOPED_TRACE(number);
+    auto v = tj::parse_value(number);
+    ASSERT_TRUE(v);
+    EXPECT_EQ(tj::found_text(*v), "desatinné číslo");
+  }
   EXPECT_EQ(text_error("{\"version\":18446744073709551616}"),
-            "invalid type: floating point `1.8446744073709552e19`, expected u32 at line 1 column 31");
+            "pole „version“ má byť celé číslo, nie desatinné číslo (riadok 1, stĺpec 31)");
 }
 
 TEST(JsonRead, ErrorIntoCore) {
   auto r = tj::from_text<Sample>("");
   ASSERT_FALSE(r);
   EXPECT_EQ(tarvion::core_error_display(tj::json_error_into_core(r.error())),
-            "JSON: EOF while parsing a value at line 1 column 0");
+            "dokument sa nedá prečítať: text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)");
 }
 
 TEST(JsonArgs, NamedArgumentsUseTheDispatchTexts) {
@@ -228,13 +243,13 @@ TEST(JsonArgs, NamedArgumentsUseTheDispatchTexts) {
   EXPECT_FALSE(tj::arg<std::optional<std::string>>(*args, "sync_setup", "url").value().has_value());
   EXPECT_FALSE(tj::arg<std::optional<std::string>>(*args, "sync_setup", "device").value().has_value());
   EXPECT_EQ(tj::arg<uint32_t>(*args, "get_message", "uid2").error(),
-            "invalid args `uid2` for command `get_message`: invalid type: string \"5\", expected u32");
+            "argument „uid2“ príkazu „get_message“ má byť celé číslo, nie text");
   EXPECT_EQ(tj::arg<std::string>(*args, "get_message", "folder").error(),
-            "invalid args `folder` for command `get_message`: command get_message missing required key folder");
+            "chýba argument „folder“ príkazu „get_message“");
   EXPECT_EQ(tj::arg<Sample>(*tj::parse_value(R"({"s":{"version":1,"version":2}})"), "c", "s").error(),
-            "invalid args `s` for command `c`: duplicate field `version`");
+            "argument „s.version“ príkazu „c“ je v objekte dvakrát");
   EXPECT_EQ(tj::arg<uint16_t>(tj::Value::parse(R"({"port":65536})"), "c", "port").error(),
-            "invalid args `port` for command `c`: invalid value: integer `65536`, expected u16");
+            "argument „port“ príkazu „c“ má byť celé číslo od 0 do 65535, nie 65536");
 }
 
 enum class Sec { Tls, Starttls };
@@ -252,9 +267,8 @@ namespace {
 TEST(JsonRead, EnumsReadAndWriteTheirNames) {
   EXPECT_EQ(tj::from_text<Sec>("\"starttls\"").value(), Sec::Starttls);
   EXPECT_EQ(tj::error_text(tj::from_text<Sec>("\"ssl\"").error()),
-            "unknown variant `ssl`, expected `tls` or `starttls` at line 1 column 5");
-  EXPECT_EQ(tj::error_text(tj::from_value<Sec>(tj::Value(1)).error()),
-            "invalid type: integer `1`, expected string or map");
+            "hodnota má byť jedna z hodnôt „tls“, „starttls“, nie „ssl“ (riadok 1, stĺpec 5)");
+  EXPECT_EQ(tj::error_text(tj::from_value<Sec>(tj::Value(1)).error()), "hodnota má byť text, nie celé číslo");
   EXPECT_EQ(tj::to_text(Sec::Tls), "\"tls\"");
 }
 

@@ -48,9 +48,9 @@ TEST(KabrixDevices, OnlyTotoTrueNamesThisDevice) {
 }
 
 TEST(KabrixDevices, ReaderTextLosesOnlyTheReplyPrefix) {
-  CoreError unreadable = other_error("odpoveď Kabrixa: Failed to read JSON: x");
-  unreadable.outside = "Failed to read JSON: x";
-  EXPECT_EQ(without_reply_prefix(unreadable).text, "Failed to read JSON: x");
+  CoreError unreadable = other_error("odpoveď Kabrixa: chýba pole „x“");
+  unreadable.outside = "chýba pole „x“";
+  EXPECT_EQ(without_reply_prefix(unreadable).text, "chýba pole „x“");
   // The text alone is never read: a prefix written by anyone else stays.
   EXPECT_EQ(without_reply_prefix(other_error("odpoveď Kabrixa: y")).text, "odpoveď Kabrixa: y");
   EXPECT_EQ(without_reply_prefix(other_error("Kabrix 500: odpoveď Kabrixa: x")).text, "Kabrix 500: odpoveď Kabrixa: x");

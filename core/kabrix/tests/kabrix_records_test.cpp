@@ -31,17 +31,18 @@ TEST(KabrixRecords, FirmsComeAsBareIdsOrObjects) {
   EXPECT_EQ(outcome<KabrixJa>(std::string(kJa) + "}"), "ok");
   for (const char* firm : {R"("7")", "7.5", "null", R"({"id":9})"})
     EXPECT_TRUE(outcome<KabrixJa>(std::string(kJa) + R"(,"firmy":[)" + firm + "]}")
-                    .starts_with("data did not match any variant of untagged enum F"))
+                    .starts_with("pole „firmy[0]“ nemá žiadny z tvarov, aké Tarvion pozná"))
         << firm;
   EXPECT_NE(outcome<KabrixJa>(std::string(kJa) + R"(,"firmy":null})"), "ok");
-  EXPECT_EQ(outcome<KabrixJa>(R"({"pouzivatel":{"id":1.0,"meno":"J","email":"j"},"instancia":{"url":"u","nazov":"n","verzia":"v"}})")
-                .substr(0, 20),
-            "invalid type: floati");
+  EXPECT_TRUE(
+      outcome<KabrixJa>(
+          R"({"pouzivatel":{"id":1.0,"meno":"J","email":"j"},"instancia":{"url":"u","nazov":"n","verzia":"v"}})")
+          .starts_with("pole „pouzivatel.id“ má byť celé číslo, nie desatinné číslo"));
 }
 
 TEST(KabrixRecords, PairingReportsTheTokenFirst) {
-  EXPECT_EQ(outcome<KabrixSparovanie>("{}"), "missing field `token` at line 1 column 2");
-  EXPECT_TRUE(outcome<KabrixSparovanie>("5").find("struct KabrixSparovanie") != std::string::npos);
+  EXPECT_EQ(outcome<KabrixSparovanie>("{}"), "chýba pole „token“ (riadok 1, stĺpec 2)");
+  EXPECT_TRUE(outcome<KabrixSparovanie>("5").starts_with("hodnota má byť objekt, nie celé číslo"));
 }
 
 TEST(KabrixRecords, DefaultsRangesAndNulls) {
@@ -56,7 +57,7 @@ TEST(KabrixRecords, DefaultsRangesAndNulls) {
   EXPECT_NE(outcome<KabrixUcet>("{" + ucet + R"(,"imap_port":1,"auth":null})"), "ok");
   EXPECT_EQ(outcome<KabrixUcet>("{" + ucet + R"(,"imap_port":1,"skupina":null,"stav":"x"})"), "ok");
   EXPECT_NE(outcome<NahratieVysledok>(R"({"nove":-1,"upravene":0,"preskocene":0})"), "ok");
-  EXPECT_TRUE(outcome<NahratieVysledok>(R"({"nove":1,"upravene":0})").starts_with("missing field `preskocene`"));
+  EXPECT_TRUE(outcome<NahratieVysledok>(R"({"nove":1,"upravene":0})").starts_with("chýba pole „preskocene“"));
   EXPECT_NE(outcome<KabrixKontakty>(R"({"kontakty":[{"id":1,"meno":"m","email":null}],"firmy":[]})"), "ok");
   EXPECT_EQ(outcome<GoogleKontakty>("{}"), "ok");
   EXPECT_EQ(outcome<NovyKontaktVysledok>(R"({"id":41,"existuje":true})"), "ok");
@@ -66,7 +67,7 @@ TEST(KabrixRecords, DefaultsRangesAndNulls) {
   EXPECT_EQ(outcome<KabrixPolozka>(R"({"typ":"task","id":42,"nazov":"n"})"), "ok");
   EXPECT_NE(outcome<KabrixZariadenie>(R"({"id":1,"nazov":null})"), "ok");
   EXPECT_EQ(outcome<std::vector<KabrixPodpis>>("[]"), "ok");
-  EXPECT_TRUE(outcome<std::vector<KabrixPodpis>>("{}").starts_with("invalid type: map"));
+  EXPECT_TRUE(outcome<std::vector<KabrixPodpis>>("{}").starts_with("hodnota má byť zoznam, nie objekt"));
 }
 
 TEST(KabrixRecords, UploadsAreWrittenInDeclarationOrderWithNulls) {

@@ -33,27 +33,28 @@ TEST(OutgoingJson, RefusalsOfBothReaders) {
     const char* value_reason;
   };
   const Case cases[] = {
-      {R"({"to":[],"subject":"s"})", "missing field `html` at line 1 column 23", "missing field `html`"},
+      {R"({"to":[],"subject":"s"})", "chýba pole „html“ (riadok 1, stĺpec 23)", "chýba pole „html“"},
       {R"({"to":[],"subject":"s","html":"","in_reply_to":null})",
-       "invalid type: null, expected a string at line 1 column 51", "invalid type: null, expected a string"},
+       "pole „in_reply_to“ má byť text, nie null (riadok 1, stĺpec 51)", "pole „in_reply_to“ má byť text, nie null"},
       {R"({"to":[],"subject":"s","html":"","read_receipt":1})",
-       "invalid type: integer `1`, expected a boolean at line 1 column 49", "invalid type: integer `1`, expected a boolean"},
+       "pole „read_receipt“ má byť pravdivostná hodnota, nie celé číslo (riadok 1, stĺpec 49)",
+       "pole „read_receipt“ má byť pravdivostná hodnota, nie celé číslo"},
       {R"({"to":[],"subject":"s","html":"","read_receipt":"true"})",
-       "invalid type: string \"true\", expected a boolean at line 1 column 54",
-       "invalid type: string \"true\", expected a boolean"},
-      {R"([[],[],[]])", "invalid length 3, expected struct Outgoing with 11 elements at line 1 column 10",
-       "invalid length 3, expected struct Outgoing with 11 elements"},
+       "pole „read_receipt“ má byť pravdivostná hodnota, nie text (riadok 1, stĺpec 54)",
+       "pole „read_receipt“ má byť pravdivostná hodnota, nie text"},
+      {R"([[],[],[]])", "hodnota: počet prvkov zoznamu je 3, treba aspoň 5 (riadok 1, stĺpec 10)",
+       "hodnota: počet prvkov zoznamu je 3, treba aspoň 5"},
       {R"({"to":[],"subject":"s","html":"","attachments":[{"mime":"a/b","data":""}]})",
-       "missing field `name` at line 1 column 72", "missing field `name`"},
-      {R"("x")", "invalid type: string \"x\", expected struct Outgoing at line 1 column 3",
-       "invalid type: string \"x\", expected struct Outgoing"},
+       "chýba pole „attachments[0].name“ (riadok 1, stĺpec 72)", "chýba pole „attachments[0].name“"},
+      {R"("x")", "hodnota má byť objekt, nie text (riadok 1, stĺpec 3)", "hodnota má byť objekt, nie text"},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(text_error(c.json), c.text_reason) << c.json;
     EXPECT_EQ(value_error(c.json), c.value_reason) << c.json;
   }
-  EXPECT_EQ(text_error(R"({"to":[],"to":[],"subject":"s","html":""})"), "duplicate field `to` at line 1 column 13");
-  EXPECT_EQ(text_error(R"({"to":[],"subject":"s","html":""} x)"), "trailing characters at line 1 column 35");
+  EXPECT_EQ(text_error(R"({"to":[],"to":[],"subject":"s","html":""})"),
+            "pole „to“ je v objekte dvakrát (riadok 1, stĺpec 13)");
+  EXPECT_EQ(text_error(R"({"to":[],"subject":"s","html":""} x)"), "nadbytočný obsah za koncom (riadok 1, stĺpec 35)");
 }
 
 TEST(OutgoingJson, ArrayShapeByPosition) {

@@ -85,10 +85,10 @@ TEST_F(ProfileStore, SaveStampsACopyAndSaveJsonKeepsTheStamp) {
 
 TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
   const std::vector<std::pair<std::string, std::string>> rows = {
-      {"{}", "missing field `version` at line 1 column 2"},
-      {"{\"version\":1} x", "trailing characters at line 1 column 15"},
-      {"", "EOF while parsing a value at line 1 column 0"},
-      {"{\"version\":1,\"version\":2}", "duplicate field `version` at line 1 column 22"},
+      {"{}", "chýba pole „version“ (riadok 1, stĺpec 2)"},
+      {"{\"version\":1} x", "nadbytočný obsah za koncom (riadok 1, stĺpec 15)"},
+      {"", "text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)"},
+      {"{\"version\":1,\"version\":2}", "pole „version“ je v objekte dvakrát (riadok 1, stĺpec 22)"},
   };
   for (const auto& [text, error] : rows) {
     put_text(text);
@@ -101,8 +101,9 @@ TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
               "(„" + error + "“)");
       }
   put_row("UPDATE profile SET json = x'7b7d' WHERE id = 1");
-  EXPECT_EQ(shown_load(store_), "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia "
-                                "bokom („Invalid column type Blob at index: 0, name: json“)");
+  EXPECT_EQ(shown_load(store_),
+            "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia "
+            "bokom („v stĺpci „json“ nie je text, ale binárne dáta“)");
 
   // set_profile never loads first, so it repairs the row.
   auto answer = save("{\"version\":3}");

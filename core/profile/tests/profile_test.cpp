@@ -19,8 +19,11 @@ std::string golden_default() {
   return s.str();
 }
 
-// The message without its position.
-std::string bare(const std::string& e) { return e.substr(0, e.rfind(" at line ")); }
+// The message without its place in the text.
+std::string bare(const std::string& e) {
+  if (!e.ends_with(")") || e.find("riadok ") == std::string::npos) return e;
+  return e.substr(0, e.rfind(" ("));
+}
 
 std::string text_error(const std::string& doc) {
   auto p = tarvion::profile_from_json(doc);
@@ -83,88 +86,100 @@ struct ErrorRow {
 TEST(Profile, DocumentErrorsOfBothSources) {
   const std::string arr18 = "[1,{},[],[],\"\",[],[],{},[],[],{},{},{},[],{},{},\"\",0]";
   const std::vector<ErrorRow> rows = {
-      {"{}", "missing field `version` at line 1 column 2", ""},
-      {"[]", "invalid length 0, expected struct Profile with 17 elements at line 1 column 2", ""},
-      {arr18, "trailing characters at line 1 column " + std::to_string(arr18.rfind('0') + 1),
-       "invalid length 18, expected fewer elements in array"},
-      {"null", "invalid type: null, expected struct Profile at line 1 column 4", ""},
-      {"\"p\"", "invalid type: string \"p\", expected struct Profile at line 1 column 3", ""},
-      {"3", "invalid type: integer `3`, expected struct Profile at line 1 column 1", ""},
-      {"{\"version\":1}x", "trailing characters at line 1 column 14", "(parse) trailing characters at line 1 column 14"},
-      {"{\"version\":1,\"version\":1}", "duplicate field `version` at line 1 column 22", ""},
-      {"{\"version\":-1}", "invalid value: integer `-1`, expected u32 at line 1 column 13", ""},
-      {"{\"version\":4294967296}", "invalid value: integer `4294967296`, expected u32 at line 1 column 21", ""},
-      {"{\"version\":1.0}", "invalid type: floating point `1.0`, expected u32 at line 1 column 14", ""},
-      {"{\"version\":\"1\"}", "invalid type: string \"1\", expected u32 at line 1 column 14", ""},
-      {doc_with("\"default_account\":null"), "invalid type: null, expected a string", ""},
-      {doc_with("\"account_groups\":[]"), "invalid type: sequence, expected a map", ""},
-      {doc_with("\"account_groups\":{\"a\":1}"), "invalid type: integer `1`, expected a string", ""},
+      {"{}", "chýba pole „version“ (riadok 1, stĺpec 2)", ""},
+      {"[]", "hodnota: počet prvkov zoznamu je 0, treba aspoň 1 (riadok 1, stĺpec 2)", ""},
+      {arr18, "nadbytočný obsah za koncom (riadok 1, stĺpec " + std::to_string(arr18.rfind('0') + 1) + ")",
+       "hodnota: počet prvkov zoznamu je 18, najviac môže byť 17"},
+      {"null", "hodnota má byť objekt, nie null (riadok 1, stĺpec 4)", ""},
+      {"\"p\"", "hodnota má byť objekt, nie text (riadok 1, stĺpec 3)", ""},
+      {"3", "hodnota má byť objekt, nie celé číslo (riadok 1, stĺpec 1)", ""},
+      {"{\"version\":1}x", "nadbytočný obsah za koncom (riadok 1, stĺpec 14)",
+       "(parse) nadbytočný obsah za koncom (riadok 1, stĺpec 14)"},
+      {"{\"version\":1,\"version\":1}", "pole „version“ je v objekte dvakrát (riadok 1, stĺpec 22)", ""},
+      {"{\"version\":-1}", "pole „version“ má byť celé číslo od 0 do 4294967295, nie -1 (riadok 1, stĺpec 13)", ""},
+      {"{\"version\":4294967296}",
+       "pole „version“ má byť celé číslo od 0 do 4294967295, nie 4294967296 (riadok 1, stĺpec 21)", ""},
+      {"{\"version\":1.0}", "pole „version“ má byť celé číslo, nie desatinné číslo (riadok 1, stĺpec 14)", ""},
+      {"{\"version\":\"1\"}", "pole „version“ má byť celé číslo, nie text (riadok 1, stĺpec 14)", ""},
+      {doc_with("\"default_account\":null"), "pole „default_account“ má byť text, nie null", ""},
+      {doc_with("\"account_groups\":[]"), "pole „account_groups“ má byť objekt, nie zoznam", ""},
+      {doc_with("\"account_groups\":{\"a\":1}"), "pole „account_groups.a“ má byť text, nie celé číslo", ""},
       // DAV accounts and collections
-      {doc_with("\"dav\":{}"), "invalid type: map, expected a sequence", ""},
-      {doc_with("\"dav\":[5]"), "invalid type: integer `5`, expected struct DavAccount", ""},
+      {doc_with("\"dav\":{}"), "pole „dav“ má byť zoznam, nie objekt", ""},
+      {doc_with("\"dav\":[5]"), "pole „dav[0]“ má byť objekt, nie celé číslo", ""},
       {doc_with("\"dav\":[{\"id\":\"d\",\"name\":\"n\",\"provider\":\"p\",\"carddav_url\":\"\"}]"),
-       "missing field `username`", ""},
-      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\"]]"), "invalid length 5, expected struct DavAccount with 9 elements",
+       "chýba pole „dav[0].username“", ""},
+      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\"]]"), "pole „dav[0]“: počet prvkov zoznamu je 5, treba aspoň 6",
        ""},
       {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[[\"h\"]]]]"),
-       "invalid length 1, expected struct Collection with 4 elements", ""},
-      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[{\"href\":\"h\"}]]]"), "missing field `name`", ""},
-      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[{\"href\":\"h\",\"name\":\"n\",\"enabled\":\"yes\"}]]]"),
-       "invalid type: string \"yes\", expected a boolean", ""},
-      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",{}]]"), "invalid type: map, expected a sequence", ""},
-      {doc_with("\"dav\":[{\"id\":\"a\",\"id\":\"b\"}]"), "duplicate field `id`", ""},
+       "pole „dav[0].addressbooks[0]“: počet prvkov zoznamu je 1, treba aspoň 2", ""},
+      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[{\"href\":\"h\"}]]]"),
+       "chýba pole „dav[0].addressbooks[0].name“", ""},
+      {doc_with(
+           "\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[{\"href\":\"h\",\"name\":\"n\",\"enabled\":\"yes\"}]]]"),
+       "pole „dav[0].addressbooks[0].enabled“ má byť pravdivostná hodnota, nie text", ""},
+      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",{}]]"),
+       "pole „dav[0].addressbooks“ má byť zoznam, nie objekt", ""},
+      {doc_with("\"dav\":[{\"id\":\"a\",\"id\":\"b\"}]"), "pole „dav[0].id“ je v objekte dvakrát", ""},
       {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[],[{\"href\":\"h\",\"href\":\"h\"}]]]"),
-       "duplicate field `href`", ""},
-      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[],[],\"\",0]]"), "trailing characters",
-       "invalid length 10, expected fewer elements in array"},
+       "pole „dav[0].calendars[0].href“ je v objekte dvakrát", ""},
+      {doc_with("\"dav\":[[\"a\",\"b\",\"c\",\"d\",\"e\",\"f\",[],[],\"\",0]]"), "nadbytočný obsah za koncom",
+       "pole „dav[0]“: počet prvkov zoznamu je 10, najviac môže byť 9"},
       // signatures, rules, snoozes
-      {doc_with("\"signatures\":[{\"id\":\"s\",\"name\":\"n\"}]"), "missing field `html`", ""},
-      {doc_with("\"signatures\":[[\"s\",\"n\"]]"), "invalid length 3, expected struct Signature with 6 elements", ""},
-      {doc_with("\"signatures\":[3]"), "invalid type: integer `3`, expected struct Signature", ""},
+      {doc_with("\"signatures\":[{\"id\":\"s\",\"name\":\"n\"}]"), "chýba pole „signatures[0].html“", ""},
+      {doc_with("\"signatures\":[[\"s\",\"n\"]]"), "pole „signatures[0]“: počet prvkov zoznamu je 3, treba aspoň 4",
+       ""},
+      {doc_with("\"signatures\":[3]"), "pole „signatures[0]“ má byť objekt, nie celé číslo", ""},
       {doc_with("\"rules\":[{\"id\":\"r\",\"name\":\"n\",\"field\":\"from\",\"contains\":\"x\",\"action\":\"flag\"}]"),
-       "missing field `enabled`", ""},
-      {doc_with("\"rules\":[[\"r\",\"n\",true,\"from\",\"x\"]]"), "invalid length 5, expected struct Rule with 6 elements",
-       ""},
-      {doc_with("\"snoozes\":[[\"a\",\"m\",\"f\",\"s\",\"o\"]]"), "invalid length 5, expected struct Snooze with 7 elements",
-       ""},
-      {doc_with("\"snoozes\":[[\"a\"]]"), "invalid length 1, expected struct Snooze with 7 elements", ""},
+       "chýba pole „rules[0].enabled“", ""},
+      {doc_with("\"rules\":[[\"r\",\"n\",true,\"from\",\"x\"]]"),
+       "pole „rules[0]“: počet prvkov zoznamu je 5, treba aspoň 6", ""},
+      {doc_with("\"snoozes\":[[\"a\",\"m\",\"f\",\"s\",\"o\"]]"),
+       "pole „snoozes[0]“: počet prvkov zoznamu je 5, treba aspoň 6", ""},
+      {doc_with("\"snoozes\":[[\"a\"]]"), "pole „snoozes[0]“: počet prvkov zoznamu je 1, treba aspoň 6", ""},
       // appearance, devices, groups
-      {doc_with("\"appearance\":null"), "invalid type: null, expected struct Appearance", ""},
-      {doc_with("\"appearance\":{\"font_size\":256}"), "invalid value: integer `256`, expected u8", ""},
-      {doc_with("\"appearance\":{\"font_size\":-1}"), "invalid value: integer `-1`, expected u8", ""},
-      {doc_with("\"appearance\":{\"font_size\":14.5}"), "invalid type: floating point `14.5`, expected u8", ""},
-      {doc_with("\"devices\":[{}]"), "missing field `id`", ""},
-      {doc_with("\"devices\":null"), "invalid type: null, expected a sequence", ""},
-      {doc_with("\"groups\":[[\"g\"]]"), "invalid length 1, expected struct Group with 3 elements", ""},
-      {doc_with("\"groups\":[{\"id\":\"g\"}]"), "missing field `name`", ""},
+      {doc_with("\"appearance\":null"), "pole „appearance“ má byť objekt, nie null", ""},
+      {doc_with("\"appearance\":{\"font_size\":256}"),
+       "pole „appearance.font_size“ má byť celé číslo od 0 do 255, nie 256", ""},
+      {doc_with("\"appearance\":{\"font_size\":-1}"),
+       "pole „appearance.font_size“ má byť celé číslo od 0 do 255, nie -1", ""},
+      {doc_with("\"appearance\":{\"font_size\":14.5}"),
+       "pole „appearance.font_size“ má byť celé číslo, nie desatinné číslo", ""},
+      {doc_with("\"devices\":[{}]"), "chýba pole „devices[0].id“", ""},
+      {doc_with("\"devices\":null"), "pole „devices“ má byť zoznam, nie null", ""},
+      {doc_with("\"groups\":[[\"g\"]]"), "pole „groups[0]“: počet prvkov zoznamu je 1, treba aspoň 2", ""},
+      {doc_with("\"groups\":[{\"id\":\"g\"}]"), "chýba pole „groups[0].name“", ""},
       // mail-cache, AI, spam
-      {doc_with("\"sync\":{\"days\":-1}"), "invalid value: integer `-1`, expected u32", ""},
-      {doc_with("\"sync\":{\"days\":1.5}"), "invalid type: floating point `1.5`, expected u32", ""},
-      {doc_with("\"sync\":{\"days\":4294967296}"), "invalid value: integer `4294967296`, expected u32", ""},
-      {doc_with("\"sync\":\"x\""), "invalid type: string \"x\", expected struct SyncNastavenie", ""},
-      {doc_with("\"ai\":{\"enabled\":null}"), "invalid type: null, expected a boolean", ""},
-      {doc_with("\"ai\":7"), "invalid type: integer `7`, expected struct AiNastavenie", ""},
-      {doc_with("\"spam\":{\"pravidla\":{}}"), "invalid type: map, expected a sequence", ""},
-      {doc_with("\"spam\":{\"pravidla\":[{\"id\":\"s\",\"druh\":\"blok\"}]}"), "missing field `hodnota`", ""},
-      {doc_with("\"spam\":{\"pravidla\":[{}]}"), "missing field `id`", ""},
+      {doc_with("\"sync\":{\"days\":-1}"), "pole „sync.days“ má byť celé číslo od 0 do 4294967295, nie -1", ""},
+      {doc_with("\"sync\":{\"days\":1.5}"), "pole „sync.days“ má byť celé číslo, nie desatinné číslo", ""},
+      {doc_with("\"sync\":{\"days\":4294967296}"),
+       "pole „sync.days“ má byť celé číslo od 0 do 4294967295, nie 4294967296", ""},
+      {doc_with("\"sync\":\"x\""), "pole „sync“ má byť objekt, nie text", ""},
+      {doc_with("\"ai\":{\"enabled\":null}"), "pole „ai.enabled“ má byť pravdivostná hodnota, nie null", ""},
+      {doc_with("\"ai\":7"), "pole „ai“ má byť objekt, nie celé číslo", ""},
+      {doc_with("\"spam\":{\"pravidla\":{}}"), "pole „spam.pravidla“ má byť zoznam, nie objekt", ""},
+      {doc_with("\"spam\":{\"pravidla\":[{\"id\":\"s\",\"druh\":\"blok\"}]}"), "chýba pole „spam.pravidla[0].hodnota“",
+       ""},
+      {doc_with("\"spam\":{\"pravidla\":[{}]}"), "chýba pole „spam.pravidla[0].id“", ""},
       {doc_with("\"spam\":{\"pravidla\":[[\"s\",\"blok\"]]}"),
-       "invalid length 2, expected struct SpamPravidlo with 5 elements", ""},
-      {doc_with("\"spam\":[[],true,5,1]"), "trailing characters", "invalid length 4, expected fewer elements in array"},
+       "pole „spam.pravidla[0]“: počet prvkov zoznamu je 2, treba aspoň 3", ""},
+      {doc_with("\"spam\":[[],true,5,1]"), "nadbytočný obsah za koncom",
+       "pole „spam“: počet prvkov zoznamu je 4, najviac môže byť 3"},
       // companion platform
-      {doc_with("\"kabrix\":[\"\",\"\",\"\",\"\",[],false,[],false,false,0]"), "trailing characters",
-       "invalid length 10, expected fewer elements in array"},
-      {doc_with("\"kabrix\":{\"nazov\":null}"), "invalid type: null, expected a string", ""},
-      {doc_with("\"kabrix\":{\"firmy\":[1.5]}"), "invalid type: floating point `1.5`, expected i64", ""},
-      {doc_with("\"kabrix\":{\"firmy\":[1e2]}"), "invalid type: floating point `100.0`, expected i64", ""},
-      {doc_with("\"kabrix\":true"), "invalid type: boolean `true`, expected struct KabrixNastavenie", ""},
+      {doc_with("\"kabrix\":[\"\",\"\",\"\",\"\",[],false,[],false,false,0]"), "nadbytočný obsah za koncom",
+       "pole „kabrix“: počet prvkov zoznamu je 10, najviac môže byť 9"},
+      {doc_with("\"kabrix\":{\"nazov\":null}"), "pole „kabrix.nazov“ má byť text, nie null", ""},
+      {doc_with("\"kabrix\":{\"firmy\":[1.5]}"), "pole „kabrix.firmy[0]“ má byť celé číslo, nie desatinné číslo", ""},
+      {doc_with("\"kabrix\":{\"firmy\":[1e2]}"), "pole „kabrix.firmy[0]“ má byť celé číslo, nie desatinné číslo", ""},
+      {doc_with("\"kabrix\":true"), "pole „kabrix“ má byť objekt, nie pravdivostná hodnota", ""},
   };
   for (const auto& row : rows) {
     std::string got = text_error(row.doc);
-    if (row.text.find(" at line ") != std::string::npos) {
+    if (row.text.find("riadok ") != std::string::npos) {
       EXPECT_EQ(got, row.text) << row.doc;
     } else {
       EXPECT_EQ(bare(got), row.text) << row.doc;
-      EXPECT_NE(got.find(" at line 1 column "), std::string::npos) << got;
+      EXPECT_NE(got.find("riadok 1, stĺpec "), std::string::npos) << got;
     }
     std::string want_value = row.value.empty() ? bare(row.text) : row.value;
     EXPECT_EQ(value_error(row.doc), want_value) << row.doc;

@@ -70,17 +70,17 @@ TEST(AccountJson, SyncDocumentRules) {
   };
   const Case cases[] = {
       {"[" + sample_with("auth", "") + "]", "ok"},
-      {"[" + sample_with("color", "") + "]", "missing field `color` at line 1 column 318"},
+      {"[" + sample_with("color", "") + "]", "chýba pole „[0].color“ (riadok 1, stĺpec 318)"},
       {"[" + sample_with("imap_security", R"("SSL")") + "]",
-       "unknown variant `SSL`, expected `tls` or `starttls` at line 1 column 161"},
+       "pole „[0].imap_security“ má byť jedna z hodnôt „tls“, „starttls“, nie „SSL“ (riadok 1, stĺpec 161)"},
       {"[" + sample_with("imap_port", "70000") + "]",
-       "invalid value: integer `70000`, expected u16 at line 1 column 141"},
+       "pole „[0].imap_port“ má byť celé číslo od 0 do 65535, nie 70000 (riadok 1, stĺpec 141)"},
       {"[" + sample_with("extra", R"({"any":[1,2]})") + "]", "ok"},
-      {R"([{"id":"a","id":"b"}])", "duplicate field `id` at line 1 column 15"},
-      {"{}", "invalid type: map, expected a sequence at line 1 column 0"},
+      {R"([{"id":"a","id":"b"}])", "pole „[0].id“ je v objekte dvakrát (riadok 1, stĺpec 15)"},
+      {"{}", "hodnota má byť zoznam, nie objekt (riadok 1, stĺpec 0)"},
       {R"([["i","n","e","h",1,"tls","s",2,"starttls","u","c","t"]])", "ok"},
       {R"([["i","n","e","h",1,"tls","s",2,"starttls","u","c"]])",
-       "invalid length 11, expected struct Account with 14 elements at line 1 column 51"},
+       "pole „[0]“: počet prvkov zoznamu je 11, treba aspoň 12 (riadok 1, stĺpec 51)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -105,27 +105,28 @@ TEST(SecurityJson, Forms) {
       {R"("starttls")", "starttls"},
       {R"({"starttls":null})", "starttls"},
       {R"({"tls":null})", "tls"},
-      {R"("SSL")", "unknown variant `SSL`, expected `tls` or `starttls`"},
-      {R"("STARTTLS")", "unknown variant `STARTTLS`, expected `tls` or `starttls`"},
-      {R"({"SSL":null})", "unknown variant `SSL`, expected `tls` or `starttls`"},
-      {R"({})", "invalid length 0, expected map with a single key"},
-      {R"({"tls":null,"starttls":null})", "invalid length 2, expected map with a single key"},
-      {R"({"tls":1})", "invalid type: integer `1`, expected null"},
-      {R"(5)", "invalid type: integer `5`, expected string or map"},
-      {R"(null)", "invalid type: null, expected string or map"},
-      {R"(["tls"])", "invalid type: sequence, expected string or map"},
+      {R"("SSL")", "hodnota má byť jedna z hodnôt „tls“, „starttls“, nie „SSL“"},
+      {R"("STARTTLS")", "hodnota má byť jedna z hodnôt „tls“, „starttls“, nie „STARTTLS“"},
+      {R"({"SSL":null})", "hodnota má byť jedna z hodnôt „tls“, „starttls“, nie „SSL“"},
+      {R"({})", "hodnota má mať práve jeden kľúč, nie 0"},
+      {R"({"tls":null,"starttls":null})", "hodnota má mať práve jeden kľúč, nie 2"},
+      {R"({"tls":1})", "hodnota má byť null, nie celé číslo"},
+      {R"(5)", "hodnota má byť text, nie celé číslo"},
+      {R"(null)", "hodnota má byť text, nie null"},
+      {R"(["tls"])", "hodnota má byť text, nie zoznam"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     auto from_value = read_security_json(json::Value::parse(c.text));
     auto from_text = json::from_text<Security>(c.text);
-    std::string got = from_value ? std::string(security_text(*from_value)) : from_value.error().message;
+    std::string got = from_value ? std::string(security_text(*from_value)) : json::error_text(from_value.error());
     EXPECT_EQ(got, c.want);
     ASSERT_EQ(bool(from_text), bool(from_value));
     if (from_text) {
       EXPECT_EQ(*from_text, *from_value);
     } else {
-      EXPECT_EQ(from_text.error().message, from_value.error().message);
+      EXPECT_EQ(from_text.error().reason, from_value.error().reason);
+      EXPECT_EQ(from_text.error().path, from_value.error().path);
       EXPECT_EQ(from_text.error().line, 1u);
     }
   }
@@ -149,23 +150,23 @@ TEST(AccountInputJson, Refusals) {
     const char* want;
   };
   const Case cases[] = {
-      {R"({"password":"p"})", "missing field `name`"},
+      {R"({"password":"p"})", "chýba pole „name“"},
       {R"({"name":"n","email":"e","imap_host":"i","imap_port":1,"smtp_host":"s","smtp_port":2,"username":"u"})",
-       "missing field `password`"},
+       "chýba pole „password“"},
       {R"({"name":"n","email":"e","imap_host":"i","imap_port":1,"smtp_host":"s","smtp_port":2,"username":"u",)"
        R"("password":"p","color":null})",
-       "invalid type: null, expected a string"},
-      {R"({"name":"n","email":"e","imap_host":"i","imap_port":-1})", "invalid value: integer `-1`, expected u16"},
+       "pole „color“ má byť text, nie null"},
+      {R"({"name":"n","email":"e","imap_host":"i","imap_port":-1})",
+       "pole „imap_port“ má byť celé číslo od 0 do 65535, nie -1"},
       {R"({"name":"n","email":"e","imap_host":"i","imap_port":1.5})",
-       "invalid type: floating point `1.5`, expected u16"},
-      {R"({"name":"n","email":"e","imap_host":"i","imap_port":"993"})", "invalid type: string \"993\", expected u16"},
+       "pole „imap_port“ má byť celé číslo, nie desatinné číslo"},
+      {R"({"name":"n","email":"e","imap_host":"i","imap_port":"993"})", "pole „imap_port“ má byť celé číslo, nie text"},
       {R"(["n","e","i",1,"tls","s",2,"starttls","u","p"])", "ok"},
-      {R"(["n","e","i",1,"tls","s",2,"starttls","u"])",
-       "invalid length 9, expected struct AccountInput with 13 elements"},
+      {R"(["n","e","i",1,"tls","s",2,"starttls","u"])", "hodnota: počet prvkov zoznamu je 9, treba aspoň 10"},
       {R"(["n","e","i",1,"tls","s",2,"starttls","u","p","c","heslo","mx.firma.sk"])", "ok"},
       {R"(["n","e","i",1,"tls","s",2,"starttls","u","p","c","heslo","mx.firma.sk","x"])",
-       "invalid length 14, expected fewer elements in array"},
-      {R"("x")", "invalid type: string \"x\", expected struct AccountInput"},
+       "hodnota: počet prvkov zoznamu je 14, najviac môže byť 13"},
+      {R"("x")", "hodnota má byť objekt, nie text"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.value);
@@ -179,8 +180,8 @@ TEST(AccountInputJson, BadSecurityNamesTheArgument) {
       R"("smtp_host":"s","smtp_port":465,"username":"u","password":"p"}})");
   auto in = json::arg<AccountInput>(args, "add_account", "input");
   ASSERT_FALSE(in);
-  EXPECT_EQ(in.error(), "invalid args `input` for command `add_account`: unknown variant `SSL`, expected `tls` or "
-                        "`starttls`");
+  EXPECT_EQ(in.error(),
+            "argument „input.imap_security“ príkazu „add_account“ má byť jedna z hodnôt „tls“, „starttls“, nie „SSL“");
 }
 
 }  // namespace

@@ -17,7 +17,7 @@ json::Read<AiFilter> read(std::string_view text) {
 
 std::string error_of(std::string_view text) {
   auto r = read(text);
-  return r ? std::string("(read)") : r.error().message;
+  return r ? std::string("(read)") : json::error_text(r.error());
 }
 
 TEST(AiFilter, EmptyObjectReadsAsTheDefaults) {
@@ -31,7 +31,7 @@ TEST(AiFilter, EmptyObjectReadsAsTheDefaults) {
 TEST(AiFilter, ObjectFormKeepsTextsAsReceived) {
   auto f = read(R"({"Od":"x","od":" Ján ","slova":["a","b"],"od_datumu":"včera","do_datumu":null,)"
                 R"("neprecitane":true,"s_prilohou":false,"vysvetlenie":"","iné":{"x":[1]}})");
-  ASSERT_TRUE(f) << f.error().message;
+  ASSERT_TRUE(f) << json::error_text(f.error());
   EXPECT_EQ(f->od, " Ján ");
   EXPECT_EQ(f->slova, (Words{"a", "b"}));
   EXPECT_EQ(f->od_datumu, "včera");
@@ -48,14 +48,14 @@ TEST(AiFilter, ObjectFormKeepsTextsAsReceived) {
 
 TEST(AiFilter, RefusalsNameTheirCause) {
   const std::pair<const char*, const char*> cases[] = {
-      {R"({"od":"a","od":"b"})", "duplicate field `od`"},
-      {R"({"slova":null})", "invalid type: null, expected a sequence"},
-      {R"({"neprecitane":null})", "invalid type: null, expected a boolean"},
-      {R"({"vysvetlenie":null})", "invalid type: null, expected a string"},
-      {R"({"slova":["a",1]})", "invalid type: integer `1`, expected a string"},
-      {R"([null,[],null,null,false,false,"",8])", "invalid length 8, expected fewer elements in array"},
-      {R"("Ján")", "invalid type: string \"Ján\", expected struct AiFilter"},
-      {"5", "invalid type: integer `5`, expected struct AiFilter"},
+      {R"({"od":"a","od":"b"})", "pole „od“ je v objekte dvakrát"},
+      {R"({"slova":null})", "pole „slova“ má byť zoznam, nie null"},
+      {R"({"neprecitane":null})", "pole „neprecitane“ má byť pravdivostná hodnota, nie null"},
+      {R"({"vysvetlenie":null})", "pole „vysvetlenie“ má byť text, nie null"},
+      {R"({"slova":["a",1]})", "pole „slova[1]“ má byť text, nie celé číslo"},
+      {R"([null,[],null,null,false,false,"",8])", "hodnota: počet prvkov zoznamu je 8, najviac môže byť 7"},
+      {R"("Ján")", "hodnota má byť objekt, nie text"},
+      {"5", "hodnota má byť objekt, nie celé číslo"},
   };
   for (const auto& [text, message] : cases) EXPECT_EQ(error_of(text), message) << text;
 }
@@ -68,7 +68,7 @@ TEST(AiFilter, ArrayFormFillsByPosition) {
   EXPECT_EQ(*one, want);
 
   auto all = read(R"([null,["x"],"2024-01-01","2024-01-31",true,true,"hľadám"])");
-  ASSERT_TRUE(all) << all.error().message;
+  ASSERT_TRUE(all) << json::error_text(all.error());
   EXPECT_EQ(all->slova, Words{"x"});
   EXPECT_EQ(all->do_datumu, "2024-01-31");
   EXPECT_TRUE(all->s_prilohou);

@@ -75,10 +75,10 @@ TEST_F(BezdiaSql, NullIsEmptyTextAndNonTextFails) {
     const char* expr;
     const char* msg;
   } bad[] = {
-      {"bezdia(5)", "Invalid function parameter type Integer at index 0"},
-      {"bezdia(1.5)", "Invalid function parameter type Real at index 0"},
-      {"bezdia(x'41')", "Invalid function parameter type Blob at index 0"},
-      {"bezdia(CAST(x'41ff' AS TEXT))", "Conversion error from type Text at index: 0, invalid utf-8 sequence of 1 bytes from index 1"},
+      {"bezdia(5)", "funkcia berie text, nie celé číslo"},
+      {"bezdia(1.5)", "funkcia berie text, nie desatinné číslo"},
+      {"bezdia(x'41')", "funkcia berie text, nie binárne dáta"},
+      {"bezdia(CAST(x'41ff' AS TEXT))", "text nie je platné UTF-8: chybný znak na bajte 1 (dĺžka 1)"},
   };
   for (const auto& b : bad) {
     auto r = eval(b.expr);

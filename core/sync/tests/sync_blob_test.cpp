@@ -41,11 +41,11 @@ TEST(SyncBlob, ReadingRules) {
   } cases[] = {
       {"{\"profile\":" + prof + ",\"accounts\":[],\"x\":5}", ""},
       {"[" + prof + ",[]]  \n", ""},
-      {"{\"profile\":" + prof + "}", "missing field `accounts`"},
-      {"{\"accounts\":[]}", "missing field `profile`"},
-      {"{\"profile\":" + prof + ",\"accounts\":[],\"accounts\":[]}", "duplicate field `accounts`"},
-      {"{\"profile\":" + prof + ",\"accounts\":[]} x", "trailing characters"},
-      {"[" + prof + "]", "invalid length 1"},
+      {"{\"profile\":" + prof + "}", "chýba pole „accounts“"},
+      {"{\"accounts\":[]}", "chýba pole „profile“"},
+      {"{\"profile\":" + prof + ",\"accounts\":[],\"accounts\":[]}", "pole „accounts“ je v objekte dvakrát"},
+      {"{\"profile\":" + prof + ",\"accounts\":[]} x", "nadbytočný obsah za koncom"},
+      {"[" + prof + "]", "hodnota: počet prvkov zoznamu je 1, treba aspoň 2"},
   };
   for (const auto& c : cases) {
     auto r = read_sync_blob(c.text);
@@ -54,7 +54,7 @@ TEST(SyncBlob, ReadingRules) {
     } else {
       ASSERT_FALSE(r) << c.text;
       EXPECT_NE(json::error_text(r.error()).find(c.error), std::string::npos) << json::error_text(r.error());
-      EXPECT_TRUE(core_error_display(json::json_error_into_core(r.error())).starts_with("JSON: "));
+      EXPECT_TRUE(core_error_display(json::json_error_into_core(r.error())).starts_with("dokument sa nedá prečítať: "));
     }
   }
 }

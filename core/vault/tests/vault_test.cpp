@@ -57,13 +57,13 @@ TEST_F(VaultTest, UnreadableStoredTextIsAnErrorAndIsNeverOverwritten) {
     const char* cause;
   };
   for (auto [text, cause] : std::initializer_list<Case>{
-           {"not json", "expected ident at line 1 column 2"},
-           {"[]", "invalid type at line 1 column 0"},
-           {R"({"a":1,"b":"tajne"})", "invalid type at line 1 column 6"},
-           {R"({"a":"tajne"} x)", "trailing characters at line 1 column 15"},
-           {R"({"a":"tajne",})", "trailing comma at line 1 column 14"},
-           {R"({"a":"taj)", "EOF while parsing a string at line 1 column 9"},
-           {R"("tajne")", "invalid type at line 1 column 7"}}) {
+           {"not json", "neznáme slovo namiesto \"null\", \"true\" alebo \"false\" (riadok 1, stĺpec 2)"},
+           {"[]", "hodnota má byť objekt (riadok 1, stĺpec 0)"},
+           {R"({"a":1,"b":"tajne"})", "hodnota má byť text (riadok 1, stĺpec 6)"},
+           {R"({"a":"tajne"} x)", "nadbytočný obsah za koncom (riadok 1, stĺpec 15)"},
+           {R"({"a":"tajne",})", "nadbytočná čiarka pred koncom (riadok 1, stĺpec 14)"},
+           {R"({"a":"taj)", "text sa skončil uprostred reťazca (riadok 1, stĺpec 9)"},
+           {R"("tajne")", "hodnota má byť objekt (riadok 1, stĺpec 7)"}}) {
     SCOPED_TRACE(text);
     vault_use_backend(mem_ = std::make_shared<MemoryCredentials>());
     mem_->put("vault", text);

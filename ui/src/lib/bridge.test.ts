@@ -46,7 +46,7 @@ describe('read_reply', () => {
     expect([error_kind(first), error_kind(second)]).toEqual(['cas_vyprsal', 'spojenie_odmietnute'])
   })
   it('the text is shown as the back end worded it, whatever its kind', () => {
-    const text = 'okno poslalo príkaz s neplatnou hodnotou — obnov okno (F5) („invalid args `druh` for command `haptika`“)'
+    const text = 'okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5)'
     const e = thrown_by({ error: text, kind: 'zly_argument' })
     expect([error_text(e), error_kind(e)]).toEqual([text, 'zly_argument'])
   })

@@ -107,16 +107,16 @@ TEST_F(ChatAgainstStub, ErrorTable) {
     return StubReply{.method = "POST", .path = "/api/chat", .status = status, .body = body, .raw = raw, .times = 1};
   };
   std::vector<Row> rows = {
-      {"unknown model", std::nullopt, "qwen3:8b", "model „qwen3:8b“ v Ollame nie je — stiahni ho: ollama pull qwen3:8b"},
+      {"unknown model", std::nullopt, "qwen3:8b",
+       "model „qwen3:8b“ v Ollame nie je — stiahni ho: ollama pull qwen3:8b"},
       {"error status", chat(500, Json{{"error", "x"}}), "gemma3:4b", kRuntimeFailed + " („http status: 500“)"},
       {"error member wins", chat(200, Json{{"error", "model failed to load"}, {"message", {{"content", "a"}}}}),
        "gemma3:4b", kRuntimeFailed + " („model failed to load“)"},
       {"neither member", chat(200, Json::object()), "gemma3:4b", ""},
       {"not JSON", chat(200, std::nullopt, "<html>"), "gemma3:4b", kUnreadable + " („…"},
       {"message without content", chat(200, Json{{"message", {{"role", "assistant"}}}}), "gemma3:4b",
-       kUnreadable + " („missing field `content`…"},
-      {"think twice", chat(200, Json{{"message", {{"content", "a</think>b</think> c"}}}}), "gemma3:4b",
-       "b</think> c"},
+       kUnreadable + " („chýba pole \"message.content\"…"},
+      {"think twice", chat(200, Json{{"message", {{"content", "a</think>b</think> c"}}}}), "gemma3:4b", "b</think> c"},
   };
   for (const auto& r : rows) {
     if (r.reply) stub_.reply(*r.reply);
@@ -171,7 +171,7 @@ TEST_F(ChatAgainstStub, ModelNamesTable) {
   stub_.reply(tags(200, Json{{"models", Json::array()}}));
   EXPECT_EQ(runtime_model_names(stub_.url()).value_or(Names{"x"}), Names{});
   stub_.reply(tags(200, Json{{"models", {{{"model", "bez-mena"}}}}}));
-  EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with(kUnreadable + " („missing field `name`"));
+  EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with(kUnreadable + " („chýba pole \"models[0].name\""));
   stub_.reply(tags(503, Json::object()));
   EXPECT_EQ(shown(runtime_model_names(stub_.url())), kRuntimeFailed + " („http status: 503“)");
   auto refused = runtime_model_names("http://127.0.0.1:" + std::to_string(closed_port()));

@@ -122,8 +122,10 @@ TEST_F(KabrixStubTest, ErrorStatusesAndUnreadableRecords) {
             "Kabrix odpovedal chybou 500 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu Kabrixa („" +
                 std::string(160, 'e') + "…“)");
   stub_.reply({.path = "/api/tarvion/google-token?email=a", .body = Json{{"access_token", "x"}}});
-  EXPECT_EQ(testing::shown(kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
-            "odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: missing field `email` at line 1 column 21“)");
+  EXPECT_EQ(testing::shown(
+                kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
+            "odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: chýba pole „email“ (riadok 1, stĺpec 21) — "
+            "skús to znova neskôr; ak sa to opakuje, server má asi inú verziu");
   // A status below 400 with a body that is no record still counts as success for a
   // request that ignores the body.
   stub_.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .status = 204, .raw = ""});
@@ -253,7 +255,8 @@ TEST_F(GoogleTokenTest, AFailedFetchLeavesTheCacheAlone) {
   stub_.reply({.path = "/api/tarvion/google-token?email=a%40b.sk", .body = Json{{"access_token", 5}, {"email", "a"}}});
   auto token = google_token_via_kabrix_at("a@b.sk", kNow);
   ASSERT_FALSE(token);
-  EXPECT_TRUE(core_error_display(token.error()).starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu („Failed to read JSON: "));
+  EXPECT_TRUE(
+      core_error_display(token.error()).starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: "));
   EXPECT_EQ(*vault_get(google_token_key("a@b.sk")), stale);
 }
 

@@ -209,11 +209,9 @@ TEST_F(SyncWithServer, ServerAnswersAndTheirTexts) {
       {{{.method = "GET", .path = "/v1/profile", .status = 401, .body = Json::object(), .times = 1}},
        "server odmietol hlavné heslo"},
       {{{.method = "GET", .path = "/v1/profile", .status = 200, .raw = "", .times = 1}},
-       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu "
-       "(„Failed to read JSON: "},
+       "odpoveď servera nemá tvar, aký Tarvion čaká: text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)"},
       {{{.method = "GET", .path = "/v1/profile", .status = 200, .body = Json{{"updated_at", "1"}}, .times = 1}},
-       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú verziu "
-       "(„Failed to read JSON: missing field `blob`"},
+       "odpoveď servera nemá tvar, aký Tarvion čaká: chýba pole „blob“"},
       {{{.method = "GET", .path = "/v1/profile", .status = 404, .body = Json::object(), .times = 1},
         {.method = "PUT", .path = "/v1/profile", .status = 409, .body = Json::object(), .times = 1}},
        "na serveri je novší profil"},
