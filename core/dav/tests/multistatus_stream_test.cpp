@@ -70,9 +70,10 @@ TEST(MultistatusStream, MalformedUtf8IsRepairedAsTheWholeReaderRepairsIt) {
   }
   // Repaired, a byte is three: an item that was just within its limit is held to it again.
   const std::string card = "BEGIN:VCARD\r\nFN:Eva \xc4\r\nNOTE:" + std::string(40, 'N') + "\r\nEND:VCARD";
-  const std::string tight = "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response>"
-                            "<d:href>/a/1.vcf</d:href><d:propstat><d:prop><c:address-data>" +
-                            card + "</c:address-data></d:prop></d:propstat></d:response></d:multistatus>";
+  const std::string tight =
+      "<d:multistatus xmlns:d=\"DAV:\" xmlns:c=\"urn:ietf:params:xml:ns:carddav\"><d:response>"
+      "<d:href>/a/1.vcf</d:href><d:propstat><d:prop><c:address-data>" +
+      card + "</c:address-data></d:prop></d:propstat></d:response></d:multistatus>";
   // The size the item has as it arrives: the repaired one less the two bytes the repair adds.
   const size_t limit = read(tight, tight.size()).values.at(0).size() - 2;
   for (size_t step : {size_t{3}, tight.size()}) {
