@@ -82,3 +82,5 @@ export function useComposeAi(host: ComposeAiHost) {
 
   return { aiOn, aiMenu, aiBusy, aiResult, aiFindings, undoBody, intent, own, tone, myStyle, offDevice, runAi, undoAi, EDITS }
 }
+
+export type ComposeAi = ReturnType<typeof useComposeAi>

@@ -190,65 +190,48 @@ export function activate_link(root: ShadowRoot | Element | Document, link: Eleme
   else void open_link(info, false, pokoj_ms)
 }
 
-export function guard_mail_links(root: ShadowRoot | Element | Document): () => void {
+/** The link under the pointer or the focus inside `root`, on the status line; said once per change. */
+function link_hover(root: ShadowRoot | Element | Document) {
   let hoveredEl: Element | null = null
   let setHover = false
-  let timer: ReturnType<typeof setTimeout> | null = null
-  let start: { x: number; y: number } | null = null
-  let longPressed = false
-  let suppressUntil = 0
-
-  const cancelTimer = () => {
-    if (timer) clearTimeout(timer)
-    timer = null
-  }
   const hover = (el: Element | null) => {
     if (el === hoveredEl && setHover) return
     hoveredEl = el
     setHover = true
     show_checked(hovered_link, el ? analyze_link(el) : null)
   }
-  const clearHover = () => {
+  const clear = () => {
     if (!setHover) return
     hoveredEl = null
     setHover = false
     hovered_link.set(null)
   }
   const contains = (t: EventTarget | null) => !!t && typeof (t as Node).nodeType === 'number' && (root === t || root.contains(t as Node))
-
-  const onClick = (e: Event) => {
-    const me = e as MouseEvent
-    if (e.type === 'click' && me.button !== 0) return
-    if (e.type === 'auxclick' && me.button !== 1) return
-    const link = link_on_path(e)
-    if (!link) return
-    e.preventDefault()
-    e.stopPropagation()
-    if (Date.now() < suppressUntil) return
-    activate_link(root, link)
-  }
-  const onMouseDown = (e: Event) => {
-    if ((e as MouseEvent).button === 1 && link_on_path(e)) e.preventDefault()
-  }
-  const onSubmit = (e: Event) => {
-    e.preventDefault()
-    report('Formulár v e-maile sa z bezpečnostných dôvodov neodosiela.')
-  }
   const onOver = (e: Event) => hover(link_on_path(e))
   const onOut = (e: Event) => {
     const to = (e as MouseEvent | FocusEvent).relatedTarget
-    if (!contains(to)) clearHover()
+    if (!contains(to)) clear()
   }
-  const onContext = (e: Event) => {
-    const link = link_on_path(e)
-    if (!link) return
-    e.preventDefault()
-    e.stopPropagation()
-    show_checked(sheet_link, analyze_link(link))
+  return { onOver, onOut, clear }
+}
+
+/**
+ * A long press on a link opens its sheet (the pointer's status line goes); a finger that moves
+ * first is a scroll. The click the touch ends in is not taken as one.
+ */
+function link_long_press(clearHover: () => void) {
+  let timer: ReturnType<typeof setTimeout> | null = null
+  let start: { x: number; y: number } | null = null
+  let longPressed = false
+  let suppressUntil = 0
+
+  const cancel = () => {
+    if (timer) clearTimeout(timer)
+    timer = null
   }
   const onTouchStart = (e: Event) => {
     const te = e as TouchEvent
-    cancelTimer()
+    cancel()
     longPressed = false
     if (te.touches.length !== 1) return
     const link = link_on_path(e)
@@ -269,15 +252,53 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
   const onTouchMove = (e: Event) => {
     const t = (e as TouchEvent).touches[0]
     if (!timer || !start || !t) return
-    if (Math.abs(t.clientX - start.x) > 10 || Math.abs(t.clientY - start.y) > 10) cancelTimer()
+    if (Math.abs(t.clientX - start.x) > 10 || Math.abs(t.clientY - start.y) > 10) cancel()
   }
   const onTouchEnd = (e: Event) => {
-    cancelTimer()
+    cancel()
     if (longPressed) {
       longPressed = false
       suppressUntil = Date.now() + SUPPRESS_MS
       if (e.cancelable) e.preventDefault()
     }
+  }
+  /** Whether a click now is the end of a long press. */
+  const swallowing = () => Date.now() < suppressUntil
+  return { onTouchStart, onTouchMove, onTouchEnd, cancel, swallowing }
+}
+
+/**
+ * Every way a message's links can be followed inside `root` (click, middle click, context menu,
+ * long press, a form's submit) goes through the guard; the answer takes the guard off again.
+ */
+export function guard_mail_links(root: ShadowRoot | Element | Document): () => void {
+  const hover = link_hover(root)
+  const press = link_long_press(hover.clear)
+
+  const onClick = (e: Event) => {
+    const me = e as MouseEvent
+    if (e.type === 'click' && me.button !== 0) return
+    if (e.type === 'auxclick' && me.button !== 1) return
+    const link = link_on_path(e)
+    if (!link) return
+    e.preventDefault()
+    e.stopPropagation()
+    if (press.swallowing()) return
+    activate_link(root, link)
+  }
+  const onMouseDown = (e: Event) => {
+    if ((e as MouseEvent).button === 1 && link_on_path(e)) e.preventDefault()
+  }
+  const onSubmit = (e: Event) => {
+    e.preventDefault()
+    report('Formulár v e-maile sa z bezpečnostných dôvodov neodosiela.')
+  }
+  const onContext = (e: Event) => {
+    const link = link_on_path(e)
+    if (!link) return
+    e.preventDefault()
+    e.stopPropagation()
+    show_checked(sheet_link, analyze_link(link))
   }
 
   const listeners: [string, EventListener, AddEventListenerOptions][] = [
@@ -285,21 +306,21 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
     ['auxclick', onClick, { capture: true }],
     ['mousedown', onMouseDown, { capture: true }],
     ['submit', onSubmit, { capture: true }],
-    ['mouseover', onOver, { capture: true }],
-    ['focusin', onOver, { capture: true }],
-    ['mouseout', onOut, { capture: true }],
-    ['focusout', onOut, { capture: true }],
+    ['mouseover', hover.onOver, { capture: true }],
+    ['focusin', hover.onOver, { capture: true }],
+    ['mouseout', hover.onOut, { capture: true }],
+    ['focusout', hover.onOut, { capture: true }],
     ['contextmenu', onContext, { capture: true }],
-    ['touchstart', onTouchStart, { capture: true, passive: true }],
-    ['touchmove', onTouchMove, { capture: true, passive: true }],
-    ['touchend', onTouchEnd, { capture: true, passive: false }],
-    ['touchcancel', cancelTimer, { capture: true }],
+    ['touchstart', press.onTouchStart, { capture: true, passive: true }],
+    ['touchmove', press.onTouchMove, { capture: true, passive: true }],
+    ['touchend', press.onTouchEnd, { capture: true, passive: false }],
+    ['touchcancel', press.cancel, { capture: true }],
   ]
   for (const [name, fn, opts] of listeners) root.addEventListener(name, fn, opts)
   return () => {
     for (const [name, fn, opts] of listeners) root.removeEventListener(name, fn, opts)
-    cancelTimer()
-    clearHover()
+    press.cancel()
+    hover.clear()
   }
 }
 

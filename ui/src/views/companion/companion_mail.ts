@@ -1,17 +1,19 @@
-// The companion platform's mailboxes in the main window: the mailboxes of the sidebar, the
-// thread list of the mailbox the view shows, the open thread, and replies through the platform.
+// The companion platform's mail in the main window: the thread list of the mailbox the view
+// shows, the open thread, and replies through the platform; the mailboxes of the sidebar come
+// from companion_mailboxes.ts.
 
-import { computed, reactive, shallowRef, watch, type Ref } from 'vue'
+import { computed, reactive, watch, type Ref } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
 import { open_attachment_safely } from '../../lib/attachment_open'
 import { MPOSTA, type View } from '../../lib/mail_list'
 import {
-  new_message_preset, reply_preset, shown_mailboxes, type KabrixPriloha, type KabrixVlakno, type KabrixVlaknoDetail,
+  new_message_preset, reply_preset, type KabrixPriloha, type KabrixVlakno, type KabrixVlaknoDetail,
 } from '../../lib/companion_mail'
 import type { ComposePreset } from '../../lib/compose'
-import type { KabrixPostaUcet, Profile } from '../../lib/types'
+import type { Profile } from '../../lib/types'
 import type { BackLayer } from '../../shell/back_nav'
+import { useCompanionMailboxes } from './companion_mailboxes'
 
 export interface CompanionMailHost {
   view: Ref<View | null>
@@ -35,35 +37,12 @@ export interface CompanionMailState {
 }
 
 export function useCompanionMail(host: CompanionMailHost) {
-  const all = shallowRef<KabrixPostaUcet[]>([])
-  const mailboxes = computed(() => shown_mailboxes(all.value, host.profile.value?.kabrix?.posta_ucty))
+  const { mailboxes, loadMailboxes, readOne } = useCompanionMailboxes(host.profile)
   const s = reactive<CompanionMailState>({ q: '', threads: [], error: '', loading: false, open: null, images: false, blocked: {} })
   const box = computed(() => {
     const v = host.view.value
     return v?.folder === MPOSTA ? mailboxes.value.find((m) => String(m.id) === v.account) ?? null : null
   })
-
-  let boxSeq = 0
-  async function loadMailboxes() {
-    const mine = ++boxSeq
-    const k = host.profile.value?.kabrix
-    let got: KabrixPostaUcet[] = []
-    if (k?.url && k.posta) {
-      try {
-        got = await api.kabrixPostaUcty()
-      } catch {
-        got = []
-      }
-    }
-    if (mine === boxSeq) all.value = Array.isArray(got) ? got : []
-  }
-  watch(
-    () => {
-      const k = host.profile.value?.kabrix
-      return JSON.stringify([k?.url ?? '', !!k?.posta, k?.posta_ucty ?? []])
-    },
-    () => void loadMailboxes(),
-  )
 
   let seq = 0
   async function loadThreads() {
@@ -100,8 +79,7 @@ export function useCompanionMail(host: CompanionMailHost) {
       const row = s.threads.find((t) => t.id === id)
       if (row && !row.precitane) {
         row.precitane = true
-        const b = all.value.find((m) => String(m.id) === host.view.value?.account)
-        if (b && b.neprecitane > 0) all.value = all.value.map((m) => (m === b ? { ...m, neprecitane: m.neprecitane - 1 } : m))
+        readOne(host.view.value?.account)
       }
       if (s.open?.id !== d.id) close()
       s.open = d

@@ -1,19 +1,18 @@
 // Bulk actions of the main window over its mailbox: the messages an action applies to (the
 // picked ones, else the open one), the action a folder turns it into (trash in Trash deletes),
 // the question before deleting for good, the call, and the list afterwards. Emptying a whole
-// folder lives here too, since it is the same kind of step over the open view.
+// folder (empty_folder.ts) is offered with them, since it is the same kind of step over the open view.
 
 import { api } from '../../lib/api'
 import { bulk_failed_text, put_back } from '../../lib/bulk_failure'
-import { message_count } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
 import {
-  BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, folder_with_role, message_key, refs_of,
-  type BulkAction, type View,
+  BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, message_key, refs_of, type BulkAction,
 } from '../../lib/mail_list'
 import { delete_count_text } from '../../lib/reader'
-import type { ListRow } from '../../lib/types'
+import type { ListRow, MessageSummary } from '../../lib/types'
 import type { Mailbox } from '../../composables/mailbox'
+import { useEmptyFolder } from './empty_folder'
 
 const UNDOABLE: ReadonlySet<BulkAction> = new Set(['archive', 'trash', 'junk', 'inbox'])
 
@@ -32,6 +31,14 @@ export interface BulkHost {
   confirm: (c: BulkConfirm) => void
   /** The open view's title, for the question before emptying it. */
   title: () => string
+}
+
+/** The rows after a flag action on the messages of `keys`; the starred view drops what lost its star. */
+function with_flags(rows: MessageSummary[], act: BulkAction, keys: Set<string>, starred: boolean): MessageSummary[] {
+  const set = act === 'seen' || act === 'unseen' ? 'seen' : 'flagged'
+  const value = act === 'seen' || act === 'flag'
+  const next = rows.map((m) => (keys.has(message_key(m)) ? { ...m, [set]: value } : m))
+  return act === 'unflag' && starred ? next.filter((m) => m.flagged) : next
 }
 
 export function useBulk(mb: Mailbox, host: BulkHost) {
@@ -75,13 +82,6 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
     await runBulk(act, targets, quiet)
   }
 
-  function reloadFolders(ids: string[]) {
-    for (const id of ids) {
-      const a = mb.accountOf(id)
-      if (a) void mb.loadFolders(a)
-    }
-  }
-
   async function runBulk(act: BulkAction, targets: ListRow[], quiet: boolean) {
     const view = mb.viewKey.value
     const msgs = expand(targets)
@@ -100,14 +100,10 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
         mb.removeRows(keys, msgs.length === 1)
         if (!quiet) host.toast((BULK_TOASTS[act] ?? '').replace('{n}', String(n)))
       } else {
-        const set = act === 'seen' || act === 'unseen' ? 'seen' : 'flagged'
-        const value = act === 'seen' || act === 'flag'
-        let next = mb.rows.value.map((m) => (keys.has(message_key(m)) ? { ...m, [set]: value } : m))
-        if (act === 'unflag' && mb.view.value?.folder === STAR) next = next.filter((m) => m.flagged)
-        mb.rows.value = next
+        mb.rows.value = with_flags(mb.rows.value, act, keys, mb.view.value?.folder === STAR)
       }
       mb.clearSelection()
-      reloadFolders(ids)
+      for (const id of ids) mb.loadFoldersOf(id)
     } catch (e) {
       // A move held for its undo time (or swiped) left the list before the server was asked:
       // its rows come back, since the mail is still where it was.
@@ -116,41 +112,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
     }
   }
 
-  /** Asks before emptying the open view: for good in Trash and Junk, else into Trash. */
-  function emptyFolder() {
-    const v = mb.view.value
-    if (!v) return
-    const trash = folder_with_role(mb.folders[v.account], 'Trash')?.name ?? null
-    const permanent = mb.inBin.value
-    const title = host.title()
-    host.confirm(
-      permanent
-        ? {
-            title: `Vyprázdniť ${title}?`,
-            text: `Všetky správy (na serveri ${mb.rows.value.length}+) sa zmažú navždy.`,
-            danger: 'Zmazať navždy',
-            run: () => void runEmpty(v, permanent, trash),
-          }
-        : {
-            title: 'Presunúť celý priečinok do koša?',
-            text: `Všetky správy z „${title}“ sa presunú do koša (${trash ?? 'kôš chýba'}).`,
-            danger: 'Presunúť do koša',
-            run: () => void runEmpty(v, permanent, trash),
-          },
-    )
-  }
-
-  async function runEmpty(v: View, permanent: boolean, trash: string | null) {
-    try {
-      const n = await api.emptyFolder(v.account, v.folder, permanent, trash)
-      mb.rows.value = []
-      mb.openKey.value = null
-      host.toast(`Hotovo: ${message_count(n)}`)
-      reloadFolders([v.account])
-    } catch (e) {
-      host.toast(error_text(e), 'error')
-    }
-  }
+  const { emptyFolder } = useEmptyFolder(mb, host)
 
   return { bulkTargets, bulk, runBulk, emptyFolder }
 }

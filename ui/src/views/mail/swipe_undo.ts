@@ -1,19 +1,19 @@
-// The list's swipe gestures and action sheet, and the undo of what they do: a swiped row
-// leaves the list at once, and its action reaches the server only when its undo time is up.
+// The list's swipe gestures and action sheet: a swiped row's action, or the sheet it opens
+// (actions, a move to a folder, a snooze). What leaves the list goes through its undo (list_undo.ts).
 
-import { computed, onBeforeUnmount, onMounted, ref } from 'vue'
+import { computed, ref } from 'vue'
 import { api } from '../../lib/api'
 import { put_back } from '../../lib/bulk_failure'
 import { format_snooze_time, sk_count } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
-import { expand, folder_label, message_key } from '../../lib/mail_list'
+import { expand, folder_label } from '../../lib/mail_list'
 import { SWIPE_LEFT_DEFAULT, SWIPE_RIGHT_DEFAULT, parse_swipe_setting } from '../../lib/swipe'
 import { side_of, type Sides, type SwipeButton } from '../../lib/swipe_gesture'
 import { row_plan } from '../../lib/swipe_run'
-import { flush_on_leave, make_undo } from '../../lib/undo'
 import type { FolderInfo, ListRow } from '../../lib/types'
 import type { Mailbox } from '../../composables/mailbox'
 import type { useBulk } from './bulk'
+import { useListUndo } from './list_undo'
 
 export interface SwipeHost {
   runBulk: ReturnType<typeof useBulk>['runBulk']
@@ -24,8 +24,7 @@ export interface SwipeHost {
 export type SheetMode = 'akcie' | 'presun' | 'odlozit'
 
 export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
-  const undoText = ref('')
-  const undo = make_undo((t) => (undoText.value = t))
+  const { undoText, defer, undoable, undoBack, settle } = useListUndo(mb)
   /** rows: the messages a move takes (the row alone when not given). */
   const sheet = ref<{ row: ListRow; mode: SheetMode; rows?: ListRow[] } | null>(null)
   // Read from the profile at every render so a changed setting applies to the next gesture.
@@ -48,44 +47,6 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
     }
     const act = plan.act
     undoable(r, plan.undo, () => host.runBulk(act, [r], true))
-  }
-  function undoable(r: ListRow | ListRow[], text: string, run: () => Promise<void>) {
-    const keys = new Set((Array.isArray(r) ? r : [r]).map(message_key))
-    defer(text, run, () => {
-      mb.rows.value = mb.rows.value.filter((m) => !keys.has(message_key(m)))
-      if (mb.openKey.value && keys.has(mb.openKey.value)) mb.openKey.value = null
-      if (Array.isArray(r)) mb.clearSelection()
-    })
-  }
-  /**
-   * A step that leaves the list now and reaches the server when its undo time is up: `leave`
-   * changes the list; "Späť" puts back the rows and the open message of that moment.
-   */
-  function defer(text: string, run: () => unknown, leave: () => void) {
-    void undo.flush()
-    const view = mb.viewKey.value
-    const rows = mb.rows.value
-    const open = mb.openKey.value
-    leave()
-    const still = new Set(mb.rows.value.map(message_key))
-    const release = mb.holdOut(rows.map(message_key).filter((k) => !still.has(k)))
-    undo.push({
-      text,
-      run: async () => {
-        try {
-          await run()
-        } finally {
-          release()
-        }
-      },
-      // Only into the list it was taken from (another view was opened meanwhile: nothing to put back).
-      restore: () => {
-        release()
-        if (mb.viewKey.value !== view) return
-        mb.rows.value = rows
-        mb.openKey.value = open
-      },
-    })
   }
   /**
    * The folders to move `rows` to (the reader's toolbar, the selection bar): offered only for
@@ -120,8 +81,7 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
         if (mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, left)
         host.toast(`Presun do „${folder_label(f)}“ zlyhal: ${error_text(e)}`, 'error')
       }
-      const a = mb.accounts.value.find((x) => x.id === r.account_id)
-      if (a) void mb.loadFolders(a)
+      mb.loadFoldersOf(r.account_id)
     })
   }
   async function sheetSnooze(when: Date) {
@@ -135,16 +95,6 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
       host.toast(error_text(e), 'error')
     }
   }
-  function undoBack() {
-    if (undo.cancel()) void api.haptika(0).catch(() => {})
-  }
-  /** Sends a waiting step now: before another view loads, so a moved message is already there. */
-  const settle = () => undo.flush()
-
-  // A pending action still reaches the server when the window hides or closes.
-  let stopFlush: (() => void) | null = null
-  onMounted(() => (stopFlush = flush_on_leave(undo)))
-  onBeforeUnmount(() => stopFlush?.())
 
   return { undoText, sides, sheet, onSwipe, moveSheet, sheetMove, sheetSnooze, undoBack, defer, settle }
 }

@@ -1,0 +1,87 @@
+// The rows the list holds and whose they are. Each time the list is taken over (another view
+// opens, search results come) its generation moves on, and an answer asked for by an earlier
+// generation is dropped by its caller. Every answer comes in through present(), which keeps out
+// the messages whose move still waits for its undo and those a new-mail pass took away.
+
+import { shallowRef } from 'vue'
+import { PassGone, apply_inbox_pass, type InboxPass } from '../lib/inbox_pass'
+import { message_key } from '../lib/mail_list'
+import type { MessageSummary } from '../lib/types'
+
+export function useListRows() {
+  const rows = shallowRef<MessageSummary[]>([])
+  let generation = 0
+  /** Search results are on the list instead of the view's own rows. */
+  let found = false
+
+  // Messages taken out of the list whose move the server has not heard of yet (its undo time
+  // runs): a list answered meanwhile (a sync, the background inbox check) still holds them and
+  // must not bring them back. Counted, since two holds can name one message.
+  const leaving = new Map<string, number>()
+  const passGone = new PassGone()
+
+  /** An answered list as the list may show it. */
+  function present(got: MessageSummary[]): MessageSummary[] {
+    return passGone.filter(leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))), Date.now())
+  }
+
+  /** Keeps the messages of `keys` out of every list until the answer is called. */
+  function holdOut(keys: Iterable<string>): () => void {
+    const held = [...keys]
+    for (const k of held) leaving.set(k, (leaving.get(k) ?? 0) + 1)
+    let released = false
+    return () => {
+      if (released) return
+      released = true
+      for (const k of held) {
+        const n = (leaving.get(k) ?? 1) - 1
+        if (n > 0) leaving.set(k, n)
+        else leaving.delete(k)
+      }
+    }
+  }
+
+  /** A new owner of the list (a view opening): answers of the earlier one are dropped. */
+  function renew(): number {
+    found = false
+    return ++generation
+  }
+
+  /** Whether `seq` (from renew() or current()) still owns the list. */
+  const owns = (seq: number) => seq === generation
+  const current = () => generation
+  const showingFound = () => found
+
+  /** The view's own rows replace the list. */
+  function setOwn(got: MessageSummary[]): void {
+    found = false
+    rows.value = present(got)
+  }
+
+  /** The next page below the list: a row the list already holds (one a sync brought meanwhile) is not shown twice. */
+  function appendOwn(got: MessageSummary[]): void {
+    const have = new Set(rows.value.map(message_key))
+    rows.value = [...rows.value, ...present(got.filter((m) => !have.has(message_key(m))))]
+  }
+
+  /**
+   * Search results take the list over: an answer already on its way for the view (its rest,
+   * its sync) belongs to the list they replaced and is dropped.
+   */
+  function showFound(got: MessageSummary[]): void {
+    ++generation
+    found = true
+    rows.value = present(got)
+  }
+
+  /** What a new-mail pass moved away leaves the list and stays out of later answers for a while; what it flagged shows so. */
+  function passed(pass: InboxPass): void {
+    passGone.add(pass, Date.now())
+    const next = apply_inbox_pass(rows.value, pass)
+    if (next !== rows.value) rows.value = next
+  }
+
+  return { rows, present, holdOut, renew, owns, current, showingFound, setOwn, appendOwn, showFound, passed }
+}
+
+export type ListRows = ReturnType<typeof useListRows>

@@ -1,0 +1,72 @@
+// The list as shown: the search box, the time filter and the sort order over the rows the list
+// holds, and what the list says around them (why it is empty, whether older mail can be asked
+// for, the open folder and whether it is a bin).
+
+import { computed, ref, watch, type Ref, type ShallowRef } from 'vue'
+import { STAR, older_exist, shown_list, type SortKey, type TimeFilter, type View } from '../lib/mail_list'
+import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
+import type { Account, FolderInfo, ListRow, MessageSummary, Profile } from '../lib/types'
+
+/** The list's text when the search box hides every row: what was searched, and where. */
+export function no_hits_text(q: string): string {
+  return `Nič sa nenašlo pre „${q}“. Pole hľadá v odosielateľoch a predmetoch stiahnutých správ, nie v ich texte; celý archív aj s textom správ prehľadá Hľadať v archíve.`
+}
+
+export interface ShownInputs {
+  rows: ShallowRef<MessageSummary[]>
+  view: ShallowRef<View | null>
+  accounts: ShallowRef<Account[]>
+  profile: ShallowRef<Profile | null>
+  folders: Record<string, FolderInfo[]>
+  syncing: Ref<boolean>
+  loadError: Ref<string>
+  pageSize: Ref<number>
+  /** Where the sort order survives a restart (the window's local storage, or none). */
+  storage: Storage | null
+}
+
+export function useShownList(inp: ShownInputs) {
+  const { rows, view, accounts, folders, syncing, loadError } = inp
+  const search = ref('')
+  const sortBy = ref<SortKey>(read_pref(inp.storage, SORT_PREF))
+  const timeFilter = ref<TimeFilter>('all')
+  const timeFrom = ref('')
+  const timeTo = ref('')
+
+  watch(sortBy, (v) => write_pref(inp.storage, SORT_PREF, v))
+
+  const shown = computed<ListRow[]>(() =>
+    shown_list({
+      rows: rows.value,
+      view: view.value,
+      search: search.value,
+      accounts: accounts.value,
+      profile: inp.profile.value,
+      time: timeFilter.value,
+      from: timeFrom.value,
+      to: timeTo.value,
+      sort: sortBy.value,
+    }),
+  )
+  const viewKey = computed(() => (view.value ? `${view.value.account}|${view.value.folder}` : ''))
+  const currentFolder = computed(() => {
+    const v = view.value
+    return v ? (folders[v.account] ?? []).find((f) => f.name === v.folder) : undefined
+  })
+  const inBin = computed(() => currentFolder.value?.role === 'Trash' || currentFolder.value?.role === 'Junk')
+  const showMore = computed(() => !search.value && older_exist(view.value, rows.value.length, inp.pageSize.value, folders))
+  const emptyText = computed(() => {
+    if (accounts.value.length === 0) return ''
+    if (!view.value) return 'Vyber priečinok.'
+    const q = search.value.trim()
+    // Rows the search box hides: the search found nothing, whatever else is going on.
+    if (q && rows.value.length > 0) return no_hits_text(q)
+    if (syncing.value) return 'Sťahujem správy…'
+    if (loadError.value) return `Priečinok sa nepodarilo načítať zo servera: ${loadError.value}`
+    if (q) return no_hits_text(q)
+    if (view.value.folder === STAR) return 'Žiadna správa s hviezdičkou.'
+    return 'Priečinok je prázdny.'
+  })
+
+  return { search, sortBy, timeFilter, timeFrom, timeTo, shown, viewKey, currentFolder, inBin, showMore, emptyText }
+}
