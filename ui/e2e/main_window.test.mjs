@@ -45,7 +45,7 @@ describe('main window', () => {
   it('two picked rows and "Do koša" show the toast and leave the list', async () => {
     await page.locator('.row .pick').nth(1).click()
     await page.locator('.row .pick').nth(2).click()
-    await page.getByText('2 vybraných').waitFor()
+    await page.getByText('2 vybrané').waitFor()
     await page.getByRole('button', { name: 'Do koša / zmazať' }).click()
     await page.getByRole('status').filter({ hasText: 'Do koša: 2' }).waitFor()
     assert.equal((await rowSubjects(page)).length, 7)
