@@ -258,8 +258,11 @@ describe('keyboard walk', () => {
     await preset.focus()
     await page.keyboard.press('Enter')
     await page.getByRole('status').getByText('Odložené na', { exact: false }).waitFor()
+    // The row leaves by its list transition, which a busy machine may still be drawing when the
+    // status is said; the focus must be on another row once it has gone.
+    await page.locator('.row').filter({ hasText: 'Porada' }).waitFor({ state: 'detached' })
     await page.waitForFunction(() => !!document.activeElement?.closest('li.row'))
-    assert.equal(await page.locator('.row').filter({ hasText: 'Porada' }).count(), 0)
+    assert.ok(!(await page.evaluate(() => document.activeElement.closest('li.row').textContent.includes('Porada'))))
   })
 
   it('a snooze that fails is said as an alert, and the message stays', async () => {

@@ -7,6 +7,7 @@
 #include <map>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "mail/tests/fake_mail_server.hpp"
@@ -23,24 +24,33 @@ namespace {
 // Table name -> how many SELECT statements started that read it.
 using TableReads = std::map<std::string, int>;
 
+// The reads of the thread that opens: the search index filler the stored body wakes reads
+// bodies and messages on a thread of its own, on a connection this test also traces.
+struct Reads {
+  TableReads tables;
+  std::thread::id opener = std::this_thread::get_id();
+};
+
 int count_table_reads(unsigned, void* context, void* statement, void*) {
+  auto& reads = *static_cast<Reads*>(context);
+  if (std::this_thread::get_id() != reads.opener) return 0;
   static const std::regex table(R"(\b(?:FROM|JOIN)\s+([A-Za-z_]+))", std::regex::icase);
   const char* sql = sqlite3_sql(static_cast<sqlite3_stmt*>(statement));
   const std::string text = sql ? sql : "";
   if (text.rfind("SELECT", 0) != 0 && text.rfind("select", 0) != 0) return 0;
   std::map<std::string, int> seen;
   for (std::sregex_iterator m(text.begin(), text.end(), table), end; m != end; ++m) seen[(*m)[1]] = 1;
-  for (const auto& [name, one] : seen) (*static_cast<TableReads*>(context))[name] += one;
+  for (const auto& [name, one] : seen) reads.tables[name] += one;
   return 0;
 }
 
 // Traces every connection of the store while it lives.
 struct TracedStore {
   const Store& store;
-  TableReads reads;
+  Reads reads;
   explicit TracedStore(const Store& s) : store(s) { set(&reads); }
   ~TracedStore() { set(nullptr); }
-  void set(TableReads* into) {
+  void set(Reads* into) {
     const auto trace = [into](Store::Lock lock) {
       sqlite3_trace_v2(lock->raw(), into ? SQLITE_TRACE_STMT : 0, into ? count_table_reads : nullptr, into);
     };
@@ -87,8 +97,8 @@ TEST_F(OpenMessageReads, EachTableIsReadOncePerOpening) {
   for (const char* when : {"first", "with the kept reading"}) {
     TracedStore traced(store);
     ASSERT_TRUE(open(store)) << when;
-    for (const auto& [table, count] : traced.reads) EXPECT_EQ(count, 1) << when << ": " << table;
-    EXPECT_TRUE(traced.reads.contains("accounts")) << when;
+    for (const auto& [table, count] : traced.reads.tables) EXPECT_EQ(count, 1) << when << ": " << table;
+    EXPECT_TRUE(traced.reads.tables.contains("accounts")) << when;
   }
 }
 
