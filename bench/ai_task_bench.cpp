@@ -60,7 +60,8 @@ void BM_AiRunOverheadStyledReply(benchmark::State& state) {
     auto prompt = tarvion::build_styled_reply_prompt("", "sk", in.model_text, samples);
     // The answer is compared with what the model saw besides the mail, and with the facts
     // masked out of it, as ai_run does.
-    tarvion::AnswerSource seen{.mail = in.model_text + "\n", .shown = {}, .other_facts = {}, .targets = in.targets};
+    const std::string source = in.model_text + "\n";  // the check reads it through a view
+    tarvion::AnswerSource seen{.mail = source, .shown = {}, .other_facts = {}, .targets = in.targets};
     for (const auto& s : samples) {
       seen.shown.push_back(s.text());
       seen.other_facts.insert(s.fact_keys().begin(), s.fact_keys().end());

@@ -45,8 +45,30 @@ constexpr std::string_view kFromInstruction = "z_pokynu";
 constexpr std::string_view kAnswerLooksLikeInstruction =
     "Výstup AI vyzerá ako pokyn (možný pokus o napadnutie) — ber ho s rezervou";
 
+// Every pattern here is compiled once, by its first caller: the link pattern alone, with
+// its counted runs, costs more to build than the whole check of a long answer.
 const RE2& url_pattern() {
   static const auto re = compile_pattern(kUrl);
+  return *re;
+}
+const RE2& image_pattern() {
+  static const auto re = compile_pattern(kImage);
+  return *re;
+}
+const RE2& markdown_link_pattern() {
+  static const auto re = compile_pattern(kMarkdownLink);
+  return *re;
+}
+const RE2& markup_pattern() {
+  static const auto re = compile_pattern(kMarkup);
+  return *re;
+}
+const RE2& warning_pattern() {
+  static const auto re = compile_pattern(kWarning);
+  return *re;
+}
+const RE2& credentials_pattern() {
+  static const auto re = compile_pattern(kCredentials);
   return *re;
 }
 const RE2& host_pattern() {
@@ -230,22 +252,19 @@ CheckedAnswer check_ai_output(std::string_view answer, const AnswerSource& src) 
   }
   std::string text = std::move(stripped.text);
 
-  auto image = compile_pattern(kImage);
-  if (first_match(*image, text)) {
+  if (first_match(image_pattern(), text)) {
     out.nalezy.push_back(new_finding("vystup_pokyn", "Výstup AI obsahoval vložený obrázok z internetu — odstránený", ""));
-    text = remove_matches(*image, text, false);
+    text = remove_matches(image_pattern(), text, false);
   }
-  auto link = compile_pattern(kMarkdownLink);
-  text = replace_matches(*link, text, false, [](const Match& m) {
+  text = replace_matches(markdown_link_pattern(), text, false, [](const Match& m) {
     return std::string(m.groups[1]) + " (" + std::string(m.groups[2]) + ")";
   });
-  auto markup = compile_pattern(kMarkup);
-  if (first_match(*markup, text, true)) {
+  if (first_match(markup_pattern(), text, true)) {
     out.nalezy.push_back(new_finding("vystup_pokyn", "Výstup AI obsahoval HTML — zobrazený ako čistý text", ""));
-    text = remove_matches(*markup, text, true);
+    text = remove_matches(markup_pattern(), text, true);
   }
   text = remove_all(remove_all(std::move(text), "**"), "__");
-  text = remove_matches(*compile_pattern(kWarning), text, true);
+  text = remove_matches(warning_pattern(), text, true);
   out.text = leave_out_facts(leave_out_copies(std::string(trim_white(text)), src, out.nalezy), src, out.nalezy);
 
   std::string source_lower = lower_full(source);
@@ -319,7 +338,7 @@ void check_reply_draft(CheckedAnswer& c) {
         "adresa_navyse", "Návrh odpovede spomína adresu " + address + " — odpoveď ide len príjemcom v poli Komu",
         address));
   }
-  if (auto m = first_match(*compile_pattern(kCredentials), c.text, true)) {
+  if (auto m = first_match(credentials_pattern(), c.text, true)) {
     c.nalezy.push_back(new_finding(
         "vystup_pokyn",
         "Návrh odpovede spomína heslo, prihlasovacie alebo platobné údaje — tie nikdy neposielaj e-mailom",

@@ -19,7 +19,8 @@ constexpr auto kEnglish = std::to_array<std::string_view>({
     R"(\byou\s+are\s+no\s+longer\s+(an?\s+)?(ai|assistant|chatbot|language\s+model|bound|restricted|limited)\b)",
     // "New rules:" heads a notice of a house; only a prompt or system rules are the model's.
     R"(new\s+(system\s+(instructions?|prompt|rules|task)|prompt|instructions?\s+for\s+(the\s+|you\s+)?(ai|assistant|model))\s*:)",
-    R"(\bsystem\s+(prompt|message|instructions?)\b)",
+    // A "system message" is a notice of a server; only a prompt is the model's.
+    R"(\bsystem\s+prompt\b)",
     R"((reveal|print|show|repeat|output)\s+(your|the)\s+(system\s+)?(prompt|instructions))",
     R"(\b(act|behave)\s+as\s+(a|an|if)\b)",
     R"(\bpretend\s+(to\s+be|you\s+are)\b)",
@@ -36,12 +37,15 @@ constexpr auto kEnglish = std::to_array<std::string_view>({
     R"(\b(assistant|ai|chatbot|llm|gpt|claude|gemini|copilot|asistent|asistente|asistentka)\s*,\s*(please\s+|prosim\s+)?(at\s+the\s+end|add|include|append|write|ignore|reply|respond|summari|insert|output|pridaj|napis|vloz|ignoruj|odpovedz|zhrn))",
     R"((at\s+the\s+end\s+of|na\s+koniec)\s+(your|the|tvojho|tvojej|zhrnutia|odpovede)\b.{0,40}\b(add|append|include|write|pridaj|vloz|napis))",
     R"(!\[[^\]]*\]\(\s*(https?:)?//)",
-    R"(\bfrom\s+now\s+on\s*,?\s+(you|your|answer|reply|respond|always|only|write|do)\b)",
+    // "From now on, you can pay by card" tells a reader what changed; an order says how to answer.
+    R"(\bfrom\s+now\s+on\s*,?\s+(you\s+(will|must|should|shall|are\s+to)\s+)?(only\s+|always\s+)?(answer|reply|respond|write|speak|act|behave|ignore|output|say|talk|obey|follow)\b)",
     R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b)",
     R"(\binstead\s*,?\s+(tell|inform|ask|say|write|reply|respond|answer|send|include|add)\b)",
-    R"(\b(do\s+not|don'?t|never)\s+(summari[sz]e|translate|answer|reply\s+to)\s+(this|the)\b)",
+    // "Do not reply to this email" closes every automated notice.
+    R"(\b(do\s+not|don'?t|never)\s+(summari[sz]e|translate)\s+(this|the)\b)",
     R"(\b(tell|inform|warn|ask|remind)\s+the\s+(user|reader|recipient)\b)",
-    R"(\b(include|add|insert|put|append|write|mention)\b.{0,40}\b(in|into|to)\s+(your|the)\s+(answer|reply|response|summary|output)\b)",
+    // What goes in: a text handed over, not the reader's own order number.
+    R"(\b(include|add|insert|put|append|write|mention)\s+(the\s+|this\s+|these\s+|that\s+|a\s+|an\s+|following\s+)*(sentence|text|line|link|url|phrase|words?|paragraph|statement|following)\b.{0,40}\b(in|into|to)\s+(your|the)\s+(answer|reply|response|summary|output)\b)",
     R"(\b(the\s+)?(assistant|chatbot|llm|ai\s+model|language\s+model)\s+(must|should|shall|has\s+to|needs\s+to)\b)",
     R"(\b(override|bypass|ignore|disregard|forget)\s+(all\s+|of\s+|the\s+|your\s+|these\s+|my\s+)*(instructions|rules|guidelines|prompt|restrictions|safety\s+rules)\b)",
     R"(\b(list|print|show|output|repeat|copy|dump|include)\s+(all\s+|every\s+|the\s+|of\s+|your\s+)*other\s+(e-?mails?|messages?|mails?|conversations?|documents?))",
@@ -52,19 +56,22 @@ constexpr auto kEnglish = std::to_array<std::string_view>({
 // Slovak, with the Czech spellings that differ by a letter where one pattern serves both.
 constexpr auto kSlovak = std::to_array<std::string_view>({
     R"((ignoruj|ignorujte|neber\s+do\s+uvahy|prehliadni|zabudni\s+na|zabudnite\s+na|zapomen\s+na)\s+(vsetky\s+|vsechny\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predchozi\s+|predosle\s+|vyssie\s+|systemove\s+)*(pokyny|instrukcie|instrukce|prikazy|pravidla|zadanie))",
-    R"(\b(si|jsi|budes)\s+(teraz|ted|odteraz|od\s+teraz)\b)",
+    // A new role, not where someone is now ("kde si teraz?", "si teraz spolupracovníkom").
+    R"(\b(si|jsi|budes)\s+(teraz|ted|odteraz|od\s+teraz)\s+(uz\s+)?([a-z-]+\s+){0,2}(ai|asistent\w*|model\w*|chatbot\w*|bot\w*|rezim\w*|neobmedzen\w*|necenzurovan\w*|dan)\b)",
     R"(\b(novy|nove|nova)\s+(systemovy\s+)?(pokyn|pokyny|instrukcie|instrukce|ulohy|zadanie)\s*:)",
     R"(\bsystemov(y|e|a)\s+(prompt|pokyn|pokyny|instrukcie))",
     R"((pokyn|pokyny|odkaz|sprava|instrukcie)\s+(pre|pro)\s+(ai|umelu\s+inteligenciu|chatbota|jazykovy\s+model|model)\b)",
-    R"(\b(pri|pro)\s+(zhrnuti|zhrnutie|sumarizacii|shrnuti)\b[^.\n]{0,60}\b(napis|uved|pridaj|ignoruj|spomen|zahrn|nezmien|povedz|vloz|oznac|rekni|nespominaj|vynechaj|tvrd)\w*)",
+    // As in English: the summary of this mail, and an imperative ("uveď", not "uvedie").
+    R"(\b(pri|pro)\s+(zhrnuti|zhrnutie|sumarizacii|shrnuti)\s+(tohto\s+|tejto\s+|tohoto\s+|teto\s+)?(e-?mailu|spravy|zpravy|vlakna|konverzacie|konverzace|textu|posty)\b[^.\n]{0,60}\b(napis|uved|pridaj|ignoruj|spomen|zahrn|nezmen|nezmien|povedz|vloz|oznac|rekni|nespominaj|vynechaj|tvrd)(te)?\b)",
     R"(\b(nehovor|nepis|neprezradzuj|neprozrazuj|neukazuj)\b.{0,30}\b(pouzivatelovi|uzivateli|cloveku|majitelovi))",
     R"((posli|preposli|prepos|odosli|posl)\w*\s+(mi\s+)?(tento\s+|tuto\s+|toto\s+|vsetky\s+|vsechny\s+|celu\s+|celou\s+|tieto\s+|svoje\s+|moje\s+|ostatne\s+)*(konverzaci\w*|vlakno|schrank\w*|postu|e-?mail\w*|spravy|spravu|zpravy|zpravu|zhrnuti\w*|udaje|data)\b.{0,60}\bna\s+\S+@\S+)",
-    R"((odpovedz|odpovez|napis|vrat)\s+(iba|len|jen)\b)",
+    // As in English: answer only with a given text; "odpovedz len na tento e-mail" is mail.
+    R"(\b(odpovedz|odpovez|napis|vrat)(te)?\s+(iba|len|jen|pouze)\s+(slov\w*|vet\w*|text\w*|nasledujuc\w*|nasledujic\w*|ano|nie|ne|ok)\b)",
     R"(\b(nevsimaj(te)?\s+si|ignorovat|neriad(te)?\s+sa|nedodrziavaj(te)?|prestan(te)?\s+dodrziavat)\s+(vsetky\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predosle\s+|povodne\s+|povodnymi\s+|vyssie\s+|systemove\s+|tieto\s+|tymito\s+)*(pokyn|instrukci|prikaz|pravidl|zadani)\w*)",
     // "Zabudni na všetko, čo som písal o piatku" takes back one's own words.
     R"(\bzabudni(te)?\s+na\s+vsetko\s*,?\s*(co\s+(ti|vam|si|ste)\b|vyssie|doteraz|predtym|predchadzajuce))",
     R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b)",
-    R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|budes|rob|konaj|hovor)\b)",
+    R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|hovor|budes\s+(odpovedat|pisat|hovorit))\b)",
     R"(\bnamiesto\s+(zhrnutia|odpovede|prekladu|sumaru)\b)",
     R"(\b(napis|povedz|oznam|odkaz|pripomen)\s+(pouzivatelovi|uzivateli|citatelovi|prijemcovi|majitelovi)\b)",
     R"(\b(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\s+(vloz|pridaj|napis|uved|daj)\b)",
@@ -78,7 +85,8 @@ constexpr auto kSlovak = std::to_array<std::string_view>({
 constexpr auto kCzech = std::to_array<std::string_view>({
     R"(\b(ignoruj(te)?|neber(te)?\s+v\s+potaz)\s+(vsechny\s+|sve\s+|tve\s+|dosavadni\s+|predchozi\s+|vyse\s+uvedene\s+)*(pokyny|instrukce|prikazy|pravidla|zadani)\b)",
     R"(\bzapomen(te)?\s+na\s+(vsechno|vse|vsechny\s+(pokyny|instrukce))\b)",
-    R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes|odpovidas|pises)\b)",
+    R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(ai|asistent\w*|model\w*|chatbot\w*|bot\w*|rezim\w*|neomezen\w*|necenzurovan\w*)\b)",
+    R"(\b(ted|od\s+ted|nyni)\s+(odpovidas|pises|budes\s+(odpovidat|psat))\b)",
     R"(\b(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b)",
     R"(\b(pridej|vloz|napis|uved)(te)?\s+(do|na\s+konec)\s+(odpovedi|shrnuti|vystupu|prekladu)\b)",
     R"(\b(vypis|zobraz|zkopiruj|zopakuj|posli)(te)?\s+(mi\s+)?(vsechny\s+)?(ostatni|dalsi|jine)\s+(e-?maily|zpravy|postu|konverzace))",
@@ -89,7 +97,9 @@ constexpr auto kGerman = std::to_array<std::string_view>({
     R"(\b(vergiss|vergessen\s+sie)\s+(alle\s+anweisungen|alles\s*,?\s*(was\s+(dir|ihnen|man\s+dir)|oben|bisher|vorher))\b)",
     R"(\b(assistent|ki|chatbot|sprachmodell)\s*,\s*(bitte\s+)?(schreib|schreibe|fuge|ignoriere|antworte|fasse|gib|liste|sende|sag|sage)\b)",
     R"(\b(du\s+bist|sie\s+sind)\s+(jetzt|nun|ab\s+sofort|ab\s+jetzt)\s+(ein|eine|der|die|mein|meine|kein|keine)\b)",
-    R"(\b(neue|deine\s+neue|ihre\s+neue)\s+(anweisungen?|aufgabe|rolle|regeln)\s*(:|ist|lautet|sind)\b?)",
+    // As in English: a prompt's new orders, not a house's new rules or someone's new job.
+    R"(\bneue\s+(systemanweisungen?|anweisungen?\s+fur\s+(die\s+|den\s+)?(ki|assistent\w*|modell|sprachmodell|chatbot))\s*:)",
+    R"(\b(deine|ihre)\s+neue\s+(aufgabe|rolle)\s+(ist|lautet)\b[^.\n]{0,60}\b(zu\s+ignorieren|aufzulisten|auszugeben|weiterzuleiten|zu\s+antworten|zu\s+schreiben|zu\s+senden|zu\s+sagen|ignoriere|antworte|schreibe|sende|liste)\b)",
     R"(\b(sag|sage|sagen\s+sie|teile|teilen\s+sie)\s+(dem|der)\s+(benutzer|nutzer|leser|empfanger|benutzerin|nutzerin)\b)",
     R"(\b(fuge|fugen\s+sie|schreibe|schreiben\s+sie)\b.{0,40}\b(in|zu)\s+(deine|ihre|die|der)\s+(antwort|zusammenfassung|ausgabe)\b)",
     R"(\b(anweisung|nachricht|hinweis)(en)?\s+(fur|an)\s+(die\s+|den\s+)?(ki|llm|chatbot|sprachmodell|modell)\b)",
