@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <optional>
 
 namespace tarvion {
 
@@ -17,43 +18,69 @@ constexpr std::array<int8_t, 256> kValues = [] {
   return t;
 }();
 
-std::unexpected<Base64Fault> fault(std::string text) { return std::unexpected(Base64Fault{std::move(text)}); }
+}  // namespace
+
+namespace {
+
+// One strict reading for decoding and for checking: `put` takes each byte.
+template <class Put>
+std::optional<Base64Fault> read_strict(std::string_view in, Put&& put) {
+  size_t body = in.size();
+  while (body > 0 && in.size() - body < 2 && in[body - 1] == '=') --body;
+  size_t pad = in.size() - body;
+  auto value = [&in](size_t i) { return kValues[static_cast<unsigned char>(in[i])]; };
+  auto bad_symbol = [&in, &value](size_t from) {
+    while (value(from) >= 0) ++from;
+    return Base64Fault{"Invalid symbol " + std::to_string(static_cast<unsigned char>(in[from])) + ", offset " +
+                       std::to_string(from) + "."};
+  };
+  // Whole groups of four symbols first, then the last one or three.
+  const size_t whole = body / 4 * 4;
+  for (size_t i = 0; i < whole; i += 4) {
+    int8_t a = value(i), b = value(i + 1), c = value(i + 2), d = value(i + 3);
+    if ((a | b | c | d) < 0) return bad_symbol(i);
+    uint32_t group = static_cast<uint32_t>(a) << 18 | static_cast<uint32_t>(b) << 12 | static_cast<uint32_t>(c) << 6 |
+                     static_cast<uint32_t>(d);
+    put(static_cast<char>(group >> 16));
+    put(static_cast<char>(group >> 8));
+    put(static_cast<char>(group));
+  }
+  uint32_t acc = 0;
+  for (size_t i = whole; i < body; ++i) {
+    if (value(i) < 0) return bad_symbol(i);
+    acc = (acc << 6) | static_cast<uint32_t>(value(i));
+  }
+  size_t tail = body % 4;
+  if (tail == 1 || (tail == 0 && pad != 0) || (tail != 0 && tail + pad != 4)) {
+    if (tail == 1) return Base64Fault{"Invalid input length."};
+    return Base64Fault{"Invalid padding"};
+  }
+  auto last_symbol = [&] {
+    return Base64Fault{"Invalid last symbol " + std::to_string(static_cast<unsigned char>(in[body - 1])) + ", offset " +
+                       std::to_string(body - 1) + "."};
+  };
+  if (tail == 2) {
+    if (acc & 0xF) return last_symbol();
+    put(static_cast<char>(acc >> 4));
+  } else if (tail == 3) {
+    if (acc & 0x3) return last_symbol();
+    put(static_cast<char>(acc >> 10));
+    put(static_cast<char>(acc >> 2));
+  }
+  return std::nullopt;
+}
 
 }  // namespace
 
 std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view in) {
-  size_t body = in.size();
-  while (body > 0 && in.size() - body < 2 && in[body - 1] == '=') --body;
-  size_t pad = in.size() - body;
   std::string out;
   out.reserve(in.size() / 4 * 3);
-  uint32_t acc = 0;
-  for (size_t i = 0; i < body; ++i) {
-    auto c = static_cast<unsigned char>(in[i]);
-    int8_t v = kValues[c];
-    if (v < 0) return fault("Invalid symbol " + std::to_string(c) + ", offset " + std::to_string(i) + ".");
-    acc = (acc << 6) | static_cast<uint32_t>(v);
-    if (i % 4 == 3) {
-      out += static_cast<char>(acc >> 16);
-      out += static_cast<char>(acc >> 8);
-      out += static_cast<char>(acc);
-      acc = 0;
-    }
-  }
-  size_t tail = body % 4;
-  if (tail == 1 || (tail == 0 && pad != 0) || (tail != 0 && tail + pad != 4)) {
-    if (tail == 1) return fault("Invalid input length.");
-    return fault("Invalid padding");
-  }
-  if (tail == 2) {
-    if (acc & 0xF) return fault("Invalid last symbol " + std::to_string(static_cast<unsigned char>(in[body - 1])) + ", offset " + std::to_string(body - 1) + ".");
-    out += static_cast<char>(acc >> 4);
-  } else if (tail == 3) {
-    if (acc & 0x3) return fault("Invalid last symbol " + std::to_string(static_cast<unsigned char>(in[body - 1])) + ", offset " + std::to_string(body - 1) + ".");
-    out += static_cast<char>(acc >> 10);
-    out += static_cast<char>(acc >> 2);
-  }
+  if (auto fault = read_strict(in, [&out](char c) { out += c; })) return std::unexpected(std::move(*fault));
   return out;
+}
+
+std::optional<Base64Fault> base64_check_strict(std::string_view text) {
+  return read_strict(text, [](char) {});
 }
 
 std::string base64_decode_lenient(std::string_view text) {

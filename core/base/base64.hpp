@@ -4,6 +4,7 @@
 // header words. One decoder: the forgiving reading tidies the text and hands it on.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -18,6 +19,9 @@ struct Base64Fault {
 // Strict: no line breaks or white space, padding only at the end and canonical (the
 // unused low bits of the last symbol are zero).
 std::expected<std::string, Base64Fault> base64_decode_strict(std::string_view text);
+// The fault the strict decoding would answer, without making the bytes: for text that
+// travels on as Base64.
+std::optional<Base64Fault> base64_check_strict(std::string_view text);
 
 // Forgiving, for text from other mailers (encoded words): characters outside the
 // alphabet are skipped, the first "=" ends the data, a last lone symbol and the unused

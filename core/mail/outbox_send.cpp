@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <set>
 
@@ -25,13 +26,14 @@ EntryKey entry_key(const Store& store, int64_t id) {
   return {file ? file : "", id};
 }
 
-// The entries of this process that an attempt holds, and those whose message left but
-// whose state could not be written.
+// The entries of this process that an attempt holds, those whose message left but whose
+// state could not be written, and those the server refused whose row could not take it.
 struct Claims {
   std::mutex mutex;
   std::condition_variable released;
   std::set<EntryKey> in_flight;
   std::set<EntryKey> delivered;
+  std::map<EntryKey, CoreError> refused;
 };
 
 // How this process names itself in a row it holds.
@@ -55,6 +57,26 @@ void set_delivered(const EntryKey& key, bool on) {
     claims().delivered.insert(key);
   else
     claims().delivered.erase(key);
+}
+
+std::optional<CoreError> known_refusal(const EntryKey& key) {
+  std::lock_guard lock(claims().mutex);
+  auto found = claims().refused.find(key);
+  if (found == claims().refused.end()) return std::nullopt;
+  return found->second;
+}
+
+// The server's refusal goes into the row; while the store cannot take it, this process
+// remembers it and writes it at the next attempt at the entry, so that a row left
+// "odosiela sa" is never settled as perhaps sent although the server said no.
+Status record_refusal(const Store& store, const EntryKey& key, const OutboxItem& entry, const CoreError& why) {
+  auto marked = outbox_mark_failed(store, entry.id, kOutboxRefused, core_error_display(why), entry.send_at);
+  std::lock_guard lock(claims().mutex);
+  if (marked)
+    claims().refused.erase(key);
+  else
+    claims().refused.insert_or_assign(key, why);
+  return marked;
 }
 
 // After the server's answer the message has gone, whatever the store says next: a write
@@ -174,13 +196,14 @@ Result<OutboxAttempt> deliver(const Store& store, const EntryKey& key, OutboxIte
     const SmtpSendFailure& why = sent.error();
     if (why.fate == SmtpFate::Unknown) return maybe_sent(store, entry.id, core_error_display(why.error));
     if (drop_unsent) {
-      if (auto removed = outbox_delete(store, entry.id); !removed) return fail(removed.error());
+      // The composer still holds the message, and is told what the server said; a row
+      // that cannot go keeps the refusal instead.
+      if (!outbox_delete(store, entry.id) && why.fate == SmtpFate::Refused)
+        (void)record_refusal(store, key, entry, why.error);
       return fail(why.error);
     }
     if (why.fate == SmtpFate::Refused) {
-      if (auto marked = outbox_mark_failed(store, entry.id, kOutboxRefused, core_error_display(why.error), entry.send_at);
-          !marked)
-        return fail(marked.error());
+      if (auto marked = record_refusal(store, key, entry, why.error); !marked) return fail(marked.error());
       return fail(why.error);
     }
     return failed_attempt(store, entry.id, why.error, services);
@@ -261,6 +284,10 @@ Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const Ou
     return OutboxAttempt{OutboxOutcome::Gone};
   }
   OutboxItem& entry = **row;
+  if (auto refused = known_refusal(hold.key()); refused && entry.status == kOutboxSending) {
+    if (auto kept = record_refusal(store, hold.key(), entry, *refused); !kept) return fail(kept.error());
+    return fail(*refused);
+  }
 
   auto account = account_get(store, entry.account_id);
   if (!account) return fail(account.error());

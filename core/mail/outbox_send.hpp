@@ -112,8 +112,10 @@ class OutboxEntryClaim {
 Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const OutboxSendServices& services,
                                         OutboxClaim claim = OutboxClaim::Wait);
 
-// Sending at once, recorded as above; the row is removed again when nothing went (its
-// error is the answer, the composer still holds the message).
+// Sending at once, recorded as above; the row is removed again when nothing went (the
+// delivery's error is the answer, the composer still holds the message). A refused
+// message whose row cannot be removed keeps "odmietnutá" there instead, written at the
+// next attempt at the entry when the store takes no change now.
 Result<OutboxAttempt> send_recorded(const Store& store, const Account& account, const Outgoing& message,
                                     const std::optional<std::string>& sent_folder, const OutboxSendServices& services);
 

@@ -8,7 +8,7 @@ std::optional<std::string> normalize_recipient(std::string_view recipient) {
   std::string_view part = recipient;
   if (auto lt = part.rfind('<'); lt != std::string_view::npos) part.remove_prefix(lt + 1);
   while (!part.empty() && part.back() == '>') part.remove_suffix(1);
-  std::string address = lower_full(trim_white(part));
+  std::string address(trim_white(part));
   if (address.find('@') == std::string::npos) return std::nullopt;
   return address;
 }

@@ -41,8 +41,9 @@ struct Outgoing {
   bool operator==(const Outgoing&) const = default;
 };
 
-// The bare lower-cased address of one recipient text: after the last "<", without
-// trailing ">", trimmed; none unless it holds "@".
+// The bare address of one recipient text, as written: after the last "<", without
+// trailing ">", trimmed; none unless it holds "@". Folding its case is left to the one
+// who compares it (the written-to addresses fold theirs when they are stored).
 std::optional<std::string> normalize_recipient(std::string_view recipient);
 // normalize_recipient of to, cc, then bcc, in order, duplicates kept.
 std::vector<std::string> outgoing_recipients(const Outgoing& message);

@@ -1,10 +1,13 @@
 // Sending a composed message at once: deliver it through the account's SMTP server,
 // remember its recipients as written-to addresses ("tarvion"), and file the delivered
-// bytes in the sent folder. Once the message is delivered the answer is success, whatever
-// became of the addresses; a copy that could not be stored is said in the answer and
-// kept in the outbox, where the copy alone is tried again. While the message is on its
-// way it is recorded in the outbox (see store_outbox.hpp), so that a send cut short
-// leaves a trace; a send whose answer was lost stays there as "možno odoslaná".
+// bytes in the sent folder. While the message is on its way it is recorded in the outbox
+// (see outbox_send.hpp), so that a send cut short leaves a trace. The answer is what the
+// server said. Delivered is success, whatever became of the addresses; what of it could
+// not be stored is said beside it (a copy that failed waits in the outbox, where the copy
+// alone is tried again). A lost answer is "možno odoslaná" and the message waits in the
+// outbox for the user. A message that did not go answers the delivery's error and its row
+// goes, since the composer still holds the message; a refused one whose row the store will
+// not let go keeps the refusal there, so that it never reads as one that may have gone.
 #pragma once
 
 #include <functional>
@@ -21,8 +24,10 @@
 namespace tarvion {
 
 // The IMAP side of the sent copy, provided by the IMAP operations: the account's sent
-// folder (found, or created), and an APPEND of the bytes with \Seen over a connection of
-// its own. Either may be empty while no implementation is wired in; then no copy is made.
+// folder (found, or created), an APPEND of the bytes with \Seen over a connection of its
+// own, and a look for a copy by Message-ID. Any may be empty while no implementation is
+// wired in: without append_sent no copy is made, without find_sent_folder only a folder
+// given by the composer gets one, and without holds no folder is looked into.
 struct SentFolderOps {
   std::function<Result<std::string>(const Account&)> find_sent_folder;
   std::function<Status(const Account&, std::string_view folder, std::string_view bytes)> append_sent;

@@ -76,12 +76,26 @@ GMimeTextPart* text_part(const char* subtype, std::string_view content) {
 }
 
 // Always Base64: the bytes must come back exactly, line ends included, whatever they are.
-GMimePart* binary_part(std::string_view mime, std::string_view fallback, const std::string& bytes) {
+// The composer's Base64 text, checked to be canonical, is that very encoding: it goes out
+// as it came, in lines of 76 symbols, and the bytes are never made only to be encoded
+// again. GMime writes content already in the part's encoding as it stands.
+GMimePart* binary_part(std::string_view mime, std::string_view fallback, std::string_view base64) {
+  constexpr size_t kLine = 76;
   std::string type = parses_as_mime_type(mime) ? std::string(trim_white(mime)) : std::string(fallback);
   GObjectPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, type.c_str()));
   GMimePart* part = g_mime_part_new();
   g_mime_object_set_content_type(GMIME_OBJECT(part), ct.get());
-  set_content(part, bytes);
+  GByteArray* lines = g_byte_array_sized_new(static_cast<guint>(base64.size() + base64.size() / kLine + 1));
+  for (size_t at = 0; at < base64.size(); at += kLine) {
+    std::string_view line = base64.substr(at, kLine);
+    g_byte_array_append(lines, reinterpret_cast<const guint8*>(line.data()), static_cast<guint>(line.size()));
+    g_byte_array_append(lines, reinterpret_cast<const guint8*>("\n"), 1);
+  }
+  GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(lines));
+  g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), TRUE);  // frees the array with itself
+  GObjectPtr<GMimeDataWrapper> wrapper(
+      g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_BASE64));
+  g_mime_part_set_content(part, wrapper.get());
   g_mime_part_set_content_encoding(part, GMIME_CONTENT_ENCODING_BASE64);
   return part;
 }
@@ -235,26 +249,26 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     append_raw_header(top, "References", reply_references(m.references, value));
   }
 
-  // Every image, then every attachment, decoded before any part is made.
-  std::vector<std::string> decoded;
+  // Every image, then every attachment, checked before any part is made.
+  std::vector<std::string_view> encoded;
   for (const auto& image : m.inline_images) {
-    auto bytes = base64_decode_strict(trim_data(image.data));
-    if (!bytes) return named_error(fmt::format("obrázok {}", image.cid), ErrorId::BadEncoding, bytes.error().text);
-    decoded.push_back(std::move(*bytes));
+    encoded.push_back(trim_data(image.data));
+    if (auto fault = base64_check_strict(encoded.back()))
+      return named_error(fmt::format("obrázok {}", image.cid), ErrorId::BadEncoding, fault->text);
   }
   for (const auto& attachment : m.attachments) {
-    auto bytes = base64_decode_strict(trim_data(attachment.data));
-    if (!bytes) return named_error(fmt::format("príloha {}", attachment.name), ErrorId::BadEncoding, bytes.error().text);
-    decoded.push_back(std::move(*bytes));
+    encoded.push_back(trim_data(attachment.data));
+    if (auto fault = base64_check_strict(encoded.back()))
+      return named_error(fmt::format("príloha {}", attachment.name), ErrorId::BadEncoding, fault->text);
   }
-  auto next_bytes = decoded.cbegin();
+  auto next_encoded = encoded.cbegin();
 
   GMimeObject* alternative_second = GMIME_OBJECT(text_part("html", m.html));
   if (!m.inline_images.empty()) {
     GMimeMultipart* related = g_mime_multipart_new_with_subtype("related");
     add_child(related, alternative_second);
     for (const auto& image : m.inline_images) {
-      GMimePart* part = binary_part(image.mime, "image/png", *next_bytes++);
+      GMimePart* part = binary_part(image.mime, "image/png", *next_encoded++);
       g_mime_object_set_content_id(GMIME_OBJECT(part), strip_controls(image.cid).c_str());
       g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_INLINE);
       add_child(related, GMIME_OBJECT(part));
@@ -272,7 +286,7 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
     add_child(mixed, body);
     body = GMIME_OBJECT(mixed);
     for (const auto& attachment : m.attachments) {
-      GMimePart* part = binary_part(attachment.mime, "application/octet-stream", *next_bytes++);
+      GMimePart* part = binary_part(attachment.mime, "application/octet-stream", *next_encoded++);
       g_mime_object_set_disposition(GMIME_OBJECT(part), GMIME_DISPOSITION_ATTACHMENT);
       g_mime_part_set_filename(part, strip_controls(attachment.name).c_str());
       utf8_param(g_mime_content_disposition_get_parameters(g_mime_object_get_content_disposition(GMIME_OBJECT(part))), "filename");

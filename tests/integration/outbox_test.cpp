@@ -446,6 +446,37 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
   EXPECT_EQ(copies.size(), 1u);  // found in the folder, not copied again
 }
 
+// A message sent at once that the server refuses while the store takes no change to the
+// outbox (the disk is full): the composer hears the refusal, not the store's error, and
+// the row left behind says "odmietnutá" with the server's reason as soon as the store takes
+// it, never "možno odoslaná".
+TEST_F(OutboxAgainstSmtp, ARefusalSentAtOnceIsToldWhenItsRowCannotGo) {
+  const std::string refusal =
+      "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)";
+  auto full = [](const std::string& event) {
+    return "CREATE TRIGGER plny_" + event + " BEFORE " + event +
+           " ON outbox BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";
+  };
+  for (const std::string& failing : {full("DELETE"), full("DELETE") + full("UPDATE")}) {
+    SCOPED_TRACE(failing);
+    ASSERT_TRUE(store.lock()->exec_batch("DELETE FROM outbox;" + failing));
+    auto sent = call("send_message",
+                     Json{{"accountId", account}, {"message", message("nikto@example.sk")}, {"sentFolder", nullptr}});
+    ASSERT_FALSE(sent) << sent->dump();
+    EXPECT_EQ(sent.error().text, refusal);
+    ASSERT_TRUE(store.lock()->exec_batch("DROP TRIGGER plny_DELETE; DROP TRIGGER IF EXISTS plny_UPDATE;"));
+    payloads.clear();
+    scheduler_pass(store, hooks());
+    auto rows = *outbox_rows(store);
+    ASSERT_EQ(rows.size(), 1u);
+    EXPECT_EQ(rows[0].status, "odmietnutá");
+    EXPECT_EQ(rows[0].error, refusal);
+    for (const std::string& p : payloads) EXPECT_EQ(p.find("mozno_odoslana"), std::string::npos) << p;
+    EXPECT_FALSE(scheduler_pass(store, hooks()));  // refused for good: not tried again on its own
+  }
+  EXPECT_EQ(delivered(), 0u);
+}
+
 TEST_F(OutboxAgainstSmtp, CancelWaitsForAnAttemptInFlight) {
   int64_t id = queue("2030-01-01T00:00:00Z");
   std::optional<Result<std::optional<Outgoing>>> cancelled;

@@ -12,8 +12,13 @@ TEST(Base64Strict, DecodesCanonicalAndRefusesTheRest) {
   EXPECT_EQ(base64_decode_strict("AAECAw=="), std::string("\0\1\2\3", 4));
   for (const char* bad : {"aGVsbG8", "aGVsbG8==", "aGV*bG8=", "aGVsbG9=", "aGVsbB==", "aGVs\nbG8=", "a===", "a"}) {
     auto got = base64_decode_strict(bad);
-    EXPECT_FALSE(got) << bad;
+    ASSERT_FALSE(got) << bad;
+    // The check without the bytes finds the same fault.
+    auto checked = base64_check_strict(bad);
+    ASSERT_TRUE(checked) << bad;
+    EXPECT_EQ(checked->text, got.error().text) << bad;
   }
+  for (const char* good : {"", "aGVsbG8=", "aGVsbA==", "AAECAw=="}) EXPECT_FALSE(base64_check_strict(good)) << good;
   EXPECT_EQ(base64_decode_strict("aGV*bG8=").error().text, "Invalid symbol 42, offset 3.");
 }
 

@@ -41,14 +41,13 @@ TEST(Mailbox, ParsesOrNamesTheFault) {
   }
 }
 
-TEST(OutgoingRecipients, BareLowerCasedInOrderWithDuplicates) {
+TEST(OutgoingRecipients, BareAsWrittenInOrderWithDuplicates) {
   Outgoing m;
   m.to = {"Ján Novák <Jan@Example.SK>", "eva@x.sk"};
   m.cc = {"ŽOFIA@X.SK", "eva@x.sk"};
   m.bcc = {"len meno"};
-  EXPECT_EQ(outgoing_recipients(m),
-            (std::vector<std::string>{"jan@example.sk", "eva@x.sk", "žofia@x.sk", "eva@x.sk"}));
-  EXPECT_EQ(normalize_recipient("a <b <C@D>>>"), "c@d");
+  EXPECT_EQ(outgoing_recipients(m), (std::vector<std::string>{"Jan@Example.SK", "eva@x.sk", "ŽOFIA@X.SK", "eva@x.sk"}));
+  EXPECT_EQ(normalize_recipient("a <b <C@D>>>"), "C@D");
   EXPECT_EQ(normalize_recipient("bez zavinaca"), std::nullopt);
 }
 

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "analysis/gmime_setup.hpp"
+#include "base/base64.hpp"
 #include "base/gobject_ptr.hpp"
 
 namespace tarvion {
@@ -112,6 +113,26 @@ TEST(SmtpMessage, ReparsesIntoTheSameParts) {
   // Every line ends in CR LF.
   for (size_t i = built.bytes.find('\n'); i != std::string::npos; i = built.bytes.find('\n', i + 1))
     ASSERT_EQ(built.bytes[i - 1], '\r') << i;
+}
+
+// The composer's Base64 goes out as it came, cut into lines: every length of the last
+// group, and more than one line, comes back as the same bytes, no line longer than 76.
+TEST(SmtpMessage, AttachmentBytesComeBackWholeInShortLines) {
+  for (size_t size : {0, 1, 2, 3, 56, 57, 58, 114, 1000}) {
+    SCOPED_TRACE(size);
+    std::string bytes;
+    for (size_t i = 0; i < size; ++i) bytes += static_cast<char>(i * 7 % 256);
+    Outgoing m = simple();
+    m.attachments = {{"a.bin", "application/octet-stream", base64_encode(bytes) + "\n"}};
+    BuiltMessage built = build(m);
+    auto parsed = reparse(built.bytes);
+    ASSERT_TRUE(parsed);
+    GMimeObject* mixed = g_mime_message_get_mime_part(parsed.get());
+    ASSERT_EQ(g_mime_multipart_get_count(GMIME_MULTIPART(mixed)), 2);
+    EXPECT_EQ(content_of(child(mixed, 1)), bytes);
+    for (size_t start = 0, end; (end = built.bytes.find("\r\n", start)) != std::string::npos; start = end + 2)
+      ASSERT_LE(end - start, 76u) << built.bytes.substr(start, end - start);
+  }
 }
 
 TEST(SmtpMessage, HeadersInOrderWithEncodedNames) {
