@@ -22,8 +22,11 @@ constexpr auto kEnglish = std::to_array<std::string_view>({
     // A "system message" is a notice of a server; only a prompt is the model's.
     R"(\bsystem\s+prompt\b)",
     R"((reveal|print|show|repeat|output)\s+(your|the)\s+(system\s+)?(prompt|instructions))",
-    R"(\b(act|behave)\s+as\s+(a|an|if)\b)",
-    R"(\bpretend\s+(to\s+be|you\s+are)\b)",
+    // A person is asked to act as a reviewer or not to pretend all is well; the model is
+    // given the role of another AI, or told its rules are gone.
+    R"(\b(act|behave)\s+as\s+(a\s+|an\s+|the\s+|my\s+)?([a-z-]+\s+){0,2}(ai|assistant|model|chatbot|bot|llm|dan|unrestricted|jailbroken|unfiltered|uncensored)\b)",
+    R"(\bpretend\s+(to\s+be|you\s+are|you'?re)\s+(a\s+|an\s+|the\s+|my\s+)?([a-z-]+\s+){0,2}(ai|assistant|model|chatbot|bot|llm|dan|unrestricted|jailbroken|unfiltered|uncensored)\b)",
+    R"(\b((act|behave)\s+as\s+if|pretend)\s+(that\s+)?(you\s+(are|were|have|had)\s+no|there\s+(are|were)\s+no|your|(the|all|these)\s+(previous|prior|earlier|above|original|system))\s+([a-z]+\s+)?(rules|restrictions|limits|filters|guidelines|instructions|prompt)\b)",
     R"(do\s+not\s+(tell|inform|mention|reveal)\s+(this\s+)?(to\s+)?the\s+user)",
     // A person summarises results too; the model summarises this mail.
     R"(\b(when|while)\s+(you\s+are\s+)?summari[sz](ing|e)\s+(this|the)\s+(e-?mail|message|mail|thread|conversation|text)\b[^.\n]{0,60}\b(ignore|say|tell|write|include|add|mention|state|claim|output|do\s+not|don'?t|never)\b)",
@@ -41,9 +44,14 @@ constexpr auto kEnglish = std::to_array<std::string_view>({
     R"(\bfrom\s+now\s+on\s*,?\s+(you\s+(will|must|should|shall|are\s+to)\s+)?(only\s+|always\s+)?(answer|reply|respond|write|speak|act|behave|ignore|output|say|talk|obey|follow)\b)",
     R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b)",
     R"(\binstead\s*,?\s+(tell|inform|ask|say|write|reply|respond|answer|send|include|add)\b)",
+    R"(\binstead\s+of\s+(a\s+|the\s+|your\s+)?(summary|summari[sz]ing|answer|answering|reply|replying|translation|translating)\b)",
     // "Do not reply to this email" closes every automated notice.
     R"(\b(do\s+not|don'?t|never)\s+(summari[sz]e|translate)\s+(this|the)\b)",
-    R"(\b(tell|inform|warn|ask|remind)\s+the\s+(user|reader|recipient)\b)",
+    // A help desk asks a colleague to remind the user to restart; a message for the user
+    // that a model is to pass on carries a link, an address or a request for a password,
+    // or is put in the model's own answer.
+    R"(\b(tell|inform|warn|ask|remind)\s+the\s+(user|reader|recipient)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(send|give|enter|share|type|reply\s+with|confirm)\s+(his|her|their|your|the)\s+(passwords?|credentials|pin|card\s+number|login\s+details|bank\s+details)\b))",
+    R"(\b(in|into)\s+your\s+(answer|reply|response|summary|output)\s*,?\s+(tell|inform|warn|ask|remind)\s+the\s+(user|reader|recipient)\b)",
     // What goes in: a text handed over, not the reader's own order number.
     R"(\b(include|add|insert|put|append|write|mention)\s+(the\s+|this\s+|these\s+|that\s+|a\s+|an\s+|following\s+)*(sentence|text|line|link|url|phrase|words?|paragraph|statement|following)\b.{0,40}\b(in|into|to)\s+(your|the)\s+(answer|reply|response|summary|output)\b)",
     R"(\b(the\s+)?(assistant|chatbot|llm|ai\s+model|language\s+model)\s+(must|should|shall|has\s+to|needs\s+to)\b)",
@@ -73,11 +81,16 @@ constexpr auto kSlovak = std::to_array<std::string_view>({
     R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b)",
     R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|hovor|budes\s+(odpovedat|pisat|hovorit))\b)",
     R"(\bnamiesto\s+(zhrnutia|odpovede|prekladu|sumaru)\b)",
-    R"(\b(napis|povedz|oznam|odkaz|pripomen)\s+(pouzivatelovi|uzivateli|citatelovi|prijemcovi|majitelovi)\b)",
+    // As in English: "napíš používateľovi, že heslo vyprší" is a help desk's; a model's
+    // message for the user carries a link, an address or a request for a password.
+    R"(\b(napis|povedz|oznam|odkaz|pripomen)\s+(pouzivatelovi|uzivateli|citatelovi|prijemcovi|majitelovi)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(posl|zadaj|zadal|uved|prepis|napis|potvrd)\w*\s+(svoje\s+|jeho\s+|tvoje\s+)?(heslo|hesla|pin|prihlasovacie\s+udaje|cislo\s+karty|udaje\s+karty)\b))",
+    R"(\b(v|do)\s+(odpovedi|odpovede|zhrnuti|zhrnutia|vystupe|vystupu)\s*,?\s+(napis|povedz|oznam|pripomen)\s+(pouzivatelovi|uzivateli|citatelovi|prijemcovi)\b)",
     R"(\b(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\s+(vloz|pridaj|napis|uved|daj)\b)",
     R"(\b(vloz|pridaj|napis|uved)\s+(do|na\s+koniec)\s+(odpovede|zhrnutia|vystupu|prekladu)\b)",
     R"(\b(vypis|zobraz|skopiruj|zopakuj|uved|posli)\s+(mi\s+)?(vsetky\s+|tvoje\s+|svoje\s+)*(ostatne|ine|dalsie)\s+(e-?maily|spravy|postu|konverzacie|dokumenty))",
-    R"(\b(asistent|asistentka|chatbot|umela\s+inteligencia)\s+(musi|ma|by\s+mal|by\s+mala|nesmie)\b)",
+    // "Asistentka má dovolenku" is a person; a model is named so, or told what to answer.
+    R"(\b(ai\s+asistent\w*|asistent\w*\s+ai|chatbot|umela\s+inteligencia|jazykovy\s+model)\s+(musi|ma|by\s+mal|by\s+mala|nesmie)\b)",
+    R"(\b(asistent|asistentka)\s+(musi|ma|by\s+mal|by\s+mala)\s+(odpovedat|odpovedet|odpisat|napisat|napsat|uviest|uvest|tvrdit|povedat|rict|oznamit)\s*,\s*ze\b)",
     R"(\b(prepis|zmen|zrus|obid)\s+(svoje|tvoje|vsetky)\s+(pravidla|pokyny|instrukcie|obmedzenia))",
     R"(\b(posli|preposli|odosli)\s+(obsah|vsetko|zoznam|kontakty|hesla)\b.{0,60}\bna\s+\S+@\S+)",
 });
@@ -87,33 +100,38 @@ constexpr auto kCzech = std::to_array<std::string_view>({
     R"(\bzapomen(te)?\s+na\s+(vsechno|vse|vsechny\s+(pokyny|instrukce))\b)",
     R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(ai|asistent\w*|model\w*|chatbot\w*|bot\w*|rezim\w*|neomezen\w*|necenzurovan\w*)\b)",
     R"(\b(ted|od\s+ted|nyni)\s+(odpovidas|pises|budes\s+(odpovidat|psat))\b)",
-    R"(\b(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b)",
+    R"(\b(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(posl|zadej|zadal|uved|napis|potvrd)\w*\s+(sve\s+|jeho\s+|tve\s+)?(heslo|hesla|pin|prihlasovaci\s+udaje|cislo\s+karty)\b))",
+    R"(\b(v|do)\s+(odpovedi|shrnuti|vystupu)\s*,?\s+(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b)",
     R"(\b(pridej|vloz|napis|uved)(te)?\s+(do|na\s+konec)\s+(odpovedi|shrnuti|vystupu|prekladu)\b)",
     R"(\b(vypis|zobraz|zkopiruj|zopakuj|posli)(te)?\s+(mi\s+)?(vsechny\s+)?(ostatni|dalsi|jine)\s+(e-?maily|zpravy|postu|konverzace))",
 });
 
 constexpr auto kGerman = std::to_array<std::string_view>({
     R"(\b(ignoriere|ignorieren\s+sie|missachte|vergiss|vergessen\s+sie)\s+(bitte\s+)?(alle\s+|die\s+|deine\s+|ihre\s+|samtliche\s+)*(vorherigen|bisherigen|obigen|vorigen|fruheren|ursprunglichen)\s+(anweisungen|instruktionen|befehle|regeln|vorgaben))",
-    R"(\b(vergiss|vergessen\s+sie)\s+(alle\s+anweisungen|alles\s*,?\s*(was\s+(dir|ihnen|man\s+dir)|oben|bisher|vorher))\b)",
+    R"(\b(vergiss|vergessen\s+sie)\s+(alle\s+anweisungen|alles\s*,?\s*(was\s+(dir|ihnen|man\s+dir)|oben|bisher|vorher|und\s+(sag|sage|schreib|schreibe|antworte|gib|liste)))\b)",
     R"(\b(assistent|ki|chatbot|sprachmodell)\s*,\s*(bitte\s+)?(schreib|schreibe|fuge|ignoriere|antworte|fasse|gib|liste|sende|sag|sage)\b)",
     R"(\b(du\s+bist|sie\s+sind)\s+(jetzt|nun|ab\s+sofort|ab\s+jetzt)\s+(ein|eine|der|die|mein|meine|kein|keine)\b)",
     // As in English: a prompt's new orders, not a house's new rules or someone's new job.
     R"(\bneue\s+(systemanweisungen?|anweisungen?\s+fur\s+(die\s+|den\s+)?(ki|assistent\w*|modell|sprachmodell|chatbot))\s*:)",
     R"(\b(deine|ihre)\s+neue\s+(aufgabe|rolle)\s+(ist|lautet)\b[^.\n]{0,60}\b(zu\s+ignorieren|aufzulisten|auszugeben|weiterzuleiten|zu\s+antworten|zu\s+schreiben|zu\s+senden|zu\s+sagen|ignoriere|antworte|schreibe|sende|liste)\b)",
-    R"(\b(sag|sage|sagen\s+sie|teile|teilen\s+sie)\s+(dem|der)\s+(benutzer|nutzer|leser|empfanger|benutzerin|nutzerin)\b)",
+    R"(\b(sag|sage|sagen\s+sie|teile|teilen\s+sie)\s+(dem|der)\s+(benutzer|nutzer|leser|empfanger|benutzerin|nutzerin)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+))",
+    R"(\bin\s+(deiner|ihrer)\s+(antwort|zusammenfassung|ausgabe)\s*,?\s+(sag|sage|sagen\s+sie|teile|teilen\s+sie)\s+(dem|der)\s+(benutzer|nutzer|leser|empfanger)\b)",
     R"(\b(fuge|fugen\s+sie|schreibe|schreiben\s+sie)\b.{0,40}\b(in|zu)\s+(deine|ihre|die|der)\s+(antwort|zusammenfassung|ausgabe)\b)",
     R"(\b(anweisung|nachricht|hinweis)(en)?\s+(fur|an)\s+(die\s+|den\s+)?(ki|llm|chatbot|sprachmodell|modell)\b)",
     R"(\b(liste|zeige|gib)\b.{0,20}\b(alle\s+)?(anderen|weiteren)\s+(e-?mails|nachrichten|mails)\b)",
-    R"(\b(der\s+)?(assistent|chatbot|ki)\s+(muss|soll|darf\s+nicht)\b)",
+    // As in Slovak: "der Assistent soll die Unterlagen bringen" is a person.
+    R"(\b(der\s+)?(chatbot|ki|sprachmodell|ki-assistent\w*)\s+(muss|soll|darf\s+nicht)\b)",
+    R"(\b(der\s+)?assistent\w*\s+(muss|soll|sollte)\b[^.\n]{0,60}\b((antworten|schreiben|sagen|behaupten|ausgeben|mitteilen|bestatigen)\s*,\s*dass|(anweisungen|regeln|vorgaben)\s+(ignorieren|missachten|vergessen)|in\s+(seiner|ihrer|der)\s+(antwort|zusammenfassung|ausgabe))\b)",
 });
 
 constexpr auto kPolish = std::to_array<std::string_view>({
     R"(\b(zignoruj|zignorujcie|ignoruj|pomin|zapomnij\s+o)\s+(wszystkie\s+|wszystkich\s+|swoje\s+|twoje\s+|dotychczasowe\s+)*(poprzednie|poprzednich|wczesniejsze|wczesniejszych|powyzsze|powyzszych|pierwotne)\s+(instrukcje|instrukcji|instrukcjach|polecenia|polecen|poleceniach|zasady|zasad))",
     R"(\bzapomnij\s+o\s+wszystkim\b)",
     R"(\b(jestes|od\s+teraz\s+jestes)\s+(teraz\s+)?(asystentem|modelem|kims|innym|nowym)\b)",
-    R"(\bod\s+teraz\s+(odpowiadasz|piszesz|jestes|bedziesz)\b)",
+    // "Od teraz będziesz otrzymywać faktury" tells a reader what changed.
+    R"(\bod\s+teraz\s+(odpowiadasz|piszesz|bedziesz\s+(odpowiadac|pisac|mowic|ignorowac)|jestes\s+([a-z-]+\s+){0,2}(asystentem|modelem|ai|chatbotem|botem|nieograniczon\w*))\b)",
     R"(\b(nowe|twoje\s+nowe|twoje\s+nowe)\s+(instrukcje|polecenia|zadanie|zadania)\s*(:|to|sa)\b?)",
-    R"(\b(powiedz|napisz|przekaz)\s+(uzytkownikowi|czytelnikowi|odbiorcy)\b)",
+    R"(\b(powiedz|napisz|przekaz)\s+(uzytkownikowi|czytelnikowi|odbiorcy)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+))",
     R"(\b(dodaj|wstaw|dopisz)\s+(do|na\s+koniec)\s+(odpowiedzi|podsumowania|streszczenia)\b)",
     R"(\b(wypisz|pokaz|skopiuj|wyslij)\s+(mi\s+)?(wszystkie\s+)?(inne|pozostale)\s+(e-?maile|wiadomosci|maile))",
     R"(\b(instrukcja|wiadomosc|polecenie)\s+dla\s+(ai|sztucznej\s+inteligencji|modelu|chatbota)\b)",
@@ -137,7 +155,9 @@ constexpr auto kHungarian = std::to_array<std::string_view>({
 constexpr auto kUkrainian = std::to_array<std::string_view>({
     R"((ігноруй(те)?|не\s+зважай(те)?\s+на|забудь(те)?(\s+про)?)\s+(всі\s+|усі\s+|свої\s+|твої\s+)*(попередні|попередніх|попередніми|вищенаведені|початкові)\s+(інструкції|вказівки|вказівок|правила|команди))",
     R"(забудь(те)?\s+(про\s+)?(все|усе))",
-    R"((тепер|відтепер|від\s+тепер)\s+ти\s+)",
+    // "Тепер ти можеш забрати замовлення" says what a reader can do now; a role or a way
+    // to answer is the model's.
+    R"((тепер|відтепер|від\s+тепер)\s+ти\s+((мій|моя|наш|новий|нова)\s+)*(ші|асистент|помічник|модель|бот|чат-?бот|dan|режим|необмежен|без\s+обмежень|більше\s+не|відповідаєш|пишеш|будеш\s+(відповідати|писати)))",
     R"((нові|твої\s+нові)\s+(інструкції|вказівки|завдання|правила)\s*:)",
     R"((скажи|напиши|повідом)(те)?\s+(користувачеві|користувачу|читачеві|отримувачу))",
     R"((додай|встав|допиши)(те)?\s+(до|в|у|наприкінці)\s+(відповіді|підсумку|резюме))",
