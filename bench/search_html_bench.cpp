@@ -134,6 +134,7 @@ void print_cases(const Store& store, const char* when, int runs, bool plain) {
       auto t = Clock::now();
       auto f = bench::fts5_rows(store, q);
       floors.push_back(ms_since(t));
+      must(f, "floor");
     }
     std::string same = "not checked";
     if (plain) {
