@@ -38,6 +38,7 @@
 #include "store/store_search.hpp"
 #include "mail/search.hpp"
 #include "index_fill.hpp"
+#include "mail_html.hpp"
 #include "random_words.hpp"
 #include "search_floor.hpp"
 
@@ -56,14 +57,7 @@ const std::array<const char*, 3> kAccounts = {"a1b2c3d4-0000-4000-8000-000000000
 const std::array<std::pair<const char*, int>, 4> kFolders = {
     {{"INBOX", 55}, {"Archív", 25}, {"Odoslané", 15}, {"Projekty/Ročná uzávierka", 5}}};
 
-const std::vector<std::string> kWords = {
-    "dobrý",     "deň",        "ďakujem",   "žiadosť",   "účtovníctvo", "faktúra",  "objednávka", "stretnutie",
-    "zmluva",    "príloha",    "schôdza",   "rozpočet",  "ľudia",       "čas",      "týždeň",     "mesiac",
-    "riešenie",  "prosím",     "správa",    "kolegovia", "vedúci",      "oddelenie", "zákazník",  "dodávka",
-    "termín",    "návrh",      "päť",       "štvrtok",   "piatok",      "pondelok", "utorok",     "streda",
-    "rokovanie", "kancelária", "Bratislava", "Košice",   "Žilina",      "Prešov",   "ďalší",      "vážený",
-    "pán",       "pani",       "výkaz",     "uzávierka", "dovolenka",   "školenie", "cenník",     "zľava",
-    "reklamácia", "podpísaná", "potvrdenie", "harmonogram", "údržba",   "sklad",    "tovar",      "úhrada"};
+const std::vector<std::string>& kWords = bench::kMailWords;
 const std::vector<std::string> kNames = {"Ján Novák",     "Mária Horváthová", "Peter Kováč",  "Zuzana Vargová",
                                          "Ľubomír Šťastný", "Katarína Tóthová", "Jozef Baláž", "Eva Nagyová",
                                          "Milan Molnár",  "Jana Lukáčová",    "Tomáš Čierny", "Ivana Šimková"};
@@ -120,16 +114,7 @@ MessageSummary random_header(std::mt19937& rng, uint32_t uid) {
 
 std::string random_html(std::mt19937& rng, size_t target) {
   std::uniform_int_distribution<int> pct(0, 99);
-  std::string html = "<html><head><meta charset=\"utf-8\"><style>p{margin:0 0 8px}</style></head><body>";
-  html += "<div style=\"font-family:Calibri,sans-serif;font-size:11pt;color:#1f1f1f\">";
-  while (html.size() < target) {
-    if (pct(rng) < 10) {
-      html += "<table border=\"1\" cellpadding=\"4\"><tr><td>" + words(rng, 2) + "</td><td>" +
-              std::to_string(pct(rng) * 37) + ",00 €</td></tr></table>";
-    } else {
-      html += "<p>" + words(rng, 25 + pct(rng) % 40) + ".</p>";
-    }
-  }
+  std::string html = bench::mail_html_start(rng, target);
   html += "</div><p>S pozdravom<br>" + kNames[static_cast<size_t>(pct(rng)) % kNames.size()] + "</p></body></html>";
   return html;
 }

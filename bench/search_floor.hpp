@@ -35,7 +35,7 @@ inline Result<std::vector<MessageSummary>> fts5_rows(const Store& store, const M
   std::vector<std::string> values;
   std::string sql =
       "SELECT m.account_id,m.folder,m.uid,m.subject,m.from_name,m.from_email,m.date,m.seen,m.flagged,m.snippet,"
-      "m.size,m.has_attachments,m.message_id,m.thread_id FROM messages m WHERE 1=1";
+      "m.size,m.has_attachments,m.message_id,m.thread_id,m.internal_date FROM messages m WHERE 1=1";
   auto match = [&](std::string_view text, bool bodies) {
     std::string folded = bezdia_fold(trim_white(text));
     if (folded.empty()) return;

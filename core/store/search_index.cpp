@@ -92,14 +92,21 @@ std::string pair_word(uint64_t key) {
   return "b" + hex_of(static_cast<uint32_t>((key >> 21) & 0x1FFFFF)) + "x" + hex_of(static_cast<uint32_t>(key & 0x1FFFFF));
 }
 
+// One argument of a document's function folded as the search compares it: up to its
+// first NUL (where LIKE stops reading a text), malformed UTF-8 as U+FFFD, NULL as empty.
+std::string folded_argument(sqlite3_value* v) {
+  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
+  if (!p) return {};
+  std::string_view text(p, static_cast<size_t>(sqlite3_value_bytes(v)));
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  return bezdia_fold(utf8_lossy(text));
+}
+
 void fold_join_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string out;
   for (int i = 0; i < argc; ++i) {
     if (i) out += '\n';
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-    if (!p) continue;
-    std::string_view text(p, static_cast<size_t>(sqlite3_value_bytes(argv[i])));
-    out += bezdia_fold(utf8_lossy(text));
+    out += folded_argument(argv[i]);
   }
   sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
@@ -110,12 +117,7 @@ void fold_join_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 // pair. Pairs never span two arguments (the statement matches each text on its own).
 void pairs_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   KeySet seen;
-  for (int i = 0; i < argc; ++i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-    if (!p) continue;
-    add_pair_keys(bezdia_fold(utf8_lossy(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[i]))))),
-                  seen);
-  }
+  for (int i = 0; i < argc; ++i) add_pair_keys(folded_argument(argv[i]), seen);
   std::string out;
   for (uint64_t k : seen.sorted()) {
     if (!out.empty()) out += ' ';
@@ -128,10 +130,8 @@ void pairs_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
 void word_pieces_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
   std::string folded;
   for (int i = 0; i < argc; ++i) {
-    const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(argv[i]));
-    if (!p) continue;
     folded += '\n';
-    folded += bezdia_fold(utf8_lossy(std::string_view(p, static_cast<size_t>(sqlite3_value_bytes(argv[i])))));
+    folded += folded_argument(argv[i]);
   }
   std::string out = word_pieces(folded);
   sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
@@ -165,23 +165,47 @@ struct Indexed {
   bool deferred;
   int version;
 };
-constexpr const char* kTrigrams = "tokenize='trigram', detail=full";
+// The trigrams as written: the documents are folded already, and the tokenizer's own
+// folding (final sigma as sigma, long s as s) would find what the search's comparison
+// does not.
+constexpr const char* kTrigrams = "tokenize='trigram case_sensitive 1', detail=full";
 constexpr const char* kAsciiWords = "tokenize='ascii', detail=none";
+// The pieces' first one to four characters kept as entries of their own: a short word is
+// then one entry to read, where a prefix query without them merges the entries of every
+// piece it begins.
+constexpr const char* kPrefixedWords = "tokenize='ascii', detail=none, prefix='1 2 3 4'";
 constexpr const char* kHeaderTexts = "subject,snippet,from_name,from_email";
 constexpr const char* kBodyTexts = "text,html,att_names";
 constexpr Indexed kIndexed[] = {
     {"messages",
      "messages",
-     {{"hladanie_hlavicky", "hladanie_fold", kTrigrams}, {"hladanie_hlavicky_dvojice", "hladanie_dvojice", kAsciiWords}},
-     kHeaderTexts, 250, true, kSearchIndexVersion},
+     {{"hladanie_hlavicky", "hladanie_fold", kTrigrams},
+      {"hladanie_hlavicky_dvojice", "hladanie_dvojice", kAsciiWords}},
+     kHeaderTexts,
+     250,
+     true,
+     kSearchIndexVersion},
     {"bodies",
      "bodies",
      {{"hladanie_tela", "hladanie_fold", kTrigrams}, {"hladanie_tela_dvojice", "hladanie_dvojice", kAsciiWords}},
-     kBodyTexts, 64, true, kSearchIndexVersion},
-    {"messages_slova", "messages", {{"hladanie_hlavicky_slova", "hladanie_slova", kAsciiWords}, kNoDocument},
-     kHeaderTexts, 250, true, kWordIndexVersion},
-    {"bodies_slova", "bodies", {{"hladanie_tela_slova", "hladanie_slova", kAsciiWords}, kNoDocument}, kBodyTexts, 64,
-     true, kWordIndexVersion},
+     kBodyTexts,
+     64,
+     true,
+     kSearchIndexVersion},
+    {"messages_slova",
+     "messages",
+     {{"hladanie_hlavicky_slova", "hladanie_slova", kPrefixedWords}, kNoDocument},
+     kHeaderTexts,
+     250,
+     true,
+     kWordIndexVersion},
+    {"bodies_slova",
+     "bodies",
+     {{"hladanie_tela_slova", "hladanie_slova", kPrefixedWords}, kNoDocument},
+     kBodyTexts,
+     64,
+     true,
+     kWordIndexVersion},
 };
 constexpr const Indexed& kHeaderTrigrams = kIndexed[0];
 constexpr const Indexed& kBodyTrigrams = kIndexed[1];

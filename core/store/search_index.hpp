@@ -4,7 +4,9 @@
 // `hladanie_hlavicky` has one document per row of `messages` (rowid = the row's rowid):
 // the folded subject, snippet, sender name and sender address joined by line feeds;
 // `hladanie_tela` has one document per row of `bodies`: the folded plain text, HTML and
-// attachment names. "Folded" is bezdia, the folding the search compares with.
+// attachment names. "Folded" is bezdia, the folding the search compares with; the
+// trigram tokenizer's own folding is off (case_sensitive 1), since it would also make a
+// final sigma a sigma and a long s an s, which the comparison keeps apart.
 // Contentless keeps no copy of any text; the trigrams' positions are kept (detail=full),
 // so that a word is looked up as a whole, as the phrase of its trigrams one after the
 // other: with only which document holds which trigram (the index's earlier form), a word
@@ -23,15 +25,16 @@
 // cost a pass over all headers, several times the goal.) Beside them, an index of the
 // messages by date alone, newest first.
 //
-// Why it is only a prefilter. Such an index answers "does this document hold these
-// characters one after the other" over the document's texts joined, which is necessary for
-// a match in one text but not sufficient (a match may span two texts, a word's parts around
-// a wildcard are looked up apart, and it says nothing for parts shorter than three
-// characters: those go to the pairs tables, which
-// answer "holds every one of these characters and pairs"). So the search keeps its statement
-// unchanged and only adds "the row is among the candidates" in front of it; the
-// statement still decides every row, and the rows found stay exactly those of the
-// statement alone.
+// What it answers exactly. The documents are the texts folded once, when the row is
+// indexed (each up to its first NUL, where the comparison stops reading), and the tables
+// fold nothing further (the trigrams are taken as written). So a word without wildcards is
+// in a document exactly when one of its texts holds it: by the word tables when it is made
+// of word characters alone, up to a piece's worth of them; else by the phrase of its
+// trigrams, which never spans two texts when the word has no line feed; else (one or two
+// characters) by its character or pair. The search decides such a word by the index alone
+// for the rows it holds (store_search.hpp). Where it does not answer exactly (a word's
+// parts around a wildcard are looked up apart, the sender is one of four header texts) it
+// is a prefilter: the statement still decides every row it lets through.
 //
 // How it stays current. Triggers on `bodies` add, replace and remove the documents with
 // every write; a contentless table removes a document only when given the same text
@@ -67,9 +70,9 @@ namespace tarvion {
 
 class Store;
 
-inline constexpr int kSearchIndexVersion = 4;
+inline constexpr int kSearchIndexVersion = 5;
 // The same for the word tables alone.
-inline constexpr int kWordIndexVersion = 1;
+inline constexpr int kWordIndexVersion = 2;
 
 // Registers `hladanie_fold(a, b, …)`: the arguments folded by bezdia (NULL as empty,
 // malformed UTF-8 as U+FFFD, so that no write can fail on it) and joined by line feeds.

@@ -47,12 +47,9 @@ std::string word_pieces(std::string_view folded) {
 
 std::optional<std::string> word_query(std::string_view folded) {
   if (!utf8_valid(folded)) return std::nullopt;
-  size_t chars = 0;
-  for (unsigned char c : folded) {
+  for (unsigned char c : folded)
     if (!word_byte(c)) return std::nullopt;
-    if (!continuation(c)) ++chars;
-  }
-  if (chars < 5) return std::nullopt;
+  if (folded.empty()) return std::nullopt;
   return "\"" + std::string(utf8_prefix(folded, kWordPieceChars)) + "\"*";
 }
 

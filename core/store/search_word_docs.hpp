@@ -26,10 +26,12 @@ inline constexpr size_t kWordPieceChars = 12;
 // joined by spaces.
 std::string word_pieces(std::string_view folded);
 
-// The prefix query of a folded word that the word tables can narrow: at least five
-// characters, all of them word characters, valid UTF-8; none otherwise. A shorter one
-// begins most pieces of a common word ("byst": "bystrica", "bystry", …), whose entries the
-// prefix query reads all at once, where the phrase of its trigrams stops at the first ones.
+// The prefix query of a folded word that the word tables can narrow: not empty, all of
+// it word characters, valid UTF-8; none otherwise. Up to four characters it reads the
+// tables' own entries of the pieces' beginnings (a short one begins most pieces of a
+// common word, "byst": "bystrica", "bystry", …, whose entries a plain prefix query would
+// merge all at once). Up to kWordPieceChars characters its documents are exactly those
+// whose texts hold the word.
 std::optional<std::string> word_query(std::string_view folded);
 
 }  // namespace tarvion

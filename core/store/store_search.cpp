@@ -9,6 +9,7 @@
 #include "store/search_word_docs.hpp"
 #include "store/store_messages.hpp"
 #include "base/unicode_text.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvion {
 
@@ -41,8 +42,13 @@ class Builder {
   // time, or with Contains and a word without wildcards " AND (bezdia_obsahuje(c1, ?a) OR …)",
   // which answers the same in the same order (so with the same errors).
   void any_contains(std::span<const char* const> columns, const std::string& folded, Matching matching) {
-    const bool contains = matching == Matching::Contains && bezdia_contains_needle(folded);
-    sql(" AND (");
+    sql(" AND ");
+    any_of(columns, folded, matching);
+  }
+  // The same test without the leading " AND ".
+  void any_of(std::span<const char* const> columns, const std::string& folded, Matching matching) {
+    const bool contains = matching != Matching::Like && bezdia_contains_needle(folded);
+    sql("(");
     for (size_t i = 0; i < columns.size(); ++i) {
       if (i) sql(" OR ");
       if (contains) {
@@ -76,6 +82,31 @@ std::optional<IndexQuery> index_query(std::string_view folded, bool words) {
     if (auto q = word_query(folded)) return IndexQuery{"hladanie_hlavicky_slova", "hladanie_tela_slova", *q};
   if (auto q = trigram_query(folded)) return IndexQuery{"hladanie_hlavicky", "hladanie_tela", *q};
   if (auto q = pair_query(folded)) return IndexQuery{"hladanie_hlavicky_dvojice", "hladanie_tela_dvojice", *q};
+  return std::nullopt;
+}
+
+size_t code_point_count(std::string_view text) {
+  return static_cast<size_t>(
+      std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// The query whose documents are exactly those holding the folded word in one of their
+// texts, as the statement's comparison finds it: a word without wildcards (valid UTF-8,
+// no NUL) in the word tables up to a piece's worth of characters, else as the phrase of
+// its trigrams (three characters or more, not across two texts, so no line feed), else
+// as its character or pair (one or two characters, which the pairs never take across two
+// texts). None for a word with a wildcard: only the statement decides it.
+std::optional<IndexQuery> exact_query(std::string_view folded, bool words) {
+  if (!bezdia_contains_needle(folded) || !utf8_valid(folded)) return std::nullopt;
+  const size_t chars = code_point_count(folded);
+  if (words && chars <= kWordPieceChars)
+    if (auto q = word_query(folded)) return IndexQuery{"hladanie_hlavicky_slova", "hladanie_tela_slova", *q};
+  if (chars >= 3) {
+    if (folded.find('\n') != std::string_view::npos) return std::nullopt;
+    if (auto q = trigram_query(folded)) return IndexQuery{"hladanie_hlavicky", "hladanie_tela", *q};
+  }
+  if (chars <= 2)
+    if (auto q = pair_query(folded)) return IndexQuery{"hladanie_hlavicky_dvojice", "hladanie_tela_dvojice", *q};
   return std::nullopt;
 }
 
@@ -158,15 +189,57 @@ void candidates(Builder& b, std::string_view folded, bool with_bodies, IndexedUp
 // statement alone; an empty list narrows by every one.
 bool narrows(const std::vector<bool>& narrow, size_t at) { return narrow.empty() || (at < narrow.size() && narrow[at]); }
 
-// `known`: the index's candidates of the one narrowing criterion, already read.
+// `known`: the index's candidates of the one narrowing criterion, already read. With
+// Indexed matching, a word the index answers exactly needs no test of its own in a walk:
+// the statement's test of it is the index already.
 void prefilter(Builder& b, const MessageSearch& q, IndexedUpto indexed, const std::vector<bool>& narrow,
-               SearchPlan plan, const KnownCandidates* known = nullptr) {
+               SearchPlan plan, const KnownCandidates* known = nullptr, Matching matching = Matching::Like) {
   if (q.sender && !trim_white(*q.sender).empty() && narrows(narrow, 0))
     candidates(b, bezdia_fold(trim_white(*q.sender)), false, indexed, plan, known);
   for (size_t i = 0; i < q.words.size(); ++i) {
     auto word = trim_white(q.words[i]);
-    if (!word.empty() && narrows(narrow, i + 1)) candidates(b, bezdia_fold(word), true, indexed, plan, known);
+    if (word.empty() || !narrows(narrow, i + 1)) continue;
+    const std::string folded = bezdia_fold(word);
+    if (matching == Matching::Indexed && plan == SearchPlan::Newest && exact_query(folded, indexed.words)) continue;
+    candidates(b, folded, true, indexed, plan, known);
   }
+}
+
+constexpr const char* kHeaderColumns[] = {"m.subject", "m.snippet", "m.from_name", "m.from_email"};
+constexpr const char* kBodyColumns[] = {"COALESCE(b.text,'')", "COALESCE(b.html,'')", "COALESCE(b.att_names,'')"};
+
+// " AND (…)": a word the index answers exactly, decided by the index for the rows it
+// holds, so that no body it holds is read, let alone folded. Rows above the bounds are
+// not indexed yet: their texts are compared (a bounded number of them, the newest). A
+// criterion that narrows (`narrowing`) is one of few documents, read once as a list of
+// rowids: `known` when read already. One that does not is in a crowd of headers, whose
+// short texts the walk compares instead, stopping soon at the limit; its body documents
+// are still a list (there are far fewer bodies than headers).
+void indexed_word(Builder& b, const IndexQuery& iq, const std::string& folded, bool narrowing, IndexedUpto indexed,
+                  const KnownCandidates* known) {
+  auto documents = [&](bool bodies) {
+    if (known) {
+      b.sql(joined(bodies ? known->bodies : known->headers));
+    } else {
+      const std::string& fts = bodies ? iq.bodies : iq.headers;
+      b.sql("SELECT rowid FROM " + fts + " WHERE " + fts + " MATCH ").param(iq.query);
+    }
+  };
+  b.sql(" AND (");
+  if (narrowing) {
+    b.sql("(m.rowid <= ").param(std::to_string(indexed.headers)).sql(" AND m.rowid IN (");
+    documents(false);
+    b.sql(")) OR (m.rowid > ").param(std::to_string(indexed.headers)).sql(" AND ");
+    b.any_of(kHeaderColumns, folded, Matching::Indexed);
+    b.sql(")");
+  } else {
+    b.any_of(kHeaderColumns, folded, Matching::Indexed);
+  }
+  b.sql(" OR (b.rowid <= ").param(std::to_string(indexed.bodies)).sql(" AND b.rowid IN (");
+  documents(true);
+  b.sql(")) OR (b.rowid > ").param(std::to_string(indexed.bodies)).sql(" AND ");
+  b.any_of(kBodyColumns, folded, Matching::Indexed);
+  b.sql("))");
 }
 
 Result<int64_t> single_int(db::Connection& c, const std::string& sql, const std::vector<std::string>& values) {
@@ -382,9 +455,9 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
   };
   // The program's form tests the row's own columns first: a row they refuse never has its
   // texts read (a body's HTML is read from its overflow pages, tens of microseconds).
-  const bool cheap_first = matching == Matching::Contains;
+  const bool cheap_first = matching != Matching::Like;
   if (cheap_first) days_and_flags();
-  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow, plan, known);
+  if (plan != SearchPlan::Plain) prefilter(b, q, indexed, narrow, plan, known, matching);
   if (q.sender) {
     auto sender = trim_white(*q.sender);
     if (!sender.empty()) {
@@ -392,9 +465,22 @@ SearchStatement build_search_statement(const MessageSearch& q, SearchPlan plan, 
       b.any_contains(kSenderColumns, bezdia_fold(sender), matching);
     }
   }
-  for (const auto& w : q.words) {
-    auto word = trim_white(w);
-    if (!word.empty()) b.any_contains(kWordColumns, bezdia_fold(word), matching);
+  for (size_t i = 0; i < q.words.size(); ++i) {
+    auto word = trim_white(q.words[i]);
+    if (word.empty()) continue;
+    const std::string folded = bezdia_fold(word);
+    const auto exact = matching == Matching::Indexed ? exact_query(folded, indexed.words) : std::nullopt;
+    if (!exact) {
+      b.any_contains(kWordColumns, folded, matching);
+      continue;
+    }
+    const bool narrowing = plan != SearchPlan::Plain && narrows(narrow, i + 1);
+    // The candidates read already are this word's documents when they were read by the
+    // same query (a longer word's were read by its first piece's worth).
+    const auto asked = index_query(folded, indexed.words);
+    const bool reuse = narrowing && plan == SearchPlan::Candidates && known && asked && asked->query == exact->query &&
+                       asked->headers == exact->headers;
+    indexed_word(b, *exact, folded, narrowing, indexed, reuse ? known : nullptr);
   }
   if (!cheap_first) days_and_flags();
   b.sql(" ORDER BY m.date DESC LIMIT ").param(std::to_string(q.limit));
@@ -433,8 +519,13 @@ Result<FoundMessages> find_messages(const Store& store, const MessageSearch& q) 
   // Only a prefilter leaves rows out; the statement alone reads every row.
   const bool prefiltered = choice.plan != SearchPlan::Plain &&
                            std::any_of(choice.narrow.begin(), choice.narrow.end(), [](bool b) { return b; });
-  const bool complete = coverage->complete || !prefiltered;
-  SearchStatement s = build_search_statement(q, choice.plan, coverage->bounds, choice.narrow, Matching::Contains,
+  // A word the index answers leaves rows out as well: those not indexed beyond the bounds.
+  const bool answered = std::any_of(q.words.begin(), q.words.end(), [&](const std::string& w) {
+    auto word = trim_white(w);
+    return !word.empty() && exact_query(bezdia_fold(word), coverage->bounds.words);
+  });
+  const bool complete = coverage->complete || !(prefiltered || answered);
+  SearchStatement s = build_search_statement(q, choice.plan, coverage->bounds, choice.narrow, Matching::Indexed,
                                              choice.known ? &*choice.known : nullptr);
   auto st = lk->prepare(s.sql);
   if (!st) return fail(st.error());

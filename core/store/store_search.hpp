@@ -2,9 +2,12 @@
 // and folder, ignoring case and the accents bezdia removes. The statement is put
 // together from fixed pieces; every user value is a bound parameter.
 //
-// Speed: the statement folds every cached text of every row it reads, which over a
-// large cache takes seconds. When the search index is complete (store/search_index.hpp)
-// the same statement gets a prefilter in front: for the sender and for every word, the
+// Speed: the statement by its letter folds every cached text of every row it reads, which
+// over a large cache takes seconds. The search as it runs (Matching::Indexed) decides a
+// word without wildcards by the search index for every row the index holds, whose
+// documents are the texts folded once, when the row is indexed (store/search_index.hpp): no
+// body the index holds is read. For the rest, the same statement gets a prefilter in
+// front: for the sender and for every word, the
 // row must be among the index's candidates (a whole word by the word tables, which hold the
 // endings of every word; another by its trigrams one after the other, or for a word with no
 // part of three characters by its characters and pairs of characters).
@@ -58,7 +61,10 @@ struct IndexedUpto {
 // Contains: a word without wildcards through bezdia_obsahuje instead, which answers the same
 // but stops folding a text at the first hit, where the common word of a large body is
 // found long before its end.
-enum class Matching { Like, Contains };
+// Indexed: as Contains, but a word without wildcards is decided by the index for the rows
+// it holds (whose documents are the folded texts, written once with the row), so that a
+// search never folds a body the index holds; only the rows not indexed yet are compared.
+enum class Matching { Like, Contains, Indexed };
 // The index's candidates of one criterion, read before the statement: the rowids of the
 // header documents (those of their messages) and of the body documents.
 struct KnownCandidates {

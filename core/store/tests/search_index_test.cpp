@@ -113,16 +113,24 @@ const std::vector<std::pair<const char*, MessageSearch>> kCases = {
     {"letters of another script", {.words = {"привет"}}},
     {"letters of another script, upper case", {.words = {"ПРИВЕТ"}}},
     {"a word and a sender by the word tables", {.sender = "novak", .words = {"predplatne"}}},
+    // Where the index's documents could answer otherwise than the statement's comparison.
+    {"a sigma where the text has a final sigma", {.words = {"Νίκοσ"}}},
+    {"the final sigma as written", {.words = {"νίκος"}}},
+    {"an s where the text has a long s", {.words = {"strasse"}}},
+    {"a word after a NUL of a text", {.words = {"skryté"}}},
+    {"the word before it", {.words = {"viditeľné"}}},
+    {"two letters, one of them a sign", {.words = {"a."}}},
 };
 
 // The search tests' sample, a row whose subject holds a quoted word and near misses of
 // "faktura", and a body without its header row (never a result, indexed all the same).
 void seed(const Store& store) {
   testing::seed_search_sample(store);
-  auto later = header(6, "2024-07-01T08:00:00+00:00", "Fakxura a fak ura \"citát\"");
+  auto later = header(6, "2024-07-01T08:00:00+00:00", "Fakxura a fak ura \"citát\" Νίκος Straſſe");
   ASSERT_TRUE(upsert_headers(store, "acc-2", "Archív", std::vector{later}));
   ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 99, "neuložené", std::nullopt, ""));
-  ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 4, "<p>Bystrica a Patrik</p>", std::nullopt, ""));
+  ASSERT_TRUE(body_put(store, "acc-1", "INBOX", 4, "<p>Bystrica a Patrik</p>",
+                       std::string("viditeľné\0skryté", sizeof "viditeľné\0skryté" - 1), ""));
   ASSERT_TRUE(body_put(store, "acc-2", "Archív", 6,
                        "<p>Nezastríkový Koloběžka &amp; &aacute;no: ťava-&#269;aj</p>",
                        "Predplatné: kolobeZKA.sk/cennik?id=42; superdlhéslovoktorémáviacakodvanásťznakov, Привет", ""));
@@ -182,6 +190,18 @@ TEST_F(SearchIndexTest, SameRowsAsTheStatement) {
   EXPECT_EQ(searched(store_, {.words = {"fak_ura"}}), (Keys{"acc-2/Archív/6", "acc-1/INBOX/1", "acc-1/INBOX/2"}));
 }
 
+// A word without wildcards is decided by the index for the rows it holds: their bodies are
+// never read, so a malformed byte in a stored HTML (which the comparison of the texts
+// refuses) fails no search once the row is indexed, and its words are found.
+TEST_F(SearchIndexTest, AnIndexedBodyIsNotReadBySearches) {
+  ASSERT_TRUE(body_put(store_, "acc-2", "Archív", 5, "<p>zmluva \xff podpísaná</p>", std::nullopt, ""));
+  fill(store_);
+  for (const char* word : {"podpisaná", "zmluva", "ml"})
+    EXPECT_EQ(searched(store_, {.words = {word}}), Keys{"acc-2/Archív/5"}) << word;
+  EXPECT_EQ(searched(store_, {.words = {"zmluva", "ahoj"}}), Keys{});
+  EXPECT_EQ(searched(store_, {.sender = "novák", .words = {"podpisana"}}), Keys{"acc-2/Archív/5"});
+}
+
 // The index narrows a word as a whole, not by its trigrams one by one: a body holding
 // every trigram of "bystrik" (in "Bystrica a Patrik") but not the word is no candidate.
 TEST_F(SearchIndexTest, AWordNarrowsAsAWhole) {
@@ -207,7 +227,8 @@ TEST_F(SearchIndexTest, AWholeWordIsNarrowedByTheWordTables) {
   EXPECT_TRUE(asks({.words = {"bystrik"}}, "hladanie_tela_slova"));
   EXPECT_TRUE(asks({.sender = "Novák"}, "hladanie_hlavicky_slova"));
   EXPECT_FALSE(asks({.words = {"a patr"}}, "_slova"));
-  EXPECT_FALSE(asks({.words = {"zo"}}, "_slova"));
+  EXPECT_TRUE(asks({.words = {"zo"}}, "hladanie_tela_slova"));
+  EXPECT_FALSE(asks({.words = {".p"}}, "_slova"));
   EXPECT_EQ(candidates(store_, {.words = {"bystrik"}}, true), 0);
   EXPECT_EQ(candidates(store_, {.words = {"strikov"}}, true), 1);
   EXPECT_EQ(candidates(store_, {.words = {"superdlhesloxx"}}, true), 1);  // its first piece's worth

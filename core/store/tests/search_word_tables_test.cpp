@@ -34,11 +34,13 @@ TEST(WordPieces, EveryEndingOfEveryWordOnce) {
   EXPECT_EQ(sorted_pieces("ččččččččččččč").size(), kWordPieceChars);
 }
 
-TEST(WordQuery, OnlyWholeWordsOfFiveCharactersOrMore) {
+TEST(WordQuery, OnlyWordCharacters) {
   EXPECT_EQ(word_query("bystrik"), "\"bystrik\"*");
   EXPECT_EQ(word_query("účet2024"), "\"účet2024\"*");
   EXPECT_EQ(word_query("superdlheslovoktore"), "\"superdlheslo\"*");
-  for (const char* not_whole : {"ab", "č", "byst", "účet", "a b", "fak%ra", "2024_06", "jan.novak", "\"citat\"", "a\nb", "\xff\xfe\xfd"})
+  EXPECT_EQ(word_query("č"), "\"č\"*");
+  EXPECT_EQ(word_query("byst"), "\"byst\"*");
+  for (const char* not_whole : {"", "a b", "fak%ra", "2024_06", "jan.novak", "\"citat\"", "a\nb", "\xff\xfe\xfd"})
     EXPECT_FALSE(word_query(not_whole)) << not_whole;
 }
 
