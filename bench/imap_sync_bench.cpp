@@ -57,8 +57,7 @@
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "mail/inbox_sync_lock.hpp"
-#include "mail/session_goodbye.hpp"
-#include "mail/session_mail_server.hpp"
+#include "mail/session_lease.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "profile/profile_store.hpp"
 #include "raw_imap.hpp"
@@ -265,12 +264,12 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   s.store = ms_since(t) + s.known + last_batch;
   // As the INBOX sync does it: the pass over the same session, then its LOGOUT.
   t = Clock::now();
-  ImapMailServer one_shot;
-  std::optional<SessionMailServer> same;
-  KnownSizes sizes;
-  for (const auto& h : headers) sizes.emplace(h.uid, h.size);
-  same.emplace(std::move(*session), account_id, "INBOX", std::move(sizes), one_shot);
-  filter_new_mail(store, **account, headers, *known, *same);
+  ImapMailServer server;
+  std::optional<HeldLease> same;
+  SessionKnows knows{"INBOX", "INBOX", {}, {}};
+  for (const auto& h : headers) knows.sizes.emplace(h.uid, h.size);
+  same.emplace(server.hold(SessionLease(std::move(*session), account_id, std::move(knows))));
+  filter_new_mail(store, **account, headers, *known, server);
   s.spam = ms_since(t);
   t = Clock::now();
   same.reset();

@@ -95,14 +95,14 @@ Result<std::optional<NewMailPass>> sync_window(const Store& store, const Mailbox
   auto dropped = keep_folder_validity(store, account.id, folder, window);
   if (!dropped) return fail(dropped.error());
   if (auto st = store_window(store, account.id, folder, window, page, days); !st) return fail(st.error());
-  window.goodbye.finish();
+  if (!window.session.usable()) window.session.release();
   if (folder != "INBOX") return std::optional<NewMailPass>();
   std::set<uint32_t> known;
   if (!*dropped) known.insert(cached.uids.begin(), cached.uids.end());
   // Nothing new and no session left open: no pass to run (a refresh with no new mail).
   const bool any_new = std::any_of(window.fresh.begin(), window.fresh.end(),
                                    [&](const MessageSummary& m) { return !known.contains(m.uid); });
-  if (!any_new && !window.open) return std::optional<NewMailPass>();
+  if (!any_new && !window.session.usable()) return std::optional<NewMailPass>();
   return std::optional<NewMailPass>(std::in_place, store, ops, account, window, std::move(known), std::move(turn));
 }
 

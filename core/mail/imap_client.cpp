@@ -38,6 +38,7 @@ class OperationClock {
     return std::max(rest, std::chrono::milliseconds(0));
   }
   bool over() const { return left().count() == 0; }
+  void renew() { deadline_ = now() + limit_; }
   imap::IoError expired() const { return imap::IoError{imap_deadline_text(limit_), ETIMEDOUT}; }
 
  private:
@@ -75,6 +76,7 @@ class ImapStream final : public imap::ByteStream {
     if (!w) return std::unexpected(op_.over() ? op_.expired() : imap::IoError{w.error().text, w.error().code});
     return {};
   }
+  void renew_deadline() { op_.renew(); }
 
  private:
   TlsStream tls_;
@@ -305,6 +307,10 @@ Status imap_logout(imap::ImapSession& session) {
 }
 
 void imap_end_session(imap::ImapSession& session) { (void)imap_logout(session); }
+
+void imap_renew_deadline(imap::ImapSession& session) {
+  if (auto* stream = dynamic_cast<ImapStream*>(&session.stream())) stream->renew_deadline();
+}
 
 Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_view folder, imap::MailboxState* state,
                                            const ImapTimeouts& timeouts) {

@@ -1,5 +1,5 @@
 // Connecting an account to its IMAP server and logging in. Every IMAP operation of the
-// program starts here and ends with LOGOUT: there is no pool and no standing connection.
+// program starts here; the sessions are owned and kept by mail/imap_sessions.hpp.
 //
 // Design notes.
 // - TLS: the own client (IMAP configuration) is always tried first, over a fresh TCP
@@ -90,6 +90,9 @@ Status imap_logout(imap::ImapSession& session);
 // the goodbye arrives: a lost LOGOUT never turns a done change into a failure (the cache
 // would then miss what the server did).
 void imap_end_session(imap::ImapSession& session);
+// A whole operation's time again for a session kept open between operations; its
+// deadline ran from the login.
+void imap_renew_deadline(imap::ImapSession& session);
 
 // imap_connect and SELECT of the folder: the frame of every operation on one folder. The
 // folder's state (its EXISTS count) is left in `state` when asked for.

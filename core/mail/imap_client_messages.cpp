@@ -162,16 +162,13 @@ Status store_flags(const Account& account, std::string_view folder, std::span<co
   return {};
 }
 
-// store_flags of those of `uids` the folder holds: a server answers OK to a flag of a UID
-// it does not have, and none of them there is said as such.
+// store_flags of those of `uids` the folder holds (session_store_picked).
 Status store_held_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
                         std::string_view query) {
   if (uids.empty()) return {};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  auto there = session_present_uids(*s, uids);
-  if (!there) return fail(there.error());
-  if (auto st = session_store_flags(*s, *there, query); !st) return st;
+  if (auto st = session_store_picked(*s, uids, query); !st) return st;
   imap_end_session(*s);
   return {};
 }
@@ -310,21 +307,22 @@ Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, s
   return std::vector<uint32_t>{};
 }
 
+Result<MessageDetail> detail_from_fetch(const imap::FetchList& got, uint32_t uid, const TrustedServers& trusted) {
+  // A record naming another UID is another message, never shown in its place.
+  const imap::FetchRecord* rec = fetched_message_record(got, uid);
+  if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageGoneUid));
+  auto source = message_source(*rec);
+  if (!source) return fail(filled_error(CoreErrorKind::Imap, ErrorId::EmptyBody));
+  return parse_message_detail(uid, *source, trusted);
+}
+
 Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek) {
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), peek ? "(UID BODY.PEEK[])" : "(UID BODY[])");
+  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), body_fetch_items(peek));
   if (!got) return fail(imap_error_to_core(got.error()));
-  // A record naming another UID is another message, never shown in its place.
-  const imap::FetchRecord* rec = fetched_message_record(*got, uid);
-  if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageGoneUid));
-  auto source = message_source(*rec);
-  if (!source) {
-    imap_end_session(*s);
-    return fail(filled_error(CoreErrorKind::Imap, ErrorId::EmptyBody));
-  }
-  MessageDetail detail = parse_message_detail(uid, *source, account_trusted_servers(account));
-  imap_end_session(*s);
+  auto detail = detail_from_fetch(*got, uid, account_trusted_servers(account));
+  if (detail || detail.error().id == ErrorId::EmptyBody) imap_end_session(*s);
   return detail;
 }
 
@@ -413,17 +411,31 @@ Status imap_set_seen(const Account& account, std::string_view folder, uint32_t u
   return store_flags(account, folder, std::span(&uid, 1), on ? "+FLAGS (\\Seen)" : "-FLAGS (\\Seen)");
 }
 
+Status session_store_picked(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query) {
+  if (uids.empty()) return {};
+  auto there = session_present_uids(s, uids);
+  if (!there) return fail(there.error());
+  return session_store_flags(s, *there, query);
+}
+
+Status session_move_picked(imap::ImapSession& s, const Account& account, std::string_view folder,
+                           std::span<const uint32_t> uids, std::string_view target) {
+  if (uids.empty()) return {};
+  // A server answers OK to a move of a UID it does not have: none of them there is said
+  // before anything is asked; of many, those another client took away meanwhile are passed.
+  auto there = session_present_uids(s, uids);
+  if (!there) return fail(there.error());
+  if (auto moved = session_move_uids(s, *there, target); !moved)
+    return settle_cut_move(account, folder, *there, moved.error());
+  return {};
+}
+
 Status imap_move_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
                           std::string_view target) {
   if (uids.empty()) return {};
   auto s = open_folder(account, folder);
   if (!s) return fail(s.error());
-  // A server answers OK to a move of a UID it does not have: none of them there is said
-  // before anything is asked; of many, those another client took away meanwhile are passed.
-  auto there = session_present_uids(*s, uids);
-  if (!there) return fail(there.error());
-  if (auto moved = session_move_uids(*s, *there, target); !moved)
-    return settle_cut_move(account, folder, *there, moved.error());
+  if (auto st = session_move_picked(*s, account, folder, uids, target); !st) return st;
   imap_end_session(*s);
   return {};
 }

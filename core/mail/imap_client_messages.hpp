@@ -75,6 +75,18 @@ using KnownSizes = std::unordered_map<uint32_t, uint64_t>;
 Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, const TrustedServers& trusted,
                                                          std::span<const uint32_t> uids, uint32_t size_limit,
                                                          const KnownSizes& known = {});
+// Those of `uids` the selected folder holds get the flags query; none there is
+// MessageGone (session_present_uids).
+Status session_store_picked(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query);
+// Those of `uids` the selected folder (`folder`) holds moved to `target`; a move cut off
+// half-way is settled by looking at the folder again over a new login of `account`.
+Status session_move_picked(imap::ImapSession& s, const Account& account, std::string_view folder,
+                           std::span<const uint32_t> uids, std::string_view target);
+// "(UID BODY.PEEK[])" or, marking the message seen, "(UID BODY[])".
+inline std::string_view body_fetch_items(bool peek) { return peek ? "(UID BODY.PEEK[])" : "(UID BODY[])"; }
+// The message `uid` out of the reply to its body fetch: MessageGoneUid when no record is
+// of that UID, EmptyBody when it brought no source.
+Result<MessageDetail> detail_from_fetch(const imap::FetchList& got, uint32_t uid, const TrustedServers& trusted);
 // SELECT of the folder and the To and Cc header blocks of its newest 1500 messages.
 Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s, std::string_view folder);
 

@@ -521,28 +521,27 @@ Result<FolderWindow> imap_resync_headers(const Account& account, std::string_vie
                                          bool keep_open_for_fresh, const FreshRowsSink* sink) {
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
+  SessionLease lease(std::move(*s), account.id);
   // LOGOUT leaves as soon as the headers are in: the server closes the session while the
-  // summaries are sorted and the caller stores them, and its reply is read after
-  // (SessionGoodbye). A session kept for the fresh messages says goodbye only when it
-  // brought none.
-  std::optional<imap::ImapResult<void>> bye_sent;
-  const auto write_logout = [&] { bye_sent = imap::imap_write_line(*s, s->next_tag() + " LOGOUT"); };
-  auto qresync = session_enable_qresync(*s);
+  // summaries are sorted and the caller stores them, and its reply is read after (when
+  // the window's session goes). A session kept for the fresh messages says goodbye only
+  // when it brought none.
+  auto qresync = session_enable_qresync(lease.session());
   if (!qresync) return fail(qresync.error());
-  auto out = session_resync_headers(*s, account.id, folder, limit, days, utc_now(), cached,
-                                    keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{write_logout},
+  const auto goodbye = [&] { lease.say_goodbye(); };
+  auto out = session_resync_headers(lease.session(), account.id, folder, limit, days, utc_now(), cached,
+                                    keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{goodbye},
                                     *qresync, sink);
   if (!out) return out;
-  if (keep_open_for_fresh) {
-    if (!out->fresh.empty()) {
-      out->open = std::move(*s);
-      return out;
-    }
-    write_logout();
+  if (keep_open_for_fresh && !out->fresh.empty()) {
+    SessionKnows& k = lease.knows();
+    k.selected = k.sized_folder = folder;
+    for (const MessageSummary& m : out->fresh) k.sizes.emplace(m.uid, m.size);
+  } else {
+    lease.say_goodbye();
   }
-  // The headers are in: whatever the goodbye meets, they stand (see imap_end_session).
-  if (!bye_sent) imap_end_session(*s);
-  else if (*bye_sent) out->goodbye = SessionGoodbye(std::move(*s));
+  // The headers are in: whatever the goodbye meets, they stand.
+  out->session = std::move(lease);
   return out;
 }
 

@@ -26,7 +26,7 @@
 #include "base/core_error.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/resync_plan.hpp"
-#include "mail/session_goodbye.hpp"
+#include "mail/session_lease.hpp"
 #include "tarvion/imap/client.hpp"
 #include "store/message_summary.hpp"
 #include "store/store_messages.hpp"
@@ -36,8 +36,10 @@ namespace tarvion {
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
 // lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
-// `goodbye` is the session's end still under way (imap_resync_headers): a sync stores the
-// window first and then lets it go; left alone, it goes with the window.
+// `session` is the sync's session (imap_resync_headers): its LOGOUT already on its way, or,
+// kept for the work on the fresh messages that follows, still logged in with the folder
+// selected. A sync stores the window first and then lets a goodbye go; left alone, the
+// session goes with the window.
 //
 // `covered_from`: the server was asked about every UID from this one on, and each message
 // it has there that the cache holds (or is to hold) is in `fresh` or `known`; a cached row
@@ -66,10 +68,7 @@ struct FolderWindow {
   // gave a UIDNEXT at or below a cached UID, as a folder made again under the same
   // UIDVALIDITY does. Every header was fetched; the cache drops the folder's rows first.
   bool made_anew = false;
-  SessionGoodbye goodbye;
-  // Instead of the goodbye: the session still logged in with the folder selected, kept
-  // for the work on the fresh messages that follows (see imap_resync_headers).
-  std::optional<imap::ImapSession> open;
+  SessionLease session;
   // Every record of `fresh` is in the cache already: a FreshRowsSink took them in batches
   // while the FETCH reply arrived.
   bool fresh_stored = false;
@@ -172,9 +171,9 @@ Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, st
                                                       uint32_t days, const ImapTimeouts& timeouts = kImapTimeouts);
 
 // imap_sync_headers told what the cache holds (session_resync_headers). The reply to its
-// LOGOUT is read when the window's goodbye goes, not before it returns. With
-// `keep_open_for_fresh`, a window that brought fresh messages keeps its session open
-// instead (FolderWindow::open) and the caller logs out when done with them.
+// LOGOUT is read when the window's session goes, not before it returns. With
+// `keep_open_for_fresh`, a window that brought fresh messages keeps its session logged in
+// instead (FolderWindow::session, its sizes known) for the caller's work on them.
 Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit, uint32_t days,
                                          const CachedFolder& cached, const ImapTimeouts& timeouts = kImapTimeouts,
                                          bool keep_open_for_fresh = false, const FreshRowsSink* sink = nullptr);

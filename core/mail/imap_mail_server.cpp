@@ -1,5 +1,6 @@
 #include "mail/imap_mail_server.hpp"
 
+#include "mail/account_trust.hpp"
 #include "mail/imap_attachments.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_delete.hpp"
@@ -10,41 +11,125 @@
 
 namespace tarvion {
 
-Result<std::vector<FolderInfo>> ImapMailServer::list_folders(const Account& a) { return imap_list_folders(a); }
+namespace {
+
+CoreError lib_failure(const imap::ImapLibError& e) { return imap_error_to_core(e); }
+
+}  // namespace
+
+ImapMailServer::ImapMailServer(ImapSessions::Connect connect, std::chrono::milliseconds idle, ImapSessions::Clock clock)
+    : sessions_(std::move(connect), idle, std::move(clock)) {}
+
+template <class Work>
+auto ImapMailServer::on_session(const Account& a, Work&& work) -> decltype(work(std::declval<SessionUse&>())) {
+  auto use = sessions_.use(a);
+  if (!use) return fail(use.error());
+  auto out = work(*use);
+  if (!out) use->drop();
+  return out;
+}
+
+HeldLease ImapMailServer::hold(SessionLease lease) { return sessions_.hold(std::move(lease)); }
+
+Result<std::vector<FolderInfo>> ImapMailServer::list_folders(const Account& a) {
+  return on_session(a, [&](SessionUse& use) -> Result<std::vector<FolderInfo>> {
+    // A use case holding its lease asks for names and roles, once until it makes a folder;
+    // an operation on a session of its own wants the counts as they are now.
+    if (!use.borrowed()) return session_list_folders(use->session());
+    auto& known = use->knows().folders;
+    if (!known) {
+      auto listed = session_list_folders(use->session(), FolderCounts::Left);
+      if (!listed) return listed;
+      known = std::move(*listed);
+    }
+    return *known;
+  });
+}
 
 Result<std::string> ImapMailServer::create_folder(const Account& a, std::string_view name) {
-  return imap_create_folder(a, name);
+  return on_session(a, [&](SessionUse& use) {
+    use->knows().folders.reset();
+    return session_create_folder(use->session(), name);
+  });
 }
 
 Result<std::vector<MessageDetail>> ImapMailServer::fetch_details(const Account& a, std::string_view folder,
                                                                  std::span<const uint32_t> uids, uint32_t size_limit) {
-  return imap_fetch_details(a, folder, uids, size_limit);
+  if (uids.empty()) return std::vector<MessageDetail>{};
+  return on_session(a, [&](SessionUse& use) -> Result<std::vector<MessageDetail>> {
+    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    const SessionKnows& k = use->knows();
+    return session_fetch_details(use->session(), account_trusted_servers(a), uids, size_limit,
+                                 folder == k.sized_folder ? k.sizes : KnownSizes{});
+  });
 }
 
 Status ImapMailServer::move_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
                                      std::string_view target) {
-  return imap_move_messages(a, folder, uids, target);
+  if (uids.empty()) return {};
+  return on_session(a, [&](SessionUse& use) -> Status {
+    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    return session_move_picked(use->session(), a, folder, uids, target);
+  });
 }
 
 Status ImapMailServer::move_message(const Account& a, std::string_view folder, uint32_t uid, std::string_view target) {
-  return imap_move_message(a, folder, uid, target);
+  return move_messages(a, folder, std::span(&uid, 1), target);
+}
+
+Status ImapMailServer::flags(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
+                             std::string query, bool picked) {
+  if (uids.empty()) return {};
+  return on_session(a, [&](SessionUse& use) -> Status {
+    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    return picked ? session_store_picked(use->session(), uids, query)
+                  : session_store_flags(use->session(), uids, query);
+  });
 }
 
 Status ImapMailServer::set_flagged(const Account& a, std::string_view folder, uint32_t uid, bool on) {
-  return imap_set_flagged(a, folder, uid, on);
+  return flags(a, folder, std::span(&uid, 1), on ? "+FLAGS (\\Flagged)" : "-FLAGS (\\Flagged)", false);
 }
 
 Status ImapMailServer::set_seen(const Account& a, std::string_view folder, uint32_t uid, bool on) {
-  return imap_set_seen(a, folder, uid, on);
+  return flags(a, folder, std::span(&uid, 1), on ? "+FLAGS (\\Seen)" : "-FLAGS (\\Seen)", false);
+}
+
+Status ImapMailServer::store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
+                                  std::string_view flag, bool add) {
+  return flags(a, folder, uids, std::string(add ? "+" : "-") + "FLAGS (" + std::string(flag) + ")", true);
 }
 
 Result<std::vector<std::string>> ImapMailServer::recipient_headers(const Account& a, std::string_view folder) {
-  auto session = imap_connect(a);
-  if (!session) return fail(session.error());
-  auto blocks = session_recipient_headers(*session, folder);
-  if (!blocks) return blocks;
-  imap_end_session(*session);
-  return blocks;
+  return on_session(a, [&](SessionUse& use) {
+    // The SELECT inside leaves that folder selected.
+    use->knows().selected.clear();
+    auto blocks = session_recipient_headers(use->session(), folder);
+    if (blocks) use->knows().selected = folder;
+    return blocks;
+  });
+}
+
+Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {
+  // Not probed first: an opening is one FETCH on a session that is almost always alive,
+  // and reading it again after a drop changes nothing.
+  for (bool again = false;; again = true) {
+    auto use = sessions_.use(a, true);
+    if (!use) return fail(use.error());
+    SessionLease& lease = **use;
+    auto got = [&]() -> imap::ImapResult<imap::FetchList> {
+      if (auto selected = lease.select(folder); !selected) return std::unexpected(selected.error());
+      return imap::imap_uid_fetch(lease.session(), std::to_string(uid), body_fetch_items(peek));
+    }();
+    if (!got) {
+      if (!session_closed_by_server(got.error())) return fail(lib_failure(got.error()));
+      use->drop();
+      if (again || !lease.reused()) return fail(lib_failure(got.error()));
+      continue;
+    }
+    use->keep(sessions_);
+    return detail_from_fetch(*got, uid, account_trusted_servers(a));
+  }
 }
 
 Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& a, std::string_view folder,
@@ -64,10 +149,6 @@ Result<OlderHeaders> ImapMailServer::older_headers(const Account& a, std::string
   return imap_older_headers(a, folder, below_uid, count);
 }
 
-Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_view folder, uint32_t uid, bool peek) {
-  return fetch_body_by_uid(a, folder, uid, peek);
-}
-
 Result<FetchedAttachment> ImapMailServer::fetch_attachment(const Account& a, std::string_view folder, uint32_t uid,
                                                           std::size_t index) {
   return imap_fetch_message(a, folder, uid, index);
@@ -80,11 +161,6 @@ Result<std::vector<FetchedAttachment>> ImapMailServer::fetch_attachments(const A
 
 Result<std::vector<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std::string_view message_id) {
   return imap_find_snoozed(a, message_id);
-}
-
-Status ImapMailServer::store_flag(const Account& a, std::string_view folder, std::span<const uint32_t> uids,
-                                  std::string_view flag, bool add) {
-  return imap_uid_store(a, folder, uids, flag, add);
 }
 
 Status ImapMailServer::delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) {

@@ -1,13 +1,25 @@
-// The program's MailServer: the one-shot IMAP operations of the mail client, each over its
-// own connection.
+// The program's MailServer over the accounts' IMAP sessions (mail/imap_sessions.hpp).
+//
+// Opening a message fetches its source every time, over the account's open session with
+// the folder already selected: a re-opening neither logs in nor selects again. A kept
+// session the server closed meanwhile is opened again once, silently. The other steps of
+// the mailbox commands, the spam pass and the rules run over the lease a use case holds
+// (hold) for its scope, or log in and out for themselves.
+// The header syncs, attachments, snooze, deleting, emptying and the account search log in
+// for themselves, one session each.
 #pragma once
 
+#include "mail/imap_sessions.hpp"
 #include "mail/mail_server.hpp"
 
 namespace tarvion {
 
 class ImapMailServer final : public MailServer {
  public:
+  explicit ImapMailServer(ImapSessions::Connect connect = {}, std::chrono::milliseconds idle = ImapSessions::kIdleLimit,
+                          ImapSessions::Clock clock = {});
+
+  HeldLease hold(SessionLease lease) override;
   Result<std::vector<FolderInfo>> list_folders(const Account& a) override;
   Result<std::string> create_folder(const Account& a, std::string_view name) override;
   Result<std::vector<MessageDetail>> fetch_details(const Account& a, std::string_view folder,
@@ -36,6 +48,19 @@ class ImapMailServer final : public MailServer {
   Result<uint32_t> empty_folder(const Account& a, std::string_view folder,
                                 const std::optional<std::string>& trash) override;
   Result<AccountSearch> search_account(const Account& a, const SearchCriteria& c) override;
+
+  ImapSessions& sessions() { return sessions_; }
+
+ private:
+  // `work` over the lease this thread holds for the account or a login of its own
+  // (SessionUse&), which logs out when done, or is closed when the work failed.
+  template <class Work>
+  auto on_session(const Account& a, Work&& work) -> decltype(work(std::declval<SessionUse&>()));
+  // The flags query on these messages of the folder; `picked`: only those it holds.
+  Status flags(const Account& a, std::string_view folder, std::span<const uint32_t> uids, std::string query,
+               bool picked);
+
+  ImapSessions sessions_;
 };
 
 }  // namespace tarvion

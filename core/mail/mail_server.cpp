@@ -2,6 +2,8 @@
 
 namespace tarvion {
 
+HeldLease MailServer::hold(SessionLease lease) { return HeldLease(std::move(lease), {}); }
+
 Result<FolderWindow> MailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
                                                 const CachedFolder&, const FreshRowsSink*) {
   auto headers = sync_headers(a, folder, cap, days);

@@ -3,8 +3,8 @@
 // (mail/tests/fake_mail_server.hpp) stands in for the server, so a test sees every call in
 // order and a new command is tested the same way by adding its operation here, to
 // ImapMailServer and to the fake. (A record of std::function members was tried first; an
-// operation a test forgot to fill in failed only at run time.) Every operation connects,
-// logs in, works and logs out, and answers its result or a CoreError.
+// operation a test forgot to fill in failed only at run time.) Every operation answers its
+// result or a CoreError; how it gets its session is the server's own (ImapMailServer).
 #pragma once
 
 #include <cstdint>
@@ -21,6 +21,7 @@
 #include "mail/imap_client_sync.hpp"
 #include "mail/imap_older_headers.hpp"
 #include "mail/imap_server_search.hpp"
+#include "mail/session_lease.hpp"
 #include "analysis/sprava.hpp"
 #include "store/message_summary.hpp"
 
@@ -29,6 +30,10 @@ namespace tarvion {
 class MailServer {
  public:
   virtual ~MailServer() = default;
+  // While the scope lives, every operation of the lease's account that this thread asks
+  // for runs over the lease's one session; it logs out when the scope ends. By default
+  // the lease is only kept until then.
+  virtual HeldLease hold(SessionLease lease);
   // In folder order.
   virtual Result<std::vector<FolderInfo>> list_folders(const Account& a) = 0;
   // Makes sure the folder exists and is subscribed; answers the raw name to use.

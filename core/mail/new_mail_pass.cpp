@@ -3,7 +3,6 @@
 #include <limits>
 #include <unordered_set>
 
-#include "mail/session_mail_server.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion {
@@ -13,19 +12,16 @@ namespace {
 constexpr std::string_view kInbox = "INBOX";
 
 // The new rows through the filter: over the sync's own session when the server kept it
-// open (one login for the sync and the pass together), else over the operations' server.
+// open (one login for the sync and the pass together), held for the pass's scope; else
+// over the operations' server as it finds its sessions.
 void filter_rows(const Store& store, const MailboxOps& ops, const Account& account,
-                 const std::vector<MessageSummary>& fresh, std::optional<imap::ImapSession>& open,
-                 const std::set<uint32_t>& known) {
-  if (!open) {
+                 const std::vector<MessageSummary>& fresh, SessionLease& open, const std::set<uint32_t>& known) {
+  if (!open.usable()) {
     ops.filter_new_mail(store, account, fresh, known, ops.server);
     return;
   }
-  KnownSizes sizes;
-  for (const MessageSummary& m : fresh) sizes.emplace(m.uid, m.size);
-  SessionMailServer same_session(std::move(*open), account.id, std::string(kInbox), std::move(sizes), ops.server);
-  open.reset();
-  ops.filter_new_mail(store, account, fresh, known, same_session);
+  const HeldLease held = ops.server.hold(std::move(open));
+  ops.filter_new_mail(store, account, fresh, known, ops.server);
 }
 
 // The new rows as the cache holds them after the pass, beside what the sync stored. Which
@@ -53,17 +49,15 @@ PassChanges read_back(const Store& store, const std::string& account_id, const s
 
 }  // namespace
 
-NewMailPass::NewMailPass(Store store, MailboxOps ops, Account account, FolderWindow& window,
-                         std::set<uint32_t> known, InboxSyncTurn turn)
+NewMailPass::NewMailPass(Store store, MailboxOps ops, Account account, FolderWindow& window, std::set<uint32_t> known,
+                         InboxSyncTurn turn)
     : store_(std::move(store)),
       ops_(std::move(ops)),
       account_(std::move(account)),
       fresh_(std::move(window.fresh)),
-      open_(std::move(window.open)),
+      open_(std::move(window.session)),
       known_(std::move(known)),
-      turn_(std::move(turn)) {
-  window.open.reset();
-}
+      turn_(std::move(turn)) {}
 
 PassChanges NewMailPass::run() {
   filter_rows(store_, ops_, account_, fresh_, open_, known_);

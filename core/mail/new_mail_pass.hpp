@@ -46,7 +46,7 @@ class NewMailPass {
   MailboxOps ops_;
   Account account_;
   std::vector<MessageSummary> fresh_;
-  std::optional<imap::ImapSession> open_;
+  SessionLease open_;
   std::set<uint32_t> known_;
   InboxSyncTurn turn_;
 };

@@ -89,6 +89,11 @@ void TcpRelay::cut_after(size_t server_bytes) {
   cut_after_ = server_bytes;
 }
 
+void TcpRelay::cut_open() {
+  std::lock_guard lock(mutex_);
+  for (int fd : open_fds_) ::shutdown(fd, SHUT_RDWR);
+}
+
 bool TcpRelay::wait_held(std::chrono::seconds limit) {
   std::unique_lock lock(mutex_);
   return changed_.wait_for(lock, limit, [this] { return held_ > 0; });
@@ -133,6 +138,10 @@ void TcpRelay::serve(int client) {
     ::close(client);
     return;
   }
+  {
+    std::lock_guard lock(mutex_);
+    open_fds_.insert(open_fds_.end(), {client, server});
+  }
   size_t passed = 0, returned = 0;
   bool stalled = false;
   char buf[16384];
@@ -164,6 +173,10 @@ void TcpRelay::serve(int client) {
       returned += give;
       if (cut > 0 && returned == cut) break;
     }
+  }
+  {
+    std::lock_guard lock(mutex_);
+    std::erase_if(open_fds_, [&](int fd) { return fd == client || fd == server; });
   }
   ::close(server);
   ::close(client);

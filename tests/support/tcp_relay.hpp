@@ -33,6 +33,8 @@ class TcpRelay {
   // For connections made from now on: pass this many of the server's bytes to the client,
   // then close both sides (0: never).
   void cut_after(size_t server_bytes);
+  // Closes both sides of every connection open now, as a server that drops them does.
+  void cut_open();
   // Waits until a client is held, or until a connection has stopped passing bytes on.
   bool wait_held(std::chrono::seconds limit);
   bool wait_stalled(std::chrono::seconds limit);
@@ -53,6 +55,7 @@ class TcpRelay {
   size_t cut_after_ = 0;
   int held_ = 0;
   int stalled_ = 0;
+  std::vector<int> open_fds_;  // both sides of every connection passing bytes
   std::thread acceptor_;
   std::vector<std::thread> connections_;
 };
