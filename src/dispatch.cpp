@@ -159,6 +159,13 @@ const Json::binary_t* written_bytes(const Json& value) {
 
 Json written_json(std::vector<std::uint8_t> text) { return Json::binary(std::move(text), kWrittenJson); }
 
+void name_failure(Json& into, ErrorId id) {
+  // A kind of None cannot be built on purpose; should one come, the wire still names one.
+  if (id == ErrorId::None) id = ErrorId::CommandCrashed;
+  into["kind"] = std::string(error_kind_name(error_kind_of(id)));
+  into["text_id"] = std::string(error_kind_wire(id));
+}
+
 std::string answer_text(const Answer& answer) {
   // The envelope is written around the value's own text, the bytes {"ok": value} would
   // give: putting the value into an envelope object first copied all of it (a synced
@@ -176,8 +183,9 @@ std::string answer_text(const Answer& answer) {
   }
   const Failure& f = answer.error();
   // A kind of None cannot be built on purpose; should one come, the wire still names one.
-  std::string_view kind = error_kind_wire(f.kind == ErrorId::None ? ErrorId::CommandCrashed : f.kind);
-  return "{\"error\":" + json_text(Json(f.text)) + ",\"kind\":" + json_text(Json(std::string(kind))) + "}";
+  Json out{{"error", f.text}};
+  name_failure(out, f.kind);
+  return json_text(out);
 }
 
 }  // namespace tarvion::app

@@ -153,7 +153,11 @@ std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_v
 // carries one.
 Json written_json(std::vector<std::uint8_t> text);
 
-// {"ok":VALUE} or {"error":TEXT,"kind":ID}.
+// {"ok":VALUE} or {"error":TEXT,"kind":KIND,"text_id":ID}: KIND one of the few a caller branches
+// on (error_kind_of), ID the row of the catalogue the text was made from.
 std::string answer_text(const Answer& answer);
+// The kind and the row's id of a failure, named as a failed answer names them, for a failure
+// listed inside an answer's value: {"kind": KIND, "text_id": ID} added to `into`.
+void name_failure(Json& into, ErrorId id);
 
 }  // namespace tarvion::app

@@ -82,6 +82,31 @@ bool error_out_of_reach(ErrorId id) {
   }
 }
 
+ErrorKind error_kind_of(ErrorId id) {
+  if (error_out_of_reach(id)) return ErrorKind::OutOfReach;
+  switch (id) {
+    case ErrorId::ConnectionFailed:
+    case ErrorId::SyncBusy:
+    case ErrorId::NotReady:
+    case ErrorId::SecretStoreSilent:
+    case ErrorId::SyncUnreachable:
+    case ErrorId::KabrixUnreachable:
+    case ErrorId::DavUnreachable:
+    case ErrorId::DavServerFault:
+    case ErrorId::AiNoAnswer: return ErrorKind::OutOfReach;
+    case ErrorId::LoginRefused:
+    case ErrorId::LoginRefusedBoth:
+    case ErrorId::PasswordMissing:
+    case ErrorId::DavUnauthorized: return ErrorKind::LoginRefused;
+    case ErrorId::DiskFull: return ErrorKind::NoSpace;
+    case ErrorId::DbDamaged:
+    case ErrorId::DbForeign:
+    case ErrorId::SettingsDamaged:
+    case ErrorId::VaultDamaged: return ErrorKind::Damaged;
+    default: return ErrorKind::Other;
+  }
+}
+
 std::string error_kind_text(ErrorId id, std::string_view outside) {
   const ErrorKindRow& r = error_kind_row(id);
   std::string out(r.text);

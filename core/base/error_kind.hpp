@@ -1,6 +1,7 @@
-// The one table of error kinds (error_kinds.def): each kind's id for the front end, its
-// Slovak sentence and the next step. A CoreError built from a row carries the row's id, so
-// that the commands answer the kind beside the text and nothing downstream reads the text.
+// The one catalogue of error sentences (error_kinds.def): each row's id, its Slovak sentence
+// and the next step, and the few kinds the rows fall into. A CoreError built from a row
+// carries the row's id, so that the commands answer the row's kind and id beside the text and
+// nothing downstream reads the text.
 #pragma once
 
 #include <cstddef>
@@ -52,6 +53,24 @@ const ErrorKindRow& error_kind_row(ErrorId id);
 inline std::string_view error_kind_wire(ErrorId id) { return error_kind_row(id).wire; }
 // Every row but None, in the table's order (tests, the front end's list).
 std::span<const ErrorKindRow> error_kind_rows();
+
+// The few kinds of failure a caller branches on, each covering many rows: the wire answers the
+// kind beside the row's id, and the window decides on the kind alone.
+enum class ErrorKind : uint8_t {
+  OutOfReach,    // a server, the network or a service may answer in a while: offered again
+  LoginRefused,  // the account's name or password was refused or is missing: the password is asked for
+  NoSpace,       // this computer's disk has no room left: its one notice
+  Damaged,       // a store or a document of Tarvion's own cannot be read: its page
+  Other,         // the rest: told where it happened
+};
+
+// The kinds' names on the wire, in the enum's order.
+inline constexpr std::string_view kErrorKindNames[] = {
+    "nedostupne", "prihlasenie", "bez_miesta", "poskodene", "ine",
+};
+
+ErrorKind error_kind_of(ErrorId id);
+inline std::string_view error_kind_name(ErrorKind k) { return kErrorKindNames[static_cast<size_t>(k)]; }
 
 // The server or the network out of reach for now: not found, unreachable, refusing, silent,
 // or the connection lost midway. Such a failure may pass by itself, so what the server last

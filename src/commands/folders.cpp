@@ -78,11 +78,12 @@ void register_folder_commands(CommandTable& t) {
     auto listing = folder_listing(store, *id, imap_list_folders(**account));
     if (!listing) return failed(listing.error());
     // {"folders": […], "offline": null}, or the kept folders with why the server gave none:
-    // "offline": {"kind", "chyba"}, as a failed call would have named them.
+    // "offline": {"chyba", "kind", "text_id"}, as a failed call would have named them.
     Json offline = nullptr;
     if (listing->offline) {
       const Failure why = failure_of(*listing->offline);
-      offline = Json{{"kind", std::string(error_kind_wire(why.kind))}, {"chyba", why.text}};
+      offline = Json{{"chyba", why.text}};
+      name_failure(offline, why.kind);
     }
     return Json{{"folders", json::to_value(listing->rows)}, {"offline", std::move(offline)}};
   }));
@@ -128,14 +129,14 @@ void register_folder_commands(CommandTable& t) {
     if (!first) return failed(first.error());
     const InboxesSync* report = &first->sync;
     run_after_answer(inv, std::move(first->passes));
-    // {"rows": […], "zlyhania": [{"account_id", "email", "chyba", "kind"}, …]}: the accounts
-    // that failed beside the rows the others brought.
+    // {"rows": […], "zlyhania": [{"account_id", "email", "chyba", "kind", "text_id"}, …]}: the
+    // accounts that failed beside the rows the others brought.
     Json failures = Json::array();
-    for (const AccountFailure& f : report->failures)
-      failures.push_back(Json{{"account_id", f.account_id},
-                              {"email", f.email},
-                              {"chyba", f.chyba},
-                              {"kind", std::string(error_kind_wire(f.kind))}});
+    for (const AccountFailure& f : report->failures) {
+      Json one{{"account_id", f.account_id}, {"email", f.email}, {"chyba", f.chyba}};
+      name_failure(one, f.kind);
+      failures.push_back(std::move(one));
+    }
     return written_inbox_rows(report->rows, failures);
   }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {

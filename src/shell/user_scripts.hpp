@@ -17,7 +17,7 @@ inline constexpr const char* kBridgeWorld = "tarvion-bridge";
 inline constexpr const char* kBridgeRelayScript = R"JS((() => {
   const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarvion;
   if (!h || window.top !== window) return;
-  const refusal = JSON.stringify({ error: 'volanie z cudzej stránky je odmietnuté', kind: 'cudzia_stranka' });
+  const refusal = JSON.stringify({ error: 'volanie z cudzej stránky je odmietnuté', kind: 'ine', text_id: 'cudzia_stranka' });
   window.addEventListener('message', (e) => {
     const d = e.data;
     if (!d || typeof d !== 'object' || d.tarvion !== 'call') return;

@@ -192,9 +192,13 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   httplib::Headers h{{"X-Tarvion-Token", b.token}};
   auto async = cli.Post("/ipc", h, R"({"cmd":"predvoleny_mail_nastav","args":{}})", "application/json");
   ASSERT_TRUE(async);
-  EXPECT_EQ(async->body, R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"nie_na_tomto_systeme"})");
+  EXPECT_EQ(
+      async->body,
+      R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"ine","text_id":"nie_na_tomto_systeme"})");
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
-  EXPECT_EQ(unknown->body, R"x({"error":"okno zavolalo príkaz, ktorý Tarvion nepozná — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („Command nic not found“)","kind":"prikaz_neznamy"})x");
+  EXPECT_EQ(
+      unknown->body,
+      R"x({"error":"okno zavolalo príkaz, ktorý Tarvion nepozná — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („Command nic not found“)","kind":"ine","text_id":"prikaz_neznamy"})x");
   auto broken = cli.Post("/ipc", h, "{", "application/json");
   EXPECT_NE(broken->body.find("\"error\""), std::string::npos);
 }

@@ -94,6 +94,26 @@ TEST(CommandContract, TheAnswerTableNamesOnlyCommandsThatExist) {
   for (const auto& cmd : answers) EXPECT_TRUE(known.names.contains(cmd)) << cmd;
 }
 
+// A failed call answers {"error", "kind", "text_id"}: the front end's type of that answer
+// names those members, and its kinds are exactly the back end's few.
+TEST(CommandContract, TheFailedAnswerIsTheFrontEndsType) {
+  const std::string types = testing::file_text(testing::source_path("ui/src/lib/types.ts"));
+  const auto failed = table_keys(types, "export interface FailedAnswer {");
+  EXPECT_EQ(failed, (std::set<std::string>{"error", "kind", "text_id"}));
+  std::smatch union_of;
+  ASSERT_TRUE(std::regex_search(types, union_of, std::regex(R"(export type FailureKind = ([^\n]*))")));
+  const std::string names = union_of[1];
+  std::set<std::string> front;
+  const std::regex quoted(R"('([a-z_]+)')");
+  for (std::sregex_iterator it(names.begin(), names.end(), quoted), end; it != end; ++it) front.insert((*it)[1]);
+  std::set<std::string> back;
+  for (std::string_view n : kErrorKindNames) back.emplace(n);
+  EXPECT_EQ(front, back);
+  // What a call answers when it fails is in that shape.
+  EXPECT_EQ(answer_text(refuse(ErrorId::DiskFull, "disk je plný")),
+            R"({"error":"disk je plný","kind":"bez_miesta","text_id":"disk_plny"})");
+}
+
 // Every task key the front end sends to the AI command: the literal first arguments of
 // its calls and the key column of its menus' (key, label) tables.
 std::map<std::string, std::string> sent_task_keys(const fs::path& src) {

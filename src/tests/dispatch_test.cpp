@@ -73,7 +73,8 @@ TEST(AnswerText, TheEnvelopeObjectsOwnText) {
   for (std::string e : {"účet neexistuje", "bad \xff byte", ""}) {
     Json whole = Json::object();
     whole["error"] = e;
-    whole["kind"] = "nepodarilo_sa";
+    whole["kind"] = "ine";
+    whole["text_id"] = "nepodarilo_sa";
     EXPECT_EQ(answer_text(refuse(ErrorId::Failed, e)), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 }
@@ -111,40 +112,40 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
     const char* args;
     const char* answer;  // answer_text of the answer
   };
-  const Row rows[] = {
-      {"probe", R"({"flaggedOnly":true})", R"({"ok":[200,true,0,"-"]})"},
-      {"probe", R"({"limit":null,"flaggedOnly":false,"id":null,"name":null})", R"({"ok":[200,false,0,"-"]})"},
-      {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
-       R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
-      {"probe", R"({"limit":5})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „flaggedOnly“ príkazu „probe“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"limit":5,"flaggedOnly":null})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „flaggedOnly“ príkazu „probe“ má byť pravdivostná hodnota, nie null — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"limit":-1,"flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie -1 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie 4294967296 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"limit":1.0,"flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie desatinné číslo — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"limit":"1","flaggedOnly":true})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"flaggedOnly":true,"name":[1]})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie zoznam — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"probe", R"({"flaggedOnly":true,"name":{}})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie objekt — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      // The first failing argument in table order decides.
-      {"probe", R"({"limit":"x"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"haptika", R"({"druh":0})", R"({"ok":null})"},
-      {"haptika", R"({})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"haptika", R"({"druh":"x"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"haptika", R"({"druh":2147483648})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo od -2147483648 do 2147483647, nie 2147483648 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-      {"haptika", R"([])",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
-  };
+  const Row rows[] =
+      {
+          {"probe", R"({"flaggedOnly":true})", R"({"ok":[200,true,0,"-"]})"},
+          {"probe", R"({"limit":null,"flaggedOnly":false,"id":null,"name":null})", R"({"ok":[200,false,0,"-"]})"},
+          {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
+           R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
+          {"probe", R"({"limit":5})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „flaggedOnly“ príkazu „probe“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"limit":5,"flaggedOnly":null})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „flaggedOnly“ príkazu „probe“ má byť pravdivostná hodnota, nie null — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"limit":-1,"flaggedOnly":true})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie -1 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie 4294967296 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"limit":1.0,"flaggedOnly":true})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie desatinné číslo — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"limit":"1","flaggedOnly":true})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"flaggedOnly":true,"name":[1]})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie zoznam — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"probe", R"({"flaggedOnly":true,"name":{}})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie objekt — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          // The first failing argument in table order decides.
+          {"probe", R"({"limit":"x"})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"haptika", R"({"druh":0})", R"({"ok":null})"},
+          {"haptika", R"({})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"haptika", R"({"druh":"x"})",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"haptika", R"({"druh":2147483648})", R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo od -2147483648 do 2147483647, nie 2147483648 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+          {"haptika", R"([])",
+           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+      };
   for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
 }
 
@@ -572,7 +573,7 @@ TEST_F(DispatchTest, ProfileCommands) {
           .text);
   EXPECT_EQ(
       answer_text(call(app, "set_profile", R"({"profile":{}})")),
-      R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „profile.version“ príkazu „set_profile“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x");
+      R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „profile.version“ príkazu „set_profile“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x");
   EXPECT_EQ(*call(app, "get_profile", "{}"), *p);  // a refused save stores nothing
   Json args{{"profile", *p}};
   args["profile"]["default_account"] = "ucet-1";
@@ -629,13 +630,14 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
   };
   const Row rows[] = {
       {"sync_status", "{}", R"({"ok":null})"},
-      {"sync_now", "{}", R"({"error":"synchronizácia nie je zapnutá","kind":"synchronizacia_vypnuta"})"},
+      {"sync_now", "{}",
+       R"({"error":"synchronizácia nie je zapnutá","kind":"ine","text_id":"synchronizacia_vypnuta"})"},
       {"sync_setup", R"({"email":"bez zavináča","password":"dlhé heslo","url":null,"device":null})",
-       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"sync_bez_emailu"})"},
+       R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"ine","text_id":"sync_bez_emailu"})"},
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
-       R"({"error":"adresa sync servera musí začínať https://","kind":"sync_zla_adresa"})"},
+       R"({"error":"adresa sync servera musí začínať https://","kind":"ine","text_id":"sync_zla_adresa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},
       {"sync_delete", "{}", R"({"ok":null})"},
   };

@@ -110,7 +110,8 @@ TEST(ErrorTexts, FilledRowsKeepTheirSentenceAndTheirKind) {
       {filled_error(CoreErrorKind::Imap, ErrorId::MessageGone), "sprava_na_serveri_neexistuje",
        "IMAP: správa na serveri neexistuje"},
       {filled_error(CoreErrorKind::Other, ErrorId::SettingsDamaged, {"{}"}), "nastavenia_poskodene",
-       "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom („{}“)"},
+       "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom („{}“) — skontroluj "
+       "nastavenia a ulož ich znova"},
   };
   for (const Case& c : cases) {
     Failure f = failure_of(c.error);
@@ -119,13 +120,15 @@ TEST(ErrorTexts, FilledRowsKeepTheirSentenceAndTheirKind) {
   }
 }
 
-// The answer on the wire is always {"error": TEXT, "kind": KIND}: a text without a row of its own
-// answers the kind of the place it failed.
+// The answer on the wire is always {"error": TEXT, "kind": KIND, "text_id": ID}: a text without a
+// row of its own answers the row of the place it failed, and that row's kind.
 TEST(ErrorTexts, TheWireAnswerCarriesTheKindBesideTheText) {
-  EXPECT_EQ(answer_text(failed(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Login failed."))),
-            R"x({"error":"IMAP: server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu (niektoré )x"
-            R"x(služby chcú heslo aplikácie) („Login failed.“)","kind":"prihlasenie_odmietnute"})x");
-  EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))), R"({"error":"účet neexistuje","kind":"nepodarilo_sa"})");
+  EXPECT_EQ(
+      answer_text(failed(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Login failed."))),
+      R"x({"error":"IMAP: server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu (niektoré )x"
+      R"x(služby chcú heslo aplikácie) („Login failed.“)","kind":"prihlasenie","text_id":"prihlasenie_odmietnute"})x");
+  EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))),
+            R"({"error":"účet neexistuje","kind":"ine","text_id":"nepodarilo_sa"})");
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <set>
@@ -42,14 +43,16 @@ struct FailingCalls : ::testing::Test {
 using testing::english_word;
 
 // A failure as the wire carries it: a text in Tarvion's Slovak, with outside words only in
-// quotes, and the kind beside it.
+// quotes, and beside it its kind and the catalogue's row it was made from.
 void expect_kinded(const Json& answer, const std::string& what) {
   SCOPED_TRACE(what + " → " + answer.dump());
   ASSERT_TRUE(answer.contains("error"));
   ASSERT_TRUE(answer["error"].is_string());
-  ASSERT_TRUE(answer.contains("kind"));
-  ASSERT_TRUE(answer["kind"].is_string());
-  EXPECT_FALSE(answer["kind"].get<std::string>().empty());
+  ASSERT_TRUE(answer.contains("kind") && answer.contains("text_id"));
+  const std::string kind = answer["kind"].is_string() ? answer["kind"].get<std::string>() : "";
+  EXPECT_NE(std::ranges::find(kErrorKindNames, kind), std::end(kErrorKindNames));
+  const std::string id = answer["text_id"].is_string() ? answer["text_id"].get<std::string>() : "";
+  EXPECT_TRUE(std::ranges::any_of(error_kind_rows(), [&](const ErrorKindRow& r) { return r.wire == id; })) << id;
   EXPECT_EQ(english_word(answer["error"].get<std::string>()), "");
 }
 
@@ -98,7 +101,7 @@ TEST_F(FailingCalls, EachNamesItsKind) {
   for (const Row& r : rows) {
     Json answer = wire(app, r.cmd, Json::parse(r.args));
     expect_kinded(answer, std::string(r.cmd) + " " + r.args);
-    EXPECT_EQ(answer.value("kind", ""), r.kind) << r.cmd << " " << r.args;
+    EXPECT_EQ(answer.value("text_id", ""), r.kind) << r.cmd << " " << r.args;
   }
 }
 
@@ -134,7 +137,7 @@ TEST_F(FailingCalls, DamagedInputNamesItsKind) {
     r.damage();
     Json answer = wire(app, r.cmd, Json::parse(r.args));
     expect_kinded(answer, std::string(r.cmd) + " " + r.args);
-    EXPECT_EQ(answer.value("kind", ""), r.kind) << answer.dump();
+    EXPECT_EQ(answer.value("text_id", ""), r.kind) << answer.dump();
   }
 }
 

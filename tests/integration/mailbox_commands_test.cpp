@@ -179,7 +179,8 @@ TEST_F(MailboxThroughDispatch, KeptFoldersAnswerWhileTheServerIsGone) {
   const Json kept = testing::call_ok(restarted, "list_folders", Json{{"accountId", id}});
   EXPECT_EQ(kept["folders"], fresh["folders"]);
   ASSERT_TRUE(kept["offline"].is_object()) << kept.dump();
-  EXPECT_EQ(kept["offline"]["kind"], "spojenie_odmietnute");
+  EXPECT_EQ(kept["offline"]["kind"], "nedostupne");
+  EXPECT_EQ(kept["offline"]["text_id"], "spojenie_odmietnute");
   EXPECT_FALSE(kept["offline"]["chyba"].get<std::string>().empty());
   reopened->close();
 }

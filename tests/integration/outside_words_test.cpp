@@ -31,7 +31,7 @@ namespace {
 
 using testing::ImapAnswer;
 
-// A text an answer shows the user and the kind the front end decides on beside it.
+// A text an answer shows the user and the catalogue's row it was made from.
 struct Shown {
   std::string text;
   std::string kind;
@@ -41,11 +41,11 @@ struct Shown {
 std::vector<Shown> shown_texts(const Json& wire) {
   std::vector<Shown> out;
   if (wire.contains("error") && wire["error"].is_string())
-    out.push_back({wire["error"].get<std::string>(), wire.value("kind", "")});
+    out.push_back({wire["error"].get<std::string>(), wire.value("text_id", "")});
   if (wire.contains("ok") && wire["ok"].is_object() && wire["ok"].contains("zlyhania"))
     for (const Json& f : wire["ok"]["zlyhania"])
       if (f.contains("chyba") && f["chyba"].is_string())
-        out.push_back({f["chyba"].get<std::string>(), f.value("kind", "")});
+        out.push_back({f["chyba"].get<std::string>(), f.value("text_id", "")});
   return out;
 }
 
@@ -218,14 +218,14 @@ TEST_F(OutsideWordsThroughDispatch, SyncServerFailuresAreToldInSlovak) {
   EXPECT_EQ(answer.value("error", ""),
             "server synchronizácie odpovedal chybou 500 — skús to znova neskôr; ak sa to opakuje, obráť sa na správcu "
             "servera („internal boom“)");
-  EXPECT_EQ(answer.value("kind", ""), "sync_stav");
+  EXPECT_EQ(answer.value("text_id", ""), "sync_stav");
 }
 
 TEST_F(OutsideWordsThroughDispatch, KabrixFailuresAreToldInSlovak) {
   tarvion::testing::KabrixStub stub;
   ASSERT_TRUE(stub.ok());
   Json unpaired = wire("kabrix_stav", Json::object());
-  EXPECT_EQ(unpaired.value("kind", ""), "kabrix_nesparovane");
+  EXPECT_EQ(unpaired.value("text_id", ""), "kabrix_nesparovane");
   expect_slovak("kabrix_stav unpaired", unpaired);
   const Json pair{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}};
   stub.reply({.method = "POST",
@@ -260,7 +260,7 @@ TEST_F(OutsideWordsThroughDispatch, MalformedArgumentsAreToldInSlovak) {
   for (const Case& c : cases) {
     Json answer = wire(c.cmd, c.args);
     EXPECT_EQ(expect_slovak(c.cmd, answer), 1) << c.cmd;
-    EXPECT_EQ(answer.value("kind", ""), "zly_argument") << c.cmd;
+    EXPECT_EQ(answer.value("text_id", ""), "zly_argument") << c.cmd;
     const std::string text = answer.value("error", "");
     EXPECT_NE(text.find(c.where), std::string::npos) << text;
     EXPECT_EQ(text.find(" („"), std::string::npos) << text;
@@ -273,7 +273,7 @@ TEST_F(OutsideWordsThroughDispatch, AnUnreadableKabrixRecordIsToldInSlovak) {
   stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .status = 200, .raw = R"({"instancia":5})"});
   Json answer = wire("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
   EXPECT_EQ(expect_slovak("pairing answered with another record", answer), 1);
-  EXPECT_EQ(answer.value("kind", ""), "odpoved_necitatelna");
+  EXPECT_EQ(answer.value("text_id", ""), "odpoved_necitatelna");
   EXPECT_NE(answer.value("error", "").find("pole „instancia“ má byť objekt, nie celé číslo"), std::string::npos)
       << answer.dump();
 }

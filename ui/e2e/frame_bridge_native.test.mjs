@@ -35,7 +35,7 @@ async function drive(t) {
   const r = await t.until(() => report)
   let posted = r.posted
   try {
-    posted = JSON.parse(r.posted).kind
+    posted = JSON.parse(r.posted).text_id
   } catch {
     /* not an answer of the bridge */
   }

@@ -1,7 +1,8 @@
 import { createApp, h, ref } from 'vue'
 import App from './App.vue'
 import StartFailure from './components/StartFailure.vue'
-import { ask_start_state, type StartState } from './lib/start_state'
+import { add_failure_place } from './lib/failure_places'
+import { NO_NEWS, ask_start_state, with_failure, type StartState } from './lib/start_state'
 import './styles/palettes.css'
 import './styles/base.css'
 import './styles/controls.css'
@@ -14,13 +15,28 @@ import './styles/motion.css'
 createApp(App).mount('#app')
 
 // How the start went, asked once beside the window's own first calls: a store that could not
-// be opened covers the window with what happened and what to do.
-void ask_start_state().then((state: StartState) => {
-  if (!state.chyba && !state.upozornenie) return
-  const host = document.createElement('div')
+// be opened covers the window with what happened and what to do. A call failing later on a full
+// disk or a damaged document shows it in the same place.
+const shown = ref<StartState>(NO_NEWS)
+let host: HTMLElement | null = null
+function show(state: StartState) {
+  shown.value = state
+  if (host) return
+  host = document.createElement('div')
   document.body.appendChild(host)
-  const shown = ref(state)
   createApp({
-    render: () => h(StartFailure, { state: shown.value, onZavriet: () => (shown.value = { chyba: null, upozornenie: null }) }),
+    render: () =>
+      h(StartFailure, {
+        state: shown.value,
+        onZavriet: (what: 'upozornenie' | 'poskodene') => (shown.value = { ...shown.value, [what]: null }),
+      }),
   }).mount(host)
+}
+add_failure_place((e) => {
+  const next = with_failure(shown.value, e)
+  if (next) show(next)
+  return next !== null
+})
+void ask_start_state().then((state: StartState) => {
+  if (state.chyba || state.upozornenie) show({ ...shown.value, chyba: state.chyba, upozornenie: state.upozornenie ?? shown.value.upozornenie })
 })

@@ -98,12 +98,13 @@ TEST_F(ProfileStore, DamagedDocumentFailsEveryLoadUntilReplaced) {
     // Said in Slovak, the reader's own words kept in brackets.
     EXPECT_EQ(tarvion::core_error_display(p.error()),
               "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom "
-              "(„" + error + "“)");
+              "(„" +
+                  error + "“) — skontroluj nastavenia a ulož ich znova");
       }
   put_row("UPDATE profile SET json = x'7b7d' WHERE id = 1");
   EXPECT_EQ(shown_load(store_),
             "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia "
-            "bokom („v stĺpci „json“ nie je text, ale binárne dáta“)");
+            "bokom („v stĺpci „json“ nie je text, ale binárne dáta“) — skontroluj nastavenia a ulož ich znova");
 
   // set_profile never loads first, so it repairs the row.
   auto answer = save("{\"version\":3}");

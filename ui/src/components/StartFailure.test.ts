@@ -2,7 +2,9 @@
 import { afterEach, expect, it } from 'vitest'
 import { createApp, h, nextTick } from 'vue'
 import StartFailure from './StartFailure.vue'
-import { read_start_state, type StartState } from '../lib/start_state'
+import { CallError, error_kind } from '../lib/bridge'
+import { add_failure_place, report_failure, shown_in_place } from '../lib/failure_places'
+import { NO_NEWS, read_start_state, with_failure, type StartState } from '../lib/start_state'
 
 let host: HTMLElement
 const mount = (state: StartState) => {
@@ -47,4 +49,29 @@ it('a full disk with which the program started is a bar, and an answer without n
   await nextTick()
   expect(host.textContent?.trim()).toBe('')
   app.unmount()
+})
+
+it('a later call finds a full disk or a damaged document: the same notice, or its page; the rest stays the caller\'s', async () => {
+  const disk = new CallError('disk je plný — uvoľni miesto na disku („No space left on device“)', 'bez_miesta', 'disk_plny')
+  const damaged = new CallError('uložené nastavenia sú poškodené — skontroluj nastavenia a ulož ich znova', 'poskodene', 'nastavenia_poskodene')
+  expect(with_failure(NO_NEWS, new CallError('server neodpovedal včas', 'nedostupne', 'cas_vyprsal'))).toBeNull()
+  expect(with_failure(NO_NEWS, new Error('disk je plný'))).toBeNull()
+  const both = with_failure(with_failure(NO_NEWS, disk)!, damaged)!
+  const app = mount(both)
+  await nextTick()
+  const page = host.querySelector('[role="alertdialog"][data-kind="nastavenia_poskodene"]')
+  expect(page?.querySelector('h1')?.textContent).toBe('Uložené nastavenia sú poškodené')
+  expect(page?.textContent).toContain('Čo urobiť: Skontroluj nastavenia a ulož ich znova.')
+  expect(host.querySelector('[role="status"][data-kind="disk_plny"]')?.textContent).toContain('Disk je plný. Uvoľni miesto na disku („No space left on device“).')
+  app.unmount()
+})
+
+it('a failure shown in its place raises no toast of the same text', () => {
+  const text = 'disk je plný — uvoľni miesto na disku'
+  const remove = add_failure_place((e) => error_kind(e) === 'bez_miesta')
+  report_failure(new CallError('server neodpovedal včas', 'nedostupne'))
+  expect(shown_in_place('server neodpovedal včas')).toBe(false)
+  report_failure(new CallError(text, 'bez_miesta', 'disk_plny'))
+  expect(shown_in_place(`Neuložené: ${text}`)).toBe(true)
+  remove()
 })

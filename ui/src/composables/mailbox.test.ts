@@ -49,7 +49,7 @@ describe('mailbox loading', () => {
     mb.start()
     await settle()
     const down = () => {
-      throw new CallError('server neodpovedal včas — skús to znova neskôr', 'cas_vyprsal')
+      throw new CallError('server neodpovedal včas — skús to znova neskôr', 'nedostupne', 'cas_vyprsal')
     }
     fake.answers.list_folders = down
     toasts.length = 0
@@ -70,7 +70,7 @@ describe('mailbox loading', () => {
 
   it('after a reload with the server down the kept folders are shown, marked offline, until a retry reaches it', async () => {
     const ARCHIVE = { name: 'Archív', display: 'Archív', delimiter: '/', role: 'Archive', unread: 0, total: 3 }
-    const refused = { kind: 'spojenie_odmietnute', chyba: 'server neodpovedá (spojenie odmietol)' }
+    const refused = { chyba: 'server neodpovedá (spojenie odmietol)', kind: 'nedostupne', text_id: 'spojenie_odmietnute' } as const
     fake.answers.list_folders = listing([INBOX, ARCHIVE], refused)
     const mb = mailbox()
     await mb.load()
@@ -90,7 +90,7 @@ describe('mailbox loading', () => {
 
   it('a folder list refused for any other kind is a toast, whatever its text says', async () => {
     fake.answers.list_folders = () => {
-      throw new CallError('server neodpovedal včas', 'imap_chyba')
+      throw new CallError('server neodpovedal včas', 'ine', 'imap_chyba')
     }
     const mb = mailbox()
     await mb.load()
@@ -299,7 +299,7 @@ describe('mailbox loading', () => {
   it('a sync the server refused the login of asks for the password instead of a toast', async () => {
     const text = 'server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu'
     fake.answers.sync_folder = () => {
-      throw new CallError(text, 'prihlasenie_odmietnute')
+      throw new CallError(text, 'prihlasenie', 'prihlasenie_odmietnute')
     }
     const asked: [string, string][] = []
     const mb = useMailbox({ toast: (t) => toasts.push(t), storage: null, loginRefused: (a, t) => asked.push([a.id, t]) })

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { browser_token, error_kind, http_bridge, read_reply, webkit_bridge } from './bridge'
+import { browser_token, error_kind, error_text_id, http_bridge, read_reply, webkit_bridge } from './bridge'
 import { error_text } from './invoke'
 import { memory_storage } from '../composables/fake_bridge'
 
@@ -10,11 +10,12 @@ describe('read_reply', () => {
     [{ ok: 'x' }, 'x'],
   ])('%j resolves', (reply, want) => expect(read_reply(reply)).toEqual(want))
   it.each([
-    ['{"error":"účet neexistuje","kind":"nepodarilo_sa"}', 'účet neexistuje', 'nepodarilo_sa'],
-    [{ error: 'Command x not found', kind: 'prikaz_neznamy' }, 'Command x not found', 'prikaz_neznamy'],
-    ['nie je JSON', 'neplatná odpoveď jadra', 'jadro_neodpovedalo'],
-    ['{}', 'neplatná odpoveď jadra', 'jadro_neodpovedalo'],
-  ])('%j rejects with its text and its kind', (reply, text, kind) => {
+    ['{"error":"účet neexistuje","kind":"ine","text_id":"ucet_neexistuje"}', 'účet neexistuje', 'ine', 'ucet_neexistuje'],
+    [{ error: 'Command x not found', kind: 'ine', text_id: 'prikaz_neznamy' }, 'Command x not found', 'ine', 'prikaz_neznamy'],
+    [{ error: 'starší tvar', kind: 'ine' }, 'starší tvar', 'ine', ''],
+    ['nie je JSON', 'neplatná odpoveď jadra', 'nedostupne', 'jadro_neodpovedalo'],
+    ['{}', 'neplatná odpoveď jadra', 'nedostupne', 'jadro_neodpovedalo'],
+  ])('%j rejects with its text, its kind and its sentence', (reply, text, kind, text_id) => {
     let thrown: unknown
     try {
       read_reply(reply)
@@ -24,6 +25,7 @@ describe('read_reply', () => {
     expect(error_text(thrown)).toBe(text)
     expect(String(thrown)).toBe(text)
     expect(error_kind(thrown)).toBe(kind)
+    expect(error_text_id(thrown)).toBe(text_id)
   })
 
   const thrown_by = (reply: unknown): unknown => {
@@ -35,20 +37,20 @@ describe('read_reply', () => {
     return undefined
   }
   it('the kind beside the text is kept for the callers that decide on it', () => {
-    const e = thrown_by('{"error":"IMAP: server odmietol prihlásenie","kind":"prihlasenie_odmietnute"}')
+    const e = thrown_by('{"error":"IMAP: server odmietol prihlásenie","kind":"prihlasenie","text_id":"prihlasenie_odmietnute"}')
     expect(error_text(e)).toBe('IMAP: server odmietol prihlásenie')
-    expect(error_kind(e)).toBe('prihlasenie_odmietnute')
+    expect([error_kind(e), error_text_id(e)]).toEqual(['prihlasenie', 'prihlasenie_odmietnute'])
     expect(error_kind('IMAP: server odmietol prihlásenie')).toBe('')
   })
   it('one text answered with two kinds keeps each its own', () => {
-    const first = thrown_by({ error: 'zlyhalo', kind: 'cas_vyprsal' })
-    const second = thrown_by({ error: 'zlyhalo', kind: 'spojenie_odmietnute' })
-    expect([error_kind(first), error_kind(second)]).toEqual(['cas_vyprsal', 'spojenie_odmietnute'])
+    const first = thrown_by({ error: 'zlyhalo', kind: 'nedostupne' })
+    const second = thrown_by({ error: 'zlyhalo', kind: 'ine' })
+    expect([error_kind(first), error_kind(second)]).toEqual(['nedostupne', 'ine'])
   })
   it('the text is shown as the back end worded it, whatever its kind', () => {
     const text = 'okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5)'
-    const e = thrown_by({ error: text, kind: 'zly_argument' })
-    expect([error_text(e), error_kind(e)]).toEqual([text, 'zly_argument'])
+    const e = thrown_by({ error: text, kind: 'ine', text_id: 'zly_argument' })
+    expect([error_text(e), error_kind(e)]).toEqual([text, 'ine'])
   })
 })
 

@@ -5,20 +5,23 @@
  * reply. A call posts one JSON text
  *     {"cmd": NAME, "args": {...}}
  * with window.webkit.messageHandlers.tarvion.postMessage(text); the returned promise resolves
- * to the reply, the JSON text {"ok": VALUE} or {"error": TEXT, "kind": KIND}, KIND naming the row
- * of the back end's table of error kinds. Events arrive by the shell
+ * to the reply, the JSON text {"ok": VALUE} or {"error": TEXT, "kind": KIND, "text_id": ID} (a
+ * FailedAnswer of types.ts): KIND one of the few kinds callers decide on, ID the row of the
+ * back end's catalogue of sentences the text was made from. Events arrive by the shell
  * evaluating window.__tarvion_event(NAME, PAYLOAD) in the page, PAYLOAD being a JSON value.
  *
  * Browser mode (tarvion --serve): the page is opened as http://127.0.0.1:PORT/#token=TOKEN.
  * A call is POST /ipc with the header X-Tarvion-Token: TOKEN and the same JSON body; the answer
- * is {"ok": VALUE} or {"error": TEXT, "kind": KIND}. Events come from GET /events?token=TOKEN as Server-Sent
+ * is the same. Events come from GET /events?token=TOKEN as Server-Sent
  * Events (event: NAME, data: PAYLOAD as JSON). The token travels in the query there only,
  * because EventSource cannot send headers.
  *
  * A call resolves with VALUE or rejects with a CallError holding TEXT (its message, shown
- * unchanged) and KIND (what callers decide on). Commands of the shell's plugins ("plugin:opener|open_url" …) use
+ * unchanged), KIND (what callers decide on) and ID (which sentence it is). Commands of the shell's plugins ("plugin:opener|open_url" …) use
  * the same path.
  */
+
+import type { FailureKind } from './types'
 
 export type EventHandler = (payload: unknown) => void
 
@@ -44,18 +47,22 @@ declare global {
  */
 export class CallError extends Error {
   readonly kind: string
-  constructor(text: string, kind: string) {
+  readonly text_id: string
+  constructor(text: string, kind: string, text_id = '') {
     super(text)
     this.name = 'CallError'
     this.kind = kind
+    this.text_id = text_id
   }
   override toString(): string {
     return this.message
   }
 }
 
-/** The kind of a failed call where the back end gave no answer to read. */
+/** The sentence of a failed call where the back end gave no answer to read; its kind is the
+ *  one of a peer that does not answer. */
 export const NO_ANSWER = 'jadro_neodpovedalo'
+const NO_ANSWER_KIND: FailureKind = 'nedostupne'
 
 /**
  * The kind the back end answered beside a failed call's text, or '' for anything that is not
@@ -65,9 +72,15 @@ export function error_kind(e: unknown): string {
   return e instanceof CallError ? e.kind : ''
 }
 
+/** The catalogue row a failed call's text was made from, or '' for anything that is not one. */
+export function error_text_id(e: unknown): string {
+  return e instanceof CallError ? e.text_id : ''
+}
+
 function rejection(obj: Record<string, unknown>): CallError {
   const text = typeof obj.error === 'string' ? obj.error : JSON.stringify(obj.error)
-  return new CallError(text, typeof obj.kind === 'string' ? obj.kind : '')
+  const named = (v: unknown) => (typeof v === 'string' ? v : '')
+  return new CallError(text, named(obj.kind), named(obj.text_id))
 }
 
 /** Reads a reply of either transport: {"ok": …} resolves, {"error": …} rejects with a CallError. */
@@ -77,7 +90,7 @@ export function read_reply(reply: unknown): unknown {
     try {
       value = JSON.parse(value)
     } catch {
-      throw new CallError('neplatná odpoveď jadra', NO_ANSWER)
+      throw new CallError('neplatná odpoveď jadra', NO_ANSWER_KIND, NO_ANSWER)
     }
   }
   if (value && typeof value === 'object') {
@@ -85,7 +98,7 @@ export function read_reply(reply: unknown): unknown {
     if ('error' in obj) throw rejection(obj)
     if ('ok' in obj) return obj.ok
   }
-  throw new CallError('neplatná odpoveď jadra', NO_ANSWER)
+  throw new CallError('neplatná odpoveď jadra', NO_ANSWER_KIND, NO_ANSWER)
 }
 
 /** Every handler registered for an event name; both transports feed it. */

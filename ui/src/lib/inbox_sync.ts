@@ -1,12 +1,14 @@
 // The answer of a sync of every inbox: the rows, and beside them the accounts whose server
 // failed, so that one dead account is said instead of passing for an empty inbox.
 
-import type { MessageSummary } from './types'
+import type { FailureKind, MessageSummary } from './types'
 
 export interface AccountFailure {
   account_id: string
   email: string
   chyba: string
+  kind?: FailureKind
+  text_id?: string
 }
 
 export interface InboxesAnswer {

@@ -1,5 +1,9 @@
 import { get_bridge } from './bridge'
 import { demo_backend, demo_is_on } from './demo'
+import { report_failure } from './failure_places'
+import { error_text } from './invoke_text'
+
+export { error_text }
 
 /**
  * The one door to the back end. In the demonstration mode the sample answers first; whatever
@@ -11,12 +15,8 @@ export function invoke_command<T = unknown>(command: string, args: Record<string
     const answer = demo_backend(command, args, bridge)
     if (answer) return answer as Promise<T>
   }
-  return bridge.invoke(command, args) as Promise<T>
-}
-
-/** The text of a failed call, to be shown as it is. */
-export function error_text(e: unknown): string {
-  if (typeof e === 'string') return e
-  if (e instanceof Error) return e.message
-  return String(e)
+  return (bridge.invoke(command, args) as Promise<T>).catch((e: unknown) => {
+    report_failure(e)
+    throw e
+  })
 }

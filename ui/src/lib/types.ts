@@ -1,6 +1,20 @@
 // Shapes of the records that travel between the back end and the front end. Only the members
 // the front end reads are typed strictly; the rest of a record is carried along untouched.
 
+/**
+ * The few kinds of failure a failed call answers (core/base/error_kind.hpp, kErrorKindNames):
+ * a server or a service that may answer in a while, a refused or missing login, no room on
+ * this computer's disk, a store or a document of Tarvion's that cannot be read, the rest.
+ */
+export type FailureKind = 'nedostupne' | 'prihlasenie' | 'bez_miesta' | 'poskodene' | 'ine'
+
+/** A failed call's answer: the text shown as it stands, its kind, and its sentence's row. */
+export interface FailedAnswer {
+  error: string
+  kind: FailureKind
+  text_id: string
+}
+
 export type Security = 'tls' | 'starttls'
 
 export interface Account {
@@ -36,7 +50,7 @@ export interface FolderInfo {
  */
 export interface FolderListing {
   folders: FolderInfo[]
-  offline: { kind: string; chyba: string } | null
+  offline: { chyba: string; kind: FailureKind; text_id: string } | null
 }
 
 export interface MessageSummary {

@@ -2,6 +2,7 @@
 // window goes away, so none fires into a torn-down window.
 
 import { ref } from 'vue'
+import { shown_in_place } from '../lib/failure_places'
 
 export const TOAST_MS = 3000
 
@@ -23,6 +24,8 @@ export function useToasts() {
   // Each toast stays its full time: the timer of one it replaced must not take it away.
   let shown = 0
   function toast(t: string, kind?: 'error') {
+    // A full disk or a damaged document is said where it belongs, not again in passing.
+    if (shown_in_place(t)) return
     text.value = t
     failed.value = kind === 'error'
     const mine = ++shown
