@@ -52,6 +52,17 @@ describe('fill_mail_view', () => {
   })
 
   it.each([
+    ['Japanese', '東京の会議は、明日の午後三時からです。'.repeat(150)],
+    ['Thai', 'ประชุมพรุ่งนี้บ่ายสามโมง'.repeat(120)],
+  ])('leaves a long run of %s, which the engine breaks itself, as it is', (_name, run) => {
+    const doc = document.implementation.createHTMLDocument('')
+    fill_mail_view(doc, `<p>${run}</p>`, 'none')
+    const p = doc.body.querySelector('p')!
+    expect(p.querySelectorAll('wbr').length).toBe(0)
+    expect(p.textContent).toBe(run)
+  })
+
+  it.each([
     ['surrogate pairs', 'a' + '😀'.repeat(3000)],
     ['letters with their marks', 'e\u0301\u0323'.repeat(2000)],
     ['joined sequences', '👩\u200d💻'.repeat(1500)],

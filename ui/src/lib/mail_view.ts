@@ -71,6 +71,10 @@ const NOT_LINES = new Set(['style', 'script', 'textarea', 'title', 'noscript', '
 // A break there would split what the reader sees as one character: a surrogate pair, a letter
 // and its marks, a sequence joined by a zero-width joiner.
 const CHARACTER_GOES_ON = /^[\p{M}\u200c\u200d\udc00-\udfff]/u
+// Scripts the engine breaks between characters by itself (Chinese and Japanese ideographs and
+// kana, Hangul, the South-East Asian scripts by dictionary): their runs are lines already, and a
+// <wbr> there could break where the language's own rules do not, before a closing mark.
+const BREAKS_BY_ITSELF = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}\p{sc=Thai}\p{sc=Lao}\p{sc=Khmer}\p{sc=Myanmar}]/u
 const inside_character = (data: string, at: number): boolean =>
   CHARACTER_GOES_ON.test(data.slice(at, at + 1)) || data.charCodeAt(at - 1) === 0x200d
 
@@ -90,6 +94,7 @@ function break_long_runs(root: DocumentFragment): void {
     let from = 0
     LONG_RUN_RE.lastIndex = 0
     for (let m = LONG_RUN_RE.exec(data); m; m = LONG_RUN_RE.exec(data)) {
+      if (BREAKS_BY_ITSELF.test(m[0])) continue
       const end = m.index + m[0].length
       for (let at = m.index + RUN_STEP; at < end; at += RUN_STEP) {
         while (at < end && inside_character(data, at)) at++
