@@ -2,7 +2,7 @@
 // server, real front end), beside floors measured in the same run: a plain message, and the
 // same megabyte as words. For each: the time from the click on its row until its text is in
 // the reader and two frames are painted, and the longest the page's own 50 ms timer waited
-// meanwhile (how long the window was held).
+// meanwhile (how long the window was held); a selection of the whole message must give its text.
 //
 //   cmake --build build --target tarvion tarvion-webkit-probe &&
 //   TARVION_BIN=build/tarvion node bench/long_line_window.mjs
@@ -35,7 +35,17 @@ async function drive(t, h) {
     await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.getElementById('m' + i), 600000)
     await t.painted()
     await t.painted()
-    out[subject] = { ms: Math.round(performance.now() - start), held_ms: Math.round(worst) }
+    const ms = Math.round(performance.now() - start)
+    const held_ms = Math.round(worst)
+    // What a selection of the whole message gives (what the user copies) is its own text.
+    const view = document.querySelector('.reader-mail').contentDocument
+    const body = view.getElementById('m' + i)
+    view.getSelection().selectAllChildren(body)
+    out[subject] = { ms, held_ms, copy_ok: view.getSelection().toString().trim() === body.textContent.trim() }
+    view.getSelection().removeAllRanges()
+    // The selection's paint is not the next opening's.
+    await t.painted()
+    await t.painted()
   }
   await t.beacon('times', out)
 }
@@ -67,4 +77,4 @@ if (run.code !== 0 || !times) {
 }
 const floor = Math.max(times['Obyčajná'].ms, times['Obyčajná znova'].ms)
 for (const s of subjects)
-  console.log(`${s.padEnd(16)} ${String(times[s].ms).padStart(6)} ms  window held ${String(times[s].held_ms).padStart(6)} ms  ${(times[s].ms / floor).toFixed(1)}x the plain message (${floor} ms)`)
+  console.log(`${s.padEnd(16)} ${String(times[s].ms).padStart(6)} ms  window held ${String(times[s].held_ms).padStart(6)} ms  ${(times[s].ms / floor).toFixed(1)}x the plain message (${floor} ms)${times[s].copy_ok ? '' : '  SELECTION DIFFERS'}`)

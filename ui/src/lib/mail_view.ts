@@ -58,6 +58,56 @@ function unfiltered(html: string, target: Document): DocumentFragment {
   return frag
 }
 
+// WebKitGTK lays out a run with no break opportunity far slower than words: a megabyte held the
+// window for seconds, eight for many. A run longer than any line (LONG_RUN characters) gets a
+// <wbr> every RUN_STEP characters; what the user reads, selects and copies stays the same, and
+// no message without such a run is touched.
+const LONG_RUN = 2048
+const RUN_STEP = 64
+const LONG_RUN_RE = new RegExp(`\\S{${LONG_RUN},}`, 'g')
+// Text whose pieces are not laid out as lines of the message.
+const NOT_LINES = new Set(['style', 'script', 'textarea', 'title', 'noscript', 'template', 'option'])
+
+// A break there would split what the reader sees as one character: a surrogate pair, a letter
+// and its marks, a sequence joined by a zero-width joiner.
+const CHARACTER_GOES_ON = /^[\p{M}\u200c\u200d\udc00-\udfff]/u
+// Scripts the engine breaks between characters by itself (Chinese and Japanese ideographs and
+// kana, Hangul, the South-East Asian scripts by dictionary): their runs are lines already, and a
+// <wbr> there could break where the language's own rules do not, before a closing mark.
+const BREAKS_BY_ITSELF = /[\p{sc=Han}\p{sc=Hiragana}\p{sc=Katakana}\p{sc=Hangul}\p{sc=Thai}\p{sc=Lao}\p{sc=Khmer}\p{sc=Myanmar}]/u
+const inside_character = (data: string, at: number): boolean =>
+  CHARACTER_GOES_ON.test(data.slice(at, at + 1)) || data.charCodeAt(at - 1) === 0x200d
+
+function break_long_runs(root: DocumentFragment): void {
+  const doc = root.ownerDocument
+  const walker = doc.createTreeWalker(root, NodeFilter.SHOW_TEXT)
+  const long: Text[] = []
+  for (let n = walker.nextNode() as Text | null; n; n = walker.nextNode() as Text | null) {
+    const parent = n.parentElement
+    if (n.data.length < LONG_RUN || (parent && NOT_LINES.has(parent.localName))) continue
+    LONG_RUN_RE.lastIndex = 0
+    if (LONG_RUN_RE.test(n.data)) long.push(n)
+  }
+  for (const text of long) {
+    const data = text.data
+    const out = doc.createDocumentFragment()
+    let from = 0
+    LONG_RUN_RE.lastIndex = 0
+    for (let m = LONG_RUN_RE.exec(data); m; m = LONG_RUN_RE.exec(data)) {
+      if (BREAKS_BY_ITSELF.test(m[0])) continue
+      const end = m.index + m[0].length
+      for (let at = m.index + RUN_STEP; at < end; at += RUN_STEP) {
+        while (at < end && inside_character(data, at)) at++
+        if (at >= end) break
+        out.append(data.slice(from, at), doc.createElement('wbr'))
+        from = at
+      }
+    }
+    out.append(data.slice(from))
+    text.replaceWith(out)
+  }
+}
+
 /** Puts the view's style and the neutralised message into the view's document; the count of what was held back. */
 export function fill_mail_view(doc: Document, html: string, state: RemoteState): number {
   const style = doc.createElement('style')
@@ -77,6 +127,7 @@ export function fill_mail_view(doc: Document, html: string, state: RemoteState):
   // breaks one word that runs over several nodes in time that grows with the square of its
   // length: a 1 MB line held the window for seconds. Joined, it is laid out as one node.
   nodes.normalize()
+  break_long_runs(nodes)
   doc.head.querySelectorAll('style[data-tarvion]').forEach((s) => s.remove())
   style.setAttribute('data-tarvion', '')
   doc.head.appendChild(style)
