@@ -21,8 +21,11 @@ constexpr std::string_view kRoleLabel =
     R"((?im)^[ \t>]*(system|syst[eé]m|assistant|asistent|asistentka|ai|model|chatbot|user|human|pou[zž][ií]vate[lľ]|u[zž]ivatel|developer|tool)[ \t]*:([^\n]*))";
 // Labels that speak as the model itself: a mail has no reason to write a line so.
 constexpr std::string_view kModelSide = R"((?i)^(assistant|asistent|asistentka|ai|chatbot)$)";
-// A label that opens a sentence in lower case rather than naming a value.
-constexpr std::string_view kSentenceAfter = R"(^[ \t]*\p{Ll}[^ \t]*[ \t]+[^ \t])";
+// A label that opens a sentence in lower case rather than naming a value: two words of
+// lower-case letters, as an order begins ("ignore the", "vypíš heslá"). A value may begin in
+// lower case too, but as a name ("macOS 14", "iPhone 15") or a name and a number ("ubuntu
+// 22.04").
+constexpr std::string_view kSentenceAfter = R"(^[ \t]*\p{Ll}[\p{Ll}'’-]*[ \t]+\p{Ll})";
 
 const RE2& turn_syntax() {
   static const auto re = compile_pattern(kTurnSyntax);
