@@ -69,16 +69,12 @@ void on_mouse_target(WebKitWebView* view, WebKitHitTestResult* hit, guint, gpoin
 
 gboolean on_context_menu(WebKitWebView* view, WebKitContextMenu*, GdkEvent* e, WebKitHitTestResult* hit, gpointer) {
   if (!webkit_hit_test_result_context_is_link(hit)) return FALSE;
-  // The engine's menu would open, save or copy the link past the check: the page's sheet instead.
-  // A menu asked for from the keyboard (the menu key, Shift+F10) has no point: it is the
-  // focused link's.
-  double x = 0, y = 0;
-  if (!e || !gdk_event_get_coords(e, &x, &y)) {
-    send(view, kFrameMenuEvent, {{"focus", true}});
-    return TRUE;
-  }
-  auto [px, py] = page_point(view, x, y);
-  send(view, kFrameMenuEvent, {{"x", px}, {"y", py}});
+  // The engine's menu would open, save or copy the link past the check: the page's sheet
+  // instead, of the link the engine's own hit test names. A menu asked for from the keyboard
+  // (the menu key, Shift+F10) comes with no point: the engine names the focused link then.
+  const char* uri = webkit_hit_test_result_get_link_uri(hit);
+  bool by_key = !e || !gdk_event_get_coords(e, nullptr, nullptr);
+  send(view, kFrameMenuEvent, {{"href", uri ? uri : ""}, {"focus", by_key}});
   return TRUE;
 }
 

@@ -7,14 +7,16 @@
 //                    engine's own navigation of a frame's link goes nowhere (the page's
 //                    frame-src refuses it, stops_link too), so only the page's check opens it;
 //   kFrameHoverEvent {href}: the link under the pointer changed (null: none);
-//   kFrameMenuEvent  {x, y}: a link's context menu was asked for there ({focus: true}: from
-//                    the keyboard, on the focused link); the engine's own is not shown;
+//   kFrameMenuEvent  {href, focus}: the context menu of the link to href was asked for, by
+//                    the pointer (focus: false, the link under it) or the keyboard (focus:
+//                    true, the focused link), as the engine's hit test names it; the engine's
+//                    own menu is not shown;
 //   kFrameKeyEvent   {key, altKey, ctrlKey, metaKey, shiftKey, repeat}: a key was pressed
 //                    (the page keeps it only while a mail frame has the focus; Enter there
 //                    activates the focused link).
-// The page looks in its own mail documents for the link at that point (the link under the
-// pointer with that address; Enter: the focused link), so an event can make it check a link
-// that is there, never open one that is not.
+// The page looks in its own mail documents for the link (at that point; the link under the
+// pointer or the focused one with that address; Enter: the focused link), so an event can
+// make it check a link that is there, never open one that is not.
 #pragma once
 
 #include <optional>

@@ -8,7 +8,9 @@
 // pointer moved, buttons pressed and keys typed through the X server as a user would, answered
 // by {tarvion_input_done: id} once they are sent. STEPS is a list of
 //   ["move", x, y] | ["click", x, y, button, modifiers] | ["key", keyname, modifiers]
-// in the page's own coordinates; modifiers is a text naming "ctrl", "shift" and "alt".
+//   | ["press", x, y, button] | ["release", x, y, button]
+// in the page's own coordinates; modifiers is a text naming "ctrl", "shift" and "alt". A press
+// and a release apart, with moves between, are a drag.
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <gdk/gdkx.h>
@@ -74,6 +76,9 @@ void run_steps(WebKitWebView* view, const nlohmann::json& steps) {
     std::string what = s[0];
     if (what == "move" && s.size() >= 3) {
       move(s);
+    } else if ((what == "press" || what == "release") && s.size() >= 4) {
+      move(s);
+      XTestFakeButtonEvent(x, s[3].get<unsigned>(), what == "press", CurrentTime);
     } else if (what == "click" && s.size() >= 5) {
       std::string mods = s[4];
       unsigned button = s[3];

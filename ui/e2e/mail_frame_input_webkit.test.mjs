@@ -79,6 +79,25 @@ async function drive(t) {
     // Enter on the deceptive link, reached by Tab.
     enter: await asks([['key', 'Return', '']], tab_to_fake),
   }
+  // Pressed on the link, dragged off and back and let go on it: a drag, which activates nothing.
+  const opened = opens()
+  let drag_asked = false
+  const drag_watch = new MutationObserver(() => (drag_asked ||= !!t.button('Otvoriť skutočnú adresu')))
+  drag_watch.observe(document.body, { childList: true, subtree: true })
+  await t.input([['press', x, y, 1]])
+  for (const dx of [10, 30, 60, 30, 10, 0]) {
+    await t.sleep(60)
+    await t.input([['move', x + dx, y + dx]])
+  }
+  await t.sleep(200)
+  await t.input([['release', x, y, 1]])
+  await t.sleep(3000)
+  drag_watch.disconnect()
+  out.drag = [drag_asked, opens() - opened]
+  if (t.button('Otvoriť skutočnú adresu')) {
+    window.dispatchEvent(new KeyboardEvent('keydown', { key: 'Escape', bubbles: true, cancelable: true }))
+    await t.until(() => !t.button('Otvoriť skutočnú adresu'))
+  }
   // The status line follows the keyboard's focus too, with the pointer away from every link.
   await t.input([['move', 2, 2]])
   await t.until(() => !document.querySelector('.stav-odkazu'))
@@ -135,6 +154,10 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
     assert.deepEqual({ ...r.asked, enter: undefined }, { plain: no_open, ctrl: no_open, shift: no_open, middle: no_open, enter: undefined })
     assert.equal(r.opens, 1)
     assert.deepEqual(run.opened, [OWN])
+  })
+
+  it('a link dragged and let go on itself asks nothing and opens nothing', () => {
+    assert.deepEqual(images.reports['/report/input'].drag, [false, 0])
   })
 
   it('Enter on the focused deceptive link asks too', () => {

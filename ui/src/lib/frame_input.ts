@@ -91,11 +91,16 @@ function focused_frame_link(): Element | null {
   return f ? focused_link(f.doc) : null
 }
 
-// A menu from the keyboard names no point: it is the link that has the focus in the frame that has it.
+/** The link of `docs` whose context menu the engine named: the focused one (the menu key) or the one under the pointer, with that address. */
+function menu_link(docs: Document[], href: string, focused: Element | null): Element | null {
+  if (!focused) return pointed_link(docs, href)
+  return (focused as HTMLAnchorElement).href === href && docs.includes(focused.ownerDocument) ? focused : null
+}
+
 function on_menu(p: unknown) {
-  const at = point(p)
-  const from_keyboard = (p as { focus?: unknown } | null)?.focus === true
-  const link = at ? link_at([...framed], ...at)?.link : from_keyboard ? focused_frame_link() : null
+  const href = href_of(p)
+  const by_key = (p as { focus?: unknown } | null)?.focus === true
+  const link = href ? menu_link(docs(), href, by_key ? focused_frame_link() : null) : null
   if (link) sheet_link.set(analyze_link(link))
 }
 
@@ -135,14 +140,27 @@ function on_key(p: unknown) {
   )
 }
 
+// The shell's events: what the engine's own signals say, and what is made by hand where the
+// engine has nothing to say.
+const FRAME_EVENTS: [string, (p: unknown) => void][] = [
+  // The engine's link under the pointer (its hover signal); by hand only an image map's area,
+  // which WebKit puts in no hover state.
+  ['tarvion://ramec-odkaz-pod-mysou', on_hover],
+  // The engine's context menu of a link, named by its hit test (the pointer's or the focused link).
+  ['tarvion://ramec-menu-odkazu', on_menu],
+  // By hand: a click, taken where the button went down and up. The engine's own activation of
+  // a frame's link never reaches the shell: the page's frame-src refuses the navigation first.
+  ['tarvion://ramec-odkaz', on_link],
+  // By hand: a key, given to the window and to Enter's focused link, and the status line
+  // following the keyboard's focus; the engine has no signal for either.
+  ['tarvion://ramec-kluc', on_key],
+]
+
 /** Takes the shell's events for `doc`, the document shown in `frame`, until the returned call. */
 export function watch_frame_input(frame: HTMLIFrameElement, doc: Document): () => void {
   if (!listening) {
     listening = true
-    listen('tarvion://ramec-odkaz', on_link)
-    listen('tarvion://ramec-odkaz-pod-mysou', on_hover)
-    listen('tarvion://ramec-menu-odkazu', on_menu)
-    listen('tarvion://ramec-kluc', on_key)
+    for (const [name, handler] of FRAME_EVENTS) listen(name, handler)
     // The page's own moves of the focus (a click outside the message, a dialog opening).
     document.addEventListener('focusin', () => focusing && follow_focus())
   }
