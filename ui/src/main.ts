@@ -1,7 +1,7 @@
 import { createApp, h, ref } from 'vue'
 import App from './App.vue'
 import StartFailure from './components/StartFailure.vue'
-import { add_failure_place } from './lib/failure_places'
+import { failure_places } from './lib/failure_places'
 import { NO_NEWS, ask_start_state, with_failure, type StartState } from './lib/start_state'
 import './styles/palettes.css'
 import './styles/base.css'
@@ -12,7 +12,10 @@ import './styles/reader.css'
 import './styles/utilities.css'
 import './styles/motion.css'
 
-createApp(App).mount('#app')
+// The window's places for failures that have one of their own, the start page's among them.
+const failures = failure_places(window)
+const shell = { failures }
+createApp(App, shell).mount('#app')
 
 // How the start went, asked once beside the window's own first calls: a store that could not
 // be opened covers the window with what happened and what to do. A call failing later on a full
@@ -32,7 +35,7 @@ function show(state: StartState) {
       }),
   }).mount(host)
 }
-add_failure_place((e) => {
+failures.add((e) => {
   const next = with_failure(shown.value, e)
   if (next) show(next)
   return next !== null
