@@ -16,8 +16,15 @@
 // loads and relocates its libraries itself, some 70-100 ms, and owns those pages), and
 // started by exec with its web process sandboxed as the program's is (bubblewrap and the
 // D-Bus proxy it starts first).
+// The page's phases: the page tells, with its first list, when each step of its start was
+// done by its own clock (the script arrived and parsed, its modules run, the window's first
+// render, the accounts and settings in, the first rows in, the list in the document, the list
+// painted; the fonts ready, and the document's, style sheet's and script's arrival where the
+// engine keeps resource timing); their medians over the warm starts are printed in order.
+// With --beside BUILD_DIR, another build's program (main's, say) is started the same way
+// right after this one in every setting, so that both are measured in one run on one cache.
 //
-//   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS]
+//   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS] [--beside BUILD_DIR]
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -144,6 +151,7 @@ struct Setting {
   bool bare = false;
   bool bare_exec = false;  // the floor started by exec of this program
   bool sandboxed = false;  // the exec'd floor's web process sandboxed
+  std::string program;     // the program started; empty: this build's
 };
 
 constexpr const char* kBareViewArgument = "--bare-view";
@@ -175,7 +183,7 @@ Started start(const Setting& s) {
             static_cast<char*>(nullptr));
     std::_Exit(127);
   }
-  const std::string program = std::string(TARVION_BINARY_DIR) + "/tarvion";
+  const std::string program = s.program.empty() ? std::string(TARVION_BINARY_DIR) + "/tarvion" : s.program;
   ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
   std::_Exit(127);
 }
@@ -191,10 +199,32 @@ std::thread drain_rest(int fd) {
   });
 }
 
+using Phases = std::vector<std::pair<std::string, double>>;
+
+// "tarvion: fázy stránky: skript 41, moduly 63\n" → its phases, in their order.
+Phases read_phases(std::string_view seen) {
+  Phases out;
+  constexpr std::string_view kPhases = "tarvion: fázy stránky: ";
+  auto at = seen.find(kPhases);
+  if (at == std::string_view::npos) return out;
+  std::string_view line = seen.substr(at + kPhases.size());
+  line = line.substr(0, line.find('\n'));
+  while (!line.empty()) {
+    std::string_view item = line.substr(0, line.find(", "));
+    line.remove_prefix(std::min(line.size(), item.size() + 2));
+    auto space = item.rfind(' ');
+    if (space == std::string_view::npos) continue;
+    out.emplace_back(std::string(item.substr(0, space)), std::atof(std::string(item.substr(space + 1)).c_str()));
+  }
+  return out;
+}
+
 // Milliseconds until the program reports its first painted list (at most 30 s; -1 when it
 // did not), and the page's share of them by its own clock (from its navigation start; -1
-// when not told). The rest of its standard error is drained in the background.
-double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::thread& drain, double& page_ms) {
+// when not told) with its phases (none when not told). The rest of its standard error is
+// drained in the background.
+double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::thread& drain, double& page_ms,
+                        Phases& phases) {
   page_ms = -1;
   std::string seen;
   double ms = -1;
@@ -211,6 +241,8 @@ double until_first_list(Started& p, tarvion::bench::Clock::time_point t0, std::t
       constexpr std::string_view kPage = ", stránka ";
       if (seen.compare(at + kLine.size(), kPage.size(), kPage) == 0)
         page_ms = std::atof(seen.c_str() + at + kLine.size() + kPage.size());
+      // The phases come in the same write, when the page tells them (a build before them does not).
+      phases = read_phases(seen);
       break;
     }
   }
@@ -243,16 +275,24 @@ double sandboxed_floor_page_ms = -1;  // its page's share
 // settled memory of the last start.
 std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
   std::vector<double> times, page_times;
+  std::vector<std::string> phase_order;
+  std::map<std::string, std::vector<double>> phase_times;
   std::map<std::string, long> pss;
   for (int i = 0; i <= warm; ++i) {
     std::thread drain;
     auto t0 = tarvion::bench::Clock::now();
     Started p = start(s);
     double page_ms = -1;
-    double ms = timed ? until_first_list(p, t0, drain, page_ms) : 0;
+    Phases phases;
+    double ms = timed ? until_first_list(p, t0, drain, page_ms, phases) : 0;
     if (!timed) drain = drain_rest(p.err);
     times.push_back(ms);
     if (i > 0) page_times.push_back(page_ms);
+    for (const auto& [name, at] : phases) {
+      if (i == 0) continue;
+      if (!phase_times.contains(name)) phase_order.push_back(name);
+      phase_times[name].push_back(at);
+    }
     if (i == warm) pss = settled_pss(p.pid);
     stop(p, drain);
   }
@@ -276,6 +316,12 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
       std::printf(" (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms; goal floor + 200 ms)",
                   m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms);
     std::printf("\n");
+    if (!phase_order.empty()) {
+      std::printf("  the page's phases, warm medians in ms from its navigation start:");
+      for (const auto& name : phase_order)
+        std::printf(" %s %.0f", name.c_str(), tarvion::bench::median(phase_times[name]));
+      std::printf("\n");
+    }
   }
   return pss;
 }
@@ -285,7 +331,15 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view(false);
   if (argc > 1 && std::string(argv[1]) == kSandboxedBareViewArgument) bare_view(true);
-  const int warm = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+  int warm = 3;
+  std::string beside;  // another build's program, started beside this one's
+  for (int i = 1; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--beside" && i + 1 < argc)
+      beside = fs::absolute(fs::path(argv[++i]) / "tarvion").string();
+    else
+      warm = std::max(1, std::atoi(argv[i]));
+  }
+  if (!beside.empty() && !fs::exists(beside)) std::fprintf(stderr, "no program at %s\n", beside.c_str()), std::exit(2);
   const fs::path root = fs::temp_directory_path() / ("window-memory-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
   fill_cache(root / "full" / "data" / tarvion::kAppIdentifier, 100000);
@@ -308,7 +362,14 @@ int main(int argc, char** argv) {
           true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
   auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
+  std::map<std::string, long> demo_beside, full_beside;
+  if (!beside.empty())
+    demo_beside =
+        run({"demonstration mode, the other build", root / "demo", true, false, false, false, beside}, warm, true);
   auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
+  if (!beside.empty())
+    full_beside =
+        run({"100,000 cached headers, the other build", root / "full", false, false, false, false, beside}, warm, true);
   std::fflush(stdout);
   print("floor, bare web view on an empty page", floor);
   print("floor, the same view started by exec", exec_floor);
@@ -316,6 +377,12 @@ int main(int argc, char** argv) {
   print("the program's window, start page", start_page);
   print("demonstration mode", demo);
   print("100,000 cached headers, INBOX shown", full);
+  if (!beside.empty()) {
+    print("demonstration mode, the other build", demo_beside);
+    print("100,000 cached headers, the other build", full_beside);
+    std::printf("the other build above the floor: demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
+                (total(demo_beside) - total(floor)) / 1024.0, (total(full_beside) - total(floor)) / 1024.0);
+  }
   std::printf("above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
               (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
               (total(full) - total(floor)) / 1024.0);

@@ -1,9 +1,13 @@
 // Commands of the application shell: version, update policy, demonstration switch,
 // waiting mail links, the cache-bypassing reload, the start probe and how the start went.
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <future>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -28,10 +32,33 @@ Answer ukazka_spustenie() {
   return Json::array({demo && std::string_view(demo) == "1", s});
 }
 
+// A phase's name as the page gave it, when it is a plain word of at most 24 letters and dashes.
+bool plain_phase_name(const std::string& name) {
+  return !name.empty() && name.size() <= 24 &&
+         std::all_of(name.begin(), name.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '-'; });
+}
+
+// The page's phases on its way to the list (fazy: name → ms from its navigation start), in
+// the order they happened, as one line.
+void tell_phases(const Args& args) {
+  const Json* given = args.raw("fazy");
+  if (!given || !given->is_object()) return;
+  std::vector<std::pair<int64_t, std::string>> phases;
+  for (const auto& [name, ms] : given->items())
+    if (ms.is_number_integer() && plain_phase_name(name)) phases.emplace_back(ms.get<int64_t>(), name);
+  if (phases.empty()) return;
+  std::sort(phases.begin(), phases.end());
+  std::string line = "tarvion: fázy stránky:";
+  for (size_t i = 0; i < phases.size(); ++i)
+    line += (i ? ", " : " ") + phases[i].second + " " + std::to_string(phases[i].first);
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
 // The page calls this once, after it has painted its first message list, with the time from
-// its navigation start (odZaciatku, ms). With TARVION_START_PROBE set, the first call writes
-// one line to standard error, so that a benchmark that started the program can time its start
-// and the page's share of it; otherwise it does nothing.
+// its navigation start (odZaciatku, ms) and the phases on its way there. With
+// TARVION_START_PROBE set, the first call writes them to standard error, so that a benchmark
+// that started the program can time its start and the page's share of it; otherwise it does
+// nothing.
 Answer zoznam_vykresleny(const Args& args) {
   static std::atomic<bool> told{false};
   const char* probe = std::getenv("TARVION_START_PROBE");
@@ -41,6 +68,7 @@ Answer zoznam_vykresleny(const Args& args) {
       std::fprintf(stderr, "tarvion: prvý zoznam vykreslený, stránka %lld ms\n", static_cast<long long>(**page_ms));
     else
       std::fputs("tarvion: prvý zoznam vykreslený\n", stderr);
+    tell_phases(args);
     std::fflush(stderr);
   }
   return Json(nullptr);

@@ -285,10 +285,17 @@ TEST_F(DispatchTest, StartProbeAnswersNullAndTellsOnlyWhenAskedAndOnlyOnce) {
   EXPECT_EQ(::testing::internal::GetCapturedStderr(), "");
   setenv("TARVION_START_PROBE", "1", 1);
   ::testing::internal::CaptureStderr();
-  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", R"({"odZaciatku":412})")), R"({"ok":null})");
+  EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny",
+                             R"({"odZaciatku":412,"fazy":{"skript":120,"riadky":180,"moduly":150,)"
+                             R"("x\nY":1,"zoznam":290}})")),
+            R"({"ok":null})");
   EXPECT_EQ(answer_text(call(app, "zoznam_vykresleny", "{}")), R"({"ok":null})");
-  // The page's own share: the time from its navigation start, as its clock measured it.
-  EXPECT_EQ(::testing::internal::GetCapturedStderr(), "tarvion: prvý zoznam vykreslený, stránka 412 ms\n");
+  // The page's own share: the time from its navigation start, as its clock measured it; its
+  // phases on the way on a line of their own, in the order they happened. A name that is not
+  // a plain word is left out, so nothing the page says writes another line.
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "tarvion: prvý zoznam vykreslený, stránka 412 ms\n"
+            "tarvion: fázy stránky: skript 120, moduly 150, riadky 180, zoznam 290\n");
   unsetenv("TARVION_START_PROBE");
 }
 

@@ -143,7 +143,12 @@ describe('settings window against real peers', { skip: !real && 'needs TARVION_B
     const row = d.locator('.security-row', { hasText: `127.0.0.1:${dovecot.env.IMAPS_PORT}` }).first()
     await row.waitFor()
     await row.locator('.z-label').waitFor()
-    await d.getByText(/\d+ z \d+ spojení je post-kvantových/).waitFor()
+    // The count says how many of the rows shown are post-quantum, in words that agree with it.
+    const count = d.locator('.pq-count')
+    await count.waitFor()
+    const [, pq, all] = /^(\d+) z (\d+) spojen(?:ia|í) (?:je|sú) post-kvantov(?:é|ých)$/.exec((await count.textContent()).trim()) ?? []
+    assert.equal(Number(all), await d.locator('.security-row').count())
+    assert.equal(Number(pq), await d.locator('.security-row .z-pq').count())
   })
 
   // A fresh Radicale holds nothing to discover: one address book and one calendar, made

@@ -1,7 +1,9 @@
+// First: its first line marks when the start script has arrived and been parsed.
+import { start_phase } from './lib/start_probe'
 import { createApp, h, ref } from 'vue'
 import App from './App.vue'
 import StartFailure from './components/StartFailure.vue'
-import { add_failure_place } from './lib/failure_places'
+import { failure_places } from './lib/failure_places'
 import { NO_NEWS, ask_start_state, with_failure, type StartState } from './lib/start_state'
 import './styles/palettes.css'
 import './styles/base.css'
@@ -12,7 +14,14 @@ import './styles/reader.css'
 import './styles/utilities.css'
 import './styles/motion.css'
 
-createApp(App).mount('#app')
+start_phase('moduly')
+
+// The window's places for failures that have one of their own, the start page's among them.
+const failures = failure_places(window)
+const shell = { failures }
+createApp(App, shell).mount('#app')
+start_phase('okno')
+document.fonts?.ready.then(() => start_phase('pisma'), () => {})
 
 // How the start went, asked once beside the window's own first calls: a store that could not
 // be opened covers the window with what happened and what to do. A call failing later on a full
@@ -32,7 +41,7 @@ function show(state: StartState) {
       }),
   }).mount(host)
 }
-add_failure_place((e) => {
+failures.add((e) => {
   const next = with_failure(shown.value, e)
   if (next) show(next)
   return next !== null

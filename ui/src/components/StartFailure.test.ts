@@ -3,7 +3,7 @@ import { afterEach, expect, it } from 'vitest'
 import { createApp, h, nextTick } from 'vue'
 import StartFailure from './StartFailure.vue'
 import { CallError, error_kind } from '../lib/bridge'
-import { add_failure_place, report_failure, shown_in_place } from '../lib/failure_places'
+import { failure_places, report_failure } from '../lib/failure_places'
 import { NO_NEWS, read_start_state, with_failure, type StartState } from '../lib/start_state'
 
 let host: HTMLElement
@@ -68,10 +68,12 @@ it('a later call finds a full disk or a damaged document: the same notice, or it
 
 it('a failure shown in its place raises no toast of the same text', () => {
   const text = 'disk je plný — uvoľni miesto na disku'
-  const remove = add_failure_place((e) => error_kind(e) === 'bez_miesta')
-  report_failure(new CallError('server neodpovedal včas', 'nedostupne'))
-  expect(shown_in_place('server neodpovedal včas')).toBe(false)
-  report_failure(new CallError(text, 'bez_miesta', 'disk_plny'))
-  expect(shown_in_place(`Neuložené: ${text}`)).toBe(true)
-  remove()
+  const win = new EventTarget()
+  const places = failure_places(win)
+  places.add((e) => error_kind(e) === 'bez_miesta')
+  report_failure(new CallError('server neodpovedal včas', 'nedostupne'), win)
+  expect(places.shownInPlace('server neodpovedal včas')).toBe(false)
+  report_failure(new CallError(text, 'bez_miesta', 'disk_plny'), win)
+  expect(places.shownInPlace(`Neuložené: ${text}`)).toBe(true)
+  places.dispose()
 })

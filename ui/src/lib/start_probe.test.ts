@@ -10,7 +10,7 @@ describe('report_first_list', () => {
   afterEach(() => vi.useRealTimers())
 
   it('reports once, after the frame that shows the first rows', async () => {
-    const report = vi.fn((_ms: number) => Promise.resolve(null))
+    const report = vi.fn((_ms: number, _phases: Record<string, number>) => Promise.resolve(null))
     const mark = vi.spyOn(globalThis.performance, 'mark')
     const now = 412.6
     vi.spyOn(globalThis.performance, 'now').mockReturnValue(now)
@@ -22,11 +22,24 @@ describe('report_first_list', () => {
     vi.runAllTimers()
     expect(report).toHaveBeenCalledTimes(1)
     expect(mark.mock.calls).toEqual([[FIRST_LIST_MARK]])
-    // With the page's own time of that moment, from its navigation start.
-    expect(report.mock.calls[0]).toEqual([Math.round(now)])
+    // With the page's own time of that moment, from its navigation start, and its phases.
+    expect(report.mock.calls[0][0]).toBe(Math.round(now))
     report_first_list(40, report)
     vi.runAllTimers()
     expect(report).toHaveBeenCalledTimes(1)
+  })
+
+  it('tells the phases the start marked, the list in the document and the painted list', () => {
+    const report = vi.fn((_ms: number, _phases: Record<string, number>) => Promise.resolve(null))
+    const clock = vi.spyOn(globalThis.performance, 'now')
+    const marks = { mark: [{ name: 'tarvion-faza-riadky', startTime: 101.4 }, { name: 'ina', startTime: 5 }] } as Record<string, unknown[]>
+    vi.spyOn(globalThis.performance, 'getEntriesByType').mockImplementation((t) => (marks[t] ?? []) as PerformanceEntryList)
+    clock.mockReturnValue(130.2)
+    report_first_list(3, report)
+    clock.mockReturnValue(151.7)
+    vi.runAllTimers()
+    const phases = report.mock.calls[0][1]
+    expect(phases).toEqual({ riadky: 101, 'zoznam-v-dokumente': 130, zoznam: 152 })
   })
 
   it('a refused report is swallowed', async () => {

@@ -1,6 +1,7 @@
 import { afterEach, beforeEach, expect, it, vi } from 'vitest'
 import { nextTick, ref } from 'vue'
 import type { Account } from '../lib/types'
+import { STAY } from './back_nav'
 import { MAILTO_AFTER_CLOSE_MS, useComposer } from './composer'
 
 const ACCOUNT = { id: 'a1', email: 'ja@firma.example', name: 'Práca' } as Account
@@ -64,4 +65,22 @@ it('without an account a mail link says where to add one', () => {
   c.mailto(link('eva@example.org'))
   expect(c.compose.value).toBeNull()
   expect(toasts).toEqual(['Na písanie správy najprv pridaj účet (Nastavenia → Účty).'])
+})
+
+it('back keeps a composer with a draft open and says how to close it; without one it closes', () => {
+  const { c, toasts } = make()
+  const [, open, close] = c.back
+  c.open('', { subject: 'Rozpísaná' })
+  let draft = true
+  c.box.value = { hasDraft: () => draft }
+  expect(open()).toBeTruthy()
+  expect(close()).toBe(STAY)
+  expect(shown(c)?.preset.subject).toBe('Rozpísaná')
+  expect(toasts).toEqual(['Rozpísaná správa ostáva otvorená — zavrieš ju tlačidlom Zahodiť.'])
+  draft = false
+  expect(c.hasDraft()).toBe(false)
+  close()
+  expect(c.compose.value).toBeNull()
+  c.box.value = null
+  expect(c.hasDraft()).toBe(false)
 })

@@ -9,6 +9,7 @@ import { text_to_paragraphs } from '../lib/html_text'
 import type { MailtoRecord } from '../lib/links'
 import { folder_label, folder_with_role, type View } from '../lib/mail_list'
 import { sending_account } from '../lib/sending_account'
+import { STAY, type BackLayer } from './back_nav'
 import type { Account, FolderInfo, ListRow, Profile } from '../lib/types'
 
 export interface ComposerHost {
@@ -39,8 +40,24 @@ export interface ComposerState {
   preset: ComposePreset
 }
 
+/** What the window asks of the open composer dialog. */
+export interface ComposerBox {
+  hasDraft(): boolean
+}
+
 export function useComposer(host: ComposerHost) {
   const compose = shallowRef<ComposerState | null>(null)
+  /** The open dialog, once mounted. */
+  const box = shallowRef<ComposerBox | null>(null)
+  const hasDraft = () => !!box.value?.hasDraft()
+  // Back never throws away what was typed: a composer with a draft stays, and says how to close it.
+  const back: BackLayer = ['composer', () => compose.value, () => {
+    if (hasDraft()) {
+      host.toast('Rozpísaná správa ostáva otvorená — zavrieš ju tlačidlom Zahodiť.')
+      return STAY
+    }
+    compose.value = null
+  }]
   const flight = ref(false)
   const account = computed(() => {
     const k = compose.value?.preset.kabrix
@@ -133,5 +150,5 @@ export function useComposer(host: ComposerHost) {
   function from(id: string) {
     compose.value = { ...compose.value!, accountId: id }
   }
-  return { compose, flight, account, sentFolder, sentLabel, open, openAs, newMessage, sent, scheduled, mailto, from }
+  return { compose, box, hasDraft, back, flight, account, sentFolder, sentLabel, open, openAs, newMessage, sent, scheduled, mailto, from }
 }

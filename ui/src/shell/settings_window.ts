@@ -4,13 +4,21 @@
 import { ref, shallowRef, type Ref } from 'vue'
 import { schedule_update_checks } from '../lib/updater'
 import type { Account, Appearance } from '../lib/types'
+import type { BackLayer } from './back_nav'
 
 export interface SettingsHost {
   preview: Ref<Appearance | null>
   closeDrawer: () => void
 }
 
+/** What the window asks of the open settings window: closing it its own way (it asks about unsaved changes). */
+export interface SettingsBox {
+  close(): void
+}
+
 export function useSettingsWindow(host: SettingsHost) {
+  /** The open settings window, once mounted. */
+  const box = shallowRef<SettingsBox | null>(null)
   const accountDialog = ref(false)
   /** The account the dialog edits; null while it adds one. */
   const editing = shallowRef<Account | null>(null)
@@ -51,5 +59,10 @@ export function useSettingsWindow(host: SettingsHost) {
       () => (updateLatest.value = true),
     )
   }
-  return { accountDialog, editing, addAccount, editAccount, closeAccount, open, start, updateFound, updateLatest, updateNotice, openUpdates, close, checkUpdates }
+  // Back closes the settings as their own close button does, and the account dialog.
+  const back: BackLayer[] = [
+    ['settings', () => open.value, () => (box.value ? box.value.close() : close())],
+    ['account', () => accountDialog.value, closeAccount],
+  ]
+  return { box, back, accountDialog, editing, addAccount, editAccount, closeAccount, open, start, updateFound, updateLatest, updateNotice, openUpdates, close, checkUpdates }
 }

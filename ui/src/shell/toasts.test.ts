@@ -18,3 +18,12 @@ it('a toast that replaces another stays its full time, and dispose stops every t
   vi.advanceTimersByTime(TOAST_MS)
   expect(t.text.value).toBe('Zrušené')
 })
+
+it("a failure the window's places show raises no toast of it; another text still does", () => {
+  const t = useToasts((text) => text.includes('disk je plný'))
+  t.toast('Neuložené: disk je plný')
+  expect(t.text.value).toBe('')
+  t.toast('Archivované')
+  expect(t.text.value).toBe('Archivované')
+  t.dispose()
+})

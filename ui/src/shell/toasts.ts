@@ -2,11 +2,11 @@
 // window goes away, so none fires into a torn-down window.
 
 import { ref } from 'vue'
-import { shown_in_place } from '../lib/failure_places'
 
 export const TOAST_MS = 3000
 
-export function useToasts() {
+/** `shownInPlace`: the window's places already show this failure (lib/failure_places). */
+export function useToasts(shownInPlace: (text: string) => boolean = () => false) {
   const text = ref('')
   /** The toast tells of a failure: it is read out as an alert, not as a status. */
   const failed = ref(false)
@@ -25,7 +25,7 @@ export function useToasts() {
   let shown = 0
   function toast(t: string, kind?: 'error') {
     // A full disk or a damaged document is said where it belongs, not again in passing.
-    if (shown_in_place(t)) return
+    if (shownInPlace(t)) return
     text.value = t
     failed.value = kind === 'error'
     const mine = ++shown

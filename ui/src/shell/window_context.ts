@@ -1,10 +1,11 @@
 // What the main window offers the parts deep inside it, by provide/inject instead of props and
 // events handed through every layer between: the accounts as last loaded, which of them lack a
-// password, the toast, opening the composer and the account dialog, and loading the accounts
-// again after something changed them under the window.
+// password, the toast, the places of failures that have their own, opening the composer and the
+// account dialog, and loading the accounts again after something changed them under the window.
 
 import { inject, provide, type InjectionKey, type Ref } from 'vue'
 import type { ComposePreset } from '../lib/compose'
+import type { FailurePlaces } from '../lib/failure_places'
 import type { Account } from '../lib/types'
 
 export interface WindowContext {
@@ -18,6 +19,8 @@ export interface WindowContext {
   addAccount: () => void
   /** An account was deleted or brought in by a sync: the window loads the accounts again. */
   accountsChanged: () => void
+  /** The window's own places for failures that have one (a full disk, a damaged document). */
+  failures: FailurePlaces
 }
 
 export const WINDOW_CONTEXT: InjectionKey<WindowContext> = Symbol('okno')

@@ -4,6 +4,7 @@ import { createApp, h, nextTick, reactive, shallowRef } from 'vue'
 import SettingsSection from './SettingsSection.vue'
 import { api } from '../../lib/api'
 import { WINDOW_CONTEXT, type WindowContext } from '../../shell/window_context'
+import { failure_places } from '../../lib/failure_places'
 import type { Account, Profile } from '../../lib/types'
 
 const account = (id: string, email: string) => ({ id, email, name: '', imap_host: 'imap.x.sk', imap_port: 993, smtp_host: 'smtp.x.sk', smtp_port: 465, color: '#123456' }) as Account
@@ -40,6 +41,7 @@ it('the accounts section takes the accounts from the window and hands what is do
     editAccount: (a) => done.push(`edit ${a.id}`),
     addAccount: () => done.push('add'),
     accountsChanged: () => done.push('changed'),
+    failures: failure_places(new EventTarget()),
   })
   await nextTick()
   expect(host.querySelector('.acc-title')?.textContent).toContain('chýba heslo')
