@@ -11,6 +11,7 @@
 #include "analysis/encoded_words.hpp"
 #include "analysis/gmime_setup.hpp"
 #include "base/gobject_ptr.hpp"
+#include "analysis/mime_depth.hpp"
 #include "analysis/mime_message.hpp"
 #include "analysis/prilohy.hpp"
 #include "analysis/sprava.hpp"
@@ -43,6 +44,8 @@ struct ParserOptions {
 
 GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& options) {
   ensure_gmime();
+  const std::optional<std::string> bounded = bound_mime_depth(raw, options.opts);
+  if (bounded) raw = *bounded;
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.opts));
