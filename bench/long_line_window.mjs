@@ -1,6 +1,6 @@
 // Opening a message with one long line in the native window (WebKitGTK under a virtual X
 // server, real front end), beside floors measured in the same run: a plain message, and the
-// same megabyte as words. For each: the time from the click on its row until its text is in
+// same size as ordinary words (each line's control). For each: the time from the click on its row until its text is in
 // the reader and two frames are painted, and the longest the page's own 50 ms timer waited
 // meanwhile (how long the window was held); a selection of the whole message must give its text.
 //
@@ -15,8 +15,11 @@ const MESSAGES = [
   ['Slová 1 MB', '<p>' + 'slovo '.repeat(174763) + '</p>'],
   ['Riadok 1 MB', '<p>' + 'x'.repeat(1 << 20) + '</p>'],
   ['Obyčajná znova', '<p>Ahoj.</p>'],
+  ['Slová 8 MB', '<p>' + 'slovo '.repeat(1398102) + '</p>'],
   ['Riadok 8 MB', '<p>' + 'y'.repeat(8 << 20) + '</p>'],
 ]
+// Each long line beside the same size of words.
+const CONTROLS = { 'Riadok 1 MB': 'Slová 1 MB', 'Riadok 8 MB': 'Slová 8 MB' }
 
 async function drive(t, h) {
   let worst = 0
@@ -76,5 +79,7 @@ if (run.code !== 0 || !times) {
   process.exit(1)
 }
 const floor = Math.max(times['Obyčajná'].ms, times['Obyčajná znova'].ms)
-for (const s of subjects)
-  console.log(`${s.padEnd(16)} ${String(times[s].ms).padStart(6)} ms  window held ${String(times[s].held_ms).padStart(6)} ms  ${(times[s].ms / floor).toFixed(1)}x the plain message (${floor} ms)${times[s].copy_ok ? '' : '  SELECTION DIFFERS'}`)
+for (const s of subjects) {
+  const control = CONTROLS[s] ? `  ${(times[s].ms / times[CONTROLS[s]].ms).toFixed(1)}x its words (${times[CONTROLS[s]].ms} ms)` : ''
+  console.log(`${s.padEnd(16)} ${String(times[s].ms).padStart(6)} ms  window held ${String(times[s].held_ms).padStart(6)} ms  ${(times[s].ms / floor).toFixed(1)}x the plain message (${floor} ms)${control}${times[s].copy_ok ? '' : '  SELECTION DIFFERS'}`)
+}

@@ -11,6 +11,7 @@
 #include "analysis/encoded_words.hpp"
 #include "analysis/gmime_setup.hpp"
 #include "base/gobject_ptr.hpp"
+#include "analysis/mime_depth.hpp"
 #include "analysis/mime_message.hpp"
 #include "analysis/prilohy.hpp"
 #include "analysis/sprava.hpp"
@@ -43,6 +44,8 @@ struct ParserOptions {
 
 GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& options) {
   ensure_gmime();
+  const std::optional<std::string> bounded = bound_mime_depth(raw, options.opts);
+  if (bounded) raw = *bounded;
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
   return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.opts));
@@ -270,7 +273,7 @@ FromAddress parse_from_address(std::string_view header_block) {
 }
 
 MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted) {
-  ParserOptions options;
+  ParserOptions& options = shared_options();
   auto message = construct_message(raw, options);
   if (!message) return unparsable(uid, raw, kNoHeaderBlock);
   GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
@@ -290,25 +293,34 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const Tru
   for (int i = 0; i < count; ++i) {
     GMimeHeader* h = g_mime_header_list_get_header_at(headers, i);
     std::string name = ascii_lower(g_mime_header_get_name(h));
-    std::string value;
-    if (name == "subject" || name == "from" || name == "to" || name == "cc") {
+    // A value is decoded only for the fields kept: a received message carries many others
+    // (trace and signature fields among them, often long) that nothing here reads.
+    auto decoded = [h] {
       const char* raw = g_mime_header_get_raw_value(h);
-      value = decode_encoded_words(raw ? raw : "");
-    } else {
-      value = c_text(g_mime_header_get_value(h));
-    }
-    auto first = [&](bool& seen, std::string& field) {
-      if (!seen) field = value, seen = true;
+      return decode_encoded_words(raw ? raw : "");
     };
-    if (name == "subject") first(seen_subject, d.subject);
-    else if (name == "from") first(seen_from, d.from);
-    else if (name == "to") join(d.to, value);
-    else if (name == "cc") join(d.cc, value);
-    else if (name == "message-id") first(seen_id, d.message_id);
-    else if (name == "in-reply-to") first(seen_reply, d.in_reply_to);
-    else if (name == "references") first(seen_references, d.references);
-    else if (name == "disposition-notification-to") first(seen_dnt, dnt);
-    else if (name == "return-receipt-to") first(seen_rrt, rrt);
+    auto plain = [h] { return c_text(g_mime_header_get_value(h)); };
+    auto first = [](bool& seen, std::string& field, const auto& value) {
+      if (!seen) field = value(), seen = true;
+    };
+    if (name == "subject")
+      first(seen_subject, d.subject, decoded);
+    else if (name == "from")
+      first(seen_from, d.from, decoded);
+    else if (name == "to")
+      join(d.to, decoded());
+    else if (name == "cc")
+      join(d.cc, decoded());
+    else if (name == "message-id")
+      first(seen_id, d.message_id, plain);
+    else if (name == "in-reply-to")
+      first(seen_reply, d.in_reply_to, plain);
+    else if (name == "references")
+      first(seen_references, d.references, plain);
+    else if (name == "disposition-notification-to")
+      first(seen_dnt, dnt, plain);
+    else if (name == "return-receipt-to")
+      first(seen_rrt, rrt, plain);
     else if (name == "date" && !seen_date) {
       seen_date = true;
       d.date = mail_date_rfc3339(g_mime_header_get_value(h));

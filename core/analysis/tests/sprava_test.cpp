@@ -4,7 +4,9 @@
 #include <sstream>
 
 #include "analysis/html_clean.hpp"
+#include "analysis/mime_depth.hpp"
 #include "analysis/sprava.hpp"
+#include "base/ascii.hpp"
 
 namespace tarvion {
 
@@ -202,6 +204,44 @@ TEST(ParseMessage, CarriedMessageIsShownAndListed) {
   EXPECT_EQ(mixed.text, "Posielam");
   ASSERT_EQ(mixed.attachments.size(), 1u);
   EXPECT_EQ(mixed.attachments[0].mime, "message/rfc822");
+}
+
+// Multiparts inside multiparts, `levels` of them (a boundary each, or one for all), the text
+// at the bottom and an attachment beside the part that goes deeper at every level. Down to
+// the depth bound every part is shown; what lies deeper is one notice, and the attachments
+// around it stay listed.
+TEST(ParseMessage, NestingDeeperThanTheBoundIsCutAndSaid) {
+  auto nested = [](size_t levels, bool one_boundary) {
+    auto b = [&](size_t i) { return one_boundary ? std::string("b") : "b" + std::to_string(i); };
+    std::string s = "From: a@b.sk\r\nSubject: hlboko\r\nMIME-Version: 1.0\r\n";
+    for (size_t i = 1; i <= levels; ++i)
+      s += "Content-Type: multipart/mixed; boundary=\"" + b(i) + "\"\r\n\r\n--" + b(i) + "\r\n";
+    s += "Content-Type: text/plain\r\n\r\nna dne\r\n";
+    for (size_t i = levels; i >= 1; --i)
+      s += "--" + b(i) + "\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=p" +
+           std::to_string(i) + ".bin\r\n\r\nobsah\r\n--" + b(i) + "--\r\n";
+    return s;
+  };
+  const size_t kept = kMaxMimeDepth - 1;  // levels whose text still lies within the bound
+  struct Case {
+    size_t levels;
+    std::string text;
+    size_t attachments;
+  } cases[] = {
+      {kept, "na dne", kept},
+      {kept + 1, std::string(kDeepPartsNotice), kept},
+      {1000, std::string(kDeepPartsNotice), kept},
+  };
+  for (bool one_boundary : {false, true})
+    for (const Case& c : cases) {
+      MessageDetail d = parse_message_detail(1, nested(c.levels, one_boundary), kFixtureServers);
+      SCOPED_TRACE(std::to_string(c.levels) + (one_boundary ? " levels, one boundary" : " levels"));
+      EXPECT_EQ(d.subject, "hlboko");
+      EXPECT_EQ(trim_ascii(d.text.value_or("")), c.text);
+      ASSERT_EQ(d.attachments.size(), c.attachments);
+      EXPECT_EQ(d.attachments.front().name, "p" + std::to_string(kept) + ".bin");
+      EXPECT_EQ(d.attachments.back().name, "p1.bin");
+    }
 }
 
 // UTF-16 text parts: a byte-order mark decides; without one, the order that reads as text.
