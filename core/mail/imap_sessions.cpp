@@ -95,6 +95,10 @@ HeldLease ImapSessions::hold(SessionLease lease) {
   return held;
 }
 
+void ImapSessions::forget(const std::string& account_id) {
+  (void)take_kept(account_id, {});  // logs out here, outside the lock
+}
+
 void ImapSessions::give_back(SessionLease lease) {
   lease.owner_ = nullptr;
   lease.reused_ = false;

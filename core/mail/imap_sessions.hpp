@@ -98,6 +98,8 @@ class ImapSessions {
   Result<SessionLease> login(const Account& a);
   // While the scope lives, use() of the lease's account on this thread answers it.
   HeldLease hold(SessionLease lease);
+  // The account's kept session logs out: its settings changed, or it is gone.
+  void forget(const std::string& account_id);
 
  private:
   friend class SessionLease;
