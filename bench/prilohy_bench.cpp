@@ -24,6 +24,7 @@
 #include "commands/mailbox_instance.hpp"
 #include "mail/attachment_forward.hpp"
 #include "mail/imap_client_messages.hpp"
+#include "mail/imap_mail_server.hpp"
 #include "store/accounts.hpp"
 #include "store/store.hpp"
 #include "vault/vault_backend.hpp"
@@ -101,13 +102,17 @@ int main() {
   const fs::path log = env["LOG"];
   const auto ops = app::real_mailbox_ops();
 
+  // One login, one download: a server of its own for each, which keeps nothing after.
+  const auto fetch_alone = [&](uint32_t uid, size_t index) {
+    return ImapMailServer().fetch_attachment(*account, "INBOX", uid, index);
+  };
   uint32_t uid = 0;
   for (int count : kCounts) {
     ++uid;
     // Floor: one plain download and parse of the whole message.
     size_t at = read_all(log).size();
     auto t = Clock::now();
-    auto one = imap_fetch_message(*account, "INBOX", uid, 0);
+    auto one = fetch_alone(uid, 0);
     const double floor_ms = ms_since(t);
     const size_t floor_bytes = sent_since(log, at, 1);
 
@@ -121,7 +126,7 @@ int main() {
     at = read_all(log).size();
     t = Clock::now();
     bool each_ok = true;
-    for (int i = 0; i < count; ++i) each_ok = each_ok && imap_fetch_message(*account, "INBOX", uid, static_cast<size_t>(i));
+    for (int i = 0; i < count; ++i) each_ok = each_ok && fetch_alone(uid, static_cast<size_t>(i));
     const double each_ms = ms_since(t);
     const size_t each_bytes = sent_since(log, at, static_cast<size_t>(count));
 

@@ -51,29 +51,17 @@ const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, 
   return found;
 }
 
-Status with_fetched_message(const Account& account, std::string_view folder, uint32_t uid,
-                            const std::function<void(GMimeObject*)>& use) {
-  auto s = imap_connect(account);
-  if (!s) return fail(s.error());
-  if (auto box = imap::imap_select(*s, folder); !box) return fail(imap_error_to_core(box.error()));
-  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), "(UID BODY.PEEK[])");
+Status session_with_fetched_message(SessionLease& lease, std::string_view folder, uint32_t uid,
+                                    const std::function<void(GMimeObject*)>& use) {
+  if (auto box = lease.select(folder); !box) return fail(imap_error_to_core(box.error()));
+  auto got = imap::imap_uid_fetch(lease.session(), std::to_string(uid), "(UID BODY.PEEK[])");
   if (!got) return fail(imap_error_to_core(got.error()));
   const imap::FetchRecord* rec = fetched_message_record(*got, uid);
   if (!rec) return fail(filled_error(CoreErrorKind::Imap, ErrorId::MessageNotFound));
   MimeMessage message = parse_mime_message(rec->body().value_or(""));
   if (!message) return fail(filled_error(CoreErrorKind::Parse, ErrorId::NoHeaderBlock));
   use(g_mime_message_get_mime_part(message.get()));
-  imap_end_session(*s);
   return {};
-}
-
-Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,
-                                                              uint32_t uid, std::size_t limit) {
-  std::vector<FetchedAttachment> found;
-  auto done = with_fetched_message(account, folder, uid,
-                                   [&](GMimeObject* top) { found = extract_attachments(top, limit); });
-  if (!done) return fail(done.error());
-  return found;
 }
 
 }  // namespace tarvion

@@ -1,4 +1,4 @@
-// Attachments of one message over one connection: the message is fetched once with
+// Attachments of one message over one session: the message is fetched once with
 // BODY.PEEK[] (it stays unread) and as many of its attachments as asked for are taken
 // from the one parse, so forwarding ten attachments costs one download, not ten.
 // Attachments are counted as MessageDetail counts them (depth first, see
@@ -13,7 +13,7 @@
 
 #include "base/core_error.hpp"
 #include "mail/imap_client_messages.hpp"
-#include "store/accounts.hpp"
+#include "mail/session_lease.hpp"
 
 namespace tarvion {
 
@@ -27,23 +27,15 @@ FetchedAttachment read_attachment_part(GMimeObject* part);
 // The first `limit` attachments of a part tree (fewer when it has fewer).
 std::vector<FetchedAttachment> extract_attachments(GMimeObject* part, std::size_t limit);
 
-// Name, type and decoded content of one attachment part.
-FetchedAttachment read_attachment_part(GMimeObject* part);
-
 // The record that answers a UID FETCH of the whole message: the one carrying the UID, else
 // the first without a UID that has a body (a bare flag update of another message, sent
 // along unasked, never passes for it); null when none does.
 const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, uint32_t uid);
 
-// Connects, selects `folder`, fetches the message with BODY.PEEK[], hands its parsed part
-// tree to `use` and logs out. No message for the UID gives Imap "správa sa nenašla"; an
-// unreadable one Parse.
-Status with_fetched_message(const Account& account, std::string_view folder, uint32_t uid,
-                            const std::function<void(GMimeObject*)>& use);
-
-// The first `limit` attachments of the message, fewer when it has fewer. No message with
-// that UID gives Imap "správa sa nenašla"; an unreadable one Parse.
-Result<std::vector<FetchedAttachment>> imap_fetch_attachments(const Account& account, std::string_view folder,
-                                                              uint32_t uid, std::size_t limit);
+// Selects `folder` on the lease (unless it is selected), fetches the message with
+// BODY.PEEK[] and hands its parsed part tree to `use`. No message for the UID gives Imap
+// "správa sa nenašla"; an unreadable one Parse.
+Status session_with_fetched_message(SessionLease& lease, std::string_view folder, uint32_t uid,
+                                    const std::function<void(GMimeObject*)>& use);
 
 }  // namespace tarvion

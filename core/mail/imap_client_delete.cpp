@@ -16,16 +16,4 @@ Status session_delete_uids(imap::ImapSession& s, std::span<const uint32_t> uids)
   return {};
 }
 
-Status imap_delete_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids) {
-  if (uids.empty()) return {};
-  auto s = imap_open_folder(account, folder);
-  if (!s) return fail(s.error());
-  // Only what the folder holds is marked: a UID it does not have is the caller's error.
-  auto there = session_present_uids(*s, uids);
-  if (!there) return fail(there.error());
-  if (auto st = session_delete_uids(*s, *there); !st) return st;
-  imap_end_session(*s);
-  return {};
-}
-
 }  // namespace tarvion

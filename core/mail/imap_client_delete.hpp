@@ -16,7 +16,5 @@ namespace tarvion {
 // On the selected folder: UID STORE +FLAGS (\Deleted) and the expunge of those UIDs, each
 // with the ranged UID sets of uid_set.hpp.
 Status session_delete_uids(imap::ImapSession& s, std::span<const uint32_t> uids);
-// One connection: SELECT, the two steps above, LOGOUT. An empty list does nothing.
-Status imap_delete_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids);
 
 }  // namespace tarvion

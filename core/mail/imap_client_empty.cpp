@@ -53,14 +53,4 @@ Result<uint32_t> session_empty_folder(imap::ImapSession& s, std::string_view fol
   return count;
 }
 
-Result<uint32_t> imap_empty_folder(const Account& account, std::string_view folder,
-                                   const std::optional<std::string>& trash) {
-  auto s = imap_connect(account);
-  if (!s) return fail(s.error());
-  auto count = session_empty_folder(*s, folder, trash);
-  if (!count) return count;
-  imap_end_session(*s);
-  return count;
-}
-
 }  // namespace tarvion

@@ -24,8 +24,5 @@ namespace tarvion {
 // then nothing but the SELECT is sent). No LOGOUT.
 Result<uint32_t> session_empty_folder(imap::ImapSession& s, std::string_view folder,
                                       const std::optional<std::string>& trash);
-// The same over its own connection, ending with LOGOUT.
-Result<uint32_t> imap_empty_folder(const Account& account, std::string_view folder,
-                                   const std::optional<std::string>& trash);
 
 }  // namespace tarvion

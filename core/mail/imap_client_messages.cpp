@@ -27,11 +27,6 @@ bool has_control(std::string_view text) {
 
 CoreError bad_folder_name(std::string_view name) { return filled_error(CoreErrorKind::Other, ErrorId::BadFolderName, {debug_quote(name)}); }
 
-// Connects and selects: the frame of every operation on one folder.
-Result<imap::ImapSession> open_folder(const Account& account, std::string_view folder) {
-  return imap_open_folder(account, folder);
-}
-
 std::optional<std::string_view> message_source(const imap::FetchRecord& r) {
   if (auto b = r.body()) return b;
   return r.text();
@@ -70,10 +65,10 @@ Result<std::set<uint32_t>> fetched_uids(imap::ImapSession& s, const std::set<uin
   return held;
 }
 
-// Which of `uids` the selected folder holds. A search whose answer names a UID that was
-// not asked for read the criterion its own way (GNU imap4d 3.15 takes "UID n" for the
-// sequence number n): nothing is done on its word, and a UID FETCH asks once more.
-Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+// A search whose answer names a UID that was not asked for read the criterion its own way
+// (GNU imap4d 3.15 takes "UID n" for the sequence number n): nothing is done on its word,
+// and a UID FETCH asks once more.
+Result<std::set<uint32_t>> held_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
   const std::set<uint32_t> asked(uids.begin(), uids.end());
   std::set<uint32_t> held;
   for (const std::string& set : uid_ranges(uids)) {
@@ -135,42 +130,16 @@ bool outcome_unknown(const CoreError& e) { return e.id == ErrorId::Dropped || e.
 // A move that ended without the server's answer: the folder, looked at again, says what
 // happened. Nothing left there: moved. All still there: the error stands (nothing moved).
 // Some left: said so. The folder not to be looked at: nobody knows, said so.
-Status settle_cut_move(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
-                       const CoreError& error) {
+Status settle_cut_move(const HeldUidsAgain& look_again, std::span<const uint32_t> uids, const CoreError& error) {
   if (!outcome_unknown(error)) return fail(error);
-  auto not_known = [&] {
+  auto held = look_again(uids);
+  if (!held)
     return fail(other_error(core_error_display(error) + "; či sa správy presunuli, sa nedá zistiť — obnov priečinok"));
-  };
-  auto s = open_folder(account, folder);
-  if (!s) return not_known();
-  auto held = session_held_uids(*s, uids);
-  if (!held) return not_known();
-  imap_end_session(*s);
   const std::set<uint32_t> asked(uids.begin(), uids.end());
   if (held->empty()) return {};
   if (held->size() == asked.size()) return fail(error);
   return fail(filled_error(CoreErrorKind::Other, ErrorId::MovedPartly,
                            {std::to_string(asked.size() - held->size()), std::to_string(asked.size())}));
-}
-
-Status store_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids, std::string_view query) {
-  if (uids.empty()) return {};
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  if (auto st = session_store_flags(*s, uids, query); !st) return st;
-  imap_end_session(*s);
-  return {};
-}
-
-// store_flags of those of `uids` the folder holds (session_store_picked).
-Status store_held_flags(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
-                        std::string_view query) {
-  if (uids.empty()) return {};
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  if (auto st = session_store_picked(*s, uids, query); !st) return st;
-  imap_end_session(*s);
-  return {};
 }
 
 }  // namespace
@@ -240,7 +209,7 @@ imap::ImapResult<void> session_expunge_uids(imap::ImapSession& s, std::span<cons
 }
 
 Result<std::vector<uint32_t>> session_present_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
-  auto held = session_held_uids(s, uids);
+  auto held = held_uids(s, uids);
   if (!held) return fail(held.error());
   if (held->empty()) return fail(message_missing_error());
   return std::vector<uint32_t>(held->begin(), held->end());
@@ -316,16 +285,6 @@ Result<MessageDetail> detail_from_fetch(const imap::FetchList& got, uint32_t uid
   return parse_message_detail(uid, *source, trusted);
 }
 
-Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek) {
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  auto got = imap::imap_uid_fetch(*s, std::to_string(uid), body_fetch_items(peek));
-  if (!got) return fail(imap_error_to_core(got.error()));
-  auto detail = detail_from_fetch(*got, uid, account_trusted_servers(account));
-  if (detail || detail.error().id == ErrorId::EmptyBody) imap_end_session(*s);
-  return detail;
-}
-
 Status session_store_flags(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query) {
   for (const std::string& set : uid_ranges(uids))
     if (auto r = session_uid_store(s, set, query); !r) return fail(imap_error_to_core(r.error()));
@@ -377,38 +336,8 @@ Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s,
   return blocks;
 }
 
-Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, std::string_view folder,
-                                                      std::span<const uint32_t> uids, uint32_t size_limit) {
-  if (uids.empty()) return std::vector<MessageDetail>{};
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  auto out = session_fetch_details(*s, account_trusted_servers(account), uids, size_limit);
-  if (!out) return out;
-  imap_end_session(*s);
-  return out;
-}
-
-Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string_view folder, uint32_t uid,
-                                             std::size_t attachment_index) {
-  std::optional<FetchedAttachment> found;
-  auto done = with_fetched_message(account, folder, uid,
-                                   [&](GMimeObject* top) { found = extract_attachment(top, attachment_index); });
-  if (!done) return fail(done.error());
-  if (!found) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentMissing));
-  return std::move(*found);
-}
-
-Status imap_uid_store(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
-                      std::string_view flags, bool add) {
-  return store_held_flags(account, folder, uids, std::string(add ? "+" : "-") + "FLAGS (" + std::string(flags) + ")");
-}
-
-Status imap_set_flagged(const Account& account, std::string_view folder, uint32_t uid, bool on) {
-  return store_flags(account, folder, std::span(&uid, 1), on ? "+FLAGS (\\Flagged)" : "-FLAGS (\\Flagged)");
-}
-
-Status imap_set_seen(const Account& account, std::string_view folder, uint32_t uid, bool on) {
-  return store_flags(account, folder, std::span(&uid, 1), on ? "+FLAGS (\\Seen)" : "-FLAGS (\\Seen)");
+Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<const uint32_t> uids) {
+  return held_uids(s, uids);
 }
 
 Status session_store_picked(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query) {
@@ -418,42 +347,16 @@ Status session_store_picked(imap::ImapSession& s, std::span<const uint32_t> uids
   return session_store_flags(s, *there, query);
 }
 
-Status session_move_picked(imap::ImapSession& s, const Account& account, std::string_view folder,
-                           std::span<const uint32_t> uids, std::string_view target) {
+Status session_move_picked(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target,
+                           const HeldUidsAgain& look_again) {
   if (uids.empty()) return {};
   // A server answers OK to a move of a UID it does not have: none of them there is said
   // before anything is asked; of many, those another client took away meanwhile are passed.
   auto there = session_present_uids(s, uids);
   if (!there) return fail(there.error());
   if (auto moved = session_move_uids(s, *there, target); !moved)
-    return settle_cut_move(account, folder, *there, moved.error());
+    return settle_cut_move(look_again, *there, moved.error());
   return {};
-}
-
-Status imap_move_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
-                          std::string_view target) {
-  if (uids.empty()) return {};
-  auto s = open_folder(account, folder);
-  if (!s) return fail(s.error());
-  if (auto st = session_move_picked(*s, account, folder, uids, target); !st) return st;
-  imap_end_session(*s);
-  return {};
-}
-
-Status imap_move_message(const Account& account, std::string_view folder, uint32_t uid, std::string_view target) {
-  return imap_move_messages(account, folder, std::span(&uid, 1), target);
-}
-
-Result<std::vector<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id) {
-  // The snooze folder is made below the personal prefix (see session_create_folder).
-  auto s = imap_connect(account);
-  if (!s) return fail(s.error());
-  if (auto box = imap::imap_select(*s, personal_folder_name(session_namespaces(*s), kSnoozeFolder)); !box)
-    return fail(imap_error_to_core(box.error()));
-  auto found = session_find_by_message_id(*s, message_id);
-  if (!found) return found;
-  imap_end_session(*s);
-  return found;
 }
 
 Status imap_check_login(const Account& account) {

@@ -1,7 +1,6 @@
-// One-shot operations on messages: fetch one message or a batch, one attachment, flags,
-// moves, the snoozed copy of a message, and a login test. Each connects, selects its
-// folder where it needs one, works, and ends with LOGOUT; the session steps below are
-// also used by callers that hold a session of their own.
+// Session steps on messages: fetch one message or a batch, flags, moves, the snoozed copy
+// of a message, over a session the caller has (mail/imap_mail_server.hpp hands them out);
+// and a login test.
 //
 // Expunging chosen messages uses UID EXPUNGE of exactly those UIDs when the server has
 // UIDPLUS, so messages that another client merely marked \Deleted survive; only a server
@@ -10,7 +9,9 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -78,10 +79,16 @@ Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, c
 // Those of `uids` the selected folder holds get the flags query; none there is
 // MessageGone (session_present_uids).
 Status session_store_picked(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view query);
-// Those of `uids` the selected folder (`folder`) holds moved to `target`; a move cut off
-// half-way is settled by looking at the folder again over a new login of `account`.
-Status session_move_picked(imap::ImapSession& s, const Account& account, std::string_view folder,
-                           std::span<const uint32_t> uids, std::string_view target);
+// Those of `uids` the selected folder holds, ascending (maybe none); an answer naming
+// others is checked as session_present_uids checks it.
+Result<std::set<uint32_t>> session_held_uids(imap::ImapSession& s, std::span<const uint32_t> uids);
+// Which of these UIDs the moved-from folder holds, asked over another session than the
+// one a move was cut off on (it logs out when done).
+using HeldUidsAgain = std::function<Result<std::set<uint32_t>>(std::span<const uint32_t>)>;
+// Those of `uids` the selected folder holds moved to `target`; a move cut off half-way is
+// settled by looking at the folder again (`look_again`).
+Status session_move_picked(imap::ImapSession& s, std::span<const uint32_t> uids, std::string_view target,
+                           const HeldUidsAgain& look_again);
 // "(UID BODY.PEEK[])" or, marking the message seen, "(UID BODY[])".
 inline std::string_view body_fetch_items(bool peek) { return peek ? "(UID BODY.PEEK[])" : "(UID BODY[])"; }
 // The message `uid` out of the reply to its body fetch: MessageGoneUid when no record is
@@ -90,20 +97,7 @@ Result<MessageDetail> detail_from_fetch(const imap::FetchList& got, uint32_t uid
 // SELECT of the folder and the To and Cc header blocks of its newest 1500 messages.
 Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s, std::string_view folder);
 
-// One-shot operations.
-Result<MessageDetail> fetch_body_by_uid(const Account& account, std::string_view folder, uint32_t uid, bool peek);
-Result<std::vector<MessageDetail>> imap_fetch_details(const Account& account, std::string_view folder,
-                                                      std::span<const uint32_t> uids, uint32_t size_limit);
-Result<FetchedAttachment> imap_fetch_message(const Account& account, std::string_view folder, uint32_t uid,
-                                             std::size_t attachment_index);
-Status imap_uid_store(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
-                      std::string_view flags, bool add);
-Status imap_set_flagged(const Account& account, std::string_view folder, uint32_t uid, bool on);
-Status imap_set_seen(const Account& account, std::string_view folder, uint32_t uid, bool on);
-Status imap_move_message(const Account& account, std::string_view folder, uint32_t uid, std::string_view target);
-Status imap_move_messages(const Account& account, std::string_view folder, std::span<const uint32_t> uids,
-                          std::string_view target);
-Result<std::vector<uint32_t>> imap_find_snoozed(const Account& account, std::string_view message_id);
+// A login and its LOGOUT: whether the account's settings and password reach the server.
 Status imap_check_login(const Account& account);
 
 }  // namespace tarvion

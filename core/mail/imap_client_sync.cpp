@@ -516,40 +516,24 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
   return window;
 }
 
-Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit, uint32_t days,
-                                         const CachedFolder& cached, const ImapTimeouts& timeouts,
-                                         bool keep_open_for_fresh, const FreshRowsSink* sink) {
-  auto s = imap_connect(account, google_token_source(), timeouts);
-  if (!s) return fail(s.error());
-  SessionLease lease(std::move(*s), account.id);
-  // LOGOUT leaves as soon as the headers are in: the server closes the session while the
-  // summaries are sorted and the caller stores them, and its reply is read after (when
-  // the window's session goes). A session kept for the fresh messages says goodbye only
-  // when it brought none.
-  auto qresync = session_enable_qresync(lease.session());
-  if (!qresync) return fail(qresync.error());
-  const auto goodbye = [&] { lease.say_goodbye(); };
-  auto out = session_resync_headers(lease.session(), account.id, folder, limit, days, utc_now(), cached,
-                                    keep_open_for_fresh ? std::function<void()>{} : std::function<void()>{goodbye},
-                                    *qresync, sink);
-  if (!out) return out;
-  if (keep_open_for_fresh && !out->fresh.empty()) {
-    SessionKnows& k = lease.knows();
-    k.selected = k.sized_folder = folder;
-    for (const MessageSummary& m : out->fresh) k.sizes.emplace(m.uid, m.size);
-  } else {
-    lease.say_goodbye();
+Result<FolderWindow> lease_resync_headers(SessionLease& lease, std::string_view folder, uint32_t limit, uint32_t days,
+                                          const CachedFolder& cached, const FreshRowsSink* sink) {
+  SessionKnows& k = lease.knows();
+  if (!k.qresync) {
+    auto qresync = session_enable_qresync(lease.session());
+    if (!qresync) return fail(qresync.error());
+    k.qresync = *qresync;
   }
-  // The headers are in: whatever the goodbye meets, they stand.
-  out->session = std::move(lease);
+  k.selected.clear();
+  auto out = session_resync_headers(lease.session(), lease.account_id(), folder, limit, days, utc_now(), cached, {},
+                                    *k.qresync, sink);
+  if (!out) return out;
+  // The SELECT inside leaves the folder selected; the sizes of what it fetched whole are
+  // known for the work on the fresh messages that may follow over this session.
+  k.selected = k.sized_folder = folder;
+  k.sizes.clear();
+  for (const MessageSummary& m : out->fresh) k.sizes.emplace(m.uid, m.size);
   return out;
-}
-
-Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                                      uint32_t days, const ImapTimeouts& timeouts) {
-  auto window = imap_resync_headers(account, folder, limit, days, CachedFolder{}, timeouts);
-  if (!window) return fail(window.error());
-  return std::move(window->fresh);
 }
 
 }  // namespace tarvion

@@ -36,10 +36,10 @@ namespace tarvion {
 
 // A folder's window as the server has it now: whole summaries of the messages the cache
 // lacks (newest first), the flags alone of those it holds; uid_validity as SELECT said.
-// `session` is the sync's session (imap_resync_headers): its LOGOUT already on its way, or,
-// kept for the work on the fresh messages that follows, still logged in with the folder
-// selected. A sync stores the window first and then lets a goodbye go; left alone, the
-// session goes with the window.
+// `session` is the sync's session when it is kept for the work on the fresh INBOX messages
+// that follows (the spam pass holds it, and it logs out when the pass is done), still
+// logged in with the folder selected; otherwise empty, the session gone back to the
+// account's owner (mail/imap_mail_server.hpp).
 //
 // `covered_from`: the server was asked about every UID from this one on, and each message
 // it has there that the cache holds (or is to hold) is in `fresh` or `known`; a cached row
@@ -165,17 +165,10 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& session, std::str
 // Asks for QRESYNC (RFC 7162) when the server offers it: answers whether it is now enabled.
 // A server without it costs one CAPABILITY.
 Result<bool> session_enable_qresync(imap::ImapSession& session);
-// days 0: the newest `limit` messages; otherwise those since the day `days` days ago, at
-// most `limit` of the highest UIDs. The whole sync ends at the timeouts' deadline.
-Result<std::vector<MessageSummary>> imap_sync_headers(const Account& account, std::string_view folder, uint32_t limit,
-                                                      uint32_t days, const ImapTimeouts& timeouts = kImapTimeouts);
-
-// imap_sync_headers told what the cache holds (session_resync_headers). The reply to its
-// LOGOUT is read when the window's session goes, not before it returns. With
-// `keep_open_for_fresh`, a window that brought fresh messages keeps its session logged in
-// instead (FolderWindow::session, its sizes known) for the caller's work on them.
-Result<FolderWindow> imap_resync_headers(const Account& account, std::string_view folder, uint32_t limit, uint32_t days,
-                                         const CachedFolder& cached, const ImapTimeouts& timeouts = kImapTimeouts,
-                                         bool keep_open_for_fresh = false, const FreshRowsSink* sink = nullptr);
+// session_resync_headers over the lease, QRESYNC asked for first unless the session was
+// asked already (SessionKnows::qresync, ENABLE being a command before any SELECT). The
+// lease then knows the folder selected and the sizes of the fresh messages.
+Result<FolderWindow> lease_resync_headers(SessionLease& lease, std::string_view folder, uint32_t limit, uint32_t days,
+                                          const CachedFolder& cached, const FreshRowsSink* sink = nullptr);
 
 }  // namespace tarvion

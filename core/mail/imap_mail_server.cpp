@@ -8,6 +8,9 @@
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/folder_namespace.hpp"
+#include "mail/imap_older_headers.hpp"
+#include "mail/imap_server_search.hpp"
 
 namespace tarvion {
 
@@ -26,6 +29,18 @@ auto ImapMailServer::on_session(const Account& a, Work&& work) -> decltype(work(
   if (!use) return fail(use.error());
   auto out = work(*use);
   if (!out) use->drop();
+  return out;
+}
+
+template <class Work>
+auto ImapMailServer::shared(const Account& a, Work&& work) -> decltype(work(std::declval<SessionUse&>())) {
+  auto use = sessions_.use(a, ImapSessions::Reuse::Probed);
+  if (!use) return fail(use.error());
+  auto out = work(*use);
+  if (!out)
+    use->drop();
+  else
+    use->keep(sessions_);
   return out;
 }
 
@@ -69,7 +84,14 @@ Status ImapMailServer::move_messages(const Account& a, std::string_view folder, 
   if (uids.empty()) return {};
   return on_session(a, [&](SessionUse& use) -> Status {
     if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
-    return session_move_picked(use->session(), a, folder, uids, target);
+    // A move cut off half-way is settled over a login of its own, which logs out.
+    const HeldUidsAgain look_again = [&](std::span<const uint32_t> moved) -> Result<std::set<uint32_t>> {
+      auto fresh = sessions_.login(a);
+      if (!fresh) return fail(fresh.error());
+      if (auto st = fresh->select(folder); !st) return fail(lib_failure(st.error()));
+      return session_held_uids(fresh->session(), moved);
+    };
+    return session_move_picked(use->session(), uids, target, look_again);
   });
 }
 
@@ -114,7 +136,7 @@ Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_v
   // Not probed first: an opening is one FETCH on a session that is almost always alive,
   // and reading it again after a drop changes nothing.
   for (bool again = false;; again = true) {
-    auto use = sessions_.use(a, true);
+    auto use = sessions_.use(a, ImapSessions::Reuse::Kept);
     if (!use) return fail(use.error());
     SessionLease& lease = **use;
     auto got = [&]() -> imap::ImapResult<imap::FetchList> {
@@ -132,48 +154,115 @@ Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_v
   }
 }
 
+Result<FolderWindow> ImapMailServer::window(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
+                                            const CachedFolder& cached, const FreshRowsSink* sink, bool for_pass) {
+  // ENABLE goes only before a SELECT: a kept session that was never asked for QRESYNC and
+  // has a folder selected (an opening's) is left for the openings.
+  const ImapSessions::Fits fits = [](SessionLease& kept) {
+    return kept.knows().qresync.has_value() || kept.knows().selected.empty();
+  };
+  auto lease = sessions_.lease(a, fits);
+  if (!lease) return fail(lease.error());
+  auto out = lease_resync_headers(*lease, folder, cap, days, cached, sink);
+  if (!out) {
+    lease->drop();
+    return out;
+  }
+  // New INBOX mail goes through the spam pass and the rules right after, over this
+  // session, which then logs out (they move and flag); otherwise the owner keeps it.
+  if (for_pass && !out->fresh.empty())
+    out->session = std::move(*lease);
+  else
+    lease->keep(sessions_);
+  return out;
+}
+
 Result<std::vector<MessageSummary>> ImapMailServer::sync_headers(const Account& a, std::string_view folder,
                                                                 uint32_t cap, uint32_t days) {
-  return imap_sync_headers(a, folder, cap, days);
+  auto got = window(a, folder, cap, days, CachedFolder{}, nullptr, false);
+  if (!got) return fail(got.error());
+  return std::move(got->fresh);
 }
 
 Result<FolderWindow> ImapMailServer::resync_headers(const Account& a, std::string_view folder, uint32_t cap,
                                                     uint32_t days, const CachedFolder& cached,
                                                     const FreshRowsSink* sink) {
-  // New INBOX mail goes through the spam pass and the rules right after, over this session.
-  return imap_resync_headers(a, folder, cap, days, cached, kImapTimeouts, folder == "INBOX", sink);
+  return window(a, folder, cap, days, cached, sink, folder == "INBOX");
 }
 
 Result<OlderHeaders> ImapMailServer::older_headers(const Account& a, std::string_view folder, uint32_t below_uid,
                                                   uint32_t count) {
-  return imap_older_headers(a, folder, below_uid, count);
+  return shared(a, [&](SessionUse& use) {
+    use->knows().selected.clear();
+    auto out = session_older_headers(use->session(), a.id, folder, below_uid, count);
+    if (out) use->knows().selected = folder;
+    return out;
+  });
 }
 
 Result<FetchedAttachment> ImapMailServer::fetch_attachment(const Account& a, std::string_view folder, uint32_t uid,
                                                           std::size_t index) {
-  return imap_fetch_message(a, folder, uid, index);
+  return shared(a, [&](SessionUse& use) -> Result<FetchedAttachment> {
+    std::optional<FetchedAttachment> found;
+    auto done = session_with_fetched_message(*use, folder, uid,
+                                             [&](GMimeObject* top) { found = extract_attachment(top, index); });
+    if (!done) return fail(done.error());
+    if (!found) return fail(filled_error(CoreErrorKind::Other, ErrorId::AttachmentMissing));
+    return std::move(*found);
+  });
 }
 
 Result<std::vector<FetchedAttachment>> ImapMailServer::fetch_attachments(const Account& a, std::string_view folder,
                                                                          uint32_t uid, std::size_t limit) {
-  return imap_fetch_attachments(a, folder, uid, limit);
+  return shared(a, [&](SessionUse& use) -> Result<std::vector<FetchedAttachment>> {
+    std::vector<FetchedAttachment> found;
+    auto done = session_with_fetched_message(*use, folder, uid,
+                                             [&](GMimeObject* top) { found = extract_attachments(top, limit); });
+    if (!done) return fail(done.error());
+    return found;
+  });
 }
 
 Result<std::vector<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std::string_view message_id) {
-  return imap_find_snoozed(a, message_id);
+  return shared(a, [&](SessionUse& use) -> Result<std::vector<uint32_t>> {
+    // The snooze folder is made below the personal prefix (see session_create_folder).
+    const std::string snoozed = personal_folder_name(session_namespaces(use->session()), kSnoozeFolder);
+    if (auto box = use->select(snoozed); !box) return fail(lib_failure(box.error()));
+    return session_find_by_message_id(use->session(), message_id);
+  });
 }
 
 Status ImapMailServer::delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) {
-  return imap_delete_messages(a, folder, uids);
+  if (uids.empty()) return {};
+  return on_session(a, [&](SessionUse& use) -> Status {
+    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    // Only what the folder holds is marked: a UID it does not have is the caller's error.
+    auto there = session_present_uids(use->session(), uids);
+    if (!there) return fail(there.error());
+    return session_delete_uids(use->session(), *there);
+  });
 }
 
 Result<uint32_t> ImapMailServer::empty_folder(const Account& a, std::string_view folder,
                                               const std::optional<std::string>& trash) {
-  return imap_empty_folder(a, folder, trash);
+  return on_session(a, [&](SessionUse& use) {
+    // The SELECT inside leaves that folder selected.
+    use->knows().selected.clear();
+    auto count = session_empty_folder(use->session(), folder, trash);
+    if (count) use->knows().selected = folder;
+    return count;
+  });
 }
 
 Result<AccountSearch> ImapMailServer::search_account(const Account& a, const SearchCriteria& c) {
-  return imap_search_account(a, c);
+  // Only reading: over the kept session, given back with the last folder selected. A
+  // connection a folder broke is replaced by a login of the search's own.
+  auto lease = sessions_.lease(a);
+  if (!lease) return fail(lease.error());
+  auto found = session_search_account(
+      *lease, [&] { return sessions_.login(a); }, c);
+  if (found && lease->usable()) lease->keep(sessions_);
+  return found;
 }
 
 }  // namespace tarvion

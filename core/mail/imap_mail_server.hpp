@@ -1,12 +1,15 @@
 // The program's MailServer over the accounts' IMAP sessions (mail/imap_sessions.hpp).
 //
-// Opening a message fetches its source every time, over the account's open session with
-// the folder already selected: a re-opening neither logs in nor selects again. A kept
-// session the server closed meanwhile is opened again once, silently. The other steps of
-// the mailbox commands, the spam pass and the rules run over the lease a use case holds
-// (hold) for its scope, or log in and out for themselves.
-// The header syncs, attachments, snooze, deleting, emptying and the account search log in
-// for themselves, one session each.
+// Every operation takes its session from the owner. What only reads shares the account's
+// kept session and gives it back: an opening fetches its source every time over it with
+// the folder already selected (a re-opening neither logs in nor selects again), and the
+// header syncs, older headers, attachments, the snoozed copy and the account search run
+// over it too. A kept session the server closed meanwhile is opened again once, silently
+// (an opening notices at its FETCH, the others ask NOOP first). A change (flags, moves,
+// deleting, emptying, and the look at a folder after a move cut off half-way) runs over
+// the lease a use case holds (hold) for its scope, or over a login of its own; either
+// logs out when done. A new INBOX window's session is held by the spam pass and the rules
+// that follow it (one login for the sync and the pass), then logs out.
 #pragma once
 
 #include "mail/imap_sessions.hpp"
@@ -56,6 +59,14 @@ class ImapMailServer final : public MailServer {
   // (SessionUse&), which logs out when done, or is closed when the work failed.
   template <class Work>
   auto on_session(const Account& a, Work&& work) -> decltype(work(std::declval<SessionUse&>()));
+  // The same over the held lease, else the kept session (probed), else a new login; an
+  // own session whose work went well goes back to be kept.
+  template <class Work>
+  auto shared(const Account& a, Work&& work) -> decltype(work(std::declval<SessionUse&>()));
+  // The folder's window over the kept session or a new login; `for_pass`: fresh messages
+  // keep it in the window for the pass that follows.
+  Result<FolderWindow> window(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
+                              const CachedFolder& cached, const FreshRowsSink* sink, bool for_pass);
   // The flags query on these messages of the folder; `picked`: only those it holds.
   Status flags(const Account& a, std::string_view folder, std::span<const uint32_t> uids, std::string query,
                bool picked);

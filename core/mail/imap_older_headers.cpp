@@ -39,13 +39,4 @@ Result<OlderHeaders> session_older_headers(imap::ImapSession& s, std::string_vie
   return out;
 }
 
-Result<OlderHeaders> imap_older_headers(const Account& account, std::string_view folder, uint32_t below_uid,
-                                        uint32_t count, const ImapTimeouts& timeouts) {
-  auto s = imap_connect(account, google_token_source(), timeouts);
-  if (!s) return fail(s.error());
-  auto out = session_older_headers(*s, account.id, folder, below_uid, count);
-  imap_end_session(*s);
-  return out;
-}
-
 }  // namespace tarvion

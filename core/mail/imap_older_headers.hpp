@@ -2,7 +2,7 @@
 // holds, by UID, read in one header FETCH. Nothing is stored here.
 //
 // The window sync reads the newest messages by position; the rows below it come one batch
-// at a time when the user asks for older mail, so a press costs one login, one UID SEARCH
+// at a time when the user asks for older mail, so a press costs one UID SEARCH
 // of the range below and the header blocks of that one batch, not the window again.
 #pragma once
 
@@ -11,8 +11,6 @@
 #include <vector>
 
 #include "base/core_error.hpp"
-#include "mail/imap_client.hpp"
-#include "store/accounts.hpp"
 #include "store/message_summary.hpp"
 #include "tarvion/imap/client.hpp"
 
@@ -29,8 +27,5 @@ struct OlderHeaders {
 // session (SELECT of the folder included, no LOGOUT). None below: an empty batch.
 Result<OlderHeaders> session_older_headers(imap::ImapSession& session, std::string_view account_id,
                                            std::string_view folder, uint32_t below_uid, uint32_t count);
-// The same over a connection of its own, logged out when done.
-Result<OlderHeaders> imap_older_headers(const Account& account, std::string_view folder, uint32_t below_uid,
-                                        uint32_t count, const ImapTimeouts& timeouts = kImapTimeouts);
 
 }  // namespace tarvion

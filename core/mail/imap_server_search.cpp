@@ -128,33 +128,31 @@ Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, 
   return rows;
 }
 
-Result<AccountSearch> imap_search_account(const Account& account, const SearchCriteria& c) {
-  auto session = imap_connect(account);
-  if (!session) return fail(session.error());
-  auto folders = session_list_folders(*session);
+Result<AccountSearch> session_search_account(SessionLease& lease, const std::function<Result<SessionLease>()>& again,
+                                             const SearchCriteria& c) {
+  auto folders = session_list_folders(lease.session());
   if (!folders) return fail(folders.error());
   sort_folders_by_rank(*folders);
-
-  std::optional<imap::ImapSession> s(std::move(*session));
   AccountSearch found;
   std::vector<MessageSummary>& rows = found.rows;
   for (const auto& f : *folders) {
     if (rows.size() >= kServerSearchAccountRows) break;
-    if (!s) {
-      auto again = imap_connect(account);
-      if (!again) break;  // every further folder would fail the same way
-      s.emplace(std::move(*again));
+    if (!lease.usable()) {
+      auto next = again();
+      if (!next) break;  // every further folder would fail the same way
+      lease = std::move(*next);
     }
-    auto hits = session_search_folder(*s, account.id, f.name, c, &found.without_charset);
+    lease.knows().selected.clear();
+    auto hits = session_search_folder(lease.session(), lease.account_id(), f.name, c, &found.without_charset);
     if (hits) {
+      lease.knows().selected = f.name;
       rows.insert(rows.end(), hits->begin(), hits->end());
-    } else if (!imap::imap_command(*s, "NOOP")) {
+    } else if (!imap::imap_command(lease.session(), "NOOP")) {
       // The folder is dropped with its error; a connection that no longer answers is
       // replaced for the next folder.
-      s.reset();
+      lease.drop();
     }
   }
-  if (s) imap_end_session(*s);
   return found;
 }
 

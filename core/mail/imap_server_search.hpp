@@ -2,8 +2,8 @@
 // criteria, then the headers of the newest hits. Nothing is stored.
 //
 // Design notes.
-// - One login per account: the folders are listed and then selected one after another
-//   on that one connection, which is logged out at the end. A provider that sees one
+// - One session per account: the folders are listed and then selected one after another
+//   on that one connection (the account's kept one, mail/imap_mail_server.hpp). A provider that sees one
 //   login per folder (dozens at once) throttles or locks the account. When a folder
 //   breaks the connection itself (not a NO or BAD answer), the next folder gets a new
 //   one; when logging in fails, the account's remaining folders are given up, as each of
@@ -18,12 +18,14 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/core_error.hpp"
+#include "mail/session_lease.hpp"
 #include "store/accounts.hpp"
 #include "store/message_summary.hpp"
 #include "tarvion/imap/client.hpp"
@@ -66,8 +68,11 @@ Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, 
                                                           std::string_view folder, const SearchCriteria& c,
                                                           bool* without_charset = nullptr);
 
-// The folders of the account in rank order, each searched until the account has 400
-// rows; a failing folder adds nothing. Fails only when the folder list cannot be had.
-Result<AccountSearch> imap_search_account(const Account& account, const SearchCriteria& c);
+// The folders of the lease's account in rank order, each searched until the account has
+// 400 rows; a failing folder adds nothing. A connection a folder broke is replaced by
+// `again` for the next one (the lease is then that session). Fails only when the folder
+// list cannot be had.
+Result<AccountSearch> session_search_account(SessionLease& lease, const std::function<Result<SessionLease>()>& again,
+                                             const SearchCriteria& c);
 
 }  // namespace tarvion

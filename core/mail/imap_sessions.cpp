@@ -34,40 +34,45 @@ Result<SessionLease> ImapSessions::login(const Account& a) {
   return SessionLease(std::move(*s), a.id);
 }
 
-SessionLease ImapSessions::take_kept(const std::string& account_id) {
+SessionLease ImapSessions::take_kept(const std::string& account_id, const Fits& fits) {
   SessionLease out, stale;
   {
     std::lock_guard lock(mutex_);
     auto at = kept_.find(account_id);
-    if (at == kept_.end()) return out;
+    if (at == kept_.end() || (fits && !fits(at->second.lease))) return out;
     (now() - at->second.since < idle_ ? out : stale) = std::move(at->second.lease);
     kept_.erase(at);
   }
   return out;  // a stale one logs out here, outside the lock
 }
 
-Result<SessionLease> ImapSessions::lease(const Account& a) {
-  SessionLease kept = take_kept(a.id);
+Result<SessionLease> ImapSessions::lease(const Account& a, const Fits& fits) {
+  SessionLease kept = take_kept(a.id, fits);
   if (kept.usable()) {
     imap_renew_deadline(kept.session());
     kept.reused_ = true;
     auto alive = imap::imap_command(kept.session(), "NOOP");
     if (alive) return kept;
     if (!session_closed_by_server(alive.error())) return fail(imap_error_to_core(alive.error()));
-    kept = SessionLease();  // gone: a new login, silently
+    kept.drop();  // gone: a new login, silently, and no goodbye on a dead connection
   }
   return login(a);
 }
 
-Result<SessionUse> ImapSessions::use(const Account& a, bool kept) {
+Result<SessionUse> ImapSessions::use(const Account& a, Reuse reuse, const Fits& fits) {
   {
     std::lock_guard lock(mutex_);
     const auto me = std::this_thread::get_id();
     for (Held& h : held_)
       if (h.account_id == a.id && h.thread == me) return SessionUse(h.lease);
   }
-  if (kept) {
-    SessionLease mine = take_kept(a.id);
+  if (reuse == Reuse::Probed) {
+    auto mine = lease(a, fits);
+    if (!mine) return fail(mine.error());
+    return SessionUse(std::move(*mine));
+  }
+  if (reuse == Reuse::Kept) {
+    SessionLease mine = take_kept(a.id, fits);
     if (mine.usable()) {
       imap_renew_deadline(mine.session());
       mine.reused_ = true;
@@ -88,6 +93,10 @@ HeldLease ImapSessions::hold(SessionLease lease) {
   std::lock_guard lock(mutex_);
   held_.push_back({account_id, std::this_thread::get_id(), held.lease()});
   return held;
+}
+
+void ImapSessions::forget(const std::string& account_id) {
+  (void)take_kept(account_id, {});  // logs out here, outside the lock
 }
 
 void ImapSessions::give_back(SessionLease lease) {

@@ -1,10 +1,11 @@
 // The owner of the IMAP sessions of the accounts: it hands a use case the open session it
 // keeps for the account, or a new login. One session serves one use case at a time: a
 // kept session is taken out while it is used and comes back when the use ends well
-// (SessionLease::keep); two use cases of one account at once each get their own. Only
-// openings keep their session: a change logs out when done, as some servers (GNU imap4d)
-// write a session's flag changes to the folder only when it ends, and other clients
-// should see them at once.
+// (SessionLease::keep); two use cases of one account at once each get their own. What
+// only reads (openings, header syncs, older headers, attachments, searches) keeps its
+// session; a change (flags, moves, deletions) takes a new login that logs out when done,
+// as some servers (GNU imap4d) write a session's flag changes to the folder only when it
+// ends, and other clients should see them at once.
 //
 // A use case that wants several operations on one login holds a lease for its scope
 // (hold): the operations of that account asked for on the holding thread then borrow it,
@@ -62,6 +63,15 @@ class ImapSessions {
  public:
   using Connect = std::function<Result<imap::ImapSession>(const Account&)>;
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
+  // Whether an operation can work on this kept session; one it cannot stays kept.
+  using Fits = std::function<bool(SessionLease&)>;
+  // Which kept session an operation takes, when its thread holds no lease of the account.
+  enum class Reuse {
+    None,    // a new login, whatever is kept: a change, which logs out when done
+    Kept,    // the kept one as it is: only an operation that may simply be asked again
+             // after a drop (reading a message) takes it unprobed
+    Probed,  // the kept one if it answers NOOP (lease())
+  };
 
   // Reading one message after another leaves gaps of seconds to a few minutes; two minutes
   // keeps the session through them. Longer buys little and costs: the server holds a
@@ -79,16 +89,17 @@ class ImapSessions {
   ImapSessions& operator=(const ImapSessions&) = delete;
 
   // The session for an operation of the account: the lease this thread holds for it,
-  // else, with `kept`, the kept one, else a new login. A kept session is not probed: only
-  // an operation that may simply be asked again after a drop (reading a message) takes it.
-  Result<SessionUse> use(const Account& a, bool kept = false);
-  // A session of the use case's own: the kept one, if it answers NOOP (one the server
-  // closed meanwhile is replaced silently, once), or a new login.
-  Result<SessionLease> lease(const Account& a);
+  // else the kept one as `reuse` says, else a new login.
+  Result<SessionUse> use(const Account& a, Reuse reuse = Reuse::None, const Fits& fits = {});
+  // A session of the use case's own: the kept one, if it fits and answers NOOP (one the
+  // server closed meanwhile is replaced silently, once), or a new login.
+  Result<SessionLease> lease(const Account& a, const Fits& fits = {});
   // A new login, whatever is kept.
   Result<SessionLease> login(const Account& a);
   // While the scope lives, use() of the lease's account on this thread answers it.
   HeldLease hold(SessionLease lease);
+  // The account's kept session logs out: its settings changed, or it is gone.
+  void forget(const std::string& account_id);
 
  private:
   friend class SessionLease;
@@ -103,9 +114,9 @@ class ImapSessions {
   };
 
   std::chrono::steady_clock::time_point now() const;
-  // The kept session of the account, taken out; an empty lease when none is kept or it
-  // stayed unused too long (that one logs out).
-  SessionLease take_kept(const std::string& account_id);
+  // The kept session of the account, taken out; an empty lease when none is kept, it does
+  // not fit (it stays) or it stayed unused too long (that one logs out).
+  SessionLease take_kept(const std::string& account_id, const Fits& fits);
   void give_back(SessionLease lease);
   // Logs out every kept session idle for the limit; runs on the sweeper thread.
   void sweep(std::stop_token stop);

@@ -3,11 +3,9 @@
 // list it was given. Whoever holds the lease is the only one working on the session.
 //
 // When the lease goes, the session logs out; a lease kept (keep()) goes back to the
-// account's owner (mail/imap_sessions.hpp) for the next use case instead. A use case
-// that has written its LOGOUT early (a sync does, as soon as its headers are in) leaves
-// the server's reply to be read when the lease goes: the server says goodbye while the
-// caller stores what the session brought. Whatever the goodbye meets, what the session
-// brought stands: a lost LOGOUT is never a failure of anyone's.
+// account's owner (mail/imap_sessions.hpp) for the next use case instead. Whatever the
+// goodbye meets, what the session brought stands: a lost LOGOUT is never a failure of
+// anyone's.
 #pragma once
 
 #include <functional>
@@ -32,6 +30,7 @@ struct SessionKnows {
   std::string sized_folder;  // whose message sizes `sizes` holds (UIDs stay valid across a SELECT)
   KnownSizes sizes;
   std::optional<std::vector<FolderInfo>> folders;  // names and roles, until a folder is made
+  std::optional<bool> qresync;                     // QRESYNC asked for: whether it is enabled
 };
 
 class SessionLease {

@@ -7,6 +7,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "commands/mailbox_answer.hpp"
+#include "commands/mailbox_instance.hpp"
 #include "analysis/authserv.hpp"
 #include "store/accounts.hpp"
 #include "store/accounts_json.hpp"
@@ -35,12 +36,14 @@ void register_account_commands(CommandTable& t) {
     if (!input) return std::unexpected(input.error());
     auto account = account_update(store, *id, *input);
     if (!account) return failed(account.error());
+    end_kept_session(*id);
     return account_to_json(*account);
   }));
   t.add("delete_account", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto id = inv.args.required<std::string>("id");
     if (!id) return std::unexpected(id.error());
     if (auto st = account_delete(store, *id); !st) return failed(st.error());
+    end_kept_session(*id);
     return Json(nullptr);
   }));
   t.add("test_account", Run::Async, [](Invocation& inv) -> Answer {

@@ -87,6 +87,7 @@ struct AttachmentsThroughDispatch : ::testing::Test {
   App app{shell::build_app_config()};
   std::optional<Store> store;
   std::string id;
+  Json input;  // the account as added
 
   void SetUp() override {
     const fs::path& dl = downloads_dir();
@@ -109,16 +110,16 @@ struct AttachmentsThroughDispatch : ::testing::Test {
     store = *opened;
     app.manage(AppState{*opened});
     register_all_commands(app.commands);
-    const Json input{{"name", "Tarvion"},
-                     {"email", "tarvion@example.test"},
-                     {"imap_host", "127.0.0.1"},
-                     {"imap_port", dovecot->port("IMAPS_PORT")},
-                     {"imap_security", "tls"},
-                     {"smtp_host", "127.0.0.1"},
-                     {"smtp_port", smtp->port("TLS_PORT")},
-                     {"smtp_security", "tls"},
-                     {"username", dovecot->get("USER")},
-                     {"password", dovecot->get("PASSWORD")}};
+    input = Json{{"name", "Tarvion"},
+                 {"email", "tarvion@example.test"},
+                 {"imap_host", "127.0.0.1"},
+                 {"imap_port", dovecot->port("IMAPS_PORT")},
+                 {"imap_security", "tls"},
+                 {"smtp_host", "127.0.0.1"},
+                 {"smtp_port", smtp->port("TLS_PORT")},
+                 {"smtp_security", "tls"},
+                 {"username", dovecot->get("USER")},
+                 {"password", dovecot->get("PASSWORD")}};
     id = ok("add_account", Json{{"input", input}})["id"];
   }
   void TearDown() override {
@@ -210,8 +211,6 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
 }
 
 TEST_F(AttachmentsThroughDispatch, ForwardOnceOverOneConnectionAndSendOn) {
-  const size_t from = log().size();
-  const std::string before = log();
   const Json got = ok("forward_attachments", with(message_args(1), "count", 3));
   ASSERT_TRUE(got.is_array());
   ASSERT_EQ(got.size(), 3u);
@@ -223,7 +222,10 @@ TEST_F(AttachmentsThroughDispatch, ForwardOnceOverOneConnectionAndSendOn) {
     EXPECT_EQ(base64_decode_strict(records[i].data), three_parts()[i].bytes);
   }
   EXPECT_EQ(got.dump(), serialize_out_attachment(records));
-  const std::string session = log_since(from, 1);
+  // The forward read over the account's kept session; saving the account ends it, and
+  // Dovecot logs what it sent in it.
+  ok("update_account", Json{{"id", id}, {"input", input}});
+  const std::string session = log_since(0, 1);
   EXPECT_EQ(logins(session), 1u) << session;
   const auto out = sent_bytes(session);
   ASSERT_EQ(out.size(), 1u) << session;

@@ -104,6 +104,11 @@ bool TcpRelay::wait_stalled(std::chrono::seconds limit) {
   return changed_.wait_for(lock, limit, [this] { return stalled_ > 0; });
 }
 
+size_t TcpRelay::accepted() {
+  std::lock_guard lock(mutex_);
+  return accepted_;
+}
+
 void TcpRelay::accept_loop() {
   for (;;) {
     pollfd p[2] = {{listen_fd_, POLLIN, 0}, {wake_[0], POLLIN, 0}};
@@ -112,6 +117,7 @@ void TcpRelay::accept_loop() {
     int client = ::accept4(listen_fd_, nullptr, nullptr, SOCK_CLOEXEC);
     if (client < 0) continue;
     std::lock_guard lock(mutex_);
+    ++accepted_;
     connections_.emplace_back([this, client] { serve(client); });
   }
 }

@@ -38,6 +38,8 @@ class TcpRelay {
   // Waits until a client is held, or until a connection has stopped passing bytes on.
   bool wait_held(std::chrono::seconds limit);
   bool wait_stalled(std::chrono::seconds limit);
+  // The connections clients made so far, whoever in the program made them.
+  size_t accepted();
 
  private:
   void accept_loop();
@@ -55,6 +57,7 @@ class TcpRelay {
   size_t cut_after_ = 0;
   int held_ = 0;
   int stalled_ = 0;
+  size_t accepted_ = 0;
   std::vector<int> open_fds_;  // both sides of every connection passing bytes
   std::thread acceptor_;
   std::vector<std::thread> connections_;

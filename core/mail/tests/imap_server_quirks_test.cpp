@@ -184,7 +184,8 @@ TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
   auto looks = std::make_shared<std::atomic<int64_t>>(0);
   ImapTimeouts t;
   t.clock = [looks] { return std::chrono::steady_clock::time_point(std::chrono::milliseconds(150 * ++*looks)); };
-  auto h = imap_sync_headers(a, "INBOX", 100, 0, t);
+  const auto connect = [&t](const Account& account) { return imap_connect(account, google_token_source(), t); };
+  auto h = ImapMailServer(connect).sync_headers(a, "INBOX", 100, 0);
   ASSERT_FALSE(h);
   EXPECT_EQ(h.error().id, ErrorId::TimedOut);
   EXPECT_EQ(core_error_display(h.error()),
@@ -194,7 +195,7 @@ TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
 
   // With the same server and time to spare, the same sync goes through.
   t.operation = std::chrono::hours(24 * 365);
-  auto fine = imap_sync_headers(a, "INBOX", 100, 0, t);
+  auto fine = ImapMailServer(connect).sync_headers(a, "INBOX", 100, 0);
   EXPECT_TRUE(fine) << core_error_display(fine.error());
 }
 

@@ -1,4 +1,4 @@
-// The one-shot IMAP operations against a real Dovecot seeded through its Maildir.
+// The IMAP operations of the mail server against a real Dovecot seeded through its Maildir.
 #include <chrono>
 #include <filesystem>
 
@@ -7,6 +7,7 @@
 #include "mail/imap_client_folders.hpp"
 #include "mail/imap_client_messages.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/imap_mail_server.hpp"
 #include "tls/testing/tls_test_server.hpp"
 
 namespace tarvion {
@@ -24,6 +25,7 @@ const char* kWithAttachment =
 
 class ImapOps : public testing::DovecotFixture {
  protected:
+  ImapMailServer server;
   // INBOX: 1 dated +0100, 2 without Date, 3 with an attachment; folders with and without roles.
   void seed_mailbox() {
     write_seed(seed_dir(), "01.eml", seed_message("Prvá", "Date: Tue, 5 Mar 2024 10:20:30 +0100\nMessage-ID: <m1@example.test>\n"));
@@ -86,7 +88,7 @@ TEST_F(ImapOps, SyncByCountReadsTheNewestMessages) {
                                                               "Message-ID: <n" + std::to_string(i) + "@example.test>\n"));
   }
   start();
-  auto got = imap_sync_headers(account(), "INBOX", 100, 0);
+  auto got = server.sync_headers(account(), "INBOX", 100, 0);
   ASSERT_TRUE(got) << core_error_display(got.error());
   ASSERT_EQ(got->size(), 100u);
   std::set<uint32_t> uids;
@@ -108,7 +110,7 @@ TEST_F(ImapOps, SyncByDateWindowAndTheSummaryFields) {
         f.path().filename().string().find(".M2P") != std::string::npos)
       std::filesystem::last_write_time(f.path(), old), ++n;
   ASSERT_EQ(n, 2);
-  auto got = imap_sync_headers(account(), "INBOX", 100, 90);
+  auto got = server.sync_headers(account(), "INBOX", 100, 90);
   ASSERT_TRUE(got) << core_error_display(got.error());
   ASSERT_EQ(got->size(), 1u);
   const MessageSummary& m = (*got)[0];
@@ -117,7 +119,7 @@ TEST_F(ImapOps, SyncByDateWindowAndTheSummaryFields) {
   EXPECT_EQ(m.date, "2024-03-05T09:20:30+00:00");
   EXPECT_EQ(m.message_id, "att-1@example.test");
 
-  auto all = imap_sync_headers(account(), "INBOX", 100, 0);
+  auto all = server.sync_headers(account(), "INBOX", 100, 0);
   ASSERT_TRUE(all);
   ASSERT_EQ(all->size(), 3u);
   EXPECT_EQ(all->back().subject, "Bez dátumu");  // no Date: last
@@ -128,28 +130,28 @@ TEST_F(ImapOps, SyncByDateWindowAndTheSummaryFields) {
 TEST_F(ImapOps, FetchAttachmentsPeekAndSeen) {
   seed_mailbox();
   start();
-  auto peeked = fetch_body_by_uid(account(), "INBOX", 3, true);
+  auto peeked = server.fetch_body(account(), "INBOX", 3, true);
   ASSERT_TRUE(peeked) << core_error_display(peeked.error());
   ASSERT_EQ(peeked->attachments.size(), 1u);
   EXPECT_EQ(peeked->attachments[0].name, "faktura.pdf");
   auto obs = observer();
   EXPECT_FALSE(has(flags_of(obs, "INBOX", 3), imap::ImapFlag::Kind::Seen));
 
-  auto att = imap_fetch_message(account(), "INBOX", 3, 0);
+  auto att = server.fetch_attachment(account(), "INBOX", 3, 0);
   ASSERT_TRUE(att) << core_error_display(att.error());
   EXPECT_EQ(*att, (FetchedAttachment{"faktura.pdf", "application/pdf", "%PDF-1.4\ntest\n"}));
-  auto missing = imap_fetch_message(account(), "INBOX", 3, 1);
+  auto missing = server.fetch_attachment(account(), "INBOX", 3, 1);
   ASSERT_FALSE(missing);
   EXPECT_EQ(core_error_display(missing.error()), "príloha sa v správe nenašla");
 
-  ASSERT_TRUE(fetch_body_by_uid(account(), "INBOX", 3, false));
+  ASSERT_TRUE(server.fetch_body(account(), "INBOX", 3, false));
   EXPECT_TRUE(has(flags_of(obs, "INBOX", 3), imap::ImapFlag::Kind::Seen));
-  auto gone = fetch_body_by_uid(account(), "INBOX", 99, true);
+  auto gone = server.fetch_body(account(), "INBOX", 99, true);
   ASSERT_FALSE(gone);
   EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
 
   std::vector<uint32_t> uids = {1, 2, 3};
-  auto details = imap_fetch_details(account(), "INBOX", uids, 5242880);
+  auto details = server.fetch_details(account(), "INBOX", uids, 5242880);
   ASSERT_TRUE(details);
   EXPECT_EQ(details->size(), 3u);
 }
@@ -158,12 +160,12 @@ TEST_F(ImapOps, FlagsAreVisibleToASecondSession) {
   seed_mailbox();
   start();
   auto obs = observer();
-  ASSERT_TRUE(imap_set_flagged(account(), "INBOX", 1, true));
-  ASSERT_TRUE(imap_set_seen(account(), "INBOX", 2, true));
+  ASSERT_TRUE(server.set_flagged(account(), "INBOX", 1, true));
+  ASSERT_TRUE(server.set_seen(account(), "INBOX", 2, true));
   EXPECT_TRUE(has(flags_of(obs, "INBOX", 1), imap::ImapFlag::Kind::Flagged));
   EXPECT_TRUE(has(flags_of(obs, "INBOX", 2), imap::ImapFlag::Kind::Seen));
   std::vector<uint32_t> both = {1, 2};
-  ASSERT_TRUE(imap_uid_store(account(), "INBOX", both, "\\Seen \\Flagged", false));
+  ASSERT_TRUE(server.store_flag(account(), "INBOX", both, "\\Seen \\Flagged", false));
   EXPECT_TRUE(flags_of(obs, "INBOX", 1).empty());
   EXPECT_TRUE(flags_of(obs, "INBOX", 2).empty());
 }
@@ -171,7 +173,7 @@ TEST_F(ImapOps, FlagsAreVisibleToASecondSession) {
 TEST_F(ImapOps, MoveAppendAndSnoozedCopy) {
   seed_mailbox();
   start();
-  ASSERT_TRUE(imap_move_message(account(), "INBOX", 1, "Archive"));
+  ASSERT_TRUE(server.move_message(account(), "INBOX", 1, "Archive"));
   auto obs = observer();
   EXPECT_EQ(exists(obs, "INBOX"), 2u);
   EXPECT_EQ(exists(obs, "Archive"), 1u);
@@ -184,12 +186,12 @@ TEST_F(ImapOps, MoveAppendAndSnoozedCopy) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(core_error_display(refused.error()), "neplatný názov priečinka: \"Se\\\"nt\"");
 
-  auto snoozed = imap_find_snoozed(account(), " <snz-1@example.test> ");
+  auto snoozed = server.find_snoozed(account(), " <snz-1@example.test> ");
   ASSERT_TRUE(snoozed) << core_error_display(snoozed.error());
   EXPECT_EQ(*snoozed, std::vector<uint32_t>{1});
-  EXPECT_EQ(*imap_find_snoozed(account(), "snz-1@example.test"), std::vector<uint32_t>{1});
-  EXPECT_EQ(*imap_find_snoozed(account(), "<a b@example.test>"), std::vector<uint32_t>{});
-  EXPECT_EQ(*imap_find_snoozed(account(), "<none@example.test>"), std::vector<uint32_t>{});
+  EXPECT_EQ(*server.find_snoozed(account(), "snz-1@example.test"), std::vector<uint32_t>{1});
+  EXPECT_EQ(*server.find_snoozed(account(), "<a b@example.test>"), std::vector<uint32_t>{});
+  EXPECT_EQ(*server.find_snoozed(account(), "<none@example.test>"), std::vector<uint32_t>{});
 }
 
 // A TLS front for Dovecot's plain port that answers every UID MOVE with BAD itself, as a
@@ -218,7 +220,7 @@ TEST_F(ImapOps, MoveFallbackLeavesOtherDeletedMessagesAlone) {
   ASSERT_TRUE(imap::imap_command(obs, "UID STORE 2 +FLAGS (\\Deleted)"));  // another client's mark
 
   std::vector<uint32_t> uids = {1, 3};
-  ASSERT_TRUE(imap_move_messages(a, "INBOX", uids, "Archive"));
+  ASSERT_TRUE(server.move_messages(a, "INBOX", uids, "Archive"));
   EXPECT_EQ(exists(obs, "Archive"), 2u);
   EXPECT_EQ(exists(obs, "INBOX"), 1u);
   EXPECT_TRUE(has(flags_of(obs, "INBOX", 2), imap::ImapFlag::Kind::Deleted));

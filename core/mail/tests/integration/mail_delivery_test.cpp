@@ -7,6 +7,7 @@
 #include "mail/tests/imap_fixture.hpp"
 #include "mail/imap_client_append.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/imap_mail_server.hpp"
 #include "mail/send_message.hpp"
 #include "store/store.hpp"
 
@@ -57,7 +58,7 @@ class MailDelivery : public DovecotFixture {
 
   // The synced headers of `folder` whose Message-ID is `id`.
   std::vector<MessageSummary> with_id(std::string_view folder, const std::string& id) const {
-    auto headers = imap_sync_headers(account_, folder, 50, 0);
+    auto headers = ImapMailServer().sync_headers(account_, folder, 50, 0);
     EXPECT_TRUE(headers) << core_error_display(headers.error());
     std::vector<MessageSummary> out;
     if (headers) {
@@ -108,7 +109,7 @@ TEST_F(MailDelivery, SendMessageDeliversAndFilesTheCopyInSent) {
   auto done = send_message(store_, account_.id, m, std::nullopt, services);
   ASSERT_TRUE(done) << core_error_display(done.error());
 
-  auto inbox = imap_sync_headers(account_, "INBOX", 50, 0);
+  auto inbox = ImapMailServer().sync_headers(account_, "INBOX", 50, 0);
   ASSERT_TRUE(inbox) << core_error_display(inbox.error());
   ASSERT_EQ(inbox->size(), 1u);
   EXPECT_EQ((*inbox)[0].subject, "Kópia v Odoslaných");

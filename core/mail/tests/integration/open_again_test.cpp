@@ -1,14 +1,18 @@
-// Openings of messages over the account's kept session against real Dovecot, Cyrus and
-// GNU imap4d, behind a relay that can drop the connection: a re-opening sends no new
-// LOGIN and no SELECT (counted on the wire), a connection dropped between openings is
-// opened again once without a word, and a lease held for a scope logs out when it goes.
+// The account's kept session against real Dovecot, Cyrus and GNU imap4d, behind a relay
+// that can drop the connection: a re-opening sends no new LOGIN and no SELECT (counted on
+// the wire), the other roads that only read share the session, a change logs in and out
+// for itself, a connection dropped between uses is opened again once without a word, and
+// a lease held for a scope logs out when it goes.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <limits>
 #include <memory>
 #include <string>
 
 #include "mail/imap_client_append.hpp"
 #include "mail/imap_mail_server.hpp"
+#include "mail/imap_server_search.hpp"
 #include "mail/tests/imap_fixture.hpp"
 #include "support/tcp_relay.hpp"
 
@@ -114,6 +118,107 @@ TEST_P(OpenAgain, ALeaseHeldForItsScopeLogsOutWhenItGoes) {
   auto flagged = imap::session_uid_search(s, "FLAGGED");
   ASSERT_TRUE(flagged);
   EXPECT_EQ(*flagged, std::set<uint32_t>{1});
+}
+
+// Each road after what came before it; the connections, LOGINs, SELECTs and LOGOUTs of
+// the whole row.
+TEST_P(OpenAgain, RoadsThatOnlyReadShareTheKeptSessionAndChangesLogInAndOutForThemselves) {
+  constexpr size_t kAny = std::numeric_limits<size_t>::max();
+  struct Road {
+    const char* name;
+    std::function<void(OpenAgain&, ImapMailServer&)> steps;
+    size_t logins, selects, logouts;
+  };
+  const auto attachments = [](OpenAgain& t, ImapMailServer& server, uint32_t uid) {
+    auto got = server.fetch_attachments(t.a, "INBOX", uid, 5);
+    ASSERT_TRUE(got) << core_error_display(got.error());
+    EXPECT_TRUE(got->empty());
+  };
+  const Road roads[] = {
+      {"attachments after an opening",
+       [&](OpenAgain& t, ImapMailServer& server) {
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 1));
+         ASSERT_NO_FATAL_FAILURE(attachments(t, server, 1));
+       },
+       1, 1, 0},
+      {"older headers and an opening after a re-sync",
+       [](OpenAgain& t, ImapMailServer& server) {
+         CachedFolder cached;
+         {
+           // New INBOX mail: the session goes on to the spam pass and logs out after it.
+           auto first = server.resync_headers(t.a, "INBOX", 100, 0, cached, nullptr);
+           ASSERT_TRUE(first) << core_error_display(first.error());
+           ASSERT_EQ(first->fresh.size(), 3u);
+           cached.uid_validity = first->uid_validity;
+           for (const MessageSummary& m : first->fresh) cached.uids.insert(m.uid);
+         }
+         auto again = server.resync_headers(t.a, "INBOX", 100, 0, cached, nullptr);
+         ASSERT_TRUE(again) << core_error_display(again.error());
+         EXPECT_TRUE(again->fresh.empty());
+         EXPECT_FALSE(again->session.usable()) << "nothing new: the owner keeps the session";
+         auto older = server.older_headers(t.a, "INBOX", 3, 5);
+         ASSERT_TRUE(older) << core_error_display(older.error());
+         EXPECT_EQ(older->rows.size(), 2u);
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 1));
+       },
+       2, 3, 1},
+      // ENABLE QRESYNC may go only before a SELECT: the opening's session stays the openings'.
+      {"a sync between openings",
+       [](OpenAgain& t, ImapMailServer& server) {
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 1));
+         {
+           auto synced = server.resync_headers(t.a, "INBOX", 100, 0, CachedFolder{}, nullptr);
+           ASSERT_TRUE(synced) << core_error_display(synced.error());
+           EXPECT_EQ(synced->fresh.size(), 3u);
+         }
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 2));
+       },
+       2, 2, 1},
+      {"the account search after an opening",
+       [](OpenAgain& t, ImapMailServer& server) {
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 1));
+         auto found = server.search_account(t.a, server_search_criteria(false, {}, {"Sprava"}, {}, {}));
+         ASSERT_TRUE(found) << core_error_display(found.error());
+         EXPECT_EQ(found->rows.size(), 3u);
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 2));
+       },
+       1, kAny, 0},
+      {"attachments after the kept session was dropped",
+       [&](OpenAgain& t, ImapMailServer& server) {
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 1));
+         t.line->cut_open();
+         ASSERT_NO_FATAL_FAILURE(attachments(t, server, 2));
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 3));
+       },
+       2, 2, 0},
+      // Last: it takes UID 3 away.
+      {"a deletion between openings",
+       [](OpenAgain& t, ImapMailServer& server) {
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 1));
+         const uint32_t gone[] = {3};
+         auto deleted = server.delete_messages(t.a, "INBOX", gone);
+         ASSERT_TRUE(deleted) << core_error_display(deleted.error());
+         ASSERT_NO_FATAL_FAILURE(t.open(server, 2));
+       },
+       2, 2, 1},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    logins = selects = logouts = 0;
+    const size_t connections = line->accepted();
+    {
+      ImapMailServer server(counting());
+      ASSERT_NO_FATAL_FAILURE(road.steps(*this, server));
+      // Every connection the relay saw, whichever part of the program made it, and the
+      // logins the owner made: one and the same.
+      EXPECT_EQ(line->accepted() - connections, road.logins);
+      EXPECT_EQ(logins, road.logins);
+      if (road.selects != kAny) {
+        EXPECT_EQ(selects, road.selects);
+      }
+      EXPECT_EQ(logouts, road.logouts);
+    }
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Peers, OpenAgain, ::testing::Values("dovecot", "cyrus", "imap4d"));
