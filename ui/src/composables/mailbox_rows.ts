@@ -60,7 +60,9 @@ export function useListRows() {
 
   /** The next page below the list: a row the list already holds (one a sync brought meanwhile) is not shown twice. */
   function appendOwn(got: MessageSummary[]): void {
-    const have = new Set(rows.value.map(message_key))
+    // Only rows of the page's uids can be among them: no key is built for each row of a long list.
+    const uids = new Set(got.map((m) => m.uid))
+    const have = new Set(rows.value.filter((m) => uids.has(m.uid)).map(message_key))
     rows.value = [...rows.value, ...present(got.filter((m) => !have.has(message_key(m))))]
   }
 
