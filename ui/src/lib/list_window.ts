@@ -51,3 +51,24 @@ export function list_window(tops: readonly number[], scrollTop: number, height: 
   const end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
   return { start, end, top: tops[start], bottom: tops[n] - tops[end] }
 }
+
+/**
+ * The row the focus goes to from row `i` of `n` when `key` is pressed, with `page` rows on a
+ * screen: Home and End go to the first and the last row the list holds, the page keys a screen
+ * on, keeping the row they left on the screen. Null for any other key.
+ */
+export function key_target(key: string, i: number, n: number, page: number): number | null {
+  if (n <= 0) return null
+  const step = Math.max(1, page - 1)
+  const to = { Home: 0, End: n - 1, PageDown: i + step, PageUp: i - step }[key]
+  return to === undefined ? null : Math.max(0, Math.min(n - 1, to))
+}
+
+/**
+ * How many rows the whole list has, as a screen reader is told it (aria-setsize): the rows held
+ * when they are all, else the count of the folder when it is known to be larger, else -1 (unknown).
+ */
+export function set_size(held: number, more: boolean, total: number | undefined): number {
+  if (!more) return held
+  return total !== undefined && total > held ? total : -1
+}
