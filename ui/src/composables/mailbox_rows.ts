@@ -6,6 +6,7 @@
 import { shallowRef } from 'vue'
 import { PassGone, apply_inbox_pass, type InboxPass } from '../lib/inbox_pass'
 import { message_key } from '../lib/mail_list'
+import { RowStrings } from '../lib/row_strings'
 import type { MessageSummary } from '../lib/types'
 
 export function useListRows() {
@@ -19,9 +20,11 @@ export function useListRows() {
   // must not bring them back. Counted, since two holds can name one message.
   const leaving = new Map<string, number>()
   const passGone = new PassGone()
+  const strings = new RowStrings()
 
   /** An answered list as the list may show it. */
   function present(got: MessageSummary[]): MessageSummary[] {
+    strings.share(got)
     return passGone.filter(leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))), Date.now())
   }
 
@@ -44,6 +47,7 @@ export function useListRows() {
   /** A new owner of the list (a view opening): answers of the earlier one are dropped. */
   function renew(): number {
     found = false
+    strings.clear()
     return ++generation
   }
 

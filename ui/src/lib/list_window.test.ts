@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { key_target, list_window, row_tops, set_size } from './list_window'
+import { grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
 
 describe('row_tops', () => {
   it('adds each height and the gaps between rows', () => {
@@ -71,5 +71,23 @@ describe('set_size', () => {
     [300, true, 200, -1],
   ])('%i held, more %s, folder of %s: %i', (held, more, total, told) => {
     expect(set_size(held, more, total)).toBe(told)
+  })
+})
+
+describe('grown_keys', () => {
+  const key = (r: { id: number }) => `k${r.id}`
+  const a = { id: 1 }
+  const b = { id: 2 }
+  const c = { id: 3 }
+  it.each([
+    ['grown at its end', [a, b], [a, b, c], ['k1', 'k2', 'k3'], 1],
+    ['changed in the middle', [a, b, c], [a, { id: 9 }, c], ['k1', 'k9', 'k3'], 2],
+    ['shrunk', [a, b, c], [a], ['k1'], 0],
+    ['replaced', [a, b], [c], ['k3'], 1],
+  ])('a list %s keeps the keys of its unchanged start', (_, before, rows, keys, built) => {
+    let made = 0
+    const counted = (r: { id: number }) => (made++, key(r))
+    expect(grown_keys(before, before.map(key), rows, counted)).toEqual(keys)
+    expect(made).toBe(built)
   })
 })

@@ -72,3 +72,16 @@ export function set_size(held: number, more: boolean, total: number | undefined)
   if (!more) return held
   return total !== undefined && total > held ? total : -1
 }
+
+/**
+ * The keys of `rows`, with `had` (the keys of `before`) kept for the rows both lists begin
+ * with: a list grown at its end builds the keys of its new rows only.
+ */
+export function grown_keys<T>(before: readonly T[], had: readonly string[], rows: readonly T[], key: (r: T) => string): string[] {
+  let same = 0
+  const most = Math.min(before.length, rows.length, had.length)
+  while (same < most && before[same] === rows[same]) same++
+  const out = had.slice(0, same)
+  for (let i = same; i < rows.length; i++) out.push(key(rows[i]))
+  return out
+}
