@@ -366,6 +366,31 @@ describe('mailbox loading', () => {
     ])
   })
 
+  // Scrolled to its end, the list walks the folder page by page as the button does; not over a
+  // page that came short (the first screenful, the folder's last page), found messages, or
+  // while a trip to the server is on its way.
+  it('the end of the list asks for the next page only when the last one came full', async () => {
+    const folder = Array.from({ length: 450 }, (_, i) => summary(450 - i))
+    const sync = deferred<unknown>()
+    fake.answers.sync_folder = () => sync.promise
+    fake.answers.load_older = (args: Record<string, unknown>) =>
+      folder.filter((m) => m.uid < Number(args.afterUid)).slice(0, Number(args.limit))
+    const mb = mailbox()
+    const opened = mb.openView({ account: 'a1', folder: 'INBOX' })
+    await settle()
+    const asked = () => fake.calls.filter((c) => c[0] === 'load_older').map((c) => c[1].afterUid)
+    await mb.scrolledToEnd()
+    expect(asked()).toEqual([])
+    sync.resolve(folder.slice(0, 100))
+    await opened
+    for (let i = 0; i < 4; i++) await mb.scrolledToEnd()
+    expect(asked()).toEqual([351, 151])
+    expect(mb.rows.value.map((m) => m.uid)).toEqual(folder.map((m) => m.uid))
+    mb.showFound([summary(90)])
+    await mb.scrolledToEnd()
+    expect(asked()).toHaveLength(2)
+  })
+
   it('a second press while the first is on its way grows the page once', async () => {
     const mb = mailbox()
     await mb.openView({ account: 'a1', folder: 'INBOX' })

@@ -186,7 +186,7 @@ export function useMailbox(host: MailboxHost) {
     showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,
     ...picked,
-    loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder: sync.loadOlder,
+    loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder: sync.loadOlder, scrolledToEnd: sync.scrolledToEnd,
     holdOut: list.holdOut, accountOf: acc.accountOf,
   }
 }

@@ -6,6 +6,7 @@
 import { shallowRef } from 'vue'
 import { PassGone, apply_inbox_pass, type InboxPass } from '../lib/inbox_pass'
 import { message_key } from '../lib/mail_list'
+import { RowStrings } from '../lib/row_strings'
 import type { MessageSummary } from '../lib/types'
 
 export function useListRows() {
@@ -19,9 +20,11 @@ export function useListRows() {
   // must not bring them back. Counted, since two holds can name one message.
   const leaving = new Map<string, number>()
   const passGone = new PassGone()
+  const strings = new RowStrings()
 
   /** An answered list as the list may show it. */
   function present(got: MessageSummary[]): MessageSummary[] {
+    strings.share(got)
     return passGone.filter(leaving.size === 0 ? got : got.filter((m) => !leaving.has(message_key(m))), Date.now())
   }
 
@@ -44,6 +47,7 @@ export function useListRows() {
   /** A new owner of the list (a view opening): answers of the earlier one are dropped. */
   function renew(): number {
     found = false
+    strings.clear()
     return ++generation
   }
 
@@ -60,7 +64,9 @@ export function useListRows() {
 
   /** The next page below the list: a row the list already holds (one a sync brought meanwhile) is not shown twice. */
   function appendOwn(got: MessageSummary[]): void {
-    const have = new Set(rows.value.map(message_key))
+    // Only rows of the page's uids can be among them: no key is built for each row of a long list.
+    const uids = new Set(got.map((m) => m.uid))
+    const have = new Set(rows.value.filter((m) => uids.has(m.uid)).map(message_key))
     rows.value = [...rows.value, ...present(got.filter((m) => !have.has(message_key(m))))]
   }
 

@@ -5,6 +5,7 @@
 import { computed, ref, watch, type Ref, type ShallowRef } from 'vue'
 import { STAR, older_exist, shown_list, type SortKey, type TimeFilter, type View } from '../lib/mail_list'
 import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
+import { set_size } from '../lib/list_window'
 import type { Account, FolderInfo, ListRow, MessageSummary, Profile } from '../lib/types'
 
 /** The list's text when the search box hides every row: what was searched, and where. */
@@ -55,6 +56,8 @@ export function useShownList(inp: ShownInputs) {
   })
   const inBin = computed(() => currentFolder.value?.role === 'Trash' || currentFolder.value?.role === 'Junk')
   const showMore = computed(() => !search.value && older_exist(view.value, rows.value.length, inp.pageSize.value, folders))
+  /** How many rows the whole list has, as the list tells a screen reader (set_size). */
+  const listSize = computed(() => set_size(shown.value.length, showMore.value, currentFolder.value?.total))
   const emptyText = computed(() => {
     if (accounts.value.length === 0) return ''
     if (!view.value) return 'Vyber priečinok.'
@@ -68,5 +71,5 @@ export function useShownList(inp: ShownInputs) {
     return 'Priečinok je prázdny.'
   })
 
-  return { search, sortBy, timeFilter, timeFrom, timeTo, shown, viewKey, currentFolder, inBin, showMore, emptyText }
+  return { search, sortBy, timeFilter, timeFrom, timeTo, shown, viewKey, currentFolder, inBin, showMore, listSize, emptyText }
 }

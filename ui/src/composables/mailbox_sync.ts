@@ -143,10 +143,20 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
     if (list.owns(seq)) await refresh()
   }
 
+  /**
+   * The list was scrolled to its last row: its next page, as "Načítať staršie správy" asks for
+   * it, when the last page came full and no trip to the server is on its way (the end is told
+   * again once that answers). Found messages are no page to go on from.
+   */
+  function scrolledToEnd(): Promise<void> {
+    if (syncing.value || list.showingFound() || list.rows.value.length < pageSize.value) return Promise.resolve()
+    return loadOlder()
+  }
+
   /** A refresh that something outside the user asked for: shown results stay. */
   function refreshUnlessFound(): Promise<void> {
     return list.showingFound() ? Promise.resolve() : refresh()
   }
 
-  return { pageSize, syncing, loadError, refresh, loadOlder, refreshUnlessFound }
+  return { pageSize, syncing, loadError, refresh, loadOlder, scrolledToEnd, refreshUnlessFound }
 }

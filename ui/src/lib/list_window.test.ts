@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { list_window, row_tops } from './list_window'
+import { grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
 
 describe('row_tops', () => {
   it('adds each height and the gaps between rows', () => {
@@ -33,5 +33,61 @@ describe('list_window', () => {
   it('rows of different heights are found by where they lie', () => {
     const mixed = row_tops([100, 10, 10, 10, 100], 0)
     expect(list_window(mixed, 105, 20, 0)).toMatchObject({ start: 1, end: 4, top: 100, bottom: 100 })
+  })
+})
+
+describe('key_target', () => {
+  // Rows the keys reach need not be in the document: the index is all the list needs.
+  it.each([
+    // key, from, rows, on a screen → to
+    ['Home', 500_000, 1_000_000, 12, 0],
+    ['End', 3, 1_000_000, 12, 999_999],
+    ['PageDown', 3, 1_000_000, 12, 14],
+    ['PageUp', 14, 1_000_000, 12, 3],
+    ['PageDown', 995, 1000, 12, 999],
+    ['PageUp', 4, 1000, 12, 0],
+    // A screen of one row still moves.
+    ['PageDown', 7, 1000, 1, 8],
+    ['End', 0, 1, 12, 0],
+  ])('%s from row %i of %i with %i on the screen goes to %i', (key, from, n, page, to) => {
+    expect(key_target(key, from, n, page)).toBe(to)
+  })
+
+  it('other keys and an empty list move nothing', () => {
+    expect(key_target('ArrowDown', 3, 1000, 12)).toBeNull()
+    expect(key_target('a', 3, 1000, 12)).toBeNull()
+    expect(key_target('End', 0, 0, 12)).toBeNull()
+  })
+})
+
+describe('set_size', () => {
+  it.each([
+    // held, more may follow, the folder's count → told
+    [100, false, 100, 100],
+    [100, false, undefined, 100],
+    [100, true, 1_000_000, 1_000_000],
+    [100, true, undefined, -1],
+    // A count behind the rows held (a sync brought more) is no count of the list.
+    [300, true, 200, -1],
+  ])('%i held, more %s, folder of %s: %i', (held, more, total, told) => {
+    expect(set_size(held, more, total)).toBe(told)
+  })
+})
+
+describe('grown_keys', () => {
+  const key = (r: { id: number }) => `k${r.id}`
+  const a = { id: 1 }
+  const b = { id: 2 }
+  const c = { id: 3 }
+  it.each([
+    ['grown at its end', [a, b], [a, b, c], ['k1', 'k2', 'k3'], 1],
+    ['changed in the middle', [a, b, c], [a, { id: 9 }, c], ['k1', 'k9', 'k3'], 2],
+    ['shrunk', [a, b, c], [a], ['k1'], 0],
+    ['replaced', [a, b], [c], ['k3'], 1],
+  ])('a list %s keeps the keys of its unchanged start', (_, before, rows, keys, built) => {
+    let made = 0
+    const counted = (r: { id: number }) => (made++, key(r))
+    expect(grown_keys(before, before.map(key), rows, counted)).toEqual(keys)
+    expect(made).toBe(built)
   })
 })

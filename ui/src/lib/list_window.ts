@@ -51,3 +51,37 @@ export function list_window(tops: readonly number[], scrollTop: number, height: 
   const end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
   return { start, end, top: tops[start], bottom: tops[n] - tops[end] }
 }
+
+/**
+ * The row the focus goes to from row `i` of `n` when `key` is pressed, with `page` rows on a
+ * screen: Home and End go to the first and the last row the list holds, the page keys a screen
+ * on, keeping the row they left on the screen. Null for any other key.
+ */
+export function key_target(key: string, i: number, n: number, page: number): number | null {
+  if (n <= 0) return null
+  const step = Math.max(1, page - 1)
+  const to = { Home: 0, End: n - 1, PageDown: i + step, PageUp: i - step }[key]
+  return to === undefined ? null : Math.max(0, Math.min(n - 1, to))
+}
+
+/**
+ * How many rows the whole list has, as a screen reader is told it (aria-setsize): the rows held
+ * when they are all, else the count of the folder when it is known to be larger, else -1 (unknown).
+ */
+export function set_size(held: number, more: boolean, total: number | undefined): number {
+  if (!more) return held
+  return total !== undefined && total > held ? total : -1
+}
+
+/**
+ * The keys of `rows`, with `had` (the keys of `before`) kept for the rows both lists begin
+ * with: a list grown at its end builds the keys of its new rows only.
+ */
+export function grown_keys<T>(before: readonly T[], had: readonly string[], rows: readonly T[], key: (r: T) => string): string[] {
+  let same = 0
+  const most = Math.min(before.length, rows.length, had.length)
+  while (same < most && before[same] === rows[same]) same++
+  const out = had.slice(0, same)
+  for (let i = same; i < rows.length; i++) out.push(key(rows[i]))
+  return out
+}

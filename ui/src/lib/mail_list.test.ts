@@ -38,6 +38,18 @@ describe('threads', () => {
     expect(shown.map((r) => [r.uid, r.thr?.map((m) => m.uid)])).toEqual([[3, [3, 2]], [1, undefined]])
     expect(expand(shown).map((m) => m.uid)).toEqual([3, 2, 1])
   })
+  // A folder of a million rows is mostly threads of one: copying each (and deleting its
+  // thread list again, which leaves V8 a slow dictionary object) doubled the list's memory and
+  // took seconds on every change of the list.
+  it('a message alone in its thread is the row itself, not a copy of it', () => {
+    const rows = [msg({ uid: 3, thread_id: 't' }), msg({ uid: 2, thread_id: 't' }), msg({ uid: 1, thread_id: 'u' }), msg({ uid: 0 })]
+    const shown = shown_list(base(rows))
+    expect(shown.slice(1)).toEqual([rows[2], rows[3]])
+    expect(shown[1]).toBe(rows[2])
+    expect(shown[2]).toBe(rows[3])
+    expect(shown[0]).not.toBe(rows[0])
+    expect(rows.some((m) => 'thr' in m)).toBe(false)
+  })
   it('are off when the profile says so and in the flagged view', () => {
     const rows = [msg({ uid: 2, thread_id: 't' }), msg({ uid: 1, thread_id: 't' })]
     expect(shown_list(base(rows, { profile: { appearance: { threads: false } } })).length).toBe(2)

@@ -169,21 +169,28 @@ export function sort_rows(rows: MessageSummary[], key: SortKey): MessageSummary[
   }
 }
 
+/**
+ * The rows as threads, each at its newest message's place. A message alone in its thread (most
+ * of a long folder) is its own row, not a copy: a copy per row doubled a long list's memory.
+ */
 export function group_threads(rows: MessageSummary[]): ListRow[] {
-  const reps = new Map<string, ListRow>()
+  // By account, then by the thread id the message already holds: no key is built per row.
+  const byAccount = new Map<string, Map<string, number>>()
   const out: ListRow[] = []
   for (const m of rows) {
-    const key = m.thread_id ? `${m.account_id}|${m.thread_id}` : message_key(m)
-    const rep = reps.get(key)
-    if (rep) {
-      rep.thr!.push(m)
+    let threads = byAccount.get(m.account_id)
+    if (!threads) byAccount.set(m.account_id, (threads = new Map()))
+    const key = m.thread_id || `\u0000${m.folder}|${m.uid}`
+    const at = threads.get(key)
+    if (at === undefined) {
+      threads.set(key, out.length)
+      out.push(m)
       continue
     }
-    const copy: ListRow = { ...m, thr: [m] }
-    reps.set(key, copy)
-    out.push(copy)
+    const rep = out[at]
+    if (rep.thr) rep.thr.push(m)
+    else out[at] = { ...rep, thr: [rep, m] }
   }
-  for (const r of out) if (r.thr && r.thr.length < 2) delete r.thr
   return out
 }
 

@@ -82,5 +82,11 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedR
     if (frame) cancelAnimationFrame(frame)
   })
 
-  return { win, hasScroller: () => !!scroller, scrollToRow }
+  /** How many rows fill the screen where the list is scrolled to (at least one). */
+  function perScreen(): number {
+    const w = list_window(tops.value, scrollTop.value, viewport.value, 0)
+    return Math.max(1, w.end - w.start)
+  }
+
+  return { win, hasScroller: () => !!scroller, scrollToRow, perScreen }
 }
