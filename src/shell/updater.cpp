@@ -240,7 +240,7 @@ Status install_program(const fs::path& verified, const fs::path& program) {
   fs::remove(old, ec);
   fs::create_hard_link(program, old, ec);
   if (ec) fs::copy_file(program, old, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::OldProgramKept, {ec.message()}));
+  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::OldProgramKept, {}, ec.message()));
   if (::rename(verified.c_str(), program.c_str()) != 0) {
     int err = errno;
     fs::remove(old, ec);

@@ -364,14 +364,14 @@ TEST_F(DispatchTest, UnknownIdsAreRefused) {
   struct Row {
     const char* cmd;
     const char* args;
-    const char* error;
+    std::string error;
   };
   const Row rows[] = {
       {"delete_account", R"({"id":"neznamy"})", "účet neexistuje"},
       {"dav_remove", R"({"id":"dav-1"})", "účet neexistuje"},
       {"dav_toggle", R"({"id":"dav-1","kind":"carddav","href":"https://h/a/","enabled":true})", "účet neexistuje"},
       {"dav_toggle", R"({"id":"dav-1","kind":"x","href":"https://h/a/","enabled":true})",
-       "neznámy druh zbierky (carddav alebo caldav)"},
+       error_kind_text(ErrorId::DavUnknownKind)},
       {"outbox_cancel", R"({"id":999})", "správa vo fronte nie je"},
       {"outbox_cancel", R"({"id":-1})", "správa vo fronte nie je"},
       {"haptika", R"({"druh":-1})", "neznámy druh hmatovej odozvy"},
@@ -626,7 +626,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
   struct Row {
     const char* cmd;
     const char* args;
-    const char* answer;
+    std::string answer;
   };
   const Row rows[] = {
       {"sync_status", "{}", R"({"ok":null})"},
@@ -635,7 +635,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
       {"sync_setup", R"({"email":"bez zavináča","password":"dlhé heslo","url":null,"device":null})",
        R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"ine","text_id":"sync_bez_emailu"})"},
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
-       R"({"error":"adresa sync servera musí začínať https://","kind":"ine","text_id":"sync_zla_adresa"})"},
+       R"({"error":")" + error_kind_text(ErrorId::SyncBadUrl) + R"(","kind":"ine","text_id":"sync_zla_adresa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
        R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},

@@ -98,7 +98,7 @@ TEST_F(AttachmentCommands, LinkedSubFolderLeadingOutIsRefused) {
   fs::create_symlink(tmp / "tajne", downloads / "faktury");
   auto refused = save(0, "faktury");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím");
+  EXPECT_EQ(core_error_display(refused.error()), error_kind_text(ErrorId::OutsideDownloads));
   EXPECT_TRUE(fs::is_empty(tmp / "tajne"));
   // A Downloads folder that is itself a link is the user's choice and fine.
   fs::create_directories(tmp / "disk" / "dl");
