@@ -95,7 +95,9 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::DavServerFault:
     case ErrorId::AiNoAnswer:
     case ErrorId::AiNotRunning:
-    case ErrorId::AiRemoteSilent: return ErrorKind::OutOfReach;
+    case ErrorId::AiRemoteSilent:
+    case ErrorId::UpdateServerSilent:
+    case ErrorId::UpdateServerUnreachable: return ErrorKind::OutOfReach;
     case ErrorId::LoginRefused:
     case ErrorId::LoginRefusedBoth:
     case ErrorId::PasswordMissing:
