@@ -1,5 +1,7 @@
 #include "argument_bounds.hpp"
 
+#include "base/error_kind.hpp"
+
 #include <array>
 #include <cstddef>
 #include <utility>
@@ -90,13 +92,14 @@ Fault check_value(const json::Value& v, const TextBound& b) {
 std::optional<std::string> argument_refusal(std::string_view command, const json::Value& args) {
   if (!args.is_object()) return std::nullopt;
   for (const auto& [key, value] : args.items()) {
-    std::string head = "príkaz " + std::string(command) + ": ";
-    if (check_text(key, kIdentifier) != Fault::None) return head + "názov argumentu je neplatný";
+    // Names in quotes, as the reader gives them: a command's name is not a Slovak word.
+    const std::string owner = "príkazu „" + outside_words(command) + "“";
+    if (check_text(key, kIdentifier) != Fault::None) return "názov argumentu " + owner + " je neplatný";
     TextBound b = bound_of(key);
     Fault f = check_value(value, b);
-    if (f == Fault::TooLong)
-      return head + "argument `" + key + "` je príliš dlhý (najviac " + std::to_string(b.max_bytes) + " bajtov)";
-    if (f == Fault::Control) return head + "argument `" + key + "` obsahuje riadiaci znak";
+    const std::string head = "argument „" + outside_words(key) + "“ " + owner;
+    if (f == Fault::TooLong) return head + " je príliš dlhý (najviac " + std::to_string(b.max_bytes) + " bajtov)";
+    if (f == Fault::Control) return head + " obsahuje riadiaci znak";
   }
   return std::nullopt;
 }

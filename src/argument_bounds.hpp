@@ -23,8 +23,9 @@
 
 namespace tarvion::app {
 
-// The Slovak refusal of the first argument of `args` (an object) that its bound refuses,
-// or nullopt when all of them pass.
+// The Slovak reason the first argument of `args` (an object) that its bound refuses is
+// refused ("argument „folder“ príkazu „sync_folder“ obsahuje riadiaci znak"), or nullopt
+// when all of them pass.
 std::optional<std::string> argument_refusal(std::string_view command, const json::Value& args);
 
 }  // namespace tarvion::app

@@ -57,7 +57,8 @@ struct Pending {
 
 // `after` receives the work the handler left for after its answer.
 Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after) {
-  if (auto refused = argument_refusal(p.call.cmd, p.call.args)) return refuse(ErrorId::BadArgument, std::move(*refused));
+  if (auto refused = argument_refusal(p.call.cmd, p.call.args))
+    return std::unexpected(Args::bad_argument(std::move(*refused)));
   try {
     Args args(p.call.cmd, p.call.args);
     Invocation inv{p.app, args, p.call.window};

@@ -49,7 +49,7 @@ Result<AiFilter> run_ai_search(const AiNastavenie& ai, std::string_view question
                                std::chrono::system_clock::time_point now) {
   if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
-  if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
+  if (choice.provider.empty()) return std::unexpected(choice_error(choice));
   auto prompt = task_prompt("hladanie", utc_date_text(now), "sk");
   if (!prompt) return std::unexpected(prompt.error());
   std::string user = prompt->user;

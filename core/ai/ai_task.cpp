@@ -143,7 +143,7 @@ std::vector<std::string> signature_texts(const std::vector<Signature>& signature
 Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req, const StyleSamples& style) {
   if (!ai.enabled) return std::unexpected(filled_error(CoreErrorKind::Other, ErrorId::AiOff));
   ProviderChoice choice = resolve_ai_provider(ai);
-  if (choice.provider.empty()) return std::unexpected(other_error(choice.reason));
+  if (choice.provider.empty()) return std::unexpected(choice_error(choice));
   // A conversation is assembled text by construction: each mail's visible text under a
   // line naming its sender's address and date. Read as HTML, every "<address>" would go.
   // Only a received mail can claim to be the user's; a draft or a text is the user's own.

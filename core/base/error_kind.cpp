@@ -93,7 +93,11 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::KabrixUnreachable:
     case ErrorId::DavUnreachable:
     case ErrorId::DavServerFault:
-    case ErrorId::AiNoAnswer: return ErrorKind::OutOfReach;
+    case ErrorId::AiNoAnswer:
+    case ErrorId::AiNotRunning:
+    case ErrorId::AiRemoteSilent:
+    case ErrorId::UpdateServerSilent:
+    case ErrorId::UpdateServerUnreachable: return ErrorKind::OutOfReach;
     case ErrorId::LoginRefused:
     case ErrorId::LoginRefusedBoth:
     case ErrorId::PasswordMissing:

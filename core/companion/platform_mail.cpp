@@ -54,7 +54,7 @@ Result<std::string> save_platform_attachment(const Store& store, const std::file
                                              std::string_view url, std::string_view nazov) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  if (ec) return fail(other_error(ec.message()));
+  if (ec) return fail(save_failure(os_io_error(ec.value())));
   auto p = load_profile(store);
   if (!p) return fail(p.error());
   auto bytes = kabrix_attachment(p->kabrix.url, url);

@@ -36,7 +36,7 @@ Result<fs::path> save_attachment(const Store& store, const MailboxOps& ops, cons
   const fs::path target = target_folder(downloads, podpriecinok);
   std::error_code ec;
   fs::create_directories(target, ec);
-  if (ec) return fail(other_error(ec.message()));
+  if (ec) return fail(save_failure(os_io_error(ec.value())));
   // The name cannot leave the folder, but a link already standing there could.
   if (!inside(target, downloads)) return fail(filled_error(CoreErrorKind::Other, ErrorId::OutsideDownloads));
 

@@ -30,8 +30,6 @@
 
 namespace tarvion {
 
-inline constexpr std::string_view kSyncBadUrl = error_kind_sentence(ErrorId::SyncBadUrl);
-
 // The server's record, from the body of a successful GET.
 struct Remote {
   std::string updated_at;  // the stamp the uploading device reported
@@ -39,7 +37,7 @@ struct Remote {
   std::string device;      // the uploading device's name; unused
 };
 
-// "{base}/v1/profile", or kSyncBadUrl.
+// "{base}/v1/profile", or the error of ErrorId::SyncBadUrl.
 Result<std::string> sync_profile_url(std::string_view base);
 
 // GET: the record, or none when the server holds no copy (404).

@@ -64,9 +64,10 @@ std::string text_of(const json::Value& object, const char* key) {
   return it != object.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-std::string http_failure(const http::Failure& f) {
-  return f.kind == http::FailureKind::TimedOut ? "Server aktualizácií neodpovedal včas."
-                                               : "Server aktualizácií je nedostupný: " + http::failure_words(f);
+// Out of reach for now, under a row of its own, so the window may offer the check again.
+CoreError http_failure(const http::Failure& f) {
+  if (f.kind == http::FailureKind::TimedOut) return filled_error(CoreErrorKind::Other, ErrorId::UpdateServerSilent);
+  return filled_error(CoreErrorKind::Other, ErrorId::UpdateServerUnreachable, {http::failure_words(f)});
 }
 
 bool same_scheme_rule(const std::string& endpoint, std::string_view url) {
@@ -151,7 +152,7 @@ Result<std::optional<UpdateInfo>> check_for_update(const UpdaterSettings& settin
   rq.connect_timeout = timeout;
   rq.reply_limit = kManifestLimit;
   auto reply = http::send(std::move(rq));
-  if (!reply) return fail(other_error(http_failure(reply.error())));
+  if (!reply) return fail(http_failure(reply.error()));
   if (reply->status == 204 || reply->status == 404) return std::optional<UpdateInfo>();
   if (reply->status != 200)
     return fail(filled_error(CoreErrorKind::Other, ErrorId::UpdateServerStatus, {std::to_string(reply->status)}));
@@ -240,7 +241,7 @@ Status install_program(const fs::path& verified, const fs::path& program) {
   fs::remove(old, ec);
   fs::create_hard_link(program, old, ec);
   if (ec) fs::copy_file(program, old, fs::copy_options::overwrite_existing, ec);
-  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::OldProgramKept, {ec.message()}));
+  if (ec) return fail(filled_error(CoreErrorKind::Other, ErrorId::OldProgramKept, {}, ec.message()));
   if (::rename(verified.c_str(), program.c_str()) != 0) {
     int err = errno;
     fs::remove(old, ec);

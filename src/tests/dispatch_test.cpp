@@ -326,26 +326,33 @@ TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
   };
   const Row rows[] = {
       {"guess_servers", Json{{"email", huge + "@priklad.sk"}},
-       "príkaz guess_servers: argument `email` je príliš dlhý (najviac 320 bajtov)"},
+       error_kind_explained(ErrorId::BadArgument,
+                            "argument „email“ príkazu „guess_servers“ je príliš dlhý (najviac 320 bajtov)")},
       {"empty_folder", Json{{"accountId", "a"}, {"folder", std::string("INBOX\0x", 7)}, {"permanent", false}},
-       "príkaz empty_folder: argument `folder` obsahuje riadiaci znak"},
+       error_kind_explained(ErrorId::BadArgument, "argument „folder“ príkazu „empty_folder“ obsahuje riadiaci znak")},
       {"set_flagged", Json{{"accountId", "a"}, {"folder", std::string("INBOX\0zzz", 9)}, {"uid", 1}, {"flagged", true}},
-       "príkaz set_flagged: argument `folder` obsahuje riadiaci znak"},
+       error_kind_explained(ErrorId::BadArgument, "argument „folder“ príkazu „set_flagged“ obsahuje riadiaci znak")},
       {"sync_folder", Json{{"accountId", "a\nb"}, {"folder", "INBOX"}},
-       "príkaz sync_folder: argument `accountId` obsahuje riadiaci znak"},
+       error_kind_explained(ErrorId::BadArgument, "argument „accountId“ príkazu „sync_folder“ obsahuje riadiaci znak")},
       {"move_message", Json{{"accountId", "a"}, {"folder", "INBOX"}, {"uid", 1}, {"target", "Trash\x01"}},
-       "príkaz move_message: argument `target` obsahuje riadiaci znak"},
-      {"bulk", Json{{"refs", Json::array({Json{{"accountId", "a"}, {"folder", std::string("INBOX\0", 6)}, {"uid", 1}}})},
-                    {"action", "seen"}, {"targets", Json::object()}},
-       "príkaz bulk: argument `refs` obsahuje riadiaci znak"},
+       error_kind_explained(ErrorId::BadArgument, "argument „target“ príkazu „move_message“ obsahuje riadiaci znak")},
+      {"bulk",
+       Json{{"refs", Json::array({Json{{"accountId", "a"}, {"folder", std::string("INBOX\0", 6)}, {"uid", 1}}})},
+            {"action", "seen"},
+            {"targets", Json::object()}},
+       error_kind_explained(ErrorId::BadArgument, "argument „refs“ príkazu „bulk“ obsahuje riadiaci znak")},
       {"delete_account", Json{{"id", std::string(1025, 'x')}},
-       "príkaz delete_account: argument `id` je príliš dlhý (najviac 1024 bajtov)"},
-      {"search_contacts", Json{{"q", huge}}, "príkaz search_contacts: argument `q` je príliš dlhý (najviac 1024 bajtov)"},
+       error_kind_explained(ErrorId::BadArgument,
+                            "argument „id“ príkazu „delete_account“ je príliš dlhý (najviac 1024 bajtov)")},
+      {"search_contacts", Json{{"q", huge}},
+       error_kind_explained(ErrorId::BadArgument,
+                            "argument „q“ príkazu „search_contacts“ je príliš dlhý (najviac 1024 bajtov)")},
       {"test_account", Json{{"input", Json{{"email", std::string("a\0@b", 5)}}}},
-       "príkaz test_account: argument `input` obsahuje riadiaci znak"},
+       error_kind_explained(ErrorId::BadArgument, "argument „input“ príkazu „test_account“ obsahuje riadiaci znak")},
       {"set_profile", Json{{"profile", Json{{"signatures", std::string("x\0", 2)}}}},
-       "príkaz set_profile: argument `profile` obsahuje riadiaci znak"},
-      {"probe", Json{{std::string("k\0", 2), 1}, {"flaggedOnly", true}}, "príkaz probe: názov argumentu je neplatný"},
+       error_kind_explained(ErrorId::BadArgument, "argument „profile“ príkazu „set_profile“ obsahuje riadiaci znak")},
+      {"probe", Json{{std::string("k\0", 2), 1}, {"flaggedOnly", true}},
+       error_kind_explained(ErrorId::BadArgument, "názov argumentu príkazu „probe“ je neplatný")},
   };
   for (const auto& r : rows) {
     auto a = call(app, r.cmd, json_text(r.args));
@@ -371,14 +378,14 @@ TEST_F(DispatchTest, UnknownIdsAreRefused) {
   struct Row {
     const char* cmd;
     const char* args;
-    const char* error;
+    std::string error;
   };
   const Row rows[] = {
       {"delete_account", R"({"id":"neznamy"})", "účet neexistuje"},
       {"dav_remove", R"({"id":"dav-1"})", "účet neexistuje"},
       {"dav_toggle", R"({"id":"dav-1","kind":"carddav","href":"https://h/a/","enabled":true})", "účet neexistuje"},
       {"dav_toggle", R"({"id":"dav-1","kind":"x","href":"https://h/a/","enabled":true})",
-       "neznámy druh zbierky (carddav alebo caldav)"},
+       error_kind_text(ErrorId::DavUnknownKind)},
       {"outbox_cancel", R"({"id":999})", "správa vo fronte nie je"},
       {"outbox_cancel", R"({"id":-1})", "správa vo fronte nie je"},
       {"haptika", R"({"druh":-1})", "neznámy druh hmatovej odozvy"},
@@ -633,7 +640,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
   struct Row {
     const char* cmd;
     const char* args;
-    const char* answer;
+    std::string answer;
   };
   const Row rows[] = {
       {"sync_status", "{}", R"({"ok":null})"},
@@ -642,7 +649,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
       {"sync_setup", R"({"email":"bez zavináča","password":"dlhé heslo","url":null,"device":null})",
        R"({"error":"zadaj e-mail, pod ktorým sa profil ukladá","kind":"ine","text_id":"sync_bez_emailu"})"},
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
-       R"({"error":"adresa sync servera musí začínať https://","kind":"ine","text_id":"sync_zla_adresa"})"},
+       R"({"error":")" + error_kind_text(ErrorId::SyncBadUrl) + R"(","kind":"ine","text_id":"sync_zla_adresa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
        R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},

@@ -48,7 +48,7 @@ TEST(Minisign, KeyIdMismatchIsNamed) {
   std::ofstream(tmp / "balik", std::ios::binary) << kPackage;
   auto st = verify_minisign(kKeyB, kHashedSig, tmp / "balik");
   ASSERT_FALSE(st);
-  EXPECT_EQ(st.error().text, "Balík je podpísaný iným kľúčom — nenainštaluje sa.");
+  EXPECT_EQ(st.error().text, error_kind_text(ErrorId::SignatureForeignKey));
   auto sig = parse_minisign_signature(kLegacySig);
   ASSERT_TRUE(sig);
   EXPECT_FALSE(sig->hashed);

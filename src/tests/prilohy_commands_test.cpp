@@ -92,13 +92,25 @@ TEST_F(AttachmentCommands, SubFolderIsOneSafeLevelBelowDownloads) {
   EXPECT_FALSE(fs::exists(tmp / "von"));
 }
 
+// A sub-folder that cannot be made (a file stands in its place) is a failed save, told in
+// Tarvion's words with the system's only in quotes.
+TEST_F(AttachmentCommands, SubFolderThatCannotBeMadeIsAFailedSave) {
+  fs::create_directories(downloads);
+  std::ofstream(downloads / "faktury") << "nie priečinok";
+  auto refused = save(0, "faktury");
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(core_error_id(refused.error()), ErrorId::SaveFailed);
+  const std::string text = core_error_display(refused.error());
+  EXPECT_TRUE(text.starts_with(error_kind_text(ErrorId::SaveFailed) + " („")) << text;
+}
+
 TEST_F(AttachmentCommands, LinkedSubFolderLeadingOutIsRefused) {
   fs::create_directories(downloads);
   fs::create_directories(tmp / "tajne");
   fs::create_symlink(tmp / "tajne", downloads / "faktury");
   auto refused = save(0, "faktury");
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím");
+  EXPECT_EQ(core_error_display(refused.error()), error_kind_text(ErrorId::OutsideDownloads));
   EXPECT_TRUE(fs::is_empty(tmp / "tajne"));
   // A Downloads folder that is itself a link is the user's choice and fine.
   fs::create_directories(tmp / "disk" / "dl");

@@ -7,6 +7,7 @@
 
 #include "minisign_fixtures.hpp"
 #include "shell/updater.hpp"
+#include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion::shell {
@@ -76,6 +77,19 @@ TEST(Updater, CheckReadsTheManifest) {
   auto other = check_for_update(host.settings(), "0.20.7", std::chrono::seconds(5));
   ASSERT_TRUE(other);
   EXPECT_FALSE(*other);  // nothing for this system
+}
+
+// An update host that does not answer may answer later: the check is offered again.
+TEST(Updater, AnUpdateHostOutOfReachIsTold) {
+  testing::RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const UpdaterSettings settings{"http://127.0.0.1:" + std::to_string(closed.port()) + "/aktualizacie/latest.json",
+                                 kKeyA};
+  auto found = check_for_update(settings, "0.20.7", std::chrono::seconds(5));
+  ASSERT_FALSE(found);
+  EXPECT_EQ(core_error_id(found.error()), ErrorId::UpdateServerUnreachable) << found.error().text;
+  EXPECT_EQ(error_kind_of(core_error_id(found.error())), ErrorKind::OutOfReach);
+  EXPECT_TRUE(found.error().text.starts_with(error_kind_lead(ErrorId::UpdateServerUnreachable))) << found.error().text;
 }
 
 TEST(Updater, DownloadVerifiesThenInstallReplacesTheProgram) {

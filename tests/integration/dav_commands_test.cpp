@@ -210,7 +210,7 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
             R"("time_to":"11:30","all_day":false,"location":"Sála 2","calendar":"Rodina","color":"#43A047"})");
   EXPECT_EQ(by_key(events, "uid", "dovolenka")["date_to"], "2024-03-27");
   EXPECT_EQ(call("dav_events", Json{{"from", "2024-03-01\"/>"}, {"to", "2024-03-31"}}).error().text,
-            "neplatný dátum: 2024-03-01\"/> (má byť RRRR-MM-DD)");
+            error_kind_filled(ErrorId::BadDay, {"2024-03-01\"/>"}));
 
   // A calendar switched off is not asked.
   const std::string calendar = account["calendars"][0]["href"];
@@ -220,15 +220,15 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
   // An href of the wrong kind, an unknown kind, href or account: refused, nothing changes.
   struct Refused {
     Json args;
-    const char* text;
+    std::string text;
   };
   const Refused refused[] = {
       {Json{{"id", id}, {"kind", "carddav"}, {"href", calendar}, {"enabled", true}},
-       "adresár ani kalendár s touto adresou v účte nie je"},
+       error_kind_text(ErrorId::DavNoCollection)},
       {Json{{"id", id}, {"kind", "ical"}, {"href", calendar}, {"enabled", true}},
-       "neznámy druh zbierky (carddav alebo caldav)"},
+       error_kind_text(ErrorId::DavUnknownKind)},
       {Json{{"id", id}, {"kind", "caldav"}, {"href", calendar + "x"}, {"enabled", true}},
-       "adresár ani kalendár s touto adresou v účte nie je"},
+       error_kind_text(ErrorId::DavNoCollection)},
       {Json{{"id", "dav-0"}, {"kind", "caldav"}, {"href", calendar}, {"enabled", true}}, "účet neexistuje"},
   };
   for (const auto& r : refused) EXPECT_EQ(call("dav_toggle", r.args).error().text, r.text) << r.args.dump();
@@ -262,14 +262,17 @@ END:VCARD&#13;
     int status;
     std::string body, error;
   } cases[] = {
-      {500, "chyba servera", "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („500 REPORT " + stub.url() + "/ab/: chyba servera“)"},
-      {401, "", "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
+      {500, "chyba servera",
+       "chyba na strane DAV servera — skús to znova neskôr; ak to trvá, obráť sa na správcu servera („500 REPORT " +
+           stub.url() + "/ab/: chyba servera“)"},
+      {401, "",
+       "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)"},
       {200, "<html><body>Údržba</body></html>",
        "server vrátil webovú stránku, nie adresár — skontroluj adresu CardDAV servera („Údržba“)"},
       {200, "<!DOCTYPE html><html><head><title>Prihlásenie</title></head><body><input type=\"password\"></body></html>",
        "server vrátil prihlasovaciu stránku, nie adresár — adresa vedie na prihlásenie na webe, nie na CardDAV; "
        "zadaj adresu CardDAV servera (alebo sa najprv prihlás do siete v prehliadači) („Prihlásenie“)"},
-      {207, whole.substr(0, whole.size() - 40), "odpoveď DAV servera sa nedala prečítať: nie je to celý multistatus"},
+      {207, whole.substr(0, whole.size() - 40), error_kind_text(ErrorId::DavNotMultistatus)},
   };
   for (const auto& c : cases) {
     stub.reset();

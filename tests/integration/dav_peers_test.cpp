@@ -171,7 +171,7 @@ TEST_P(DavPeers, EventsInLocalTimeWithTheirOccurrences) {
                               }));
   // A span asked backwards is refused before anything is sent.
   EXPECT_EQ(call("dav_events", Json{{"from", "2026-12-31"}, {"to", "2026-12-01"}}).error().text,
-            "začiatok obdobia je po jeho konci: 2026-12-31 > 2026-12-01");
+            error_kind_filled(ErrorId::ReversedRange, {"2026-12-31", "2026-12-01"}));
 }
 
 TEST_P(DavPeers, APasswordInTheAddressIsNotStored) {

@@ -132,7 +132,7 @@ TEST_F(KabrixThroughDispatch, PairingRefusesABadTokenAndFollowsNoRedirect) {
                 .body = Json{{"token", token}, {"instancia", instance}, {"pouzivatel", user}}});
     auto a = call("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
     ASSERT_FALSE(a) << token;
-    EXPECT_EQ(a.error().text, "Kabrix poslal neplatný token párovania; zariadenie sa nespárovalo.");
+    EXPECT_EQ(a.error().text, error_kind_text(ErrorId::KabrixBadToken));
     EXPECT_FALSE(vault_has_prefix("kabrix:")) << token;
   }
   stub.reset();
@@ -740,8 +740,9 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   // More than 50 MiB is refused whole; nothing is saved.
   stub.reply({.path = "/api/tarvion/priloha/velka", .filled = 60u << 20});
   EXPECT_EQ(call("kabrix_priloha", Json{{"url", stub.url() + "/api/tarvion/priloha/velka"}, {"nazov", "velka.bin"}})
-                .error().text,
-            "príloha je väčšia ako 50 MiB, nestiahla sa");
+                .error()
+                .text,
+            error_kind_text(ErrorId::KabrixAttachmentTooLarge));
   EXPECT_FALSE(fs::exists(dl / "velka.bin"));
   EXPECT_FALSE(fs::exists(dl / "y.pdf"));
   EXPECT_FALSE(fs::exists(dl / "z.pdf"));

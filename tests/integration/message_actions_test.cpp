@@ -210,7 +210,7 @@ TEST_F(MessageActionsThroughDispatch, EmptyForGoodIntoTrashAndNeverIntoItself) {
 
   auto self = call("empty_folder", Json{{"accountId", id}, {"folder", "Trash"}, {"permanent", false}, {"trash", "Trash"}});
   ASSERT_FALSE(self);
-  EXPECT_EQ(self.error().text, "priečinok „Trash“ sa nedá vyprázdniť do seba samého");
+  EXPECT_EQ(self.error().text, error_kind_filled(ErrorId::EmptyIntoItself, {"Trash"}));
   EXPECT_EQ(count("Trash"), 2u);
 }
 

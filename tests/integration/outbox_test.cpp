@@ -349,7 +349,7 @@ TEST_F(OutboxAgainstSmtp, ALostAnswerWaitsForTheUser) {
   EXPECT_EQ(core_error_display(outbox_keep_sent(store, id, services()).error()), "správa vo fronte nie je");
   int64_t waiting = queue("2030-01-01T00:00:00Z");
   EXPECT_EQ(core_error_display(outbox_keep_sent(store, waiting, services()).error()),
-            "správa nie je v stave „možno odoslaná“");
+            error_kind_text(ErrorId::NotMaybeSent));
   EXPECT_EQ(delivered(), 2u);
 }
 

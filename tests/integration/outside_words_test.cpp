@@ -6,8 +6,11 @@
 #include <gtest/gtest.h>
 #include <glib.h>
 
+#include <algorithm>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -16,8 +19,11 @@
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
 #include "mail/tests/scripted_imap_server.hpp"
+#include "profile/profile_store.hpp"
 #include "shell/config.hpp"
+#include "shell/plugins.hpp"
 #include "store/store.hpp"
+#include "support/downloads_dir.hpp"
 #include "support/kabrix_stub.hpp"
 #include "support/own_words.hpp"
 #include "support/refusing_port.hpp"
@@ -98,6 +104,18 @@ const Hostile kHostile[] = {
      }},
 };
 
+// What a failed answer must carry, whatever the command: a kind the window decides on, the
+// catalogue's row, and Tarvion's own words in Slovak with the outside's only in quotes.
+// Empty when it does; else what is wrong.
+std::string unfit(const Shown& shown, const std::string& kind) {
+  if (std::ranges::find(kErrorKindNames, kind) == std::end(kErrorKindNames)) return "no kind";
+  if (!known_kind(shown.kind)) return "no text_id";
+  if (shown.kind == error_kind_wire(ErrorId::Failed)) return "the catch-all row";
+  if (std::string w = tarvion::testing::english_word(shown.text); !w.empty()) return "English: " + w;
+  if (tarvion::testing::repeats_in_quote(shown.text)) return "repeats itself in its quote";
+  return "";
+}
+
 struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
   tarvion::testing::TempDir data{"outside-words"};
   std::unique_ptr<App> app;
@@ -110,6 +128,7 @@ struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
     ASSERT_TRUE(opened);
     app->manage(AppState{*opened});
     register_all_commands(app->commands);
+    shell::register_plugins(*app);
   }
 
   Json wire(const std::string& cmd, Json args) {
@@ -170,6 +189,15 @@ struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
     failures += expect_slovak(what + " get_message", wire("get_message", message));
     (void)wire("delete_account", Json{{"id", id}});
     return failures;
+  }
+
+  // Every failure `answer` shows that lacks what unfit asks, as "what → text (why)".
+  static void collect_unfit(const std::string& what, const Json& answer, std::vector<std::string>& out) {
+    const std::string kind = answer.value("kind", "");
+    for (const Shown& shown : shown_texts(answer)) {
+      std::string why = unfit(shown, answer.contains("error") ? kind : "ine");
+      if (!why.empty()) out.push_back(what + " → " + shown.text + " [" + shown.kind + "] (" + why + ")");
+    }
   }
 };
 
@@ -238,6 +266,168 @@ TEST_F(OutsideWordsThroughDispatch, KabrixFailuresAreToldInSlovak) {
       wire("kabrix_sparovat",
            Json{{"url", "http://127.0.0.1:" + std::to_string(refusing.port())}, {"kod", "k"}, {"zariadenie", "d"}});
   EXPECT_EQ(expect_slovak("pairing with a closed port", closed), 1);
+}
+
+// The argument an answer says is missing or of the wrong shape ("chýba argument „uid“
+// príkazu …", "argument „message.html“ príkazu … má byť …"), as its path of member names;
+// empty when the answer names none (or an item of a list).
+std::vector<std::string> refused_path(const Json& answer) {
+  if (answer.value("text_id", "") != error_kind_wire(ErrorId::BadArgument)) return {};
+  const std::string text = answer.value("error", "");
+  const std::string open = "argument \u201e", close = "\u201c";
+  size_t at = text.find(open);
+  if (at == std::string::npos) return {};
+  at += open.size();
+  size_t end = text.find(close, at);
+  if (end == std::string::npos) return {};
+  const std::string path = text.substr(at, end - at);
+  if (path.find('[') != std::string::npos) return {};
+  std::vector<std::string> out;
+  for (size_t from = 0;;) {
+    size_t dot = path.find('.', from);
+    out.push_back(path.substr(from, dot == std::string::npos ? std::string::npos : dot - from));
+    if (dot == std::string::npos) return out;
+    from = dot + 1;
+  }
+}
+
+// Every command of the table (the plugins' too), with arguments found the way the window
+// would have to find them: each call names the argument it misses or refuses, which is then
+// given a value aimed at the stand-ins (an account on a server that refuses everything in
+// English, a Kabrix and a sync server answering error pages, an AI runtime on a closed port),
+// until the command runs; then each argument in turn is given hostile values. A command added
+// to the table is swept with the rest. Left out: what ends or restarts the program, opens
+// another program or reaches past this machine with no address the test could give.
+TEST_F(OutsideWordsThroughDispatch, EveryCommandAgainstHostileStandInsIsToldInSlovak) {
+  (void)tarvion::testing::downloads_dir();
+  tarvion::testing::CheapSyncKeys cheap;
+  auto heard = std::make_shared<tarvion::testing::ImapHeard>();
+  auto o = server_options();
+  o.handler = tarvion::testing::scripted_imap_handler(kHostile[0].script, heard);
+  auto server = start_server(std::move(o));
+  ASSERT_TRUE(server);
+  Json added = wire("add_account", Json{{"input", input(server->port())}});
+  ASSERT_TRUE(added.contains("ok")) << added.dump();
+  const std::string account = added["ok"].value("id", "");
+
+  tarvion::testing::KabrixStub kabrix;
+  ASSERT_TRUE(kabrix.ok());
+  Json paired = wire("kabrix_sparovat", Json{{"url", kabrix.url()}, {"kod", kabrix.code()}, {"zariadenie", "d"}});
+  ASSERT_TRUE(paired.contains("ok")) << paired.dump();
+  tarvion::testing::SyncStub sync;
+  ASSERT_TRUE(sync.ok());
+  Json synced =
+      wire("sync_setup", Json{{"email", "jana@example.test"}, {"password", "dlhé hlavné heslo"}, {"url", sync.url()}});
+  ASSERT_TRUE(synced.contains("ok")) << synced.dump();
+  const std::string page = "<html><body><h1>Internal Server Error</h1><p>the file was not found</p></body></html>";
+  for (const char* method : {"GET", "POST", "PUT", "DELETE", "PATCH"}) {
+    kabrix.reply({.method = method, .path = "/", .status = 500, .raw = page, .prefix = true});
+    sync.reply({.method = method, .path = "/", .status = 502, .raw = page, .prefix = true});
+  }
+  tarvion::testing::RefusingPort no_ai;
+  {
+    auto store = app->state()->store;
+    auto p = load_profile(store);
+    ASSERT_TRUE(p);
+    p->ai.ollama_url = "http://127.0.0.1:" + std::to_string(no_ai.port());
+    p->ai.ollama_autostart = false;
+    ASSERT_TRUE(save_profile(store, *p));
+  }
+
+  // A value aimed at the stand-ins for the arguments the commands share; any other argument
+  // is tried as each shape in turn.
+  const Json message{{"to", Json::array({"ty@example.test"})}, {"subject", "s"}, {"html", "<p>x</p>"}};
+  const std::map<std::string, std::vector<Json>> aimed = {
+      {"accountId", {account}},
+      {"account", {account}},
+      {"id", {account, 1}},
+      {"folder", {"INBOX"}},
+      {"uid", {5}},
+      {"uids", {Json::array({5})}},
+      {"ids", {Json::array({account}), Json::array({1})}},
+      {"message", {message}},
+      {"input", {input(server->port())}},
+      {"url", {kabrix.url()}},
+      {"email", {"jana@example.test"}},
+      {"password", {"dlhé hlavné heslo"}},
+      {"messageId", {"<m@example.test>"}},
+  };
+  const Json shapes[] = {Json("x"), Json(1), Json(true), Json::array(), Json::object()};
+  const Json hostile_texts[] = {Json(""), Json("a\r\nA1 LOGOUT\r\n"), Json("../../../etc/passwd"),
+                                Json("<b>x</b>\u202e"), Json(std::string(5000, 'a'))};
+  const Json hostile_numbers[] = {Json(-1), Json(0), Json(9007199254740993.0), Json(1e300)};
+
+  const std::set<std::string> left_out = {"plugin:process|exit",
+                                          "plugin:process|restart",
+                                          "plugin:updater|check",
+                                          "plugin:updater|download_and_install",
+                                          "ai_aktualizacie",
+                                          "ai_ollama_spustit",
+                                          "plugin:window|start_dragging",
+                                          "plugin:opener|open_url",
+                                          "plugin:opener|open_path",
+                                          "plugin:opener|reveal_item_in_dir"};
+  std::vector<std::string> names = app->commands.names();
+  for (const std::string& n : app->plugins.names()) names.push_back(n);
+  // What removes the account, the pairing or the sync comes last, so the rest meet them.
+  auto undoes = [](const std::string& n) {
+    for (const char* w : {"delete", "remove", "zmaz", "_off", "odpojit", "zrus", "odhlas", "reset"})
+      if (n.find(w) != std::string::npos) return true;
+    return false;
+  };
+  std::ranges::stable_partition(names, [&](const std::string& n) { return !undoes(n); });
+
+  std::vector<std::string> found;
+  int calls = 0;
+  for (const std::string& cmd : names) {
+    if (left_out.contains(cmd)) continue;
+    // An address the command may take without asking for it is one of the stand-ins'.
+    Json args = Json{{"url", cmd.starts_with("sync_") ? sync.url() : kabrix.url()}};
+    std::map<std::string, size_t> tried;
+    for (int step = 0; step < 32; ++step) {
+      Json answer = wire(cmd, args);
+      ++calls;
+      collect_unfit(cmd + " " + args.dump(), answer, found);
+      const std::vector<std::string> path = refused_path(answer);
+      if (path.empty()) break;
+      Json* owner = &args;
+      std::string where;
+      for (size_t i = 0; i + 1 < path.size() && owner->is_object(); ++i) {
+        owner = &(*owner)[path[i]];
+        where += path[i] + ".";
+      }
+      if (!owner->is_object()) break;
+      const std::string& key = path.back();
+      size_t n = tried[where + key]++;
+      auto a = aimed.find(key);
+      size_t own = a == aimed.end() ? 0 : a->second.size();
+      if (n < own)
+        (*owner)[key] = a->second[n];
+      else if (n - own < std::size(shapes))
+        (*owner)[key] = shapes[n - own];
+      else
+        break;
+    }
+    for (auto& [key, value] : args.items()) {
+      std::span<const Json> hostile;
+      if (value.is_string())
+        hostile = hostile_texts;
+      else if (value.is_number())
+        hostile = hostile_numbers;
+      else
+        continue;
+      for (const Json& h : hostile) {
+        Json bad = args;
+        bad[key] = h;
+        collect_unfit(cmd + " " + key + "=" + h.dump().substr(0, 40), wire(cmd, bad), found);
+        ++calls;
+      }
+    }
+  }
+  EXPECT_GT(calls, 200);
+  std::string all;
+  for (const std::string& f : found) all += f + "\n";
+  EXPECT_TRUE(found.empty()) << found.size() << " answers:\n" << all;
 }
 
 // Arguments the reader refuses: what and where are Tarvion's own Slovak words in the

@@ -183,7 +183,7 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
   fs::create_symlink(outside.path(), dl / "odkaz");
   auto refused = call("save_attachment", with(with(message_args(1), "index", 0), "podpriecinok", "odkaz"));
   ASSERT_FALSE(refused);
-  EXPECT_EQ(refused.error().text, "cieľový priečinok je mimo priečinka Stiahnuté — prílohu neuložím");
+  EXPECT_EQ(refused.error().text, error_kind_text(ErrorId::OutsideDownloads));
   EXPECT_TRUE(fs::is_empty(outside.path()));
 
   auto beyond = call("save_attachment", with(with(message_args(1), "index", 3), "podpriecinok", "nove"));

@@ -136,7 +136,7 @@ TEST_F(SnoozeAgainstDovecot, WakeBringsItBackAtOnce) {
   // Nothing left to wake: said, not answered as woken.
   auto again = call("snooze_wake", Json{{"account", "éva.tarvion@example.test"}, {"messageId", "porada-1@example.test"}});
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text, "odložená správa neexistuje");
+  EXPECT_EQ(again.error().text, error_kind_text(ErrorId::SnoozedMissing));
 }
 
 // Message-IDs that no quoted string of plain characters carries, each through snooze and

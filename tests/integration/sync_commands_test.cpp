@@ -123,7 +123,8 @@ TEST_F(SyncThroughDispatch, ASaveFromTheWindowChangesOnlyTheMembersItNames) {
   stale["snoozes"] = Json::array({Json{{"account", "a@b.sk"}, {"message_id", "m"}, {"until", "2030-01-01T00:00:00+00:00"}}});
   ASSERT_TRUE(call("set_profile", Json{{"profile", stale}, {"zmenene", {"snoozes", "devices"}}}));
   EXPECT_EQ((*call("get_profile", Json::object()))["snoozes"], Json::array());
-  EXPECT_EQ(call("set_profile", Json{{"profile", opened}, {"zmenene", {"motiv"}}}).error().text, "neznáma časť profilu: motiv");
+  EXPECT_EQ(call("set_profile", Json{{"profile", opened}, {"zmenene", {"motiv"}}}).error().text,
+            error_kind_filled(ErrorId::ProfilePartUnknown, {"motiv"}));
   EXPECT_EQ((*call("get_profile", Json::object()))["appearance"]["font_size"], 17);
 }
 

@@ -232,7 +232,8 @@ TEST(JsonRead, ErrorIntoCore) {
   auto r = tj::from_text<Sample>("");
   ASSERT_FALSE(r);
   EXPECT_EQ(tarvion::core_error_display(tj::json_error_into_core(r.error())),
-            "dokument sa nedá prečítať: text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)");
+            tarvion::error_kind_filled(tarvion::ErrorId::JsonUnreadable,
+                                       {"text sa skončil skôr, ako prišla hodnota (riadok 1, stĺpec 0)"}));
 }
 
 TEST(JsonArgs, NamedArgumentsUseTheDispatchTexts) {

@@ -342,17 +342,17 @@ TEST(CalendarQuery, OnlyDaysWrittenYyyyMmDdInOrder) {
                                "2024-03-0\"", "\"/><x a=\"", "２０２４-03-01"}) {
     auto q = calendar_query(bad, "2024-03-31");
     ASSERT_FALSE(q) << bad;
-    EXPECT_EQ(q.error().text, "neplatný dátum: " + std::string(bad) + " (má byť RRRR-MM-DD)");
+    EXPECT_EQ(q.error().text, error_kind_filled(ErrorId::BadDay, {bad}));
     EXPECT_FALSE(calendar_query("2024-03-01", bad)) << bad;
   }
   ASSERT_TRUE(parse_day("2024-02-29"));
   EXPECT_FALSE(parse_day("2023-02-29"));
   EXPECT_EQ(calendar_query("0999-12-31", "2024-03-31").error().text,
-            "neplatný dátum: 0999-12-31 (rok musí byť aspoň 1000)");
+            error_kind_filled(ErrorId::EarlyDay, {"0999-12-31"}));
   EXPECT_EQ(calendar_query("2024-03-01", "0001-01-01").error().text,
-            "neplatný dátum: 0001-01-01 (rok musí byť aspoň 1000)");
+            error_kind_filled(ErrorId::EarlyDay, {"0001-01-01"}));
   EXPECT_EQ(calendar_query("2024-03-02", "2024-03-01").error().text,
-            "začiatok obdobia je po jeho konci: 2024-03-02 > 2024-03-01");
+            error_kind_filled(ErrorId::ReversedRange, {"2024-03-02", "2024-03-01"}));
   EXPECT_TRUE(calendar_query("1000-01-01", "1000-01-01"));
 }
 

@@ -203,13 +203,14 @@ TEST_F(MessageActions, EmptyFolderForGoodOrIntoTrashAndNeverIntoItself) {
                                                   "empty INBOX -> Trash"}));
 
   fake.calls.clear();
-  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Kos", false, "Kos")), "priečinok „Kos“ sa nedá vyprázdniť do seba samého");
+  EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Kos", false, "Kos")),
+            error_kind_filled(ErrorId::EmptyIntoItself, {"Kos"}));
   EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Trash", false, std::nullopt)),
-            "priečinok „Trash“ sa nedá vyprázdniť do seba samého");
+            error_kind_filled(ErrorId::EmptyIntoItself, {"Trash"}));
   EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "Ko&AWE-", false, "Koš")),
-            "priečinok „Koš“ sa nedá vyprázdniť do seba samého");
+            error_kind_filled(ErrorId::EmptyIntoItself, {"Koš"}));
   EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "INBOX", false, "inbox")),
-            "priečinok „INBOX“ sa nedá vyprázdniť do seba samého");
+            error_kind_filled(ErrorId::EmptyIntoItself, {"INBOX"}));
   EXPECT_TRUE(fake.calls.empty());
 
   // A server failure leaves the cache as it was.

@@ -261,10 +261,10 @@ TEST_F(Returning, WakingAnUnknownSnoozeOrAccountIsAnError) {
   struct Case {
     const char* account;
     const char* message_id;
-    const char* error;
+    std::string error;
   } cases[] = {
-      {"éva.nováková@firma.sk", "nikdy@x", "odložená správa neexistuje"},
-      {"eva.novakova@firma.sk", "m4@x", "odložená správa neexistuje"},
+      {"éva.nováková@firma.sk", "nikdy@x", error_kind_text(ErrorId::SnoozedMissing)},
+      {"eva.novakova@firma.sk", "m4@x", error_kind_text(ErrorId::SnoozedMissing)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.message_id);

@@ -61,9 +61,9 @@ TEST_F(SyncControl, SetupRefusesBeforeStoringOrSendingAnything) {
       {setup_args("bez-zavinaca", "1234567"), std::string(kSyncNeedEmail)},
       {setup_args("ja@x.sk", "1234567"), std::string(kSyncShortPassword)},
       {setup_args("ja@x.sk", ""), std::string(kSyncShortPassword)},
-      {setup_args("ja@x.sk", eight, "http://sync.example.sk"), std::string(kSyncBadUrl)},
-      {setup_args("ja@x.sk", eight, "  http://192.0.2.1:8080/  "), std::string(kSyncBadUrl)},
-      {setup_args("ja@x.sk", eight, "http://localhost:1@sync.example.sk"), std::string(kSyncBadUrl)},
+      {setup_args("ja@x.sk", eight, "http://sync.example.sk"), error_kind_text(ErrorId::SyncBadUrl)},
+      {setup_args("ja@x.sk", eight, "  http://192.0.2.1:8080/  "), error_kind_text(ErrorId::SyncBadUrl)},
+      {setup_args("ja@x.sk", eight, "http://localhost:1@sync.example.sk"), error_kind_text(ErrorId::SyncBadUrl)},
   };
   for (const auto& c : cases) {
     const std::string at = c.args.email + " " + c.args.url.value_or("");
@@ -166,7 +166,9 @@ TEST(SyncServerUrl, TrimmedWithoutTrailingSlashesAndHeldToTheRule) {
   };
   for (const auto& c : cases) {
     auto got = sync_profile_url(c.base);
-    EXPECT_EQ(got ? *got : core_error_display(got.error()), c.want ? c.want : kSyncBadUrl) << c.base;
+    EXPECT_EQ(got ? *got : core_error_display(got.error()),
+              c.want ? std::string(c.want) : error_kind_text(ErrorId::SyncBadUrl))
+        << c.base;
   }
 }
 

@@ -161,7 +161,7 @@ TEST_F(VaultTest, StoredFormEscapesOnlyWhatJsonNeeds) {
 
 TEST_F(VaultTest, SecretThatIsNotUtf8IsRefusedWithoutQuotingIt) {
   ASSERT_EQ(display(vault_set("a", "1")), "ok");
-  EXPECT_EQ(display(vault_set("b", "ok\xff\xfeok")), "text pre trezor nie je platné UTF-8, nič sa neuložilo");
+  EXPECT_EQ(display(vault_set("b", "ok\xff\xfeok")), error_kind_text(ErrorId::VaultBadText));
   EXPECT_EQ(stored(), R"({"a":"1"})");
   EXPECT_EQ(display(vault_get("b")), kNoEntry);
 }

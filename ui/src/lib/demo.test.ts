@@ -2,7 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { api } from './api'
 import { set_bridge, type Bridge } from './bridge'
-import { demo_is_on, demo_switch_off, demo_switch_on } from './demo'
+import { demo_is_on, demo_switch_off, demo_switch_on, SNOOZED_GONE } from './demo'
 import type { MessageSummary } from './types'
 
 let calls: string[] = []
@@ -174,11 +174,11 @@ describe('demonstration mode', () => {
   it('snooze_wake brings a snoozed message back to its folder; an unknown one is an error', async () => {
     const id = (await api.cachedHeaders('ukazka-praca', 'INBOX')).find((m) => m.uid === 101)!.message_id
     await api.snooze('ukazka-praca', 'INBOX', 101, '2030-01-01T00:00:00Z')
-    await expect(api.snoozeWake('ukazka-praca', '<x@y>')).rejects.toBe('odložená správa neexistuje')
-    await expect(api.snoozeWake('ukazka-osobny', id)).rejects.toBe('odložená správa neexistuje')
+    await expect(api.snoozeWake('ukazka-praca', '<x@y>')).rejects.toBe(SNOOZED_GONE)
+    await expect(api.snoozeWake('ukazka-osobny', id)).rejects.toBe(SNOOZED_GONE)
     expect(await api.snoozeWake('ukazka-praca', id)).toEqual({ version: 1 })
     expect((await api.cachedHeaders('ukazka-praca', 'INBOX')).some((m) => m.uid === 101)).toBe(true)
-    await expect(api.snoozeWake('ukazka-praca', id)).rejects.toBe('odložená správa neexistuje')
+    await expect(api.snoozeWake('ukazka-praca', id)).rejects.toBe(SNOOZED_GONE)
   })
 
   it('keeps profile changes in memory and never writes the real settings', async () => {

@@ -186,6 +186,9 @@ function send(args: Record<string, unknown>): null {
 }
 
 // A refusal the real back end would answer; the call is rejected with its text.
+// The back end's sentence for a snooze that is not there.
+export const SNOOZED_GONE = 'odložená správa neexistuje — obnov priečinok, správa sa už mohla vrátiť'
+
 const refuse = (text: string): never => {
   throw text
 }
@@ -332,7 +335,7 @@ const DEMO_ANSWERS: DemoAnswers = {
       (x) => x.folder === SNOOZED && x.account_id === args.account && x.message_id === args.messageId,
     )
     const from = m && data().snoozedFrom.get(m)
-    if (!m || from === undefined) return refuse('odložená správa neexistuje')
+    if (!m || from === undefined) return refuse(SNOOZED_GONE)
     data().snoozedFrom.delete(m)
     m.folder = from
     return current_profile(bridge)

@@ -143,7 +143,7 @@ TEST_F(DavStubTest, ARefusalAfterLeavingTheOriginSaysSo) {
   stub_.reply(propfind("/tu", 301, "", {{"Location", "/tu2"}}));
   stub_.reply(propfind("/tu2", 401, ""));
   EXPECT_EQ(request(url("/prec")).error().text,
-            std::string(kDavLoginElsewhere) + "http://localhost:" + std::to_string(stub_.port()));
+            error_kind_filled(ErrorId::DavLoginElsewhere, {"http://localhost:" + std::to_string(stub_.port())}));
   EXPECT_EQ(request(url("/tu")).error().id, ErrorId::DavUnauthorized);  // the same origin: the password went along
 }
 
@@ -353,7 +353,8 @@ TEST_F(DavStubTest, DiscoveryDoesNotSendThePasswordToAnotherOrigin) {
   stub_.reply(propfind("/p/jana/", 207, home_set(other("/cal/jana/"))));
   auto r = dav_discover("caldav", url("/dav"), "jana", "x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, std::string(kDavOtherOrigin) + "http://localhost:" + std::to_string(stub_.port()));
+  EXPECT_EQ(r.error().text,
+            error_kind_filled(ErrorId::DavOtherOrigin, {"http://localhost:" + std::to_string(stub_.port())}));
   EXPECT_EQ(stub_.requests().size(), 2u);
 }
 
@@ -386,7 +387,7 @@ TEST(DavStubOrganisation, NoOtherOriginFollowedFromAnAddressLiteral) {
 <d:current-user-principal><d:href>https://principal.example/p/</d:href></d:current-user-principal></d:prop></d:propstat></d:response></d:multistatus>)"));
   auto r = dav_discover("carddav", stub.url() + "/dav", "jana", "x");
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, std::string(kDavOtherOrigin) + "https://principal.example:443");
+  EXPECT_EQ(r.error().text, error_kind_filled(ErrorId::DavOtherOrigin, {"https://principal.example:443"}));
   EXPECT_EQ(stub.requests().size(), 1u);
 }
 
