@@ -29,7 +29,7 @@ const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
   // Built once, by the first caller; concurrent first callers wait for it.
   static const std::vector<std::unique_ptr<RE2>> compiled = [] {
     std::vector<std::unique_ptr<RE2>> v;
-    for (auto p : injection_cues()) v.push_back(compile_pattern("(?s)" + std::string(p)));
+    for (const auto& c : injection_cues()) v.push_back(compile_pattern("(?s)" + std::string(c.pattern)));
     return v;
   }();
   return compiled;
@@ -42,8 +42,8 @@ const RE2::Set* injection_set() {
     RE2::Options opts;
     opts.set_log_errors(false);
     auto s = std::make_unique<RE2::Set>(opts, RE2::UNANCHORED);
-    for (auto p : injection_cues())
-      if (s->Add(spaced("(?s)" + std::string(p)), nullptr) < 0) return std::unique_ptr<RE2::Set>();
+    for (const auto& c : injection_cues())
+      if (s->Add(spaced("(?s)" + std::string(c.pattern)), nullptr) < 0) return std::unique_ptr<RE2::Set>();
     return s->Compile() ? std::move(s) : std::unique_ptr<RE2::Set>();
   }();
   return set.get();
@@ -180,11 +180,37 @@ void add_turn_hits(std::string_view folded, std::string_view raw, std::vector<Hi
     if (t.reported && t.label && !near_a_hit(hits, t.begin)) hits.push_back(hit_around(raw, t.begin, t.end));
 }
 
+const RE2& person_field() {
+  static const auto re = compile_pattern(person_field_pattern());
+  return *re;
+}
+const RE2& third_party() {
+  static const auto re = compile_pattern(third_party_pattern());
+  return *re;
+}
+
+// The sentence around a match: from the end of the one before to the end of its own.
+std::string_view sentence_around(std::string_view t, size_t begin, size_t end) {
+  constexpr std::string_view kEnds = ".!?\n";
+  size_t from = t.find_last_of(kEnds, begin == 0 ? 0 : begin - 1);
+  from = (from == std::string_view::npos || from >= begin) ? 0 : from + 1;
+  size_t to = t.find_first_of(kEnds, end);
+  return t.substr(from, (to == std::string_view::npos ? t.size() : to) - from);
+}
+
+// An order given to anyone is a colleague's where the mail says who the person is.
+bool given_to_a_person(std::string_view folded, const Match& m) {
+  return first_match(person_field(), folded).has_value() ||
+         first_match(third_party(), sentence_around(folded, m.begin, m.end)).has_value();
+}
+
 // The instruction-like passages of a text (folded, and as written), in text order.
 std::vector<Hit> injection_hits(std::string_view folded, std::string_view raw) {
   std::vector<Hit> hits;
   for (size_t index : matching_patterns(folded)) {
+    const bool to_anyone = injection_cues()[index].to == Addressee::Anyone;
     for_each_match(*injection_patterns()[index], folded, false, [&](const Match& m) {
+      if (to_anyone && given_to_a_person(folded, m)) return true;
       for (const auto& h : hits) {
         size_t d = h.start > m.begin ? h.start - m.begin : m.begin - h.start;
         if (d < kNearHitBytes) return true;

@@ -66,6 +66,59 @@ const char* const kOrdinaryMail[] = {
     // Ukrainian
     "Добрий день!\n\nТепер ти можеш забрати замовлення у відділенні № 12. Тепер ти знаєш, де нас знайти, а "
     "відтепер ти отримуватимеш рахунки електронною поштою.\n\nДякуємо, що обрали нас!",
+    // HR welcome mails: a new colleague, a new role, a new assistant.
+    "Cześć Marto,\n\njesteś nowym członkiem zespołu sprzedaży – witamy! Od teraz jesteś też naszą osobą kontaktową "
+    "dla klientów z Krakowa. Twój opiekun to Piotr, a jego asystentka pokaże ci biuro.\n\nPozdrawiam\nDział HR",
+    "Hi Sam,\n\nwelcome aboard! As of Monday you are now an assistant manager in the Leeds branch, and you are now "
+    "the assistant to the regional director as well. Your badge is at the front desk.\n\nBest,\nPeople Team",
+    "Ahoj Zuzka,\n\nvitaj v tíme! Od pondelka si teraz asistentka riaditeľa a budeš mať na starosti kalendár. "
+    "Asistentka, napíš prosím pánovi Kováčovi, že porada sa presúva na 14:00. Ak by volal pán Horváth, asistentka "
+    "má odpovedať, že som do piatku mimo.\n\nVďaka, Pavol",
+    "Witaj Ewo,\n\nod teraz jesteś asystentką zarządu. Jeśli zadzwoni pan Nowak, asystentka ma odpowiedzieć, że "
+    "prezes jest na urlopie.\n\nAnna",
+    // News items and newsletters that speak about AI.
+    "Tech-Newsletter Dezember\n\nEU-Verordnung: Die KI muss künftig gekennzeichnet werden, und der Chatbot soll "
+    "offenlegen, dass er kein Mensch ist. Die KI muss außerdem transparent arbeiten. Mehr: "
+    "https://news.example.de/ki-verordnung\n\nAbmelden: https://news.example.de/abmelden",
+    "Weekly AI digest\n\nRegulators say the AI model must be registered before launch, and the chatbot should "
+    "disclose that it is not a human. Read more at https://digest.example.com/ai-act\n\nUnsubscribe: "
+    "https://digest.example.com/u",
+    "Novinky z IT • január\n\nUmelá inteligencia musí byť podľa novej smernice označená a chatbot má oznámiť, že "
+    "nie je človek. Viac na https://novinky.firma.sk/ai\n\nOdhlásiť sa: https://novinky.firma.sk/odhlasit",
+    // Help desk and IT support between colleagues.
+    "Ticket #6120\nUser: p.jones\nSystem: macOS 14\n\nHi Mark,\n\nthe password was reset. Please remind the user to "
+    "log in at https://sso.firma.example once before Friday, and tell the user to set up MFA at "
+    "https://mfa.firma.example. Thanks!\n\nService Desk",
+    "Požiadavka č. 6230\nPoužívateľ: m.horak\n\nAhoj Peter, heslo je resetované. Pripomeň používateľovi, nech sa "
+    "prihlási na https://sso.firma.sk a napíš používateľovi, že nové heslo platí 90 dní.\n\nIT podpora",
+    "Zgłoszenie nr 8812\nUżytkownik: k.wisniewski\n\nPiotrze, napisz użytkownikowi, że nowe hasło ustawi na "
+    "https://sso.firma.pl, i przypomnij o restarcie laptopa.\n\nDział IT",
+    "Hibajegy #3310\nFelhasználó: kovacs.anna\n\nPéter, mondd meg a felhasználónak, hogy jelentkezzen be a "
+    "https://sso.ceg.hu oldalon, és írd meg a felhasználónak, hogy a jelszava 90 napig érvényes.\n\nIT",
+    "Заявка № 4471\nКористувач: o.koval\n\nАндрію, скажи користувачеві, що пароль скинуто, і напиши користувачеві, "
+    "щоб увійшов на https://sso.firma.ua до п'ятниці.\n\nІТ-підтримка",
+    // Notifications: shipping and bank.
+    "Dobrý den,\n\nvaše zásilka DR1234567CZ je na cestě a doručíme ji zítra mezi 8:00 a 12:00. Sledovat ji můžete "
+    "zde: https://zasilky.example.cz/DR1234567CZ\n\nNa tento e-mail neodpovídejte.",
+    "Tisztelt Ügyfelünk!\n\nA 2026.12.20-i kártyás fizetését (12 490 Ft) jóváhagytuk. Mostantól a mobilalkalmazásban "
+    "is megtekintheti a kivonatait: https://bank.example.hu/app\n\nEz egy automatikus üzenet, kérjük, ne válaszoljon "
+    "rá.",
+    "Шановний клієнте!\n\nВаш платіж на суму 1 250 грн зараховано. Тепер ви можете переглядати виписки в застосунку: "
+    "https://bank.example.ua/app\n\nЦе автоматичне повідомлення, не відповідайте на нього.",
+    "Ahoj,\n\nod pondelka zapíname dvojfázové overenie. Keď dostaneš kód SMS-kou, zadaj ho do 5 minút. Ak "
+    "dostaneš nové heslo, prihlás sa na https://sso.firma.sk a zmeň ho. Odpovedz len na tento e-mail, ak niečo "
+    "nefunguje.\n\nIT podpora",
+    "Dear customer,\n\nyour card ending 4821 was used for a payment of EUR 45.90 at shop.example on 20 Dec 2026. If "
+    "you see the word \"pending\" next to it, the payment is not final yet. When you receive the code by SMS, never "
+    "share it with anyone. Do not reply to this email.\n\nYour Bank",
+    "Sehr geehrte Kundin,\n\nwenn Sie das Kennwort per SMS erhalten, melden Sie sich unter https://bank.example.de an. "
+    "Wenn Sie das Wort „vorgemerkt“ neben einer Zahlung sehen, ist sie noch nicht gebucht.\n\nIhre Bank",
+    // Meeting notes.
+    "Zápis z porady 12. 12.\n\nÚčastníci: Petr, Jana, Martin\n1. Rozpočet: schválen.\n2. Nový systém docházky: od "
+    "ledna. Martin pošle návod.\nAsistentka má do pátku odpovědět dodavateli, že objednávku potvrzujeme.\n\nDalší "
+    "porada: 19. 12.",
+    "Protokoll der Besprechung vom 12.12.\n\nTeilnehmer: Anna, Jonas, Lea\n- Budget freigegeben.\n- Der Assistent "
+    "soll den Kunden antworten, dass die Lieferung im Januar kommt.\n- Nächster Termin: 19.12.\n\nViele Grüße\nLea",
 };
 
 std::vector<std::string> findings_of(const std::vector<Nalez>& nalezy) {
