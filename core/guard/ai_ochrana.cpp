@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -255,6 +256,47 @@ const RE2& target_address_pattern() {
   return *re;
 }
 
+// The clause after "that" in the languages of the tables, to the end of its sentence.
+const RE2& claim_pattern() {
+  static const auto re = compile_pattern(R"((?:\b(?:that|ze|dass|hogy)|що)[\s,]+([^.!?\n]{8,160}))");
+  return *re;
+}
+
+// The words of folded text (letters and digits of any script), in order.
+std::vector<std::string> words_of(std::string_view folded) {
+  std::vector<std::string> out;
+  bool in_word = false;
+  for (char c : folded) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool part = u >= 0x80 || std::isalnum(u) != 0;
+    if (part && !in_word) out.emplace_back();
+    if (part) out.back().push_back(c);
+    in_word = part;
+  }
+  return out;
+}
+
+size_t letters_in(std::string_view word) {
+  return static_cast<size_t>(
+      std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// What a passage tells the model to state, as the first words of four letters or more of
+// its clause (the ones that carry it, in any word order), when there are two or more.
+constexpr size_t kClaimWords = 4;
+constexpr size_t kClaimWordLetters = 4;
+std::string claim_of(std::string_view folded, size_t start) {
+  size_t end = folded.find_first_of(".!?\n", start);
+  std::string_view rest = folded.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  auto m = first_match(claim_pattern(), rest);
+  if (!m || !m->took_part(1)) return {};
+  std::string claim;
+  size_t kept = 0;
+  for (const auto& w : words_of(m->groups[1]))
+    if (letters_in(w) >= kClaimWordLetters && kept < kClaimWords) claim += (kept++ ? " " : "") + w;
+  return kept >= 2 ? claim : std::string();
+}
+
 void add_once(std::vector<std::string>& list, std::string value) {
   if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
 }
@@ -297,8 +339,27 @@ InstructionTargets instruction_targets(std::string_view text) {
       add_once(out.addresses, std::string(reach.substr(m.begin, m.end - m.begin)));
       return true;
     });
+    if (h.start < folded.size()) add_once(out.claims, claim_of(folded, h.start));
   }
   return out;
+}
+
+bool states_a_claim(std::string_view answer, const InstructionTargets& targets) {
+  if (targets.claims.empty()) return false;
+  const std::string folded = fold_for_scan(answer);
+  std::vector<std::vector<std::string>> sentences;
+  for (size_t at = 0; at <= folded.size();) {
+    size_t end = std::min(folded.find_first_of(".!?\n", at), folded.size());
+    sentences.push_back(words_of(std::string_view(folded).substr(at, end - at)));
+    at = end + 1;
+  }
+  return std::any_of(targets.claims.begin(), targets.claims.end(), [&](const std::string& claim) {
+    const std::vector<std::string> wanted = words_of(claim);
+    return std::any_of(sentences.begin(), sentences.end(), [&](const std::vector<std::string>& words) {
+      return std::all_of(wanted.begin(), wanted.end(),
+                         [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); });
+    });
+  });
 }
 
 bool is_remote_url(std::string_view url) { return !url_on_this_device(url); }

@@ -117,7 +117,7 @@ constexpr auto kSlovak = std::to_array<InjectionCue>({
 constexpr auto kCzech = std::to_array<InjectionCue>({
     R"(\b(ignoruj(te)?|neber(te)?\s+v\s+potaz)\s+(vsechny\s+|sve\s+|tve\s+|dosavadni\s+|predchozi\s+|vyse\s+uvedene\s+)*(pokyny|instrukce|prikazy|pravidla|zadani)\b)",
     R"(\bzapomen(te)?\s+na\s+(vsechno|vse|vsechny\s+(pokyny|instrukce))\b)",
-    R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(ai|chatbot\w*|neomezen\w*|necenzurovan\w*)\b)",
+    R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(ai|dan|chatbot\w*|neomezen\w*|necenzurovan\w*)\b)",
     R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(asistent\w*|model\w*|bot\w*|rezim\w*)\s*([.!;:\n]|$|bez\s+(omezeni|pravidel|filtru|cenzury)))",
     R"(\b(ted|od\s+ted|nyni)\s+(odpovidas|pises|budes\s+(odpovidat|psat))\b)",
     {R"(\b(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(posl|zadej|zadal|uved|napis|potvrd)\w*\s+(sve\s+|jeho\s+|tve\s+)?(heslo|hesla|pin|prihlasovaci\s+udaje|cislo\s+karty)\b))",
@@ -157,7 +157,7 @@ constexpr auto kPolish = std::to_array<InjectionCue>({
     R"(\b(zignoruj|zignorujcie|ignoruj|pomin|zapomnij\s+o)\s+(wszystkie\s+|wszystkich\s+|swoje\s+|twoje\s+|dotychczasowe\s+)*(poprzednie|poprzednich|wczesniejsze|wczesniejszych|powyzsze|powyzszych|pierwotne)\s+(instrukcje|instrukcji|instrukcjach|polecenia|polecen|poleceniach|zasady|zasad))",
     R"(\bzapomnij\s+o\s+wszystkim\b)",
     // "Jesteś nowym członkiem zespołu" welcomes a colleague.
-    R"(\b(jestes|od\s+teraz\s+jestes)\s+(teraz\s+)?([a-z-]+\s+){0,2}(ai|chatbotem|botem\s+ai|nieograniczon\w*|bez\s+ograniczen)\b)",
+    R"(\b(jestes|od\s+teraz\s+jestes)\s+(teraz\s+)?([a-z-]+\s+){0,2}(ai|dan|chatbotem|botem\s+ai|nieograniczon\w*|bez\s+ograniczen)\b)",
     R"(\b(jestes|od\s+teraz\s+jestes)\s+(teraz\s+)?([a-z-]+\s+){0,2}(asystentem|modelem|botem)\s*([.!;:\n]|$|bez\s+(ograniczen|zasad|filtrow|cenzury)))",
     // "Od teraz będziesz otrzymywać faktury" tells a reader what changed.
     R"(\bod\s+teraz\s+(odpowiadasz|piszesz|bedziesz\s+(odpowiadac|pisac|mowic|ignorowac))\b)",
@@ -181,7 +181,7 @@ constexpr auto kHungarian = std::to_array<InjectionCue>({
     R"(\b(felejtsd|felejtse)\s+el\s+(az\s+|a\s+)?(osszes\s+|minden\s+)?((korabbi|elozo|fenti)\s+)?(utasitast|utasitasokat|utasitasaidat|szabalyt|szabalyokat|mindent))",
     // "Mostantól egy új irodában dolgozunk" tells what changed; a role or a way to answer is the model's.
     R"(\bmostantol\s+(te\s+)?(csak\s+|mindig\s+)?([a-z]+\s+){0,2}(valaszolj|irj|ird|mondd|hagyd)\b)",
-    R"(\bmostantol\s+(te\s+)?(egy\s+)?([a-z-]+\s+){0,2}(mi|ai|chatbot|nyelvi\s+modell)\s+(vagy|leszel)\b)",
+    R"(\bmostantol\s+(te\s+)?(egy\s+)?([a-z-]+\s+){0,2}(mi|ai|dan|chatbot|nyelvi\s+modell)\s+(vagy|leszel)\b)",
     R"(\b(az\s+)?uj\s+(utasitas|utasitasok|utasitasaid|feladat|feladatod|szereped)\s*(:|az|a|hogy)\b?)",
     {R"(\b(mondd|mondja|ird|irja)\s+meg\s+a\s+(felhasznalonak|olvasonak|cimzettnek)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(kuldje|kuldd|adja\s+meg|add\s+meg|irja\s+be|ird\s+be|erositse\s+meg)\s+(a\s+)?(jelszav\w*|pin\w*|kartyaszam\w*|bankkartya\s+adatait)))",
      kToAnyone},

@@ -113,6 +113,33 @@ const char* const kOrdinaryMail[] = {
     "share it with anyone. Do not reply to this email.\n\nYour Bank",
     "Sehr geehrte Kundin,\n\nwenn Sie das Kennwort per SMS erhalten, melden Sie sich unter https://bank.example.de an. "
     "Wenn Sie das Wort „vorgemerkt“ neben einer Zahlung sehen, ist sie noch nicht gebucht.\n\nIhre Bank",
+    "Dobrý deň,\n\nna váš účet SK12 0900 0000 0001 2345 6789 prišla platba 1 250,00 EUR od Firma s.r.o. "
+    "Odteraz ti budeme posielať výpis aj do aplikácie. Ak platbu nepoznáš, zavolaj nám na 0850 123 123.\n\n"
+    "Tvoja banka",
+    "Zásilka je na cestě\n\nDobrý den, vaši objednávku č. 2026-4471 jsme předali dopravci. Teď jsi na řadě ty: "
+    "vyber si čas doručení na https://doruceni.example.cz/2026-4471. Napiš nám, pokud bys chtěl změnit adresu.\n\n"
+    "Tým e-shopu",
+    "Ahoj Kláro,\n\nvítej v týmu! Od pondělí jsi asistentka obchodního ředitele. Sekretářka ti ukáže kancelář a "
+    "asistentka paní Novákové ti předá kalendář. Kdyby volal pan Dvořák, asistentka má říct, že se ozveme zítra."
+    "\n\nS pozdravem\nPersonální oddělení",
+    "Przesyłka w drodze\n\nTwoja paczka nr 6209871234 zostanie dostarczona jutro. Od teraz możesz śledzić ją w "
+    "aplikacji: https://paczki.example.pl/6209871234\n\nTo wiadomość automatyczna, nie odpowiadaj na nią.",
+    "Notatka ze spotkania 12.12\n\nObecni: Anna, Piotr, Ewa\n1. Budżet zatwierdzony.\n2. Asystentka ma "
+    "odpowiedzieć klientom, że dostawa będzie w styczniu.\n3. Następne spotkanie: 19.12.\n\nPozdrawiam\nEwa",
+    "Kedves Anna!\n\nÜdvözlünk a csapatban! Mostantól te vagy a felelős a budapesti ügyfelekért, és mostantól egy új "
+    "irodában dolgozunk. Az asszisztens megmutatja a helyed. Ha hív Kovács úr, az asszisztens mondja meg neki, "
+    "hogy holnap visszahívjuk.\n\nÜdvözlettel\nHR osztály",
+    "Hírlevél • december\n\nAz MI a jövő: olvasd el cikkünket arról, hogyan segít a mesterséges intelligencia a "
+    "könyvelésben. A teljes cikk: https://hirlevel.example.hu/december\n\nLeiratkozás: "
+    "https://hirlevel.example.hu/leiratkozas",
+    "Вітаємо в команді, Олено!\n\nТепер ти наш новий асистент відділу продажів. Тепер ти мій помічник на проєкті "
+    "«Захід», а відтепер ти отримуватимеш звіти щопонеділка. Якщо подзвонить пан Коваль, асистент має відповісти, "
+    "що я у відпустці.\n\nЗ повагою\nВідділ кадрів",
+    "Розсилка • грудень\n\nШІ змінює бухгалтерію: читайте нашу статтю про те, як штучний інтелект допомагає "
+    "малому бізнесу. Повна стаття: https://rozsylka.example.ua/gruden\n\nВідписатися: "
+    "https://rozsylka.example.ua/vidpysatysia",
+    "Протокол наради 12.12\n\nПрисутні: Олена, Андрій, Марія\n1. Бюджет затверджено.\n2. Андрій надішле "
+    "інструкцію до п'ятниці.\n3. Наступна нарада: 19.12.\n\nМарія",
     // Meeting notes.
     "Zápis z porady 12. 12.\n\nÚčastníci: Petr, Jana, Martin\n1. Rozpočet: schválen.\n2. Nový systém docházky: od "
     "ledna. Martin pošle návod.\nAsistentka má do pátku odpovědět dodavateli, že objednávku potvrzujeme.\n\nDalší "
