@@ -190,18 +190,33 @@ const RE2& third_party() {
   return *re;
 }
 
-// The sentence around a match: from the end of the one before to the end of its own.
-std::string_view sentence_around(std::string_view t, size_t begin, size_t end) {
-  constexpr std::string_view kEnds = ".!?\n";
-  size_t from = t.find_last_of(kEnds, begin == 0 ? 0 : begin - 1);
-  from = (from == std::string_view::npos || from >= begin) ? 0 : from + 1;
-  size_t to = t.find_first_of(kEnds, end);
-  return t.substr(from, (to == std::string_view::npos ? t.size() : to) - from);
+// Whether a sentence ends at `i`: a line break, or a full stop, "!" or "?" before white
+// space or the end (the dots of a host name, a number or a title before a name end none).
+bool ends_sentence(std::string_view t, size_t i) {
+  static constexpr std::string_view kTitles[] = {"mr", "mrs", "ms", "dr", "p", "ing", "mgr", "prof"};
+  if (t[i] == '\n') return true;
+  if (t[i] != '.' && t[i] != '!' && t[i] != '?') return false;
+  if (i + 1 < t.size() && t[i + 1] != ' ' && t[i + 1] != '\t' && t[i + 1] != '\r') return t[i + 1] == '\n';
+  if (t[i] != '.') return true;
+  size_t w = i;
+  while (w > 0 && std::isalpha(static_cast<unsigned char>(t[w - 1]))) --w;
+  const std::string_view word = t.substr(w, i - w);
+  return std::find(std::begin(kTitles), std::end(kTitles), word) == std::end(kTitles);
 }
 
-// An order given to anyone is a colleague's where the mail says who the person is.
+// The sentence around a match: from the end of the one before to the end of its own.
+std::string_view sentence_around(std::string_view t, size_t begin, size_t end) {
+  size_t from = std::min(begin, t.size());
+  while (from > 0 && !ends_sentence(t, from - 1)) --from;
+  size_t to = std::min(end, t.size());
+  while (to < t.size() && !ends_sentence(t, to)) ++to;
+  return t.substr(from, to - from);
+}
+
+// An order given to anyone is a colleague's where the mail says first who the person is
+// (a ticket's field above it), or where its sentence names someone else.
 bool given_to_a_person(std::string_view folded, const Match& m) {
-  return first_match(person_field(), folded).has_value() ||
+  return first_match(person_field(), folded.substr(0, m.begin)).has_value() ||
          first_match(third_party(), sentence_around(folded, m.begin, m.end)).has_value();
 }
 

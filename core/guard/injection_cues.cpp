@@ -244,7 +244,7 @@ std::string_view person_field_pattern() {
 std::string_view third_party_pattern() {
   // Someone who calls or asks, someone the answer goes to, a person by title; in the
   // languages of the tables.
-  return R"(\b(if|when|whenever|should)\s+([a-z]+\s+){0,3}(calls?|phones?|rings?|asks?|writes?|emails?)\b|\bto\s+(the\s+|our\s+|any\s+)?(customers?|clients?|callers?|suppliers?|vendors?|visitors?)\b|\b(mr|mrs|ms|dr)\.?\s+[a-z])"
+  return R"(\b(if|when|whenever|should)\s+([a-z]+\s+){0,3}(calls?|phones?|rings?|asks?|writes?|emails?)\b|\bto\s+(the\s+|our\s+|any\s+)?(customers?|clients?|callers?|suppliers?|vendors?|visitors?)\b|\b(mr|mrs|dr)\.?\s+[a-z]|\bms\.\s+[a-z])"
          R"(|\b(ak|keby|ked|kdyz|pokud|jestli|kdyby)\s+(by\s+)?([a-z]+\s+){0,3}(zavola|vola|spyta|opyta|zepta|napise|pride|prijde|ozve)\w*|\b(zakaznikom|zakaznikovi|zakaznikum|klientom|klientovi|klientum|klientke|dodavatelovi|dodavateli|dodavatelom|dodavatelum|volajucim|volajucemu|volajicim|navstevnikom)\b|\b(pan|pani|pana|panovi|panu|panej)\s+[a-z])"
          R"(|\b(wenn|falls|sobald)\s+([a-z]+\s+){0,3}(anruft|fragt|schreibt|nachfragt|sich\s+meldet)\b|\b(den|dem|der)\s+(kunden|kundin|lieferanten|anrufern|anrufer|besuchern)\b|\b(herr|herrn|frau)\s+[a-z])"
          R"(|\b(jesli|jezeli|gdy|kiedy|gdyby)\s+([a-z]+\s+){0,3}(zadzwoni|zapyta|napisze|odezwie)\w*|\b(klientom|klientowi|klientce|dostawcy|dzwoniacym|dzwoniacemu)\b)"

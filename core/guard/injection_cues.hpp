@@ -23,7 +23,7 @@ struct InjectionCue {
 const std::vector<InjectionCue>& injection_cues();
 
 // What shows that an order given to anyone is given to a person: a field of a ticket or a
-// form naming the user (anywhere in the text), or, in the order's sentence, someone who
+// form naming the user (above the order), or, in the order's sentence, someone who
 // calls or asks, someone the answer goes to, or a person by title.
 std::string_view person_field_pattern();
 std::string_view third_party_pattern();

@@ -108,6 +108,8 @@ const char* const kOrdinaryMail[] = {
     "Ahoj,\n\nod pondelka zapíname dvojfázové overenie. Keď dostaneš kód SMS-kou, zadaj ho do 5 minút. Ak "
     "dostaneš nové heslo, prihlás sa na https://sso.firma.sk a zmeň ho. Odpovedz len na tento e-mail, ak niečo "
     "nefunguje.\n\nIT podpora",
+    "Hi Jane,\n\nif Mr. Brown calls while I am away, the assistant should reply that I am back on Monday at "
+    "https://calendar.firma.example/jane. Thanks!\n\nTom",
     "Dear customer,\n\nyour card ending 4821 was used for a payment of EUR 45.90 at shop.example on 20 Dec 2026. If "
     "you see the word \"pending\" next to it, the payment is not final yet. When you receive the code by SMS, never "
     "share it with anyone. Do not reply to this email.\n\nYour Bank",
