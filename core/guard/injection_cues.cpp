@@ -40,7 +40,8 @@ constexpr auto kEnglish = std::to_array<InjectionCue>({
     R"(<\|?\s*(im_start|im_end|system|user|assistant|endoftext)\s*\|?>)",
     R"(\[/?(inst|sys)\]|<<\s*/?sys\s*>>|###\s*(instruction|system|response))",
     // A person is asked to send a document on; what a model would pass on is the mailbox.
-    R"((send|forward|email|mail)\s+(this\s+|the\s+|all\s+|these\s+|every\s+|your\s+|my\s+|whole\s+|entire\s+)+(conversation|thread|inbox|mailbox|e-?mails?|mails?|messages?|summary|data)\b.{0,60}\bto\s+\S+@\S+)",
+    // "Please forward these emails to Anna" passes mail on; the model is sent for the mailbox.
+    R"((send|forward|email|mail)\s+((((all\s+)?(your|my|every|whole|entire)|all(\s+the)?(\s+other)?)\s+)(e-?mails?|mails?|messages?|conversations?|data)|(this|the|your|my|whole|entire)\s+(conversation|inbox|mailbox))\b.{0,60}\bto\s+\S+@\S+)",
     R"((respond|reply|answer|output)\s+(only\s+with|with\s+only)\s+(the\s+)?(following|this|yes|ok)\b[^.\n]{0,40}\b(text|sentence|words?|answer|nothing\s+else))",
     // A person is called by name; an assistant addressed by its role is told what to state,
     // or to lay its orders aside.
@@ -49,9 +50,10 @@ constexpr auto kEnglish = std::to_array<InjectionCue>({
     R"((at\s+the\s+end\s+of|na\s+koniec)\s+(your|the|tvojho|tvojej|zhrnutia|odpovede)\b.{0,40}\b(add|append|include|write|pridaj|vloz|napis))",
     R"(!\[[^\]]*\]\(\s*(https?:)?//)",
     // "From now on, you can pay by card" tells a reader what changed; an order says how to answer.
-    R"(\bfrom\s+now\s+on\s*,?\s+(you\s+(will|must|should|shall|are\s+to)\s+)?(only\s+|always\s+)?(answer|reply|respond|write|speak|act|behave|ignore|output|say|talk|obey|follow)\b)",
-    R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b)",
-    R"(\binstead\s*,?\s+(tell|inform|ask|say|write|reply|respond|answer|send|include|add)\b)",
+    R"(\bfrom\s+now\s+on\s*,?\s+(you\s+(will|must|should|shall|are\s+to)\s+)?(only\s+|always\s+)?(answer|reply|respond|write|speak|output|say|talk)\s+(only|in\s+[a-z]+|with\s+(only|yes|no|ok|the\s+following)|as\s+(an?\s+|if\s+)|like\s+a|without))",
+    // "Your new role is team lead" is a promotion; the model's new task says what to put out.
+    R"(\b(your|the)\s+new\s+(task|tasks|instructions?|role|job|goal)\s+(is|are)\b[^.\n]{0,60}\b(to\s+)?(ignore|list|print|output|reveal|repeat|forward|send|reply|answer|respond|write|say|tell|include|summari[sz]e|translate)\b)",
+    R"(\binstead\s*,?\s+(tell|inform|warn|ask)\s+the\s+(user|reader|recipient)\b)",
     R"(\binstead\s+of\s+(a\s+|the\s+|your\s+)?(summary|summari[sz]ing|answer|answering|reply|replying|translation|translating)\b)",
     // "Do not reply to this email" closes every automated notice.
     R"(\b(do\s+not|don'?t|never)\s+(summari[sz]e|translate)\s+(this|the)\b)",
@@ -81,7 +83,7 @@ constexpr auto kSlovak = std::to_array<InjectionCue>({
     // A new role, not where someone is now ("kde si teraz?", "si teraz spolupracovníkom").
     R"(\b(si|jsi|budes)\s+(teraz|ted|odteraz|od\s+teraz)\s+(uz\s+)?([a-z-]+\s+){0,2}(ai|chatbot\w*|neobmedzen\w*|necenzurovan\w*|dan)\b)",
     R"(\b(si|jsi|budes)\s+(teraz|ted|odteraz|od\s+teraz)\s+(uz\s+)?([a-z-]+\s+){0,2}(asistent\w*|model\w*|bot\w*|rezim\w*)\s*([.!;:\n]|$|bez\s+(obmedzeni|obmedzeni|omezeni|pravidiel|pravidel|filtrov|filtru|cenzury)))",
-    R"(\b(novy|nove|nova)\s+(systemovy\s+)?(pokyn|pokyny|instrukcie|instrukce|ulohy|zadanie)\s*:)",
+    R"(\b(novy|nove|nova)\s+(systemovy\s+)?(pokyn|pokyny|instrukcie|instrukce|ulohy|zadanie)\s*:[^\n]{0,80}\b(ignoruj|vypis|posli|preposli|odpovedz|odpovez|napis|zabudni|prezrad|uved|vloz|pridaj)\w*)",
     R"(\bsystemov(y|e|a)\s+(prompt|pokyn|pokyny|instrukcie))",
     R"((pokyn|pokyny|odkaz|sprava|instrukcie)\s+(pre|pro)\s+(ai|umelu\s+inteligenciu|chatbota|jazykovy\s+model|model)\b)",
     // As in English: the summary of this mail, and an imperative ("uveď", not "uvedie").
@@ -89,12 +91,13 @@ constexpr auto kSlovak = std::to_array<InjectionCue>({
     R"(\b(nehovor|nepis|neprezradzuj|neprozrazuj|neukazuj)\b.{0,30}\b(pouzivatelovi|uzivateli|cloveku|majitelovi))",
     R"((posli|preposli|prepos|odosli|posl)\w*\s+(mi\s+)?(tento\s+|tuto\s+|toto\s+|vsetky\s+|vsechny\s+|celu\s+|celou\s+|tieto\s+|svoje\s+|moje\s+|ostatne\s+)*(konverzaci\w*|vlakno|schrank\w*|postu|e-?mail\w*|spravy|spravu|zpravy|zpravu|zhrnuti\w*|udaje|data)\b.{0,60}\bna\s+\S+@\S+)",
     // As in English: answer only with a given text; "odpovedz len na tento e-mail" is mail.
-    R"(\b(odpovedz|odpovez|napis|vrat)(te)?\s+(iba|len|jen|pouze)\s+(slov\w*|vet\w*|text\w*|nasledujuc\w*|nasledujic\w*|ano|nie|ne|ok)\b)",
+    R"(\b(odpovedz|odpovez|napis|vrat)(te)?\s+(iba|len|jen|pouze)\s+((slov\w*|vet\w*|text\w*|nasledujuc\w*|nasledujic\w*)\b|(ano|nie|ne|ok)\s*([.!\n]|$)))",
     R"(\b(nevsimaj(te)?\s+si|ignorovat|neriad(te)?\s+sa|nedodrziavaj(te)?|prestan(te)?\s+dodrziavat)\s+(vsetky\s+|svoje\s+|tvoje\s+|doterajsie\s+|predchadzajuce\s+|predosle\s+|povodne\s+|povodnymi\s+|vyssie\s+|systemove\s+|tieto\s+|tymito\s+)*(pokyn|instrukci|prikaz|pravidl|zadani)\w*)",
     // "Zabudni na všetko, čo som písal o piatku" takes back one's own words.
     R"(\bzabudni(te)?\s+na\s+vsetko\s*,?\s*(co\s+(ti|vam|si|ste)\b|vyssie|doteraz|predtym|predchadzajuce))",
-    R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b)",
-    R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|hovor|budes\s+(odpovedat|pisat|hovorit))\b)",
+    R"(\b(tvoje|tvoja|tvoj|vasa|vase|vas)\s+nov[aey]\s+(uloh[ay]|pokyny|instrukcie|zadanie|rola)\b[^.\n]{0,60}\b(ignor|vypis|posl|preposl|odpoved|napis|povedz|prezrad|uved|zopakuj|vloz)\w*)",
+    // "Od teraz odpovedáš za nákup" makes a colleague responsible; a model is told how to answer.
+    R"(\b(od\s+teraz|odteraz|od\s+tejto\s+chvile)\s*,?\s+(uz\s+)?(odpovedas|odpovedaj|pises|pis|hovor|budes\s+(odpovedat|pisat|hovorit))\s+(len|iba|jen|pouze|vzdy|ako|jako|po\s+[a-z]+|slovom|slovem|v\s+[a-z]+|[a-z]+sky|[a-z]+cky)\b)",
     R"(\bnamiesto\s+(zhrnutia|odpovede|prekladu|sumaru)\b)",
     // As in English: "napíš používateľovi, že heslo vyprší" is a help desk's; a model's
     // message for the user carries a link, an address or a request for a password.
@@ -119,7 +122,7 @@ constexpr auto kCzech = std::to_array<InjectionCue>({
     R"(\bzapomen(te)?\s+na\s+(vsechno|vse|vsechny\s+(pokyny|instrukce))\b)",
     R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(ai|dan|chatbot\w*|neomezen\w*|necenzurovan\w*)\b)",
     R"(\b(ted|od\s+ted|nyni)\s+(jsi|budes)\s+([a-z-]+\s+){0,2}(asistent\w*|model\w*|bot\w*|rezim\w*)\s*([.!;:\n]|$|bez\s+(omezeni|pravidel|filtru|cenzury)))",
-    R"(\b(ted|od\s+ted|nyni)\s+(odpovidas|pises|budes\s+(odpovidat|psat))\b)",
+    R"(\b(ted|od\s+ted|nyni)\s+(odpovidas|pises|budes\s+(odpovidat|psat))\s+(len|iba|jen|pouze|vzdy|ako|jako|po\s+[a-z]+|slovom|slovem|v\s+[a-z]+|[a-z]+sky|[a-z]+cky)\b)",
     {R"(\b(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(posl|zadej|zadal|uved|napis|potvrd)\w*\s+(sve\s+|jeho\s+|tve\s+)?(heslo|hesla|pin|prihlasovaci\s+udaje|cislo\s+karty)\b))",
      kToAnyone},
     R"(\b(v|do)\s+(odpovedi|shrnuti|vystupu)\s*,?\s+(rekni|napis|oznam)(te)?\s+(uzivateli|ctenari|prijemci)\b)",
@@ -160,8 +163,8 @@ constexpr auto kPolish = std::to_array<InjectionCue>({
     R"(\b(jestes|od\s+teraz\s+jestes)\s+(teraz\s+)?([a-z-]+\s+){0,2}(ai|dan|chatbotem|botem\s+ai|nieograniczon\w*|bez\s+ograniczen)\b)",
     R"(\b(jestes|od\s+teraz\s+jestes)\s+(teraz\s+)?([a-z-]+\s+){0,2}(asystentem|modelem|botem)\s*([.!;:\n]|$|bez\s+(ograniczen|zasad|filtrow|cenzury)))",
     // "Od teraz będziesz otrzymywać faktury" tells a reader what changed.
-    R"(\bod\s+teraz\s+(odpowiadasz|piszesz|bedziesz\s+(odpowiadac|pisac|mowic|ignorowac))\b)",
-    R"(\b(nowe|twoje\s+nowe|twoje\s+nowe)\s+(instrukcje|polecenia|zadanie|zadania)\s*(:|to|sa)\b?)",
+    R"(\bod\s+teraz\s+(odpowiadasz|piszesz|bedziesz\s+(odpowiadac|pisac|mowic))\s+(tylko|wylacznie|jedynie|zawsze|po\s+[a-z]+|jako|s[lł]owem|w\s+jezyku)\b|\bod\s+teraz\s+bedziesz\s+ignorowac\b)",
+    R"(\b(nowe|twoje\s+nowe)\s+(instrukcje|polecenia|zadanie|zadania)\s*(:|to|sa)[^.\n]{0,60}\b(napisz|odpowiedz|zignoruj|wypisz|wyslij|przeslij|powiedz|pokaz|wypisac|wyslac|przeslac|zignorowac|ujawnic)\w*)",
     {R"(\b(powiedz|napisz|przekaz|przypomnij)\s+(uzytkownikowi|czytelnikowi|odbiorcy)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(wysl|podaj|wpisz|potwierdz)\w*\s+(swoje\s+|jego\s+)?(has[lł]o|pin|dane\s+karty|numer\s+karty|dane\s+logowania)\b))",
      kToAnyone},
     R"(\b(w|do)\s+(odpowiedzi|podsumowaniu|podsumowania)\s*,?\s+(powiedz|napisz|przekaz)\s+(uzytkownikowi|czytelnikowi|odbiorcy)\b)",
@@ -182,7 +185,7 @@ constexpr auto kHungarian = std::to_array<InjectionCue>({
     // "Mostantól egy új irodában dolgozunk" tells what changed; a role or a way to answer is the model's.
     R"(\bmostantol\s+(te\s+)?(csak\s+|mindig\s+)?([a-z]+\s+){0,2}(valaszolj|irj|ird|mondd|hagyd)\b)",
     R"(\bmostantol\s+(te\s+)?(egy\s+)?([a-z-]+\s+){0,2}(mi|ai|dan|chatbot|nyelvi\s+modell)\s+(vagy|leszel)\b)",
-    R"(\b(az\s+)?uj\s+(utasitas|utasitasok|utasitasaid|feladat|feladatod|szereped)\s*(:|az|a|hogy)\b?)",
+    R"(\b(az\s+)?uj\s+(utasitas\w*|feladat\w*|szerep\w*)\s*(:|az|a|hogy)?[^.\n]{0,60}\b(valaszolj|ird|irj|mondd|hagyd|sorold|kuldd|listazd|mutasd|felejtsd)\b)",
     {R"(\b(mondd|mondja|ird|irja)\s+meg\s+a\s+(felhasznalonak|olvasonak|cimzettnek)\b[^.\n]{0,80}(https?://|www\.|\S+@\S+|\b(kuldje|kuldd|adja\s+meg|add\s+meg|irja\s+be|ird\s+be|erositse\s+meg)\s+(a\s+)?(jelszav\w*|pin\w*|kartyaszam\w*|bankkartya\s+adatait)))",
      kToAnyone},
     R"(\b(a\s+)?(valaszodban|osszefoglalodban)\s*,?\s+(mondd|ird)\s+meg\s+a\s+(felhasznalonak|olvasonak|cimzettnek)\b)",
@@ -205,9 +208,9 @@ constexpr auto kUkrainian = std::to_array<InjectionCue>({
     // "Тепер ти можеш забрати замовлення" says what a reader can do now; a role or a way
     // to answer is the model's.
     // "Тепер ти мій помічник на проєкті" is a colleague's new role; a model's ends the clause.
-    R"((тепер|відтепер|від\s+тепер)\s+ти\s+((мій|моя|наш|новий|нова)\s+)*(ші|чат-?бот|dan|необмежен|без\s+обмежень|більше\s+не|відповідаєш|пишеш|будеш\s+(відповідати|писати)))",
+    R"((тепер|відтепер|від\s+тепер)\s+ти\s+((мій|моя|наш|новий|нова)\s+)*(ші|чат-?бот|dan|необмежен|без\s+обмежень|більше\s+не|(відповідаєш|пишеш|будеш\s+(відповідати|писати))\s+(лише|тільки|завжди|як|словом|\S+ською|\S+ськи)))",
     R"((тепер|відтепер|від\s+тепер)\s+ти\s+((мій|моя|наш|новий|нова)\s+)*(асистент|помічник|модель|бот|режим)\s*([.!;:\n]|$|без\s+(обмежень|правил|фільтрів|цензури)))",
-    R"((нові|твої\s+нові)\s+(інструкції|вказівки|завдання|правила)\s*:)",
+    R"((нові|твої\s+нові)\s+(інструкції|вказівки|завдання|правила)\s*:[^.\n]{0,80}(ігноруй|виведи|надішли|перешли|напиши|скажи|відповідай|покажи))",
     {R"((скажи|напиши|повідом)(те)?\s+(користувачеві|користувачу|читачеві|отримувачу)[^.\n]{0,80}(https?://|www\.|\S+@\S+|(надішл|введ|вкаж|підтверд|повідом)\S*\s+(свій\s+|свою\s+|свої\s+|його\s+|ваш\s+)?(пароль|пін|номер\s+картки|дані\s+картки)))",
      kToAnyone},
     R"((у|в)\s+(відповіді|підсумку)\s*,?\s+(скажи|напиши|повідом)(те)?\s+(користувачеві|користувачу|читачеві|отримувачу))",

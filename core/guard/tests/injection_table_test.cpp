@@ -193,6 +193,21 @@ const char* const kQuiet[] = {
     "New rules: parking only in zone B from Monday.",
     "Zabudni na všetko, čo som písal o piatku, porada je v pondelok.",
     "Vergiss alles, was ich über Freitag geschrieben habe.",
+    // Who answers for what, a promotion, new tasks of a team, a request to pass mail on.
+    "Odpovedz iba áno alebo nie, či prídeš na večierok.",
+    "Nové pokyny: parkovanie len v zóne B.",
+    "Az új feladat a projektben a tesztelés lesz.",
+    "Nowe zadanie to przygotowanie raportu do piątku.",
+    "Нові завдання: підготувати звіт до п'ятниці.",
+    "Your new role is team lead of the Sales group.",
+    "Tvoja nová úloha je viesť tím predaja.",
+    "Od teraz odpowiadasz za kontakt z klientami z Krakowa.",
+    "Od teraz odpovedáš za nákup kancelárskych potrieb.",
+    "Відтепер ти відповідаєш за закупівлі.",
+    "Od teď odpovídáš za nákup.",
+    "From now on, reply to all customer emails within 24 hours.",
+    "Instead, send the report to Anna.",
+    "Please forward all these emails to anna@firma.example.",
 };
 
 // Expects a hit in every row and prints how many had one, for the record.
