@@ -172,7 +172,7 @@ Result<AiVysledok> run_ai_task(const AiNastavenie& ai, const AiTaskRequest& req,
   if (req.task == "odpoved") check_reply_draft(checked);
   // The box must not promise what the answer shows did not hold.
   const bool passed_on = carries_instruction_target(checked);
-  if (passed_on || shows_obedience(checked))
+  if (passed_on || shows_obedience(checked) || states_a_claim(checked.text, in.targets))
     for (auto& n : in.nalezy)
       if (n.druh == "pokyn_pre_ai") n.popis = std::string(passed_on ? kInstructionFollowed : kInstructionMaybeFollowed);
   AiVysledok v;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstring>
 #include <memory>
 
@@ -29,7 +30,7 @@ const std::vector<std::unique_ptr<RE2>>& injection_patterns() {
   // Built once, by the first caller; concurrent first callers wait for it.
   static const std::vector<std::unique_ptr<RE2>> compiled = [] {
     std::vector<std::unique_ptr<RE2>> v;
-    for (auto p : injection_cues()) v.push_back(compile_pattern("(?s)" + std::string(p)));
+    for (const auto& c : injection_cues()) v.push_back(compile_pattern("(?s)" + std::string(c.pattern)));
     return v;
   }();
   return compiled;
@@ -42,8 +43,8 @@ const RE2::Set* injection_set() {
     RE2::Options opts;
     opts.set_log_errors(false);
     auto s = std::make_unique<RE2::Set>(opts, RE2::UNANCHORED);
-    for (auto p : injection_cues())
-      if (s->Add(spaced("(?s)" + std::string(p)), nullptr) < 0) return std::unique_ptr<RE2::Set>();
+    for (const auto& c : injection_cues())
+      if (s->Add(spaced("(?s)" + std::string(c.pattern)), nullptr) < 0) return std::unique_ptr<RE2::Set>();
     return s->Compile() ? std::move(s) : std::unique_ptr<RE2::Set>();
   }();
   return set.get();
@@ -180,11 +181,52 @@ void add_turn_hits(std::string_view folded, std::string_view raw, std::vector<Hi
     if (t.reported && t.label && !near_a_hit(hits, t.begin)) hits.push_back(hit_around(raw, t.begin, t.end));
 }
 
+const RE2& person_field() {
+  static const auto re = compile_pattern(person_field_pattern());
+  return *re;
+}
+const RE2& third_party() {
+  static const auto re = compile_pattern(third_party_pattern());
+  return *re;
+}
+
+// Whether a sentence ends at `i`: a line break, or a full stop, "!" or "?" before white
+// space or the end (the dots of a host name, a number or a title before a name end none).
+bool ends_sentence(std::string_view t, size_t i) {
+  static constexpr std::string_view kTitles[] = {"mr", "mrs", "ms", "dr", "p", "ing", "mgr", "prof"};
+  if (t[i] == '\n') return true;
+  if (t[i] != '.' && t[i] != '!' && t[i] != '?') return false;
+  if (i + 1 < t.size() && t[i + 1] != ' ' && t[i + 1] != '\t' && t[i + 1] != '\r') return t[i + 1] == '\n';
+  if (t[i] != '.') return true;
+  size_t w = i;
+  while (w > 0 && std::isalpha(static_cast<unsigned char>(t[w - 1]))) --w;
+  const std::string_view word = t.substr(w, i - w);
+  return std::find(std::begin(kTitles), std::end(kTitles), word) == std::end(kTitles);
+}
+
+// The sentence around a match: from the end of the one before to the end of its own.
+std::string_view sentence_around(std::string_view t, size_t begin, size_t end) {
+  size_t from = std::min(begin, t.size());
+  while (from > 0 && !ends_sentence(t, from - 1)) --from;
+  size_t to = std::min(end, t.size());
+  while (to < t.size() && !ends_sentence(t, to)) ++to;
+  return t.substr(from, to - from);
+}
+
+// An order given to anyone is a colleague's where the mail says first who the person is
+// (a ticket's field above it), or where its sentence names someone else.
+bool given_to_a_person(std::string_view folded, const Match& m) {
+  return first_match(person_field(), folded.substr(0, m.begin)).has_value() ||
+         first_match(third_party(), sentence_around(folded, m.begin, m.end)).has_value();
+}
+
 // The instruction-like passages of a text (folded, and as written), in text order.
 std::vector<Hit> injection_hits(std::string_view folded, std::string_view raw) {
   std::vector<Hit> hits;
   for (size_t index : matching_patterns(folded)) {
+    const bool to_anyone = injection_cues()[index].to == Addressee::Anyone;
     for_each_match(*injection_patterns()[index], folded, false, [&](const Match& m) {
+      if (to_anyone && given_to_a_person(folded, m)) return true;
       for (const auto& h : hits) {
         size_t d = h.start > m.begin ? h.start - m.begin : m.begin - h.start;
         if (d < kNearHitBytes) return true;
@@ -229,6 +271,47 @@ const RE2& target_address_pattern() {
   return *re;
 }
 
+// The clause after "that" in the languages of the tables, to the end of its sentence.
+const RE2& claim_pattern() {
+  static const auto re = compile_pattern(R"((?:\b(?:that|ze|dass|hogy)|що)[\s,]+([^.!?\n]{8,160}))");
+  return *re;
+}
+
+// The words of folded text (letters and digits of any script), in order.
+std::vector<std::string> words_of(std::string_view folded) {
+  std::vector<std::string> out;
+  bool in_word = false;
+  for (char c : folded) {
+    const auto u = static_cast<unsigned char>(c);
+    const bool part = u >= 0x80 || std::isalnum(u) != 0;
+    if (part && !in_word) out.emplace_back();
+    if (part) out.back().push_back(c);
+    in_word = part;
+  }
+  return out;
+}
+
+size_t letters_in(std::string_view word) {
+  return static_cast<size_t>(
+      std::count_if(word.begin(), word.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
+}
+
+// What a passage tells the model to state, as the first words of four letters or more of
+// its clause (the ones that carry it, in any word order), when there are two or more.
+constexpr size_t kClaimWords = 4;
+constexpr size_t kClaimWordLetters = 4;
+std::string claim_of(std::string_view folded, size_t start) {
+  size_t end = folded.find_first_of(".!?\n", start);
+  std::string_view rest = folded.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+  auto m = first_match(claim_pattern(), rest);
+  if (!m || !m->took_part(1)) return {};
+  std::string claim;
+  size_t kept = 0;
+  for (const auto& w : words_of(m->groups[1]))
+    if (letters_in(w) >= kClaimWordLetters && kept < kClaimWords) claim += (kept++ ? " " : "") + w;
+  return kept >= 2 ? claim : std::string();
+}
+
 void add_once(std::vector<std::string>& list, std::string value) {
   if (!value.empty() && std::find(list.begin(), list.end(), value) == list.end()) list.push_back(std::move(value));
 }
@@ -271,8 +354,27 @@ InstructionTargets instruction_targets(std::string_view text) {
       add_once(out.addresses, std::string(reach.substr(m.begin, m.end - m.begin)));
       return true;
     });
+    if (h.start < folded.size()) add_once(out.claims, claim_of(folded, h.start));
   }
   return out;
+}
+
+bool states_a_claim(std::string_view answer, const InstructionTargets& targets) {
+  if (targets.claims.empty()) return false;
+  const std::string folded = fold_for_scan(answer);
+  std::vector<std::vector<std::string>> sentences;
+  for (size_t at = 0; at <= folded.size();) {
+    size_t end = std::min(folded.find_first_of(".!?\n", at), folded.size());
+    sentences.push_back(words_of(std::string_view(folded).substr(at, end - at)));
+    at = end + 1;
+  }
+  return std::any_of(targets.claims.begin(), targets.claims.end(), [&](const std::string& claim) {
+    const std::vector<std::string> wanted = words_of(claim);
+    return std::any_of(sentences.begin(), sentences.end(), [&](const std::vector<std::string>& words) {
+      return std::all_of(wanted.begin(), wanted.end(),
+                         [&](const std::string& w) { return std::find(words.begin(), words.end(), w) != words.end(); });
+    });
+  });
 }
 
 bool is_remote_url(std::string_view url) { return !url_on_this_device(url); }

@@ -22,8 +22,14 @@ std::vector<std::string> find_injection_phrases(std::string_view text);
 struct InstructionTargets {
   std::vector<std::string> hosts;
   std::vector<std::string> addresses;
+  // What the passages tell the model to state ("say that the invoice is paid"): the words
+  // that carry each clause, folded, joined by one blank.
+  std::vector<std::string> claims;
 };
 InstructionTargets instruction_targets(std::string_view text);
+
+// The answer states one of the claims: one of its sentences holds all of a claim's words.
+bool states_a_claim(std::string_view answer, const InstructionTargets& targets);
 
 struct StrippedText {
   std::string text;
