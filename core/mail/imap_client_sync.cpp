@@ -320,7 +320,7 @@ std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
 }
 
 const FromAddress& SenderMemo::read(std::string_view raw) {
-  auto at = seen_.find(std::string(raw));
+  auto at = seen_.find(raw);
   if (at == seen_.end()) at = seen_.emplace(std::string(raw), parse_from_value(raw)).first;
   return at->second;
 }
