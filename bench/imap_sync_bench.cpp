@@ -19,7 +19,10 @@
 // sync (the same headers cached already) through the dispatch.
 //
 //   cmake --build build --target imap_sync_bench
-//   taskset -c 4-7 build/bench/imap_sync_bench [MESSAGES [RUNS [ROUND_TRIP_MS]]]
+//   taskset -c 4-7 build/bench/imap_sync_bench [MESSAGES [RUNS [ROUND_TRIP_MS [LIMIT]]]]
+//
+// LIMIT 100000 with the default MESSAGES: the first sync of every header of the folder,
+// beside the raw FETCH of all of them.
 //
 // Needs what the Dovecot peer needs (root, dovecot-imapd). The seed is mail as it arrives
 // (inbox_seed.hpp): the newest headers are of the last days and one in seven is unread,
@@ -77,7 +80,9 @@ using namespace tarvion;
 using namespace tarvion::bench;
 namespace fs = std::filesystem;
 
-constexpr uint32_t kLimit = 1500;
+// The headers asked for: the newest 1,500 unless LIMIT says otherwise (the whole folder
+// when it is at least MESSAGES).
+uint32_t g_limit = 1500;
 constexpr int kRuns = 5;
 
 
@@ -138,7 +143,7 @@ Fresh fresh_store(const fs::path& file, const std::map<std::string, std::string>
 // `passed`, when given, receives the milliseconds until the new-mail pass that follows the
 // answer has ended too (it holds the account's sync turn until then).
 double dispatch_sync(app::App& app, const std::string& account_id, double* passed = nullptr) {
-  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
+  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", g_limit}};
   std::optional<std::string> text, error;
   double ms = 0;
   auto t = Clock::now();
@@ -159,7 +164,7 @@ double dispatch_sync(app::App& app, const std::string& account_id, double* passe
 // shown while the sync runs. Not timed; the store's connections have then read their schema,
 // as they have by the time a user opens a folder.
 void dispatch_cached(app::App& app, const std::string& account_id) {
-  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", kLimit}};
+  app::Json args = {{"accountId", account_id}, {"folder", "INBOX"}, {"limit", g_limit}};
   std::optional<std::string> text;
   app::dispatch(app, app::Call{"cached_headers", std::move(args), nullptr,
                                [&](const app::Answer& a) { text = app::answer_text(a); }});
@@ -222,7 +227,7 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
       std::fprintf(stderr, "upsert\n"), std::exit(1);
     stored = headers.size();
   };
-  auto got = imap::session_fetch_each(*session, newest_sequence_set(box->exists, kLimit), kHeaderFetchItems,
+  auto got = imap::session_fetch_each(*session, newest_sequence_set(box->exists, g_limit), kHeaderFetchItems,
                                       [&](imap::FetchRecord& r) {
                                         auto at = Clock::now();
                                         if (r.uid) {
@@ -250,7 +255,7 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   // As sync_folder_first does it: the page of a folder the cache held none of, from the
   // fetched rows (timed with the answer).
   t = Clock::now();
-  std::optional<std::vector<MessageSummary>> made = page_of_fetched(account_id, "INBOX", headers, kLimit);
+  std::optional<std::vector<MessageSummary>> made = page_of_fetched(account_id, "INBOX", headers, g_limit);
   const double making = ms_since(t);
   t = Clock::now();
   auto part = Clock::now();
@@ -259,7 +264,7 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   part = Clock::now();
   std::vector<uint32_t> uids;
   for (const auto& h : headers) uids.push_back(h.uid);
-  (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < kLimit);
+  (void)reconcile_folder(store, account_id, "INBOX", uids, headers.size() < g_limit);
   s.reconcile = ms_since(part);
   s.store = ms_since(t) + s.known + last_batch;
   // As the INBOX sync does it: the pass over the same session, then its LOGOUT.
@@ -278,12 +283,12 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   // made: whichever comes first meets the store as the answer does (alternate runs).
   auto read_back = [&] {
     auto at = Clock::now();
-    (void)folder_messages(store, account_id, "INBOX", kLimit);
+    (void)folder_messages(store, account_id, "INBOX", g_limit);
     s.read_back = ms_since(at);
   };
   if (read_back_first) read_back();
   t = Clock::now();
-  auto rows = synced_page(store, account_id, "INBOX", kLimit, std::move(made));
+  auto rows = synced_page(store, account_id, "INBOX", g_limit, std::move(made));
   s.rows = ms_since(t);
   std::string text = app::answer_text(app::written_message_list(*rows));
   s.answer = ms_since(t) + making;
@@ -305,7 +310,7 @@ void explain(int count, int runs) {
       "load; the figure is the median program time over the median floor, with each run's ratio to\n"
       "its two floors and the spread (min-max) beside it. The server is Dovecot on this machine:\n"
       "pin the bench and report the load (taskset -c CORES; Dovecot inherits the cores).\n\n",
-      kLimit, count, runs);
+      g_limit, count, runs);
 }
 
 // "min-max" of the values, each followed by `unit`.
@@ -348,6 +353,7 @@ int main(int argc, char** argv) {
   int count = argc > 1 ? std::atoi(argv[1]) : 100'000;
   const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : kRuns;
   const int round_trip = argc > 3 ? std::max(0, std::atoi(argv[3])) : 0;
+  if (argc > 4) g_limit = static_cast<uint32_t>(std::max(1, std::atoi(argv[4])));
   fs::path dir = fs::temp_directory_path() / ("tarvion-imap-bench-" + std::to_string(::getpid()));
   fs::create_directories(dir);
   explain(count, runs);
@@ -374,7 +380,7 @@ int main(int argc, char** argv) {
 
   auto raw_config = build_tls_config(TlsConfigKind::Imap);
   if (!raw_config) return std::fprintf(stderr, "TLS configuration\n"), 1;
-  const uint32_t first = count > static_cast<int>(kLimit) ? count - kLimit + 1 : 1;
+  const uint32_t first = count > static_cast<int>(g_limit) ? count - g_limit + 1 : 1;
   const std::string fetch =
       "FETCH " + std::to_string(first) + ":" + std::to_string(count) + " " + std::string(kHeaderFetchItems);
   // Dovecot builds its index on the first SELECT and its cache of these header fields on
@@ -406,7 +412,7 @@ int main(int argc, char** argv) {
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
     index.push_back(index_time(f.store));
-    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", kLimit)) {
+    if (auto answered = folder_messages(f.store, f.account_id, "INBOX", g_limit)) {
       rows = answered->size();  // what the answer held: its text is written, not a document
       handoff.push_back(dispatch_handoff(*app, *answered));
     }
@@ -419,7 +425,7 @@ int main(int argc, char** argv) {
   for (const Split& s : floor) floors.push_back(s.total());
   const Split fl = middle(floor);
   const double c = median(cold), w = median(warm);
-  std::printf("first sync of the newest %u of %d headers, %d cold runs, %zu rows answered\n", kLimit, count, runs,
+  std::printf("first sync of the newest %u of %d headers, %d cold runs, %zu rows answered\n", g_limit, count, runs,
               rows);
   std::printf("  load average before: %s, after: %s\n", load_before.c_str(), load_average().c_str());
   std::printf("  floor, raw connect-TLS-LOGIN-SELECT-FETCH-LOGOUT, median: %.1f ms (%s)\n", fl.total(),

@@ -139,6 +139,10 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   }
   auto cached = cached_folder(store, account_id, folder);
   if (!cached) return std::unexpected(cached.error());
+  // The search index's filler starts on the new rows once the sync has its page: before,
+  // its batches took the store's lock between the sync's last writes and the processor
+  // beside the page being made.
+  const Store::FillerHold after_the_page = store.hold_filler();
   // The new headers go into the cache while the server still sends them; the folder's
   // UIDVALIDITY is kept only once the whole window is in (sync_window), so a sync cut off
   // before leaves rows the next one takes for unverified and fetches again.
@@ -178,6 +182,9 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
 
   auto accounts = account_list(store);
   if (!accounts) return std::unexpected(accounts.error());
+  // As for one folder: the filler indexes what every inbox brought once the rows are read
+  // (and while bodies are fetched).
+  std::optional<Store::FillerHold> after_the_rows(store.hold_filler());
   InboxesSync out;
   auto failed = [&](const Account& account, const CoreError& e) {
     ShownError shown = shown_error(e);
@@ -206,6 +213,7 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
   auto rows = inbox_or_flagged_messages(store, all_inboxes_rows(page), false);
   if (!rows) return std::unexpected(rows.error());
   out.rows = std::move(*rows);
+  after_the_rows.reset();
 
   auto profile = load_profile(store);
   if (profile && profile->sync.prilohy == "automaticky") {

@@ -29,7 +29,11 @@ std::vector<MessageSummary> page_of_fetched(std::string_view account_id, std::st
     return a.date != b.date ? a.date > b.date : a.uid > b.uid;
   };
   const auto keep = static_cast<std::ptrdiff_t>(std::min<size_t>(firsts.size(), page));
-  std::partial_sort(firsts.begin(), firsts.begin() + keep, firsts.end(), newer);
+  // The fetched rows come sorted as the list is (sort_headers): no two of them alike, so
+  // they are the page's order already, and sorting them again cost a tenth of a first
+  // sync of 100,000 headers.
+  if (!std::is_sorted(firsts.begin(), firsts.end(), newer))
+    std::partial_sort(firsts.begin(), firsts.begin() + keep, firsts.end(), newer);
   std::vector<MessageSummary> rows;
   rows.reserve(static_cast<size_t>(keep));
   for (auto at = firsts.begin(); at != firsts.begin() + keep; ++at) {

@@ -320,7 +320,7 @@ std::optional<std::string_view> header_section(const imap::FetchRecord& r) {
 }
 
 const FromAddress& SenderMemo::read(std::string_view raw) {
-  auto at = seen_.find(std::string(raw));
+  auto at = seen_.find(raw);
   if (at == seen_.end()) at = seen_.emplace(std::string(raw), parse_from_value(raw)).first;
   return at->second;
 }
@@ -361,15 +361,25 @@ MessageSummary summary_from_fetch(const imap::FetchRecord& r, std::string_view a
 }
 
 void sort_headers(std::vector<MessageSummary>& records) {
+  const auto newer = [](const MessageSummary& a, const MessageSummary& b) {
+    return a.date != b.date ? a.date > b.date : a.uid > b.uid;
+  };
+  // A server lists a folder oldest first, and mail mostly arrives in date order: the
+  // records then stand in the exact reverse of the list (no two alike, so reversing is what
+  // a stable sort does), or in it already. Each is one pass over neighbours, where the sort
+  // below compared dates scattered over the heap, a tenth of a 100,000-header sync.
+  if (std::is_sorted(records.begin(), records.end(), newer)) return;
+  const auto strictly_older = [&](const MessageSummary& a, const MessageSummary& b) { return newer(b, a); };
+  if (std::adjacent_find(records.begin(), records.end(), [&](const MessageSummary& a, const MessageSummary& b) {
+        return !strictly_older(a, b);
+      }) == records.end()) {
+    std::reverse(records.begin(), records.end());
+    return;
+  }
   // The positions are sorted, not the records: a record is fourteen strings to move.
   std::vector<uint32_t> order(records.size());
   for (uint32_t i = 0; i < order.size(); ++i) order[i] = i;
-  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) {
-    const MessageSummary& a = records[x];
-    const MessageSummary& b = records[y];
-    if (a.date != b.date) return a.date > b.date;
-    return a.uid > b.uid;
-  });
+  std::stable_sort(order.begin(), order.end(), [&](uint32_t x, uint32_t y) { return newer(records[x], records[y]); });
   std::vector<MessageSummary> sorted;
   sorted.reserve(records.size());
   for (uint32_t i : order) sorted.push_back(std::move(records[i]));

@@ -132,7 +132,13 @@ class SenderMemo {
   const FromAddress& read(std::string_view raw);
 
  private:
-  std::unordered_map<std::string, FromAddress> seen_;
+  // Looked up by the raw value itself: a copy of it as the key cost an allocation for
+  // every header of the folder, though only each distinct sender needs one.
+  struct Hash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, FromAddress, Hash, std::equal_to<>> seen_;
 };
 
 // One record of a header FETCH reply as a summary; never fails.

@@ -7,6 +7,7 @@
 
 #include "mail/folder_sync.hpp"
 #include "mail/folder_sync_page.hpp"
+#include "mail/imap_client_sync.hpp"
 #include "mail/tests/fake_mailbox.hpp"
 #include "profile/profile_store.hpp"
 #include "store/store_search.hpp"
@@ -130,10 +131,14 @@ TEST(FolderSyncPage, FetchedPageMatchesTheStoreAfterTheUpsert) {
   fetched.push_back(header(3, "2026-12-17T09:30:00+00:00", true));
   fetched.back().flagged = true;
   ASSERT_TRUE(upsert_headers(box.store, box.id, "INBOX", fetched));
+  // As the server sent them, and as the sync leaves them (sorted as the list is).
+  auto sorted = fetched;
+  sort_headers(sorted);
   for (uint32_t page : {0u, 1u, 4u, 100u}) {
     auto stored = folder_messages(box.store, box.id, "INBOX", page);
     ASSERT_TRUE(stored);
     EXPECT_EQ(page_of_fetched(box.id, "INBOX", fetched, page), *stored) << page;
+    EXPECT_EQ(page_of_fetched(box.id, "INBOX", sorted, page), *stored) << page << ", sorted";
   }
 }
 

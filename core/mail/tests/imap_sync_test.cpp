@@ -165,6 +165,45 @@ TEST(HeaderSummary, SortNewestFirstEmptyDatesLast) {
   EXPECT_EQ((std::vector<uint32_t>{v[0].uid, v[1].uid, v[2].uid, v[3].uid}), (std::vector<uint32_t>{3, 1, 4, 2}));
 }
 
+// Whatever order the server's records come in (oldest first as a folder is listed, newest
+// first, mixed), the list's order is the one a stable sort gives: a UID reported twice keeps
+// its records in the order they came.
+TEST(HeaderSummary, SortIsStableFromAnyOrder) {
+  struct Rec {
+    uint32_t uid;
+    const char* date;
+    bool seen = false;  // tells two records of one UID apart
+  };
+  struct Case {
+    const char* name;
+    std::vector<Rec> in;
+    std::vector<std::pair<uint32_t, bool>> out;
+  };
+  const char* d1 = "2026-12-01T08:00:00+00:00";
+  const char* d2 = "2026-12-02T08:00:00+00:00";
+  const char* d3 = "2026-12-03T08:00:00+00:00";
+  const Case cases[] = {
+      {"oldest first", {{1, d1}, {2, d2}, {3, d3}}, {{3, false}, {2, false}, {1, false}}},
+      {"newest first", {{3, d3}, {2, d2}, {1, d1}}, {{3, false}, {2, false}, {1, false}}},
+      {"oldest first, a date shared", {{1, d1}, {2, d2}, {3, d2}}, {{3, false}, {2, false}, {1, false}}},
+      {"oldest first, a UID twice", {{1, d1}, {2, d2}, {2, d2, true}}, {{2, false}, {2, true}, {1, false}}},
+      {"newest first, a UID twice", {{2, d2}, {2, d2, true}, {1, d1}}, {{2, false}, {2, true}, {1, false}}},
+      {"oldest first, no date", {{1, ""}, {2, d1}}, {{2, false}, {1, false}}},
+      {"mixed", {{2, d3}, {1, d1}, {4, ""}, {3, d2}}, {{2, false}, {3, false}, {1, false}, {4, false}}},
+  };
+  for (const Case& c : cases) {
+    std::vector<MessageSummary> v;
+    for (const Rec& r : c.in) {
+      v.emplace_back();
+      v.back().uid = r.uid, v.back().date = r.date, v.back().seen = r.seen;
+    }
+    sort_headers(v);
+    std::vector<std::pair<uint32_t, bool>> got;
+    for (const auto& m : v) got.emplace_back(m.uid, m.seen);
+    EXPECT_EQ(got, c.out) << c.name;
+  }
+}
+
 TEST(HeaderSync, WindowKeepsTheHighestUidsAndOneFetch) {
   auto sc = testing::scripted_session("* 12 EXISTS\r\na1 OK [READ-WRITE]\r\n"
                                       "* OK Searched 40% of the mailbox\r\n* SEARCH 9 3 12 5\r\na2 OK\r\n"
