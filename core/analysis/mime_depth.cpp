@@ -3,6 +3,7 @@
 #include <gmime/gmime.h>
 
 #include <deque>
+#include <utility>
 #include <unordered_map>
 #include <vector>
 
@@ -95,12 +96,12 @@ bool contains_ci(std::string_view text, std::string_view word) {
   return false;
 }
 
-Entity entity_of(const std::string& content_type, bool in_digest, GMimeParserOptions* options) {
+Entity entity_of(std::string_view content_type, bool in_digest, GMimeParserOptions* options) {
   if (content_type.empty()) return {in_digest ? Kind::Carried : Kind::Leaf, {}, false};
   if (!options) return plain_entity_of(content_type);
   // Only a type that names one of them nests; the rest need no parse.
   if (!contains_ci(content_type, "multipart") && !contains_ci(content_type, "message")) return {};
-  GObjectPtr<GMimeContentType> ct(g_mime_content_type_parse(options, content_type.c_str()));
+  GObjectPtr<GMimeContentType> ct(g_mime_content_type_parse(options, std::string(content_type).c_str()));
   if (!ct) return {};
   if (g_mime_content_type_is_type(ct.get(), "multipart", "*")) {
     const char* b = g_mime_content_type_get_parameter(ct.get(), "boundary");
@@ -161,24 +162,45 @@ class DepthScan {
 
  private:
   void push(std::string boundary, size_t child_depth, bool digest) {
-    // Past the bound the nesting may go on for the rest of the bytes, a level in some 30 of
-    // them: the table is made that large once rather than grown step by step.
-    if (open_.size() == kMaxMimeDepth) open_at_.reserve(raw_.size() / 32);
     const std::string_view b = kept_.emplace_back(std::move(boundary));
-    auto [at, fresh] = open_at_.try_emplace(b, open_.size());
-    open_.push_back({b, child_depth, digest, fresh ? std::string_view::npos : at->second});
-    at->second = open_.size() - 1;
+    open_.push_back({b, child_depth, digest, std::string_view::npos});
+    if (indexed_) {
+      reserve_for_depth();
+      index(open_.size() - 1);
+    }
+  }
+  // Past the bound the nesting may go on for the rest of the bytes, a level in some 30 of
+  // them: the table is made that large once rather than grown step by step.
+  void reserve_for_depth() {
+    if (open_.size() == kMaxMimeDepth || (open_.size() > kMaxMimeDepth && open_at_.empty()))
+      open_at_.reserve(raw_.size() / 32);
   }
   void pop() {
     const Open& o = open_.back();
-    if (o.outer_same == std::string_view::npos)
-      open_at_.erase(o.boundary);
-    else
-      open_at_[o.boundary] = o.outer_same;
+    if (indexed_) {
+      if (o.outer_same == std::string_view::npos)
+        open_at_.erase(o.boundary);
+      else
+        open_at_[o.boundary] = o.outer_same;
+    }
     open_.pop_back();
     kept_.pop_back();
   }
-  std::optional<size_t> innermost(std::string_view boundary) const {
+  // Enters open_[i] in the table, over the outer open multipart of its boundary.
+  void index(size_t i) {
+    auto [at, fresh] = open_at_.try_emplace(open_[i].boundary, i);
+    if (!fresh) open_[i].outer_same = std::exchange(at->second, i);
+  }
+  // Most mail, and nesting that goes down one boundary at a time and comes back the same
+  // way, only ever meets the innermost boundary: the table of every open one, whose upkeep
+  // is a look-up and a node at each level, is made the first time another is asked for,
+  // and kept from then on.
+  std::optional<size_t> innermost(std::string_view boundary) {
+    if (!indexed_) {
+      indexed_ = true;
+      reserve_for_depth();
+      for (size_t i = 0; i < open_.size(); ++i) index(i);
+    }
     auto at = open_at_.find(boundary);
     if (at == open_at_.end()) return std::nullopt;
     return at->second;
@@ -203,7 +225,9 @@ class DepthScan {
   // Reads the header block at at_ and tells what it opens; at_ is then where the content
   // starts, or at the boundary line or end that cut the block short (boundary_ set).
   Entity headers(bool in_digest, GMimeParserOptions* options) {
-    std::string content_type;
+    // The field's value in the bytes; copied only when it is folded over more lines.
+    std::string_view content_type;
+    std::string folded;
     bool in_type = false;
     boundary_.reset();
     while (at_ < raw_.size()) {
@@ -212,17 +236,19 @@ class DepthScan {
       at_ = l.next;
       if (l.text.empty()) break;
       if (in_type && (l.text[0] == ' ' || l.text[0] == '\t')) {
-        content_type.append(l.text);
+        if (folded.data() != content_type.data()) folded.assign(content_type);
+        folded.append(l.text);
+        content_type = folded;
         continue;
       }
       in_type = false;
       // The last field decides, as GMime's parser takes it.
       if (auto v = content_type_value(l.text)) {
-        content_type.assign(*v);
+        content_type = *v;
         in_type = true;
       }
     }
-    return entity_of(std::string(trim_ascii(content_type)), in_digest, options);
+    return entity_of(trim_ascii(content_type), in_digest, options);
   }
 
   // Moves at_ to the next line that is a boundary of an open multipart, or to the end.
@@ -262,6 +288,7 @@ class DepthScan {
   std::vector<Open> open_;
   // Where the innermost open multipart of each boundary stands in open_.
   std::unordered_map<std::string_view, size_t> open_at_;
+  bool indexed_ = false;          // open_at_ is made and kept
   std::deque<std::string> kept_;  // the boundaries open_ names, where they stay put
   size_t at_ = 0;
   std::optional<size_t> boundary_;

@@ -242,6 +242,23 @@ TEST(ParseMessage, NestingDeeperThanTheBoundIsCutAndSaid) {
       EXPECT_EQ(d.attachments.front().name, "p" + std::to_string(kept) + ".bin");
       EXPECT_EQ(d.attachments.back().name, "p1.bin");
     }
+  // Deep parts left open end at a boundary of the outermost multipart, as GMime ends them;
+  // an ordinary dash line deep inside is no boundary of anything.
+  for (const char* stray : {"", "--b900\r\n--nikoho\r\n-- \r\n"}) {
+    std::string s = "From: a@b.sk\r\nSubject: hlboko\r\nMIME-Version: 1.0\r\n";
+    for (size_t i = 1; i <= 1000; ++i) {
+      const std::string b = "b" + std::to_string(i);
+      s += "Content-Type: multipart/mixed; boundary=\"" + b + "\"\r\n\r\n--" + b + "\r\n";
+    }
+    s += std::string("Content-Type: text/plain\r\n\r\nna dne\r\n") + stray +
+         "--b1\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=p1.bin\r\n\r\n"
+         "obsah\r\n--b1--\r\n";
+    MessageDetail d = parse_message_detail(1, s, kFixtureServers);
+    SCOPED_TRACE(stray);
+    EXPECT_EQ(trim_ascii(d.text.value_or("")), kDeepPartsNotice);
+    ASSERT_EQ(d.attachments.size(), 1u);
+    EXPECT_EQ(d.attachments[0].name, "p1.bin");
+  }
 }
 
 // UTF-16 text parts: a byte-order mark decides; without one, the order that reads as text.
