@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list'
+import type { MessageSummary } from '../lib/types'
 import { deferred, listing, settle, summary, type FakeBridge } from './fake_bridge'
 import { ACCOUNTS, INBOX, mailbox_fixture } from './mailbox_fixture'
 import { useMailbox } from './mailbox'
@@ -348,6 +349,27 @@ describe('mailbox loading', () => {
     ])
   })
 
+  // Scrolled deep into a folder, a refresh asks its server for the newest page only (what can
+  // have changed at the top) and keeps the rows held below it; a page that comes short is the
+  // whole folder, so it replaces the list.
+  it.each([
+    ['a full newest page keeps the rows below it', (f: MessageSummary[]) => [summary(451), ...f.filter((m) => m.uid !== 449)], [451, 450, ...Array.from({ length: 448 }, (_, i) => 448 - i)]],
+    ['a short newest page is the whole folder', (f: MessageSummary[]) => f.slice(0, 3), [450, 449, 448]],
+  ])('a refresh deep in a folder: %s', async (_name, changed, after) => {
+    let folder = Array.from({ length: 450 }, (_, i) => summary(450 - i))
+    fake.answers.sync_folder = (args) => folder.slice(0, Number(args.limit))
+    fake.answers.load_older = (args: Record<string, unknown>) =>
+      folder.filter((m) => m.uid < Number(args.afterUid)).slice(0, Number(args.limit))
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    for (let i = 0; i < 2; i++) await mb.loadOlder()
+    expect(mb.rows.value).toHaveLength(450)
+    folder = changed(folder)
+    await mb.refresh()
+    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 100])
+    expect(mb.rows.value.map((m) => m.uid)).toEqual(after)
+  })
+
   // A row the next page shares with the list (a sync brought it meanwhile) shows once; found
   // messages on the list are no page to go on from, so the press asks for the grown page.
   it('the next page adds no row twice; over found messages the grown page comes instead', async () => {
@@ -508,7 +530,7 @@ describe('mailbox loading', () => {
       older.resolve(folder)
       await settle()
       expect(limits('load_older')).toEqual([200])
-      expect(limits('sync_folder')).toEqual([300])
+      expect(limits('sync_folder')).toEqual([100])
       expect(mb.rows.value).toHaveLength(250)
     })
 
