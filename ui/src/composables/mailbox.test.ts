@@ -370,6 +370,30 @@ describe('mailbox loading', () => {
     expect(mb.rows.value.map((m) => m.uid)).toEqual(after)
   })
 
+  // All inboxes page by the last row too: two accounts share UIDs and dates, so the row is named
+  // by its account as well, and each press appends the next page of the cache only.
+  it('older messages of all inboxes append the next page below the last row of every account', async () => {
+    const key = (m: MessageSummary) => [m.date, m.account_id, m.uid] as const
+    const newer = (a: MessageSummary, b: MessageSummary) => {
+      const [x, y] = [key(a), key(b)]
+      return x[0] !== y[0] ? x[0] > y[0] : x[1] !== y[1] ? x[1] > y[1] : x[2] > y[2]
+    }
+    const inboxes = ['a1', 'a2'].flatMap((account_id) => Array.from({ length: 250 }, (_, i) => summary(i + 1, { account_id })))
+    inboxes.sort((a, b) => (newer(a, b) ? -1 : 1))
+    fake.answers.cached_all = (args) => {
+      const end = args.afterDate === undefined ? null : summary(Number(args.afterUid), { date: String(args.afterDate), account_id: String(args.afterAccount) })
+      return inboxes.filter((m) => !end || newer(end, m)).slice(0, Number(args.limit))
+    }
+    fake.answers.sync_all_inboxes = (args) => ({ rows: inboxes.slice(0, Number(args.limit)), zlyhania: [] })
+    const mb = mailbox()
+    await mb.openView({ account: '*', folder: ALL })
+    for (let i = 0; i < 2; i++) await mb.loadOlder()
+    const asked = fake.calls.filter((c) => c[0] === 'cached_all').map((c) => [c[1].limit, c[1].afterAccount, c[1].afterUid])
+    expect(asked).toEqual([[100, undefined, undefined], [200, 'a1', 201], [200, 'a1', 101]])
+    expect(fake.names().filter((n) => n === 'sync_all_inboxes')).toHaveLength(1)
+    expect(mb.rows.value.map(message_key)).toEqual(inboxes.map(message_key))
+  })
+
   // A row the next page shares with the list (a sync brought it meanwhile) shows once; found
   // messages on the list are no page to go on from, so the press asks for the grown page.
   it('the next page adds no row twice; over found messages the grown page comes instead', async () => {

@@ -132,10 +132,14 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
       return
     }
     if (v?.folder === ALL) {
+      // The cache's next page below the list's last row; over found messages, the grown page.
+      const after = list.showingFound() ? undefined : list_end(list.rows.value)
+      const limit = after ? OLDER_STEP : page
       try {
-        const got = await api.cachedAll(page, false)
-        if (got.length >= page) {
-          if (list.owns(seq)) list.setOwn(got)
+        const got = await api.cachedAll(limit, false, after)
+        if (got.length >= limit) {
+          if (list.owns(seq) && after) list.appendOwn(got)
+          else if (list.owns(seq)) list.setOwn(got)
           return
         }
       } catch {
