@@ -74,8 +74,12 @@ CREATE TABLE IF NOT EXISTS messages (
 -- one on the date alone, which sent every such read to the rows and sorted ties.
 DROP INDEX IF EXISTS idx_messages_date;
 CREATE INDEX IF NOT EXISTS idx_messages_folder_newest ON messages(account_id, folder, date DESC, uid DESC);
--- The lists across accounts (INBOX rows, starred rows), newest first.
-CREATE INDEX IF NOT EXISTS idx_messages_inbox_date ON messages(date DESC) WHERE folder='INBOX';
+-- The lists across accounts (INBOX rows, starred rows), newest first. The inboxes' one
+-- orders ties by account and UID too, which makes a row's place unique, so a page can be
+-- read below a cursor; it took the place of one on the date alone.
+DROP INDEX IF EXISTS idx_messages_inbox_date;
+CREATE INDEX IF NOT EXISTS idx_messages_inbox_newest ON messages(date DESC, account_id DESC, uid DESC)
+  WHERE folder='INBOX';
 CREATE INDEX IF NOT EXISTS idx_messages_flagged_date ON messages(date DESC) WHERE flagged=1;
 CREATE TABLE IF NOT EXISTS bodies (
   account_id TEXT NOT NULL,

@@ -428,16 +428,23 @@ Result<std::optional<MessageSummary>> cached_message(const Store& store, std::st
   return std::optional<MessageSummary>(std::move(rows->front()));
 }
 
-Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,
-                                                              bool flagged_only) {
+Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit, bool flagged_only,
+                                                              const std::optional<InboxCursor>& after) {
+  if (after && !flagged_only)
+    return query_summaries(store, inbox_or_flagged_statement(false, true), message_summary_from_row, limit, after->date,
+                           after->account_id, after->uid);
   return query_summaries(store, inbox_or_flagged_statement(flagged_only), message_summary_from_row, limit);
 }
 
-std::string inbox_or_flagged_statement(bool flagged_only) {
-  // The WHERE terms are written exactly as the partial indexes idx_messages_inbox_date
-  // and idx_messages_flagged_date state theirs, so SQLite can serve the list from them.
-  return std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE " +
-         (flagged_only ? "flagged=1" : "folder='INBOX'") + " ORDER BY date DESC LIMIT ?1";
+std::string inbox_or_flagged_statement(bool flagged_only, bool after) {
+  // The WHERE terms are written exactly as the partial indexes idx_messages_inbox_newest
+  // and idx_messages_flagged_date state theirs, so SQLite can serve the list from them; the
+  // row-value range seeks below the cursor instead of stepping over the rows above it.
+  if (flagged_only)
+    return std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE flagged=1 ORDER BY date DESC LIMIT ?1";
+  return std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE folder='INBOX'" +
+         (after ? " AND (date, account_id, uid) < (?2, ?3, ?4)" : "") +
+         " ORDER BY date DESC, account_id DESC, uid DESC LIMIT ?1";
 }
 
 }  // namespace tarvion

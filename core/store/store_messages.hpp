@@ -108,11 +108,22 @@ std::string newest_uids_statement(bool after);
 // The one cached row of (account, folder, uid), however old, or none.
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t uid);
-// Across all accounts, newest first: the INBOX rows, or with flagged_only the starred
-// rows of every folder. Equal dates come in no fixed order.
-Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit,
-                                                              bool flagged_only);
-// Its statement (the limit as ?1), for checking the plan SQLite makes of it.
-std::string inbox_or_flagged_statement(bool flagged_only);
+// Where a page of all inboxes ends: its last row's date text, account and UID (a UID alone
+// names a message of one account).
+struct InboxCursor {
+  std::string date;
+  std::string account_id;
+  uint32_t uid = 0;
+};
+
+// Across all accounts, newest first: the INBOX rows (ties by account, then UID, descending),
+// or with flagged_only the starred rows of every folder (equal dates in no fixed order).
+// With `after` (the inboxes only) the `limit` rows below that row, read by a range of the
+// inboxes' index.
+Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit, bool flagged_only,
+                                                              const std::optional<InboxCursor>& after = std::nullopt);
+// Its statement (the limit as ?1, a cursor as ?2 date, ?3 account, ?4 uid), for checking the
+// plan SQLite makes of it.
+std::string inbox_or_flagged_statement(bool flagged_only, bool after = false);
 
 }  // namespace tarvion

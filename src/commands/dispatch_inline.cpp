@@ -2,6 +2,7 @@
 #include "ai/runtime_updates.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
+#include "commands/cursor_args.hpp"
 #include "commands/store_command.hpp"
 #include "dispatch.hpp"
 #include "store/store_messages.hpp"
@@ -17,13 +18,17 @@ void register_dispatch_commands(CommandTable& t) {
     if (*druh != 0 && *druh != 1) return refuse(ErrorId::BadArgument, "neznámy druh hmatovej odozvy");
     return Json(nullptr);
   });
-  // The newest INBOX messages of every account, or the newest flagged ones anywhere.
+  // The newest INBOX messages of every account (or the page below the list's last row), or
+  // the newest flagged ones anywhere.
   t.add("cached_all", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
           auto limit = inv.args.optional<uint32_t>("limit");
           if (!limit) return std::unexpected(limit.error());
           auto flagged = inv.args.required<bool>("flaggedOnly");
           if (!flagged) return std::unexpected(flagged.error());
-          auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged);
+          auto after = inbox_cursor_args(inv.args);
+          if (!after) return std::unexpected(after.error());
+          if (*flagged && *after) return refuse(ErrorId::BadArgument, "hviezdičkové správy sa nestránkujú");
+          auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged, *after);
           if (!rows) return failed(rows.error());
           return serialize_message_list(*rows);
         }));

@@ -9,6 +9,7 @@
 #include "reading/open_message.hpp"
 #include "reading/thread_body.hpp"
 #include "commands/commands.hpp"
+#include "commands/cursor_args.hpp"
 #include "commands/mailbox_answer.hpp"
 #include "commands/mailbox_instance.hpp"
 #include "commands/store_command.hpp"
@@ -45,20 +46,6 @@ void run_after_answer(Invocation& inv, std::vector<NewMailPass> passes) {
   inv.after = [&app = inv.app, passes = std::make_shared<std::vector<NewMailPass>>(std::move(passes))] {
     for (NewMailPass& pass : *passes) tell_pass_changes(app, pass.run());
   };
-}
-
-// The list's last row, below which the page is asked for: afterDate with afterUid, or
-// neither for the folder's first page.
-std::expected<std::optional<ListCursor>, Failure> cursor_args(const Args& args) {
-  auto date = args.optional<std::string>("afterDate");
-  if (!date) return std::unexpected(date.error());
-  auto uid = args.optional<uint32_t>("afterUid");
-  if (!uid) return std::unexpected(uid.error());
-  if (date->has_value() != uid->has_value())
-    return refuse(ErrorId::BadArgument, "afterDate a afterUid patria k sebe: chýba " +
-                                            std::string(date->has_value() ? "afterUid" : "afterDate"));
-  if (!*date) return std::optional<ListCursor>();
-  return std::optional<ListCursor>(ListCursor{std::move(**date), **uid});
 }
 
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {

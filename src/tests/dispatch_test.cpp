@@ -488,6 +488,18 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false})"), (std::vector<uint32_t>{2}));
   EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error().text,
             Args::bad_argument("chýba argument „flaggedOnly“ príkazu „cached_all“").text);
+
+  // The inboxes' page below a row: the row is named whole, and the starred list has no pages.
+  EXPECT_EQ(uids(R"({"flaggedOnly":false,"afterDate":"2026-01-03T10:00:00+00:00","afterAccount":"a1","afterUid":2})"),
+            (std::vector<uint32_t>{1}));
+  const std::pair<const char*, const char*> refused[] = {
+      {R"({"flaggedOnly":false,"afterDate":"2026-01-03T10:00:00+00:00","afterUid":2})",
+       "afterAccount patrí k afterDate a afterUid: chýba afterAccount"},
+      {R"({"flaggedOnly":false,"afterAccount":"a1"})", "afterAccount patrí k afterDate a afterUid: chýba afterDate"},
+      {R"({"flaggedOnly":true,"afterDate":"2026-01-03T10:00:00+00:00","afterAccount":"a1","afterUid":2})",
+       "hviezdičkové správy sa nestránkujú"},
+  };
+  for (auto [args, text] : refused) EXPECT_EQ(call(app, "cached_all", args).error().text, text) << args;
 }
 
 // What runs on the main thread (in the window, its event loop) is only what touches neither

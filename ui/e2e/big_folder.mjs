@@ -40,7 +40,7 @@ export function big_folder_options(n, commands = {}) {
         folders: [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: n }],
         offline: null,
       }),
-      cached_all: (a) => page(n, 0, a.limit ?? 100),
+      cached_all: (a) => page(n, below(n, a), a.limit ?? 100),
       sync_all_inboxes: (a) => ({ rows: page(n, 0, a.limit ?? 100), zlyhania: [] }),
       cached_headers: (a) => page(n, below(n, a), a.limit ?? 100),
       sync_folder: (a) => page(n, 0, a.limit ?? 100),

@@ -37,7 +37,8 @@ describe('the list in batches', () => {
           kabrix: { url: '' }, ai: { enabled: false },
         }),
         list_folders: () => ({ folders: [{ name: 'INBOX', display: 'INBOX', delimiter: '/', role: 'INBOX', unread: 0, total: ROWS.length }], offline: null }),
-        cached_all: (a) => ROWS.slice(0, a.limit),
+        // Below the cursor's row, as the back end pages all inboxes (one account: its UIDs are unique).
+        cached_all: (a) => ROWS.filter((r) => a.afterUid === undefined || r.uid < a.afterUid).slice(0, a.limit),
         sync_all_inboxes: (a) => (online ? { rows: ROWS.slice(0, a.limit), zlyhania: [] } : offline()),
         get_message: (a) => {
           const r = ROWS.find((x) => x.uid === a.uid)

@@ -442,14 +442,48 @@ TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
 }
 
 // Both lists across accounts walk an index newest first and stop at the limit: no scan
-// of the whole table and no sort of it.
+// of the whole table and no sort of it; the inboxes' page below a cursor seeks into theirs.
 TEST_F(MessagesTest, CrossAccountListsAreServedByAnIndex) {
-  for (bool flagged : {false, true}) {
+  for (auto [flagged, after] : {std::pair(false, false), std::pair(false, true), std::pair(true, false)}) {
     std::string plan;
-    for (const auto& line : explain_plan(inbox_or_flagged_statement(flagged))) plan += line + "\n";
-    const std::string index = flagged ? "idx_messages_flagged_date" : "idx_messages_inbox_date";
+    for (const auto& line : explain_plan(inbox_or_flagged_statement(flagged, after))) plan += line + "\n";
+    const std::string index = flagged ? "idx_messages_flagged_date" : "idx_messages_inbox_newest";
     EXPECT_NE(plan.find("USING INDEX " + index), std::string::npos) << plan;
+    if (after) {
+      EXPECT_NE(plan.find("(date,account_id,uid)<(?,?,?)"), std::string::npos) << plan;
+    }
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+  }
+}
+
+// The inboxes of all accounts page by page from each page's last row: one account's UIDs
+// and dates can be another's, so the walk gives every row once, in the list's order,
+// whatever the page size.
+TEST_F(MessagesTest, InboxPagesAfterACursorWalkEveryAccountOnce) {
+  const std::string tie = "2024-03-01T08:00:00+00:00";
+  seed("acc-1", "INBOX", {header(1, tie), header(2, tie), header(3, "2024-04-01T00:00:00+00:00"), header(4, "")});
+  seed("acc-2", "INBOX", {header(1, tie), header(2, tie), header(5, "2023-01-01T00:00:00+00:00")});
+  seed("acc-2", "Archív", {header(9, tie)});
+  using Keyed = std::vector<std::pair<std::string, uint32_t>>;
+  const auto keyed = [](const std::vector<MessageSummary>& rows) {
+    Keyed out;
+    for (const auto& m : rows) out.emplace_back(m.account_id, m.uid);
+    return out;
+  };
+  const Keyed whole = keyed(*inbox_or_flagged_messages(store_, 100, false));
+  ASSERT_EQ(whole,
+            (Keyed{{"acc-1", 3}, {"acc-2", 2}, {"acc-2", 1}, {"acc-1", 2}, {"acc-1", 1}, {"acc-2", 5}, {"acc-1", 4}}));
+  for (uint32_t size : {1u, 2u, 3u, 7u}) {
+    Keyed walked;
+    std::optional<InboxCursor> after;
+    for (int pages = 0; pages < 10; ++pages) {
+      auto page = inbox_or_flagged_messages(store_, size, false, after);
+      ASSERT_TRUE(page) << page.error().text;
+      for (const auto& one : keyed(*page)) walked.push_back(one);
+      if (page->size() < size) break;
+      after = InboxCursor{page->back().date, page->back().account_id, page->back().uid};
+    }
+    EXPECT_EQ(walked, whole) << size;
   }
 }
 

@@ -49,9 +49,10 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
             (Names{"id", "source", "name", "email", "phone", "company", "position", "updated_at"}));
   EXPECT_EQ(column_names(*s, "outbox"), (Names{"id", "account_id", "message", "sent_folder", "send_at", "status",
                                                 "error", "pokusy", "created_at", "message_id", "bajty", "drzitel"}));
-  EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
-                         "AND name LIKE 'idx_%' ORDER BY name)"),
-            "idx_contacts_email,idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_date");
+  EXPECT_EQ(one_text(*s,
+                     "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
+                     "AND name LIKE 'idx_%' ORDER BY name)"),
+            "idx_contacts_email,idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_newest");
   EXPECT_EQ(one_text(*s, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(one_text(*s, "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(one_text(*s, "PRAGMA busy_timeout"), "5000");
@@ -106,9 +107,10 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM bodies WHERE kept_digest IS NULL AND kept_signals IS NULL"), "1");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "1");
     // The folder index of an older store gives way to the one that holds the UIDs too.
-    EXPECT_EQ(one_text(*s, "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE "
-                           "tbl_name='messages' AND type='index' AND name LIKE 'idx_%' ORDER BY name)"),
-              "idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_date");
+    EXPECT_EQ(one_text(*s,
+                       "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE "
+                       "tbl_name='messages' AND type='index' AND name LIKE 'idx_%' ORDER BY name)"),
+              "idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_newest");
     // A queued message of an older store waits as it did, with no Message-ID and no bytes yet.
     auto queued = outbox_rows(*s);
     ASSERT_TRUE(queued && queued->size() == 1u);

@@ -1,5 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list'
+import type { MessageSummary } from '../lib/types'
 import { deferred, listing, settle, summary, type FakeBridge } from './fake_bridge'
 import { ACCOUNTS, INBOX, mailbox_fixture } from './mailbox_fixture'
 import { useMailbox } from './mailbox'
@@ -348,6 +349,51 @@ describe('mailbox loading', () => {
     ])
   })
 
+  // Scrolled deep into a folder, a refresh asks its server for the newest page only (what can
+  // have changed at the top) and keeps the rows held below it; a page that comes short is the
+  // whole folder, so it replaces the list.
+  it.each([
+    ['a full newest page keeps the rows below it', (f: MessageSummary[]) => [summary(451), ...f.filter((m) => m.uid !== 449)], [451, 450, ...Array.from({ length: 448 }, (_, i) => 448 - i)]],
+    ['a short newest page is the whole folder', (f: MessageSummary[]) => f.slice(0, 3), [450, 449, 448]],
+  ])('a refresh deep in a folder: %s', async (_name, changed, after) => {
+    let folder = Array.from({ length: 450 }, (_, i) => summary(450 - i))
+    fake.answers.sync_folder = (args) => folder.slice(0, Number(args.limit))
+    fake.answers.load_older = (args: Record<string, unknown>) =>
+      folder.filter((m) => m.uid < Number(args.afterUid)).slice(0, Number(args.limit))
+    const mb = mailbox()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    for (let i = 0; i < 2; i++) await mb.loadOlder()
+    expect(mb.rows.value).toHaveLength(450)
+    folder = changed(folder)
+    await mb.refresh()
+    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 100])
+    expect(mb.rows.value.map((m) => m.uid)).toEqual(after)
+  })
+
+  // All inboxes page by the last row too: two accounts share UIDs and dates, so the row is named
+  // by its account as well, and each press appends the next page of the cache only.
+  it('older messages of all inboxes append the next page below the last row of every account', async () => {
+    const key = (m: MessageSummary) => [m.date, m.account_id, m.uid] as const
+    const newer = (a: MessageSummary, b: MessageSummary) => {
+      const [x, y] = [key(a), key(b)]
+      return x[0] !== y[0] ? x[0] > y[0] : x[1] !== y[1] ? x[1] > y[1] : x[2] > y[2]
+    }
+    const inboxes = ['a1', 'a2'].flatMap((account_id) => Array.from({ length: 250 }, (_, i) => summary(i + 1, { account_id })))
+    inboxes.sort((a, b) => (newer(a, b) ? -1 : 1))
+    fake.answers.cached_all = (args) => {
+      const end = args.afterDate === undefined ? null : summary(Number(args.afterUid), { date: String(args.afterDate), account_id: String(args.afterAccount) })
+      return inboxes.filter((m) => !end || newer(end, m)).slice(0, Number(args.limit))
+    }
+    fake.answers.sync_all_inboxes = (args) => ({ rows: inboxes.slice(0, Number(args.limit)), zlyhania: [] })
+    const mb = mailbox()
+    await mb.openView({ account: '*', folder: ALL })
+    for (let i = 0; i < 2; i++) await mb.loadOlder()
+    const asked = fake.calls.filter((c) => c[0] === 'cached_all').map((c) => [c[1].limit, c[1].afterAccount, c[1].afterUid])
+    expect(asked).toEqual([[100, undefined, undefined], [200, 'a1', 201], [200, 'a1', 101]])
+    expect(fake.names().filter((n) => n === 'sync_all_inboxes')).toHaveLength(1)
+    expect(mb.rows.value.map(message_key)).toEqual(inboxes.map(message_key))
+  })
+
   // A row the next page shares with the list (a sync brought it meanwhile) shows once; found
   // messages on the list are no page to go on from, so the press asks for the grown page.
   it('the next page adds no row twice; over found messages the grown page comes instead', async () => {
@@ -508,7 +554,7 @@ describe('mailbox loading', () => {
       older.resolve(folder)
       await settle()
       expect(limits('load_older')).toEqual([200])
-      expect(limits('sync_folder')).toEqual([300])
+      expect(limits('sync_folder')).toEqual([100])
       expect(mb.rows.value).toHaveLength(250)
     })
 

@@ -71,8 +71,10 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
         if (failed) host.toast(failed, 'error')
         if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failed : ''
       } else {
-        const got = await api.syncFolder(v.account, v.folder, pageSize.value)
-        if (list.owns(seq)) list.setOwn(got)
+        // Only the top of the folder is asked again: the pages the list grew by stay as held.
+        const got = await api.syncFolder(v.account, v.folder, FIRST_PAGE)
+        if (list.owns(seq) && pageSize.value > FIRST_PAGE) list.renewTop(got, FIRST_PAGE)
+        else if (list.owns(seq)) list.setOwn(got)
         accounts.loadFoldersOf(v.account)
         if (list.owns(seq)) loadError.value = ''
       }
@@ -130,10 +132,14 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
       return
     }
     if (v?.folder === ALL) {
+      // The cache's next page below the list's last row; over found messages, the grown page.
+      const after = list.showingFound() ? undefined : list_end(list.rows.value)
+      const limit = after ? OLDER_STEP : page
       try {
-        const got = await api.cachedAll(page, false)
-        if (got.length >= page) {
-          if (list.owns(seq)) list.setOwn(got)
+        const got = await api.cachedAll(limit, false, after)
+        if (got.length >= limit) {
+          if (list.owns(seq) && after) list.appendOwn(got)
+          else if (list.owns(seq)) list.setOwn(got)
           return
         }
       } catch {

@@ -5,7 +5,7 @@ import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
 import type { AiTask } from './ai_tasks'
 import type { CommandAnswers } from './api_types'
-import type { AiFilter, ListCursor, OutgoingMessage, Profile, Ref } from './types'
+import type { AiFilter, InboxCursor, ListCursor, OutgoingMessage, Profile, Ref } from './types'
 
 // The command and the shape of its answer, both from the one table of answers.
 const command = <K extends keyof CommandAnswers>(name: K, args: Record<string, unknown>) =>
@@ -72,7 +72,8 @@ export const api = {
   emptyFolder: (accountId: string, folder: string, permanent: boolean, trash?: string | null) => command('empty_folder', { accountId, folder, permanent, trash: trash ?? null }),
   /** The rows and the accounts that failed ({rows, zlyhania}; inbox_sync reads it). */
   syncAllInboxes: (limit: number = 100) => command('sync_all_inboxes', { limit }),
-  cachedAll: (limit: number | null | undefined, flaggedOnly: boolean) => command('cached_all', { limit: limit ?? null, flaggedOnly }),
+  cachedAll: (limit: number | null | undefined, flaggedOnly: boolean, after?: InboxCursor) =>
+    command('cached_all', { limit: limit ?? null, flaggedOnly, ...cursor_args(after), ...(after ? { afterAccount: after.account_id } : {}) }),
   kabrixSparovat: (url: string, kod: string, zariadenie: string) => command('kabrix_sparovat', { url, kod, zariadenie }),
   kabrixOdpojit: () => command('kabrix_odpojit', {}),
   zabezpeceniePrehlad: () => command('zabezpecenie_prehlad', {}),

@@ -236,8 +236,8 @@ const DEMO_ANSWERS: DemoAnswers = {
   load_older: (args) => folder_rows(args),
   sync_folder: (args) => folder_rows(args),
   cached_all: (args) => {
-    const flagged = args.flaggedOnly === true
-    return summaries((m) => (flagged ? m.flagged && m.folder !== DELETED && m.folder !== SNOOZED : m.folder === 'INBOX'))
+    if (args.flaggedOnly === true) return summaries((m) => m.flagged && m.folder !== DELETED && m.folder !== SNOOZED)
+    return below_cursor(summaries((m) => m.folder === 'INBOX'), args)
   },
   sync_all_inboxes: () => ({ rows: summaries((m) => m.folder === 'INBOX'), zlyhania: [] }),
   thread_body: (args) => {
@@ -344,12 +344,19 @@ const DEMO_ANSWERS: DemoAnswers = {
 
 /** A folder's page as the back end answers it: newest first, below the cursor, at most limit. */
 function folder_rows(args: Args): MessageSummary[] {
-  const rows = summaries((m) => m.account_id === args.accountId && m.folder === args.folder).sort(
-    (a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : b.uid - a.uid),
-  )
+  return below_cursor(summaries((m) => m.account_id === args.accountId && m.folder === args.folder), args)
+}
+
+/** Rows as the back end pages them: newest first (ties by account, then UID), below the cursor, at most limit. */
+function below_cursor(rows: MessageSummary[], args: Args): MessageSummary[] {
+  const key = (m: MessageSummary) => [m.date, m.account_id, m.uid] as const
+  const newer = (a: readonly [string, string, number], b: readonly [string, string, number]) =>
+    a[0] !== b[0] ? a[0] > b[0] : a[1] !== b[1] ? a[1] > b[1] : a[2] > b[2]
+  rows.sort((a, b) => (newer(key(a), key(b)) ? -1 : 1))
   const date = typeof args.afterDate === 'string' ? args.afterDate : null
   const uid = typeof args.afterUid === 'number' ? args.afterUid : null
-  const below = date === null || uid === null ? rows : rows.filter((m) => m.date < date || (m.date === date && m.uid < uid))
+  const end = date === null || uid === null ? null : ([date, typeof args.afterAccount === 'string' ? args.afterAccount : rows[0]?.account_id ?? '', uid] as const)
+  const below = end ? rows.filter((m) => newer(end, key(m))) : rows
   return typeof args.limit === 'number' ? below.slice(0, args.limit) : below
 }
 

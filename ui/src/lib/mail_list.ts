@@ -3,7 +3,7 @@
 
 import { bezdia } from './fold'
 import { compare_sk } from './format'
-import type { Account, FolderInfo, ListCursor, ListRow, MessageSummary, Profile, Ref } from './types'
+import type { Account, FolderInfo, InboxCursor, ListRow, MessageSummary, Profile, Ref } from './types'
 
 export interface View {
   account: string
@@ -298,13 +298,14 @@ export function write_json(store: Storage | null, key: string, value: unknown): 
 }
 
 /**
- * The row a folder's next page goes on below: the list's lowest by date text, then UID, as the
- * back end orders a folder. Rows taken out or added since (a move, a sync) change nothing.
+ * The row a list's next page goes on below: the list's lowest by date text, then account, then
+ * UID, as the back end orders a folder and all inboxes. Rows taken out or added since (a move, a
+ * sync) change nothing.
  */
-export function list_end(rows: readonly MessageSummary[]): ListCursor | undefined {
+export function list_end(rows: readonly MessageSummary[]): InboxCursor | undefined {
   let end: MessageSummary | undefined
-  for (const m of rows) if (!end || m.date < end.date || (m.date === end.date && m.uid < end.uid)) end = m
-  return end && { date: end.date, uid: end.uid }
+  for (const m of rows) if (!end || m.date < end.date || (m.date === end.date && (m.account_id < end.account_id || (m.account_id === end.account_id && m.uid < end.uid)))) end = m
+  return end && { date: end.date, account_id: end.account_id, uid: end.uid }
 }
 
 /**

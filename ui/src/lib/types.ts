@@ -223,3 +223,8 @@ export interface ListCursor {
   date: string
   uid: number
 }
+
+/** Where a page of all inboxes ends: a UID names a message of one account, so the account too. */
+export interface InboxCursor extends ListCursor {
+  account_id: string
+}
