@@ -349,27 +349,6 @@ describe('mailbox loading', () => {
     ])
   })
 
-  // Scrolled deep into a folder, a refresh asks its server for the newest page only (what can
-  // have changed at the top) and keeps the rows held below it; a page that comes short is the
-  // whole folder, so it replaces the list.
-  it.each([
-    ['a full newest page keeps the rows below it', (f: MessageSummary[]) => [summary(451), ...f.filter((m) => m.uid !== 449)], [451, 450, ...Array.from({ length: 448 }, (_, i) => 448 - i)]],
-    ['a short newest page is the whole folder', (f: MessageSummary[]) => f.slice(0, 3), [450, 449, 448]],
-  ])('a refresh deep in a folder: %s', async (_name, changed, after) => {
-    let folder = Array.from({ length: 450 }, (_, i) => summary(450 - i))
-    fake.answers.sync_folder = (args) => folder.slice(0, Number(args.limit))
-    fake.answers.load_older = (args: Record<string, unknown>) =>
-      folder.filter((m) => m.uid < Number(args.afterUid)).slice(0, Number(args.limit))
-    const mb = mailbox()
-    await mb.openView({ account: 'a1', folder: 'INBOX' })
-    for (let i = 0; i < 2; i++) await mb.loadOlder()
-    expect(mb.rows.value).toHaveLength(450)
-    folder = changed(folder)
-    await mb.refresh()
-    expect(fake.calls.filter((c) => c[0] === 'sync_folder').map((c) => c[1].limit)).toEqual([100, 100])
-    expect(mb.rows.value.map((m) => m.uid)).toEqual(after)
-  })
-
   // All inboxes page by the last row too: two accounts share UIDs and dates, so the row is named
   // by its account as well, and each press appends the next page of the cache only.
   it('older messages of all inboxes append the next page below the last row of every account', async () => {
@@ -554,7 +533,7 @@ describe('mailbox loading', () => {
       older.resolve(folder)
       await settle()
       expect(limits('load_older')).toEqual([200])
-      expect(limits('sync_folder')).toEqual([100])
+      expect(limits('sync_folder')).toEqual([300])
       expect(mb.rows.value).toHaveLength(250)
     })
 

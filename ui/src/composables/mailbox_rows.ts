@@ -5,7 +5,7 @@
 
 import { shallowRef } from 'vue'
 import { PassGone, apply_inbox_pass, type InboxPass } from '../lib/inbox_pass'
-import { list_end, message_key } from '../lib/mail_list'
+import { message_key } from '../lib/mail_list'
 import { RowStrings } from '../lib/row_strings'
 import type { MessageSummary } from '../lib/types'
 
@@ -71,19 +71,6 @@ export function useListRows() {
   }
 
   /**
-   * A folder's newest `asked` rows, synced again: they take the place of the list's rows down to
-   * the page's last one, and the rows held below it stay, as nothing asked about them. A page
-   * that came short is the whole folder.
-   */
-  function renewTop(got: MessageSummary[], asked: number): void {
-    const end = got.length >= asked ? list_end(got) : undefined
-    if (!end) return setOwn(got)
-    const below = rows.value.filter((m) => m.date < end.date || (m.date === end.date && m.uid < end.uid))
-    found = false
-    rows.value = [...present(got), ...below]
-  }
-
-  /**
    * Search results take the list over: an answer already on its way for the view (its rest,
    * its sync) belongs to the list they replaced and is dropped.
    */
@@ -100,7 +87,7 @@ export function useListRows() {
     if (next !== rows.value) rows.value = next
   }
 
-  return { rows, present, holdOut, renew, owns, current, showingFound, setOwn, renewTop, appendOwn, showFound, passed }
+  return { rows, present, holdOut, renew, owns, current, showingFound, setOwn, appendOwn, showFound, passed }
 }
 
 export type ListRows = ReturnType<typeof useListRows>

@@ -71,10 +71,8 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
         if (failed) host.toast(failed, 'error')
         if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failed : ''
       } else {
-        // Only the top of the folder is asked again: the pages the list grew by stay as held.
-        const got = await api.syncFolder(v.account, v.folder, FIRST_PAGE)
-        if (list.owns(seq) && pageSize.value > FIRST_PAGE) list.renewTop(got, FIRST_PAGE)
-        else if (list.owns(seq)) list.setOwn(got)
+        const got = await api.syncFolder(v.account, v.folder, pageSize.value)
+        if (list.owns(seq)) list.setOwn(got)
         accounts.loadFoldersOf(v.account)
         if (list.owns(seq)) loadError.value = ''
       }
