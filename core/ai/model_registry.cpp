@@ -77,10 +77,14 @@ Result<RegistryBuild> check_registry_model(const RuntimeUpdateSources& sources, 
   if (!reply) {
     const http::Failure& f = reply.error();
     // Once a good status line arrived, the failure is one of reading the body.
-    if (f.status > 0 && f.status < 400) return fail(other_error(f.description));
-    return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {f.description}));
+    std::string_view what = f.status > 0 && f.status < 400          ? "odpoveď servera neprišla celá"
+                            : f.kind == http::FailureKind::TimedOut ? "server neodpovedal včas"
+                                                                    : "server je nedostupný";
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {what}, f.description));
   }
-  if (reply->status >= 400) return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {http_status_description(reply->status)}));
+  if (reply->status >= 400)
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed,
+                             {"server odpovedal chybou " + std::to_string(reply->status)}));
   return registry_build_of(reply->body);
 }
 

@@ -76,7 +76,7 @@ Status ensure_runtime_running(std::string_view base_url, StartPolling polling) {
   auto exe = find_ollama_exe();
   if (!exe) return fail(filled_error(CoreErrorKind::Other, ErrorId::AiNotInstalled));
   if (auto started = start_detached(*exe, {"serve"}); !started)
-    return fail(filled_error(CoreErrorKind::Other, ErrorId::AiServeFailed, {started.error().text}));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::AiServeFailed, {"chyba systému"}, started.error().outside));
   for (int i = 0; i < polling.polls; ++i) {
     std::this_thread::sleep_for(polling.pause);
     if (runtime_model_names(base_url)) return {};

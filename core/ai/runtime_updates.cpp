@@ -134,8 +134,10 @@ Result<std::string> latest_runtime_release(const RuntimeUpdateSources& sources) 
   rq.timeout = std::chrono::seconds(10);
   rq.max_redirects = 5;
   auto reply = http::send(std::move(rq));
-  if (!reply) return fail(other_error(reply.error().description));
-  if (reply->status >= 400) return fail(other_error(http_status_description(reply->status)));
+  if (!reply) return fail(kinded_error(CoreErrorKind::Other, ErrorId::ReleaseFeedFailed, reply.error().description));
+  if (reply->status >= 400)
+    return fail(
+        kinded_error(CoreErrorKind::Other, ErrorId::ReleaseFeedFailed, "HTTP " + std::to_string(reply->status)));
   auto doc = json::parse_value(reply->body);
   if (!doc) return fail(json::reply_read_error(doc.error()));
   std::string tag;

@@ -69,6 +69,13 @@ std::string_view core_error_sentence(const CoreError& e);
 // The error's row: its own, or the row of the place it happened when it has none.
 ErrorId core_error_id(const CoreError& e);
 
+// Several failures of one call told at once in `shown` (their texts as displayed, joined):
+// the first one's row, and so its kind, stands for the call, so that the window decides on
+// what went wrong first.
+inline CoreError joined_error(const CoreError& first, std::string shown) {
+  return {CoreErrorKind::Other, std::move(shown), 0, false, core_error_id(first), {}};
+}
+
 // "databáza: …", "trezor hesiel: …", "TLS: …", "IMAP: …", "SMTP: …", "správa: …", or the
 // text alone for Other.
 std::string core_error_display(const CoreError& e);

@@ -60,7 +60,7 @@ Status start_detached(const std::string& path, const std::vector<std::string>& a
   if (rc == 0) rc = ::posix_spawnattr_setsigdefault(&s.attr_, &all);
   pid_t pid = 0;
   if (rc == 0) rc = ::posix_spawn(&pid, path.c_str(), &s.actions_, &s.attr_, argv.data(), environ);
-  if (rc != 0) return fail(other_error(os_io_error(rc).text));
+  if (rc != 0) return fail(kinded_error(CoreErrorKind::Other, ErrorId::ProgramNotStarted, os_io_error(rc).text));
   try {
     std::thread([pid] {
       int status = 0;

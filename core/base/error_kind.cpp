@@ -90,6 +90,7 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::NotReady:
     case ErrorId::SecretStoreSilent:
     case ErrorId::SyncUnreachable:
+    case ErrorId::SyncReplyCut:
     case ErrorId::KabrixUnreachable:
     case ErrorId::DavUnreachable:
     case ErrorId::DavServerFault:

@@ -1,6 +1,7 @@
 #include "dav/address_book_sync.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <string>
 
 #include "base/ascii.hpp"
@@ -72,11 +73,13 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   std::vector<ContactEntry> rows;
   std::vector<std::string> earlier;  // the same cards' ids of an earlier form, which their rows replace
   std::vector<std::string> errors;
+  std::optional<CoreError> first;
   for (const auto& book : account->addressbooks) {
     if (!book.enabled) continue;
     auto cards = address_book_cards(*account, book);
     if (!cards) {
       errors.push_back(core_error_display(cards.error()));
+      if (!first) first = std::move(cards.error());
       continue;
     }
     for (const auto& card : *cards) {
@@ -96,7 +99,7 @@ Result<size_t> sync_dav_contacts(const Store& store, std::string_view id) {
   // A book that failed keeps its earlier rows: the others' cards are written over them,
   // and nothing is removed until every book answers again.
   if (auto st = upsert_contacts(store, dav_key(id), rows, earlier); !st) return fail(st.error());
-  return fail(other_error(join_texts(errors, " · ")));
+  return fail(joined_error(*first, join_texts(errors, " · ")));
 }
 
 }  // namespace tarvion

@@ -1,6 +1,7 @@
 #include "dav/dav_setup.hpp"
 
 #include <algorithm>
+#include <optional>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -83,17 +84,23 @@ Result<Profile> dav_add(const Store& store, DavInput in) {
 
   // Discovery first: a password that the server refuses replaces nothing in the vault.
   std::vector<std::string> errors;
+  std::optional<CoreError> first;
   auto discover = [&](std::string_view kind, const std::string& url, std::vector<Collection>& into,
                       std::string_view label) {
     if (url.empty()) return;
     auto found = dav_discover(kind, url, in.username, in.password);
-    if (found) into = std::move(*found);
-    else errors.push_back(std::string(label) + core_error_display(found.error()));
+    if (found) {
+      into = std::move(*found);
+      return;
+    }
+    errors.push_back(std::string(label) + core_error_display(found.error()));
+    if (!first) first = std::move(found.error());
   };
   discover("carddav", account.carddav_url, account.addressbooks, "kontakty: ");
   discover("caldav", account.caldav_url, account.calendars, "kalendár: ");
   if (account.addressbooks.empty() && account.calendars.empty())
-    return fail(other_error(join_texts(errors, " · ")));
+    return fail(first ? joined_error(*first, join_texts(errors, " · "))
+                      : filled_error(CoreErrorKind::Other, ErrorId::DavNothingFound, {"adresár ani kalendár"}));
 
   // The same server and user already added: that account is updated, under its id, so its
   // password (which may have changed on the server) and its contacts stay one.

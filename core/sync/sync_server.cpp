@@ -90,7 +90,7 @@ Result<std::optional<Remote>> profile_fetch(const SyncConfig& config, std::strin
   if (r->status == 401) return fail(filled_error(CoreErrorKind::Other, ErrorId::MasterPasswordRefused));
   if (r->status == 404) return std::optional<Remote>();
   if (r->status >= 400) return fail(status_error(*r));
-  if (!r->body) return fail(other_error(r->unread));
+  if (!r->body) return fail(kinded_error(CoreErrorKind::Other, ErrorId::SyncReplyCut, r->unread));
   auto remote = json::from_text<Remote>(*r->body);
   if (!remote) return fail(json::reply_read_error(remote.error()));
   return std::optional<Remote>(std::move(*remote));

@@ -15,7 +15,9 @@ void register_dispatch_commands(CommandTable& t) {
   t.add("haptika", Run::Sync, [](Invocation& inv) -> Answer {
     auto druh = inv.args.required<int32_t>("druh");
     if (!druh) return std::unexpected(druh.error());
-    if (*druh != 0 && *druh != 1) return refuse(ErrorId::BadArgument, "neznámy druh hmatovej odozvy");
+    if (*druh != 0 && *druh != 1)
+      return std::unexpected(Args::bad_argument("argument „druh“ príkazu „haptika“ má byť jedna z hodnôt 0, 1, nie „" +
+                                                std::to_string(*druh) + "“"));
     return Json(nullptr);
   });
   // The newest INBOX messages of every account (or the page below the list's last row), or

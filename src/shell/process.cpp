@@ -45,8 +45,9 @@ Answer exit_process(Invocation& inv) {
 Answer restart(Invocation& inv) {
   // After an update the running file has been replaced: start the one now at the path.
   std::string exe = own_program().string();
-  if (exe.empty()) return app::refuse(ErrorId::RestartFailed, std::strerror(errno));
-  if (auto st = start_detached(exe, own_arguments(), DetachedStreams::Inherit); !st) return app::refuse(ErrorId::RestartFailed, st.error().text);
+  if (exe.empty()) return std::unexpected(app::failure_from(ErrorId::RestartFailed, std::strerror(errno)));
+  if (auto st = start_detached(exe, own_arguments(), DetachedStreams::Inherit); !st)
+    return std::unexpected(app::failure_from(ErrorId::RestartFailed, st.error().outside));
   end_process(inv.app, 0);
   return Json(nullptr);
 }

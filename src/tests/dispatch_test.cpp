@@ -388,8 +388,12 @@ TEST_F(DispatchTest, UnknownIdsAreRefused) {
        error_kind_text(ErrorId::DavUnknownKind)},
       {"outbox_cancel", R"({"id":999})", "správa vo fronte nie je"},
       {"outbox_cancel", R"({"id":-1})", "správa vo fronte nie je"},
-      {"haptika", R"({"druh":-1})", "neznámy druh hmatovej odozvy"},
-      {"haptika", R"({"druh":2})", "neznámy druh hmatovej odozvy"},
+      {"haptika", R"({"druh":-1})",
+       error_kind_explained(ErrorId::BadArgument,
+                            "argument „druh“ príkazu „haptika“ má byť jedna z hodnôt 0, 1, nie „-1“")},
+      {"haptika", R"({"druh":2})",
+       error_kind_explained(ErrorId::BadArgument,
+                            "argument „druh“ príkazu „haptika“ má byť jedna z hodnôt 0, 1, nie „2“")},
   };
   for (const auto& r : rows) {
     auto a = call(app, r.cmd, r.args);

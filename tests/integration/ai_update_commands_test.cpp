@@ -83,8 +83,13 @@ TEST_F(AiUpdatesThroughDispatch, ReportsVersionsNewerBuildsAndPresets) {
   expected.push_back({{"nazov", "hf.co/jan/model:q4"}, {"lokalny_digest", "abc"}, {"vzdialeny_digest", ""},
                       {"velkost", 1}, {"velkost_nova", 0}, {"novsia", false},
                       {"chyba", "model nie je z registra ollama.test"}});
-  expected.push_back({{"nazov", "nikde:1b"}, {"lokalny_digest", "abc"}, {"vzdialeny_digest", ""}, {"velkost", 2},
-                      {"velkost_nova", 0}, {"novsia", false}, {"chyba", "register: http status: 404"}});
+  expected.push_back({{"nazov", "nikde:1b"},
+                      {"lokalny_digest", "abc"},
+                      {"vzdialeny_digest", ""},
+                      {"velkost", 2},
+                      {"velkost_nova", 0},
+                      {"novsia", false},
+                      {"chyba", "register: server odpovedal chybou 404"}});
   EXPECT_EQ(got["modely"], expected);
 
   // The presets depend on this machine's memory; each listed one carries its registry size.

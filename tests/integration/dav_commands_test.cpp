@@ -448,7 +448,9 @@ TEST_F(DavThroughDispatch, AddingTheSameAccountAgainUpdatesIt) {
 
   // The password changed on the server: the stored one is refused until it is entered anew.
   ASSERT_TRUE(vault_set(source, "stare-heslo"));
-  EXPECT_NE(call("dav_sync_contacts", Json{{"id", id}}).error().text.find("(401)"), std::string::npos);
+  auto stale = call("dav_sync_contacts", Json{{"id", id}});
+  EXPECT_NE(stale.error().text.find("(401)"), std::string::npos);
+  EXPECT_EQ(stale.error().kind, ErrorId::DavUnauthorized);  // the window asks for the password
   Json again = input();
   again["name"] = "Radicale doma";
   again["carddav_url"] = url();  // the same server written another way
@@ -502,7 +504,10 @@ TEST_F(DavThroughDispatch, AddRefusalsLeaveNothing) {
   Json wrong = input();
   wrong["password"] = "zle";
   const std::string refused = "DAV server odmietol prihlásenie (401) — skontroluj meno a heslo (iCloud a Fastmail chcú heslo aplikácie)";
-  EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error().text, "kontakty: " + refused + " · kalendár: " + refused);
+  auto both = call("dav_add", Json{{"input", wrong}});
+  EXPECT_EQ(both.error().text, "kontakty: " + refused + " · kalendár: " + refused);
+  // The refused login is what the window decides on, though both were refused.
+  EXPECT_EQ(both.error().kind, ErrorId::DavUnauthorized);
   wrong.erase("carddav_url");
   EXPECT_EQ(call("dav_add", Json{{"input", wrong}}).error().text, "kalendár: " + refused);
   EXPECT_TRUE(vault_load()->empty());

@@ -233,6 +233,11 @@ TEST_F(OutsideWordsThroughDispatch, SyncServerFailuresAreToldInSlovak) {
        {.path = "/v1/profile",
         .body =
             nlohmann::json{{"updated_at", "2026-12-24T08:00:00Z"}, {"blob", "!!nie je to base64!!"}, {"device", "x"}}}},
+      // Past the client's deadline for the whole exchange, so the good status stands alone.
+      {"a good reply whose body stalls",
+       {.path = "/v1/profile",
+        .body = nlohmann::json{{"updated_at", "2026-12-24T08:00:00Z"}, {"blob", "AAAA"}, {"device", "x"}},
+        .stall = 25}},
   };
   for (const Reply& r : replies) {
     stub.reset();

@@ -37,7 +37,7 @@ class StubHandler(BaseHTTPRequestHandler):
     def log_message(self, fmt, *args):
         pass
 
-    def _send(self, status, payload, headers=None):
+    def _send(self, status, payload, headers=None, stall=0):
         if isinstance(payload, (bytes, bytearray)):
             data = bytes(payload)
             kind = "application/octet-stream"
@@ -55,8 +55,15 @@ class StubHandler(BaseHTTPRequestHandler):
             self.send_header(k, v)
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
-        if self.command != "HEAD":
-            self.wfile.write(data)
+        if self.command == "HEAD":
+            return
+        if stall > 0:  # a server that stops half-way through a body it announced whole
+            self.wfile.write(data[: len(data) // 2])
+            self.wfile.flush()
+            time.sleep(stall)
+            self.close_connection = True
+            return
+        self.wfile.write(data)
 
     def _body(self):
         length = int(self.headers.get("Content-Length") or 0)
@@ -82,5 +89,5 @@ class StubHandler(BaseHTTPRequestHandler):
             payload = spec["filled"]["byte"] * int(spec["filled"]["count"])
         else:
             payload = spec["raw"] if "raw" in spec else spec.get("body", {})
-        self._send(int(spec.get("status", 200)), payload, spec.get("headers"))
+        self._send(int(spec.get("status", 200)), payload, spec.get("headers"), float(spec.get("stall", 0)))
         return True

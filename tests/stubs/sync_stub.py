@@ -16,7 +16,8 @@ Every request is recorded (method, path, headers, body). Tests steer it through 
                        a canned reply, answered before the rules above (500s, odd bodies);
                        with "pass": true it only waits "delay" seconds and the request is
                        then answered by the rules (a slow server); with "hold": NAME it
-                       waits until that gate is opened
+                       waits until that gate is opened; with "stall": SECONDS the body
+                       stops half-way for that long
   POST /_stub/open     {"gate": NAME} opens a gate (for good, until reset)
   GET  /_stub/requests the recorded requests, oldest first
   GET  /_stub/records  {email: {"token", "updated_at", "blob", "device"}}

@@ -49,6 +49,7 @@ nlohmann::json stub_reply_spec(const StubReply& r) {
     spec["body"] = *r.body;
   }
   if (!r.hold.empty()) spec["hold"] = r.hold;
+  if (r.stall > 0) spec["stall"] = r.stall;
   spec["headers"] = nlohmann::json::object();
   for (const auto& [k, v] : r.headers) spec["headers"][k] = v;
   return spec;

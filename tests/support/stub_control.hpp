@@ -33,6 +33,7 @@ struct StubReply {
   double delay = 0;    // seconds before answering
   std::string hold;    // a gate the answer waits at until open_gate(hold) (stubs that have gates)
   bool prefix = false;
+  double stall = 0;  // the body stops half-way for this many seconds, then the connection closes
 };
 
 // One control request (GET without a body, POST with it) to CONTROL + name; the test

@@ -96,10 +96,13 @@ TEST(StartDetached, InheritedStreamsOnly) {
   EXPECT_EQ(s.extra, "closed");
 }
 
+// The system's words stand only in quotes after Tarvion's own sentence.
 TEST(StartDetached, FailureCarriesTheSystemText) {
   auto r = start_detached("/nonexistent/ollama", {"serve"});
   ASSERT_FALSE(r);
-  EXPECT_EQ(r.error().text, "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().id, ErrorId::ProgramNotStarted);
+  EXPECT_EQ(r.error().outside, "No such file or directory (os error 2)");
+  EXPECT_EQ(r.error().text, error_kind_text(ErrorId::ProgramNotStarted, "No such file or directory (os error 2)"));
 }
 
 }  // namespace

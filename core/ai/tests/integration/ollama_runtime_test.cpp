@@ -200,7 +200,8 @@ TEST_F(StartAgainstStub, FailureTexts) {
   std::string silent = "http://127.0.0.1:" + std::to_string(closed_port());
   auto start = [&] { return shown(ensure_runtime_running(silent)); };
   EXPECT_EQ(on_path(nothing(), start), "Ollama nie je nainštalovaná");
-  EXPECT_EQ(on_path(unstartable(), start), "ollama serve sa nespustil: Permission denied (os error 13)");
+  EXPECT_EQ(on_path(unstartable(), start),
+            "ollama serve sa nespustil: chyba systému („Permission denied (os error 13)“)");
 }
 
 TEST_F(StartAgainstStub, StartedButNeverAnswering) {
@@ -290,7 +291,7 @@ TEST_F(ProviderAgainstStub, AutostartedRuntimeAnswersTheFirstTime) {
 
 TEST_F(ProviderAgainstStub, FailedStartIsTheReason) {
   EXPECT_EQ(outcome_on(unstartable(), at("http://localhost:" + std::to_string(closed_port()))),
-            "ollama serve sa nespustil: Permission denied (os error 13)");
+            "ollama serve sa nespustil: chyba systému („Permission denied (os error 13)“)");
 }
 
 }  // namespace

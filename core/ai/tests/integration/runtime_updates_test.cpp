@@ -38,7 +38,10 @@ TEST_F(OutsideWorld, ReleaseTagWithoutItsLeadingVs) {
   web.reply({.path = "/repos/ollama/ollama/releases/latest", .body = nlohmann::json{{"name", "v2"}}, .times = 1});
   EXPECT_EQ(latest_runtime_release(sources), std::string());
   web.set_registry(std::nullopt, {});
-  EXPECT_FALSE(latest_runtime_release(sources));  // 404
+  auto missing = latest_runtime_release(sources);  // 404
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().id, ErrorId::ReleaseFeedFailed);
+  EXPECT_EQ(missing.error().outside, "HTTP 404");
   web.reply({.path = "/repos/ollama/ollama/releases/latest", .raw = "<html>", .times = 1});
   EXPECT_FALSE(latest_runtime_release(sources));
 }
@@ -63,7 +66,7 @@ TEST_F(OutsideWorld, RegistryManifestDigestSizeAndRefusals) {
 
   auto missing = check_registry_model(sources, "qwen3:8b");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(missing.error().text, "register: http status: 404");
+  EXPECT_EQ(missing.error().text, "register: server odpovedal chybou 404");
 
   size_t before = web.requests().size();
   auto foreign = check_registry_model(sources, "hf.co/jan/model:q4");
