@@ -130,7 +130,7 @@ Result<void> pull_model(std::string_view base_url, const std::string& model, con
     else
       error = runtime_unreachable(got.error()).text;
   } else if (got->status >= 400) {
-    error = runtime_refused(http_status_description(got->status)).text;
+    error = runtime_refused_status(got->status).text;
   } else if (!stream.finish(std::chrono::steady_clock::now())) {
     error = stream.error();
   }

@@ -83,8 +83,7 @@ Result<RegistryBuild> check_registry_model(const RuntimeUpdateSources& sources, 
     return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {what}, f.description));
   }
   if (reply->status >= 400)
-    return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed,
-                             {"server odpovedal chybou " + std::to_string(reply->status)}));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::RegistryFailed, {http_status_description(reply->status)}));
   return registry_build_of(reply->body);
 }
 

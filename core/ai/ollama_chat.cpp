@@ -57,7 +57,7 @@ Result<std::string> ollama_chat(std::string_view base_url, std::string_view mode
     std::string m(model);
     return fail(filled_error(CoreErrorKind::Other, ErrorId::AiModelMissing, {m, m}));
   }
-  if (status >= 400) return fail(runtime_refused(http_status_description(status)));
+  if (status >= 400) return fail(runtime_refused_status(status));
   if (!reply) return fail(runtime_unreachable(reply.error()));
   auto resp = json::from_text<ChatResp>(reply->body);
   if (!resp) return fail(runtime_unreadable(json::error_text(resp.error())));

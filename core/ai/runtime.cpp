@@ -61,7 +61,7 @@ std::optional<std::string> find_ollama_exe() {
 Result<std::vector<std::string>> runtime_model_names(std::string_view base_url) {
   auto reply = runtime_send("GET", runtime_api_url(base_url, "/api/tags"), std::nullopt);
   long status = reply ? reply->status : reply.error().status;
-  if (status >= 400) return fail(runtime_refused(http_status_description(status)));
+  if (status >= 400) return fail(runtime_refused_status(status));
   if (!reply) return fail(runtime_unreachable(reply.error()));
   auto tags = json::from_text<InstalledModels>(reply->body);
   if (!tags) return fail(runtime_unreadable(json::error_text(tags.error())));

@@ -58,6 +58,8 @@ CoreError runtime_unreadable(std::string_view its_words) {
   return kinded_error(CoreErrorKind::Other, ErrorId::AiUnreadable, its_words);
 }
 
-std::string http_status_description(long status) { return "http status: " + std::to_string(status); }
+CoreError runtime_refused_status(long status) { return runtime_refused("HTTP " + std::to_string(status)); }
+
+std::string http_status_description(long status) { return "server odpovedal chybou " + std::to_string(status); }
 
 }  // namespace tarvion

@@ -30,11 +30,12 @@ std::string runtime_failure_text(std::string_view prefix, const http::Failure& f
 // HTTP library's own words quoted after it.
 CoreError runtime_unreachable(const http::Failure& failure);
 CoreError runtime_refused(std::string_view its_words);     // it answered with an error
+CoreError runtime_refused_status(long status);             // … with an error status ("HTTP 500" quoted)
 CoreError runtime_unreadable(std::string_view its_words);  // it answered what cannot be read
 // A model download that began and then stalled or broke off.
 CoreError download_broken(const http::Failure& failure);
 
-// How an error status is described after the caller's prefix ("http status: 500").
+// An error status in Tarvion's words, to fill a sentence ("server odpovedal chybou 500").
 std::string http_status_description(long status);
 
 }  // namespace tarvion

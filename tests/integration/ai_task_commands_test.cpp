@@ -473,7 +473,7 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
   auto refused = call("ai_ollama_stiahnut", Json{{"model", "x:1b"}});
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text,
-            "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („http status: 500“)");
+            "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („HTTP 500“)");
   app.events.remove_sink(sink);
 }
 

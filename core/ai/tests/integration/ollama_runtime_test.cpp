@@ -109,7 +109,7 @@ TEST_F(ChatAgainstStub, ErrorTable) {
   std::vector<Row> rows = {
       {"unknown model", std::nullopt, "qwen3:8b",
        "model „qwen3:8b“ v Ollame nie je — stiahni ho: ollama pull qwen3:8b"},
-      {"error status", chat(500, Json{{"error", "x"}}), "gemma3:4b", kRuntimeFailed + " („http status: 500“)"},
+      {"error status", chat(500, Json{{"error", "x"}}), "gemma3:4b", kRuntimeFailed + " („HTTP 500“)"},
       {"error member wins", chat(200, Json{{"error", "model failed to load"}, {"message", {{"content", "a"}}}}),
        "gemma3:4b", kRuntimeFailed + " („model failed to load“)"},
       {"neither member", chat(200, Json::object()), "gemma3:4b", ""},
@@ -173,7 +173,7 @@ TEST_F(ChatAgainstStub, ModelNamesTable) {
   stub_.reply(tags(200, Json{{"models", {{{"model", "bez-mena"}}}}}));
   EXPECT_TRUE(shown(runtime_model_names(stub_.url())).starts_with(kUnreadable + " („chýba pole \"models[0].name\""));
   stub_.reply(tags(503, Json::object()));
-  EXPECT_EQ(shown(runtime_model_names(stub_.url())), kRuntimeFailed + " („http status: 503“)");
+  EXPECT_EQ(shown(runtime_model_names(stub_.url())), kRuntimeFailed + " („HTTP 503“)");
   auto refused = runtime_model_names("http://127.0.0.1:" + std::to_string(closed_port()));
   EXPECT_TRUE(shown(refused).starts_with(kNoAnswer + " („")) << shown(refused);
 }

@@ -1,6 +1,10 @@
-// The release feed and the model registry of the update report, against the stand-in
-// that serves both over loopback http.
+// The release feed, the model registry and the runtime's own answers of the update report,
+// against the stand-in that serves them over loopback http.
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 #include "ai/model_registry.hpp"
 #include "ai/runtime_updates.hpp"
@@ -78,6 +82,25 @@ TEST_F(OutsideWorld, RegistryManifestDigestSizeAndRefusals) {
   auto bad = check_registry_model(sources, "bad");
   ASSERT_FALSE(bad);
   EXPECT_TRUE(bad.error().text.starts_with("manifest: ")) << bad.error().text;
+}
+
+TEST_F(OutsideWorld, RuntimeErrorStatusToldInSlovak) {
+  struct Row {
+    const char* path;
+    std::function<std::optional<CoreError>()> ask;  // the failure, if any
+  };
+  auto failure = [](const auto& got) { return got ? std::nullopt : std::optional(got.error()); };
+  std::vector<Row> rows = {
+      {"/api/version", [&] { return failure(runtime_version(web.url())); }},
+      {"/api/tags", [&] { return failure(runtime_installed_models(web.url())); }},
+  };
+  for (const Row& row : rows) {
+    web.reply({.path = row.path, .status = 503, .body = nlohmann::json::object(), .times = 1});
+    auto got = row.ask();
+    ASSERT_TRUE(got) << row.path;
+    EXPECT_EQ(got->id, ErrorId::AiRuntimeStatus) << row.path;
+    EXPECT_EQ(got->text, "Ollama: server odpovedal chybou 503") << row.path;
+  }
 }
 
 TEST_F(OutsideWorld, RuntimeNotRunningStillAsksTheFeedAndThePresets) {
