@@ -23,6 +23,7 @@
 #include "base/base64.hpp"
 #include "bench_util.hpp"
 #include "commands/mailbox_instance.hpp"
+#include "inbox_seed.hpp"
 #include "raw_imap.hpp"
 #include "reading/open_message.hpp"
 #include "store/accounts.hpp"
@@ -117,12 +118,7 @@ int main(int argc, char** argv) {
     vault_use_backend(std::make_shared<MemoryCredentials>());
     auto store = open_store(root / "t.sqlite");
     if (!store) return 1;
-    AccountInput in;
-    in.email = "ucet@example.test";
-    in.imap_host = "127.0.0.1";
-    in.imap_port = static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"]));
-    in.username = env["USER"];
-    in.password = env["PASSWORD"];
+    const AccountInput in = peer_account(env);
     auto account = account_insert(*store, in);
     if (!account) return 1;
     auto config = build_tls_config(TlsConfigKind::Imap);
