@@ -15,7 +15,9 @@
 // relocated, their pages shared with this process), started by exec like the program (it
 // loads and relocates its libraries itself, some 70-100 ms, and owns those pages), and
 // started by exec with its web process sandboxed as the program's is (bubblewrap and the
-// D-Bus proxy it starts first).
+// D-Bus proxy it starts first). A fourth floor is that last one on a page of about as many
+// plain text rows as the program's list shows: the engine's own first layout and paint of text
+// (its fonts found, their glyphs drawn), which an empty page never pays.
 // The page's phases: the page tells, with its first list, when each step of its start was
 // done by its own clock (the script arrived and parsed, its modules run, the window's first
 // render, the accounts and settings in, the first rows in, the list in the document, the list
@@ -113,11 +115,23 @@ void print(const char* what, const std::map<std::string, long>& m) {
 // The floor: a window with a web view on an empty page, same compositing choice as the
 // program. The page reports its first painted frame the way the program's page does, so
 // that the floor of the start is measured the same way.
-constexpr const char* kBarePage =
-    "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
+constexpr const char* kProbeScript =
+    "<script>requestAnimationFrame(() => setTimeout(() => "
     "webkit.messageHandlers.probe.postMessage(Math.round(performance.now())), 0))</script>";
 
-[[noreturn]] void bare_view(bool sandboxed) {
+// Rows of a name, a time, a subject and a line of text, as a list shows them, in the engine's
+// own sans-serif.
+std::string text_page() {
+  constexpr const char* kRow =
+      "<div style='padding: 12px'><b>Mária Kováčová</b> <span style='float: right; font-size: 12px'>10:42</span>"
+      "<div style='font-weight: 600'>Porada o rozpočte</div><div style='font-size: 13px; color: #565d6b'>Ahoj, "
+      "posielam podklady k zajtrajšej porade, pozri si, prosím, tabuľku v prílohe…</div></div>";
+  std::string page = "<!doctype html><html lang=sk><body style='font: 14px sans-serif; margin: 0'>";
+  for (int i = 0; i < 12; ++i) page += kRow;
+  return page + "</body></html>";
+}
+
+[[noreturn]] void bare_view(bool sandboxed, bool text = false) {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -139,7 +153,8 @@ constexpr const char* kBarePage =
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  webkit_web_view_load_html(view, kBarePage, "about:blank");
+  const std::string page = (text ? text_page() : "<!doctype html>") + kProbeScript;
+  webkit_web_view_load_html(view, page.c_str(), "about:blank");
   gtk_main();
   std::_Exit(0);
 }
@@ -152,10 +167,12 @@ struct Setting {
   bool bare_exec = false;  // the floor started by exec of this program
   bool sandboxed = false;  // the exec'd floor's web process sandboxed
   std::string program;     // the program started; empty: this build's
+  bool text = false;       // the exec'd floor on a page of text
 };
 
 constexpr const char* kBareViewArgument = "--bare-view";
 constexpr const char* kSandboxedBareViewArgument = "--bare-view-sandboxed";
+constexpr const char* kTextViewArgument = "--bare-view-text";
 
 struct Started {
   pid_t pid = -1;
@@ -179,8 +196,8 @@ Started start(const Setting& s) {
   if (s.bare && !s.bare_exec) bare_view(false);
   if (s.bare_exec) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();  // its name, not "exe"
-    ::execl(self.c_str(), self.c_str(), s.sandboxed ? kSandboxedBareViewArgument : kBareViewArgument,
-            static_cast<char*>(nullptr));
+    const char* argument = s.text ? kTextViewArgument : s.sandboxed ? kSandboxedBareViewArgument : kBareViewArgument;
+    ::execl(self.c_str(), self.c_str(), argument, static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   const std::string program = s.program.empty() ? std::string(TARVION_BINARY_DIR) + "/tarvion" : s.program;
@@ -270,6 +287,8 @@ double floor_warm_ms = -1;
 double exec_floor_warm_ms = -1;
 double sandboxed_floor_warm_ms = -1;
 double sandboxed_floor_page_ms = -1;  // its page's share
+double text_floor_warm_ms = -1;
+double text_floor_page_ms = -1;
 
 // Starts the setting 1 + warm times, timing each to its first list, and measures the
 // settled memory of the last start.
@@ -303,9 +322,14 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
     std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
                 times.front(), rest.size(), m);
     std::printf(" (of them the page's, from its navigation start: %.0f ms", page);
-    if (!s.bare) std::printf(", sandboxed floor's page + %.0f ms", page - sandboxed_floor_page_ms);
+    if (!s.bare)
+      std::printf(", sandboxed floor's page + %.0f ms, text floor's page + %.0f ms", page - sandboxed_floor_page_ms,
+                  page - text_floor_page_ms);
     std::printf(")");
-    if (s.sandboxed) {
+    if (s.text) {
+      text_floor_warm_ms = m;
+      text_floor_page_ms = page;
+    } else if (s.sandboxed) {
       sandboxed_floor_warm_ms = m;
       sandboxed_floor_page_ms = page;
     } else if (s.bare_exec)
@@ -313,8 +337,10 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
     else if (s.bare)
       floor_warm_ms = m;
     else
-      std::printf(" (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms; goal floor + 200 ms)",
-                  m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms);
+      std::printf(
+          " (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms, text floor + %.0f ms; goal "
+          "floor + 200 ms)",
+          m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms, m - text_floor_warm_ms);
     std::printf("\n");
     if (!phase_order.empty()) {
       std::printf("  the page's phases, warm medians in ms from its navigation start:");
@@ -331,6 +357,7 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view(false);
   if (argc > 1 && std::string(argv[1]) == kSandboxedBareViewArgument) bare_view(true);
+  if (argc > 1 && std::string(argv[1]) == kTextViewArgument) bare_view(true, true);
   int warm = 3;
   std::string beside;  // another build's program, started beside this one's
   for (int i = 1; i < argc; ++i) {
@@ -360,6 +387,9 @@ int main(int argc, char** argv) {
   auto sandboxed_floor =
       run({"floor, bare web view started by exec, sandboxed", root / "bare-sandboxed", false, true, true, true}, warm,
           true);
+  auto text_floor = run(
+      {"floor, a page of text rows in the same view, sandboxed", root / "bare-text", false, true, true, true, {}, true},
+      warm, true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
   auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
   std::map<std::string, long> demo_beside, full_beside;
@@ -374,6 +404,7 @@ int main(int argc, char** argv) {
   print("floor, bare web view on an empty page", floor);
   print("floor, the same view started by exec", exec_floor);
   print("floor, the same view started by exec, sandboxed", sandboxed_floor);
+  print("floor, a page of text rows in that view", text_floor);
   print("the program's window, start page", start_page);
   print("demonstration mode", demo);
   print("100,000 cached headers, INBOX shown", full);
@@ -383,9 +414,10 @@ int main(int argc, char** argv) {
     std::printf("the other build above the floor: demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
                 (total(demo_beside) - total(floor)) / 1024.0, (total(full_beside) - total(floor)) / 1024.0);
   }
-  std::printf("above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
-              (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
-              (total(full) - total(floor)) / 1024.0);
+  std::printf(
+      "above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
+      (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
+      (total(full) - total(floor)) / 1024.0);
   std::printf("above the exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
               (total(start_page) - total(exec_floor)) / 1024.0, (total(demo) - total(exec_floor)) / 1024.0,
               (total(full) - total(exec_floor)) / 1024.0);
@@ -393,6 +425,8 @@ int main(int argc, char** argv) {
       "above the sandboxed exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
       (total(start_page) - total(sandboxed_floor)) / 1024.0, (total(demo) - total(sandboxed_floor)) / 1024.0,
       (total(full) - total(sandboxed_floor)) / 1024.0);
+  std::printf("above the text floor: demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
+              (total(demo) - total(text_floor)) / 1024.0, (total(full) - total(text_floor)) / 1024.0);
   std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
               static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
               static_cast<double>(total(demo)) / static_cast<double>(total(floor)),
