@@ -24,7 +24,7 @@
 // painted; the fonts ready, and the document's, style sheet's and script's arrival where the
 // engine keeps resource timing); their medians over the warm starts are printed in order.
 // With --beside BUILD_DIR, another build's program (main's, say) is started the same way
-// right after this one in every setting, so that both are measured in one run on one cache.
+// in turn with this one in every setting, so that both are measured in one run on one cache.
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS] [--beside BUILD_DIR]
 #include <gtk/gtk.h>
@@ -290,67 +290,94 @@ double sandboxed_floor_page_ms = -1;  // its page's share
 double text_floor_warm_ms = -1;
 double text_floor_page_ms = -1;
 
-// Starts the setting 1 + warm times, timing each to its first list, and measures the
-// settled memory of the last start.
-std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
+// What the starts of one setting measured.
+struct Measured {
   std::vector<double> times, page_times;
   std::vector<std::string> phase_order;
   std::map<std::string, std::vector<double>> phase_times;
   std::map<std::string, long> pss;
-  for (int i = 0; i <= warm; ++i) {
-    std::thread drain;
-    auto t0 = tarvion::bench::Clock::now();
-    Started p = start(s);
-    double page_ms = -1;
-    Phases phases;
-    double ms = timed ? until_first_list(p, t0, drain, page_ms, phases) : 0;
-    if (!timed) drain = drain_rest(p.err);
-    times.push_back(ms);
-    if (i > 0) page_times.push_back(page_ms);
-    for (const auto& [name, at] : phases) {
-      if (i == 0) continue;
-      if (!phase_times.contains(name)) phase_order.push_back(name);
-      phase_times[name].push_back(at);
-    }
-    if (i == warm) pss = settled_pss(p.pid);
-    stop(p, drain);
+};
+
+// A warm start's page time and phases.
+void page_times_push(Measured& out, double page_ms, const Phases& phases) {
+  out.page_times.push_back(page_ms);
+  for (const auto& [name, at] : phases) {
+    if (!out.phase_times.contains(name)) out.phase_order.push_back(name);
+    out.phase_times[name].push_back(at);
   }
-  if (timed) {
-    std::vector<double> rest(times.begin() + 1, times.end());
-    double m = tarvion::bench::median(rest);
-    double page = tarvion::bench::median(page_times);
-    std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
-                times.front(), rest.size(), m);
-    std::printf(" (of them the page's, from its navigation start: %.0f ms", page);
-    if (!s.bare)
-      std::printf(", sandboxed floor's page + %.0f ms, text floor's page + %.0f ms", page - sandboxed_floor_page_ms,
-                  page - text_floor_page_ms);
-    std::printf(")");
-    if (s.text) {
-      text_floor_warm_ms = m;
-      text_floor_page_ms = page;
-    } else if (s.sandboxed) {
-      sandboxed_floor_warm_ms = m;
-      sandboxed_floor_page_ms = page;
-    } else if (s.bare_exec)
-      exec_floor_warm_ms = m;
-    else if (s.bare)
-      floor_warm_ms = m;
-    else
-      std::printf(
-          " (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms, text floor + %.0f ms; goal "
-          "floor + 200 ms)",
-          m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms, m - text_floor_warm_ms);
+}
+
+// Start `i` of a setting (0: its first start), timed to its first list; the settled memory
+// when `settle`.
+void start_once(const Setting& s, int i, bool timed, bool settle, Measured& out) {
+  std::thread drain;
+  auto t0 = tarvion::bench::Clock::now();
+  Started p = start(s);
+  double page_ms = -1;
+  Phases phases;
+  double ms = timed ? until_first_list(p, t0, drain, page_ms, phases) : 0;
+  if (!timed) drain = drain_rest(p.err);
+  out.times.push_back(ms);
+  if (i > 0) page_times_push(out, page_ms, phases);
+  if (settle) out.pss = settled_pss(p.pid);
+  stop(p, drain);
+}
+
+void print_times(const Setting& s, const Measured& r) {
+  std::vector<double> rest(r.times.begin() + 1, r.times.end());
+  double m = tarvion::bench::median(rest);
+  double page = tarvion::bench::median(r.page_times);
+  std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
+              r.times.front(), rest.size(), m);
+  std::printf(" (of them the page's, from its navigation start: %.0f ms", page);
+  if (!s.bare)
+    std::printf(", sandboxed floor's page + %.0f ms, text floor's page + %.0f ms", page - sandboxed_floor_page_ms,
+                page - text_floor_page_ms);
+  std::printf(")");
+  if (s.text) {
+    text_floor_warm_ms = m;
+    text_floor_page_ms = page;
+  } else if (s.sandboxed) {
+    sandboxed_floor_warm_ms = m;
+    sandboxed_floor_page_ms = page;
+  } else if (s.bare_exec)
+    exec_floor_warm_ms = m;
+  else if (s.bare)
+    floor_warm_ms = m;
+  else
+    std::printf(
+        " (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms, text floor + %.0f ms; goal "
+        "floor + 200 ms)",
+        m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms, m - text_floor_warm_ms);
+  std::printf("\n");
+  if (!r.phase_order.empty()) {
+    std::printf("  the page's phases, warm medians in ms from its navigation start:");
+    for (const auto& name : r.phase_order)
+      std::printf(" %s %.0f", name.c_str(), tarvion::bench::median(r.phase_times.at(name)));
     std::printf("\n");
-    if (!phase_order.empty()) {
-      std::printf("  the page's phases, warm medians in ms from its navigation start:");
-      for (const auto& name : phase_order)
-        std::printf(" %s %.0f", name.c_str(), tarvion::bench::median(phase_times[name]));
-      std::printf("\n");
+  }
+}
+
+// Starts each setting 1 + warm times, timing each start to its first list, and measures the
+// settled memory of each setting's last start. Two settings (one build beside another) take
+// turns start by start, the one started first changing every round, so that neither build's
+// starts all fall in one stretch of a shared machine's load.
+std::vector<std::map<std::string, long>> run_beside(const std::vector<Setting>& settings, int warm, bool timed) {
+  std::vector<Measured> measured(settings.size());
+  for (int i = 0; i <= warm; ++i)
+    for (size_t k = 0; k < settings.size(); ++k) {
+      size_t at = i % 2 ? settings.size() - 1 - k : k;
+      start_once(settings[at], i, timed, i == warm, measured[at]);
     }
+  std::vector<std::map<std::string, long>> pss;
+  for (size_t k = 0; k < settings.size(); ++k) {
+    if (timed) print_times(settings[k], measured[k]);
+    pss.push_back(std::move(measured[k].pss));
   }
   return pss;
 }
+
+std::map<std::string, long> run(const Setting& s, int warm, bool timed) { return run_beside({s}, warm, timed)[0]; }
 
 }  // namespace
 
@@ -391,15 +418,20 @@ int main(int argc, char** argv) {
       {"floor, a page of text rows in the same view, sandboxed", root / "bare-text", false, true, true, true, {}, true},
       warm, true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
-  auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
-  std::map<std::string, long> demo_beside, full_beside;
-  if (!beside.empty())
-    demo_beside =
-        run({"demonstration mode, the other build", root / "demo", true, false, false, false, beside}, warm, true);
-  auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
-  if (!beside.empty())
-    full_beside =
-        run({"100,000 cached headers, the other build", root / "full", false, false, false, false, beside}, warm, true);
+  // This build and the other one take turns on the same data.
+  auto with_other = [&](const Setting& mine, const Setting& other) {
+    std::vector<Setting> both{mine};
+    if (!beside.empty()) both.push_back(other);
+    auto pss = run_beside(both, warm, true);
+    pss.resize(2);
+    return pss;
+  };
+  auto demos = with_other({"demonstration mode", root / "demo", true, false},
+                          {"demonstration mode, the other build", root / "demo", true, false, false, false, beside});
+  auto fulls =
+      with_other({"100,000 cached headers", root / "full", false, false},
+                 {"100,000 cached headers, the other build", root / "full", false, false, false, false, beside});
+  const auto &demo = demos[0], &demo_beside = demos[1], &full = fulls[0], &full_beside = fulls[1];
   std::fflush(stdout);
   print("floor, bare web view on an empty page", floor);
   print("floor, the same view started by exec", exec_floor);
