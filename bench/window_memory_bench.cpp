@@ -15,14 +15,16 @@
 // relocated, their pages shared with this process), started by exec like the program (it
 // loads and relocates its libraries itself, some 70-100 ms, and owns those pages), and
 // started by exec with its web process sandboxed as the program's is (bubblewrap and the
-// D-Bus proxy it starts first).
+// D-Bus proxy it starts first). A fourth floor is that last one on a page of about as many
+// plain text rows as the program's list shows: the engine's own first layout and paint of text
+// (its fonts found, their glyphs drawn), which an empty page never pays.
 // The page's phases: the page tells, with its first list, when each step of its start was
 // done by its own clock (the script arrived and parsed, its modules run, the window's first
 // render, the accounts and settings in, the first rows in, the list in the document, the list
 // painted; the fonts ready, and the document's, style sheet's and script's arrival where the
 // engine keeps resource timing); their medians over the warm starts are printed in order.
 // With --beside BUILD_DIR, another build's program (main's, say) is started the same way
-// right after this one in every setting, so that both are measured in one run on one cache.
+// in turn with this one in every setting, so that both are measured in one run on one cache.
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS] [--beside BUILD_DIR]
 #include <gtk/gtk.h>
@@ -113,11 +115,23 @@ void print(const char* what, const std::map<std::string, long>& m) {
 // The floor: a window with a web view on an empty page, same compositing choice as the
 // program. The page reports its first painted frame the way the program's page does, so
 // that the floor of the start is measured the same way.
-constexpr const char* kBarePage =
-    "<!doctype html><script>requestAnimationFrame(() => setTimeout(() => "
+constexpr const char* kProbeScript =
+    "<script>requestAnimationFrame(() => setTimeout(() => "
     "webkit.messageHandlers.probe.postMessage(Math.round(performance.now())), 0))</script>";
 
-[[noreturn]] void bare_view(bool sandboxed) {
+// Rows of a name, a time, a subject and a line of text, as a list shows them, in the engine's
+// own sans-serif.
+std::string text_page() {
+  constexpr const char* kRow =
+      "<div style='padding: 12px'><b>Mária Kováčová</b> <span style='float: right; font-size: 12px'>10:42</span>"
+      "<div style='font-weight: 600'>Porada o rozpočte</div><div style='font-size: 13px; color: #565d6b'>Ahoj, "
+      "posielam podklady k zajtrajšej porade, pozri si, prosím, tabuľku v prílohe…</div></div>";
+  std::string page = "<!doctype html><html lang=sk><body style='font: 14px sans-serif; margin: 0'>";
+  for (int i = 0; i < 12; ++i) page += kRow;
+  return page + "</body></html>";
+}
+
+[[noreturn]] void bare_view(bool sandboxed, bool text = false) {
   gtk_init(nullptr, nullptr);
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
@@ -139,7 +153,8 @@ constexpr const char* kBarePage =
   gtk_window_set_default_size(GTK_WINDOW(window), 1200, 800);
   gtk_container_add(GTK_CONTAINER(window), GTK_WIDGET(view));
   gtk_widget_show_all(window);
-  webkit_web_view_load_html(view, kBarePage, "about:blank");
+  const std::string page = (text ? text_page() : "<!doctype html>") + kProbeScript;
+  webkit_web_view_load_html(view, page.c_str(), "about:blank");
   gtk_main();
   std::_Exit(0);
 }
@@ -152,10 +167,12 @@ struct Setting {
   bool bare_exec = false;  // the floor started by exec of this program
   bool sandboxed = false;  // the exec'd floor's web process sandboxed
   std::string program;     // the program started; empty: this build's
+  bool text = false;       // the exec'd floor on a page of text
 };
 
 constexpr const char* kBareViewArgument = "--bare-view";
 constexpr const char* kSandboxedBareViewArgument = "--bare-view-sandboxed";
+constexpr const char* kTextViewArgument = "--bare-view-text";
 
 struct Started {
   pid_t pid = -1;
@@ -179,8 +196,8 @@ Started start(const Setting& s) {
   if (s.bare && !s.bare_exec) bare_view(false);
   if (s.bare_exec) {
     const std::string self = fs::read_symlink("/proc/self/exe").string();  // its name, not "exe"
-    ::execl(self.c_str(), self.c_str(), s.sandboxed ? kSandboxedBareViewArgument : kBareViewArgument,
-            static_cast<char*>(nullptr));
+    const char* argument = s.text ? kTextViewArgument : s.sandboxed ? kSandboxedBareViewArgument : kBareViewArgument;
+    ::execl(self.c_str(), self.c_str(), argument, static_cast<char*>(nullptr));
     std::_Exit(127);
   }
   const std::string program = s.program.empty() ? std::string(TARVION_BINARY_DIR) + "/tarvion" : s.program;
@@ -270,67 +287,104 @@ double floor_warm_ms = -1;
 double exec_floor_warm_ms = -1;
 double sandboxed_floor_warm_ms = -1;
 double sandboxed_floor_page_ms = -1;  // its page's share
+double text_floor_warm_ms = -1;
+double text_floor_page_ms = -1;
 
-// Starts the setting 1 + warm times, timing each to its first list, and measures the
-// settled memory of the last start.
-std::map<std::string, long> run(const Setting& s, int warm, bool timed) {
+// What the starts of one setting measured.
+struct Measured {
   std::vector<double> times, page_times;
   std::vector<std::string> phase_order;
   std::map<std::string, std::vector<double>> phase_times;
   std::map<std::string, long> pss;
-  for (int i = 0; i <= warm; ++i) {
-    std::thread drain;
-    auto t0 = tarvion::bench::Clock::now();
-    Started p = start(s);
-    double page_ms = -1;
-    Phases phases;
-    double ms = timed ? until_first_list(p, t0, drain, page_ms, phases) : 0;
-    if (!timed) drain = drain_rest(p.err);
-    times.push_back(ms);
-    if (i > 0) page_times.push_back(page_ms);
-    for (const auto& [name, at] : phases) {
-      if (i == 0) continue;
-      if (!phase_times.contains(name)) phase_order.push_back(name);
-      phase_times[name].push_back(at);
-    }
-    if (i == warm) pss = settled_pss(p.pid);
-    stop(p, drain);
+};
+
+// A warm start's page time and phases.
+void page_times_push(Measured& out, double page_ms, const Phases& phases) {
+  out.page_times.push_back(page_ms);
+  for (const auto& [name, at] : phases) {
+    if (!out.phase_times.contains(name)) out.phase_order.push_back(name);
+    out.phase_times[name].push_back(at);
   }
-  if (timed) {
-    std::vector<double> rest(times.begin() + 1, times.end());
-    double m = tarvion::bench::median(rest);
-    double page = tarvion::bench::median(page_times);
-    std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
-                times.front(), rest.size(), m);
-    std::printf(" (of them the page's, from its navigation start: %.0f ms", page);
-    if (!s.bare) std::printf(", sandboxed floor's page + %.0f ms", page - sandboxed_floor_page_ms);
-    std::printf(")");
-    if (s.sandboxed) {
-      sandboxed_floor_warm_ms = m;
-      sandboxed_floor_page_ms = page;
-    } else if (s.bare_exec)
-      exec_floor_warm_ms = m;
-    else if (s.bare)
-      floor_warm_ms = m;
-    else
-      std::printf(" (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms; goal floor + 200 ms)",
-                  m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms);
+}
+
+// Start `i` of a setting (0: its first start), timed to its first list; the settled memory
+// when `settle`.
+void start_once(const Setting& s, int i, bool timed, bool settle, Measured& out) {
+  std::thread drain;
+  auto t0 = tarvion::bench::Clock::now();
+  Started p = start(s);
+  double page_ms = -1;
+  Phases phases;
+  double ms = timed ? until_first_list(p, t0, drain, page_ms, phases) : 0;
+  if (!timed) drain = drain_rest(p.err);
+  out.times.push_back(ms);
+  if (i > 0) page_times_push(out, page_ms, phases);
+  if (settle) out.pss = settled_pss(p.pid);
+  stop(p, drain);
+}
+
+void print_times(const Setting& s, const Measured& r) {
+  std::vector<double> rest(r.times.begin() + 1, r.times.end());
+  double m = tarvion::bench::median(rest);
+  double page = tarvion::bench::median(r.page_times);
+  std::printf("%s: exec to the reported first paint: first start %.0f ms, warm median of %zu %.0f ms", s.name,
+              r.times.front(), rest.size(), m);
+  std::printf(" (of them the page's, from its navigation start: %.0f ms", page);
+  if (!s.bare)
+    std::printf(", sandboxed floor's page + %.0f ms, text floor's page + %.0f ms", page - sandboxed_floor_page_ms,
+                page - text_floor_page_ms);
+  std::printf(")");
+  if (s.text) {
+    text_floor_warm_ms = m;
+    text_floor_page_ms = page;
+  } else if (s.sandboxed) {
+    sandboxed_floor_warm_ms = m;
+    sandboxed_floor_page_ms = page;
+  } else if (s.bare_exec)
+    exec_floor_warm_ms = m;
+  else if (s.bare)
+    floor_warm_ms = m;
+  else
+    std::printf(
+        " (floor + %.0f ms, exec'd floor + %.0f ms, sandboxed exec'd floor + %.0f ms, text floor + %.0f ms; goal "
+        "floor + 200 ms)",
+        m - floor_warm_ms, m - exec_floor_warm_ms, m - sandboxed_floor_warm_ms, m - text_floor_warm_ms);
+  std::printf("\n");
+  if (!r.phase_order.empty()) {
+    std::printf("  the page's phases, warm medians in ms from its navigation start:");
+    for (const auto& name : r.phase_order)
+      std::printf(" %s %.0f", name.c_str(), tarvion::bench::median(r.phase_times.at(name)));
     std::printf("\n");
-    if (!phase_order.empty()) {
-      std::printf("  the page's phases, warm medians in ms from its navigation start:");
-      for (const auto& name : phase_order)
-        std::printf(" %s %.0f", name.c_str(), tarvion::bench::median(phase_times[name]));
-      std::printf("\n");
+  }
+}
+
+// Starts each setting 1 + warm times, timing each start to its first list, and measures the
+// settled memory of each setting's last start. Two settings (one build beside another) take
+// turns start by start, the one started first changing every round, so that neither build's
+// starts all fall in one stretch of a shared machine's load.
+std::vector<std::map<std::string, long>> run_beside(const std::vector<Setting>& settings, int warm, bool timed) {
+  std::vector<Measured> measured(settings.size());
+  for (int i = 0; i <= warm; ++i)
+    for (size_t k = 0; k < settings.size(); ++k) {
+      size_t at = i % 2 ? settings.size() - 1 - k : k;
+      start_once(settings[at], i, timed, i == warm, measured[at]);
     }
+  std::vector<std::map<std::string, long>> pss;
+  for (size_t k = 0; k < settings.size(); ++k) {
+    if (timed) print_times(settings[k], measured[k]);
+    pss.push_back(std::move(measured[k].pss));
   }
   return pss;
 }
+
+std::map<std::string, long> run(const Setting& s, int warm, bool timed) { return run_beside({s}, warm, timed)[0]; }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view(false);
   if (argc > 1 && std::string(argv[1]) == kSandboxedBareViewArgument) bare_view(true);
+  if (argc > 1 && std::string(argv[1]) == kTextViewArgument) bare_view(true, true);
   int warm = 3;
   std::string beside;  // another build's program, started beside this one's
   for (int i = 1; i < argc; ++i) {
@@ -360,20 +414,29 @@ int main(int argc, char** argv) {
   auto sandboxed_floor =
       run({"floor, bare web view started by exec, sandboxed", root / "bare-sandboxed", false, true, true, true}, warm,
           true);
+  auto text_floor = run(
+      {"floor, a page of text rows in the same view, sandboxed", root / "bare-text", false, true, true, true, {}, true},
+      warm, true);
   auto start_page = run({"start page", root / "start", false, false}, 0, false);
-  auto demo = run({"demonstration mode", root / "demo", true, false}, warm, true);
-  std::map<std::string, long> demo_beside, full_beside;
-  if (!beside.empty())
-    demo_beside =
-        run({"demonstration mode, the other build", root / "demo", true, false, false, false, beside}, warm, true);
-  auto full = run({"100,000 cached headers", root / "full", false, false}, warm, true);
-  if (!beside.empty())
-    full_beside =
-        run({"100,000 cached headers, the other build", root / "full", false, false, false, false, beside}, warm, true);
+  // This build and the other one take turns on the same data.
+  auto with_other = [&](const Setting& mine, const Setting& other) {
+    std::vector<Setting> both{mine};
+    if (!beside.empty()) both.push_back(other);
+    auto pss = run_beside(both, warm, true);
+    pss.resize(2);
+    return pss;
+  };
+  auto demos = with_other({"demonstration mode", root / "demo", true, false},
+                          {"demonstration mode, the other build", root / "demo", true, false, false, false, beside});
+  auto fulls =
+      with_other({"100,000 cached headers", root / "full", false, false},
+                 {"100,000 cached headers, the other build", root / "full", false, false, false, false, beside});
+  const auto &demo = demos[0], &demo_beside = demos[1], &full = fulls[0], &full_beside = fulls[1];
   std::fflush(stdout);
   print("floor, bare web view on an empty page", floor);
   print("floor, the same view started by exec", exec_floor);
   print("floor, the same view started by exec, sandboxed", sandboxed_floor);
+  print("floor, a page of text rows in that view", text_floor);
   print("the program's window, start page", start_page);
   print("demonstration mode", demo);
   print("100,000 cached headers, INBOX shown", full);
@@ -383,9 +446,10 @@ int main(int argc, char** argv) {
     std::printf("the other build above the floor: demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
                 (total(demo_beside) - total(floor)) / 1024.0, (total(full_beside) - total(floor)) / 1024.0);
   }
-  std::printf("above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
-              (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
-              (total(full) - total(floor)) / 1024.0);
+  std::printf(
+      "above the floor: start page %+.0f MiB, demonstration %+.0f MiB (goal +30), 100k headers %+.0f MiB (goal +45)\n",
+      (total(start_page) - total(floor)) / 1024.0, (total(demo) - total(floor)) / 1024.0,
+      (total(full) - total(floor)) / 1024.0);
   std::printf("above the exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
               (total(start_page) - total(exec_floor)) / 1024.0, (total(demo) - total(exec_floor)) / 1024.0,
               (total(full) - total(exec_floor)) / 1024.0);
@@ -393,6 +457,8 @@ int main(int argc, char** argv) {
       "above the sandboxed exec'd floor: start page %+.0f MiB, demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
       (total(start_page) - total(sandboxed_floor)) / 1024.0, (total(demo) - total(sandboxed_floor)) / 1024.0,
       (total(full) - total(sandboxed_floor)) / 1024.0);
+  std::printf("above the text floor: demonstration %+.0f MiB, 100k headers %+.0f MiB\n",
+              (total(demo) - total(text_floor)) / 1024.0, (total(full) - total(text_floor)) / 1024.0);
   std::printf("ratio to the floor: start page %.2fx, demonstration %.2fx, 100k headers %.2fx\n",
               static_cast<double>(total(start_page)) / static_cast<double>(total(floor)),
               static_cast<double>(total(demo)) / static_cast<double>(total(floor)),

@@ -29,17 +29,24 @@ describe('report_first_list', () => {
     expect(report).toHaveBeenCalledTimes(1)
   })
 
-  it('tells the phases the start marked, the list in the document and the painted list', () => {
+  it('tells the phases the start marked, the list in the document, its first frame and the painted list', () => {
     const report = vi.fn((_ms: number, _phases: Record<string, number>) => Promise.resolve(null))
     const clock = vi.spyOn(globalThis.performance, 'now')
     const marks = { mark: [{ name: 'tarvion-faza-riadky', startTime: 101.4 }, { name: 'ina', startTime: 5 }] } as Record<string, unknown[]>
     vi.spyOn(globalThis.performance, 'getEntriesByType').mockImplementation((t) => (marks[t] ?? []) as PerformanceEntryList)
+    // The engine may paint the new rows before the next animation frame: the frame's start is
+    // told apart from the moment after it, when that frame has been painted too.
+    const frames: FrameRequestCallback[] = []
+    vi.stubGlobal('requestAnimationFrame', (fn: FrameRequestCallback) => frames.push(fn))
     clock.mockReturnValue(130.2)
     report_first_list(3, report)
+    clock.mockReturnValue(140.6)
+    for (const fn of frames.splice(0)) fn(140.6)
     clock.mockReturnValue(151.7)
     vi.runAllTimers()
+    vi.unstubAllGlobals()
     const phases = report.mock.calls[0][1]
-    expect(phases).toEqual({ riadky: 101, 'zoznam-v-dokumente': 130, zoznam: 152 })
+    expect(phases).toEqual({ riadky: 101, 'zoznam-v-dokumente': 130, snimka: 141, zoznam: 152 })
   })
 
   it('a refused report is swallowed', async () => {

@@ -43,10 +43,17 @@ export function report_first_list(rows: number, report: (pageMs: number, phases:
   if (told || rows === 0) return
   told = true
   const inDocument = globalThis.performance?.now?.() ?? 0
+  // The engine may lay out and paint the new rows before it runs the next animation frame, so
+  // the frame's start is told beside the moment after that frame: what lies between the list in
+  // the document and the frame is the first paint, the rest is the frame's own work.
+  let frame: number | undefined
+  if (typeof requestAnimationFrame === 'function') requestAnimationFrame(() => (frame = globalThis.performance?.now?.()))
   after_paint(() => {
     const now = globalThis.performance?.now?.() ?? 0
     globalThis.performance?.mark?.(FIRST_LIST_MARK)
-    const phases = { ...start_phases(), 'zoznam-v-dokumente': Math.round(inDocument), zoznam: Math.round(now) }
+    const phases: Record<string, number> = { ...start_phases(), 'zoznam-v-dokumente': Math.round(inDocument) }
+    if (frame !== undefined) phases.snimka = Math.round(frame)
+    phases.zoznam = Math.round(now)
     void report(Math.round(now), phases).catch(() => {})
   })
 }
