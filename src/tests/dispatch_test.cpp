@@ -489,7 +489,8 @@ MessageSummary header(const char* folder, uint32_t uid, const char* date, bool f
 
 TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   testing::TempDir tmp("cached");
-  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error().text, "stav aplikácie ešte nie je pripravený");
+  // Before the store is there every command answers the row of a program still starting.
+  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error().text, failure_from(ErrorId::NotReady).text);
   ASSERT_TRUE(setup_app(app, tmp.path()));
   auto store = *app.store();
   std::vector<MessageSummary> inbox{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
