@@ -12,7 +12,7 @@ std::expected<Store, Failure> App::store() const {
   const AppState* s = state();
   if (!s && start_failure)
     return refuse(ErrorId::StartFailed, start_failure_text(*start_failure));
-  if (!s) return refuse(ErrorId::NotReady, "stav aplikácie ešte nie je pripravený");
+  if (!s) return std::unexpected(failure_from(ErrorId::NotReady));
   return s->store;
 }
 

@@ -23,6 +23,8 @@ Failure Args::bad_argument(std::string text) {
   return Failure{ErrorId::BadArgument, error_kind_explained(ErrorId::BadArgument, text)};
 }
 
+std::string Args::owner() const { return "príkazu „" + outside_words(command_) + "“"; }
+
 const Json& Args::object() const {
   static const Json kEmpty = Json::object();
   return object_.is_object() ? object_ : kEmpty;
@@ -133,11 +135,12 @@ void dispatch(App& app, Call call) {
 
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {
   auto parsed = json::parse_value(text);
-  if (!parsed) return refuse(ErrorId::BadArgument, "neplatné volanie: " + json::error_text(parsed.error()));
+  if (!parsed)
+    return std::unexpected(Args::bad_argument("volanie nie je platný JSON (" + json::error_text(parsed.error()) + ")"));
   Json& j = *parsed;
-  if (!j.is_object()) return refuse(ErrorId::BadArgument, "neplatné volanie: očakáva sa objekt JSON");
+  if (!j.is_object()) return std::unexpected(Args::bad_argument("volanie má byť objekt JSON"));
   const Json* cmd = json::find_arg(j, "cmd");
-  if (!cmd || !cmd->is_string()) return refuse(ErrorId::BadArgument, "neplatné volanie: chýba názov príkazu");
+  if (!cmd || !cmd->is_string()) return std::unexpected(Args::bad_argument("volaniu chýba názov príkazu „cmd“"));
   // The arguments are moved out of the parsed call, never copied: a large one (an address
   // the page passes on unchecked) would otherwise be held twice more.
   Json* args = const_cast<Json*>(json::find_arg(j, "args"));  // inside `j`, which is ours

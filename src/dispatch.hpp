@@ -89,6 +89,8 @@ class Args {
   const Json* raw(std::string_view key) const { return json::find_arg(object(), key); }
 
   std::string_view command() const { return command_; }
+  // "príkazu „name“", as the reader's texts name the command a refused argument belongs to.
+  std::string owner() const;
   // `text` is the reader's own Slovak phrase of what and where (json::invalid_args).
   static Failure bad_argument(std::string text);
   // Every call's arguments as one object; anything else reads as no arguments.

@@ -23,8 +23,6 @@ nlohmann::ordered_json to_json(const DefaultMailStatus& s);
 
 DefaultMailStatus default_mail_status();
 
-inline constexpr const char* kDefaultMailOnlyMac = "Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.";
-
 // "mailto:" links in the order they arrived.
 class MailtoFronta {
  public:

@@ -82,13 +82,13 @@ bool PullStream::finish(SteadyTime now) {
 bool PullStream::line(std::string_view raw, SteadyTime now) {
   if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
   if (!utf8_valid(raw)) {
-    error_ = runtime_unreadable("stream did not contain valid UTF-8").text;
+    failure_ = runtime_unreadable("stream did not contain valid UTF-8");
     return false;
   }
   auto l = read_pull_line(raw);
   if (!l) return true;
   if (l->error) {
-    error_ = runtime_refused(*l->error).text;
+    failure_ = runtime_refused(*l->error);
     return false;
   }
   const uint64_t c = l->completed.value_or(0), t = l->total.value_or(0);
@@ -120,22 +120,23 @@ Result<void> pull_model(std::string_view base_url, const std::string& model, con
     streaming = true;
     return stream.feed(piece, std::chrono::steady_clock::now());
   };
-  std::optional<std::string> error;
+  // Kept whole, not as its text: the answer names the row the window decides on.
+  std::optional<CoreError> error;
   auto got = http::send(std::move(rq));
   if (!got) {
-    if (!stream.error().empty())
-      error = stream.error();
+    if (stream.failure())
+      error = stream.failure();
     else if (streaming || got.error().status > 0)
-      error = download_broken(got.error()).text;
+      error = download_broken(got.error());
     else
-      error = runtime_unreachable(got.error()).text;
+      error = runtime_unreachable(got.error());
   } else if (got->status >= 400) {
-    error = runtime_refused_status(got->status).text;
+    error = runtime_refused_status(got->status);
   } else if (!stream.finish(std::chrono::steady_clock::now())) {
-    error = stream.error();
+    error = stream.failure();
   }
-  emit(pull_final_payload(model, error));
-  if (error) return std::unexpected(other_error(*error));
+  emit(pull_final_payload(model, error ? std::optional<std::string>(error->text) : std::nullopt));
+  if (error) return std::unexpected(std::move(*error));
   return {};
 }
 

@@ -41,7 +41,9 @@ class PullStream {
   bool feed(std::string_view piece, SteadyTime now);
   // The last line without a line feed; false as for feed.
   bool finish(SteadyTime now);
-  const std::string& error() const { return error_; }
+  // The failure that ended the download, with its row; error() is its text ("" while none).
+  const std::optional<CoreError>& failure() const { return failure_; }
+  std::string error() const { return failure_ ? failure_->text : std::string(); }
 
  private:
   bool line(std::string_view raw, SteadyTime now);
@@ -49,7 +51,7 @@ class PullStream {
   PullEmit emit_;
   SteadyTime last_;
   std::string buffer_;
-  std::string error_;
+  std::optional<CoreError> failure_;
 };
 
 // Asks the running runtime for the model and streams its progress to `emit`; the final

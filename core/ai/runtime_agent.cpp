@@ -31,11 +31,6 @@ std::expected<http::Response, http::Failure> runtime_send(std::string method, st
   return http::send(std::move(rq));
 }
 
-std::string runtime_failure_text(std::string_view prefix, const http::Failure& failure) {
-  if (failure.kind == http::FailureKind::TimedOut && failure.status > 0) return failure.description;
-  return std::string(prefix) + failure.description;
-}
-
 CoreError runtime_unreachable(const http::Failure& failure) {
   // A reply past the limit came from a runtime that is running: asking the user to start
   // it would send them the wrong way.
@@ -58,8 +53,10 @@ CoreError runtime_unreadable(std::string_view its_words) {
   return kinded_error(CoreErrorKind::Other, ErrorId::AiUnreadable, its_words);
 }
 
-CoreError runtime_refused_status(long status) { return runtime_refused("HTTP " + std::to_string(status)); }
+CoreError runtime_refused_status(long status) { return runtime_refused(http_status_words(status)); }
 
 std::string http_status_description(long status) { return "server odpovedal chybou " + std::to_string(status); }
+
+std::string http_status_words(long status) { return "HTTP " + std::to_string(status); }
 
 }  // namespace tarvion

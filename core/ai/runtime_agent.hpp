@@ -22,10 +22,6 @@ std::expected<http::Response, http::Failure> runtime_send(std::string method, st
                                                           std::optional<std::string> json_body,
                                                           http::AddressRule rule = {});
 
-// The text of a failed exchange: `prefix` and the client's description, or the
-// time-out's description alone when it struck while a good reply's body was read.
-std::string runtime_failure_text(std::string_view prefix, const http::Failure& failure);
-
 // The local runtime's failures for the user: what happened in Slovak, the runtime's or the
 // HTTP library's own words quoted after it.
 CoreError runtime_unreachable(const http::Failure& failure);
@@ -37,5 +33,7 @@ CoreError download_broken(const http::Failure& failure);
 
 // An error status in Tarvion's words, to fill a sentence ("server odpovedal chybou 500").
 std::string http_status_description(long status);
+// An error status as the outside words quoted after a sentence ("HTTP 500").
+std::string http_status_words(long status);
 
 }  // namespace tarvion

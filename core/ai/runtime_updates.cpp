@@ -10,6 +10,7 @@
 #include "base/json_read.hpp"
 #include "http/http_client.hpp"
 #include "tls/tls_config.hpp"
+#include "tls/tls_failure.hpp"
 
 namespace tarvion {
 
@@ -44,7 +45,7 @@ constexpr std::array<Preset, 4> kPresets = {{
 template <class T>
 Result<T> runtime_get(std::string_view base_url, std::string_view path) {
   auto reply = runtime_send("GET", runtime_api_url(base_url, path), std::nullopt);
-  if (!reply) return fail(other_error(runtime_failure_text("Ollama: ", reply.error())));
+  if (!reply) return fail(runtime_unreachable(reply.error()));
   if (reply->status >= 400) return fail(filled_error(CoreErrorKind::Other, ErrorId::AiRuntimeStatus, {http_status_description(reply->status)}));
   auto read = json::from_text<T>(reply->body);
   if (!read) return fail(json::reply_read_error(read.error()));
@@ -87,6 +88,13 @@ void to_json(nlohmann::ordered_json& j, const RuntimeUpdateReport& r) {
   j["ollama_verzia"] = r.ollama_verzia;
   j["ollama_najnovsia"] = r.ollama_najnovsia;
   j["ollama_instalacia"] = r.ollama_instalacia;
+  j["ollama_chyba"] = nullptr;
+  if (r.ollama_chyba) {
+    ShownError shown = shown_error(*r.ollama_chyba);
+    j["ollama_chyba"] = {{"chyba", std::move(shown.text)},
+                         {"kind", error_kind_name(error_kind_of(shown.id))},
+                         {"text_id", error_kind_wire(shown.id)}};
+  }
   j["modely"] = r.modely;
   j["odporucane"] = r.odporucane;
 }
@@ -136,8 +144,7 @@ Result<std::string> latest_runtime_release(const RuntimeUpdateSources& sources) 
   auto reply = http::send(std::move(rq));
   if (!reply) return fail(kinded_error(CoreErrorKind::Other, ErrorId::ReleaseFeedFailed, reply.error().description));
   if (reply->status >= 400)
-    return fail(
-        kinded_error(CoreErrorKind::Other, ErrorId::ReleaseFeedFailed, "HTTP " + std::to_string(reply->status)));
+    return fail(kinded_error(CoreErrorKind::Other, ErrorId::ReleaseFeedFailed, http_status_words(reply->status)));
   auto doc = json::parse_value(reply->body);
   if (!doc) return fail(json::reply_read_error(doc.error()));
   std::string tag;
@@ -168,8 +175,13 @@ RuntimeUpdateReport runtime_update_info(std::string_view base_url, uint64_t ram_
   if (auto models = runtime_installed_models(base_url)) {
     r.ollama_bezi = true;
     installed = std::move(*models);
+  } else {
+    r.ollama_chyba = std::move(models.error());
   }
-  if (auto version = runtime_version(base_url)) r.ollama_verzia = std::move(*version);
+  if (auto version = runtime_version(base_url))
+    r.ollama_verzia = std::move(*version);
+  else if (!r.ollama_chyba)
+    r.ollama_chyba = std::move(version.error());
   for (const InstalledModel& m : installed) {
     ModelAktualizacia a;
     a.nazov = m.name;

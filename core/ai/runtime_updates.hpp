@@ -2,7 +2,8 @@
 // against the newest release of its release feed, how it was installed, whether each
 // installed model has a newer build in the public registry, and which preset models
 // suit the memory. Every check runs after the one before and none can fail the report:
-// a failed check leaves an empty text, a false flag, a zero or a per-model error text.
+// a failed check leaves an empty text, a false flag, a zero or a per-model error text, and
+// a failure of the runtime itself is named beside them.
 // Comparing the two versions is the front end's business.
 #pragma once
 
@@ -43,6 +44,10 @@ struct RuntimeUpdateReport {
   std::string ollama_verzia;
   std::string ollama_najnovsia;
   std::string ollama_instalacia;
+  // Why the runtime's list or version is missing (the first of the two failures): the
+  // settings tell a runtime that refused or is silent from one that has nothing to list.
+  // On the wire null, or {"chyba", "kind", "text_id"} as a failed call names them.
+  std::optional<CoreError> ollama_chyba;
   std::vector<ModelAktualizacia> modely;
   std::vector<OdporucanyModel> odporucane;
 };

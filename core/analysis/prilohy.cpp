@@ -197,8 +197,8 @@ Result<std::filesystem::path> unique_target_path(const std::filesystem::path& fo
     std::filesystem::path p = folder / (stem + " (" + std::to_string(n) + ")" + ext);
     if (!path_exists(p)) return p;
   }
-  return fail(CoreErrorKind::Other,
-              "v priečinku už sú súbory " + std::string(name) + " aj s číslami (2) až (999)");
+  // The name is the sender's: read over like any outside words before it stands in the sentence.
+  return fail(filled_error(CoreErrorKind::Other, ErrorId::NoFreeName, {outside_words(name)}));
 }
 
 Status mark_zone_identifier(const std::filesystem::path& path, std::string_view bytes,

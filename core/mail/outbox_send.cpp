@@ -302,7 +302,7 @@ Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const Ou
   if (entry.status == kOutboxSending) return settle_cut_short(store, entry, **account, services);
 
   auto message = outgoing_from_json(entry.message);
-  if (!message) return failed_attempt(store, id, other_error(json::error_text(message.error())), services);
+  if (!message) return failed_attempt(store, id, json::json_error_into_core(message.error()), services);
   auto built = smtp_build_message(**account, *message);
   if (!built) return failed_attempt(store, id, built.error(), services);
   // Every attempt at one entry hands over the same bytes: sent again after an unknown

@@ -389,12 +389,13 @@ std::string SmtpFailure::text() const {
       if (during_auth && !cause_ours) return error_kind_text(ErrorId::LoginRefused, quoted());
       return with_cause(during_auth ? fmt::format("server odmietol prihlásenie ({})", code)
                                     : fmt::format("server odmietol správu ({})", code));
-    case SmtpErrorKind::Response: return with_cause("odpoveď servera sa nedá prečítať");
     case SmtpErrorKind::Client: return with_cause("spojenie so serverom sa nedá dohodnúť");
+    // The connection's failures are said by the row they are named by (id): what the window
+    // decides on and what it shows are then one thing.
+    case SmtpErrorKind::Response:
     case SmtpErrorKind::Connection:
-      return with_cause("k serveru sa nedá pripojiť — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera");
-    case SmtpErrorKind::Network: return with_cause("spojenie so serverom sa prerušilo");
-    case SmtpErrorKind::Tls: return with_cause("zabezpečené spojenie (TLS) so serverom zlyhalo");
+    case SmtpErrorKind::Network:
+    case SmtpErrorKind::Tls: return cause_ours ? error_kind_explained(id(), cause) : error_kind_text(id(), cause);
   }
   return with_cause("spojenie so serverom sa nedá dohodnúť");
 }

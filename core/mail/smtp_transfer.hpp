@@ -6,11 +6,11 @@
 //   kind         from                                          text (SmtpFailure::text)
 //   Transient    a 4xx reply                                   "server dočasne odmietol … (4xx): reply"
 //   Permanent    a 5xx reply                                   "server odmietol správu|prihlásenie (5xx): reply"
-//   Response     a reply libcurl could not read                "odpoveď servera sa nedá prečítať: …"
+//   Response     a reply libcurl could not read                the row ReplyUnreadable („…“)
 //   Client       no common AUTH mechanism, no STARTTLS, …      "spojenie so serverom sa nedá dohodnúť: …"
-//   Connection   TCP connect failed                            "k serveru sa nedá pripojiť: …"
-//   Network      broken connection, time-out                   "spojenie so serverom sa prerušilo: …"
-//   Tls          handshake or certificate                      "zabezpečené spojenie (TLS) so serverom zlyhalo: …"
+//   Connection   TCP connect failed                            the row ConnectionFailed („…“)
+//   Network      broken connection, time-out                   the row Dropped („…“)
+//   Tls          handshake or certificate                      the row of the TLS failure's reading („…“)
 //                refused by this computer's TLS policy         "politika zabezpečenia tohto počítača odmieta …"
 //
 // Two situations read apart from their kind: a refused RCPT says that nobody got the

@@ -29,7 +29,10 @@ void register_dispatch_commands(CommandTable& t) {
           if (!flagged) return std::unexpected(flagged.error());
           auto after = inbox_cursor_args(inv.args);
           if (!after) return std::unexpected(after.error());
-          if (*flagged && *after) return refuse(ErrorId::BadArgument, "hviezdičkové správy sa nestránkujú");
+          if (*flagged && *after)
+            return std::unexpected(
+                Args::bad_argument("hviezdičkové správy („flaggedOnly“) " + inv.args.owner() +
+                                   " sa nestránkujú, no prišli „afterDate“, „afterAccount“ a „afterUid“"));
           auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged, *after);
           if (!rows) return failed(rows.error());
           return serialize_message_list(*rows);

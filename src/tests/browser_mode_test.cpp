@@ -192,9 +192,8 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   httplib::Headers h{{"X-Tarvion-Token", b.token}};
   auto async = cli.Post("/ipc", h, R"({"cmd":"predvoleny_mail_nastav","args":{}})", "application/json");
   ASSERT_TRUE(async);
-  EXPECT_EQ(
-      async->body,
-      R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"ine","text_id":"nie_na_tomto_systeme"})");
+  EXPECT_EQ(async->body, R"({"error":")" + error_kind_text(ErrorId::NotOnThisSystem) +
+                             R"(","kind":"ine","text_id":"nie_na_tomto_systeme"})");
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
   EXPECT_EQ(
       unknown->body,

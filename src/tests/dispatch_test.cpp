@@ -242,8 +242,7 @@ TEST_F(DispatchTest, ShellAndDefaultMailCommands) {
   EXPECT_EQ(answer_text(call(app, "aktualizacie_z_aplikacie", "{}")), R"({"ok":true})");
   EXPECT_EQ(answer_text(call(app, "predvoleny_mail_stav", "{}")),
             R"({"ok":{"podporovane":false,"je_tarvion":false,"aplikacia":"","cesta":"","tato_cesta":""}})");
-  EXPECT_EQ(call(app, "predvoleny_mail_nastav", "{}").error().text,
-            "Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.");
+  EXPECT_EQ(call(app, "predvoleny_mail_nastav", "{}").error(), failure_from(ErrorId::NotOnThisSystem));
   EXPECT_EQ(call(app, "reload_fresh", "{}").error(), failure_from(ErrorId::CommandNotAllowed, "current webview is not a WebviewWindow"));
   auto info = call(app, "ai_apple_info", "{}");
   ASSERT_TRUE(info);
@@ -432,6 +431,25 @@ TEST(Envelope, ReadsCommandAndArguments) {
   EXPECT_FALSE(read_envelope("{"));
 }
 
+// A malformed call is refused as any refused argument is: the row's sentence, what was wrong
+// in Tarvion's words (the call's member named in quotes), then the row's step.
+TEST(Envelope, MalformedCallsAreToldByTheBadArgumentRow) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"{", "volanie nie je platný JSON ("},
+      {"[]", "volanie má byť objekt JSON"},
+      {R"({"cmd":1})", "volaniu chýba názov príkazu „cmd“"},
+      {R"({"args":{}})", "volaniu chýba názov príkazu „cmd“"},
+  };
+  const std::string lead = std::string(error_kind_sentence(ErrorId::BadArgument)) + ": ";
+  for (auto [text, why] : cases) {
+    auto e = read_envelope(text);
+    ASSERT_FALSE(e) << text;
+    EXPECT_EQ(e.error().kind, ErrorId::BadArgument) << text;
+    EXPECT_TRUE(e.error().text.starts_with(lead + why)) << e.error().text;
+    EXPECT_TRUE(e.error().text.ends_with(error_kind_row(ErrorId::BadArgument).step)) << e.error().text;
+  }
+}
+
 TEST(Events, ScriptForTheNativeWindow) {
   EXPECT_EQ(event_script("tarvion://planovac", "null"),
             R"(window.__tarvion_event&&window.__tarvion_event("tarvion://planovac",null))");
@@ -471,7 +489,8 @@ MessageSummary header(const char* folder, uint32_t uid, const char* date, bool f
 
 TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   testing::TempDir tmp("cached");
-  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error().text, "stav aplikácie ešte nie je pripravený");
+  // Before the store is there every command answers the row of a program still starting.
+  EXPECT_EQ(call(app, "cached_all", R"({"flaggedOnly":false})").error().text, failure_from(ErrorId::NotReady).text);
   ASSERT_TRUE(setup_app(app, tmp.path()));
   auto store = *app.store();
   std::vector<MessageSummary> inbox{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
@@ -498,12 +517,15 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
             (std::vector<uint32_t>{1}));
   const std::pair<const char*, const char*> refused[] = {
       {R"({"flaggedOnly":false,"afterDate":"2026-01-03T10:00:00+00:00","afterUid":2})",
-       "afterAccount patrí k afterDate a afterUid: chýba afterAccount"},
-      {R"({"flaggedOnly":false,"afterAccount":"a1"})", "afterAccount patrí k afterDate a afterUid: chýba afterDate"},
+       "chýba argument „afterAccount“ príkazu „cached_all“: „afterAccount“ patrí k „afterDate“ a „afterUid“"},
+      {R"({"flaggedOnly":false,"afterAccount":"a1"})",
+       "chýba argument „afterDate“ príkazu „cached_all“: „afterAccount“ patrí k „afterDate“ a „afterUid“"},
       {R"({"flaggedOnly":true,"afterDate":"2026-01-03T10:00:00+00:00","afterAccount":"a1","afterUid":2})",
-       "hviezdičkové správy sa nestránkujú"},
+       "hviezdičkové správy („flaggedOnly“) príkazu „cached_all“ sa nestránkujú, no prišli „afterDate“, „afterAccount“ "
+       "a „afterUid“"},
   };
-  for (auto [args, text] : refused) EXPECT_EQ(call(app, "cached_all", args).error().text, text) << args;
+  for (auto [args, why] : refused)
+    EXPECT_EQ(call(app, "cached_all", args).error().text, Args::bad_argument(why).text) << args;
 }
 
 // What runs on the main thread (in the window, its event loop) is only what touches neither
@@ -568,8 +590,10 @@ TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
       {R"({"afterDate":"2026-01-02T10:00:00+00:00","afterUid":2})", "[1]"},
       {R"({"afterDate":"","afterUid":9})", "[]"},
       {R"({"afterDate":null,"afterUid":null})", "[4,3,2,1]"},
-      {R"({"afterUid":3})", "afterDate a afterUid patria k sebe: chýba afterDate"},
-      {R"({"afterDate":"2026-01-02T10:00:00+00:00"})", "afterDate a afterUid patria k sebe: chýba afterUid"},
+      {R"({"afterUid":3})",
+       "chýba argument „afterDate“ príkazu „cached_headers“: „afterDate“ a „afterUid“ patria k sebe"},
+      {R"({"afterDate":"2026-01-02T10:00:00+00:00"})",
+       "chýba argument „afterUid“ príkazu „cached_headers“: „afterDate“ a „afterUid“ patria k sebe"},
   };
   for (const Row& r : rows) {
     Json args = Json::parse(r.args);
@@ -577,7 +601,7 @@ TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
     args["folder"] = "INBOX";
     auto a = call(app, "cached_headers", args.dump());
     if (!a) {
-      EXPECT_EQ(a.error().text, r.answer) << r.args;
+      EXPECT_EQ(a.error(), Args::bad_argument(r.answer)) << r.args;
       continue;
     }
     const Json answer = Json::parse(answer_text(a));  // held: the loop would range over a dead temporary's member

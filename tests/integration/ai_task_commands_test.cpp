@@ -463,6 +463,8 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
     auto failed = call("ai_ollama_stiahnut", Json{{"model", "x:1b"}});
     ASSERT_FALSE(failed);
     EXPECT_EQ(failed.error().text.rfind(f.error_start, 0), 0u) << failed.error().text;
+    // The answer names the row its text is of, so the window decides on what happened.
+    EXPECT_NE(failed.error().kind, ErrorId::Failed) << failed.error().text;
     auto last = ev.take();
     ASSERT_FALSE(last.empty());
     EXPECT_EQ(last.back()["status"], "chyba");
@@ -474,6 +476,7 @@ TEST_F(AiTasksThroughDispatch, DownloadSendsProgressAndAlwaysAFinalEvent) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().text,
             "Ollama ohlásila chybu — skontroluj model v Nastavenia → AI alebo Ollamu reštartuj („HTTP 500“)");
+  EXPECT_EQ(refused.error().kind, ErrorId::AiFailed);
   app.events.remove_sink(sink);
 }
 

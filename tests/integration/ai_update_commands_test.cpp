@@ -2,16 +2,19 @@
 // the installed runtime, and a second one as the release feed and the model registry.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <optional>
 
 #include "ai/memory.hpp"
 #include "ai/model_registry.hpp"
+#include "ai/runtime_agent.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "profile/profile_store.hpp"
 #include "shell/config.hpp"
 #include "support/dispatch_call.hpp"
 #include "support/ollama_stub.hpp"
+#include "support/refusing_port.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion::app {
@@ -42,9 +45,13 @@ struct AiUpdatesThroughDispatch : ::testing::Test {
     store = *opened;
     app.manage(AppState{*opened});
     register_all_commands(app.commands);
+    use_runtime(runtime.url() + "/");
+  }
+
+  void use_runtime(const std::string& url) {
     auto p = load_profile(*store);
     ASSERT_TRUE(p);
-    p->ai.ollama_url = runtime.url() + "/";
+    p->ai.ollama_url = url;
     ASSERT_TRUE(save_profile(*store, *p));
   }
 };
@@ -65,7 +72,8 @@ TEST_F(AiUpdatesThroughDispatch, ReportsVersionsNewerBuildsAndPresets) {
   std::vector<std::string> keys;
   for (auto it = got.begin(); it != got.end(); ++it) keys.push_back(it.key());
   EXPECT_EQ(keys, (std::vector<std::string>{"ollama_bezi", "ollama_verzia", "ollama_najnovsia", "ollama_instalacia",
-                                            "modely", "odporucane", "ram_gb", "apple"}));
+                                            "ollama_chyba", "modely", "odporucane", "ram_gb", "apple"}));
+  EXPECT_TRUE(got["ollama_chyba"].is_null());
   EXPECT_EQ(got["ollama_bezi"], true);
   EXPECT_EQ(got["ollama_verzia"], "0.0.0-stub");
   EXPECT_EQ(got["ollama_najnovsia"], "0.12.3");
@@ -98,6 +106,46 @@ TEST_F(AiUpdatesThroughDispatch, ReportsVersionsNewerBuildsAndPresets) {
     EXPECT_EQ(p["velkost"], name == "gemma3:4b" ? 1010 : 5020)
         << name;
     EXPECT_EQ(p["stiahnuty"], name != "gemma3:27b") << name;
+  }
+}
+
+// A runtime that answers its list or its version with an error, or does not answer, is named
+// in the report by its row: the settings then say what went wrong rather than showing a
+// runtime without models or version.
+TEST_F(AiUpdatesThroughDispatch, RuntimeFailuresAreToldInTheReport) {
+  web.set_registry("v0.12.3", {});
+  testing::RefusingPort closed;
+  ASSERT_NE(closed.port(), 0);
+  const std::string status_503 = error_kind_filled(ErrorId::AiRuntimeStatus, {http_status_description(503)});
+  struct Case {
+    const char* what;
+    std::function<void()> arrange;
+    bool bezi;
+    ErrorId id;
+  };
+  const Case cases[] = {
+      {"the list answered 503",
+       [&] { runtime.reply({.path = "/api/tags", .status = 503, .body = nlohmann::json::object(), .times = 1}); },
+       false, ErrorId::AiRuntimeStatus},
+      {"the version answered 503",
+       [&] { runtime.reply({.path = "/api/version", .status = 503, .body = nlohmann::json::object(), .times = 1}); },
+       true, ErrorId::AiRuntimeStatus},
+      {"a closed port", [&] { use_runtime("http://127.0.0.1:" + std::to_string(closed.port())); }, false,
+       ErrorId::AiNoAnswer},
+  };
+  for (const Case& c : cases) {
+    c.arrange();
+    Json got = testing::call_ok(app, "ai_aktualizacie", Json::object());
+    EXPECT_EQ(got["ollama_bezi"], c.bezi) << c.what;
+    const Json& why = got["ollama_chyba"];
+    ASSERT_TRUE(why.is_object()) << c.what << " " << got.dump();
+    EXPECT_EQ(why.value("text_id", ""), error_kind_wire(c.id)) << c.what;
+    EXPECT_EQ(why.value("kind", ""), error_kind_name(error_kind_of(c.id))) << c.what;
+    const std::string text = why.value("chyba", "");
+    if (c.id == ErrorId::AiRuntimeStatus)
+      EXPECT_EQ(text, status_503) << c.what;
+    else
+      EXPECT_TRUE(text.starts_with(error_kind_text(c.id))) << c.what << " " << text;
   }
 }
 

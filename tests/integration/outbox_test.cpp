@@ -394,8 +394,9 @@ TEST_F(OutboxAgainstSmtp, FailuresBeforeDeliveryCountAsAttempts) {
   int64_t unreadable = *outbox_insert(store, account, "{nie je json", std::nullopt, "2026-12-15T20:00:00+00:00");
   EXPECT_TRUE(scheduler_pass(store, hooks()));
   EXPECT_EQ(row(orphan).error, "účet neexistuje");
-  EXPECT_EQ(row(unreadable).error.rfind("kľúč objektu má byť reťazec v úvodzovkách (riadok 1, stĺpec 2)", 0), 0u)
-      << row(unreadable).error;
+  EXPECT_EQ(
+      row(unreadable).error,
+      error_kind_filled(ErrorId::JsonUnreadable, {"kľúč objektu má byť reťazec v úvodzovkách (riadok 1, stĺpec 2)"}));
   for (int64_t id : {orphan, unreadable}) {
     EXPECT_EQ(row(id).pokusy, 1);
     EXPECT_EQ(row(id).status, "chyba");

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "base/core_error.hpp"
 #include "base/error_kind.hpp"
 #include "commands/commands.hpp"
 #include "dispatch.hpp"
@@ -55,9 +56,27 @@ std::vector<Shown> shown_texts(const Json& wire) {
   return out;
 }
 
-bool known_kind(std::string_view wire) {
+const ErrorKindRow* row_of(std::string_view wire) {
   for (const ErrorKindRow& r : error_kind_rows())
-    if (r.wire == wire) return true;
+    if (r.wire == wire) return &r;
+  return nullptr;
+}
+
+bool known_kind(std::string_view wire) { return row_of(wire) != nullptr; }
+
+// A text answered under a row begins with that row's sentence (up to its first "{}"), after
+// the name of the place it happened ("IMAP: "): one made up where the failure happened would
+// say what the catalogue does not.
+bool says_its_row(const Shown& shown) {
+  const ErrorKindRow* r = row_of(shown.kind);
+  if (!r) return false;
+  const std::string_view lead = r->text.substr(0, r->text.find("{}"));
+  for (CoreErrorKind place : {CoreErrorKind::Db, CoreErrorKind::Keyring, CoreErrorKind::Tls, CoreErrorKind::Imap,
+                              CoreErrorKind::Smtp, CoreErrorKind::Parse, CoreErrorKind::Other}) {
+    const std::string prefix = core_error_display(CoreError{place, ""});
+    if (shown.text.starts_with(prefix) && std::string_view(shown.text).substr(prefix.size()).starts_with(lead))
+      return true;
+  }
   return false;
 }
 
@@ -111,6 +130,7 @@ std::string unfit(const Shown& shown, const std::string& kind) {
   if (std::ranges::find(kErrorKindNames, kind) == std::end(kErrorKindNames)) return "no kind";
   if (!known_kind(shown.kind)) return "no text_id";
   if (shown.kind == error_kind_wire(ErrorId::Failed)) return "the catch-all row";
+  if (!says_its_row(shown)) return "not its row's sentence";
   if (std::string w = tarvion::testing::english_word(shown.text); !w.empty()) return "English: " + w;
   if (tarvion::testing::repeats_in_quote(shown.text)) return "repeats itself in its quote";
   return "";
@@ -168,6 +188,7 @@ struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
       // The catch-all row decides nothing: each of these has a row of its own.
       EXPECT_TRUE(known_kind(shown.kind));
       EXPECT_NE(shown.kind, error_kind_wire(ErrorId::Failed));
+      EXPECT_TRUE(says_its_row(shown));
     }
     return failures;
   }

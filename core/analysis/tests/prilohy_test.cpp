@@ -90,7 +90,10 @@ TEST(UniqueTargetPath, NumbersFreeNames) {
 
   touch("f");
   for (int n = 2; n <= 999; ++n) touch("f (" + std::to_string(n) + ")");
-  EXPECT_FALSE(unique_target_path(dir.path(), "f").has_value());
+  auto full = unique_target_path(dir.path(), "f");
+  ASSERT_FALSE(full);
+  EXPECT_EQ(full.error().id, ErrorId::NoFreeName);
+  EXPECT_EQ(full.error().text, error_kind_filled(ErrorId::NoFreeName, {"f"}));
 }
 
 TEST(MarkZoneIdentifier, WritesBytesAndMarker) {

@@ -26,19 +26,47 @@ TEST(SmtpFailureText, OwnSentenceThenTheOutsideWordsInQuotes) {
     const char* text;
   };
   const Case cases[] = {
-      {failure(SmtpErrorKind::Connection, 0, "Failed to connect to 127.0.0.1 port 465 after 0 ms: Couldn't connect to server"),
-       "k serveru sa nedá pripojiť — skús to znova neskôr; ak sa to opakuje, skontroluj adresu a port servera "
-       "(„Failed to connect to 127.0.0.1 port 465 after 0 ms: Couldn't connect to server“)"},
+      {failure(SmtpErrorKind::Connection, 0,
+               "Failed to connect to 127.0.0.1 port 465 after 0 ms: Couldn't connect to server"),
+       "spojenie so serverom zlyhalo — skús to znova; ak sa to opakuje, skontroluj adresu servera a pripojenie na "
+       "internet („Failed to connect to 127.0.0.1 port 465 after 0 ms: Couldn't connect to server“)"},
       {failure(SmtpErrorKind::Network, 0, "Operation timed out after 60000 milliseconds with 0 bytes received"),
-       "spojenie so serverom sa prerušilo („Operation timed out after 60000 milliseconds with 0 bytes received“)"},
-      {after, "odpoveď servera na odovzdanú správu neprišla, správa možno odišla („response reading failed (errno: 0)“)"},
+       "spojenie so serverom sa prerušilo — skús to znova; ak sa to opakuje, skontroluj pripojenie na internet "
+       "(„Operation timed out after 60000 milliseconds with 0 bytes received“)"},
+      {after,
+       "odpoveď servera na odovzdanú správu neprišla, správa možno odišla („response reading failed (errno: 0)“)"},
       {recipient, "správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)"},
       {failure(SmtpErrorKind::Permanent, 554, "5.6.0 Message content refused"),
        "server odmietol správu (554) („5.6.0 Message content refused“)"},
       {own, "spojenie so serverom sa nedá dohodnúť: server nepodporuje STARTTLS"},
-      {failure(SmtpErrorKind::Response, 0, ""), "odpoveď servera sa nedá prečítať"},
+      {failure(SmtpErrorKind::Response, 0, ""),
+       "odpoveď servera nemá tvar, aký Tarvion čaká — skús to znova neskôr; ak sa to opakuje, server má asi inú "
+       "verziu"},
   };
   for (const Case& c : cases) EXPECT_EQ(c.f.text(), c.text);
+}
+
+// A failure of the connection or of its reading is told by the row it is named by, so that
+// what the window decides on and what it shows say the same.
+TEST(SmtpFailureText, TheConnectionsFailuresSayTheirRow) {
+  auto failure = [](SmtpErrorKind kind, std::optional<TlsFailureKind> tls) {
+    SmtpFailure f;
+    f.kind = kind;
+    f.tls = tls;
+    f.cause = "the library's words";
+    return f;
+  };
+  const SmtpFailure cases[] = {
+      failure(SmtpErrorKind::Connection, std::nullopt),
+      failure(SmtpErrorKind::Network, std::nullopt),
+      failure(SmtpErrorKind::Response, std::nullopt),
+      failure(SmtpErrorKind::Tls, std::nullopt),
+      failure(SmtpErrorKind::Tls, TlsFailureKind::CertificateRefused),
+      failure(SmtpErrorKind::Network, TlsFailureKind::Incompatible),
+      failure(SmtpErrorKind::Tls, TlsFailureKind::Io),
+  };
+  for (const SmtpFailure& f : cases)
+    EXPECT_EQ(f.text(), error_kind_text(f.id(), "the library's words")) << static_cast<int>(f.kind);
 }
 
 // Each failure is named by its row of the table of error kinds, which the front end decides on.

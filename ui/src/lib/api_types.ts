@@ -11,7 +11,7 @@ import type { ContactCounts } from './kabrix_tab'
 import type { KabrixPolozka } from './notifications'
 import type { AppleInfo } from './settings_ai'
 import type { SyncStatus } from './sync_tab'
-import type { Account, AiFilter, ContactRow, FolderListing, KabrixPostaUcet, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, SecurityRow, SendAnswer } from './types'
+import type { Account, AiFilter, ContactRow, FailureKind, FolderListing, KabrixPostaUcet, MessageDetail, MessageSummary, OutboxListRow, OutgoingMessage, Profile, SecurityRow, SendAnswer } from './types'
 
 /** One assistant provider as `ai_status` lists it. */
 export interface AiProvider {
@@ -53,6 +53,8 @@ export interface AiUpdateReport {
   ollama_verzia?: string | null
   ollama_najnovsia?: string | null
   ollama_instalacia?: string | null
+  /** Why the runtime's list or version is missing, as a failed call names it; null when both came. */
+  ollama_chyba?: { chyba: string; kind: FailureKind; text_id: string } | null
   modely?: AiUpdateModel[]
   odporucane?: AiOffered[]
   ram_gb?: number

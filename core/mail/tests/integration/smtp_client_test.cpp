@@ -367,7 +367,9 @@ TEST_F(SmtpClientTest, RecordedOwnEngineWithARefusedCertificateFailsAndStays) {
   tls_facts_record(key(front_->port()), {"TLSv1_3", "X25519MLKEM768", "tarvion"});
   auto sent = smtp_send_message(account(front_->port(), false), message(), password());
   ASSERT_FALSE(sent);
-  EXPECT_TRUE(core_error_display(sent.error()).starts_with("SMTP: zabezpečené spojenie (TLS) so serverom zlyhalo („")) << core_error_display(sent.error());
+  EXPECT_TRUE(
+      core_error_display(sent.error()).starts_with("SMTP: " + error_kind_text(ErrorId::CertificateRefused) + " („"))
+      << core_error_display(sent.error());
   EXPECT_EQ(tls_facts_lookup(key(front_->port()))->engine, "tarvion");
   EXPECT_FALSE(std::filesystem::exists(peer_->get("EVENTS")));
 }
