@@ -93,7 +93,7 @@ CoreError tls_failure_error(CoreErrorKind where, const CoreError& tls) {
     return e;
   }
   // A failure with the system's number is the network's: refused, timed out, broken.
-  ErrorId id = tls.code != 0 ? io_failure_id(io_failure_of(tls)) : ErrorId::None;
+  ErrorId id = tls.code != 0 ? io_network_id(tls) : ErrorId::None;
   if (id == ErrorId::None) id = tls_failure_id(classify_tls_failure(tls));
   return kinded_error(where, id, tls.text);
 }
