@@ -71,20 +71,13 @@ const ErrorKindRow& error_kind_row(ErrorId id) {
 
 std::span<const ErrorKindRow> error_kind_rows() { return std::span(kRows).subspan(1); }
 
-bool error_out_of_reach(ErrorId id) {
+ErrorKind error_kind_of(ErrorId id) {
   switch (id) {
     case ErrorId::Unresolvable:
     case ErrorId::Unreachable:
     case ErrorId::Refused:
     case ErrorId::TimedOut:
-    case ErrorId::Dropped: return true;
-    default: return false;
-  }
-}
-
-ErrorKind error_kind_of(ErrorId id) {
-  if (error_out_of_reach(id)) return ErrorKind::OutOfReach;
-  switch (id) {
+    case ErrorId::Dropped:
     case ErrorId::ConnectionFailed:
     case ErrorId::SyncBusy:
     case ErrorId::NotReady:
@@ -108,6 +101,15 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::DbForeign:
     case ErrorId::SettingsDamaged:
     case ErrorId::VaultDamaged: return ErrorKind::Damaged;
+    case ErrorId::DbLocked:
+    case ErrorId::SentElsewhere: return ErrorKind::InUse;
+    case ErrorId::TlsIncompatible:
+    case ErrorId::NotTls:
+    case ErrorId::StarttlsRefused:
+    case ErrorId::NoSmtpUtf8:
+    case ErrorId::NotOnThisSystem:
+    case ErrorId::AiAppleOnly:
+    case ErrorId::UpdateBySystem: return ErrorKind::NotSupported;
     default: return ErrorKind::Other;
   }
 }

@@ -194,7 +194,7 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   ASSERT_TRUE(async);
   EXPECT_EQ(
       async->body,
-      R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"ine","text_id":"nie_na_tomto_systeme"})");
+      R"({"error":"Nastavenie predvoleného e-mailu z appky je zatiaľ len na Macu.","kind":"nepodporovane","text_id":"nie_na_tomto_systeme"})");
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
   EXPECT_EQ(
       unknown->body,
