@@ -91,7 +91,8 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::AiNotRunning:
     case ErrorId::AiRemoteSilent:
     case ErrorId::UpdateServerSilent:
-    case ErrorId::UpdateServerUnreachable: return ErrorKind::OutOfReach;
+    case ErrorId::UpdateServerUnreachable:
+    case ErrorId::SmtpDeferred: return ErrorKind::OutOfReach;
     case ErrorId::LoginRefused:
     case ErrorId::LoginRefusedBoth:
     case ErrorId::PasswordMissing:

@@ -58,8 +58,9 @@ Failure connect_and_send(const SmtpEndpoint& endpoint, const SmtpCredentials& cr
     return own_delivery(key, endpoint, credentials, message);
   }
   if (test->during_noop) return system_delivery(endpoint, credentials, message);
-  if (test->kind == SmtpErrorKind::Tls || test->tls) smtp_record_tls_facts(key, false);
-  if (test->during_auth && test->kind == SmtpErrorKind::Permanent) return test;
+  if (test->tls) smtp_record_tls_facts(key, false);
+  // A refused login tried again would count twice at providers that lock an account.
+  if (error_kind_of(test->id()) == ErrorKind::LoginRefused) return test;
   return system_delivery(endpoint, credentials, message);
 }
 

@@ -409,7 +409,8 @@ ErrorId SmtpFailure::id() const {
   if (tls) return *tls;
   if (!needs_smtputf8.empty()) return ErrorId::NoSmtpUtf8;
   switch (kind) {
-    case SmtpErrorKind::Transient:
+    // A 4xx reply is the server's "not now", a login's too: offered again, never the password.
+    case SmtpErrorKind::Transient: return ErrorId::SmtpDeferred;
     case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
     case SmtpErrorKind::Response: return ErrorId::ReplyUnreadable;
     case SmtpErrorKind::Network: return ErrorId::Dropped;

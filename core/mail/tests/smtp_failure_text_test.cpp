@@ -56,7 +56,8 @@ TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
   };
   const Case cases[] = {
       {failure(SmtpErrorKind::Permanent, true, std::nullopt), ErrorId::LoginRefused},
-      {failure(SmtpErrorKind::Transient, false, std::nullopt), ErrorId::SmtpFailed},
+      {failure(SmtpErrorKind::Transient, false, std::nullopt), ErrorId::SmtpDeferred},
+      {failure(SmtpErrorKind::Transient, true, std::nullopt), ErrorId::SmtpDeferred},
       {failure(SmtpErrorKind::Response, false, std::nullopt), ErrorId::ReplyUnreadable},
       {failure(SmtpErrorKind::Network, false, std::nullopt), ErrorId::Dropped},
       {failure(SmtpErrorKind::Connection, false, std::nullopt), ErrorId::ConnectionFailed},
