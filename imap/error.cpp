@@ -32,6 +32,13 @@ std::string escape_char_debug(char c) {
   return out;
 }
 
+bool server_refused(const ImapLibError& e) { return e.kind == ImapErrorKind::No || e.kind == ImapErrorKind::Bad; }
+
+bool connection_ended(const ImapLibError& e) {
+  return e.kind == ImapErrorKind::Io || e.kind == ImapErrorKind::ConnectionLost ||
+         (e.kind == ImapErrorKind::ParseInvalid && e.detail.find("BYE") != std::string::npos);
+}
+
 std::string imap_error_text(const ImapLibError& e) {
   switch (e.kind) {
     case ImapErrorKind::Io:

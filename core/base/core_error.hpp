@@ -69,6 +69,11 @@ std::string_view core_error_sentence(const CoreError& e);
 // The error's row: its own, or the row of the place it happened when it has none.
 ErrorId core_error_id(const CoreError& e);
 
+// What went wrong, as every caller decides on it (retry, ask for the password, the disk
+// notice, wait for the holder, another way): the kind of the error's row, never its text
+// nor the place label beside it.
+inline ErrorKind decided_kind(const CoreError& e) { return error_kind_of(core_error_id(e)); }
+
 // Several failures of one call told at once in `shown` (their texts as displayed, joined):
 // the first one's row, and so its kind, stands for the call, so that the window decides on
 // what went wrong first.

@@ -71,20 +71,13 @@ const ErrorKindRow& error_kind_row(ErrorId id) {
 
 std::span<const ErrorKindRow> error_kind_rows() { return std::span(kRows).subspan(1); }
 
-bool error_out_of_reach(ErrorId id) {
+ErrorKind error_kind_of(ErrorId id) {
   switch (id) {
     case ErrorId::Unresolvable:
     case ErrorId::Unreachable:
     case ErrorId::Refused:
     case ErrorId::TimedOut:
-    case ErrorId::Dropped: return true;
-    default: return false;
-  }
-}
-
-ErrorKind error_kind_of(ErrorId id) {
-  if (error_out_of_reach(id)) return ErrorKind::OutOfReach;
-  switch (id) {
+    case ErrorId::Dropped:
     case ErrorId::ConnectionFailed:
     case ErrorId::SyncBusy:
     case ErrorId::NotReady:
@@ -98,7 +91,8 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::AiNotRunning:
     case ErrorId::AiRemoteSilent:
     case ErrorId::UpdateServerSilent:
-    case ErrorId::UpdateServerUnreachable: return ErrorKind::OutOfReach;
+    case ErrorId::UpdateServerUnreachable:
+    case ErrorId::SmtpDeferred: return ErrorKind::OutOfReach;
     case ErrorId::LoginRefused:
     case ErrorId::LoginRefusedBoth:
     case ErrorId::PasswordMissing:
@@ -108,6 +102,15 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::DbForeign:
     case ErrorId::SettingsDamaged:
     case ErrorId::VaultDamaged: return ErrorKind::Damaged;
+    case ErrorId::DbLocked:
+    case ErrorId::SentElsewhere: return ErrorKind::InUse;
+    case ErrorId::TlsIncompatible:
+    case ErrorId::NotTls:
+    case ErrorId::StarttlsRefused:
+    case ErrorId::NoSmtpUtf8:
+    case ErrorId::NotOnThisSystem:
+    case ErrorId::AiAppleOnly:
+    case ErrorId::UpdateBySystem: return ErrorKind::NotSupported;
     default: return ErrorKind::Other;
   }
 }

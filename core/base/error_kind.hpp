@@ -61,22 +61,21 @@ enum class ErrorKind : uint8_t {
   LoginRefused,  // the account's name or password was refused or is missing: the password is asked for
   NoSpace,       // this computer's disk has no room left: its one notice
   Damaged,       // a store or a document of Tarvion's own cannot be read: its page
+  InUse,         // another holder (a program, another Tarvion) has it now: waited for, never counted as broken
+  NotSupported,  // this system, this build or the server cannot do it: another way is tried where there is one
   Other,         // the rest: told where it happened
 };
 
 // The kinds' names on the wire, in the enum's order.
 inline constexpr std::string_view kErrorKindNames[] = {
-    "nedostupne", "prihlasenie", "bez_miesta", "poskodene", "ine",
+    "nedostupne", "prihlasenie", "bez_miesta", "poskodene", "obsadene", "nepodporovane", "ine",
 };
 
+// Each row's one kind. OutOfReach is what may pass by itself (a server, the network or a
+// service not answering now), so what the server last gave may stand in for its answer
+// meanwhile; a login it refused, or an answer it gave, is not one of them.
 ErrorKind error_kind_of(ErrorId id);
 inline std::string_view error_kind_name(ErrorKind k) { return kErrorKindNames[static_cast<size_t>(k)]; }
-
-// The server or the network out of reach for now: not found, unreachable, refusing, silent,
-// or the connection lost midway. Such a failure may pass by itself, so what the server last
-// gave may stand in for its answer meanwhile; a login it refused, or an answer it gave, is
-// not one of them.
-bool error_out_of_reach(ErrorId id);
 
 // What a server, the system or a library said, fit to stand in quotes after a sentence:
 // valid UTF-8 with markup, control characters and the quotation marks of the sentence itself

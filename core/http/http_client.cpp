@@ -197,6 +197,10 @@ bool is_redirect_status(long status) {
   return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
 }
 
+bool body_stalled(const Failure& f) {
+  return f.kind == FailureKind::TimedOut && f.status >= 200 && f.status < 400 && !is_redirect_status(f.status);
+}
+
 bool https_or_loopback(std::string_view url) {
   for (std::string_view loopback : {"http://localhost", "http://127.0.0.1", "http://[::1]"}) {
     if (url.starts_with(loopback)) {

@@ -108,6 +108,10 @@ std::string host_of(std::string_view url);
 
 bool is_redirect_status(long status);
 
+// A good reply's status line came and its body ran out of time: an answer that did not come
+// whole, not a server out of reach.
+bool body_stalled(const Failure& f);
+
 // The rule for addresses that carry the program's own credentials (companion platform,
 // sync server): https anywhere, plain http only to "localhost", "127.0.0.1" or "[::1]"
 // (alone, or followed by a port or a path).

@@ -147,7 +147,7 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
     // The status line came, the body did not: an error status keeps its number, and a
     // good reply that ran out of time counts as unreadable.
     if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));
-    if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status)) {
+    if (http::body_stalled(f)) {
       CoreError e = other_error("odpoveď Kabrixa: " + http::failure_words(f));
       e.outside = http::failure_words(f);
       return fail(std::move(e));

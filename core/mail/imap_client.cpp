@@ -225,8 +225,7 @@ CoreError imap_error_to_core(const imap::ImapLibError& e) {
       // The stream's failure with the system's number: the network's kind, the system's words.
       if (e.os_error != 0) {
         CoreError io{CoreErrorKind::Tls, e.detail, e.os_error};
-        if (ErrorId id = io_failure_id(io_failure_of(io)); id != ErrorId::None)
-          return kinded_error(CoreErrorKind::Imap, id, e.detail);
+        if (ErrorId id = io_network_id(io); id != ErrorId::None) return kinded_error(CoreErrorKind::Imap, id, e.detail);
       }
       break;
   }

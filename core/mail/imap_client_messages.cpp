@@ -32,10 +32,6 @@ std::optional<std::string_view> message_source(const imap::FetchRecord& r) {
   return r.text();
 }
 
-bool server_answered(const imap::ImapLibError& e) {
-  return e.kind == imap::ImapErrorKind::No || e.kind == imap::ImapErrorKind::Bad;
-}
-
 // A stream that ended or failed mid-command is a cut connection, whatever its own words:
 // the command may or may not have been carried out.
 CoreError move_failure(const imap::ImapLibError& e) {
@@ -229,7 +225,7 @@ Status session_move_uids(imap::ImapSession& s, std::span<const uint32_t> uids, s
         continue;
       }
       // Only the server's refusal says it has no MOVE; a stream that failed says nothing.
-      if (!server_answered(moved.error())) return fail(move_failure(moved.error()));
+      if (!imap::server_refused(moved.error())) return fail(move_failure(moved.error()));
       move_works = false;  // no MOVE here: the rest goes the long way too
     }
     auto q = quote_folder_name(target);
@@ -265,8 +261,7 @@ Result<std::vector<uint32_t>> session_find_by_message_id(imap::ImapSession& s, s
       return imap::session_uid_search_parts(s, parts);
     };
     auto found = search();
-    if (!found && with_charset &&
-        (found.error().kind == imap::ImapErrorKind::No || found.error().kind == imap::ImapErrorKind::Bad)) {
+    if (!found && with_charset && imap::server_refused(found.error())) {
       with_charset = false;
       found = search();
     }

@@ -188,9 +188,7 @@ Status flags_below_window(imap::ImapSession& s, const CachedFolder& cached, Fold
       return {};
     }
     // A refusal, as for ENABLE, leaves the session usable: every flag below is asked instead.
-    const auto kind = got.error().kind;
-    if (kind != imap::ImapErrorKind::No && kind != imap::ImapErrorKind::Bad)
-      return fail(imap_error_to_core(got.error()));
+    if (!imap::server_refused(got.error())) return fail(imap_error_to_core(got.error()));
     window.changedsince_refused = true;
   }
   auto got = imap::imap_uid_fetch_each(s, range, kFlagFetchItems, below);
@@ -409,15 +407,13 @@ Result<std::vector<MessageSummary>> session_sync_headers(imap::ImapSession& s, s
 Result<bool> session_enable_qresync(imap::ImapSession& s) {
   // A server that refuses the question (NO, BAD) syncs as one without QRESYNC; a broken
   // connection fails the sync as any command would.
-  const auto refused = [](const imap::ImapLibError& e) {
-    return e.kind == imap::ImapErrorKind::No || e.kind == imap::ImapErrorKind::Bad;
-  };
   auto caps = session_capabilities(s);
-  if (!caps) return refused(caps.error()) ? Result<bool>(false) : fail(imap_error_to_core(caps.error()));
+  if (!caps) return imap::server_refused(caps.error()) ? Result<bool>(false) : fail(imap_error_to_core(caps.error()));
   if (std::none_of(caps->begin(), caps->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); }))
     return false;
   auto enabled = imap::session_enable(s, "QRESYNC");
-  if (!enabled) return refused(enabled.error()) ? Result<bool>(false) : fail(imap_error_to_core(enabled.error()));
+  if (!enabled)
+    return imap::server_refused(enabled.error()) ? Result<bool>(false) : fail(imap_error_to_core(enabled.error()));
   return std::any_of(enabled->begin(), enabled->end(), [](const std::string& c) { return equals_ci(c, "QRESYNC"); });
 }
 

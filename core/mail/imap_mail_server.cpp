@@ -144,7 +144,7 @@ Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_v
       return imap::imap_uid_fetch(lease.session(), std::to_string(uid), body_fetch_items(peek));
     }();
     if (!got) {
-      if (!session_closed_by_server(got.error())) return fail(lib_failure(got.error()));
+      if (!imap::connection_ended(got.error())) return fail(lib_failure(got.error()));
       use->drop();
       if (again || !lease.reused()) return fail(lib_failure(got.error()));
       continue;

@@ -53,8 +53,7 @@ std::vector<imap::CommandPart> command_parts(const SearchCriteria& c, bool chars
 
 // An answer of the server (NO, BAD) or a refused argument leaves the connection usable.
 bool connection_survives(const imap::ImapLibError& e) {
-  return e.kind == imap::ImapErrorKind::No || e.kind == imap::ImapErrorKind::Bad ||
-         e.kind == imap::ImapErrorKind::Validate;
+  return imap::server_refused(e) || e.kind == imap::ImapErrorKind::Validate;
 }
 
 // A header block with at least one field before its end.

@@ -7,11 +7,6 @@
 
 namespace tarvion {
 
-bool session_closed_by_server(const imap::ImapLibError& e) {
-  return e.kind == imap::ImapErrorKind::Io || e.kind == imap::ImapErrorKind::ConnectionLost ||
-         (e.kind == imap::ImapErrorKind::ParseInvalid && e.detail.find("BYE") != std::string::npos);
-}
-
 ImapSessions::ImapSessions(Connect connect, std::chrono::milliseconds idle, Clock clock)
     : connect_(std::move(connect)), idle_(idle), clock_(std::move(clock)) {}
 
@@ -53,7 +48,7 @@ Result<SessionLease> ImapSessions::lease(const Account& a, const Fits& fits) {
     kept.reused_ = true;
     auto alive = imap::imap_command(kept.session(), "NOOP");
     if (alive) return kept;
-    if (!session_closed_by_server(alive.error())) return fail(imap_error_to_core(alive.error()));
+    if (!imap::connection_ended(alive.error())) return fail(imap_error_to_core(alive.error()));
     kept.drop();  // gone: a new login, silently, and no goodbye on a dead connection
   }
   return login(a);

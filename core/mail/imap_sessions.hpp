@@ -33,10 +33,6 @@ namespace tarvion {
 
 class ImapSessions;
 
-// The connection ended under the command (the server closed it, a time-out, a BYE): on a
-// kept session, the server dropped it while it was idle.
-bool session_closed_by_server(const imap::ImapLibError& e);
-
 // A session for one operation: borrowed from the lease its thread holds, or its own.
 class SessionUse {
  public:

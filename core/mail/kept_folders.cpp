@@ -70,7 +70,7 @@ Result<FolderListing> folder_listing(const Store& store, std::string_view accoun
       std::fprintf(stderr, "zoznam priečinkov sa neuložil: %s\n", kept.error().text.c_str());
     return FolderListing{std::move(*fresh), std::nullopt};
   }
-  if (!error_out_of_reach(core_error_id(fresh.error()))) return fail(std::move(fresh.error()));
+  if (decided_kind(fresh.error()) != ErrorKind::OutOfReach) return fail(std::move(fresh.error()));
   auto kept = kept_folder_list(store, account_id);
   if (!kept || kept->empty()) return fail(std::move(fresh.error()));
   return FolderListing{std::move(*kept), std::move(fresh.error())};

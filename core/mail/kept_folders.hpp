@@ -20,7 +20,7 @@ Result<std::vector<FolderInfo>> kept_folder_list(const Store& store, std::string
 
 struct FolderListing {
   std::vector<FolderInfo> rows;
-  // Why the rows are the kept ones: the server was out of reach (error_out_of_reach).
+  // Why the rows are the kept ones: the server was out of reach (a failure of the out-of-reach kind).
   std::optional<CoreError> offline;
 };
 

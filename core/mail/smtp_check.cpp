@@ -32,7 +32,7 @@ Status smtp_check_login(const Account& account, const SmtpSecretSource& secret_s
     if (login_works(failure)) return {};
     // Only a handshake the own engine could not complete earns a second try: a refused
     // login tried again would count twice at providers that lock an account.
-    bool tls_only = (failure->kind == SmtpErrorKind::Tls || failure->tls) && !failure->during_auth;
+    bool tls_only = failure->tls && !failure->during_auth;
     if (!tls_only) return fail(smtp_failure_error(*failure));
   }
   auto system = system_tls_client_config();

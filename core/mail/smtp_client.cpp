@@ -34,8 +34,9 @@ Failure own_delivery(const std::string& key, const SmtpEndpoint& endpoint, const
   auto config = default_tls_client_config();
   if (!config) return client_side(config.error().text);
   auto failure = smtp_transfer_message(endpoint, credentials, *config, message);
-  // A handshake the server could not agree to: nothing of the message went yet.
-  if (failure && failure->tls == TlsFailureKind::Incompatible) {
+  // A handshake the server could not agree to: nothing of the message went yet, and the
+  // system's engine may offer what the own one does not.
+  if (failure && failure->tls && error_kind_of(*failure->tls) == ErrorKind::NotSupported) {
     smtp_record_tls_facts(key, false);
     return system_delivery(endpoint, credentials, message);
   }
@@ -57,8 +58,9 @@ Failure connect_and_send(const SmtpEndpoint& endpoint, const SmtpCredentials& cr
     return own_delivery(key, endpoint, credentials, message);
   }
   if (test->during_noop) return system_delivery(endpoint, credentials, message);
-  if (test->kind == SmtpErrorKind::Tls || test->tls) smtp_record_tls_facts(key, false);
-  if (test->during_auth && test->kind == SmtpErrorKind::Permanent) return test;
+  if (test->tls) smtp_record_tls_facts(key, false);
+  // A refused login tried again would count twice at providers that lock an account.
+  if (error_kind_of(test->id()) == ErrorKind::LoginRefused) return test;
   return system_delivery(endpoint, credentials, message);
 }
 

@@ -211,7 +211,7 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
     case CURLE_GOT_NOTHING:
       f.kind = SmtpErrorKind::Network;
       // Broken inside the handshake: OpenSSL's code is in the text.
-      if (auto kind = classify_tls_failure(why); kind != TlsFailureKind::Other) f.tls = kind;
+      if (auto kind = classify_tls_failure(why); kind != ErrorId::ConnectionFailed) f.tls = kind;
       if (f.tls) policy();
       return f;
     case CURLE_WEIRD_SERVER_REPLY:
@@ -407,10 +407,11 @@ std::string SmtpFailure::quoted() const {
 
 ErrorId SmtpFailure::id() const {
   if (policy) return ErrorId::TlsPolicyRefused;
-  if (tls) return tls_failure_id(*tls);
+  if (tls) return *tls;
   if (!needs_smtputf8.empty()) return ErrorId::NoSmtpUtf8;
   switch (kind) {
-    case SmtpErrorKind::Transient:
+    // A 4xx reply is the server's "not now", a login's too: offered again, never the password.
+    case SmtpErrorKind::Transient: return ErrorId::SmtpDeferred;
     case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
     case SmtpErrorKind::Response: return ErrorId::ReplyUnreadable;
     case SmtpErrorKind::Network: return ErrorId::Dropped;

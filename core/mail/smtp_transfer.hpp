@@ -75,8 +75,9 @@ struct SmtpFailure {
   bool cause_ours = false;  // the cause is Tarvion's own Slovak, not quoted
   // The code and the server's words as the text quotes them after a row's sentence ("535 bad").
   std::string quoted() const;
-  // For Tls (and a Network failure inside the handshake): how the TLS client read it.
-  std::optional<TlsFailureKind> tls;
+  // For Tls (and a Network failure inside the handshake): the row the TLS client read it as;
+  // set for every Tls failure, so that it alone tells a failed handshake.
+  std::optional<ErrorId> tls;
   // The handshake failed because this computer's TLS policy refused the server.
   std::optional<TlsPolicyRefusal> policy;
   bool during_auth = false;  // the server refused the credentials

@@ -22,7 +22,7 @@ bool FillerRetry::goes_on(const Result<bool>& step) {
     failures_ = 0;
     return true;
   }
-  if (step.error().id == ErrorId::DbLocked) return true;
+  if (decided_kind(step.error()) == ErrorKind::InUse) return true;
   return ++failures_ < kFailuresToStop;
 }
 

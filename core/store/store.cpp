@@ -411,7 +411,7 @@ Result<Store> open_store(const std::filesystem::path& path) {
   auto conn = open_connection(path, false);
   // A full disk leaves no room for the shared-memory file of WAL readers: the one connection
   // then keeps its index in memory (exclusive locking) and the searches share it.
-  bool exclusive = !conn && conn.error().id == ErrorId::DiskFull;
+  bool exclusive = !conn && decided_kind(conn.error()) == ErrorKind::NoSpace;
   if (exclusive) conn = open_connection(path, true);
   const bool read_only = !conn && on_read_only_media(path);
   if (read_only) conn = open_immutable(path);

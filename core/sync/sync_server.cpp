@@ -53,8 +53,7 @@ Result<Reply> exchange(std::string method, const SyncConfig& config, std::string
   // The status line came and the body did not: an error status keeps its number, and a
   // good one that ran out of time has an unreadable body.
   if (f.status >= 400) return Reply{f.status, std::nullopt, {}};
-  if (f.kind == http::FailureKind::TimedOut && f.status >= 200 && !http::is_redirect_status(f.status))
-    return Reply{f.status, std::nullopt, f.description};
+  if (http::body_stalled(f)) return Reply{f.status, std::nullopt, f.description};
   return fail(kinded_error(CoreErrorKind::Other, ErrorId::SyncUnreachable, f.description));
 }
 

@@ -10,13 +10,9 @@
 
 namespace tarvion {
 
-enum class IoFailure { File, Unresolvable, Unreachable, Refused, TimedOut, Dropped };
-
-// By the resolver's mark and the system error number; File for everything else.
-IoFailure io_failure_of(const CoreError& io);
-
-// The network's kinds in the table of error kinds; None for File.
-ErrorId io_failure_id(IoFailure kind);
+// The network's row of the table of error kinds, by the resolver's mark and the system error
+// number; None for everything else (a file's error, or words without a number).
+ErrorId io_network_id(const CoreError& io);
 
 // Other: "súbor: {}" for a file's error; for the network's, its row of the table of error
 // kinds with the system's words quoted after it.

@@ -27,17 +27,15 @@ Status tls_curl_apply(CURL* curl, const TlsConfig& config) {
   return {};
 }
 
-TlsFailureKind classify_curl_tls_failure(CURLcode code, std::string_view error_buffer) {
+ErrorId classify_curl_tls_failure(CURLcode code, std::string_view error_buffer) {
   switch (code) {
-    case CURLE_PEER_FAILED_VERIFICATION:
-      return TlsFailureKind::CertificateRefused;
+    case CURLE_PEER_FAILED_VERIFICATION: return ErrorId::CertificateRefused;
     case CURLE_OPERATION_TIMEDOUT:
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-    case CURLE_GOT_NOTHING:
-      return TlsFailureKind::Io;
+    case CURLE_GOT_NOTHING: return ErrorId::Dropped;
     default:
       return classify_tls_failure(error_buffer);
   }

@@ -25,6 +25,6 @@ Status tls_curl_apply(CURL* curl, const TlsConfig& config);
 CURLcode tls_curl_ssl_ctx_callback(CURL* curl, void* ssl_ctx, void* userptr);
 
 // Classifies a failed transfer from its code and CURLOPT_ERRORBUFFER text.
-TlsFailureKind classify_curl_tls_failure(CURLcode code, std::string_view error_buffer);
+ErrorId classify_curl_tls_failure(CURLcode code, std::string_view error_buffer);
 
 }  // namespace tarvion

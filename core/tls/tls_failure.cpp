@@ -9,18 +9,8 @@
 
 namespace tarvion {
 
-ErrorId tls_failure_id(TlsFailureKind kind) {
-  switch (kind) {
-    case TlsFailureKind::Incompatible: return ErrorId::TlsIncompatible;
-    case TlsFailureKind::CertificateRefused: return ErrorId::CertificateRefused;
-    case TlsFailureKind::Io: return ErrorId::Dropped;
-    case TlsFailureKind::Other: break;
-  }
-  return ErrorId::ConnectionFailed;
-}
-
-TlsFailureKind classify_openssl_error(unsigned long packed) {
-  if (ERR_GET_LIB(packed) != ERR_LIB_SSL) return TlsFailureKind::Other;
+ErrorId classify_openssl_error(unsigned long packed) {
+  if (ERR_GET_LIB(packed) != ERR_LIB_SSL) return ErrorId::ConnectionFailed;
   switch (ERR_GET_REASON(packed)) {
     // Fatal alerts received from the peer.
     case SSL_R_SSLV3_ALERT_HANDSHAKE_FAILURE:
@@ -45,14 +35,10 @@ TlsFailureKind classify_openssl_error(unsigned long packed) {
     case SSL_R_BAD_KEY_SHARE:
     case SSL_R_WRONG_SIGNATURE_TYPE:
     case SSL_R_MISSING_SUPPORTED_GROUPS_EXTENSION:
-    case SSL_R_INSUFFICIENT_SECURITY:
-      return TlsFailureKind::Incompatible;
-    case SSL_R_CERTIFICATE_VERIFY_FAILED:
-      return TlsFailureKind::CertificateRefused;
-    case SSL_R_UNEXPECTED_EOF_WHILE_READING:
-      return TlsFailureKind::Io;
-    default:
-      return TlsFailureKind::Other;
+    case SSL_R_INSUFFICIENT_SECURITY: return ErrorId::TlsIncompatible;
+    case SSL_R_CERTIFICATE_VERIFY_FAILED: return ErrorId::CertificateRefused;
+    case SSL_R_UNEXPECTED_EOF_WHILE_READING: return ErrorId::Dropped;
+    default: return ErrorId::ConnectionFailed;
   }
 }
 
@@ -69,20 +55,20 @@ std::optional<unsigned long> openssl_packed_error(std::string_view text) {
   return std::nullopt;
 }
 
-TlsFailureKind classify_tls_failure(std::string_view text) {
+ErrorId classify_tls_failure(std::string_view text) {
   if (auto packed = openssl_packed_error(text)) return classify_openssl_error(*packed);
   // libcurl words a refused certificate without the packed code.
   if (text.find("SSL certificate problem") != std::string_view::npos ||
       text.find("certificate verify failed") != std::string_view::npos)
-    return TlsFailureKind::CertificateRefused;
+    return ErrorId::CertificateRefused;
   if (text.find("(os error ") != std::string_view::npos || text == "unexpected end of file" ||
       text == "the peer closed the TLS session")
-    return TlsFailureKind::Io;
-  return TlsFailureKind::Other;
+    return ErrorId::Dropped;
+  return ErrorId::ConnectionFailed;
 }
 
-TlsFailureKind classify_tls_failure(const CoreError& error) {
-  if (error.kind == CoreErrorKind::Tls && error.code != 0) return TlsFailureKind::Io;
+ErrorId classify_tls_failure(const CoreError& error) {
+  if (error.kind == CoreErrorKind::Tls && error.code != 0) return ErrorId::Dropped;
   return classify_tls_failure(error.text);
 }
 
@@ -93,14 +79,14 @@ CoreError tls_failure_error(CoreErrorKind where, const CoreError& tls) {
     return e;
   }
   // A failure with the system's number is the network's: refused, timed out, broken.
-  ErrorId id = tls.code != 0 ? io_failure_id(io_failure_of(tls)) : ErrorId::None;
-  if (id == ErrorId::None) id = tls_failure_id(classify_tls_failure(tls));
+  ErrorId id = tls.code != 0 ? io_network_id(tls) : ErrorId::None;
+  if (id == ErrorId::None) id = classify_tls_failure(tls);
   return kinded_error(where, id, tls.text);
 }
 
 ShownError shown_error(const CoreError& e) {
   ErrorId id = core_error_id(e);
-  if (e.id == ErrorId::None && e.kind == CoreErrorKind::Tls) id = tls_failure_id(classify_tls_failure(e));
+  if (e.id == ErrorId::None && e.kind == CoreErrorKind::Tls) id = classify_tls_failure(e);
   if (e.id == ErrorId::None && (e.kind == CoreErrorKind::Db || e.kind == CoreErrorKind::Tls))
     return {id, error_kind_text(id, e.text)};
   return {id, core_error_display(e)};

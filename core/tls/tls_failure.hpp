@@ -11,25 +11,20 @@
 
 namespace tarvion {
 
-enum class TlsFailureKind {
-  // The peer cannot agree with us: it sent handshake_failure, illegal_parameter,
-  // protocol_version or insufficient_security, or its answer used a version, suite or
-  // group we did not offer, or we found no version, suite, group or signature scheme
-  // in common.
-  Incompatible,
-  CertificateRefused,  // the server's certificate (chain or name) was not accepted
-  Io,                  // the connection broke, closed early or timed out
-  Other,
-};
-
-TlsFailureKind classify_openssl_error(unsigned long packed);
+// Each reading is a row of the table of error kinds:
+// - TlsIncompatible: the peer cannot agree with us: it sent handshake_failure,
+//   illegal_parameter, protocol_version or insufficient_security, or its answer used a
+//   version, suite or group we did not offer, or we found no version, suite, group or
+//   signature scheme in common;
+// - CertificateRefused: the server's certificate (chain or name) was not accepted;
+// - Dropped: the connection broke, closed early or timed out;
+// - ConnectionFailed: anything else.
+ErrorId classify_openssl_error(unsigned long packed);
 // The first packed code OpenSSL wrote into a failure text, if any.
 std::optional<unsigned long> openssl_packed_error(std::string_view text);
-TlsFailureKind classify_tls_failure(std::string_view text);
-// A Tls error with an operating-system error number is Io; otherwise by its text.
-TlsFailureKind classify_tls_failure(const CoreError& error);
-// The row of the table of error kinds each reading is.
-ErrorId tls_failure_id(TlsFailureKind kind);
+ErrorId classify_tls_failure(std::string_view text);
+// A Tls error with an operating-system error number is Dropped; otherwise by its text.
+ErrorId classify_tls_failure(const CoreError& error);
 // A failed TLS connection (kind Tls, the library's words) as the place of failure says it
 // (`where`: Imap, Smtp, ...): the row it already has (a policy's refusal, a port without
 // TLS), else the row of its reading; the library's words in quotes after the sentence.

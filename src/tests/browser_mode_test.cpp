@@ -193,7 +193,7 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   auto async = cli.Post("/ipc", h, R"({"cmd":"predvoleny_mail_nastav","args":{}})", "application/json");
   ASSERT_TRUE(async);
   EXPECT_EQ(async->body, R"({"error":")" + error_kind_text(ErrorId::NotOnThisSystem) +
-                             R"(","kind":"ine","text_id":"nie_na_tomto_systeme"})");
+                             R"(","kind":"nepodporovane","text_id":"nie_na_tomto_systeme"})");
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
   EXPECT_EQ(
       unknown->body,

@@ -71,7 +71,7 @@ TEST(SmtpFailureText, TheConnectionsFailuresSayTheirRow) {
 
 // Each failure is named by its row of the table of error kinds, which the front end decides on.
 TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
-  auto failure = [](SmtpErrorKind kind, bool during_auth, std::optional<TlsFailureKind> tls) {
+  auto failure = [](SmtpErrorKind kind, bool during_auth, std::optional<ErrorId> tls) {
     SmtpFailure f;
     f.kind = kind;
     f.during_auth = during_auth;
@@ -84,12 +84,13 @@ TEST(SmtpFailureText, EachKindIsARowOfTheTable) {
   };
   const Case cases[] = {
       {failure(SmtpErrorKind::Permanent, true, std::nullopt), ErrorId::LoginRefused},
-      {failure(SmtpErrorKind::Transient, false, std::nullopt), ErrorId::SmtpFailed},
+      {failure(SmtpErrorKind::Transient, false, std::nullopt), ErrorId::SmtpDeferred},
+      {failure(SmtpErrorKind::Transient, true, std::nullopt), ErrorId::SmtpDeferred},
       {failure(SmtpErrorKind::Response, false, std::nullopt), ErrorId::ReplyUnreadable},
       {failure(SmtpErrorKind::Network, false, std::nullopt), ErrorId::Dropped},
       {failure(SmtpErrorKind::Connection, false, std::nullopt), ErrorId::ConnectionFailed},
-      {failure(SmtpErrorKind::Tls, false, TlsFailureKind::CertificateRefused), ErrorId::CertificateRefused},
-      {failure(SmtpErrorKind::Network, false, TlsFailureKind::Incompatible), ErrorId::TlsIncompatible},
+      {failure(SmtpErrorKind::Tls, false, ErrorId::CertificateRefused), ErrorId::CertificateRefused},
+      {failure(SmtpErrorKind::Network, false, ErrorId::TlsIncompatible), ErrorId::TlsIncompatible},
   };
   SmtpFailure utf8 = failure(SmtpErrorKind::Permanent, false, std::nullopt);
   utf8.needs_smtputf8 = {"ľubo@príklad.sk"};

@@ -119,7 +119,7 @@ TEST_F(TlsConfigTest, ServerWithoutHybridGroup) {
     auto stream = connect(*build(), server->port());
     ASSERT_FALSE(stream);
     EXPECT_EQ(stream.error().kind, CoreErrorKind::Tls);
-    EXPECT_EQ(classify_tls_failure(stream.error()), TlsFailureKind::Incompatible) << stream.error().text;
+    EXPECT_EQ(classify_tls_failure(stream.error()), ErrorId::TlsIncompatible) << stream.error().text;
   }
 }
 
@@ -145,8 +145,8 @@ TEST_F(TlsConfigTest, RefusedCertificates) {
     }
     auto stream = connect(*c.build(), server->port(), c.host);
     ASSERT_FALSE(stream) << c.what;
-    EXPECT_EQ(classify_tls_failure(stream.error()), TlsFailureKind::CertificateRefused) << c.what << ": "
-                                                                                        << stream.error().text;
+    EXPECT_EQ(classify_tls_failure(stream.error()), ErrorId::CertificateRefused)
+        << c.what << ": " << stream.error().text;
   }
 }
 
@@ -177,7 +177,7 @@ TEST_F(TlsConfigTest, SilentServerTimesOut) {
   ASSERT_FALSE(stream);
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
   EXPECT_EQ(stream.error().code, ETIMEDOUT) << stream.error().text;
-  EXPECT_EQ(classify_tls_failure(stream.error()), TlsFailureKind::Io);
+  EXPECT_EQ(classify_tls_failure(stream.error()), ErrorId::Dropped);
 }
 
 TEST(TlsConfig, NamedConfigurationsHaveTheirListsAndTrust) {

@@ -68,7 +68,7 @@ TEST_F(TlsCurlTest, ConfigurationsCarryOverToLibcurl) {
   // The maker's services accept nothing but the hybrid group.
   auto refused = fetch(url(classic->port()), *strict);
   EXPECT_NE(refused.code, CURLE_OK);
-  EXPECT_EQ(classify_curl_tls_failure(refused.code, refused.error), TlsFailureKind::Incompatible) << refused.error;
+  EXPECT_EQ(classify_curl_tls_failure(refused.code, refused.error), ErrorId::TlsIncompatible) << refused.error;
 }
 
 TEST_F(TlsCurlTest, BuiltInRootsAloneDecideForLibcurl) {
@@ -81,7 +81,7 @@ TEST_F(TlsCurlTest, BuiltInRootsAloneDecideForLibcurl) {
   auto f = fetch("https://localhost:" + std::to_string(server->port()) + "/", *shared_tls_client_config(),
                  (dir_ / "ca.pem").string());
   EXPECT_NE(f.code, CURLE_OK);
-  EXPECT_EQ(classify_curl_tls_failure(f.code, f.error), TlsFailureKind::CertificateRefused) << f.error;
+  EXPECT_EQ(classify_curl_tls_failure(f.code, f.error), ErrorId::CertificateRefused) << f.error;
 }
 
 }  // namespace

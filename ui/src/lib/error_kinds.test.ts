@@ -19,6 +19,8 @@ it.each([
   ['prihlasenie', 'login'],
   ['bez_miesta', 'disk'],
   ['poskodene', 'damaged'],
+  ['obsadene', 'toast'],
+  ['nepodporovane', 'toast'],
   ['ine', 'toast'],
   ['', 'toast'],
   ['toString', 'toast'],

@@ -17,6 +17,10 @@ export const DECIDED: Readonly<Record<FailureKind, Decision>> = {
   prihlasenie: 'login',
   bez_miesta: 'disk',
   poskodene: 'damaged',
+  // Held by another (a program, another Tarvion) or not possible here: the sentence says what
+  // to do, and the back end already waits or takes another way where there is one.
+  obsadene: 'toast',
+  nepodporovane: 'toast',
   ine: 'toast',
 }
 

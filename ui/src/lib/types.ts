@@ -4,9 +4,10 @@
 /**
  * The few kinds of failure a failed call answers (core/base/error_kind.hpp, kErrorKindNames):
  * a server or a service that may answer in a while, a refused or missing login, no room on
- * this computer's disk, a store or a document of Tarvion's that cannot be read, the rest.
+ * this computer's disk, a store or a document of Tarvion's that cannot be read, something
+ * another holder has now, something this system or the server cannot do, the rest.
  */
-export type FailureKind = 'nedostupne' | 'prihlasenie' | 'bez_miesta' | 'poskodene' | 'ine'
+export type FailureKind = 'nedostupne' | 'prihlasenie' | 'bez_miesta' | 'poskodene' | 'obsadene' | 'nepodporovane' | 'ine'
 
 /** A failed call's answer: the text shown as it stands, its kind, and its sentence's row. */
 export interface FailedAnswer {

@@ -59,7 +59,7 @@ TEST_F(TlsPeersTest, ClassicTls12ServerAcceptsSharedAndImapButNotStrict) {
   for (auto build : {strict_pq_client_config, default_tls_client_config}) {
     auto refused = connect_to(*build(), port);
     ASSERT_FALSE(refused);
-    EXPECT_EQ(classify_tls_failure(refused.error()), TlsFailureKind::Incompatible) << refused.error().text;
+    EXPECT_EQ(classify_tls_failure(refused.error()), ErrorId::TlsIncompatible) << refused.error().text;
   }
 }
 

@@ -45,6 +45,14 @@ inline std::unexpected<ImapLibError> imap_fail(ImapErrorKind kind, std::string d
 inline std::unexpected<ImapLibError> imap_fail(ImapLibError e) { return std::unexpected(std::move(e)); }
 ImapLibError validate_error(char c);
 
+// The server answered the command (NO, BAD): the connection stays usable, so the caller may
+// ask another way. A refused argument (Validate) never left this side and is not one.
+bool server_refused(const ImapLibError& e);
+
+// The connection ended under the command (the server closed it, a time-out, a BYE): a kept
+// session is gone, not refused.
+bool connection_ended(const ImapLibError& e);
+
 // The text the user reads (inside "IMAP: {}" of the callers).
 std::string imap_error_text(const ImapLibError& e);
 
