@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "analysis/registrable_domain.hpp"
+#include "base/ascii.hpp"
 #include "base/unicode.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
@@ -42,17 +43,35 @@ bool is_ascii(std::string_view s) {
   return true;
 }
 
+// One converter for the process: opening it loads ICU's mapping data, which was most of a
+// check of an ordinary sender's domain; once open it is not changed, so threads share it.
+const UIDNA* uts46() {
+  static const std::unique_ptr<UIDNA, IdnaCloser> idna = [] {
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<UIDNA, IdnaCloser> made(uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_UNICODE, &status));
+    return U_SUCCESS(status) ? std::move(made) : nullptr;
+  }();
+  return idna.get();
+}
+
 // xn-- labels decoded (UTS #46, non-transitional); the name as given when it cannot be.
 std::string unicode_domain(std::string_view domain) {
+  const UIDNA* idna = uts46();
+  if (!idna) return std::string(domain);
   UErrorCode status = U_ZERO_ERROR;
-  std::unique_ptr<UIDNA, IdnaCloser> idna(uidna_openUTS46(UIDNA_NONTRANSITIONAL_TO_UNICODE, &status));
-  if (U_FAILURE(status)) return std::string(domain);
   std::vector<char> out(domain.size() * 4 + 16);
   UIDNAInfo info = UIDNA_INFO_INITIALIZER;
-  int32_t n = uidna_nameToUnicodeUTF8(idna.get(), domain.data(), static_cast<int32_t>(domain.size()), out.data(),
+  int32_t n = uidna_nameToUnicodeUTF8(idna, domain.data(), static_cast<int32_t>(domain.size()), out.data(),
                                       static_cast<int32_t>(out.size()), &info, &status);
   if (U_FAILURE(status) || n < 0) return std::string(domain);
   return std::string(out.data(), static_cast<size_t>(n));
+}
+
+// "xn--" anywhere, in any case: a label that may decode to other scripts.
+bool contains_ace_label(std::string_view name) {
+  for (size_t at = 0; at + 4 <= name.size(); ++at)
+    if (equals_ci(name.substr(at, 4), "xn--")) return true;
+  return false;
 }
 
 std::vector<std::string_view> labels_of(std::string_view name) {
@@ -242,7 +261,9 @@ LinkHostVerdict link_host_verdict(std::string_view host, std::string_view claime
 }
 
 bool domain_imitates_another(std::string_view domain) {
-  if (domain.empty()) return false;
+  // Plain ASCII without an ACE label stays plain ASCII when decoded, and only letters of
+  // other scripts can imitate: most senders' domains need no decoding and no checker.
+  if (domain.empty() || (is_ascii(domain) && !contains_ace_label(domain))) return false;
   const std::string name = unicode_domain(domain);
   if (is_ascii(name)) return false;
   SpoofChecker sc = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);

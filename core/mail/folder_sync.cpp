@@ -106,6 +106,18 @@ Result<std::optional<NewMailPass>> sync_window(const Store& store, const Mailbox
   return std::optional<NewMailPass>(std::in_place, store, ops, account, window, std::move(known), std::move(turn));
 }
 
+// How many of the newest messages a sync's window must list to answer `page` rows: the
+// page itself while the cache holds fewer rows (the rest come from the server), else the
+// first page's. The rows held below that window are asked about by their flags, or by what
+// changed since the cache's mod-sequence (flags_below_window), so they come back as the
+// server has them now without their window being fetched again. Rows a cut-off sync left
+// under no kept UIDVALIDITY are asked about anew, and past the UIDs a cache is told of
+// nothing below would be asked about: such pages keep their whole window.
+uint32_t window_page(const CachedFolder& cached, uint32_t page) {
+  const bool answered = cached.uid_validity != 0 && cached.uids.size() >= page && page <= kKnownUidRows;
+  return answered ? std::min(page, kDefaultPageSize) : page;
+}
+
 }  // namespace
 
 uint32_t folder_header_cap(std::optional<uint32_t> limit, uint32_t days) {
@@ -147,8 +159,8 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   // UIDVALIDITY is kept only once the whole window is in (sync_window), so a sync cut off
   // before leaves rows the next one takes for unverified and fetches again.
   HeaderWriter writer(store, account_id, folder);
-  auto window =
-      ops.server.resync_headers(**account, folder, folder_header_cap(limit, days), days, *cached, &writer.sink());
+  auto window = ops.server.resync_headers(**account, folder, folder_header_cap(window_page(*cached, page), days), days,
+                                          *cached, &writer.sink());
   if (!window) return std::unexpected(window.error());
   // Made before the pass takes the fetched rows over: with nothing cached, they are the
   // folder. (While the last of them are written.)
@@ -178,7 +190,6 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
                                  std::vector<NewMailPass>& later) {
   const uint32_t page = limit.value_or(kDefaultPageSize);
   const uint32_t days = sync_days(store);
-  const uint32_t cap = inbox_header_cap(page, days);
 
   auto accounts = account_list(store);
   if (!accounts) return std::unexpected(accounts.error());
@@ -199,6 +210,7 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
     auto cached = cached_folder(store, account.id, "INBOX");
     if (!cached) return std::unexpected(cached.error());
     HeaderWriter writer(store, account.id, "INBOX");
+    const uint32_t cap = inbox_header_cap(window_page(*cached, page), days);
     auto window = ops.server.resync_headers(account, "INBOX", cap, days, *cached, &writer.sink());
     if (!window) {
       failed(account, window.error());

@@ -1,8 +1,8 @@
 #include "mail/new_mail_pass.hpp"
 
-#include <limits>
-#include <unordered_set>
+#include <algorithm>
 
+#include "store/folder_flags.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion {
@@ -25,24 +25,32 @@ void filter_rows(const Store& store, const MailboxOps& ops, const Account& accou
 }
 
 // The new rows as the cache holds them after the pass, beside what the sync stored. Which
-// are gone is one read of the folder's UIDs; only the unread ones still there are read
-// again, as the rules change only unread mail. (Reading every new row back, a whole first
-// sync's, held tens of megabytes the heap did not give back.)
+// are gone and which flags changed is one read of the folder's flags; only the rows whose
+// flags the pass changed are read again whole. (Reading every new row back, a whole first
+// sync's, held tens of megabytes the heap did not give back; reading each unread one by a
+// statement of its own was a sixth of the work after a first sync's answer.)
 PassChanges read_back(const Store& store, const std::string& account_id, const std::vector<MessageSummary>& fresh,
                       const std::set<uint32_t>& known) {
   PassChanges out{account_id, {}, {}};
-  auto held = newest_uids(store, account_id, kInbox, std::numeric_limits<uint32_t>::max());
+  auto held = folder_flags(store, account_id, kInbox);
   if (!held) return out;  // a read that failed tells nothing either way
-  const std::unordered_set<uint32_t> still(held->begin(), held->end());
+  const auto flags_of = [&](uint32_t uid) -> const CachedFlags* {
+    auto at =
+        std::lower_bound(held->begin(), held->end(), uid, [](const CachedFlags& f, uint32_t u) { return f.uid < u; });
+    return at != held->end() && at->uid == uid ? &*at : nullptr;
+  };
   for (const MessageSummary& m : fresh) {
     if (known.contains(m.uid)) continue;
-    if (!still.contains(m.uid)) {
+    const CachedFlags* now = flags_of(m.uid);
+    if (!now) {
       out.gone.push_back(m.uid);
       continue;
     }
-    if (m.seen) continue;
-    auto now = cached_message(store, account_id, kInbox, m.uid);
-    if (now && *now && ((*now)->seen != m.seen || (*now)->flagged != m.flagged)) out.changed.push_back(std::move(**now));
+    // The rules change only unread mail.
+    if (m.seen || (now->seen == m.seen && now->flagged == m.flagged)) continue;
+    auto row = cached_message(store, account_id, kInbox, m.uid);
+    if (row && *row && ((*row)->seen != m.seen || (*row)->flagged != m.flagged))
+      out.changed.push_back(std::move(**row));
   }
   return out;
 }
