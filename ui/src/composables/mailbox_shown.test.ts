@@ -70,4 +70,26 @@ describe('a page added below the list', () => {
     expect(after.slice(1, before.length)).toEqual(before.slice(1))
     expect(after.slice(1, before.length).every((r, i) => r === before[i + 1])).toBe(true)
   })
+
+  // Reading a message or starring it gives the list a copy of its row with the new flag.
+  it.each([
+    ['a message alone', 29, {}],
+    ['the first message of a thread', 0, {}],
+    ['a later message of a thread', 6, {}],
+    ['a row with threads off', 29, { threads: false }],
+    ['a row the search box hides', 29, { search: 'správa 5' }],
+  ])('a row changed in place is read alone and shown as the whole list shows it: %s', (_, at, p) => {
+    let reads = 0
+    const watched = first.map((m, i) => (i === at || m.thread_id ? m : new Proxy(m, { get: (t, k) => (reads++, Reflect.get(t, k)) })))
+    const l = shownOver(watched, p)
+    void l.shown.value
+    reads = 0
+    const next = watched.slice()
+    next[at] = { ...first[at], seen: !first[at].seen, flagged: true }
+    l.rows.value = next
+    const after = l.shown.value
+    expect(reads).toBe(0)
+    expect(after).toEqual(shown_list(l.whole()))
+  })
 })
+

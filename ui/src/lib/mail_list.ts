@@ -239,6 +239,32 @@ export class Threads {
     this.out = out
     return out
   }
+
+  /**
+   * The list with each message of `swap` (old row to new) in its place: the same message in the
+   * same thread with other flags. Null when one of them is not in the list's threads.
+   */
+  replace(swap: ReadonlyMap<MessageSummary, MessageSummary>): ListRow[] | null {
+    const out = this.out.slice()
+    for (const [was, now] of swap) {
+      const at = this.byAccount.get(was.account_id)?.get(was.thread_id || `\u0000${was.folder}|${was.uid}`)
+      const rep = at === undefined ? undefined : out[at]
+      if (at === undefined || !rep) return null
+      if (!rep.thr) {
+        if (rep !== was) return null
+        out[at] = now
+        continue
+      }
+      const i = rep.thr.indexOf(was)
+      if (i < 0) return null
+      const thr = rep.thr.slice()
+      thr[i] = now
+      // A thread row shows its first message's fields.
+      out[at] = { ...(i === 0 ? now : rep), thr }
+    }
+    this.out = out
+    return out
+  }
 }
 
 /** Every message a row stands for: the row alone, or its whole thread. */
