@@ -7,10 +7,11 @@
 // scrolls to the end and presses "Načítať staršie správy" whenever it shows, so a list that
 // does not ask for the next page itself still gets there.
 //
-// Every change of the list still costs the front end time in proportion to the rows it holds
-// (the threads, the rows' keys and heights are worked out again), so the walk grows with the
-// square of N: 50,000 takes about a minute here, a million would take hours; N defaults to
-// 50,000.
+// Each page of the walk is timed from the scroll that reaches the list's end until the list has
+// grown by it and two frames are painted (the stand-in's answer included), and the times are
+// told by where in the folder the page lies. A build whose pages cost in proportion to the rows
+// held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
+// (default 1,000,000).
 //
 //   (cd ui && npx vite build) && MAIN_DIST=/path/to/main/ui/dist node bench/list_scroll_window.mjs [N]
 import { readFileSync, readdirSync } from 'node:fs'
@@ -18,7 +19,8 @@ import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
 import { start_stub } from '../ui/e2e/stub_server.mjs'
 import { big_folder_options } from '../ui/e2e/big_folder.mjs'
 
-const N = Number(process.argv[2] ?? 50_000)
+const N = Number(process.argv[2] ?? 1_000_000)
+const MAIN_N = Number(process.env.MAIN_N ?? 50_000)
 const STEPS = 80
 
 /** Rss, Pss and private memory (MiB) of every process below this one: the browser and its
@@ -66,24 +68,43 @@ async function measure(label, root, n) {
   await page.goto(stub.url)
   await page.locator('.sidebar .side-item.folder').first().click()
   const last = `Faktúra č. 1 za služby v decembri`
+  // The page's main thread: its busy time (script, style, layout, paint) over each page, which
+  // leaves out the frames and the stand-in's answer the page only waits for.
+  const perf = await page.context().newCDPSession(page)
+  await perf.send('Performance.enable')
+  const busy = async () => (await perf.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000
   const started = performance.now()
+  // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
+  const pages = []
   if (n > 0) {
     await page.locator('.row').first().waitFor()
     for (;;) {
-      const end = await page.locator('.list-scroll').evaluate(async (el, last) => {
+      const was = await busy()
+      const step = await page.locator('.list-scroll').evaluate(async (el, last) => {
+        const frame = () => new Promise((r) => requestAnimationFrame(r))
+        const t = performance.now()
+        const height = el.scrollHeight
         el.scrollTop = el.scrollHeight
-        await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
-        const rows = el.querySelectorAll('.row .subject')
-        if (rows[rows.length - 1]?.textContent === last) return true
+        await frame()
+        await frame()
+        const shownLast = () => [...el.querySelectorAll('.row .subject')].pop()?.textContent
+        if (shownLast() === last) return { end: true }
         el.querySelector('.more')?.click()
-        return false
+        // The page has come when the list grew; then two frames more for it to be painted.
+        while (el.scrollHeight === height && performance.now() - t < 5000) await frame()
+        await frame()
+        await frame()
+        const uid = Number(/\d+/.exec(shownLast() ?? '')?.[0] ?? 0)
+        return { end: false, ms: performance.now() - t, uid }
       }, last)
-      if (end) break
+      if (step.end) break
+      pages.push([1 - step.uid / n, step.ms, (await busy()) - was])
     }
   } else {
     await page.locator('.empty').waitFor()
   }
   const walk_s = (performance.now() - started) / 1000
+  const busyBefore = await busy()
   const step_ms = await page.locator('.list-scroll').evaluate(async (el, steps) => {
     const frame = () => new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)))
     const out = []
@@ -95,6 +116,7 @@ async function measure(label, root, n) {
     }
     return out
   }, STEPS)
+  const step_busy_ms = ((await busy()) - busyBefore) / STEPS
   const inDocument = await page.locator('.row').count()
   // Memory once the page is idle and its garbage collected.
   const cdp = await page.context().newCDPSession(page)
@@ -106,14 +128,29 @@ async function measure(label, root, n) {
   await stub.stop()
   // The shared browser ends a moment after its last context; the next measure starts its own.
   await sleep(2500)
-  return { label, n, walk_s: walk_s.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
+  // The pages' times in each tenth of the folder, and of its last page.
+  const tenth = (t, k) => pages.filter(([at]) => at >= t / 10 && at < (t + 1) / 10).map((p) => p[k])
+  const told = (k) =>
+    Array.from({ length: 10 }, (_, t) => tenth(t, k))
+      .map((xs) => (xs.length ? `${median(xs).toFixed(0)}/${Math.max(...xs).toFixed(0)}` : '-'))
+      .join(' ')
+  const page_ms = told(1)
+  const busy_ms = told(2)
+  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
 }
 
-const out = []
-out.push(await measure('floor (empty INBOX)', DIST, 0))
-if (process.env.MAIN_DIST) out.push(await measure('main', process.env.MAIN_DIST, N))
-out.push(await measure('this build', DIST, N))
-for (const r of out)
+/** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
+function tell(r) {
   console.log(
-    `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
+    `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
+  if (!r.pages) return
+  console.log(`${''.padEnd(22)} ${r.pages} pages, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
+  console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
+}
+
+tell(await measure('floor (empty INBOX)', DIST, 0))
+if (process.env.MAIN_DIST) tell(await measure('main', process.env.MAIN_DIST, MAIN_N))
+if (process.env.MAIN_DIST && MAIN_N !== N) tell(await measure('this build', DIST, MAIN_N))
+tell(await measure('this build', DIST, N))
+

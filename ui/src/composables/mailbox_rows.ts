@@ -5,9 +5,9 @@
 
 import { shallowRef } from 'vue'
 import { PassGone, apply_inbox_pass, type InboxPass } from '../lib/inbox_pass'
-import { message_key } from '../lib/mail_list'
+import { lies_below, list_end, message_key } from '../lib/mail_list'
 import { RowStrings } from '../lib/row_strings'
-import type { MessageSummary } from '../lib/types'
+import type { InboxCursor, MessageSummary } from '../lib/types'
 
 export function useListRows() {
   const rows = shallowRef<MessageSummary[]>([])
@@ -62,12 +62,35 @@ export function useListRows() {
     rows.value = present(got)
   }
 
-  /** The next page below the list: a row the list already holds (one a sync brought meanwhile) is not shown twice. */
-  function appendOwn(got: MessageSummary[]): void {
-    // Only rows of the page's uids can be among them: no key is built for each row of a long list.
-    const uids = new Set(got.map((m) => m.uid))
-    const have = new Set(rows.value.filter((m) => uids.has(m.uid)).map(message_key))
-    rows.value = [...rows.value, ...present(got.filter((m) => !have.has(message_key(m))))]
+  // The list's last row, as its next page is asked below it (list_end), kept with the rows it
+  // is of: a page appended moves it by its own rows, so it is not looked for in the whole list.
+  let ended: { rows: MessageSummary[]; end: InboxCursor | undefined } | null = null
+
+  /** Where the list's next page begins. */
+  function end(): InboxCursor | undefined {
+    if (ended?.rows !== rows.value) ended = { rows: rows.value, end: list_end(rows.value) }
+    return ended.end
+  }
+
+  /**
+   * The next page below the list: a row the list already holds (one a sync brought meanwhile)
+   * is not shown twice. While the list holds what it held when the page was asked below
+   * `after`, its rows lie above the cursor and only the page's rows below it are new.
+   */
+  function appendOwn(got: MessageSummary[], after?: InboxCursor): void {
+    const had = rows.value
+    const unchanged = after !== undefined && ended?.rows === had && ended.end === after
+    let page = unchanged ? got.filter((m) => lies_below(m, after)) : got
+    if (!unchanged) {
+      // Only rows of the page's uids can be among them: no key is built for each row of a long list.
+      const uids = new Set(got.map((m) => m.uid))
+      const have = new Set(had.filter((m) => uids.has(m.uid)).map(message_key))
+      page = got.filter((m) => !have.has(message_key(m)))
+    }
+    const next = had.concat(present(page))
+    const ends = [unchanged ? after : list_end(had), list_end(page)].filter((c) => c !== undefined)
+    rows.value = next
+    ended = { rows: next, end: list_end(ends) }
   }
 
   /**
@@ -87,7 +110,7 @@ export function useListRows() {
     if (next !== rows.value) rows.value = next
   }
 
-  return { rows, present, holdOut, renew, owns, current, showingFound, setOwn, appendOwn, showFound, passed }
+  return { rows, present, holdOut, renew, owns, current, showingFound, setOwn, end, appendOwn, showFound, passed }
 }
 
 export type ListRows = ReturnType<typeof useListRows>

@@ -3,7 +3,7 @@
 // The mailbox hands in its rows and the list as shown; the open key lives here.
 
 import { computed, ref, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
-import { message_key, pick, select_all } from '../lib/mail_list'
+import { key_index, message_key, pick, select_all } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
 import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
 
@@ -18,10 +18,12 @@ export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
 
-  const openRow = computed(() => shown.value.find((r) => message_key(r) === openKey.value) ?? null)
+  // Where the open row is, looked up once for both.
+  const openAt = computed(() => key_index(shown.value, openKey.value))
+  const openRow = computed(() => shown.value[openAt.value] ?? null)
   const position = computed(() => {
     const list = shown.value
-    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    const i = openAt.value
     return { i, n: list.length, text: i >= 0 ? `${i + 1}/${list.length}` : '' }
   })
 
@@ -45,7 +47,7 @@ export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
   function step(delta: number) {
     const list = shown.value
     if (list.length === 0) return
-    const i = openKey.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    const i = openAt.value
     const next = list[Math.max(0, Math.min(list.length - 1, i < 0 ? 0 : i + delta))]
     openMessage(next)
   }
@@ -57,9 +59,11 @@ export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
   }
 
   function markSeenLocally(r: ListRow) {
-    const key = message_key(r)
-    if (!rows.value.some((m) => message_key(m) === key && !m.seen)) return
-    rows.value = rows.value.map((m) => (message_key(m) === key ? { ...m, seen: true } : m))
+    const at = key_index(rows.value, message_key(r))
+    if (at < 0 || rows.value[at].seen) return
+    const next = rows.value.slice()
+    next[at] = { ...next[at], seen: true }
+    rows.value = next
   }
 
   /**

@@ -3,7 +3,8 @@
 // for, the open folder and whether it is a bin).
 
 import { computed, ref, watch, type Ref, type ShallowRef } from 'vue'
-import { STAR, older_exist, shown_list, type SortKey, type TimeFilter, type View } from '../lib/mail_list'
+import { STAR, older_exist, type SortKey, type TimeFilter, type View } from '../lib/mail_list'
+import { ShownRows } from '../lib/shown_grow'
 import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
 import { set_size } from '../lib/list_window'
 import type { Account, FolderInfo, ListRow, MessageSummary, Profile } from '../lib/types'
@@ -36,8 +37,10 @@ export function useShownList(inp: ShownInputs) {
 
   watch(sortBy, (v) => write_pref(inp.storage, SORT_PREF, v))
 
+  // A page added below the list is filtered and threaded alone, wherever the list ends.
+  const kept = new ShownRows()
   const shown = computed<ListRow[]>(() =>
-    shown_list({
+    kept.shown({
       rows: rows.value,
       view: view.value,
       search: search.value,

@@ -7,7 +7,7 @@ import { api } from '../lib/api'
 import { failures_text } from '../lib/inbox_sync'
 import { decide } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
-import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, list_end, type View } from '../lib/mail_list'
+import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, type View } from '../lib/mail_list'
 import type { Account } from '../lib/types'
 import type { MailboxAccounts } from './mailbox_accounts'
 import type { ListRows } from './mailbox_rows'
@@ -112,10 +112,10 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
       syncing.value = true
       olderRunning = true
       // Found messages on the list are no page of the folder to go on from.
-      const after = list.showingFound() ? undefined : list_end(list.rows.value)
+      const after = list.showingFound() ? undefined : list.end()
       try {
         const got = await (after ? api.loadOlder(v.account, v.folder, OLDER_STEP, after) : api.loadOlder(v.account, v.folder, page))
-        if (list.owns(seq) && after) list.appendOwn(got)
+        if (list.owns(seq) && after) list.appendOwn(got, after)
         else if (list.owns(seq)) list.setOwn(got)
       } catch (e) {
         host.toast(`Synchronizácia: ${error_text(e)}`, 'error')
@@ -131,12 +131,12 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
     }
     if (v?.folder === ALL) {
       // The cache's next page below the list's last row; over found messages, the grown page.
-      const after = list.showingFound() ? undefined : list_end(list.rows.value)
+      const after = list.showingFound() ? undefined : list.end()
       const limit = after ? OLDER_STEP : page
       try {
         const got = await api.cachedAll(limit, false, after)
         if (got.length >= limit) {
-          if (list.owns(seq) && after) list.appendOwn(got)
+          if (list.owns(seq) && after) list.appendOwn(got, after)
           else if (list.owns(seq)) list.setOwn(got)
           return
         }

@@ -1,5 +1,39 @@
 import { describe, expect, it } from 'vitest'
-import { grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
+import { RowTops, grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
+
+describe('RowTops', () => {
+  // Each step gives the list's keys and the rows measured since; the tops must be row_tops of
+  // the heights known then (a row not measured is as tall as its key's number).
+  const steps: [string, string[], [number, number][]][] = [
+    ['a first page', ['1', '2', '3'], []],
+    ['a page added below', ['1', '2', '3', '4', '5'], []],
+    ['a row measured in the middle', ['1', '2', '3', '4', '5'], [[2, 40]]],
+    ['a page added and its rows measured', ['1', '2', '3', '4', '5', '6', '7'], [[5, 9], [6, 11]]],
+    ['rows taken out of the middle', ['1', '2', '5', '6', '7'], [[0, 30]]],
+    ['the list replaced', ['8', '9'], []],
+    ['no rows', [], []],
+    ['rows again', ['1', '2'], [[1, 70]]],
+  ]
+  it('gives the tops of the whole list after every change', () => {
+    const measured = new Map<string, number>()
+    const tops = new RowTops(2)
+    for (const [, keys, seen] of steps) {
+      tops.setKeys(keys, (k) => measured.get(k) ?? Number(k))
+      for (const [i, h] of seen) {
+        measured.set(keys[i], h)
+        tops.set(i, h)
+      }
+      expect([...tops.tops()]).toEqual(row_tops(keys.map((k) => measured.get(k) ?? Number(k)), 2))
+    }
+  })
+  it('gives every row a new height when asked to', () => {
+    const tops = new RowTops(0)
+    tops.setKeys(['1', '2'], () => 10)
+    expect([...tops.tops()]).toEqual([0, 10, 20])
+    tops.setKeys(['1', '2'], () => 30, true)
+    expect([...tops.tops()]).toEqual([0, 30, 60])
+  })
+})
 
 describe('row_tops', () => {
   it('adds each height and the gaps between rows', () => {

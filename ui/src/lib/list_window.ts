@@ -37,10 +37,70 @@ function first_past(n: number, past: (i: number) => boolean): number {
 }
 
 /**
+ * Where each row of a long list begins, kept as the list changes: a list grown at its end
+ * works out the tops of its new rows only, a row measured anew those from it on, so a page
+ * added at the end of a million rows costs what its own rows cost.
+ */
+export class RowTops {
+  private keys: readonly string[] = []
+  private hs = new Float64Array(0)
+  private ts = new Float64Array(1)
+  private n = 0
+  /** The first row whose top is not worked out yet. */
+  private stale = 0
+
+  constructor(private readonly gap: number) {}
+
+  /**
+   * The list's rows are now `keys`. The rows both lists begin with keep their heights; the
+   * others are `height(key)` tall, as are all of them when `whole`.
+   */
+  setKeys(keys: readonly string[], height: (key: string) => number, whole = false): void {
+    let same = 0
+    const most = whole ? 0 : Math.min(this.keys.length, keys.length)
+    while (same < most && this.keys[same] === keys[same]) same++
+    if (keys.length > this.hs.length) {
+      const cap = Math.max(keys.length, this.hs.length * 2, 64)
+      const hs = new Float64Array(cap)
+      hs.set(this.hs.subarray(0, same))
+      const ts = new Float64Array(cap + 1)
+      ts.set(this.ts.subarray(0, same + 1))
+      this.hs = hs
+      this.ts = ts
+    }
+    for (let i = same; i < keys.length; i++) this.hs[i] = height(keys[i])
+    this.keys = keys
+    this.n = keys.length
+    // The row above the first new one gains the gap below it.
+    this.stale = Math.min(this.stale, Math.max(0, same - 1))
+  }
+
+  /** Row `i` was measured `h` tall. */
+  set(i: number, h: number): void {
+    if (i < 0 || i >= this.n || this.hs[i] === h) return
+    this.hs[i] = h
+    this.stale = Math.min(this.stale, i)
+  }
+
+  /** As row_tops gives them: `n + 1` entries, a new view each call (the old one may change). */
+  tops(): Float64Array {
+    const { n, hs, ts, gap } = this
+    let y = ts[this.stale]
+    for (let i = this.stale; i < n; i++) {
+      ts[i] = y
+      y += hs[i] + (i + 1 < n ? gap : 0)
+    }
+    ts[n] = y
+    this.stale = n
+    return ts.subarray(0, n + 1)
+  }
+}
+
+/**
  * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
  * with `overscan` pixels of rows kept on each side.
  */
-export function list_window(tops: readonly number[], scrollTop: number, height: number, overscan: number): ListWindow {
+export function list_window(tops: ArrayLike<number>, scrollTop: number, height: number, overscan: number): ListWindow {
   const n = tops.length - 1
   if (n <= 0) return { start: 0, end: 0, top: 0, bottom: 0 }
   const from = Math.max(0, scrollTop - overscan)

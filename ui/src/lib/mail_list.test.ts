@@ -5,6 +5,7 @@ import {
   effective_action,
   expand,
   folder_label,
+  key_index,
   list_end,
   message_key,
   older_exist,
@@ -197,4 +198,21 @@ describe('the inbox check over the list of all inboxes', () => {
     expect(uids(with_inbox_check(rows(0, 40), rows(0, 60), 60))).toEqual(uids(rows(0, 60)))
     expect(with_inbox_check(list, [], 60)).toEqual([])
   })
+})
+
+describe('key_index', () => {
+  const rows = [msg({ uid: 7 }), msg({ uid: 7, folder: 'A|B' }), msg({ uid: 7, account_id: 'b' }), msg({ uid: 70 })]
+  it.each([
+    ['a|INBOX|7', 0],
+    ['a|A|B|7', 1],
+    ['b|INBOX|7', 2],
+    ['a|INBOX|70', 3],
+    ['a|INBOX|8', -1],
+    ['a|A|7', -1],
+    ['nonsense', -1],
+  ])('finds %s where message_key names it', (key, at) => {
+    expect(key_index(rows, key)).toBe(at)
+    expect(rows.findIndex((r) => message_key(r) === key)).toBe(at)
+  })
+  it('finds nothing for no key', () => expect(key_index(rows, null)).toBe(-1))
 })

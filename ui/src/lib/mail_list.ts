@@ -33,6 +33,25 @@ export const FIXED_TITLES: Record<string, string> = {
 export const message_key = (m: { account_id: string; folder: string; uid: number }) =>
   `${m.account_id}|${m.folder}|${m.uid}`
 
+/**
+ * The place of the row with `key` (message_key) in `rows`, -1 when none has it. Each row is
+ * compared by its parts: no key is built for each row of a long list.
+ */
+export function key_index(rows: readonly { account_id: string; folder: string; uid: number }[], key: string | null): number {
+  if (!key) return -1
+  const a = key.indexOf('|')
+  const b = key.lastIndexOf('|')
+  if (a < 0 || b === a) return -1
+  const account = key.slice(0, a)
+  const folder = key.slice(a + 1, b)
+  const uid = Number(key.slice(b + 1))
+  for (let i = 0; i < rows.length; i++) {
+    const r = rows[i]
+    if (r.uid === uid && r.folder === folder && r.account_id === account) return i
+  }
+  return -1
+}
+
 const ROLE_LABELS: Record<string, [string, string]> = {
   INBOX: ['Doručené', 'inbox'],
   Sent: ['Odoslané', 'sent'],
@@ -111,8 +130,11 @@ function dayStart(text: string): number {
   return new Date(Number(m[1]), Number(m[2]) - 1, Number(m[3])).getTime()
 }
 
-export function shown_list(inp: ListInputs): ListRow[] {
-  let rows = inp.rows
+/**
+ * The rows the search box, the group and the time filter let through. Each row is judged by
+ * itself, so a list grown at its end judges only the rows it gained (shown_grow.ts).
+ */
+export function filter_rows(rows: readonly MessageSummary[], inp: ListInputs): readonly MessageSummary[] {
   const q = bezdia(inp.search.trim())
   if (q) rows = rows.filter((m) => bezdia(`${m.subject} ${m.from_name} ${m.from_email}`).includes(q))
   if (inp.view?.folder === GROUP) {
@@ -134,9 +156,15 @@ export function shown_list(inp: ListInputs): ListRow[] {
       return (Number.isNaN(from) || t >= from) && (Number.isNaN(to) || t < to)
     })
   }
-  rows = sort_rows(rows, inp.sort)
-  const threads = inp.profile?.appearance?.threads !== false && !(inp.view && NO_THREADS.has(inp.view.folder))
-  return threads ? group_threads(rows) : rows.slice()
+  return rows
+}
+
+/** Whether the list shows threads: the setting, in every view but those of single messages. */
+export const threads_on = (inp: ListInputs) => inp.profile?.appearance?.threads !== false && !(inp.view && NO_THREADS.has(inp.view.folder))
+
+export function shown_list(inp: ListInputs): ListRow[] {
+  const rows = sort_rows(filter_rows(inp.rows, inp), inp.sort)
+  return threads_on(inp) ? group_threads(rows) : rows
 }
 
 /**
@@ -153,7 +181,7 @@ export function with_inbox_check(shown: MessageSummary[], inbox: MessageSummary[
   return older.length === 0 ? inbox : [...inbox, ...older]
 }
 
-export function sort_rows(rows: MessageSummary[], key: SortKey): MessageSummary[] {
+export function sort_rows(rows: readonly MessageSummary[], key: SortKey): MessageSummary[] {
   const r = rows.slice()
   switch (key) {
     case 'date_asc':
@@ -173,25 +201,70 @@ export function sort_rows(rows: MessageSummary[], key: SortKey): MessageSummary[
  * The rows as threads, each at its newest message's place. A message alone in its thread (most
  * of a long folder) is its own row, not a copy: a copy per row doubled a long list's memory.
  */
-export function group_threads(rows: MessageSummary[]): ListRow[] {
+export const group_threads = (rows: readonly MessageSummary[]): ListRow[] => new Threads().add(rows)
+
+/**
+ * Threads kept between pages: rows added below those before join the threads already shown
+ * (a thread whose messages lie far apart in the folder is still one row), and only the rows
+ * added, and the thread rows they join, are worked on.
+ */
+export class Threads {
   // By account, then by the thread id the message already holds: no key is built per row.
-  const byAccount = new Map<string, Map<string, number>>()
-  const out: ListRow[] = []
-  for (const m of rows) {
-    let threads = byAccount.get(m.account_id)
-    if (!threads) byAccount.set(m.account_id, (threads = new Map()))
-    const key = m.thread_id || `\u0000${m.folder}|${m.uid}`
-    const at = threads.get(key)
-    if (at === undefined) {
-      threads.set(key, out.length)
-      out.push(m)
-      continue
+  private byAccount = new Map<string, Map<string, number>>()
+  private out: ListRow[] = []
+
+  /** The list with `rows` added below: a new array; a thread row that gains a message is a new object. */
+  add(rows: readonly MessageSummary[]): ListRow[] {
+    const out = this.out.slice()
+    // Thread rows made by this call, which it may grow in place: the earlier ones belong to
+    // lists already handed out.
+    const own = new Set<number>()
+    for (const m of rows) {
+      let threads = this.byAccount.get(m.account_id)
+      if (!threads) this.byAccount.set(m.account_id, (threads = new Map()))
+      const key = m.thread_id || `\u0000${m.folder}|${m.uid}`
+      const at = threads.get(key)
+      if (at === undefined) {
+        threads.set(key, out.length)
+        out.push(m)
+        continue
+      }
+      const rep = out[at]
+      if (own.has(at)) rep.thr!.push(m)
+      else {
+        own.add(at)
+        out[at] = { ...rep, thr: rep.thr ? [...rep.thr, m] : [rep, m] }
+      }
     }
-    const rep = out[at]
-    if (rep.thr) rep.thr.push(m)
-    else out[at] = { ...rep, thr: [rep, m] }
+    this.out = out
+    return out
   }
-  return out
+
+  /**
+   * The list with each message of `swap` (old row to new) in its place: the same message in the
+   * same thread with other flags. Null when one of them is not in the list's threads.
+   */
+  replace(swap: ReadonlyMap<MessageSummary, MessageSummary>): ListRow[] | null {
+    const out = this.out.slice()
+    for (const [was, now] of swap) {
+      const at = this.byAccount.get(was.account_id)?.get(was.thread_id || `\u0000${was.folder}|${was.uid}`)
+      const rep = at === undefined ? undefined : out[at]
+      if (at === undefined || !rep) return null
+      if (!rep.thr) {
+        if (rep !== was) return null
+        out[at] = now
+        continue
+      }
+      const i = rep.thr.indexOf(was)
+      if (i < 0) return null
+      const thr = rep.thr.slice()
+      thr[i] = now
+      // A thread row shows its first message's fields.
+      out[at] = { ...(i === 0 ? now : rep), thr }
+    }
+    this.out = out
+    return out
+  }
 }
 
 /** Every message a row stands for: the row alone, or its whole thread. */
@@ -208,8 +281,8 @@ export function pick(
   shift: boolean,
 ): { selection: Set<string>; anchor: string } {
   const next = new Set(selection)
-  const ai = anchor ? shown.findIndex((r) => message_key(r) === anchor) : -1
-  const ki = shown.findIndex((r) => message_key(r) === key)
+  const ai = key_index(shown, anchor)
+  const ki = key_index(shown, key)
   if (shift && ai >= 0 && ki >= 0) {
     const [a, b] = ai < ki ? [ai, ki] : [ki, ai]
     for (let i = a; i <= b; i++) next.add(message_key(shown[i]))
@@ -297,14 +370,18 @@ export function write_json(store: Storage | null, key: string, value: unknown): 
   }
 }
 
+/** Whether `a` comes after `b` in a list's order: older by date text, then account, then UID. */
+export const lies_below = (a: InboxCursor, b: InboxCursor) =>
+  a.date < b.date || (a.date === b.date && (a.account_id < b.account_id || (a.account_id === b.account_id && a.uid < b.uid)))
+
 /**
  * The row a list's next page goes on below: the list's lowest by date text, then account, then
  * UID, as the back end orders a folder and all inboxes. Rows taken out or added since (a move, a
  * sync) change nothing.
  */
-export function list_end(rows: readonly MessageSummary[]): InboxCursor | undefined {
-  let end: MessageSummary | undefined
-  for (const m of rows) if (!end || m.date < end.date || (m.date === end.date && (m.account_id < end.account_id || (m.account_id === end.account_id && m.uid < end.uid)))) end = m
+export function list_end(rows: readonly InboxCursor[]): InboxCursor | undefined {
+  let end: InboxCursor | undefined
+  for (const m of rows) if (!end || lies_below(m, end)) end = m
   return end && { date: end.date, account_id: end.account_id, uid: end.uid }
 }
 

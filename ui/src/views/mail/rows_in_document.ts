@@ -3,24 +3,32 @@
 // document (by its key, so it survives a refresh) and estimated until then.
 
 import { computed, onBeforeUnmount, onMounted, onUpdated, ref, type ComputedRef, type Ref } from 'vue'
-import { list_window, row_tops } from '../../lib/list_window'
+import { RowTops, list_window } from '../../lib/list_window'
 
 const ROW_GAP = 2
 
 /** `list`: the list element, inside its scrolling box; `keys`: the keys of its rows, in order. */
 export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedRef<string[]>) {
+  // Measured heights by key, so they survive a refresh that gives the rows again; their sum
+  // makes the guess for the rows not measured yet.
   const heights = new Map<string, number>()
+  let sum = 0
   const measured = ref(0)
   const scrollTop = ref(0)
   const viewport = ref(typeof window === 'undefined' ? 800 : window.innerHeight)
   let scroller: HTMLElement | null = null
 
+  const kept = new RowTops(ROW_GAP)
+  // The guess the rows not measured were given: when the measured rows move it by a pixel or
+  // more, every such row takes the new one.
+  let guessed = NaN
   const tops = computed(() => {
     void measured.value
-    let sum = 0
-    for (const h of heights.values()) sum += h
     const guess = heights.size ? sum / heights.size : 86
-    return row_tops(keys.value.map((k) => heights.get(k) ?? guess), ROW_GAP)
+    const whole = !(Math.abs(guess - guessed) < 1)
+    if (whole) guessed = guess
+    kept.setKeys(keys.value, (k) => heights.get(k) ?? guessed, whole)
+    return kept.tops()
   })
   const win = computed(() => list_window(tops.value, scrollTop.value, viewport.value, viewport.value))
 
@@ -44,13 +52,19 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedR
   }
   function measure() {
     let changed = false
+    // The rows in the document are those of the window: their places are looked up there,
+    // not in the whole list.
+    const { start, end } = win.value
+    const at = new Map<string, number>()
+    for (let i = start; i < end; i++) at.set(keys.value[i], i)
     for (const li of list.value?.querySelectorAll<HTMLElement>(':scope > li.row') ?? []) {
       const key = li.dataset.key
       const h = li.offsetHeight
-      if (key && h > 0 && heights.get(key) !== h) {
-        heights.set(key, h)
-        changed = true
-      }
+      if (!key || h <= 0 || heights.get(key) === h) continue
+      sum += h - (heights.get(key) ?? 0)
+      heights.set(key, h)
+      kept.set(at.get(key) ?? keys.value.indexOf(key), h)
+      changed = true
     }
     if (changed) measured.value++
   }
