@@ -49,7 +49,7 @@ TEST(SmtpFailureText, OwnSentenceThenTheOutsideWordsInQuotes) {
 // A failure of the connection or of its reading is told by the row it is named by, so that
 // what the window decides on and what it shows say the same.
 TEST(SmtpFailureText, TheConnectionsFailuresSayTheirRow) {
-  auto failure = [](SmtpErrorKind kind, std::optional<TlsFailureKind> tls) {
+  auto failure = [](SmtpErrorKind kind, std::optional<ErrorId> tls) {
     SmtpFailure f;
     f.kind = kind;
     f.tls = tls;
@@ -61,9 +61,9 @@ TEST(SmtpFailureText, TheConnectionsFailuresSayTheirRow) {
       failure(SmtpErrorKind::Network, std::nullopt),
       failure(SmtpErrorKind::Response, std::nullopt),
       failure(SmtpErrorKind::Tls, std::nullopt),
-      failure(SmtpErrorKind::Tls, TlsFailureKind::CertificateRefused),
-      failure(SmtpErrorKind::Network, TlsFailureKind::Incompatible),
-      failure(SmtpErrorKind::Tls, TlsFailureKind::Io),
+      failure(SmtpErrorKind::Tls, ErrorId::CertificateRefused),
+      failure(SmtpErrorKind::Network, ErrorId::TlsIncompatible),
+      failure(SmtpErrorKind::Tls, ErrorId::Dropped),
   };
   for (const SmtpFailure& f : cases)
     EXPECT_EQ(f.text(), error_kind_text(f.id(), "the library's words")) << static_cast<int>(f.kind);
