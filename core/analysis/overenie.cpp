@@ -19,6 +19,7 @@
 #include "analysis/registrable_domain.hpp"
 #include "base/unicode_text.hpp"
 #include "base/utf8.hpp"
+#include "base/web_url.hpp"
 
 namespace tarvion {
 
@@ -209,8 +210,17 @@ std::string address_domain(std::string_view address) {
   v = trim_ascii(v);
   size_t at = v.rfind('@');
   if (at == std::string_view::npos) return {};
+  std::string_view domain = v.substr(at + 1);
+  // The parser gives an international domain back in Unicode, where the results name its
+  // A-labels; stripped to its ASCII bytes it would be dots alone.
+  std::optional<std::string> a_labels;
+  if (std::any_of(domain.begin(), domain.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })) {
+    a_labels = domain_to_ascii(domain);
+    if (!a_labels) return {};
+    domain = *a_labels;
+  }
   std::string out;
-  for (char c : v.substr(at + 1))
+  for (char c : domain)
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
         c == '.')
       out += c;

@@ -285,6 +285,8 @@ std::optional<std::string> idna_convert(std::string_view name, Convert convert) 
   return std::nullopt;
 }
 
+}  // namespace
+
 std::optional<std::string> domain_to_ascii(std::string_view domain) {
   bool ascii = true;
   for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
@@ -296,6 +298,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain) {
   }
   return idna_convert(domain, uidna_nameToASCII_UTF8);
 }
+
+namespace {
 
 bool forbidden_host_char(unsigned char c) {
   return c == 0 || c == '\t' || c == '\n' || c == '\r' || c == ' ' || c == '#' || c == '/' || c == ':' || c == '<' ||

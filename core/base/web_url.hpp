@@ -44,6 +44,11 @@ std::optional<std::string> web_url_scheme(std::string_view input);
 
 bool is_special_scheme(std::string_view scheme);
 
+// A domain as the DNS and the results of a mail server name it: lower-case ASCII, its
+// non-ASCII labels as A-labels (UTS #46); nothing when it is no valid name or an xn-- label
+// does not decode.
+std::optional<std::string> domain_to_ascii(std::string_view domain);
+
 // An ASCII host's name for people: its xn-- labels decoded (UTS #46); unchanged when it
 // does not decode.
 std::string host_unicode(std::string_view ascii_host);

@@ -51,6 +51,11 @@ TEST(AddressDomain, Table) {
       {"bez zavinaca", ""},
       {"a@b@c.sk", "c.sk"},
       {"a@exa mple!.sk", "example.sk"},
+      // A domain the parser gave back in Unicode is compared, as the results name it, by its
+      // A-labels; one that is no valid name has no domain at all rather than a stripped one.
+      {"info@\xd0\xb1\xd0\xb0\xd0\xbd\xd0\xba.\xd1\x80\xd1\x84", "xn--80ab2al.xn--p1ai"},
+      {"Info <info@M\xc3\xbcller.DE>", "xn--mller-kva.de"},
+      {"a@\xe2\x80\xae.sk", ""},
   };
   for (const auto& c : cases) EXPECT_EQ(address_domain(c.in), c.want) << c.in;
 }
@@ -310,6 +315,10 @@ TEST(VerifySender, OnlyTheVerifiedFromDomainIsTrusted) {
   EXPECT_EQ(bare.dovod_neoverenia,
             "Prijímajúci server nepotvrdil, že správa naozaj prišla z domény banka.sk.");
   EXPECT_FALSE(verify({{"authentication-results", "mx; dmarc=pass header.from=banka.sk"}}, {"", ""}).overena_domena);
+  // An international From domain, as the parser gives it, against the A-labels the server names.
+  EXPECT_TRUE(verify({{"authentication-results", "mx; dmarc=pass header.from=xn--mller-kva.de"}},
+                     {"Info", "info@m\xc3\xbcller.de"})
+                  .overena_domena);
 }
 
 // Look-alikes by ICU's spoof checker: a From domain in another script or mixed scripts (raw
