@@ -293,7 +293,7 @@ export async function settled(locator) {
  */
 export async function until(ready, timeout = GUARD_MS) {
   const end = Date.now() + timeout
-  while (!ready() && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
+  while (!(await ready()) && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
 }
 
 /**

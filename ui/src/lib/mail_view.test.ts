@@ -1,10 +1,16 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest'
-import { MAIL_FRAME_SANDBOX, fill_mail_view, stale_view, type RemoteState } from './mail_view'
+import { fill_mail_view, mail_frame_sandbox, mail_view_src, stale_view, type RemoteState } from './mail_view'
 
-describe('MAIL_FRAME_SANDBOX', () => {
-  it('keeps the page\'s origin and lets no script run, in a browser and in the native window alike', () => {
-    expect(MAIL_FRAME_SANDBOX.split(/\s+/)).toEqual(['allow-same-origin'])
+describe('mail_frame_sandbox', () => {
+  // A browser's frame never shares the page's origin, whatever runs in it; only its own script
+  // runs there, by the view's policy. The native window's runs no script at all.
+  it.each<[string, boolean, string[], string]>([
+    ['a browser\'s', true, ['allow-scripts'], '/mail-view/https/relay'],
+    ['the native window\'s', false, ['allow-same-origin'], '/mail-view/https'],
+  ])('%s frame', (_what, relayed, sandbox, src) => {
+    expect(mail_frame_sandbox(relayed).split(/\s+/)).toEqual(sandbox)
+    expect(mail_view_src('https', relayed)).toBe(src)
   })
 })
 
