@@ -77,6 +77,32 @@ export async function status_lines(host, { ids, generated_id }, point = null) {
 }
 
 /**
+ * The same lines in the native window, whose view has an opaque origin: runs in the page with
+ * the probe's tools `t` (native_window.mjs), the real pointer put on each link of the view in
+ * `host`, the status line read in the page, the generated text in the view.
+ */
+export async function frame_status_lines(t, host, { ids, generated_id }) {
+  const out = {}
+  for (const id of ids) {
+    const [href] = await t.frame(host, [['href', `#${id}`]])
+    const path = new URL(href).pathname
+    await t.input([['move', ...(await t.frame_middle(host, `#${id}`))]])
+    let line = null
+    for (let i = 0; i < 100; i++) {
+      const status = document.querySelector('.stav-odkazu')
+      if (status && status.textContent.includes(path)) {
+        line = [...status.children].map((c) => c.textContent.trim()).find((x) => x.startsWith('⚠')) ?? null
+        break
+      }
+      await t.sleep(50)
+    }
+    out[id] = line
+  }
+  ;[out[generated_id]] = await t.frame(host, [['generated', `#${generated_id}`]])
+  return out
+}
+
+/**
  * The same lines in Chromium, whose view has an opaque origin: the page's pointer put on each
  * link of the view, the status line read in the page, the generated text in the view.
  */

@@ -5,18 +5,15 @@
 // policy allows no script of the message (no element, handler or javascript: URL runs) and no
 // form. The back end's cleaner and the neutraliser stay in front of it as depth: a gap in either
 // loads nothing.
-// In a browser the frame has an opaque origin (sandboxed without allow-same-origin): nothing in
-// it can reach the page, its storage, its token or the commands, whatever ran there. Its one
-// script, admitted by the view's policy by hash (the "/relay" form of the path), puts into it
-// what the page sends and tells the page what the user does there by link number
-// (lib/relayed_view.ts); the page keeps its own copy of the message and decides every link from
-// it. A frame sharing the page's origin also made Chromium end the whole browser when a link or
-// a selection was dragged out of it.
-// The native window's frame is sandboxed with the page's origin and without scripts: WebKitGTK
-// then runs no listener at all in the frame's document, the page's own included, so there the
-// shell hands the page what the user does in it instead (src/shell/frame_input.hpp,
-// lib/frame_input.ts): links activated, the link under the pointer, a link's menu, keys. A
-// ResizeObserver of the page still sees it grow.
+// The frame has an opaque origin (sandboxed without allow-same-origin), in a browser and in the
+// native window alike: nothing in it can reach the page, its storage, its token or the commands,
+// whatever ran there. Its one script, admitted by the view's policy by hash (the "/relay" form
+// of the path), puts into it what the page sends and tells the page what the user does there
+// by link number (lib/relayed_view.ts); the page keeps its own copy of the message and decides
+// every link from it. A frame sharing the page's origin also made Chromium end the whole
+// browser when a link or a selection was dragged out of it. WebKitGTK runs the view's script
+// and its listeners as a browser does, so the native window needs nothing of the shell for
+// the user's input in the frame.
 import { MAIL_VIEW_CSS, count_held_back, defuse_dark_scheme, neutralize_mail_html, type RemoteState } from './neutralize'
 
 export type { RemoteState }
@@ -25,32 +22,10 @@ export function remote_state(images: boolean, http: boolean): RemoteState {
   return !images ? 'none' : http ? 'http' : 'https'
 }
 
-/** Whether this window's mail frames are relayed (a browser's) rather than the native window's. */
-export function relayed_views(): boolean {
-  return typeof window === 'undefined' || !window.webkit?.messageHandlers?.tarvion
-}
+export const mail_view_src = (state: RemoteState): string => `/mail-view/${state}/relay`
 
-export const mail_view_src = (state: RemoteState, relayed = relayed_views()): string =>
-  `/mail-view/${state}` + (relayed ? '/relay' : '')
-
-/** The mail frame's sandbox: an opaque origin with the view's own script, or the page's origin without scripts. */
-export const mail_frame_sandbox = (relayed = relayed_views()): string => (relayed ? 'allow-scripts' : 'allow-same-origin')
-
-/** Whether `doc` is the view document for `state` (a frame still on its first blank page, or on the previous state's, is not). */
-export function is_view_for(doc: Document | null | undefined, state: RemoteState): doc is Document {
-  if (!doc?.body) return false
-  try {
-    return new URL(doc.URL).pathname === mail_view_src(state, false)
-  } catch {
-    return false
-  }
-}
-
-/** Whether `doc` is the view document of a state other than `state`. */
-export function stale_view(doc: Document | null | undefined, state: RemoteState): boolean {
-  const others = (['none', 'https', 'http'] as const).filter((s) => s !== state)
-  return others.some((s) => is_view_for(doc, s))
-}
+/** The mail frame's sandbox: an opaque origin with the view's own script. */
+export const MAIL_FRAME_SANDBOX = 'allow-scripts'
 
 /**
  * Test door only: a script run before the front end (a browser test's init script, the native
@@ -150,8 +125,3 @@ const MAX_HEIGHT = 60000
 
 /** The frame's height for a document `h` pixels tall. */
 export const frame_height = (h: number): number => Math.min(MAX_HEIGHT, Math.ceil(h))
-
-/** The height the frame needs to show the whole document. */
-export function view_height(doc: Document): number {
-  return frame_height(Math.max(doc.documentElement.scrollHeight, doc.body?.scrollHeight ?? 0))
-}
