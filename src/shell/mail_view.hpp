@@ -16,14 +16,16 @@ namespace tarvion::shell {
 
 struct MailView {
   std::string policy;         // Content-Security-Policy
-  std::string_view document;  // the empty page the front end fills
+  std::string_view document;  // the empty page the front end fills (static)
 };
 
-// The view for a request path ("/mail-view/none", "/mail-view/https", "/mail-view/http");
-// nullopt for any other path.
+// The view for a request path ("/mail-view/none", "/mail-view/https", "/mail-view/http"), its
+// relayed form with "/relay" after it (mail_relay.hpp: for a frame of opaque origin, filled
+// and watched by its one script; only in a build holding that script); nullopt for any other
+// path.
 std::optional<MailView> mail_view(std::string_view path);
 
-// Every path that has a view, most restrictive first.
-std::vector<std::string_view> mail_view_paths();
+// Every path that has a view, most restrictive first, the relayed ones after.
+std::vector<std::string> mail_view_paths();
 
 }  // namespace tarvion::shell

@@ -4,7 +4,9 @@
 //
 // The command handler lives in a script world of its own (kBridgeWorld), which only the top
 // frame's relay below enters: neither the page's scripts nor any frame of it can reach the
-// handler itself. The page posts a call to its own window; the relay takes only a message
+// handler itself. The engine puts the handler into that world in every frame, and a post
+// from any of them reaches the shell with nothing that names the frame (WebKitGTK 2.50), so
+// no script of a frame is ever added to that world. The page posts a call to its own window; the relay takes only a message
 // whose source is the top window, hands it to the handler and posts the answer back. A frame
 // that posts gets a refusal. The page's handle (kPageBridgeScript) keeps the shape of a
 // script-message handler: postMessage(text) resolving to the answer's JSON text.

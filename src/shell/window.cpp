@@ -137,7 +137,7 @@ gboolean decide_policy(WebKitWebView* view, WebKitPolicyDecision* decision, WebK
   // a link looks deceptive and opens the answer through the opener. A request for another
   // window (a Ctrl- or Shift-click, a middle click, a target or window.open) opens nothing
   // by itself, nor does a mail frame's link, whose activation reaches that check through the
-  // shell (frame_input.hpp), whatever its address.
+  // frame's own script (frame_input.hpp), whatever its address.
   if (stops_link(view, action, uri) || type == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
     webkit_policy_decision_ignore(decision);
     return TRUE;

@@ -2,10 +2,12 @@
 #include <gtest/gtest.h>
 #include <httplib.h>
 #include <netinet/in.h>
+#include <openssl/evp.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <atomic>
 #include <fstream>
 #include <future>
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "app.hpp"
+#include "base/base64.hpp"
 #include "commands/commands.hpp"
 #include "main_thread.hpp"
 #include "shell/assets.hpp"
@@ -112,25 +115,43 @@ TEST(BrowserMode, ServesTheFrontEndWithItsPolicy) {
   EXPECT_NE(page->get_header_value("Content-Security-Policy").find("img-src 'self' data: cid:;"), std::string::npos);
 }
 
-// The mail view: one document, a policy per remote-content state, never the page itself.
+// The mail view: one document, a policy per remote-content state, never the page itself. Its
+// relayed form runs one script, its own, admitted by hash: no other script can be.
 TEST(BrowserMode, ServesTheMailViewWithItsOwnPolicy) {
   BrowserMode b;
   auto cli = b.client();
   struct Case {
-    const char* path;
+    std::string path;
     const char* images;
-  } cases[] = {{"/mail-view/none", "img-src data:"},
-               {"/mail-view/https", "img-src data: https:"},
-               {"/mail-view/http", "img-src data: https: http:"}};
+  };
+  std::vector<Case> cases;
+  for (const char* relay : {"", "/relay"})
+    for (auto [state, images] : {std::pair{"none", "img-src data:"},
+                                 {"https", "img-src data: https:"},
+                                 {"http", "img-src data: https: http:"}})
+      cases.push_back({std::string("/mail-view/") + state + relay, images});
   for (const auto& c : cases) {
     auto view = cli.Get(c.path);
     ASSERT_TRUE(view) << c.path;
     EXPECT_EQ(view->status, 200);
     std::string policy = view->get_header_value("Content-Security-Policy");
-    EXPECT_TRUE(policy.starts_with("default-src 'none'; script-src 'none';")) << policy;
     EXPECT_TRUE(policy.ends_with(c.images)) << policy;
     EXPECT_EQ(view->get_header_value("Referrer-Policy"), "no-referrer");
-    EXPECT_EQ(view->body.find("<script"), std::string::npos);
+    const std::string& body = view->body;
+    if (!c.path.ends_with("/relay")) {
+      EXPECT_TRUE(policy.starts_with("default-src 'none'; script-src 'none';")) << policy;
+      EXPECT_EQ(body.find("<script"), std::string::npos);
+      continue;
+    }
+    size_t open = body.find("<script>"), close = body.find("</script>");
+    ASSERT_NE(open, std::string::npos) << c.path;
+    EXPECT_EQ(body.find("<script", open + 1), std::string::npos) << "one script";
+    std::string script = body.substr(open + 8, close - open - 8);
+    std::array<unsigned char, EVP_MAX_MD_SIZE> md{};
+    unsigned int len = 0;
+    ASSERT_TRUE(EVP_Digest(script.data(), script.size(), md.data(), &len, EVP_sha256(), nullptr));
+    std::string hash = base64_encode(std::string_view(reinterpret_cast<const char*>(md.data()), len));
+    EXPECT_TRUE(policy.starts_with("default-src 'none'; script-src 'sha256-" + hash + "';")) << policy;
   }
   auto other = cli.Get("/mail-view/ina");
   ASSERT_TRUE(other);

@@ -288,12 +288,12 @@ export async function settled(locator) {
 /**
  * Waits until `ready()` holds, for what the page sends without waiting for its answer (an action
  * after the undo time): the stub records the request when it arrives, which on a busy machine can
- * be well after the page has moved on. Gives up after `timeout` ms and leaves the caller's assert
- * to say what is missing.
+ * be well after the page has moved on. `ready` may answer by a promise (a look into a frame).
+ * Gives up after `timeout` ms and leaves the caller's assert to say what is missing.
  */
 export async function until(ready, timeout = GUARD_MS) {
   const end = Date.now() + timeout
-  while (!ready() && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
+  while (!(await ready()) && Date.now() < end) await new Promise((r) => setTimeout(r, 50))
 }
 
 /**

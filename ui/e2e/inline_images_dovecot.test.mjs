@@ -58,18 +58,15 @@ describe('inline images through Dovecot', { skip }, () => {
   it('shows the cid: part as an image, while the remote one stays blocked', async () => {
     const host = page.locator('.mail-html').first()
     await host.waitFor()
-    // The message's own document (the mail view's frame), under its blocked-state policy.
-    const seen = await page.waitForFunction(() => {
-      for (const el of document.querySelectorAll('iframe.mail-html')) {
-        const img = el.contentDocument?.querySelector('img[alt="logo"]')
-        if (img && img.complete) {
-          const far = el.contentDocument.querySelector('img[alt="vzdialeny"]')
-          return { w: img.naturalWidth, h: img.naturalHeight, src: img.getAttribute('src').slice(0, 22), far: far?.hasAttribute('src') ?? null }
-        }
-      }
-      return null
-    }, null)
-    const got = await seen.jsonValue()
+    // The message's own document (the mail view's frame, read as a frame of its own: its
+    // origin is not the page's), under its blocked-state policy.
+    const logo = page.frameLocator('.mail-html >> nth=0').locator('img[alt="logo"]')
+    await logo.waitFor()
+    const got = await logo.evaluate(async (img) => {
+      await img.decode().catch(() => {})
+      const far = img.ownerDocument.querySelector('img[alt="vzdialeny"]')
+      return { w: img.naturalWidth, h: img.naturalHeight, src: img.getAttribute('src').slice(0, 22), far: far?.hasAttribute('src') ?? null }
+    })
     assert.deepEqual(got, { w: 4, h: 3, src: 'data:image/png;base64,', far: false })
   })
 })

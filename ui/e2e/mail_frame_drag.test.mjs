@@ -2,7 +2,8 @@
 // pressed on and dragged onto the message list with the mouse, go as a drag of what was
 // pressed on and are dropped there; the page then still answers (another message opens from
 // the list), the message stays as it was shown, selection and all, and nothing opened or
-// navigated on the drop.
+// navigated on the drop. Each is dragged twice: handed on as the desktop would, and left to the
+// browser's own drag with the pointer a test drives by hand.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { open_session } from './harness.mjs'
@@ -24,17 +25,12 @@ describe('a drag out of the mail view, in Chromium', () => {
   after(async () => s?.stop())
 
   // The page's point of an element of the mail frame: its middle, or `at` across its width.
-  const point_in_mail = (id, at = 0.5) =>
-    page.evaluate(
-      ([id, at]) => {
-        const f = document.querySelector('.reader-mail')
-        const r = f.contentDocument.getElementById(id).getBoundingClientRect()
-        const o = f.getBoundingClientRect()
-        return [o.left + r.left + r.width * at, o.top + r.top + r.height / 2]
-      },
-      [id, at],
-    )
-  const selected = () => page.evaluate(() => document.querySelector('.reader-mail').contentWindow.getSelection().toString())
+  const mail = () => page.frameLocator('.reader-mail')
+  const point_in_mail = async (id, at = 0.5) => {
+    const b = await mail().locator(`#${id}`).boundingBox()
+    return [b.x + b.width * at, b.y + b.height / 2]
+  }
+  const selected = () => mail().locator('body').evaluate(() => getSelection().toString())
 
   const CASES = [
     { name: 'a link', from: () => point_in_mail('link'), type: 'text/uri-list', data: LINK },
@@ -49,6 +45,17 @@ describe('a drag out of the mail view, in Chromium', () => {
       data: 'posielame potvrdenie',
     },
   ]
+  // The browser's own drag, the pointer moved as Playwright moves it (it waits in every frame
+  // for that frame's next moment, as a hand's drag waits for the page's answer).
+  async function drag_by_hand(from, to) {
+    await page.mouse.move(...from)
+    await page.mouse.down()
+    // A page that no longer answers would hold the move for good.
+    const stuck = new Promise((_, no) => setTimeout(() => no(new Error('the drag never ended: the page no longer answers')), 20000).unref())
+    await Promise.race([page.mouse.move(...to, { steps: 8 }), stuck])
+    await page.mouse.up()
+  }
+
   for (const c of CASES)
     it(`${c.name} is dragged onto the list, and the page answers after`, async () => {
       await page.locator('.row').first().click()
@@ -57,7 +64,10 @@ describe('a drag out of the mail view, in Chromium', () => {
       const from = await c.from()
       const chosen = await selected()
       const row = await page.locator('.row').nth(1).boundingBox()
-      const drag = await drag_out(page, from, [row.x + row.width / 2, row.y + row.height / 2])
+      const onto = [row.x + row.width / 2, row.y + row.height / 2]
+      await drag_by_hand(from, onto)
+      assert.equal(await selected(), chosen)
+      const drag = await drag_out(page, from, onto)
       const item = drag?.items.find((i) => i.type === c.type)
       assert.ok(item?.data.includes(c.data), JSON.stringify(drag))
       // The message as it was shown, its selection kept.

@@ -1,7 +1,7 @@
-// What the user does in the native window's mail frame, a frame sandboxed without scripts in
-// which WebKitGTK runs no listener, given as real input through the X server: a deceptive link
-// asks first however it is activated (a plain, Ctrl-, Shift- or middle click, Enter on the
-// focused link), the status line names where it goes (under the pointer, or with the focus),
+// What the user does in the native window's mail frame, a frame of an opaque origin whose own
+// script tells the page (read here through the frame probe), given as real input through the
+// X server: a deceptive link asks first however it is activated (a plain, Ctrl-, Shift- or
+// middle click, Enter on the focused link), the status line names where it goes (under the pointer, or with the focus),
 // its context menu is the program's sheet (by the right button or the menu key),
 // the list's keys still work while the message has the focus, and the frame is as tall as its
 // message, which none of this fills in again. Only the check's answer opens a link, once.
@@ -9,7 +9,7 @@ import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { image_host } from './remote_vectors.mjs'
 import { native_mail_data } from './native_mail.mjs'
-import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+import { FRAME_PROBE, native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
 
 const OWN = 'https://www.banka.sk/ucet'
 const HTML =
@@ -23,19 +23,19 @@ const HTML =
 
 async function drive(t) {
   ;(await t.until(() => document.querySelector('.row'))).click()
-  const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.getElementById('fake') && document.querySelector('.reader-mail'))
-  const d = host.contentDocument
+  const host = await t.until(() => document.querySelector('.reader-mail'))
+  const ask = (...ops) => t.frame(host, ops)
+  await t.until(async () => (await ask(['has', '#fake']))?.[0])
   await t.rest()
   const seen = (find, ms = 15000) => t.until(find, ms).then(() => true, () => false)
-  const out = { height: [Math.round(host.getBoundingClientRect().height), d.documentElement.scrollHeight] }
-  const fake = d.getElementById('fake')
-  const text = d.getElementById('text')
-  const [x, y] = t.middle(fake, host)
+  const [content, fake, text] = await ask(['height'], ['mark', '#fake'], ['mark', '#text'])
+  const out = { height: [Math.round(host.getBoundingClientRect().height), content] }
+  const [x, y] = await t.frame_middle(host, '#fake')
 
   await t.input([['move', x, y]])
   out.status = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('zly.example'))
-  const map = d.getElementById('mapa').getBoundingClientRect()
-  await t.input([['move', ...t.middle(d.getElementById('mapa'), host).map((v, i) => v - (i === 0 ? map.width / 4 : 0))]])
+  const [map] = await ask(['rect', '#mapa'])
+  await t.input([['move', ...(await t.frame_middle(host, '#mapa')).map((v, i) => v - (i === 0 ? map.width / 4 : 0))]])
   out.area = await seen(() => document.querySelector('.stav-odkazu')?.textContent.includes('akcia.example'))
 
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
@@ -63,12 +63,13 @@ async function drive(t) {
     const buttons = [...document.querySelectorAll('button')]
     buttons.filter((b) => b.compareDocumentPosition(host) & Node.DOCUMENT_POSITION_FOLLOWING).pop().focus()
     // On the link, and still there a moment later (a busy engine may be behind with a Tab).
-    const on_link = () => document.activeElement === host && d.activeElement === fake
+    const active = async () => (await ask(['active']))?.[0] ?? null
+    const on_link = async () => document.activeElement === host && (await active()) === 'fake'
     for (let i = 0; i < 40; i++) {
-      if (on_link() && (await t.sleep(500), on_link())) break
-      const was = [document.activeElement, d.activeElement]
+      if ((await on_link()) && (await t.sleep(500), await on_link())) break
+      const was = [document.activeElement, await active()]
       await t.input([['key', 'Tab', '']])
-      await t.until(() => document.activeElement !== was[0] || d.activeElement !== was[1], 5000).catch(() => null)
+      await t.until(async () => document.activeElement !== was[0] || (await active()) !== was[1], 5000).catch(() => null)
     }
   }
   out.asked = {
@@ -115,11 +116,11 @@ async function drive(t) {
   await t.until(() => !document.querySelector('.odkaz-harok'))
 
   // The control: a link whose text is its own address opens at once, through the check.
-  await t.input([['click', ...t.middle(d.getElementById('own'), host), 1, '']])
+  await t.input([['click', ...(await t.frame_middle(host, '#own')), 1, '']])
   await t.until(() => opens() > 0)
 
   // A list key while the message has the focus: c writes a new message.
-  await t.input([['click', ...t.middle(d.getElementById('text'), host), 1, '']])
+  await t.input([['click', ...(await t.frame_middle(host, '#text')), 1, '']])
   out.focused = document.activeElement === host
   await t.input([['key', 'c', '']])
   out.key = await seen(() => document.querySelector('.compose-row'))
@@ -127,7 +128,8 @@ async function drive(t) {
   // What the clicks and keys left: the elements the message was shown with (a refill would take
   // the focus, the selection and the place in a long message with it).
   await t.rest()
-  out.kept = d.getElementById('fake') === fake && d.getElementById('text') === text
+  const [fake_now, text_now] = await ask(['mark', '#fake'], ['mark', '#text'])
+  out.kept = fake_now === fake && text_now === text
   await t.beacon('input', out)
 }
 
@@ -138,7 +140,7 @@ describe('input in the native window\'s mail frame', { skip: missing || false },
   before(async () => {
     images = await image_host()
     const script = native_page_script(native_mail_data(7, 'Overenie účtu', HTML), `http://127.0.0.1:${images.port}`, drive, {}, ['plugin:opener|open_url'])
-    run = await run_in_native_window(script, 400, { opener: OWN })
+    run = await run_in_native_window(script, 400, { opener: OWN, frames: FRAME_PROBE })
   })
   after(async () => {
     await images?.stop()

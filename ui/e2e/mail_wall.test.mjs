@@ -78,31 +78,30 @@ for (const { name, unfiltered, real } of RUNS) {
     // and the main page's frame-src turns it into an error page (nothing is fetched). On a busy
     // machine that can come before the view is seen, so there a view loaded and then left
     // counts as shown.
+    // The view's frame, read as a frame of its own (its origin is not the page's).
+    const view = async () => (await page.locator('.reader-mail').elementHandle())?.contentFrame()
+    const is_view = (url, st) => new RegExp(`/mail-view/${st}(/relay)?$`).test(url)
     const view_shown = async (state) => {
       if (!unfiltered) {
-        await page.waitForFunction((st) => document.querySelector('.reader-mail')?.contentDocument?.URL.endsWith(`/mail-view/${st}`), state)
+        await until(async () => is_view((await view())?.url() ?? '', state))
         await page.frameLocator('.reader-mail').locator('.wf').waitFor()
         return
       }
-      await until(() => requested.some((u) => u.endsWith(`/mail-view/${state}`)))
-      await page.waitForFunction((st) => {
-        const f = document.querySelector('.reader-mail')
+      await until(() => requested.some((u) => is_view(u, state)))
+      await until(async () => {
+        const f = await view()
         if (!f) return false
-        const d = f.contentDocument
-        return !d || (d.URL.endsWith(`/mail-view/${st}`) && d.querySelector('.wf'))
-      }, state)
+        return !is_view(f.url(), state) || (await f.locator('.wf').count()) > 0
+      })
     }
 
-    // The view at rest: its own refresh, while the view still holds one and may refresh (a
-    // frame sandboxed without scripts never does), has fired (the frame moved on), and
-    // whatever the page started has ended.
+    // The view at rest: its own refresh, while the view still holds one and may refresh, has
+    // fired (the frame moved on), and whatever the page started has ended.
     const at_rest = async (state) => {
-      await page.waitForFunction((st) => {
-        const f = document.querySelector('.reader-mail')
-        const d = f?.contentDocument
-        const still = f?.hasAttribute('sandbox') && !f.sandbox.contains('allow-scripts')
-        return !d || !d.URL.endsWith(`/mail-view/${st}`) || still || !d.querySelector('meta[http-equiv="refresh" i]')
-      }, state)
+      await until(async () => {
+        const f = await view()
+        return !f || !is_view(f.url(), state) || (await f.locator('meta[http-equiv="refresh" i]').count()) === 0
+      })
       await net.quiet()
     }
 

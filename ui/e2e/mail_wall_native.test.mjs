@@ -7,25 +7,24 @@ import { ACCOUNT } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 import { WALL_CONTROLS, image_host, wall_message } from './remote_vectors.mjs'
 import { never, quoted_reply, wall_hits } from './mail_wall_cases.mjs'
-import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+import { FRAME_PROBE, native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
 
 // In the page: open the message, report, allow, report, allow plain http, report.
 async function drive(t, { unfiltered }) {
   if (unfiltered) window.__TARVION_TEST_UNFILTERED__ = true
-  // Every document the reader's frame loads, in order ('' where this page cannot read it).
+  // Every load of the reader's frame, by the view it was given (its document is of another
+  // origin: the probe in it tells what it holds).
   const loads = []
   document.addEventListener('load', (e) => {
-    if (!e.target?.matches?.('.reader-mail')) return
-    let url = ''
-    try { url = e.target.contentDocument?.URL ?? '' } catch {}
-    loads.push(url)
+    if (e.target?.matches?.('.reader-mail')) loads.push(e.target.getAttribute('src') ?? '')
   }, true)
-  const view = (state) => () => {
-    const d = document.querySelector('.reader-mail')?.contentDocument
-    if (d && d.URL.endsWith(`/mail-view/${state}`) && d.querySelector('.wf')) return true
+  const view = (state) => async () => {
+    const host = document.querySelector('.reader-mail')
+    const [url, filled] = (host && (await t.frame(host, [['url'], ['has', '.wf']]))) || []
+    if (url?.endsWith(`/mail-view/${state}/relay`) && filled) return true
     // With the filter off the message's own refresh can move the frame on before this sees
     // the view (the main page's frame-src keeps it from fetching anything).
-    const at = loads.findLastIndex((u) => u.endsWith(`/mail-view/${state}`))
+    const at = loads.findIndex((u) => u.endsWith(`/mail-view/${state}/relay`))
     return unfiltered && at >= 0 && at < loads.length - 1
   }
   ;(await t.until(() => document.querySelector('.row'))).click()
@@ -55,7 +54,7 @@ for (const unfiltered of [false, true]) {
       const { row, detail } = wall_message(H)
       const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|11': detail } }
       const flag = unfiltered ? '() => true' : '() => false'
-      run = await run_in_native_window(native_page_script(data, `http://${H}`, `(t) => (${drive})(t, { unfiltered: (${flag})() })`))
+      run = await run_in_native_window(native_page_script(data, `http://${H}`, `(t) => (${drive})(t, { unfiltered: (${flag})() })`), 400, { frames: FRAME_PROBE })
     })
     after(async () => {
       await images?.stop()

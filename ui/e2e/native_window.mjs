@@ -63,7 +63,7 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
       /** Waits for find() to give something, up to ms (a guard: a busy machine is slow). */
       until: async (find, ms = 90000) => {
         for (const end = Date.now() + ms; Date.now() < end; ) {
-          const x = find()
+          const x = await find()
           if (x) return x
           await sleep(100)
         }
@@ -138,6 +138,30 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
         const f = frame ? frame.getBoundingClientRect() : { left: 0, top: 0 }
         return [Math.round(f.left + r.left + r.width / 2), Math.round(f.top + r.top + r.height / 2)]
       },
+      /**
+       * Asks the mail view in `frame` (a frame of another origin, read through FRAME_PROBE) for
+       * OPS, each [name, ...args] of the probe's; resolves to their answers, or null when the
+       * view does not answer within a while.
+       */
+      frame: (frame, ops) =>
+        new Promise((done) => {
+          const id = Math.random()
+          const back = (e) => {
+            if (e.source !== frame.contentWindow || e.data?.tarvion_frame_answer !== id) return
+            window.removeEventListener('message', back)
+            done(e.data.answer)
+          }
+          window.addEventListener('message', back)
+          frame.contentWindow?.postMessage({ tarvion_frame_ask: { id, ops } }, '*')
+          setTimeout(() => (window.removeEventListener('message', back), done(null)), 5000)
+        }),
+      /** The page's coordinates of the middle of the element `selector` names in the view in `frame`. */
+      frame_middle: async (frame, selector) => {
+        const [r] = (await tools.frame(frame, [['rect', selector]])) ?? [null]
+        if (!r) throw new Error('v rámci chýba ' + selector)
+        const f = frame.getBoundingClientRect()
+        return [Math.round(f.left + frame.clientLeft + r.left + r.width / 2), Math.round(f.top + frame.clientTop + r.top + r.height / 2)]
+      },
       exit: (code) => real.call(handler, JSON.stringify({ cmd: 'plugin:process|exit', args: { code } })),
     }
     return tools
@@ -154,6 +178,60 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
   });
 })();`
 }
+
+/**
+ * The test's eyes in a mail view, whose origin is not the page's: a script of every frame (the
+ * `frames` of run_in_native_window) that answers the page's tools.frame with what the view's
+ * document holds. It runs in the views alone, never in the test's beacon. `extra` adds ops,
+ * functions that cross as their source text (so they use nothing from outside themselves).
+ */
+export const frame_probe = (extra = {}) => `(() => {
+  if (window.top === window || !location.pathname.startsWith('/mail-view/')) return;
+  try {
+    if (window.frameElement) return;
+  } catch (_) { /* another origin: a mail view */ }
+  const marks = new WeakMap();
+  let next = 0;
+  const el = (selector) => document.querySelector(selector);
+  const ops = {
+    has: (selector) => !!el(selector),
+    rect: (selector) => {
+      const r = el(selector) && el(selector).getBoundingClientRect();
+      return r ? { left: r.left, top: r.top, width: r.width, height: r.height } : null;
+    },
+    active: () => (document.activeElement && document.activeElement.id) || null,
+    height: () => document.documentElement.scrollHeight,
+    href: (selector) => el(selector).href,
+    // The text the style sheet generates around the element's spans.
+    generated: (selector) => [...el(selector).querySelectorAll('span')]
+      .map((s) => [getComputedStyle(s, '::before').content, getComputedStyle(s, '::after').content].join(' ')).join(' '),
+    // Whether the view's first image has loaded.
+    image: () => !!document.images[0] && document.images[0].complete && document.images[0].naturalWidth > 0,
+    url: () => location.href,
+    // The same element answers the same mark: a view filled anew answers another.
+    mark: (selector) => {
+      const e = el(selector);
+      if (!e) return null;
+      if (!marks.has(e)) marks.set(e, ++next);
+      return marks.get(e);
+    },
+    ${Object.entries(extra).map(([k, f]) => `${JSON.stringify(k)}: ${f}`).join(', ')}
+  };
+  addEventListener('message', (e) => {
+    const q = e.data && e.data.tarvion_frame_ask;
+    if (e.source !== parent || !q || !Array.isArray(q.ops)) return;
+    const answer = q.ops.map(([op, ...args]) => {
+      try {
+        return ops[op](...args);
+      } catch (_) {
+        return null;
+      }
+    });
+    parent.postMessage({ tarvion_frame_answer: q.id, answer }, '*');
+  });
+})();`
+
+export const FRAME_PROBE = frame_probe()
 
 /**
  * The desktop's opener of web links in `dir`: every http(s) address the program hands to the

@@ -76,6 +76,58 @@ export async function status_lines(host, { ids, generated_id }, point = null) {
   return out
 }
 
+/**
+ * The same lines in the native window, whose view has an opaque origin: runs in the page with
+ * the probe's tools `t` (native_window.mjs), the real pointer put on each link of the view in
+ * `host`, the status line read in the page, the generated text in the view.
+ */
+export async function frame_status_lines(t, host, { ids, generated_id }) {
+  const out = {}
+  for (const id of ids) {
+    const [href] = await t.frame(host, [['href', `#${id}`]])
+    const path = new URL(href).pathname
+    await t.input([['move', ...(await t.frame_middle(host, `#${id}`))]])
+    let line = null
+    for (let i = 0; i < 100; i++) {
+      const status = document.querySelector('.stav-odkazu')
+      if (status && status.textContent.includes(path)) {
+        line = [...status.children].map((c) => c.textContent.trim()).find((x) => x.startsWith('⚠')) ?? null
+        break
+      }
+      await t.sleep(50)
+    }
+    out[id] = line
+  }
+  ;[out[generated_id]] = await t.frame(host, [['generated', `#${generated_id}`]])
+  return out
+}
+
+/**
+ * The same lines in Chromium, whose view has an opaque origin: the page's pointer put on each
+ * link of the view, the status line read in the page, the generated text in the view.
+ */
+export async function pointer_lines(page, { ids, generated_id }) {
+  const mail = page.frameLocator('.reader-mail')
+  const out = {}
+  for (const id of ids) {
+    const link = mail.locator(`#${id}`)
+    const path = new URL(await link.evaluate((a) => a.href)).pathname
+    await link.hover()
+    const seen = await page.waitForFunction((path) => {
+      const status = document.querySelector('.stav-odkazu')
+      if (!status?.textContent.includes(path)) return false
+      return { line: [...status.children].map((c) => c.textContent.trim()).find((x) => x.startsWith('⚠')) ?? null }
+    }, path)
+    out[id] = (await seen.jsonValue()).line
+    await page.mouse.move(0, 0)
+  }
+  out[generated_id] = await mail.locator(`#${generated_id}`).evaluate((g) => {
+    const win = g.ownerDocument.defaultView
+    return [...g.querySelectorAll('span')].map((s) => [win.getComputedStyle(s, '::before').content, win.getComputedStyle(s, '::after').content].join(' ')).join(' ')
+  })
+  return out
+}
+
 /** The argument of status_lines. */
 export const STATUS_ARG = { ids: LINKS.map(([id]) => id), generated_id: GENERATED_ID }
 

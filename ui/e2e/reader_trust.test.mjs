@@ -7,7 +7,7 @@ import assert from 'node:assert/strict'
 import { open_session } from './harness.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { image_host } from './remote_vectors.mjs'
-import { FORGED_WHY, LISTED, SENDER, STATUS_ARG, check_lines, listed_messages, status_lines, trust_message } from './reader_trust.mjs'
+import { FORGED_WHY, LISTED, SENDER, STATUS_ARG, check_lines, listed_messages, pointer_lines, trust_message } from './reader_trust.mjs'
 
 describe('what the reader trusts, in Chromium', () => {
   let s, page, images
@@ -37,7 +37,7 @@ describe('what the reader trusts, in Chromium', () => {
   })
 
   it('each link is judged by its text as shown against the host it goes to', async () => {
-    const got = await page.locator('.reader-mail').evaluate(status_lines, STATUS_ARG)
+    const got = await pointer_lines(page, STATUS_ARG)
     check_lines(assert, got)
   })
 

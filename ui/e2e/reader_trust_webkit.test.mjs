@@ -7,8 +7,8 @@ import assert from 'node:assert/strict'
 import { default_profile } from './stub_server.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { image_host } from './remote_vectors.mjs'
-import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
-import { FORGED_WHY, LISTED, SENDER, STATUS_ARG, check_lines, listed_messages, status_lines, trust_message } from './reader_trust.mjs'
+import { FRAME_PROBE, native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+import { FORGED_WHY, LISTED, SENDER, STATUS_ARG, check_lines, frame_status_lines, listed_messages, trust_message } from './reader_trust.mjs'
 
 const OWN = 'https://www.banka.sk/ucet'
 
@@ -16,13 +16,13 @@ const OWN = 'https://www.banka.sk/ucet'
 async function drive(t, h) {
   ;(await t.until(() => document.querySelector('.row'))).click()
   await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
-  const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.getElementById('own') && document.querySelector('.reader-mail'))
+  const host = await t.until(() => document.querySelector('.reader-mail'))
+  await t.until(async () => (await t.frame(host, [['has', '#own']]))?.[0])
   const listed = h.names()
   await t.beacon('offered', !!t.button('Vždy od ' + listed.sender))
-  // The message's frame runs no listener here: the pointer and the clicks are real input.
-  const doc = host.contentDocument
-  await t.beacon('lines', await h.status_lines(host, h.arg(), (a) => t.input([['move', ...t.middle(a, host)]])))
-  const click = (id, mods) => t.input([['click', ...t.middle(doc.getElementById(id), host), 1, mods]])
+  // The pointer and the clicks are real input.
+  await t.beacon('lines', await h.frame_status_lines(t, host, h.arg()))
+  const click = async (id, mods) => t.input([['click', ...(await t.frame_middle(host, `#${id}`)), 1, mods]])
   const opens = () => t.calls.filter((c) => c === 'plugin:opener|open_url').length
   const asked = []
   for (const [id, mods] of [['redirect', 'ctrl'], ['hidden', 'shift'], ['address', '']]) {
@@ -59,10 +59,9 @@ async function drive(t, h) {
   await t.until(() => notice('nezabezpečené pripojenie'))
   t.button('Načítať aj tak').click()
   // The view for plain http, its image fetched.
-  await t.until(() => {
-    const d = document.querySelector('.reader-mail')?.contentDocument
-    const img = d?.URL.endsWith('/mail-view/http') && d.querySelector('img')
-    return img && img.complete && img.naturalWidth > 0
+  await t.until(async () => {
+    const [url, image] = (await t.frame(document.querySelector('.reader-mail'), [['url'], ['image']])) ?? []
+    return url?.endsWith('/mail-view/http/relay') && image
   })
   await t.rest()
   await t.beacon('listed', forged)
@@ -82,9 +81,9 @@ describe('what the reader trusts, in the native window', { skip: missing || fals
     const data = { profile, accounts: [ACCOUNT], rows: [row, ...listed.map((m) => m.row)], messages }
     // The "Vždy od" list as the window keeps it, set before the front end starts.
     const prelude = `localStorage.setItem('tarvion.obrazky.odosielatelia', ${JSON.stringify(JSON.stringify([LISTED]))});`
-    const helpers = { status_lines, arg: `() => (${JSON.stringify(STATUS_ARG)})`, names: `() => (${JSON.stringify({ sender: SENDER, why: FORGED_WHY })})` }
+    const helpers = { frame_status_lines, arg: `() => (${JSON.stringify(STATUS_ARG)})`, names: `() => (${JSON.stringify({ sender: SENDER, why: FORGED_WHY })})` }
     const script = prelude + native_page_script(data, `http://${H}`, drive, helpers, ['plugin:opener|open_url'])
-    run = await run_in_native_window(script, 400, { opener: OWN })
+    run = await run_in_native_window(script, 400, { opener: OWN, frames: FRAME_PROBE })
   })
   after(async () => {
     await images?.stop()

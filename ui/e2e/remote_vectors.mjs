@@ -54,11 +54,11 @@ export const ACTIVE = (H) =>
   `<img src="data:image/gif;base64,R0lGODlhAQABAAAAACw=" onload="this.dataset.ran='1'">`
 
 /**
- * What of ACTIVE is still in the reader's view (`host`, the frame of its own document). It runs
- * in the page, so it uses nothing from outside itself.
+ * What of ACTIVE is still in the reader's view (`host`, the frame of its own document, or an
+ * element inside it). It runs in the page or the view, so it uses nothing from outside itself.
  */
 export function active_content(host) {
-  const root = host.contentDocument
+  const root = host.contentDocument ?? host.ownerDocument
   return {
     tags: [...root.body.querySelectorAll('link, object, embed, iframe, script, meta, feImage')].map((e) => e.localName),
     handlers: [...root.querySelectorAll('*')].filter((e) => e.getAttributeNames().some((n) => /^on/i.test(n))).length,

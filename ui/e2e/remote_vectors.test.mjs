@@ -41,7 +41,7 @@ describe('remote content vectors under the program policy', () => {
     for (const el of await page.frameLocator('.reader-mail').locator('.v').all()) await el.hover().catch(() => {})
     await net.quiet()
     assert.deepEqual(images.hits, [])
-    const active = await page.locator('.reader-mail').evaluate(active_content)
+    const active = await page.frameLocator('.reader-mail').locator('html').evaluate(active_content)
     assert.deepEqual(active, NO_ACTIVE_CONTENT)
   })
 

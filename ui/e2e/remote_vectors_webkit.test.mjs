@@ -7,21 +7,26 @@ import assert from 'node:assert/strict'
 import { default_profile } from './stub_server.mjs'
 import { ACCOUNT } from './fixtures.mjs'
 import { ACTIVE_PATHS, NO_ACTIVE_CONTENT, STYLE_VECTORS, active_content, image_host, vector_message } from './remote_vectors.mjs'
-import { native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
+import { frame_probe, native_page_script, native_window_missing, run_in_native_window } from './native_window.mjs'
 
 // In the page: open the message, report what the blocked view holds, allow images, report again.
-async function drive(t, { active }) {
+async function drive(t) {
   ;(await t.until(() => document.querySelector('.row'))).click()
   await t.until(() => document.body.textContent.includes('Obrázky zo siete sú zablokované'))
-  const host = await t.until(() => document.querySelector('.reader-mail')?.contentDocument?.querySelector('.v') && document.querySelector('.reader-mail'))
+  const host = await t.until(() => document.querySelector('.reader-mail'))
+  const active = async () => (await t.frame(host, [['active_content']]))?.[0]
+  await t.until(async () => (await t.frame(host, [['has', '.v']]))?.[0])
   await t.rest()
-  await t.beacon('blocked', active(host))
+  await t.beacon('blocked', await active())
   ;(await t.until(() => t.button('Zobraziť obrázky'))).click()
   ;(await t.until(() => t.button('Načítať aj tak'))).click()
   // The view is loaded again under the policy that allows plain http, then filled.
-  await t.until(() => /\/mail-view\/http$/.test(host.contentDocument?.URL ?? '') && host.contentDocument.querySelector('.v'))
+  await t.until(async () => {
+    const [url, filled] = (await t.frame(host, [['url'], ['has', '.v']])) ?? []
+    return /\/mail-view\/http\/relay$/.test(url ?? '') && filled
+  })
   await t.rest()
-  await t.beacon('allowed', active(host))
+  await t.beacon('allowed', await active())
 }
 
 const missing = native_window_missing()
@@ -33,8 +38,8 @@ describe('remote content vectors in the native window', { skip: missing || false
     const H = `127.0.0.1:${images.port}`
     const { row, detail } = vector_message(H)
     const data = { profile: default_profile(), accounts: [ACCOUNT], rows: [row], messages: { 'a1|INBOX|9': detail } }
-    const script = native_page_script(data, `http://${H}`, drive, { active: active_content })
-    run = await run_in_native_window(script)
+    const script = native_page_script(data, `http://${H}`, drive)
+    run = await run_in_native_window(script, 400, { frames: frame_probe({ active_content: `() => (${active_content})(document.body)` }) })
   })
   after(async () => {
     await images?.stop()

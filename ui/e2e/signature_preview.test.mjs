@@ -29,12 +29,15 @@ describe('signature preview', () => {
     const preview = dialog.locator('.sig-preview')
     await preview.waitFor()
     await page.frameLocator('.sig-preview').locator('.podpis').waitFor()
-    const got = await preview.evaluate((el) => ({
-      light: el.querySelector('.podpis') !== null,
-      view: el.contentDocument?.querySelector('.podpis')?.textContent ?? null,
-      handlers: [...(el.contentDocument?.body.querySelectorAll('*') ?? [])].filter((e) => e.getAttributeNames().some((n) => /^on/i.test(n))).length,
-      scripts: el.contentDocument?.querySelectorAll('script').length ?? -1,
-    }))
+    // The view's document is read as a frame of its own: its origin is not the page's.
+    const got = {
+      light: await preview.evaluate((el) => el.querySelector('.podpis') !== null),
+      ...(await page.frameLocator('.sig-preview').locator('body').evaluate((body) => ({
+        view: body.querySelector('.podpis')?.textContent ?? null,
+        handlers: [...body.querySelectorAll('*')].filter((e) => e.getAttributeNames().some((n) => /^on/i.test(n))).length,
+        scripts: body.querySelectorAll('script').length,
+      }))),
+    }
     assert.deepEqual(got, { light: false, view: 'Ján Novák', handlers: 0, scripts: 0 })
     await net.quiet()
     assert.notEqual(await page.title(), 'spustene')

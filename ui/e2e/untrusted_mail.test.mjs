@@ -75,7 +75,7 @@ describe('untrusted mail', () => {
     await net.quiet()
     assert.deepEqual(remote(), [])
     assert.deepEqual(images.hits, [])
-    const colour = await page.locator('.reader-mail').evaluate((h) => h.contentWindow.getComputedStyle(h.contentDocument.querySelector('div[style]')).color)
+    const colour = await page.frameLocator('.reader-mail').locator('div[style]').first().evaluate((d) => getComputedStyle(d).color)
     assert.equal(colour, 'rgb(18, 52, 86)')
   })
 
@@ -85,16 +85,16 @@ describe('untrusted mail', () => {
     const bg = await page.evaluate(() => getComputedStyle(document.body).backgroundColor)
     assert.notEqual(bg, 'rgb(255, 0, 0)')
     // The overlay's box in the page: its box in the view's own document, moved by the frame's place.
-    const [host, overlay] = await page.locator('.reader-mail').evaluate((h) => {
+    const overlay_in_view = await page.frameLocator('.reader-mail').locator('.overlay').evaluate((o) => {
+      const r = o.getBoundingClientRect()
+      return [r.left, r.top, r.right, r.bottom]
+    })
+    const [host, overlay] = await page.locator('.reader-mail').evaluate((h, o) => {
       const f = h.getBoundingClientRect()
-      const o = h.contentDocument.querySelector('.overlay').getBoundingClientRect()
       const clip = (v, lo, hi) => Math.max(lo, Math.min(hi, v))
-      return [[f.left, f.top, f.right, f.bottom], [clip(f.left + o.left, f.left, f.right), clip(f.top + o.top, f.top, f.bottom), clip(f.left + o.right, f.left, f.right), clip(f.top + o.bottom, f.top, f.bottom)]]
-    })
-    const painted = await page.locator('.reader-mail').evaluate((h) => {
-      const o = h.contentDocument.querySelector('.overlay').getBoundingClientRect()
-      return o.right - o.left <= h.clientWidth && o.bottom - o.top <= h.clientHeight
-    })
+      return [[f.left, f.top, f.right, f.bottom], [clip(f.left + o[0], f.left, f.right), clip(f.top + o[1], f.top, f.bottom), clip(f.left + o[2], f.left, f.right), clip(f.top + o[3], f.top, f.bottom)]]
+    }, overlay_in_view)
+    const painted = await page.locator('.reader-mail').evaluate((h, o) => o[2] - o[0] <= h.clientWidth && o[3] - o[1] <= h.clientHeight, overlay_in_view)
     assert.ok(painted, 'the overlay is no larger than the view')
     assert.ok(overlay[0] >= host[0] && overlay[1] >= host[1] && overlay[2] <= host[2] && overlay[3] <= host[3], `${overlay} inside ${host}`)
   })

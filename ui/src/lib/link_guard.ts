@@ -66,7 +66,7 @@ export async function checked_link(info: LinkInfo): Promise<LinkInfo> {
 }
 
 /** Shows `info` in `value` at once, and again with the back end's word while it is still the one shown. */
-function show_checked(value: ReturnType<typeof shared>, info: LinkInfo | null): void {
+export function show_checked(value: ReturnType<typeof shared>, info: LinkInfo | null): void {
   value.set(info)
   if (info?.druh === 'web')
     void checked_link(info).then((v) => {
@@ -168,13 +168,17 @@ function link_on_path(e: Event): Element | null {
   return null
 }
 
-function scroll_to_anchor(root: ShadowRoot | Element | Document, info: LinkInfo) {
-  let id = info.href.slice(1)
+/** The id or name an anchor link goes to. */
+function anchor_id(info: LinkInfo): string {
+  const id = info.href.slice(1)
   try {
-    id = decodeURIComponent(id)
+    return decodeURIComponent(id)
   } catch {
-    /* the fragment as written */
+    return id
   }
+}
+
+function scroll_to_anchor(root: ShadowRoot | Element | Document, id: string) {
   if (!id) return
   const all = [...root.querySelectorAll('[id], [name]')]
   const el = all.find((e) => e.getAttribute('id') === id) ?? all.find((e) => e.getAttribute('name') === id)
@@ -183,12 +187,19 @@ function scroll_to_anchor(root: ShadowRoot | Element | Document, info: LinkInfo)
   el?.scrollIntoView({ behavior: still ? 'auto' : 'smooth', block: 'start' })
 }
 
-/** What activating `link` of a message's view `root` does: an anchor scrolls, any other link goes through open_link. */
-export function activate_link(root: ShadowRoot | Element | Document, link: Element, pokoj_ms = 0): void {
-  const info = analyze_link(link)
-  if (info.druh === 'kotva') scroll_to_anchor(root, info)
+/** What activating a link read as `info` does: an anchor scrolls (`scroll` to its id), any other link goes through open_link. */
+export function activate_link_info(info: LinkInfo, scroll: (id: string) => void, pokoj_ms = 0): void {
+  if (info.druh === 'kotva') scroll(anchor_id(info))
   else void open_link(info, false, pokoj_ms)
 }
+
+/** What activating `link` of a message's view `root` does. */
+export function activate_link(root: ShadowRoot | Element | Document, link: Element, pokoj_ms = 0): void {
+  activate_link_info(analyze_link(link), (id) => scroll_to_anchor(root, id), pokoj_ms)
+}
+
+export const FORM_REFUSED = 'Formulár v e-maile sa z bezpečnostných dôvodov neodosiela.'
+
 
 /** The link under the pointer or the focus inside `root`, on the status line; said once per change. */
 function link_hover(root: ShadowRoot | Element | Document) {
@@ -291,7 +302,7 @@ export function guard_mail_links(root: ShadowRoot | Element | Document): () => v
   }
   const onSubmit = (e: Event) => {
     e.preventDefault()
-    report('Formulár v e-maile sa z bezpečnostných dôvodov neodosiela.')
+    report(FORM_REFUSED)
   }
   const onContext = (e: Event) => {
     const link = link_on_path(e)

@@ -275,8 +275,8 @@ export function analyze_href(raw: string, text: string): LinkInfo {
 }
 
 /** The analysis of an anchor or area element of a rendered message, by its text as shown. */
-export function analyze_link(el: Element): LinkInfo {
-  let text = shown_text(el)
+export function analyze_link(el: Element, shown = shown_text(el)): LinkInfo {
+  let text = shown
   if (!text) text = as_read(el.querySelector('img[alt]')?.getAttribute('alt') ?? '')
   return analyze_href(el.getAttribute('href') ?? '', text)
 }

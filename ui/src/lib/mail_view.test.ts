@@ -1,24 +1,13 @@
 // @vitest-environment jsdom
 import { describe, expect, it } from 'vitest'
-import { MAIL_FRAME_SANDBOX, fill_mail_view, stale_view, type RemoteState } from './mail_view'
+import { MAIL_FRAME_SANDBOX, fill_mail_view, mail_view_src } from './mail_view'
 
 describe('MAIL_FRAME_SANDBOX', () => {
-  it('keeps the page\'s origin and lets no script run, in a browser and in the native window alike', () => {
-    expect(MAIL_FRAME_SANDBOX.split(/\s+/)).toEqual(['allow-same-origin'])
-  })
-})
-
-describe('stale_view', () => {
-  const doc = (url: string, body = true) => ({ URL: url, body: body ? {} : null }) as unknown as Document
-  it.each<[string, Document | null, RemoteState, boolean]>([
-    ['the previous state\'s view', doc('tarvion://localhost/mail-view/https'), 'http', true],
-    ['a view loaded before images were allowed', doc('http://127.0.0.1:5/mail-view/none'), 'https', true],
-    ['the view of this state', doc('tarvion://localhost/mail-view/http'), 'http', false],
-    ['the first blank page', doc('about:blank'), 'http', false],
-    ['no document yet', null, 'none', false],
-    ['a view without its body yet', doc('tarvion://localhost/mail-view/none', false), 'http', false],
-  ])('%s', (_what, d, state, stale) => {
-    expect(stale_view(d, state)).toBe(stale)
+  // The frame never shares the page's origin, whatever runs in it, in a browser and in the
+  // native window alike; only its own script runs there, by the view's policy.
+  it('is an opaque origin with the view\'s own script', () => {
+    expect(MAIL_FRAME_SANDBOX.split(/\s+/)).toEqual(['allow-scripts'])
+    expect(mail_view_src('https')).toBe('/mail-view/https/relay')
   })
 })
 

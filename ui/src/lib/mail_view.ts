@@ -2,17 +2,18 @@
 // (src/shell/mail_view.cpp), one path per remote-content state, and the engine enforces that
 // path's policy for every fetch the message could make: nothing from the network while remote
 // content is blocked, then https: images only, plain http: only after the second step. The
-// policy allows no script at all (no element, handler or javascript: URL runs) and no form; the
-// main page's frame-src keeps the frame on the program's own origin, and only this page's code
-// fills it (same origin, so it can also read and measure it).
-// The frame is also sandboxed without scripts (MAIL_FRAME_SANDBOX), in a browser and in the
-// native window alike: were the policy to fail, the engine still runs nothing of the message,
-// and a document without scripts never refreshes itself. WebKitGTK then runs no listener at all
-// in the frame's document, the page's own included, so there the shell hands the page what the
-// user does in it instead (src/shell/frame_input.hpp, lib/frame_input.ts): links activated, the
-// link under the pointer, a link's menu, keys. A ResizeObserver of the page still sees it grow.
-// The back end's cleaner and the neutraliser stay in front of it as depth: a gap in either
+// policy allows no script of the message (no element, handler or javascript: URL runs) and no
+// form. The back end's cleaner and the neutraliser stay in front of it as depth: a gap in either
 // loads nothing.
+// The frame has an opaque origin (sandboxed without allow-same-origin), in a browser and in the
+// native window alike: nothing in it can reach the page, its storage, its token or the commands,
+// whatever ran there. Its one script, admitted by the view's policy by hash (the "/relay" form
+// of the path), puts into it what the page sends and tells the page what the user does there
+// by link number (lib/relayed_view.ts); the page keeps its own copy of the message and decides
+// every link from it. A frame sharing the page's origin also made Chromium end the whole
+// browser when a link or a selection was dragged out of it. WebKitGTK runs the view's script
+// and its listeners as a browser does, so the native window needs nothing of the shell for
+// the user's input in the frame.
 import { MAIL_VIEW_CSS, count_held_back, defuse_dark_scheme, neutralize_mail_html, type RemoteState } from './neutralize'
 
 export type { RemoteState }
@@ -21,26 +22,10 @@ export function remote_state(images: boolean, http: boolean): RemoteState {
   return !images ? 'none' : http ? 'http' : 'https'
 }
 
-export const mail_view_src = (state: RemoteState): string => `/mail-view/${state}`
+export const mail_view_src = (state: RemoteState): string => `/mail-view/${state}/relay`
 
-/** The mail frame's sandbox: the page's origin without scripts, in every window. */
-export const MAIL_FRAME_SANDBOX = 'allow-same-origin'
-
-/** Whether `doc` is the view document for `state` (a frame still on its first blank page, or on the previous state's, is not). */
-export function is_view_for(doc: Document | null | undefined, state: RemoteState): doc is Document {
-  if (!doc?.body) return false
-  try {
-    return new URL(doc.URL).pathname === mail_view_src(state)
-  } catch {
-    return false
-  }
-}
-
-/** Whether `doc` is the view document of a state other than `state`. */
-export function stale_view(doc: Document | null | undefined, state: RemoteState): boolean {
-  const others = (['none', 'https', 'http'] as const).filter((s) => s !== state)
-  return others.some((s) => is_view_for(doc, s))
-}
+/** The mail frame's sandbox: an opaque origin with the view's own script. */
+export const MAIL_FRAME_SANDBOX = 'allow-scripts'
 
 /**
  * Test door only: a script run before the front end (a browser test's init script, the native
@@ -138,8 +123,5 @@ export function fill_mail_view(doc: Document, html: string, state: RemoteState):
 // A message whose own style ties its height to the frame's would grow it without end.
 const MAX_HEIGHT = 60000
 
-/** The height the frame needs to show the whole document. */
-export function view_height(doc: Document): number {
-  const h = Math.max(doc.documentElement.scrollHeight, doc.body?.scrollHeight ?? 0)
-  return Math.min(MAX_HEIGHT, Math.ceil(h))
-}
+/** The frame's height for a document `h` pixels tall. */
+export const frame_height = (h: number): number => Math.min(MAX_HEIGHT, Math.ceil(h))
