@@ -36,5 +36,8 @@ export default defineConfig({
     // file cost four times the CPU of the tests themselves.
     pool: 'threads',
     isolate: false,
+    // No test here is timed: the suite runs beside the browser tests on a busy machine, where a
+    // case that takes 2 s alone (a 140,000-character word through the filter) took 7 s.
+    testTimeout: 30_000,
   },
 })
