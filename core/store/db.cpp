@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <mutex>
 
 namespace tarvion::db {
 
@@ -108,10 +109,20 @@ Connection::~Connection() {
   if (db_) sqlite3_close_v2(db_);
 }
 
+// SQLite counts every allocation under one process-wide mutex unless told not to, so the
+// connections of different threads (a long list, a search, the settings) queue on each
+// other's mallocs: a short statement prepared beside a long read waited ~100 ms. Nothing
+// here reads the count. It must be set before SQLite initialises, so before the first open.
+static void configure_sqlite_once() {
+  static std::once_flag once;
+  std::call_once(once, [] { (void)sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0); });
+}
+
 static Result<Connection> open_with(const std::string& path, int flags) {
   if (path.find('\0') != std::string::npos) {
     return fail(db_error("path contains a NUL character", SQLITE_MISUSE));
   }
+  configure_sqlite_once();
   sqlite3* d = nullptr;
   int rc = sqlite3_open_v2(path.c_str(), &d, flags, nullptr);
   Connection c(d);  // closes a half-opened handle on every path

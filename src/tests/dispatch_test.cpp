@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <glib.h>
+#include <sqlite3.h>
 
 #include <atomic>
 #include <cstdlib>
@@ -569,6 +570,16 @@ TEST_F(DispatchTest, ATrivialCallIsAnsweredWhileALongOneIsInFlight) {
   EXPECT_EQ(answered, (std::vector<std::string>{"get_profile", "cached_headers"}));
   ASSERT_TRUE(*profile);
   EXPECT_EQ(answer_text(*page), R"({"ok":[]})");
+}
+
+// The store's connections share no lock on their allocations: with SQLite counting its memory,
+// every allocation of every connection takes one process-wide mutex, and a long list's reads
+// kept the settings' statement waiting there for a tenth of a second on each try.
+TEST_F(DispatchTest, ConnectionsAllocateWithoutAProcessWideCount) {
+  testing::TempDir tmp("no-count");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  ASSERT_TRUE(call(app, "get_profile", "{}"));
+  EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
 // A folder's page below the list's last row; the row's date and UID come together or not at all.
