@@ -1,6 +1,7 @@
 #include "base/error_kind.hpp"
 
 #include <array>
+#include <ostream>
 
 #include "base/utf8.hpp"
 
@@ -70,6 +71,8 @@ const ErrorKindRow& error_kind_row(ErrorId id) {
 }
 
 std::span<const ErrorKindRow> error_kind_rows() { return std::span(kRows).subspan(1); }
+
+void PrintTo(ErrorId id, std::ostream* os) { *os << (id == ErrorId::None ? "None" : error_kind_wire(id)); }
 
 ErrorKind error_kind_of(ErrorId id) {
   switch (id) {
