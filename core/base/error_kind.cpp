@@ -91,6 +91,7 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::DavUnreachable:
     case ErrorId::DavServerFault:
     case ErrorId::AiNoAnswer:
+    case ErrorId::AiTimedOut:
     case ErrorId::AiNotRunning:
     case ErrorId::AiRemoteSilent:
     case ErrorId::UpdateServerSilent:
