@@ -10,8 +10,7 @@ void App::manage(AppState state) {
 
 std::expected<Store, Failure> App::store() const {
   const AppState* s = state();
-  if (!s && start_failure)
-    return refuse(ErrorId::StartFailed, start_failure_text(*start_failure));
+  if (!s && start_failure) return std::unexpected(Failure{ErrorId::StartFailed, start_failure_text(*start_failure)});
   if (!s) return std::unexpected(failure_from(ErrorId::NotReady));
   return s->store;
 }

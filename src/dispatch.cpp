@@ -1,6 +1,7 @@
 #include "dispatch.hpp"
 
 #include <exception>
+#include <ostream>
 
 #include "app.hpp"
 #include "argument_bounds.hpp"
@@ -16,6 +17,8 @@ Failure failure_of(const CoreError& e) {
 }
 
 Failure failure_from(ErrorId kind, std::string_view outside) { return Failure{kind, error_kind_text(kind, outside)}; }
+
+void PrintTo(const Failure& f, std::ostream* os) { *os << error_kind_wire(f.kind) << ": " << f.text; }
 
 // The reader's words are Tarvion's own (what and where), so they belong to the sentence,
 // not to a quote of someone else's.
@@ -68,9 +71,9 @@ Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after)
     after = std::move(inv.after);
     return a;
   } catch (const std::exception& e) {
-    return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane („" + e.what() + "“)");
+    return refuse_filled(ErrorId::CommandCrashed, {p.call.cmd}, e.what());
   } catch (...) {
-    return refuse(ErrorId::CommandCrashed, "úloha príkazu " + p.call.cmd + " skončila neočakávane");
+    return refuse_filled(ErrorId::CommandCrashed, {p.call.cmd});
   }
 }
 
@@ -114,7 +117,7 @@ void run_command(App& app, const Command& cmd, Call call) {
       start_after(p->app, std::move(after));
     });
   });
-  if (!started) p->call.respond(refuse(ErrorId::CommandCrashed, "úlohu príkazu " + p->call.cmd + " sa nepodarilo spustiť"));
+  if (!started) p->call.respond(refuse_filled(ErrorId::CommandNotStarted, {p->call.cmd}));
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <array>
 #include <expected>
 #include <functional>
+#include <iosfwd>
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,14 +43,16 @@ struct Failure {
   friend bool operator==(const Failure&, const Failure&) = default;
 };
 
+// A failure as gtest prints it: its row's id and its text.
+void PrintTo(const Failure& f, std::ostream* os);
+
 // The row's own sentence and step, with the outside words quoted after them.
 Failure failure_from(ErrorId kind, std::string_view outside = {});
-inline std::unexpected<Failure> refuse(ErrorId kind, std::string text) {
-  return std::unexpected(Failure{kind, std::move(text)});
-}
-// The row's sentence with its "{}" filled in order (error_kind_filled).
-inline std::unexpected<Failure> refuse_filled(ErrorId kind, std::initializer_list<std::string_view> fill = {}) {
-  return std::unexpected(Failure{kind, error_kind_filled(kind, fill)});
+// The row's sentence with its "{}" filled in order (error_kind_filled), the outside words
+// quoted after its step.
+inline std::unexpected<Failure> refuse_filled(ErrorId kind, std::initializer_list<std::string_view> fill = {},
+                                              std::string_view outside = {}) {
+  return std::unexpected(Failure{kind, error_kind_filled(kind, fill, outside)});
 }
 
 // A core error as the command answers it: its display text and its kind.

@@ -34,7 +34,7 @@ int run(const Options& options) {
   }
   auto config = shell::build_app_config_on_startup_thread();
   if (!config) {
-    std::fprintf(stderr, "zostavenie konfigurácie aplikácie zlyhalo: %s\n", config.error().text.c_str());
+    std::fprintf(stderr, "Tarvion sa nespustil: %s\n", core_error_display(config.error()).c_str());
     return 101;
   }
   // The application lives as long as the process: workers and the scheduler hold it.

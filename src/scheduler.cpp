@@ -109,7 +109,7 @@ Status Scheduler::start(std::function<std::optional<Store>()> store, SchedulerHo
   try {
     thread_ = std::thread([store = std::move(store), hooks = std::move(hooks)] { scheduler_loop(store, hooks); });
   } catch (const std::system_error& e) {
-    return fail(CoreErrorKind::Other, e.what());
+    return fail(kinded_error(CoreErrorKind::Other, ErrorId::NoThread, e.what()));
   }
   return {};
 }

@@ -17,7 +17,7 @@ StartFailure start_failure_of(const CoreError& e, const std::filesystem::path& f
   StartFailure f;
   f.id = e.id == ErrorId::None ? ErrorId::DbUnopenable : e.id;
   f.file = file.string();
-  f.detail = e.id == ErrorId::None ? e.text : e.outside;
+  f.detail = e.id == ErrorId::None ? outside_words(e.text) : e.outside;
   return f;
 }
 

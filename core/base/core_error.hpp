@@ -56,6 +56,13 @@ inline CoreError filled_error(CoreErrorKind kind, ErrorId id, std::initializer_l
                               std::string_view outside = {}) {
   return {kind, error_kind_filled(id, fill, outside), 0, false, id, outside_words(outside)};
 }
+// `e` told by the row `id` at its place: the row's sentence, e's own words (SQLite's, the
+// system's) in quotes after it, e's code kept.
+inline CoreError told_by_row(const CoreError& e, ErrorId id) {
+  CoreError out = kinded_error(e.kind, id, e.text);
+  out.code = e.code;
+  return out;
+}
 // An I/O error passed on by the connection layer; with an errno it reads like the
 // system's message followed by " (os error N)".
 CoreError io_error(std::string text);

@@ -1,6 +1,7 @@
 #include "base/error_kind.hpp"
 
 #include <array>
+#include <ostream>
 
 #include "base/utf8.hpp"
 
@@ -71,6 +72,8 @@ const ErrorKindRow& error_kind_row(ErrorId id) {
 
 std::span<const ErrorKindRow> error_kind_rows() { return std::span(kRows).subspan(1); }
 
+void PrintTo(ErrorId id, std::ostream* os) { *os << (id == ErrorId::None ? "None" : error_kind_wire(id)); }
+
 ErrorKind error_kind_of(ErrorId id) {
   switch (id) {
     case ErrorId::Unresolvable:
@@ -88,6 +91,7 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::DavUnreachable:
     case ErrorId::DavServerFault:
     case ErrorId::AiNoAnswer:
+    case ErrorId::AiTimedOut:
     case ErrorId::AiNotRunning:
     case ErrorId::AiRemoteSilent:
     case ErrorId::UpdateServerSilent:

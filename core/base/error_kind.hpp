@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
+#include <iosfwd>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,8 @@ const ErrorKindRow& error_kind_row(ErrorId id);
 inline std::string_view error_kind_wire(ErrorId id) { return error_kind_row(id).wire; }
 // Every row but None, in the table's order (tests, the front end's list).
 std::span<const ErrorKindRow> error_kind_rows();
+// An id as gtest prints it: the row's wire id, not its byte.
+void PrintTo(ErrorId id, std::ostream* os);
 
 // The few kinds of failure a caller branches on, each covering many rows: the wire answers the
 // kind beside the row's id, and the window decides on the kind alone.

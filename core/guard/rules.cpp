@@ -48,32 +48,27 @@ std::string_view last_piece(std::string_view display) {
   return {};
 }
 
-std::string rule_error(const Account& account, const Rule& rule, std::string_view text) {
-  return account.email + " \u201E" + rule.name + "\u201C: " + std::string(text);
+PassFailure rule_error(const Account& account, const Rule& rule, CoreError error) {
+  return {std::move(error), "účet " + account.email + ", pravidlo \u201E" + rule.name + "\u201C"};
 }
 
-// One action on one message; the error text of the first failing step, or nothing.
-std::expected<void, std::string> carry_out(const Store& store, const Account& account, const MessageSummary& m,
-                                           std::string_view action, MailServer& server,
-                                           std::vector<FolderInfo>& folders) {
+// One action on one message; the error of the first failing step, or nothing.
+Status carry_out(const Store& store, const Account& account, const MessageSummary& m, std::string_view action,
+                 MailServer& server, std::vector<FolderInfo>& folders) {
   const uint32_t uid[] = {m.uid};
-  auto check = [](const Status& s) -> std::expected<void, std::string> {
-    if (!s) return std::unexpected(core_error_display(s.error()));
-    return {};
-  };
   if (action == "flag") {
-    if (auto s = check(server.set_flagged(account, m.folder, m.uid, true)); !s) return s;
-    return check(set_flag_for_uids(store, account.id, m.folder, uid, "flagged", true));
+    if (auto s = server.set_flagged(account, m.folder, m.uid, true); !s) return s;
+    return set_flag_for_uids(store, account.id, m.folder, uid, "flagged", true);
   }
   if (action == "mark_read") {
-    if (auto s = check(server.set_seen(account, m.folder, m.uid, true)); !s) return s;
-    return check(set_flag_for_uids(store, account.id, m.folder, uid, "seen", true));
+    if (auto s = server.set_seen(account, m.folder, m.uid, true); !s) return s;
+    return set_flag_for_uids(store, account.id, m.folder, uid, "seen", true);
   }
   if (moving_action(action)) {
     auto target = rule_target_folder(server, account, folders, action);
-    if (!target) return std::unexpected(target.error());
-    if (auto s = check(server.move_message(account, m.folder, m.uid, *target)); !s) return s;
-    return check(delete_uids(store, account.id, m.folder, uid));
+    if (!target) return fail(std::move(target.error()));
+    if (auto s = server.move_message(account, m.folder, m.uid, *target); !s) return s;
+    return delete_uids(store, account.id, m.folder, uid);
   }
   return {};
 }
@@ -90,28 +85,28 @@ bool rule_matches(const Rule& rule, const MessageSummary& m) {
   return in_subject() || in_sender();
 }
 
-std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,
-                                                           std::vector<FolderInfo>& folders,
-                                                           std::string_view action) {
+Result<std::string> rule_target_folder(MailServer& server, const Account& account, std::vector<FolderInfo>& folders,
+                                       std::string_view action) {
+  // A rule that names no folder is known without asking the server.
+  std::string_view rest = action;
+  while (rest.starts_with(kMovePrefix)) rest.remove_prefix(kMovePrefix.size());
+  std::string_view typed = trim_white(rest);
+  if (typed.empty()) return fail(filled_error(CoreErrorKind::Other, ErrorId::RuleNoTarget));
   if (folders.empty()) {
     auto listed = server.list_folders(account);
-    if (!listed) return std::unexpected(core_error_display(listed.error()));
+    if (!listed) return fail(std::move(listed.error()));
     folders = std::move(*listed);
   }
   if (action == "trash") {
     if (const FolderInfo* f = folder_with_role(folders, "Trash")) return f->name;
-    return std::unexpected(account.email + ": účet nemá priečinok Kôš");
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::NoTrash, {account.email}));
   }
   if (action == "archive") {
     const FolderInfo* f = folder_with_role(folders, "Archive");
     if (!f) f = folder_with_role(folders, "All");
     if (f) return f->name;
-    return std::unexpected(account.email + ": účet nemá priečinok Archív");
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::NoArchive, {account.email}));
   }
-  std::string_view rest = action;
-  while (rest.starts_with(kMovePrefix)) rest.remove_prefix(kMovePrefix.size());
-  std::string_view typed = trim_white(rest);
-  if (typed.empty()) return std::unexpected(std::string("pravidlo nemá cieľový priečinok"));
   const std::string wanted = with_separator(typed, own_separator(folders));
   const std::string_view target = wanted;
   for (const FolderInfo& f : folders) {
@@ -120,9 +115,7 @@ std::expected<std::string, std::string> rule_target_folder(MailServer& server, c
     if (equals_ci(target, f.name) || equals_ci(target, f.display) || equals_ci(target, last_piece(f.display)))
       return f.name;
   }
-  auto created = server.create_folder(account, target);
-  if (!created) return std::unexpected(core_error_display(created.error()));
-  return *created;
+  return server.create_folder(account, target);
 }
 
 RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
@@ -142,7 +135,7 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
       if (done)
         ++out.done;
       else
-        out.errors.push_back(rule_error(account, *rule, done.error()));
+        out.errors.push_back(rule_error(account, *rule, std::move(done.error())));
       if (moving_action(rule->action)) break;
     }
   }
@@ -163,14 +156,9 @@ Status for_each_cached_inbox(
   return {};
 }
 
-Result<uint64_t> total_or_errors(uint64_t total, const std::vector<std::string>& errors) {
-  if (total == 0 && !errors.empty()) return fail(other_error(join_texts(errors, "; ")));
-  return total;
-}
-
 Result<uint64_t> rules_apply_now(const Store& store, MailServer& server) {
   uint64_t total = 0;
-  std::vector<std::string> errors;
+  std::vector<PassFailure> errors;
   auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
     RulesOutcome r = apply_rules(store, a, rows, p.rules, server);
     total += r.done;
@@ -180,8 +168,8 @@ Result<uint64_t> rules_apply_now(const Store& store, MailServer& server) {
   return total_or_errors(total, errors);
 }
 
-std::expected<std::string, std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
-                                                           std::string_view action) {
+Result<std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
+                                       std::string_view action) {
   ImapMailServer server;
   return rule_target_folder(server, account, folders, action);
 }

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guard/pass_failure.hpp"
 #include "store/accounts.hpp"
 #include "mail/mail_server.hpp"
 #include "store/message_summary.hpp"
@@ -23,7 +24,7 @@ namespace tarvion {
 
 struct RulesOutcome {
   uint32_t done = 0;                // actions carried out
-  std::vector<std::string> errors;  // "{account} „{rule}“: {error}"
+  std::vector<PassFailure> errors;  // each where "účet {account}, pravidlo „{rule}“"
 };
 
 // Whether an active rule's needle is in the message's subject, its sender ("name
@@ -32,9 +33,8 @@ bool rule_matches(const Rule& rule, const MessageSummary& m);
 
 // The raw name of the folder a moving action ("trash", "archive", "move:NAME") goes to.
 // `folders` is the run's folder list: fetched here when still empty, then reused.
-std::expected<std::string, std::string> rule_target_folder(MailServer& server, const Account& account,
-                                                           std::vector<FolderInfo>& folders,
-                                                           std::string_view action);
+Result<std::string> rule_target_folder(MailServer& server, const Account& account, std::vector<FolderInfo>& folders,
+                                       std::string_view action);
 
 // Runs the active rules over the unread rows, in order; never fails as a whole.
 RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
@@ -45,17 +45,13 @@ RulesOutcome apply_rules(const Store& store, const Account& account, std::span<c
 // failing load is the answer.
 Status for_each_cached_inbox(
     const Store& store, const std::function<void(const Profile&, const Account&, const std::vector<MessageSummary>&)>& each);
-// The outcome of an on-demand pass: the total when above 0, else the joined error texts
-// (Other) when there are any, else 0.
-Result<uint64_t> total_or_errors(uint64_t total, const std::vector<std::string>& errors);
-
 // The on-demand run over the newest 5000 cached INBOX rows of every account: the number of
-// actions carried out, or, when none was and some failed, the joined error texts.
+// actions carried out, or, when none was and some failed, their texts under the first one's row.
 Result<uint64_t> rules_apply_now(const Store& store, MailServer& server);
 
 // The same against the account's IMAP server.
-std::expected<std::string, std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
-                                                           std::string_view action);
+Result<std::string> rule_target_folder(const Account& account, std::vector<FolderInfo>& folders,
+                                       std::string_view action);
 RulesOutcome apply_rules(const Store& store, const Account& account, std::span<const MessageSummary> rows,
                          std::span<const Rule> rules);
 Result<uint64_t> rules_apply_now(const Store& store);

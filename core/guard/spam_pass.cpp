@@ -39,8 +39,10 @@ void diagnostic(std::string line) {
   std::fwrite(line.data(), 1, line.size(), stderr);
 }
 
-std::string account_error(const Account& account, const CoreError& e) {
-  return account.email + ": " + core_error_display(e);
+PassFailure account_error(const Account& account, CoreError e, std::string_view step = {}) {
+  std::string where = "účet " + account.email;
+  if (!step.empty()) where.append(", ").append(step);
+  return {std::move(e), std::move(where)};
 }
 
 std::string written_key(const Account& account) { return "pisane_adresy:" + account.id; }
@@ -122,7 +124,7 @@ std::vector<std::vector<const MessageSummary*>> fetch_chunks(const std::vector<c
 std::vector<uint32_t> score_candidates(const Store& store, const Account& account,
                                        const std::vector<const MessageSummary*>& candidates,
                                        const SpamNastavenie& settings, MailServer& server,
-                                       const std::function<void()>& refresh, std::vector<std::string>& errors) {
+                                       const std::function<void()>& refresh, std::vector<PassFailure>& errors) {
   struct Scored {
     const MessageSummary* row;
     SpamVerdict verdict;
@@ -134,7 +136,7 @@ std::vector<uint32_t> score_candidates(const Store& store, const Account& accoun
     for (const MessageSummary* row : chunk) uids.push_back(row->uid);
     auto details = server.fetch_details(account, kInbox, uids, kSizeLimit);
     if (!details) {
-      errors.push_back(account.email + ": skóre spamu: " + core_error_display(details.error()));
+      errors.push_back(account_error(account, std::move(details.error()), "skóre spamu"));
       refresh();
       return {};
     }
@@ -242,7 +244,7 @@ Result<SpamPassOutcome> apply_spam_rules(const Store& store, const Account& acco
   // The cache is cleaned only after the server has moved the messages.
   if (moved) moved = delete_uids(store, account.id, kInbox, spam);
   if (!moved) {
-    out.errors.push_back(account_error(account, moved.error()));
+    out.errors.push_back(account_error(account, std::move(moved.error())));
     return out;
   }
   out.moved = std::move(spam);
@@ -258,34 +260,34 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
 
   auto spam = apply_spam_rules(store, account, fresh, profile->spam, server);
   if (spam) {
-    for (const std::string& line : spam->errors) diagnostic("[spam] " + line);
+    for (const PassFailure& f : spam->errors) diagnostic("[spam] " + pass_failure_text(f));
     std::erase_if(fresh, [&](const MessageSummary& m) {
       return std::find(spam->moved.begin(), spam->moved.end(), m.uid) != spam->moved.end();
     });
   } else {
-    diagnostic("[spam] " + account_error(account, spam.error()));
+    diagnostic("[spam] " + pass_failure_text(account_error(account, std::move(spam.error()))));
   }
 
   bool any_enabled = std::any_of(profile->rules.begin(), profile->rules.end(), [](const Rule& r) { return r.enabled; });
   if (!any_enabled || fresh.empty()) return;
   RulesOutcome ruled = apply_rules(store, account, fresh, profile->rules, server);
-  for (const std::string& line : ruled.errors) diagnostic("[pravidlá] " + line);
+  for (const PassFailure& f : ruled.errors) diagnostic("[pravidlá] " + pass_failure_text(f));
 }
 
 Result<uint64_t> spam_pass_now_task(const Store& store, MailServer& server) {
   uint64_t total = 0;
-  std::vector<std::string> lines;
+  std::vector<PassFailure> failures;
   auto ran = for_each_cached_inbox(store, [&](const Profile& p, const Account& a, const std::vector<MessageSummary>& rows) {
     auto r = apply_spam_rules(store, a, rows, p.spam, server);
     if (!r) {
-      lines.push_back(account_error(a, r.error()));
+      failures.push_back(account_error(a, std::move(r.error())));
       return;
     }
     total += r->moved.size();
-    lines.insert(lines.end(), r->errors.begin(), r->errors.end());
+    failures.insert(failures.end(), r->errors.begin(), r->errors.end());
   });
   if (!ran) return fail(std::move(ran.error()));
-  return total_or_errors(total, lines);
+  return total_or_errors(total, failures);
 }
 
 Result<std::string> find_junk_folder(const Account& account) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "guard/pass_failure.hpp"
 #include "store/accounts.hpp"
 #include "mail/mail_server.hpp"
 #include "store/message_summary.hpp"
@@ -25,7 +26,7 @@ namespace tarvion {
 
 struct SpamPassOutcome {
   std::vector<uint32_t> moved;      // to the junk folder: rule finds in row order, then score finds
-  std::vector<std::string> errors;  // lines for the standard error stream
+  std::vector<PassFailure> errors;  // each also a line of the standard error stream
 };
 
 // The rows whose UID the cache did not hold before the sync, in the given order; all of
@@ -51,7 +52,8 @@ void filter_new_mail(const Store& store, const Account& account, std::span<const
                      const std::set<uint32_t>& cached_before, MailServer& server);
 
 // The on-demand pass over the newest 5000 cached INBOX rows of every account: the number
-// of messages moved, or, when none moved and some account failed, the joined error lines.
+// of messages moved, or, when none moved and some account failed, the failures under the
+// first one's row.
 Result<uint64_t> spam_pass_now_task(const Store& store, MailServer& server);
 
 // The same against the account's IMAP server.

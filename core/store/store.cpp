@@ -204,10 +204,7 @@ Result<int64_t> user_version(db::Connection& c) {
 Status make_schema(db::Connection& c, int64_t from = 0) {
   if (auto r = c.exec_batch(kSchema); !r) {
     CoreError e = r.error();
-    if ((e.code & 0xff) == SQLITE_ERROR) {
-      e.id = ErrorId::DbForeign;
-      e.outside = e.text;
-    }
+    if ((e.code & 0xff) == SQLITE_ERROR) e = told_by_row(e, ErrorId::DbForeign);
     return fail(std::move(e));
   }
   for (int64_t step = std::max<int64_t>(from, 0); step < store_schema_version(); ++step) {
@@ -218,10 +215,9 @@ Status make_schema(db::Connection& c, int64_t from = 0) {
     if (*has) continue;
     if (auto r = c.exec_batch(m); !r) {
       CoreError e = r.error();
-      e.text = std::string(table) + "." + std::string(column) + ": " + e.text;
       if (e.id == ErrorId::None) {
-        e.id = ErrorId::Migration;
-        e.outside = e.text;
+        e.text = std::string(table) + "." + std::string(column) + ": " + e.text;
+        e = told_by_row(e, ErrorId::Migration);
       }
       return fail(std::move(e));
     }
@@ -282,10 +278,7 @@ Status make_schema_in_transaction(db::Connection& c, const SchemaSnapshot& wante
   auto after = schema_snapshot(c);
   if (!after) return fail(after.error());
   if (std::string missing = schema_missing(*after, wanted); !missing.empty()) {
-    CoreError e = db_error("chýba " + missing, SQLITE_ERROR);
-    e.id = ErrorId::DbForeign;
-    e.outside = e.text;
-    return fail(std::move(e));
+    return fail(told_by_row(db_error("chýba " + missing, SQLITE_ERROR), ErrorId::DbForeign));
   }
   return tx->commit();
 }
@@ -402,10 +395,8 @@ Result<Store> open_store(const std::filesystem::path& path) {
     std::error_code ec;
     std::filesystem::create_directories(path.parent_path(), ec);
     if (ec) {
-      CoreError e = other_error(ec.message() + " (os error " + std::to_string(ec.value()) + ")");
-      e.id = ErrorId::DataDir;
-      e.outside = e.text;
-      return fail(std::move(e));
+      return fail(
+          told_by_row(other_error(ec.message() + " (os error " + std::to_string(ec.value()) + ")"), ErrorId::DataDir));
     }
   }
   auto conn = open_connection(path, false);

@@ -86,9 +86,9 @@ Result<AppConfig> build_app_config_on_startup_thread() {
   pthread_t thread;
   int rc = pthread_create(&thread, &attr, startup_body, &job);
   pthread_attr_destroy(&attr);
-  if (rc != 0) return fail(CoreErrorKind::Other, std::strerror(rc));
+  if (rc != 0) return fail(kinded_error(CoreErrorKind::Other, ErrorId::NoThread, std::strerror(rc)));
   pthread_join(thread, nullptr);
-  if (!job.config) return fail(CoreErrorKind::Other, job.failure);
+  if (!job.config) return fail(kinded_error(CoreErrorKind::Other, ErrorId::NoThread, job.failure));
   return std::move(*job.config);
 }
 

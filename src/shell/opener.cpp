@@ -41,7 +41,7 @@ Answer open_url(Invocation& inv) {
   auto url = inv.args.required<std::string>("url");
   if (!url) return std::unexpected(url.error());
   if (!url_allowed(*url)) return std::unexpected(app::failure_from(ErrorId::UrlNotAllowed, "Not allowed to open url " + *url));
-  if (auto st = open_with_default_program(*url); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
+  if (auto st = open_with_default_program(*url); !st) return app::failed(st.error());
   return Json(nullptr);
 }
 
@@ -50,9 +50,9 @@ std::expected<std::string, app::Failure> file_uri(const std::string& path) {
   GError* err = nullptr;
   gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &err);
   if (!uri) {
-    std::string text = err ? err->message : path;
+    app::Failure f = app::failure_from(ErrorId::OpenFailed, err ? err->message : "");
     if (err) g_error_free(err);
-    return app::refuse(ErrorId::OpenFailed, std::move(text));
+    return std::unexpected(std::move(f));
   }
   std::string out = uri;
   g_free(uri);
@@ -64,7 +64,7 @@ Answer open_path(Invocation& inv) {
   if (!path) return std::unexpected(path.error());
   auto uri = file_uri(*path);
   if (!uri) return std::unexpected(uri.error());
-  if (auto st = open_with_default_program(*uri); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
+  if (auto st = open_with_default_program(*uri); !st) return app::failed(st.error());
   return Json(nullptr);
 }
 
@@ -85,7 +85,7 @@ Answer reveal_item_in_dir(Invocation& inv) {
   for (const auto& p : paths) {
     auto uri = file_uri(std::filesystem::path(p).parent_path().string());
     if (!uri) return std::unexpected(uri.error());
-    if (auto st = open_with_default_program(*uri); !st) return app::refuse(ErrorId::OpenFailed, st.error().text);
+    if (auto st = open_with_default_program(*uri); !st) return app::failed(st.error());
   }
   return Json(nullptr);
 }

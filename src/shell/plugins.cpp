@@ -21,24 +21,23 @@ std::filesystem::path downloads_directory() {
   return std::filesystem::path(g_get_home_dir()) / "Downloads";
 }
 
-std::string launch_failure_text(const GError* err) {
-  if (!err) return "program sa nepodarilo spustiť";
-  std::string said = err->message ? err->message : "";
-  std::string head = "program sa nepodarilo spustiť";
+CoreError launch_failure(const GError* err) {
+  if (!err) return kinded_error(CoreErrorKind::Other, ErrorId::OpenFailed);
+  ErrorId id = ErrorId::OpenFailed;
   // GIO answers "not supported" when no installed program declares the type (or scheme).
   if (err->domain == G_IO_ERROR && err->code == G_IO_ERROR_NOT_SUPPORTED)
-    head = "v systéme nie je nainštalovaný program, ktorý tento typ súboru otvára";
+    id = ErrorId::NoProgramForType;
   else if (err->domain == G_IO_ERROR && err->code == G_IO_ERROR_NOT_FOUND)
-    head = "súbor sa nenašiel";
-  return said.empty() ? head : head + " (" + said + ")";
+    id = ErrorId::FileNotFound;
+  return kinded_error(CoreErrorKind::Other, id, err->message ? err->message : "");
 }
 
 Status open_with_default_program(const std::string& uri) {
   GError* err = nullptr;
   if (g_app_info_launch_default_for_uri(uri.c_str(), nullptr, &err)) return {};
-  std::string text = launch_failure_text(err);
+  CoreError e = launch_failure(err);
   if (err) g_error_free(err);
-  return fail(CoreErrorKind::Other, text);
+  return fail(std::move(e));
 }
 
 }  // namespace tarvion::shell

@@ -51,7 +51,8 @@ std::filesystem::path downloads_directory();
 
 // Hands a URL to the desktop's default program for it (GIO).
 Status open_with_default_program(const std::string& uri);
-// The Slovak sentence for a failed launch, GIO's own words after it in parentheses.
-std::string launch_failure_text(const GError* err);
+// A failed launch by its row (no program for the type, no such file, else the launch's
+// own), GIO's own words quoted after it.
+CoreError launch_failure(const GError* err);
 
 }  // namespace tarvion::shell

@@ -92,6 +92,13 @@ std::expected<std::pair<int, UpdateInfo>, app::Failure> checked_update(UpdaterSt
   return std::pair{*rid, it->second};
 }
 
+// A step's failure as its own row (or its place's) tells it; one that would fall to the
+// catch-all is the update's failure, with its words quoted.
+std::unexpected<app::Failure> update_refused(const CoreError& e) {
+  if (core_error_id(e) == ErrorId::Failed) return std::unexpected(app::failure_from(ErrorId::UpdateFailed, e.text));
+  return app::failed(e);
+}
+
 Answer download_step(UpdaterState& st, Invocation& inv, int rid, const UpdateInfo& info) {
   fs::path program = own_program();
   if (!self_update_possible(program)) return app::refuse_filled(ErrorId::UpdateBySystem);
@@ -103,7 +110,7 @@ Answer download_step(UpdaterState& st, Invocation& inv, int rid, const UpdateInf
   };
   ev.progress = [&bus](uint64_t n) { bus.emit(kEvent, {{"event", "Progress"}, {"data", {{"chunkLength", n}}}}); };
   ev.finished = [&bus] { bus.emit(kEvent, {{"event", "Finished"}}); };
-  if (auto s = download_verified(updater_settings(), info, dest, ev); !s) return app::refuse(ErrorId::UpdateFailed, s.error().text);
+  if (auto s = download_verified(updater_settings(), info, dest, ev); !s) return update_refused(s.error());
   std::lock_guard lock(st.mutex);
   st.downloaded[rid] = dest;
   return json::Value();
@@ -118,7 +125,7 @@ Answer install_step(UpdaterState& st, int rid) {
     file = it->second;
     st.downloaded.erase(it);
   }
-  if (auto s = install_program(file, own_program()); !s) return app::refuse(ErrorId::UpdateFailed, s.error().text);
+  if (auto s = install_program(file, own_program()); !s) return update_refused(s.error());
   return json::Value();
 }
 
@@ -235,7 +242,8 @@ Status download_verified(const UpdaterSettings& settings, const UpdateInfo& info
 
 Status install_program(const fs::path& verified, const fs::path& program) {
   std::error_code ec;
-  if (::chmod(verified.c_str(), 0755) != 0) return fail(os_io_error(errno));
+  if (::chmod(verified.c_str(), 0755) != 0)
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::PackageUnopenable, {}, os_io_error(errno).text));
   fs::path old = program;
   old += ".old";
   fs::remove(old, ec);
@@ -245,7 +253,7 @@ Status install_program(const fs::path& verified, const fs::path& program) {
   if (::rename(verified.c_str(), program.c_str()) != 0) {
     int err = errno;
     fs::remove(old, ec);
-    return fail(os_io_error(err));
+    return fail(filled_error(CoreErrorKind::Other, ErrorId::UpdateUnsavable, {}, os_io_error(err).text));
   }
   return {};
 }
@@ -277,7 +285,7 @@ void register_updater(app::CommandTable& t) {
     auto timeout = inv.args.optional<int64_t>("timeout");
     if (!timeout) return std::unexpected(timeout.error());
     auto found = check_for_update(updater_settings(), kVersion, std::chrono::milliseconds(timeout->value_or(30'000)));
-    if (!found) return app::refuse(ErrorId::UpdateFailed, found.error().text);
+    if (!found) return update_refused(found.error());
     if (!*found) return json::Value();
     std::lock_guard lock(st->mutex);
     int rid = st->next_rid++;

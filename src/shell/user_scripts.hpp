@@ -12,14 +12,23 @@
 // script-message handler: postMessage(text) resolving to the answer's JSON text.
 #pragma once
 
+#include <string>
+
 namespace tarvion::shell {
 
 inline constexpr const char* kBridgeWorld = "tarvion-bridge";
 
-inline constexpr const char* kBridgeRelayScript = R"JS((() => {
+// The answer to a call from a page or a frame that is not the program's own, as the dispatch
+// writes a failure: the catalogue's row, its step included.
+std::string foreign_page_answer();
+// The relay below with that answer in place of its refusal's mark.
+std::string bridge_relay_script();
+
+inline constexpr const char* kRefusalMark = "TARVION_REFUSAL";
+inline constexpr const char* kBridgeRelayTemplate = R"JS((() => {
   const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarvion;
   if (!h || window.top !== window) return;
-  const refusal = JSON.stringify({ error: 'volanie z cudzej stránky je odmietnuté', kind: 'ine', text_id: 'cudzia_stranka' });
+  const refusal = TARVION_REFUSAL;
   window.addEventListener('message', (e) => {
     const d = e.data;
     if (!d || typeof d !== 'object' || d.tarvion !== 'call') return;

@@ -171,7 +171,7 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   auto handle = std::make_shared<ReplyHandle>(reply, value);
   WebKitWebView* view = shell->window->view();
   if (!view || !is_own_page(view)) {
-    handle->send(app::answer_text(app::refuse(ErrorId::ForeignPage, "volanie z cudzej stránky je odmietnuté")));
+    handle->send(foreign_page_answer());
     return TRUE;
   }
   // The page posts the envelope as an object, or as its JSON text.
@@ -221,7 +221,8 @@ void add_script(WebKitUserContentManager* ucm, const char* source, const char* w
 // run in the order added, the page's handle first.
 WebKitUserContentManager* make_content_manager(Shell* shell, const WindowOptions& options) {
   WebKitUserContentManager* ucm = webkit_user_content_manager_new();
-  add_script(ucm, kBridgeRelayScript, kBridgeWorld);
+  const std::string relay = bridge_relay_script();
+  add_script(ucm, relay.c_str(), kBridgeWorld);
   add_script(ucm, kPageBridgeScript, nullptr);
   add_script(ucm, kNotificationScript, nullptr);
   if (!options.page_script.empty()) add_script(ucm, options.page_script.c_str(), nullptr);

@@ -110,7 +110,7 @@ TEST(CommandContract, TheFailedAnswerIsTheFrontEndsType) {
   for (std::string_view n : kErrorKindNames) back.emplace(n);
   EXPECT_EQ(front, back);
   // What a call answers when it fails is in that shape.
-  EXPECT_EQ(answer_text(refuse(ErrorId::DiskFull, "disk je plný")),
+  EXPECT_EQ(answer_text(std::unexpected(Failure{ErrorId::DiskFull, "disk je plný"})),
             R"({"error":"disk je plný","kind":"bez_miesta","text_id":"disk_plny"})");
 }
 

@@ -76,7 +76,8 @@ TEST(AnswerText, TheEnvelopeObjectsOwnText) {
     whole["error"] = e;
     whole["kind"] = "ine";
     whole["text_id"] = "nepodarilo_sa";
-    EXPECT_EQ(answer_text(refuse(ErrorId::Failed, e)), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
+    EXPECT_EQ(answer_text(std::unexpected(Failure{ErrorId::Failed, e})),
+              whole.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
 }
 

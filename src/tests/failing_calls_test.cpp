@@ -5,9 +5,11 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <functional>
 #include <optional>
 #include <set>
+#include <stdexcept>
 #include <string>
 
 #include "app.hpp"
@@ -15,8 +17,12 @@
 #include "dispatch.hpp"
 #include "setup.hpp"
 #include "shell/plugins.hpp"
+#include "shell/user_scripts.hpp"
 #include "store/accounts.hpp"
+#include "support/downloads_dir.hpp"
 #include "support/own_words.hpp"
+#include "support/refusing_port.hpp"
+#include "support/said_by_row.hpp"
 #include "support/temp_dir.hpp"
 #include "vault/vault_backend.hpp"
 
@@ -139,6 +145,76 @@ TEST_F(FailingCalls, DamagedInputNamesItsKind) {
     expect_kinded(answer, std::string(r.cmd) + " " + r.args);
     EXPECT_EQ(answer.value("text_id", ""), r.kind) << answer.dump();
   }
+}
+
+// The program's own roads to a failure, each answered under the row that says what happened:
+// a command that throws (the library's words quoted), one that cannot start because the
+// pool takes no more work, a file handed to the desktop that is not there. The text is the
+// row's sentence, Tarvion's words are Slovak and the kind is the row's.
+TEST_F(FailingCalls, ItsOwnRoadsSayTheirRow) {
+  app.commands.add("test_throws", Run::Sync,
+                   [](Invocation&) -> Answer { throw std::runtime_error("the disk said no"); });
+  app.commands.add("test_throws_else", Run::Sync, [](Invocation&) -> Answer { throw 7; });
+  app.commands.add("test_async", Run::Async, [](Invocation&) -> Answer { return Json(nullptr); });
+  testing::RefusingPort closed;
+  (void)testing::downloads_dir();
+  const std::string missing = (shell::downloads_directory() / "nie-je-tu.pdf").string();
+  struct Row {
+    const char* what;
+    std::function<void()> before;
+    const char* cmd;
+    Json args;
+    const char* row;
+    const char* named;   // what the text names: the command, the file (in the system's quoted words)
+    const char* quoted;  // outside words the text keeps in quotes; "" for none
+  };
+  const Row rows[] = {
+      {"a command that throws", [] {}, "test_throws", Json::object(), "prikaz_zlyhal", "test_throws",
+       "the disk said no"},
+      {"a command that throws something else", [] {}, "test_throws_else", Json::object(), "prikaz_zlyhal",
+       "test_throws_else", ""},
+      {"an update host out of reach",
+       [&] {
+         ::setenv("TARVION_UPDATE_ENDPOINT",
+                  ("http://127.0.0.1:" + std::to_string(closed.port()) + "/latest.json").c_str(), 1);
+       },
+       "plugin:updater|check", Json{{"timeout", 5000}}, "aktualizacie_nedostupne", "", ""},
+      {"a file for the desktop that is not there", [] {}, "plugin:opener|open_path", Json{{"path", missing}},
+       "subor_nenajdeny", "nie-je-tu.pdf", ""},
+      // Last: the pool stays shut.
+      {"a command once the pool is shut", [&] { (void)app.pool.shutdown(std::chrono::milliseconds(0)); }, "test_async",
+       Json::object(), "prikaz_nespusteny", "test_async", ""},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    r.before();
+    Json answer = wire(app, r.cmd, r.args);
+    expect_kinded(answer, r.what);
+    const std::string text = answer.value("error", ""), id = answer.value("text_id", "");
+    EXPECT_EQ(id, r.row) << text;
+    EXPECT_EQ(testing::unfit_text(text, id), "") << text;
+    if (const ErrorKindRow* row = testing::row_of(id)) {
+      EXPECT_EQ(answer.value("kind", ""), error_kind_name(error_kind_of(row->id))) << text;
+    }
+    if (*r.quoted) {
+      EXPECT_NE(text.find(r.quoted), std::string::npos) << text;
+    }
+    EXPECT_NE(text.find(r.named), std::string::npos) << text;
+  }
+  ::unsetenv("TARVION_UPDATE_ENDPOINT");
+}
+
+// A call from a frame or a page that is not the program's own is refused twice over: by the
+// relay in the page (a frame's post) and by the native handler. Both answer the catalogue's
+// row as the dispatch writes it, its step included.
+TEST(ForeignPage, TheRelaysRefusalIsTheDispatchsAnswer) {
+  const std::string answer = answer_text(std::unexpected(failure_from(ErrorId::ForeignPage)));
+  EXPECT_EQ(shell::foreign_page_answer(), answer);
+  const std::string script = shell::bridge_relay_script();
+  EXPECT_NE(script.find("const refusal = " + Json(answer).dump() + ";"), std::string::npos) << script;
+  const Json refusal = Json::parse(answer);
+  EXPECT_EQ(testing::unfit_text(refusal.value("error", ""), refusal.value("text_id", "")), "") << answer;
+  EXPECT_NE(refusal.value("error", "").find(error_kind_row(ErrorId::ForeignPage).step), std::string::npos);
 }
 
 // Every command given each wrong shape under every key the commands read: whatever it

@@ -40,27 +40,34 @@ TEST(Opener, PathsOnlyInsideDownloadsAfterFollowingLinks) {
   EXPECT_FALSE(path_in_downloads("priecinok/faktura.pdf", dl));  // relative
 }
 
-TEST(Opener, LaunchFailuresReadAsSlovakSentences) {
+TEST(Opener, LaunchFailuresAreToldByTheirRows) {
   struct Case {
     GQuark domain;
     int code;
     const char* said;
+    ErrorId id;
     const char* text;
   };
   const Case cases[] = {
       {G_IO_ERROR, G_IO_ERROR_NOT_SUPPORTED, "No application is registered as handling this file",
-       "v systéme nie je nainštalovaný program, ktorý tento typ súboru otvára "
-       "(No application is registered as handling this file)"},
-      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Error when getting information for file",
-       "súbor sa nenašiel (Error when getting information for file)"},
-      {G_IO_ERROR, G_IO_ERROR_FAILED, "Failed to execute child process", "program sa nepodarilo spustiť (Failed to execute child process)"},
+       ErrorId::NoProgramForType,
+       "v systéme nie je nainštalovaný program, ktorý tento typ súboru otvára — nainštaluj program pre tento typ "
+       "súboru alebo súbor otvor sám v inom programe („No application is registered as handling this file“)"},
+      {G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "Error when getting information for file", ErrorId::FileNotFound,
+       "súbor sa nenašiel — skontroluj, či ho medzitým niekto nepresunul alebo nezmazal („Error when getting "
+       "information for file“)"},
+      {G_IO_ERROR, G_IO_ERROR_FAILED, "Failed to execute child process", ErrorId::OpenFailed,
+       "súbor ani odkaz sa nepodarilo otvoriť v inom programe — skontroluj, či má systém na tento druh súborov "
+       "nastavený program („Failed to execute child process“)"},
   };
   for (const auto& c : cases) {
     GError* err = g_error_new_literal(c.domain, c.code, c.said);
-    EXPECT_EQ(launch_failure_text(err), c.text);
+    const CoreError e = launch_failure(err);
+    EXPECT_EQ(e.id, c.id) << c.said;
+    EXPECT_EQ(core_error_display(e), c.text);
     g_error_free(err);
   }
-  EXPECT_EQ(launch_failure_text(nullptr), "program sa nepodarilo spustiť");
+  EXPECT_EQ(launch_failure(nullptr).id, ErrorId::OpenFailed);
 }
 
 }  // namespace

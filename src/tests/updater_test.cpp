@@ -8,6 +8,7 @@
 #include "minisign_fixtures.hpp"
 #include "shell/updater.hpp"
 #include "support/refusing_port.hpp"
+#include "support/said_by_row.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion::shell {
@@ -88,7 +89,7 @@ TEST(Updater, AnUpdateHostOutOfReachIsTold) {
   auto found = check_for_update(settings, "0.20.7", std::chrono::seconds(5));
   ASSERT_FALSE(found);
   EXPECT_EQ(core_error_id(found.error()), ErrorId::UpdateServerUnreachable) << found.error().text;
-  EXPECT_EQ(error_kind_of(core_error_id(found.error())), ErrorKind::OutOfReach);
+  EXPECT_EQ(decided_kind(found.error()), ErrorKind::OutOfReach);
   EXPECT_TRUE(found.error().text.starts_with(error_kind_lead(ErrorId::UpdateServerUnreachable))) << found.error().text;
 }
 
@@ -140,9 +141,25 @@ TEST(Updater, AFailedStepRefusesThePackage) {
   };
   for (auto& c : cases) {
     UpdateInfo info{"0.21.0", "", "", c.url, c.sig, {}};
-    EXPECT_FALSE(download_verified(c.settings, info, dest, {})) << c.name;
+    auto st = download_verified(c.settings, info, dest, {});
+    ASSERT_FALSE(st) << c.name;
     EXPECT_FALSE(fs::exists(dest)) << c.name;
+    const std::string shown = core_error_display(st.error());
+    EXPECT_EQ(testing::unfit_text(shown, error_kind_wire(core_error_id(st.error()))), "") << c.name << ": " << shown;
   }
+}
+
+// The downloaded package gone before it is put in place: told by the package's row, with the
+// system's words in quotes, never as a connection's failure.
+TEST(Updater, AnInstallThatCannotStartSaysThePackagesRow) {
+  testing::TempDir tmp("updater-install");
+  std::ofstream(tmp / "tarvion") << "stary program\n";
+  auto st = install_program(tmp / ".tarvion.stiahnute", tmp / "tarvion");
+  ASSERT_FALSE(st);
+  const std::string shown = core_error_display(st.error());
+  EXPECT_EQ(core_error_id(st.error()), ErrorId::PackageUnopenable) << shown;
+  EXPECT_EQ(testing::unfit_text(shown, error_kind_wire(core_error_id(st.error()))), "") << shown;
+  EXPECT_NE(shown.find(" („"), std::string::npos) << shown;
 }
 
 TEST(Updater, SystemProgramsAreNotReplaced) {

@@ -60,7 +60,7 @@ TEST_F(AiRuntimeThroughDispatch, StartsTheExecutableAndAnswersItsModels) {
   ASSERT_TRUE(exe.ok());
   use_runtime_at(exe.url() + "/");
   auto none = call_on_path(data.path().string(), "ai_ollama_spustit");
-  EXPECT_EQ(none, Answer(refuse(ErrorId::AiNotInstalled, "Ollama nie je nainštalovaná")));
+  EXPECT_EQ(none, Answer(std::unexpected(Failure{ErrorId::AiNotInstalled, "Ollama nie je nainštalovaná"})));
   auto got = call_on_path(exe.bin_dir(), "ai_ollama_spustit");
   ASSERT_TRUE(got) << got.error().text;
   EXPECT_EQ(*got, (Json{"gemma3:4b", "qwen3:8b"}));

@@ -137,12 +137,13 @@ TEST_F(AiTasksThroughDispatch, TextIsCutAfterTwelveThousandCharacters) {
 
 TEST_F(AiTasksThroughDispatch, RefusalsComeBeforeOrInsteadOfTheModel) {
   auto unknown = run("basen", "Ahoj");
-  EXPECT_EQ(unknown, Answer(refuse(ErrorId::AiTaskUnknown, "neznáma úloha AI: basen")));
+  EXPECT_EQ(unknown, Answer(std::unexpected(Failure{ErrorId::AiTaskUnknown, "neznáma úloha AI: basen"})));
   auto missing = call("ai_run", Json{{"task", "zhrnutie"}, {"text", "Ahoj"}, {"lang", "sk"}});
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().text.find("extra"), std::string::npos);
   configure([](AiNastavenie& ai) { ai.enabled = false; });
-  EXPECT_EQ(run("zhrnutie", "Ahoj"), Answer(refuse(ErrorId::AiOff, "AI je vypnutá (Nastavenia → AI)")));
+  EXPECT_EQ(run("zhrnutie", "Ahoj"),
+            Answer(std::unexpected(Failure{ErrorId::AiOff, "AI je vypnutá (Nastavenia → AI)"})));
   EXPECT_EQ(chats(), 0u);
 }
 

@@ -24,10 +24,12 @@
 #include "shell/config.hpp"
 #include "shell/plugins.hpp"
 #include "store/store.hpp"
+#include "store/store_messages.hpp"
 #include "support/downloads_dir.hpp"
 #include "support/kabrix_stub.hpp"
 #include "support/own_words.hpp"
 #include "support/refusing_port.hpp"
+#include "support/said_by_row.hpp"
 #include "support/sync_stub.hpp"
 #include "support/temp_dir.hpp"
 #include "tls/tests/tls_fixture.hpp"
@@ -56,29 +58,11 @@ std::vector<Shown> shown_texts(const Json& wire) {
   return out;
 }
 
-const ErrorKindRow* row_of(std::string_view wire) {
-  for (const ErrorKindRow& r : error_kind_rows())
-    if (r.wire == wire) return &r;
-  return nullptr;
-}
+using tarvion::testing::row_of;
 
 bool known_kind(std::string_view wire) { return row_of(wire) != nullptr; }
 
-// A text answered under a row begins with that row's sentence (up to its first "{}"), after
-// the name of the place it happened ("IMAP: "): one made up where the failure happened would
-// say what the catalogue does not.
-bool says_its_row(const Shown& shown) {
-  const ErrorKindRow* r = row_of(shown.kind);
-  if (!r) return false;
-  const std::string_view lead = r->text.substr(0, r->text.find("{}"));
-  for (CoreErrorKind place : {CoreErrorKind::Db, CoreErrorKind::Keyring, CoreErrorKind::Tls, CoreErrorKind::Imap,
-                              CoreErrorKind::Smtp, CoreErrorKind::Parse, CoreErrorKind::Other}) {
-    const std::string prefix = core_error_display(CoreError{place, ""});
-    if (shown.text.starts_with(prefix) && std::string_view(shown.text).substr(prefix.size()).starts_with(lead))
-      return true;
-  }
-  return false;
-}
+bool says_its_row(const Shown& shown) { return tarvion::testing::says_its_row(shown.text, shown.kind); }
 
 // Each a server nobody here wrote, as it misbehaves after a good login (or at the login).
 struct Hostile {
@@ -128,12 +112,7 @@ const Hostile kHostile[] = {
 // Empty when it does; else what is wrong.
 std::string unfit(const Shown& shown, const std::string& kind) {
   if (std::ranges::find(kErrorKindNames, kind) == std::end(kErrorKindNames)) return "no kind";
-  if (!known_kind(shown.kind)) return "no text_id";
-  if (shown.kind == error_kind_wire(ErrorId::Failed)) return "the catch-all row";
-  if (!says_its_row(shown)) return "not its row's sentence";
-  if (std::string w = tarvion::testing::english_word(shown.text); !w.empty()) return "English: " + w;
-  if (tarvion::testing::repeats_in_quote(shown.text)) return "repeats itself in its quote";
-  return "";
+  return tarvion::testing::unfit_text(shown.text, shown.kind);
 }
 
 struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
@@ -173,6 +152,19 @@ struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
                 {"smtp_security", "tls"},
                 {"username", "jana"},
                 {"password", "zle-heslo"}};
+  }
+
+  // An account on a server that refuses everything after the login, which `server` keeps
+  // running: its id, or "" when it could not be added.
+  std::string refused_account(std::unique_ptr<tarvion::testing::TlsTestServer>& server) {
+    auto o = server_options();
+    o.handler =
+        tarvion::testing::scripted_imap_handler(kHostile[0].script, std::make_shared<tarvion::testing::ImapHeard>());
+    server = start_server(std::move(o));
+    if (!server) return "";
+    Json added = wire("add_account", Json{{"input", input(server->port())}});
+    EXPECT_TRUE(added.contains("ok")) << added.dump();
+    return added.contains("ok") ? added["ok"].value("id", "") : "";
   }
 
   // The answer's texts, each checked; answers how many failed answers there were.
@@ -294,6 +286,72 @@ TEST_F(OutsideWordsThroughDispatch, KabrixFailuresAreToldInSlovak) {
   EXPECT_EQ(expect_slovak("pairing with a closed port", closed), 1);
 }
 
+// The passes over every account's cached inbox (the mail rules, the spam rules) against a
+// server that refuses everything: when nothing worked, the answer is the first failure's
+// row, with its sentence first and its kind, the account and the rule named after it; a
+// rule that names no folder has a row of its own.
+TEST_F(OutsideWordsThroughDispatch, PassesOverTheInboxesAnswerTheFirstFailuresRow) {
+  std::unique_ptr<tarvion::testing::TlsTestServer> server;
+  const std::string account = refused_account(server);
+  ASSERT_NE(account, "");
+  MessageSummary row;
+  row.folder = "INBOX";
+  row.uid = 7;
+  row.subject = "Faktúra za december";
+  row.from_email = "obchod@example.test";
+  row.date = "2026-12-20T10:00:00+00:00";
+  const Store store = app->state()->store;
+  ASSERT_TRUE(upsert_headers(store, account, "INBOX", std::vector{row}));
+
+  // The server's refusal as the folder list answers it, the step both passes take first.
+  const std::string refused = wire("list_folders", Json{{"accountId", account}}).value("text_id", "");
+  ASSERT_NE(refused, "");
+  struct Case {
+    const char* what;
+    const char* cmd;
+    std::vector<Rule> rules;
+    std::vector<SpamPravidlo> spam;
+    const char* row;  // the row the answer is told by; "" for the server's own refusal
+  };
+  const Case cases[] = {
+      {"a rule the server refuses",
+       "rules_apply_now",
+       {{"r1", "Faktúry", true, "subject", "faktúra", "trash"}},
+       {},
+       ""},
+      {"a rule without its folder",
+       "rules_apply_now",
+       {{"r2", "Bez cieľa", true, "any", "faktúra", "move:  "}},
+       {},
+       "pravidlo_bez_priecinka"},
+      {"a spam rule the server refuses",
+       "spam_uplatnit_teraz",
+       {},
+       {{"s1", "blok", "obchod@example.test", "", "2026-12-01T00:00:00Z"}},
+       ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto p = load_profile(store);
+    ASSERT_TRUE(p);
+    p->rules = c.rules;
+    p->spam.pravidla = c.spam;
+    ASSERT_TRUE(save_profile(store, *p));
+    Json answer = wire(c.cmd, Json::object());
+    ASSERT_TRUE(answer.contains("error")) << answer.dump();
+    const std::string text = answer.value("error", "");
+    const std::string wanted = *c.row ? c.row : refused;
+    EXPECT_EQ(answer.value("text_id", ""), wanted) << text;
+    if (const ErrorKindRow* row = row_of(wanted)) {
+      EXPECT_EQ(answer.value("kind", ""), error_kind_name(error_kind_of(row->id))) << text;
+    } else {
+      ADD_FAILURE() << "no row " << wanted;
+    }
+    EXPECT_EQ(tarvion::testing::unfit_text(text, answer.value("text_id", "")), "") << text;
+    EXPECT_NE(text.find("jana@example.test"), std::string::npos) << text;
+  }
+}
+
 // The argument an answer says is missing or of the wrong shape ("chýba argument „uid“
 // príkazu …", "argument „message.html“ príkazu … má byť …"), as its path of member names;
 // empty when the answer names none (or an item of a list).
@@ -327,14 +385,9 @@ std::vector<std::string> refused_path(const Json& answer) {
 TEST_F(OutsideWordsThroughDispatch, EveryCommandAgainstHostileStandInsIsToldInSlovak) {
   (void)tarvion::testing::downloads_dir();
   tarvion::testing::CheapSyncKeys cheap;
-  auto heard = std::make_shared<tarvion::testing::ImapHeard>();
-  auto o = server_options();
-  o.handler = tarvion::testing::scripted_imap_handler(kHostile[0].script, heard);
-  auto server = start_server(std::move(o));
-  ASSERT_TRUE(server);
-  Json added = wire("add_account", Json{{"input", input(server->port())}});
-  ASSERT_TRUE(added.contains("ok")) << added.dump();
-  const std::string account = added["ok"].value("id", "");
+  std::unique_ptr<tarvion::testing::TlsTestServer> server;
+  const std::string account = refused_account(server);
+  ASSERT_NE(account, "");
 
   tarvion::testing::KabrixStub kabrix;
   ASSERT_TRUE(kabrix.ok());

@@ -34,13 +34,16 @@ async function drive(t) {
   document.body.appendChild(frame)
   const r = await t.until(() => report)
   let posted = r.posted
+  let said = ''
   try {
-    posted = JSON.parse(r.posted).text_id
+    const answer = JSON.parse(r.posted)
+    posted = answer.text_id
+    said = answer.error
   } catch {
     /* not an answer of the bridge */
   }
   const top = JSON.parse(await window.webkit.messageHandlers.tarvion.postMessage(JSON.stringify({ cmd: 'app_version', args: {} }))).ok
-  await t.beacon('frame', { own: r.own, posted, top })
+  await t.beacon('frame', { own: r.own, posted, said, top })
 }
 
 const missing = native_window_missing()
@@ -61,6 +64,8 @@ describe('the command bridge in the native window', { skip: missing || false }, 
     assert.equal(run.code, 0, JSON.stringify(images.reports['/report/failed'] ?? run.stderr))
     const r = images.reports['/report/frame']
     assert.deepEqual({ own: r.own, posted: r.posted }, { own: 'none', posted: 'cudzia_stranka' })
+    // The relay's refusal is the catalogue's row as the program answers it, its step included.
+    assert.equal(r.said, 'volanie z cudzej stránky je odmietnuté — Tarvion prijíma príkazy len zo svojho okna')
     assert.match(r.top, /^\d+\.\d+/)
   })
 })

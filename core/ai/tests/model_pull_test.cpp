@@ -108,5 +108,23 @@ TEST(RuntimeFailureTexts, EachFailureItsOwnSlovakSentence) {
             "(„transfer closed“)");
 }
 
+// A runtime that did not answer in time (a model still loading, a busy machine) may answer the
+// next call: it is offered again, as a runtime that does not answer at all; one that answered
+// too much is not.
+TEST(RuntimeFailureTexts, WhatMayPassByItselfIsOfferedAgain) {
+  using http::Failure;
+  using http::FailureKind;
+  struct Case {
+    Failure failure;
+    ErrorKind kind;
+  };
+  const Case cases[] = {
+      {Failure{FailureKind::TimedOut, "Operation timed out after 180000 milliseconds"}, ErrorKind::OutOfReach},
+      {Failure{FailureKind::Transport, "Couldn't connect to server"}, ErrorKind::OutOfReach},
+      {Failure{FailureKind::TooLong, "reply longer than 67108864 bytes", 200}, ErrorKind::Other},
+  };
+  for (const Case& c : cases) EXPECT_EQ(decided_kind(runtime_unreachable(c.failure)), c.kind) << c.failure.description;
+}
+
 }  // namespace
 }  // namespace tarvion

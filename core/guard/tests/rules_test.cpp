@@ -56,8 +56,11 @@ class RuleTargetTest : public ::testing::Test {
                       testing::folder("Ko&AWE-", "Kôš", "Trash"),
                       testing::folder("[Gmail]/All Mail", "[Gmail]/All Mail", "All")};
   }
+  // The folder, or the failure as shown.
   std::expected<std::string, std::string> target(std::string_view action) {
-    return rule_target_folder(server, account, folders, action);
+    auto t = rule_target_folder(server, account, folders, action);
+    if (!t) return std::unexpected(core_error_display(t.error()));
+    return *t;
   }
   Account account;
   FakeMailServer server;
@@ -70,8 +73,9 @@ TEST_F(RuleTargetTest, FoldersByRoleAndName) {
   EXPECT_EQ(target("move:Work"), "INBOX.Work");
   EXPECT_EQ(target("move:inbox.work"), "INBOX.Work");
   EXPECT_EQ(target("move:move: kôš "), "Ko&AWE-");
-  EXPECT_EQ(target("move:"), std::unexpected(std::string("pravidlo nemá cieľový priečinok")));
-  EXPECT_EQ(target("move:   "), std::unexpected(std::string("pravidlo nemá cieľový priečinok")));
+  const std::string no_target = error_kind_text(ErrorId::RuleNoTarget);
+  EXPECT_EQ(target("move:"), std::unexpected(no_target));
+  EXPECT_EQ(target("move:   "), std::unexpected(no_target));
   EXPECT_EQ(server.calls, Calls{"list"});  // one folder list for the run
 }
 
@@ -80,8 +84,8 @@ TEST_F(RuleTargetTest, ArchiveBeforeAllMailAndMissingRoles) {
   EXPECT_EQ(target("archive"), "Archív");
   folders.clear();
   server.folders = {testing::folder("INBOX", "INBOX", "INBOX")};
-  EXPECT_EQ(target("trash"), std::unexpected(std::string("ja@example.sk: účet nemá priečinok Kôš")));
-  EXPECT_EQ(target("archive"), std::unexpected(std::string("ja@example.sk: účet nemá priečinok Archív")));
+  EXPECT_EQ(target("trash"), std::unexpected(error_kind_filled(ErrorId::NoTrash, {"ja@example.sk"})));
+  EXPECT_EQ(target("archive"), std::unexpected(error_kind_filled(ErrorId::NoArchive, {"ja@example.sk"})));
   EXPECT_EQ(server.count("create"), 0u);  // trash and archive never create folders
 }
 
@@ -165,8 +169,9 @@ TEST_F(ApplyRulesTest, AFailingStepCostsOnlyThatActionAndLeavesTheCache) {
   server.failures["move"] = "NO [TRYCREATE] chýba";
   RulesOutcome r = run({rule("any", "ahoj", "trash", "Kôš"), rule("any", "ahoj", "flag", "Hviezda")});
   EXPECT_EQ(r.done, 0u);
-  EXPECT_EQ(r.errors, (std::vector<std::string>{"prvy@example.sk \u201EKôš\u201C: IMAP: NO [TRYCREATE] chýba",
-                                                "prvy@example.sk \u201EKôš\u201C: IMAP: NO [TRYCREATE] chýba"}));
+  ASSERT_EQ(r.errors.size(), 2u);
+  for (const PassFailure& f : r.errors)
+    EXPECT_EQ(pass_failure_text(f), "IMAP: NO [TRYCREATE] chýba (účet prvy@example.sk, pravidlo \u201EKôš\u201C)");
   EXPECT_EQ(server.count("list"), 1u);
   EXPECT_EQ(cached("uid"), (std::vector<std::string>{"1:1", "2:2"}));
 }
@@ -186,9 +191,12 @@ TEST_F(ApplyRulesTest, ApplyNowAddsUpAndJoinsErrorsOnlyWhenNothingWorked) {
   server.failures["flag"] = "odmietnuté";
   auto failed = rules_apply_now(store_, server);
   ASSERT_FALSE(failed);
-  EXPECT_EQ(core_error_display(failed.error()), std::string(
-                        "prvy@example.sk \u201EHviezda\u201C: IMAP: odmietnuté; prvy@example.sk \u201EHviezda\u201C: "
-                        "IMAP: odmietnuté; druhy@example.sk \u201EHviezda\u201C: IMAP: odmietnuté"));
+  // The first failure's row, and so its kind, stands for the pass; its sentence comes first.
+  EXPECT_EQ(failed.error().id, ErrorId::ImapFailed);
+  EXPECT_EQ(core_error_display(failed.error()),
+            std::string("IMAP: odmietnuté (účet prvy@example.sk, pravidlo \u201EHviezda\u201C); IMAP: odmietnuté (účet "
+                        "prvy@example.sk, pravidlo \u201EHviezda\u201C); IMAP: odmietnuté (účet druhy@example.sk, "
+                        "pravidlo \u201EHviezda\u201C)"));
 }
 
 }  // namespace

@@ -278,14 +278,16 @@ TEST_F(SpamPassTest, FailuresOfFetchMoveAndCache) {
   auto fetch_failed = run({row(1, "zly@b.sk"), row(2, "a@b.sk")});
   ASSERT_TRUE(fetch_failed);
   EXPECT_EQ(fetch_failed->moved, Uids{1});  // the rule still moves its find
-  EXPECT_EQ(fetch_failed->errors, std::vector<std::string>{"prvy@example.sk: skóre spamu: IMAP: spadlo"});
+  ASSERT_EQ(fetch_failed->errors.size(), 1u);
+  EXPECT_EQ(pass_failure_text(fetch_failed->errors[0]), "IMAP: spadlo (účet prvy@example.sk, skóre spamu)");
 
   server.failures = {{"move", "NO nie"}};
   seed({row(1, "zly@b.sk")});
   auto move_failed = run({row(1, "zly@b.sk")});
   ASSERT_TRUE(move_failed);
   EXPECT_TRUE(move_failed->moved.empty());
-  EXPECT_EQ(move_failed->errors, std::vector<std::string>{"prvy@example.sk: IMAP: NO nie"});
+  ASSERT_EQ(move_failed->errors.size(), 1u);
+  EXPECT_EQ(pass_failure_text(move_failed->errors[0]), "IMAP: NO nie (účet prvy@example.sk)");
   EXPECT_EQ(column("SELECT uid FROM messages WHERE uid=1"), std::vector<std::string>{"1"});
 
   server.failures = {{"list", "bez zoznamu"}};
@@ -299,7 +301,9 @@ TEST_F(SpamPassTest, FailuresOfFetchMoveAndCache) {
   ASSERT_TRUE(cache_failed);
   EXPECT_TRUE(cache_failed->moved.empty());
   ASSERT_EQ(cache_failed->errors.size(), 1u);
-  EXPECT_TRUE(cache_failed->errors[0].starts_with("prvy@example.sk: databáza: ")) << cache_failed->errors[0];
+  const std::string cache_text = pass_failure_text(cache_failed->errors[0]);
+  EXPECT_TRUE(cache_text.starts_with(error_kind_text(ErrorId::DbFailed))) << cache_text;
+  EXPECT_TRUE(cache_text.ends_with(" (účet prvy@example.sk)")) << cache_text;
 }
 
 TEST_F(SpamPassTest, NewMailGoesThroughSpamThenRules) {
@@ -320,7 +324,7 @@ TEST_F(SpamPassTest, NewMailGoesThroughSpamThenRules) {
   filter_new_mail(store_, account, rows, {}, server);
   std::string err = ::testing::internal::GetCapturedStderr();
   EXPECT_EQ(server.calls, (Calls{"list", "flag INBOX 3 on", "flag INBOX 2 on", "flag INBOX 1 on"}));
-  EXPECT_NE(err.find("[spam] prvy@example.sk: IMAP: bez spojenia\n"), std::string::npos) << err;
+  EXPECT_NE(err.find("[spam] IMAP: bez spojenia (účet prvy@example.sk)\n"), std::string::npos) << err;
 
   server.calls.clear();
   filter_new_mail(store_, account, rows, {1, 2, 3}, server);  // nothing new: not even the rules
@@ -339,7 +343,8 @@ TEST_F(SpamPassTest, PassNowCountsMovesAndReportsFailuresOnlyWhenNothingMoved) {
   server.failures["move"] = "nie";
   auto refused = spam_pass_now_task(store_, server);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "prvy@example.sk: IMAP: nie; druhy@example.sk: IMAP: nie");
+  EXPECT_EQ(refused.error().id, ErrorId::ImapFailed);
+  EXPECT_EQ(core_error_display(refused.error()), "IMAP: nie (účet prvy@example.sk); IMAP: nie (účet druhy@example.sk)");
   server.failures.clear();
   EXPECT_EQ(spam_pass_now_task(store_, server), 2u);
 }

@@ -6,7 +6,6 @@
 #include <sched.h>
 #include <sqlite3.h>
 #include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -17,6 +16,8 @@
 #include <string>
 
 #include "store/store.hpp"
+#include "support/child_answer.hpp"
+#include "support/said_by_row.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion {
@@ -72,32 +73,14 @@ bool private_mounts() {
 // empty when the check held; nullopt when the machine gives no mount namespace.
 std::optional<std::string> on_read_only_media(const fs::path& dir, const std::function<void(const fs::path&)>& fill,
                                               const std::function<std::string(const fs::path&)>& check) {
-  int out[2];
-  if (::pipe(out) != 0) return "pipe";
-  const pid_t child = ::fork();
-  if (child == 0) {
-    ::close(out[0]);
-    std::string answer;
+  return testing::child_answer([&]() -> std::string {
     if (!private_mounts()) ::_exit(2);
     if (::mount("tmpfs", dir.c_str(), "tmpfs", 0, "size=16m") != 0) ::_exit(2);
     fill(dir);
     if (::mount(nullptr, dir.c_str(), nullptr, MS_REMOUNT | MS_RDONLY, nullptr) != 0)
-      answer = "the file system did not become read-only";
-    else
-      answer = check(dir);
-    (void)!::write(out[1], answer.data(), answer.size());
-    ::_exit(0);
-  }
-  ::close(out[1]);
-  std::string answer;
-  char buf[512];
-  for (ssize_t n; (n = ::read(out[0], buf, sizeof buf)) > 0;) answer.append(buf, static_cast<size_t>(n));
-  ::close(out[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == 2) return std::nullopt;
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return "the child ended abnormally";
-  return answer;
+      return "the file system did not become read-only";
+    return check(dir);
+  });
 }
 
 void run_sql(const fs::path& p, const char* sql) {
@@ -141,6 +124,9 @@ TEST(OpenStoreFailures, EachDamageIsNamedAndTheFileStaysAsItWas) {
     auto s = open_store(p);
     ASSERT_FALSE(s);
     EXPECT_EQ(s.error().id, c.id) << core_error_display(s.error());
+    // The error's own text is the row's sentence, SQLite's words only in quotes after it.
+    EXPECT_EQ(testing::unfit_text(core_error_display(s.error()), error_kind_wire(c.id)), "")
+        << core_error_display(s.error());
     EXPECT_EQ(bytes_of(p), before);
     if (c.id == ErrorId::Migration) {
       EXPECT_NE(s.error().text.find("accounts.auth"), std::string::npos) << s.error().text;
@@ -182,6 +168,9 @@ TEST(OpenStoreFailures, TheDataDirectoryThatCannotBeMadeIsNamed) {
   auto s = open_store(dir / "data" / "tarvion.sqlite");
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().id, ErrorId::DataDir);
+  const std::string shown = core_error_display(s.error());
+  EXPECT_EQ(testing::unfit_text(shown, error_kind_wire(ErrorId::DataDir)), "") << shown;
+  EXPECT_NE(shown.find(" („"), std::string::npos) << shown;  // what the system said
 }
 
 std::string read_the_copy(const fs::path& dir) {

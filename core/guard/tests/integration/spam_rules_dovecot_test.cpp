@@ -297,11 +297,13 @@ TEST_F(SpamRulesDovecot, OnDemandPassesOverTheCachedInbox) {
   EXPECT_EQ(subjects("Junk"), Texts{"Kúp"});
   EXPECT_EQ(subjects("INBOX"), Texts{"Porada *"});
 
-  // nothing carried out and an error: the joined error texts
+  // nothing carried out and an error: the failure's row, the account and the rule after it
   save([](Profile& p) { p.rules = {{"1", "Iné", true, "any", "porada", "move:"}}; });
   auto refused = rules_apply_now(store_);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "tarvion@example.test \u201EIné\u201C: pravidlo nemá cieľový priečinok");
+  EXPECT_EQ(refused.error().id, ErrorId::RuleNoTarget);
+  EXPECT_EQ(core_error_display(refused.error()),
+            error_kind_text(ErrorId::RuleNoTarget) + " (účet tarvion@example.test, pravidlo \u201EIné\u201C)");
 }
 
 }  // namespace
