@@ -91,15 +91,18 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
         await tools.painted()
       },
       /**
-       * Sends d to the image host as /report/NAME?d=JSON. The window's own page may load no
-       * network image, so the report goes as an image of a mail view that allows plain http.
+       * Asks the image host for PATH as an image; resolves true when it answered one, false when
+       * it refused (a host that answers what the test outside heard, say). The window's own page
+       * may load no network image, so the question goes as an image of a mail view that allows
+       * plain http.
        */
-      beacon: (name, d) =>
+      ask: (path) =>
         new Promise((done) => {
           const send = (doc) => {
             const img = doc.createElement('img')
-            img.onload = img.onerror = done
-            img.src = `${report}/report/${name}?d=${encodeURIComponent(JSON.stringify(d))}`
+            img.onload = () => (img.remove(), done(true))
+            img.onerror = () => (img.remove(), done(false))
+            img.src = report + path
             doc.body.appendChild(img)
           }
           let frame = document.getElementById('tarvion-test-beacon')
@@ -116,6 +119,8 @@ export function native_page_script(data, report, driver, helpers = {}, passthrou
             send(frame.contentDocument)
           }, { once: true })
         }),
+      /** Sends d to the image host as /report/NAME?d=JSON. */
+      beacon: (name, d) => tools.ask(`/report/${name}?d=${encodeURIComponent(JSON.stringify(d))}`).then(() => {}),
       /**
        * Real input through the X server, as a user gives it (the probe's door): STEPS of
        * ["move", x, y], ["click", x, y, button, "ctrl shift alt"], ["key", name, modifiers],

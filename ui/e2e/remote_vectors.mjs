@@ -5,9 +5,11 @@ import { createServer } from 'node:http'
 
 /**
  * A loopback image host that counts what it is asked: `hits` holds every path in order, and
- * `reports` the JSON of `?d=` by path for the /report/… paths a page script sends.
+ * `reports` the JSON of `?d=` by path for the /report/… paths a page script sends. `answers`,
+ * when given, decides which questions get an image: it is given the address and refused ones
+ * are answered 404 (so a page can ask what the test outside has seen, by tools.ask).
  */
-export async function image_host() {
+export async function image_host(answers = () => true) {
   const hits = []
   const reports = {}
   const referers = []
@@ -16,6 +18,7 @@ export async function image_host() {
     hits.push(url.pathname)
     if (req.headers.referer && !url.pathname.startsWith('/report/')) referers.push(`${url.pathname} ${req.headers.referer}`)
     if (url.pathname.startsWith('/report/')) reports[url.pathname] = JSON.parse(url.searchParams.get('d') ?? 'null')
+    if (!answers(url)) return res.writeHead(404, { 'Cache-Control': 'no-store' }).end()
     res.writeHead(200, { 'Content-Type': 'image/gif' }).end(Buffer.from('R0lGODlhAQABAAAAACw=', 'base64'))
   })
   await new Promise((r) => server.listen(0, '127.0.0.1', r))
