@@ -88,6 +88,7 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::SyncUnreachable:
     case ErrorId::SyncReplyCut:
     case ErrorId::KabrixUnreachable:
+    case ErrorId::KabrixReplyCut:
     case ErrorId::DavUnreachable:
     case ErrorId::DavServerFault:
     case ErrorId::AiNoAnswer:
@@ -96,10 +97,12 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::AiRemoteSilent:
     case ErrorId::UpdateServerSilent:
     case ErrorId::UpdateServerUnreachable:
-    case ErrorId::SmtpDeferred: return ErrorKind::OutOfReach;
+    case ErrorId::SmtpDeferred:
+    case ErrorId::SmtpRecipientDeferred: return ErrorKind::OutOfReach;
     case ErrorId::LoginRefused:
     case ErrorId::LoginRefusedBoth:
     case ErrorId::PasswordMissing:
+    case ErrorId::GoogleLoginRefused:
     case ErrorId::DavUnauthorized: return ErrorKind::LoginRefused;
     case ErrorId::DiskFull: return ErrorKind::NoSpace;
     case ErrorId::DbDamaged:
@@ -111,6 +114,8 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::TlsIncompatible:
     case ErrorId::NotTls:
     case ErrorId::StarttlsRefused:
+    case ErrorId::SmtpNoStarttls:
+    case ErrorId::SmtpNoMechanism:
     case ErrorId::NoSmtpUtf8:
     case ErrorId::NotOnThisSystem:
     case ErrorId::AiAppleOnly:

@@ -86,9 +86,12 @@ CoreError kabrix_http_error(const KabrixFailure& failure) {
 }
 
 CoreError kabrix_reply_error(const json::Error& e) {
-  CoreError out = other_error("odpoveď Kabrixa: " + json::reply_read_error_text(e));
-  out.outside = json::reply_read_error_text(e);
-  return out;
+  return {CoreErrorKind::Other,
+          error_kind_explained(ErrorId::KabrixReplyUnreadable, json::error_text(e)),
+          0,
+          false,
+          ErrorId::KabrixReplyUnreadable,
+          {}};
 }
 
 Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_text, std::string_view path,
@@ -147,11 +150,8 @@ Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base_te
     // The status line came, the body did not: an error status keeps its number, and a
     // good reply that ran out of time counts as unreadable.
     if (f.status >= 400) return fail(kabrix_http_error({.status = f.status}));
-    if (http::body_stalled(f)) {
-      CoreError e = other_error("odpoveď Kabrixa: " + http::failure_words(f));
-      e.outside = http::failure_words(f);
-      return fail(std::move(e));
-    }
+    if (http::body_stalled(f))
+      return fail(kinded_error(CoreErrorKind::Other, ErrorId::KabrixReplyCut, http::failure_words(f)));
     return fail(kabrix_http_error({.transport = true, .description = http::failure_words(f)}));
   }
   if (reply->status >= 400)

@@ -16,9 +16,10 @@
 //   base not https, nor http to loopback      "adresa Kabrixa musí začínať https://"
 //   no token, GET reading a record            "Kabrix nie je spárované na tomto zariadení"
 //   no token, POST, DELETE, download          "Kabrix nie je spárované"
-//   transport (DNS, connect, TLS, time-out)   "Kabrix nedostupné: " + the client's description
-//   status 400 or higher                      "Kabrix " + status + ": " + reason (kabrix_http_error)
-//   reply not readable as the record          "odpoveď Kabrixa: " + json::reply_read_error_text
+//   transport (DNS, connect, TLS, time-out)   the row KabrixUnreachable („the client's description“)
+//   status 400 or higher                      the row KabrixStatus with the status („reason“, kabrix_http_error)
+//   reply not readable as the record          the row KabrixReplyUnreadable: what and where (json::error_text)
+//   a good status whose body stops coming     the row KabrixReplyCut („the client's description“)
 #pragma once
 
 #include <chrono>
@@ -111,7 +112,8 @@ CoreError kabrix_http_error(const KabrixFailure& failure);
 Result<KabrixReply> kabrix_request(KabrixMethod method, std::string_view base, std::string_view path,
                                    const KabrixOptions& options = {});
 
-// "odpoveď Kabrixa: " + the reader's text, for a reply that is not the expected record.
+// The row KabrixReplyUnreadable with the reader's what and where, for a reply that is not the
+// expected record.
 CoreError kabrix_reply_error(const json::Error& e);
 
 // A request whose reply is the JSON record (or list of records) T.

@@ -8,8 +8,8 @@
 namespace tarvion {
 
 CoreError without_reply_prefix(CoreError e) {
-  // The frame keeps the reply's own words beside its prefixed text.
-  if (e.kind == CoreErrorKind::Other && e.id == ErrorId::None && !e.outside.empty()) e.text = e.outside;
+  // The frame keeps the client's own words beside its row's text.
+  if (e.id == ErrorId::KabrixReplyCut) return kinded_error(e.kind, ErrorId::TimedOut, e.outside);
   return e;
 }
 

@@ -16,8 +16,9 @@ Result<KabrixSparovanie> kabrix_pair(std::string_view base, std::string_view kod
 // GET "/api/tarvion/ja" with the bearer token of `base`.
 Result<KabrixJa> kabrix_identity(std::string_view base);
 
-// The frame's reading failure without its "odpoveď Kabrixa: " prefix, for the requests
-// whose unreadable reply shows the reader's text alone.
+// The frame's failure without naming Kabrix where the reply itself failed (a body that stopped
+// coming is the time-out's row), for the requests whose unreadable reply shows the reader's
+// row alone.
 CoreError without_reply_prefix(CoreError e);
 
 }  // namespace tarvion

@@ -40,6 +40,11 @@ class OperationClock {
   bool over() const { return left().count() == 0; }
   void renew() { deadline_ = now() + limit_; }
   imap::IoError expired() const { return imap::IoError{imap_deadline_text(limit_), ETIMEDOUT}; }
+  // The same deadline before the session exists, told as the session tells it.
+  CoreError expired_error() const {
+    return imap_error_to_core(
+        imap::ImapLibError{.kind = imap::ImapErrorKind::Io, .detail = expired().text, .os_error = ETIMEDOUT});
+  }
 
  private:
   ImapTimeouts::Clock clock_;
@@ -108,14 +113,14 @@ class PlainLineReader {
         if (c == '\n') return checked(std::move(out));
       }
       // A plain greeting is short; a server that never ends its line is not an IMAP server.
-      if (out.size() > 64 * 1024) return fail(io_error_to_core(io_error("line too long")));
+      if (out.size() > 64 * 1024) return fail(kinded_error(CoreErrorKind::Imap, ErrorId::ReplyTooLong));
     }
     return checked(std::move(out));
   }
 
  private:
   static Result<std::string> checked(std::string line) {
-    if (!utf8_valid(line)) return fail(io_error_to_core(io_error("stream did not contain valid UTF-8")));
+    if (!utf8_valid(line)) return fail(kinded_error(CoreErrorKind::Imap, ErrorId::ReplyUnreadable));
     return line;
   }
   Socket& socket_;
@@ -156,7 +161,7 @@ Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account, const
     tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
     return std::make_unique<ImapStream>(std::move(*tls), t, op);
   }
-  if (op.over()) return fail(imap_error(op.expired().text));
+  if (op.over()) return fail(op.expired_error());
 
   std::string line = "IMAP " + account.imap_host + ": naše TLS zlyhalo (" + failure + "), skúšam systémové\n";
   std::fputs(line.c_str(), stderr);
@@ -165,9 +170,9 @@ Result<std::unique_ptr<imap::ByteStream>> open_tls(const Account& account, const
   auto socket = imap_starttls(account, t);
   if (!socket) return fail(socket.error());
   auto config = system_tls_client_config();
-  if (!config) return fail(CoreError{CoreErrorKind::Tls, config.error().text, config.error().code});
+  if (!config) return fail(kinded_error(CoreErrorKind::Imap, ErrorId::ConnectionFailed, config.error().text));
   auto tls = TlsStream::connect(std::move(*socket), *config, account.imap_host, op.left());
-  if (!tls && op.over()) return fail(imap_error(op.expired().text));
+  if (!tls && op.over()) return fail(op.expired_error());
   // Said by its kind, as SMTP says it: the library's words only in quotes after it.
   if (!tls) return fail(tls_failure_error(CoreErrorKind::Imap, tls.error()));
   tls_facts_record(tls_facts_key("imap", account.imap_host, account.imap_port), tls->facts());
@@ -197,7 +202,7 @@ Result<imap::ImapSession> login_google(imap::ImapConnection conn, const Account&
   if (!fresh) return fail(fresh.error());
   auto second = imap_authenticate_xoauth2(std::move(first.error().connection), account.username, *fresh);
   if (second) return std::move(*second);
-  return fail(imap_error(google_login_refused_message(second.error().error, first.error().error, account)));
+  return fail(google_login_refused(second.error().error, first.error().error, account));
 }
 
 }  // namespace
@@ -275,14 +280,12 @@ std::expected<imap::ImapSession, imap::LoginFailure> imap_authenticate_xoauth2(i
   return imap::session_authenticate(std::move(connection), "XOAUTH2", answer);
 }
 
-std::string google_login_refused_message(const imap::ImapLibError& second, const imap::ImapLibError& first,
-                                         const Account& account) {
-  // The server's own words of each refusal, quoted: the library's names for them are not the user's.
-  return "Google prihlásenie odmietnuté („" + outside_words(second.detail) +
-         "; prvý pokus: " + outside_words(first.detail) +
-         "“). Skontroluj: 1) v Gmaile Nastavenia → Preposielanie a POP/IMAP → IMAP zapnutý (Workspace: aj "
-         "správca v Admin konzole), 2) v Kabrixe Nastavenia → Tarvion je prepojený práve tento účet (" +
-         account.email + ") s prístupom k pošte.";
+CoreError google_login_refused(const imap::ImapLibError& second, const imap::ImapLibError& first,
+                               const Account& account) {
+  // The server's own words of each refusal, the latest first, in the quote.
+  std::string words = second.detail;
+  if (!first.detail.empty() && first.detail != second.detail) words += " · " + first.detail;
+  return filled_error(CoreErrorKind::Imap, ErrorId::GoogleLoginRefused, {account.email}, words);
 }
 
 Result<imap::ImapSession> imap_connect(const Account& account) { return imap_connect(account, google_token_source()); }

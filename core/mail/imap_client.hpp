@@ -75,10 +75,10 @@ std::expected<imap::ImapSession, imap::LoginFailure> imap_authenticate_xoauth2(i
                                                                                std::string_view user,
                                                                                std::string_view token);
 
-// The text of a Google sign-in refused twice, naming both errors (the second first) and
-// the account's address.
-std::string google_login_refused_message(const imap::ImapLibError& second, const imap::ImapLibError& first,
-                                         const Account& account);
+// A Google sign-in refused twice: the refused-login row of Google naming the account's address,
+// the server's words of both refusals (the second first) quoted after it.
+CoreError google_login_refused(const imap::ImapLibError& second, const imap::ImapLibError& first,
+                               const Account& account);
 
 // Imap carrying imap_error_text of the library error.
 CoreError imap_error_to_core(const imap::ImapLibError& e);

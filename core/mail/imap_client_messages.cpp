@@ -129,8 +129,9 @@ bool outcome_unknown(const CoreError& e) { return e.id == ErrorId::Dropped || e.
 Status settle_cut_move(const HeldUidsAgain& look_again, std::span<const uint32_t> uids, const CoreError& error) {
   if (!outcome_unknown(error)) return fail(error);
   auto held = look_again(uids);
+  // The cut stays the error's row (what the window decides on); that nobody knows follows it.
   if (!held)
-    return fail(other_error(core_error_display(error) + "; či sa správy presunuli, sa nedá zistiť — obnov priečinok"));
+    return fail(joined_error(error, core_error_display(error) + "; " + error_kind_text(ErrorId::MoveUnsettled)));
   const std::set<uint32_t> asked(uids.begin(), uids.end());
   if (held->empty()) return {};
   if (held->size() == asked.size()) return fail(error);

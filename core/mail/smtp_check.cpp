@@ -36,7 +36,7 @@ Status smtp_check_login(const Account& account, const SmtpSecretSource& secret_s
     if (!tls_only) return fail(smtp_failure_error(*failure));
   }
   auto system = system_tls_client_config();
-  if (!system) return fail(smtp_error(system.error().text));
+  if (!system) return fail(kinded_error(CoreErrorKind::Smtp, ErrorId::ConnectionFailed, system.error().text));
   auto failure = smtp_test_connection(endpoint, credentials, *system);
   if (login_works(failure)) return {};
   return fail(smtp_failure_error(*failure));

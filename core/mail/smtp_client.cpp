@@ -16,9 +16,11 @@ Status delivered(const Failure& failure) {
   return {};
 }
 
+// This computer's TLS engine could not be set up: no connection could be made, its words quoted.
 Failure client_side(std::string text) {
   SmtpFailure f;
   f.kind = SmtpErrorKind::Client;
+  f.client = ErrorId::ConnectionFailed;
   f.cause = std::move(text);
   return f;
 }

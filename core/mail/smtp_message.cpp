@@ -17,16 +17,13 @@ namespace tarvion {
 
 namespace {
 
-// "{what}: " and the row's sentence with the outside words quoted after it.
+// The row's sentence naming `what`, with the outside words quoted after it.
 std::unexpected<CoreError> named_error(std::string_view what, ErrorId id, std::string_view why) {
-  CoreError e = smtp_error(fmt::format("{}: {}", what, error_kind_text(id, why)));
-  e.id = id;
-  e.outside = why;
-  return fail(std::move(e));
+  return fail(filled_error(CoreErrorKind::Smtp, id, {what}, why));
 }
 
 std::unexpected<CoreError> address_error(std::string_view text, std::string_view why) {
-  return named_error(fmt::format("adresa „{}“", text), ErrorId::BadAddress, why);
+  return named_error(text, ErrorId::BadAddress, why);
 }
 
 // Bodies travel with LF inside GMime; the whole message gets CR LF when it is written.
@@ -254,12 +251,12 @@ Result<BuiltMessage> build_outgoing_message(const MessageAuthor& author, const O
   for (const auto& image : m.inline_images) {
     encoded.push_back(trim_data(image.data));
     if (auto fault = base64_check_strict(encoded.back()))
-      return named_error(fmt::format("obrázok {}", image.cid), ErrorId::BadEncoding, fault->text);
+      return named_error(fmt::format("obrázka „{}“", image.cid), ErrorId::BadEncoding, fault->text);
   }
   for (const auto& attachment : m.attachments) {
     encoded.push_back(trim_data(attachment.data));
     if (auto fault = base64_check_strict(encoded.back()))
-      return named_error(fmt::format("príloha {}", attachment.name), ErrorId::BadEncoding, fault->text);
+      return named_error(fmt::format("prílohy „{}“", attachment.name), ErrorId::BadEncoding, fault->text);
   }
   auto next_encoded = encoded.cbegin();
 

@@ -6,6 +6,7 @@
 #include <netdb.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -17,9 +18,6 @@
 namespace tarvion {
 
 namespace {
-
-// libcurl found none of the allowed AUTH mechanisms among those the server announces.
-constexpr const char* kNoMechanism = "server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná";
 
 struct CurlCleanup {
   void operator()(CURL* c) const { curl_easy_cleanup(c); }
@@ -172,18 +170,19 @@ SmtpFailure curl_failure(CURLcode rc, const char* errbuf, const Trace& trace, lo
   // libcurl's buffer holds OpenSSL's code or the verifier's reason, not the server's key.
   auto policy = [&] { f.policy = tls_policy_refusal(limits, tls_handshake_seen_in(why)); };
   switch (rc) {
+    // libcurl's words for these two say only what the row says.
     case CURLE_USE_SSL_FAILED:
       f.kind = SmtpErrorKind::Client;
-      f.cause = "server nepodporuje STARTTLS";
-      f.cause_ours = true;
+      f.client = ErrorId::SmtpNoStarttls;
+      f.cause.clear();
       return f;
     case CURLE_LOGIN_DENIED:
       // A refusal of the credentials comes with the server's reply; without one libcurl
       // found no mechanism it may use.
       if (reply_code >= 400) return reply_failure(trace, reply_code);
       f.kind = SmtpErrorKind::Client;
-      f.cause = kNoMechanism;
-      f.cause_ours = true;
+      f.client = ErrorId::SmtpNoMechanism;
+      f.cause.clear();
       return f;
     case CURLE_COULDNT_CONNECT:
     case CURLE_COULDNT_RESOLVE_HOST:
@@ -235,23 +234,25 @@ SmtpFailure smtputf8_failure(const std::vector<std::string>& addresses) {
 // `smtputf8`, when given, learns whether the server's EHLO offers SMTPUTF8.
 std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentials& credentials, const TlsConfig& tls,
                                const BuiltMessage* message, SmtpTransferLimits limits, bool* smtputf8 = nullptr) {
-  auto client_failure = [](std::string why) {
+  auto client_failure = [](ErrorId row, std::string why = {}) {
     SmtpFailure f;
     f.kind = SmtpErrorKind::Client;
+    f.client = row;
     f.cause = std::move(why);
-    f.cause_ours = true;
     return f;
   };
-  if (!host_fits_url(endpoint.host)) return client_failure("názov servera je neplatný");
+  // The row's step sends the user to the server's address.
+  if (!host_fits_url(endpoint.host)) return client_failure(ErrorId::SmtpNotStarted);
   std::unique_ptr<CURL, CurlCleanup> curl(curl_easy_init());
-  if (!curl) return client_failure("klient SMTP sa nedá spustiť");
+  if (!curl) return client_failure(ErrorId::SmtpNotStarted);
   CURL* c = curl.get();
 
   std::unique_ptr<char, decltype(&curl_free)> ehlo(curl_easy_escape(c, smtp_ehlo_name().c_str(), 0), curl_free);
   std::string host = endpoint.host.find(':') != std::string::npos ? "[" + endpoint.host + "]" : endpoint.host;
   std::string url = fmt::format("{}://{}:{}/{}", endpoint.security == Security::Starttls ? "smtp" : "smtps", host, endpoint.port,
                                 ehlo ? ehlo.get() : "");
-  if (auto applied = tls_curl_apply(c, tls); !applied) return client_failure(applied.error().text);
+  if (auto applied = tls_curl_apply(c, tls); !applied)
+    return client_failure(ErrorId::ConnectionFailed, applied.error().text);
 
   char errbuf[CURL_ERROR_SIZE] = "";
   Trace trace;
@@ -294,7 +295,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
       curl_slist* next = curl_slist_append(list, ("<" + r + ">").c_str());
       if (!next) {
         curl_slist_free_all(list);
-        return client_failure("out of memory");
+        return client_failure(ErrorId::SmtpNotStarted);
       }
       list = next;
     }
@@ -329,7 +330,7 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
     }
     return std::nullopt;
   }
-  if (upload.unauthenticated) return client_failure(kNoMechanism);
+  if (upload.unauthenticated) return client_failure(ErrorId::SmtpNoMechanism);
   if (message && upload.needs_smtputf8 && !trace.smtputf8 && upload.at == 0) return smtputf8_failure(message->smtputf8);
   if (message && !trace.refused.empty() && upload.at == 0) return refused_failure(trace);
   SmtpFailure f = curl_failure(rc, errbuf, trace, reply_code, tls.limits());
@@ -341,83 +342,68 @@ std::optional<SmtpFailure> run(const SmtpEndpoint& endpoint, const SmtpCredentia
 
 }  // namespace
 
-// The program's own sentence first; the server's reply (or libcurl's explanation) follows
-// it in quotes, so the user reads what happened and the administrator what the server said.
+// Every failure is said by its row (id): the row's sentence first, then the server's reply
+// (or libcurl's explanation) in quotes, so the user reads what happened and what to do, and
+// the administrator what the server said.
 std::string SmtpFailure::text() const {
-  auto with_cause = [this](std::string head) {
-    if (cause.empty()) return head;
-    return cause_ours ? head + ": " + cause : head + " („" + cause + "“)";
-  };
-  if (after_data) return with_cause("odpoveď servera na odovzdanú správu neprišla, správa možno odišla");
-  if (policy) return with_cause(error_kind_filled(ErrorId::TlsPolicyRefused, {policy->refused, policy->offered}));
-  if (!needs_smtputf8.empty()) {
-    std::vector<std::string> named;
-    for (const auto& a : needs_smtputf8) named.push_back(fmt::format("„{}“", a));
-    return error_kind_filled(ErrorId::NoSmtpUtf8, {fmt::format("{}", fmt::join(named, ", "))});
+  const ErrorId row = id();
+  switch (row) {
+    case ErrorId::TlsPolicyRefused: return error_kind_filled(row, {policy->refused, policy->offered}, outside());
+    case ErrorId::NoSmtpUtf8: {
+      std::vector<std::string> named;
+      for (const auto& a : needs_smtputf8) named.push_back(fmt::format("„{}“", a));
+      return error_kind_filled(row, {fmt::format("{}", fmt::join(named, ", "))});
+    }
+    case ErrorId::SmtpRecipientRefused:
+    case ErrorId::SmtpRecipientDeferred: {
+      // The message was cut before its end: not one of the recipients gets it. The sentence
+      // names the addresses of its own refusal (the final ones first, since only mending
+      // those lets the message go); the quote gives each refusal with its code and words.
+      const bool final_no = row == ErrorId::SmtpRecipientRefused;
+      std::vector<std::string> named;
+      for (const auto& r : refused)
+        if ((r.code >= 500) == final_no) named.push_back(fmt::format("„{}“", r.address));
+      const std::string who =
+          fmt::format("{} {}", named.size() == 1 ? "adresáta" : "adresátov", fmt::join(named, ", "));
+      return error_kind_filled(row, {who}, outside());
+    }
+    default: return error_kind_text(row, outside());
   }
-  if (refused.size() == 1) {
-    // The message was cut before its end: not one of the recipients gets it.
-    const RefusedRecipient& r = refused.front();
-    return with_cause(
-        r.code >= 500 ? fmt::format("správu nedostal nikto: server odmietol adresáta „{}“ ({})", r.address, r.code)
-                      : fmt::format("správu nedostal nikto: server dočasne odmietol adresáta „{}“, skús to neskôr ({})",
-                                    r.address, r.code));
-  }
-  if (!refused.empty()) {
-    // Each address with its own code and words; the final refusals first, since only
-    // mending those addresses lets the message go.
-    std::vector<std::string> final_no, for_now;
-    for (const auto& r : refused)
-      (r.code >= 500 ? final_no : for_now)
-          .push_back(r.reply.empty() ? fmt::format("„{}“ ({})", r.address, r.code)
-                                     : fmt::format("„{}“ ({} „{}“)", r.address, r.code, r.reply));
-    auto named = [](const std::vector<std::string>& v) {
-      return fmt::format("{} {}", v.size() == 1 ? "adresáta" : "adresátov", fmt::join(v, ", "));
-    };
-    std::string out = "správu nedostal nikto: server ";
-    if (final_no.empty()) return out + "dočasne odmietol " + named(for_now) + ", skús to neskôr";
-    out += "odmietol " + named(final_no);
-    if (!for_now.empty()) out += "; dočasne odmietol " + fmt::format("{}", fmt::join(for_now, ", "));
-    return out;
-  }
-  switch (kind) {
-    case SmtpErrorKind::Transient:
-      return with_cause(during_auth ? fmt::format("server dočasne odmietol prihlásenie ({})", code)
-                                    : fmt::format("server dočasne odmietol správu, skús to neskôr ({})", code));
-    case SmtpErrorKind::Permanent:
-      // A refused login is the row the front end opens the password on, with its next step.
-      if (during_auth && !cause_ours) return error_kind_text(ErrorId::LoginRefused, quoted());
-      return with_cause(during_auth ? fmt::format("server odmietol prihlásenie ({})", code)
-                                    : fmt::format("server odmietol správu ({})", code));
-    case SmtpErrorKind::Client: return with_cause("spojenie so serverom sa nedá dohodnúť");
-    // The connection's failures are said by the row they are named by (id): what the window
-    // decides on and what it shows are then one thing.
-    case SmtpErrorKind::Response:
-    case SmtpErrorKind::Connection:
-    case SmtpErrorKind::Network:
-    case SmtpErrorKind::Tls: return cause_ours ? error_kind_explained(id(), cause) : error_kind_text(id(), cause);
-  }
-  return with_cause("spojenie so serverom sa nedá dohodnúť");
 }
 
-std::string SmtpFailure::quoted() const {
-  if (cause_ours) return {};
-  return cause.empty() ? std::to_string(code) : fmt::format("{} {}", code, cause);
+std::string SmtpFailure::outside() const {
+  auto said = [](int c, std::string_view words) {
+    return words.empty() ? std::to_string(c) : fmt::format("{} {}", c, words);
+  };
+  // One refused recipient is named by the sentence; of several, each goes with its words.
+  if (refused.size() == 1) return said(refused.front().code, refused.front().reply);
+  if (!refused.empty()) {
+    std::vector<std::string> each;
+    for (const auto& r : refused) each.push_back(r.address + " " + said(r.code, r.reply));
+    return fmt::format("{}", fmt::join(each, "; "));
+  }
+  return code == 0 ? cause : said(code, cause);
 }
 
 ErrorId SmtpFailure::id() const {
+  // The whole message went: whatever broke after it, the server may hold it.
+  if (after_data) return ErrorId::SmtpMaybeSent;
   if (policy) return ErrorId::TlsPolicyRefused;
   if (tls) return *tls;
   if (!needs_smtputf8.empty()) return ErrorId::NoSmtpUtf8;
+  if (!refused.empty())
+    return std::ranges::any_of(refused, [](const RefusedRecipient& r) { return r.code >= 500; })
+               ? ErrorId::SmtpRecipientRefused
+               : ErrorId::SmtpRecipientDeferred;
   switch (kind) {
     // A 4xx reply is the server's "not now", a login's too: offered again, never the password.
     case SmtpErrorKind::Transient: return ErrorId::SmtpDeferred;
     case SmtpErrorKind::Permanent: return during_auth ? ErrorId::LoginRefused : ErrorId::SmtpFailed;
     case SmtpErrorKind::Response: return ErrorId::ReplyUnreadable;
     case SmtpErrorKind::Network: return ErrorId::Dropped;
-    case SmtpErrorKind::Tls: return ErrorId::ConnectionFailed;
-    case SmtpErrorKind::Client:
-    case SmtpErrorKind::Connection: break;
+    case SmtpErrorKind::Tls:
+    case SmtpErrorKind::Connection: return ErrorId::ConnectionFailed;
+    case SmtpErrorKind::Client: return client.value_or(ErrorId::SmtpNotStarted);
   }
   return ErrorId::ConnectionFailed;
 }
@@ -425,7 +411,7 @@ ErrorId SmtpFailure::id() const {
 CoreError smtp_failure_error(const SmtpFailure& f) {
   CoreError e = smtp_error(f.text());
   e.id = f.id();
-  if (e.id == ErrorId::LoginRefused && !f.cause_ours) e.outside = outside_words(f.quoted());
+  e.outside = outside_words(f.outside());
   return e;
 }
 

@@ -3,20 +3,24 @@
 // the connection) or MAIL FROM / RCPT TO / DATA, then QUIT. libcurl runs the protocol;
 // this file fixes its settings and reads its failures into error kinds:
 //
-//   kind         from                                          text (SmtpFailure::text)
-//   Transient    a 4xx reply                                   "server dočasne odmietol … (4xx): reply"
-//   Permanent    a 5xx reply                                   "server odmietol správu|prihlásenie (5xx): reply"
-//   Response     a reply libcurl could not read                the row ReplyUnreadable („…“)
-//   Client       no common AUTH mechanism, no STARTTLS, …      "spojenie so serverom sa nedá dohodnúť: …"
-//   Connection   TCP connect failed                            the row ConnectionFailed („…“)
-//   Network      broken connection, time-out                   the row Dropped („…“)
-//   Tls          handshake or certificate                      the row of the TLS failure's reading („…“)
-//                refused by this computer's TLS policy         "politika zabezpečenia tohto počítača odmieta …"
+// Each failure is told by its row (SmtpFailure::id), the server's reply or libcurl's words
+// quoted after the row's sentence (SmtpFailure::text):
+//
+//   kind         from                                          row
+//   Transient    a 4xx reply                                   SmtpDeferred („4xx reply“)
+//   Permanent    a 5xx reply                                   LoginRefused at AUTH, else SmtpFailed („5xx reply“)
+//   Response     a reply libcurl could not read                ReplyUnreadable
+//   Client       no STARTTLS, no common AUTH mechanism, the    SmtpNoStarttls, SmtpNoMechanism, SmtpNotStarted
+//                client not started
+//   Connection   TCP connect failed                            ConnectionFailed
+//   Network      broken connection, time-out                   Dropped
+//   Tls          handshake or certificate                      the row of the TLS failure's reading
+//                refused by this computer's TLS policy         TlsPolicyRefused
 //
 // Two situations read apart from their kind: a refused RCPT says that nobody got the
-// message ("správu nedostal nikto: server odmietol adresáta „…“ (5xx): …"), and a
-// message whose answer never came after its end says that it may have gone
-// ("odpoveď servera na odovzdanú správu neprišla, správa možno odišla (…)").
+// message (SmtpRecipientRefused, or SmtpRecipientDeferred when every refusal is for now),
+// and a message whose answer never came after its end says that it may have gone
+// (SmtpMaybeSent, which is no failure to offer again).
 //
 // Every recipient is asked before anything is decided (libcurl's allow-fails), so that a
 // greylisting server puts off all of them at the first try and takes all at the next.
@@ -72,9 +76,11 @@ struct SmtpFailure {
   SmtpErrorKind kind = SmtpErrorKind::Client;
   int code = 0;       // the reply code of Transient and Permanent
   std::string cause;  // the server's reply text or libcurl's explanation
-  bool cause_ours = false;  // the cause is Tarvion's own Slovak, not quoted
-  // The code and the server's words as the text quotes them after a row's sentence ("535 bad").
-  std::string quoted() const;
+  // Client: the row of what could not be agreed or started; empty for libcurl's own refusal.
+  std::optional<ErrorId> client;
+  // The outside words as the text quotes them after the row's sentence: the code and the
+  // server's words ("535 bad"), each refused recipient's, or libcurl's explanation.
+  std::string outside() const;
   // For Tls (and a Network failure inside the handshake): the row the TLS client read it as;
   // set for every Tls failure, so that it alone tells a failed handshake.
   std::optional<ErrorId> tls;
@@ -97,8 +103,8 @@ struct SmtpFailure {
   ErrorId id() const;
 };
 
-// The failure as a CoreError: its text, named by its row, the server's words of a refused
-// login beside it for the verdict that names both servers once.
+// The failure as a CoreError: its text, named by its row, the outside words beside it (the
+// verdict that names both servers once quotes a refused login's).
 CoreError smtp_failure_error(const SmtpFailure& f);
 
 struct SmtpTransferLimits {

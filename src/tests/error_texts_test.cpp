@@ -51,8 +51,9 @@ TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
   const Case cases[] = {
       {"IMAP: Connection Lost", imap_error_to_core({imap::ImapErrorKind::ConnectionLost}), "spojenie_prerusene",
        "IMAP: " + std::string(kDropped)},
-      {"Connection timed out (os error 110)", imap_error_to_core(imap_io("Connection timed out (os error 110)", ETIMEDOUT)),
-       "cas_vyprsal", "IMAP: " + std::string(kTimedOut) + " („Connection timed out (os error 110)“)"},
+      {"Connection timed out (os error 110)",
+       imap_error_to_core(imap_io("Connection timed out (os error 110)", ETIMEDOUT)), "cas_vyprsal",
+       "IMAP: " + std::string(kTimedOut) + " („Connection timed out (os error 110)“)"},
       {"Connection reset by peer", imap_error_to_core(imap_io("Connection reset by peer (os error 104)", ECONNRESET)),
        "spojenie_prerusene", "IMAP: " + std::string(kDropped) + " („Connection reset by peer (os error 104)“)"},
       {"Invalid character in input",
@@ -65,8 +66,7 @@ TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
        "kľúčenkou (napr. GNOME Keyring) alebo ju odomkni („Couldn't access platform secure storage: the bus is "
        "gone“)"},
       {"adresa „Ján“: Missing domain or user", address_failure("Ján"), "zla_adresa",
-       "SMTP: adresa „Ján“: nie je platná e-mailová adresa — zapíš ju v tvare meno@domena.sk („Missing domain or "
-       "user“)"},
+       "SMTP: e-mailová adresa „Ján“ nie je platná — zapíš ju v tvare meno@domena.sk („Missing domain or user“)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.outside);

@@ -217,6 +217,59 @@ TEST(ForeignPage, TheRelaysRefusalIsTheDispatchsAnswer) {
   EXPECT_NE(refusal.value("error", "").find(error_kind_row(ErrorId::ForeignPage).step), std::string::npos);
 }
 
+// A text a failure answers begins with its row's sentence, after the name of the place it
+// happened ("SMTP: "): a word put before it would say what the catalogue does not.
+bool says_its_row(const Json& answer) {
+  const std::string text = answer.value("error", "");
+  const std::string id = answer.value("text_id", "");
+  for (const ErrorKindRow& r : error_kind_rows()) {
+    if (r.wire != id) continue;
+    const std::string_view lead = r.text.substr(0, r.text.find("{}"));
+    for (CoreErrorKind place : {CoreErrorKind::Db, CoreErrorKind::Keyring, CoreErrorKind::Tls, CoreErrorKind::Imap,
+                                CoreErrorKind::Smtp, CoreErrorKind::Parse, CoreErrorKind::Other}) {
+      const std::string prefix = core_error_display(CoreError{place, ""});
+      if (text.starts_with(prefix) && std::string_view(text).substr(prefix.size()).starts_with(lead)) return true;
+    }
+  }
+  return false;
+}
+
+// A message that cannot be built is refused before any server is asked: each by its row,
+// what was wrong named in the sentence, the library's words only in quotes after it.
+TEST_F(FailingCalls, AMessageThatCannotBeBuiltSaysItsRow) {
+  vault_use_backend(std::make_shared<MemoryCredentials>());
+  AccountInput in;
+  in.email = "ja@x.sk";
+  in.password = "tajne";
+  in.smtp_host = "127.0.0.1";
+  in.smtp_port = 1;
+  auto account = account_insert(app.state()->store, in);
+  ASSERT_TRUE(account);
+  struct Row {
+    const char* what;
+    Json message;
+    const char* kind;
+    const char* named;
+  };
+  const Row rows[] = {
+      {"an address without a domain", Json{{"to", Json::array({"jan"})}, {"subject", "s"}, {"html", "<p>x</p>"}},
+       "zla_adresa", "„jan“"},
+      {"an attachment that is not Base64",
+       Json{{"to", Json::array({"ty@y.sk"})},
+            {"subject", "s"},
+            {"html", "<p>x</p>"},
+            {"attachments", Json::array({Json{{"name", "a.pdf"}, {"mime", "application/pdf"}, {"data", "!!!"}}})}},
+       "zle_kodovanie", "a.pdf"},
+  };
+  for (const Row& r : rows) {
+    Json answer = wire(app, "send_message", Json{{"accountId", account->id}, {"message", r.message}});
+    expect_kinded(answer, r.what);
+    EXPECT_EQ(answer.value("text_id", ""), r.kind) << answer.dump();
+    EXPECT_TRUE(says_its_row(answer)) << answer.dump();
+    EXPECT_NE(answer.value("error", "").find(r.named), std::string::npos) << answer.dump();
+  }
+}
+
 // Every command given each wrong shape under every key the commands read: whatever it
 // answers, a failure carries its kind. Commands that end or restart the program, or reach
 // outside this machine with no argument at all, are left out.

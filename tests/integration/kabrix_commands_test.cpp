@@ -458,8 +458,7 @@ TEST_F(KabrixThroughDispatch, NotificationsMarkAboveTheWatermarkAndAlwaysAskSinc
   stub.reply({.path = path, .body = Json{{"notifikacie", Json::array()}}, .times = 1});
   auto bad = call("kabrix_notifikacie");
   ASSERT_FALSE(bad);
-  EXPECT_TRUE(bad.error().text.starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: "))
-      << bad.error().text;
+  EXPECT_TRUE(bad.error().text.starts_with("odpoveď Kabrixa nemá tvar, aký Tarvion čaká: ")) << bad.error().text;
   EXPECT_EQ(device_setting_get(*store, "kabrix_notif_since").value_or(std::nullopt).value_or(""), "16");
 
   // Pairing with another instance starts its numbering afresh; re-pairing the same keeps it.
@@ -495,7 +494,7 @@ TEST_F(KabrixThroughDispatch, CalendarAndWorkItemsAskWithTheFirmFilterAndPartner
   stub.reply({.path = "/api/tarvion/kalendar?od=a&do=b&ws=3,5", .body = Json{{"od", "x"}, {"do", "y"}}, .times = 1});
   EXPECT_TRUE(call("kabrix_kalendar", Json{{"od", "a"}, {"do", "b"}})
                   .error()
-                  .text.starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: "));
+                  .text.starts_with("odpoveď Kabrixa nemá tvar, aký Tarvion čaká: "));
 
   const std::vector<std::pair<Json, std::string>> items{
       {Json{{"typ", "task"}, {"id", 42}}, "/api/tarvion/polozka?typ=task&id=42"},

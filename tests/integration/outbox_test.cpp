@@ -276,12 +276,16 @@ TEST_F(OutboxAgainstSmtp, APermanentRefusalIsFinalATemporaryOneIsTriedAgain) {
   EXPECT_EQ(r.status, "odmietnutá");
   EXPECT_EQ(r.pokusy, 1);
   EXPECT_EQ(r.send_at, "2026-12-15T20:00:00+00:00");
-  EXPECT_EQ(r.error, "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)");
+  EXPECT_EQ(
+      r.error,
+      "SMTP: správu nedostal nikto: odosielací server odmietol adresáta „nikto@example.sk“ — oprav alebo vynechaj "
+      "odmietnuté adresy a pošli správu znova („550 5.1.1 No such user“)");
   OutboxItem t = row(greylisted);
   EXPECT_EQ(t.status, "chyba");
   EXPECT_EQ(t.pokusy, 1);
   EXPECT_EQ(t.send_at, "2026-12-15T20:06:18+00:00");
-  EXPECT_TRUE(t.error.starts_with("SMTP: správu nedostal nikto: server dočasne odmietol adresáta")) << t.error;
+  EXPECT_TRUE(t.error.starts_with("SMTP: správu nedostal nikto: odosielací server dočasne odmietol adresáta"))
+      << t.error;
 
   // An hour on: the temporary one is tried again, with the same bytes; the refused one is not.
   now = kT + 3600;
@@ -326,7 +330,9 @@ TEST_F(OutboxAgainstSmtp, ALostAnswerWaitsForTheUser) {
   EXPECT_EQ(delivered(), 1u);
   OutboxItem r = row(id);
   EXPECT_EQ(r.status, "možno odoslaná");
-  EXPECT_TRUE(r.error.starts_with("SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla")) << r.error;
+  EXPECT_TRUE(
+      r.error.starts_with("SMTP: odosielací server prevzal celú správu, ale nepotvrdil ju: správa možno odišla"))
+      << r.error;
   EXPECT_EQ(delivered_ids(), std::vector<std::string>{r.message_id});
   ASSERT_EQ(payloads.size(), 2u);
   EXPECT_EQ(payloads[0], Json({{"ok", false}, {"subject", "Pozdrav"}, {"error", r.error}, {"mozno_odoslana", true}}).dump());
@@ -453,7 +459,8 @@ TEST_F(OutboxAgainstSmtp, ADeliveredEntryWhoseRowStaysIsNotSentAgain) {
 // it, never "možno odoslaná".
 TEST_F(OutboxAgainstSmtp, ARefusalSentAtOnceIsToldWhenItsRowCannotGo) {
   const std::string refusal =
-      "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)";
+      "SMTP: správu nedostal nikto: odosielací server odmietol adresáta „nikto@example.sk“ — oprav alebo vynechaj "
+      "odmietnuté adresy a pošli správu znova („550 5.1.1 No such user“)";
   auto full = [](const std::string& event) {
     return "CREATE TRIGGER plny_" + event + " BEFORE " + event +
            " ON outbox BEGIN SELECT RAISE(ABORT, 'database or disk is full'); END;";

@@ -7,6 +7,7 @@
 #include <glib.h>
 
 #include <algorithm>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -27,7 +28,9 @@
 #include "store/store_messages.hpp"
 #include "support/downloads_dir.hpp"
 #include "support/kabrix_stub.hpp"
+#include "support/file_text.hpp"
 #include "support/own_words.hpp"
+#include "support/peers.hpp"
 #include "support/refusing_port.hpp"
 #include "support/said_by_row.hpp"
 #include "support/sync_stub.hpp"
@@ -181,6 +184,10 @@ struct OutsideWordsThroughDispatch : tarvion::testing::TlsFixture {
       EXPECT_TRUE(known_kind(shown.kind));
       EXPECT_NE(shown.kind, error_kind_wire(ErrorId::Failed));
       EXPECT_TRUE(says_its_row(shown));
+      // The kind the window decides on is the row's, not the place's it happened at.
+      if (const ErrorKindRow* r = row_of(shown.kind); r && answer.contains("error")) {
+        EXPECT_EQ(answer.value("kind", ""), error_kind_name(error_kind_of(r->id)));
+      }
     }
     return failures;
   }
@@ -536,15 +543,110 @@ TEST_F(OutsideWordsThroughDispatch, MalformedArgumentsAreToldInSlovak) {
   }
 }
 
+// A reply of Kabrix that is not the record asked for: the pairing says the reader's row alone,
+// every other request names Kabrix in its own row; both say what and where in Slovak.
 TEST_F(OutsideWordsThroughDispatch, AnUnreadableKabrixRecordIsToldInSlovak) {
   tarvion::testing::KabrixStub stub;
   ASSERT_TRUE(stub.ok());
-  stub.reply({.method = "POST", .path = "/api/tarvion/parovanie", .status = 200, .raw = R"({"instancia":5})"});
-  Json answer = wire("kabrix_sparovat", Json{{"url", stub.url()}, {"kod", "k"}, {"zariadenie", "d"}});
-  EXPECT_EQ(expect_slovak("pairing answered with another record", answer), 1);
-  EXPECT_EQ(answer.value("text_id", ""), "odpoved_necitatelna");
-  EXPECT_NE(answer.value("error", "").find("pole „instancia“ má byť objekt, nie celé číslo"), std::string::npos)
-      << answer.dump();
+  struct Case {
+    const char* what;
+    tarvion::testing::StubReply reply;
+    const char* cmd;
+    const char* text_id;
+    const char* said;  // what and where, in the sentence
+  };
+  const Case cases[] = {
+      {"pairing answered with another record",
+       {.method = "POST", .path = "/api/tarvion/parovanie", .status = 200, .raw = R"({"instancia":5})"},
+       "kabrix_sparovat",
+       "odpoved_necitatelna",
+       "pole „instancia“ má byť objekt, nie celé číslo"},
+      {"the bell answered without its watermark",
+       {.path = "/api/tarvion/notifikacie", .status = 200, .raw = R"({"notifikacie":[]})", .prefix = true},
+       "kabrix_notifikacie",
+       "kabrix_odpoved_necitatelna",
+       "chýba pole „max_id“"},
+  };
+  const Json pair{{"url", stub.url()}, {"kod", stub.code()}, {"zariadenie", "d"}};
+  for (const Case& c : cases) {
+    stub.reset();
+    const bool pairing = std::string_view(c.cmd) == "kabrix_sparovat";
+    if (!pairing) {
+      ASSERT_TRUE(wire("kabrix_sparovat", pair).contains("ok"));
+    }
+    stub.reply(c.reply);
+    Json answer = wire(c.cmd, pairing ? pair : Json::object());
+    EXPECT_EQ(expect_slovak(c.what, answer), 1) << c.what;
+    EXPECT_EQ(answer.value("text_id", ""), c.text_id) << answer.dump();
+    EXPECT_NE(answer.value("error", "").find(c.said), std::string::npos) << answer.dump();
+  }
+}
+
+// Sending against the SMTP peer, each way it turns a message or a login away: the answer
+// begins with its row's sentence, the server's words only in quotes after it, and its kind is
+// the row's, so that a server's "not now" is offered again and a final no is not. A message
+// whose answer never came is no failure to offer again: it is answered as maybe sent.
+TEST_F(OutsideWordsThroughDispatch, SmtpRefusalsAreToldByTheirRow) {
+  tarvion::testing::Peer smtp{"smtp"};
+  tarvion::testing::Peer bare{"smtp", "--no-auth"};
+  ASSERT_TRUE(smtp.ok() && bare.ok());
+  // The own TLS engine trusts the peers' roots as the system's engine does through the file.
+  for (const auto* peer : {&smtp, &bare})
+    ASSERT_TRUE(tarvion::testing::add_builtin_roots_for_tests(tarvion::testing::file_text(peer->get("CA"))));
+  const std::string roots = tarvion::testing::file_text(smtp.get("CA")) + tarvion::testing::file_text(bare.get("CA"));
+  tarvion::testing::TempDir trust{"smtp-roots"};
+  {
+    std::ofstream out(trust.path() / "roots.pem");
+    out << roots;
+  }
+  ::setenv("SSL_CERT_FILE", (trust.path() / "roots.pem").c_str(), 1);
+  tarvion::testing::RefusingPort no_imap;
+  struct Case {
+    const char* what;
+    const tarvion::testing::Peer* peer;
+    const char* port;  // the peer's listener
+    const char* security;
+    bool good_password;
+    const char* to;
+    const char* text_id;  // empty: sent, maybe
+  };
+  const Case cases[] = {
+      {"a wrong password", &smtp, "STARTTLS_PORT", "starttls", false, "ty@example.sk", "prihlasenie_odmietnute"},
+      {"a recipient that does not exist", &smtp, "TLS_PORT", "tls", true, "nikto@example.sk",
+       "smtp_adresat_odmietnuty"},
+      {"a recipient put off", &smtp, "TLS_PORT", "tls", true, "neskor@example.sk", "smtp_adresat_docasne"},
+      {"a message refused after its end", &smtp, "TLS_PORT", "tls", true, "odmietni@example.sk", "smtp_chyba"},
+      {"STARTTLS asked of a server without it", &smtp, "PLAIN_PORT", "starttls", true, "ty@example.sk",
+       "smtp_bez_starttls"},
+      {"a server that offers no login", &bare, "TLS_PORT", "tls", true, "ty@example.sk", "smtp_bez_prihlasenia"},
+      {"the answer after the message never came", &smtp, "TLS_PORT", "tls", true, "prerus@example.sk", ""},
+  };
+  for (const Case& c : cases) {
+    Json in = input(no_imap.port());
+    in["imap_port"] = no_imap.port();
+    in["smtp_port"] = c.peer->port(c.port);
+    in["smtp_security"] = c.security;
+    in["username"] = c.peer->get("USER");
+    in["password"] = c.good_password ? c.peer->get("PASSWORD") : "zle-heslo";
+    Json added = wire("add_account", Json{{"input", in}});
+    ASSERT_TRUE(added.contains("ok")) << added.dump();
+    const std::string id = added["ok"].value("id", "");
+    const Json message{{"to", Json::array({c.to})}, {"subject", "Skúška"}, {"html", "<p>Ahoj</p>"}};
+    Json answer = wire("send_message", Json{{"accountId", id}, {"message", message}});
+    SCOPED_TRACE(std::string(c.what) + " → " + answer.dump());
+    if (*c.text_id) {
+      EXPECT_EQ(expect_slovak(c.what, answer), 1);
+      EXPECT_EQ(answer.value("text_id", ""), c.text_id);
+    } else {
+      ASSERT_TRUE(answer.contains("ok") && answer["ok"].is_object());
+      const std::string maybe = answer["ok"].value("mozno_odoslana", "");
+      const std::string sentence = "SMTP: " + std::string(error_kind_sentence(ErrorId::SmtpMaybeSent));
+      EXPECT_TRUE(maybe.starts_with(sentence)) << maybe;
+      EXPECT_EQ(tarvion::testing::english_word(maybe), "");
+      EXPECT_NE(error_kind_of(ErrorId::SmtpMaybeSent), ErrorKind::OutOfReach);
+    }
+    (void)wire("delete_account", Json{{"id", id}});
+  }
 }
 
 }  // namespace

@@ -124,7 +124,8 @@ TEST_F(SendMessageTest, ALostAnswerKeepsTheMessageAsMaybeSent) {
   auto sent = send_message(store_, id, m, std::nullopt, services_);
   ASSERT_TRUE(sent) << core_error_display(sent.error());
   ASSERT_TRUE(sent->maybe_sent);
-  EXPECT_TRUE(sent->maybe_sent->starts_with("SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla"))
+  EXPECT_TRUE(sent->maybe_sent->starts_with(
+      "SMTP: odosielací server prevzal celú správu, ale nepotvrdil ju: správa možno odišla"))
       << *sent->maybe_sent;
   EXPECT_FALSE(sent->notice);
   EXPECT_TRUE(copies_.empty());
@@ -207,7 +208,8 @@ TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
   bad.to = {"jan"};
   auto refused = send_message(store_, id, bad, std::nullopt, services_);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()), "SMTP: adresa „jan“: nie je platná e-mailová adresa — zapíš ju v tvare meno@domena.sk („Missing domain or user“)");
+  EXPECT_EQ(core_error_display(refused.error()),
+            "SMTP: e-mailová adresa „jan“ nie je platná — zapíš ju v tvare meno@domena.sk („Missing domain or user“)");
   EXPECT_FALSE(is_known_sender(store_, "skryty@example.sk"));
   EXPECT_TRUE(copies_.empty());
 
@@ -231,8 +233,10 @@ TEST_F(SendMessageTest, ARefusedRecipientSaysNobodyGotIt) {
   m.cc = {"nikto@example.sk"};
   auto refused = send_message(store_, id, m, std::nullopt, services_);
   ASSERT_FALSE(refused);
-  EXPECT_EQ(core_error_display(refused.error()),
-            "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)");
+  EXPECT_EQ(
+      core_error_display(refused.error()),
+      "SMTP: správu nedostal nikto: odosielací server odmietol adresáta „nikto@example.sk“ — oprav alebo vynechaj "
+      "odmietnuté adresy a pošli správu znova („550 5.1.1 No such user“)");
   EXPECT_TRUE(copies_.empty());
   EXPECT_TRUE(outbox_rows(store_)->empty());
   EXPECT_FALSE(std::filesystem::exists(peer_.get("MAIL_DIR") + "/0001.eml"));

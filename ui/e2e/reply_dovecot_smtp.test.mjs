@@ -120,7 +120,10 @@ describe('reply through Dovecot and SMTP', { skip }, () => {
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     const alert = dialog.getByRole('alert')
     await alert.waitFor()
-    assert.equal((await alert.textContent()).trim(), 'SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.org“ (550) („5.1.1 No such user“)')
+    assert.equal(
+      (await alert.textContent()).trim(),
+      'SMTP: správu nedostal nikto: odosielací server odmietol adresáta „nikto@example.org“ — oprav alebo vynechaj odmietnuté adresy a pošli správu znova („550 5.1.1 No such user“)',
+    )
     assert.equal(await dialog.locator('#compose-subject').inputValue(), 'Neexistujúci adresát')
   })
 })
@@ -146,7 +149,7 @@ describe('a send whose answer was lost', { skip }, () => {
     await page.keyboard.type('Server ju prijal, odpoveď sa stratila.')
     await dialog.getByRole('button', { name: 'Odoslať', exact: true }).click()
     await dialog.waitFor({ state: 'detached' })
-    await wait_toast(page, 'Správa možno odoslaná: SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla')
+    await wait_toast(page, 'Správa možno odoslaná: SMTP: odosielací server prevzal celú správu, ale nepotvrdil ju: správa možno odišla')
 
     await page.locator('.sidebar .side-item').filter({ hasText: 'Naplánované' }).click()
     const row = page.locator('.rows.outbox .row').filter({ hasText: 'Stratená odpoveď' })

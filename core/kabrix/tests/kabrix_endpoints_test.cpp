@@ -47,13 +47,22 @@ TEST(KabrixDevices, OnlyTotoTrueNamesThisDevice) {
   }
 }
 
-TEST(KabrixDevices, ReaderTextLosesOnlyTheReplyPrefix) {
-  CoreError unreadable = other_error("odpoveď Kabrixa: chýba pole „x“");
-  unreadable.outside = "chýba pole „x“";
-  EXPECT_EQ(without_reply_prefix(unreadable).text, "chýba pole „x“");
-  // The text alone is never read: a prefix written by anyone else stays.
-  EXPECT_EQ(without_reply_prefix(other_error("odpoveď Kabrixa: y")).text, "odpoveď Kabrixa: y");
-  EXPECT_EQ(without_reply_prefix(other_error("Kabrix 500: odpoveď Kabrixa: x")).text, "Kabrix 500: odpoveď Kabrixa: x");
+// The pairing and a device's removal name no platform in their texts: a reply of Kabrix that
+// did not come whole is the time-out's row there, with the same words; every other error stays.
+TEST(KabrixDevices, ACutReplyLosesOnlyKabrixsName) {
+  const std::string words = "Operation timed out after 20000 milliseconds with 12 bytes received";
+  const CoreError plain = without_reply_prefix(kinded_error(CoreErrorKind::Other, ErrorId::KabrixReplyCut, words));
+  EXPECT_EQ(plain.id, ErrorId::TimedOut);
+  EXPECT_EQ(plain.text, error_kind_text(ErrorId::TimedOut, words));
+  const CoreError others[] = {
+      filled_error(CoreErrorKind::Other, ErrorId::KabrixStatus, {"500"}, "boom"),
+      kinded_error(CoreErrorKind::Other, ErrorId::KabrixUnreachable, "Couldn't connect to server"),
+      other_error("odpoveď Kabrixa: y"),
+  };
+  for (const CoreError& e : others) {
+    EXPECT_EQ(without_reply_prefix(e).text, e.text);
+    EXPECT_EQ(without_reply_prefix(e).id, e.id);
+  }
 }
 
 TEST(KabrixPaths, ThreadsItemsAndAttachmentOwnership) {

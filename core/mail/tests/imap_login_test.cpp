@@ -6,6 +6,7 @@
 
 #include "tarvion/imap/base64.hpp"
 #include "mail/imap_client.hpp"
+#include "support/own_words.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 #include "tls/tests/tls_fixture.hpp"
@@ -117,11 +118,13 @@ TEST_F(ImapLogin, RefusedTwiceNamesBothErrorsAndTheAccount) {
   GoogleTokenSource tokens = [](const Account&) -> Result<std::string> { return "t"; };
   auto s = imap_connect(a, tokens);
   ASSERT_FALSE(s);
+  // The refused-login row, so the window asks about the login; the server's words of both
+  // refusals only in the quote.
+  EXPECT_EQ(s.error().id, ErrorId::GoogleLoginRefused);
+  EXPECT_EQ(decided_kind(s.error()), ErrorKind::LoginRefused);
   EXPECT_EQ(core_error_display(s.error()),
-            "IMAP: Google prihlásenie odmietnuté („second; prvý pokus: first“). Skontroluj: "
-            "1) v Gmaile Nastavenia → Preposielanie a POP/IMAP → IMAP zapnutý (Workspace: aj správca v Admin "
-            "konzole), 2) v Kabrixe Nastavenia → Tarvion je prepojený práve tento účet (jana@gmail.test) s "
-            "prístupom k pošte.");
+            "IMAP: " + error_kind_filled(ErrorId::GoogleLoginRefused, {"jana@gmail.test"}, "second · first"));
+  EXPECT_EQ(testing::english_word(core_error_display(s.error())), "");
 }
 
 TEST_F(ImapLogin, TokenServiceFailingOnTheRetryIsItsOwnError) {

@@ -2,6 +2,7 @@
 // wrote do: data of its own in every reply ("* 2 EXPUNGED" of GNU Mailutils), no MOVE
 // and no UIDPLUS, and a LOGOUT that is never answered. What the server confirmed stands.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 
 #include <atomic>
 #include <chrono>
@@ -9,6 +10,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "base/ascii.hpp"
 #include "mail/imap_client_sync.hpp"
@@ -199,24 +202,83 @@ TEST_F(ImapServerQuirks, ATricklingServerIsStoppedAtTheOperationsDeadline) {
   EXPECT_TRUE(fine) << core_error_display(fine.error());
 }
 
+// A server that goes wrong before the login: silent after the connection (with TLS at once or
+// before STARTTLS), or a plain greeting that never ends or does not read. The connection's
+// phase has the session's deadline and is told as the same timed-out row, so the window offers
+// it again; a greeting is the server's reply, told by the reply's rows, never as a file's.
+TEST_F(ImapServerQuirks, AServerFailingBeforeTheLoginIsToldByItsRow) {
+  struct Case {
+    const char* what;
+    Security security;
+    std::string greeting;  // sent on every connection; nothing at all when empty
+    ErrorId id;
+  };
+  const Case cases[] = {
+      {"silent, TLS at once", Security::ImplicitTls, "", ErrorId::TimedOut},
+      {"silent before STARTTLS", Security::Starttls, "", ErrorId::TimedOut},
+      {"a greeting that never ends", Security::Starttls, "* OK " + std::string(70 * 1024, 'x'), ErrorId::ReplyTooLong},
+      {"a greeting that is not UTF-8", Security::Starttls, "* OK \xff\xfe ready\r\n", ErrorId::ReplyUnreadable},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    uint16_t port = 0;
+    Socket listener = testing::listen_loopback(port);
+    // Takes every connection and says its greeting; holds them open until the case ends.
+    std::thread speaker;
+    std::vector<Socket> held;
+    if (!c.greeting.empty())
+      speaker = std::thread([&] {
+        for (;;) {
+          int fd = ::accept(listener.fd(), nullptr, nullptr);
+          if (fd < 0) return;
+          held.emplace_back(fd);
+          (void)::send(fd, c.greeting.data(), c.greeting.size(), MSG_NOSIGNAL);
+        }
+      });
+    Account a;
+    a.id = "acc-q";
+    a.imap_host = "127.0.0.1";
+    a.imap_port = port;
+    a.imap_security = c.security;
+    a.username = "jana";
+    ImapTimeouts t;
+    t.operation = std::chrono::milliseconds(600);
+    t.read = t.operation;
+    auto s = imap_connect(a, google_token_source(), t);
+    ::shutdown(listener.fd(), SHUT_RDWR);
+    if (speaker.joinable()) speaker.join();
+    ASSERT_FALSE(s);
+    EXPECT_EQ(core_error_id(s.error()), c.id) << core_error_display(s.error());
+    EXPECT_EQ(decided_kind(s.error()), error_kind_of(c.id));
+    EXPECT_TRUE(s.error().text.starts_with(error_kind_lead(c.id))) << s.error().text;
+  }
+}
+
 // A move whose answer never came: the folder is looked at again before anything is said.
 // Moved before the cut is a move; still there is the cut; a message the folder does not
-// hold is said as such before any move is asked for.
+// hold is said as such before any move is asked for. A folder that cannot be looked at again
+// leaves it unknown, said after the cut's own row, which stays the error's.
 TEST_F(ImapServerQuirks, AMoveCutShortIsLookedForInItsFolder) {
   struct Case {
     const char* name;
     bool present;        // the folder holds UID 5 before the move
     bool move_then_cut;  // the server moves it and the connection drops before its OK
     std::string error;   // empty: the move succeeded
+    bool look_refused = false;   // the folder is not to be selected once the move was asked for
+    ErrorId id = ErrorId::None;  // the error's row, where the case names it
+    const char* also = "";       // what the error says besides
   } cases[] = {
       {"moved, then cut", true, true, ""},
       {"cut before the move", true, false, "IMAP: spojenie so serverom sa prerušilo"},
       {"no such message", false, false, "IMAP: správa na serveri neexistuje"},
+      {"cut, the folder not to be looked at again", true, true, "IMAP: spojenie so serverom sa prerušilo", true,
+       ErrorId::Dropped, "či sa správy presunuli, sa nedá zistiť"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     auto moved = std::make_shared<std::atomic<bool>>(false);
     Account a = serve([&c, moved](std::string_view command) -> std::optional<ImapAnswer> {
+      if (command.starts_with("SELECT") && c.look_refused && *moved) return ImapAnswer{"", "NO Mailbox is locked"};
       if (command.starts_with("SELECT")) return ImapAnswer{"* 3 EXISTS\r\n* OK [UIDVALIDITY 7] valid\r\n"};
       if (command.starts_with("UID SEARCH"))
         return ImapAnswer{c.present && !*moved ? "* SEARCH 5\r\n" : "* SEARCH\r\n"};
@@ -227,11 +289,16 @@ TEST_F(ImapServerQuirks, AMoveCutShortIsLookedForInItsFolder) {
       return std::nullopt;
     });
     ImapMailServer imap;
-    const std::string got = status_text(imap.move_message(a, "INBOX", 5, "Archiv"));
+    const Status moved_or_not = imap.move_message(a, "INBOX", 5, "Archiv");
+    const std::string got = status_text(moved_or_not);
     if (c.error.empty())
       EXPECT_EQ(got, "");
     else
       EXPECT_TRUE(got.starts_with(c.error)) << got;
+    EXPECT_NE(got.find(c.also), std::string::npos) << got;
+    if (c.id != ErrorId::None && !moved_or_not) {
+      EXPECT_EQ(core_error_id(moved_or_not.error()), c.id) << got;
+    }
     bool asked_move = false;
     for (const std::string& line : heard_->taken()) asked_move = asked_move || line.find("UID MOVE") != std::string::npos;
     EXPECT_EQ(asked_move, c.present);

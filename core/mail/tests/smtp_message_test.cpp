@@ -284,11 +284,19 @@ TEST(SmtpMessage, Failures) {
   Outgoing bad_file = simple();
   bad_file.attachments = {{"a.pdf", "application/pdf", "aGVsbG8"}};
   const Case cases[] = {
-      {none, kAuthor, "správa nemá žiadneho príjemcu — doplň adresu do poľa Komu, Kópia alebo Skrytá kópia („missing destination address, invalid envelope“)"},
-      {no_at, kAuthor, "adresa „jan“: nie je platná e-mailová adresa — zapíš ju v tvare meno@domena.sk („Missing domain or user“)"},
-      {simple(), {"Ja", "ja"}, "adresa „Ja <ja>“: nie je platná e-mailová adresa — zapíš ju v tvare meno@domena.sk („Missing domain or user“)"},
-      {bad_image, kAuthor, "obrázok img1: obsah sa nedá dekódovať (Base64) — pripoj súbor alebo obrázok znova („Invalid symbol 42, offset 3.“)"},
-      {bad_file, kAuthor, "príloha a.pdf: obsah sa nedá dekódovať (Base64) — pripoj súbor alebo obrázok znova („Invalid padding“)"},
+      {none, kAuthor,
+       "správa nemá žiadneho príjemcu — doplň adresu do poľa Komu, Kópia alebo Skrytá kópia („missing destination "
+       "address, invalid envelope“)"},
+      {no_at, kAuthor,
+       "e-mailová adresa „jan“ nie je platná — zapíš ju v tvare meno@domena.sk („Missing domain or user“)"},
+      {simple(),
+       {"Ja", "ja"},
+       "e-mailová adresa „Ja <ja>“ nie je platná — zapíš ju v tvare meno@domena.sk („Missing domain or user“)"},
+      {bad_image, kAuthor,
+       "obsah obrázka „img1“ sa nedá dekódovať (Base64) — pripoj súbor alebo obrázok znova („Invalid symbol 42, offset "
+       "3.“)"},
+      {bad_file, kAuthor,
+       "obsah prílohy „a.pdf“ sa nedá dekódovať (Base64) — pripoj súbor alebo obrázok znova („Invalid padding“)"},
   };
   for (const auto& c : cases) {
     auto got = build_outgoing_message(c.author, c.message, kNow);

@@ -111,8 +111,7 @@ TEST_F(KabrixEndpoints, UnreadableRepliesKeepOrLoseThePrefix) {
   paired();
   stub_.reply({.method = "POST", .path = "/api/tarvion/ucty-nahrat", .body = nlohmann::json{{"nove", -1}}});
   auto up = kabrix_upload_accounts(stub_.url(), {}, {});
-  EXPECT_EQ(testing::shown(up).rfind("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: ", 0), 0u)
-      << testing::shown(up);
+  EXPECT_EQ(testing::shown(up).rfind("odpoveď Kabrixa nemá tvar, aký Tarvion čaká: ", 0), 0u) << testing::shown(up);
   stub_.reply({.method = "POST", .path = "/api/tarvion/parovanie", .raw = "\"token\""});
   auto pair = kabrix_pair(stub_.url(), "k", "d");
   EXPECT_EQ(testing::shown(pair).rfind("odpoveď servera nemá tvar, aký Tarvion čaká: ", 0), 0u) << testing::shown(pair);

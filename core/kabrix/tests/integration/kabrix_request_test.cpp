@@ -6,9 +6,11 @@
 
 #include "tls/tests/tls_fixture.hpp"
 #include "support/kabrix_stub.hpp"
+#include "support/own_words.hpp"
 #include "support/result_text.hpp"
 #include "kabrix/google_token.hpp"
 #include "kabrix/kabrix.hpp"
+#include "kabrix/kabrix_parovanie_api.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
@@ -124,13 +126,30 @@ TEST_F(KabrixStubTest, ErrorStatusesAndUnreadableRecords) {
   stub_.reply({.path = "/api/tarvion/google-token?email=a", .body = Json{{"access_token", "x"}}});
   EXPECT_EQ(testing::shown(
                 kabrix_request_json<GoogleToken>(KabrixMethod::Get, stub_.url(), "/api/tarvion/google-token?email=a")),
-            "odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: chýba pole „email“ (riadok 1, stĺpec 21) — "
-            "skús to znova neskôr; ak sa to opakuje, server má asi inú verziu");
+            "odpoveď Kabrixa nemá tvar, aký Tarvion čaká: chýba pole „email“ (riadok 1, stĺpec 21) — skús to znova "
+            "neskôr; ak sa to opakuje, aktualizuj Tarvion alebo sa obráť na správcu Kabrixa");
   // A status below 400 with a body that is no record still counts as success for a
   // request that ignores the body.
   stub_.reply({.method = "POST", .path = "/api/tarvion/kontakty-upravit", .status = 204, .raw = ""});
   EXPECT_TRUE(kabrix_request(KabrixMethod::Post, stub_.url(), "/api/tarvion/kontakty-upravit",
                              {.bearer = KabrixBearer::ShortText, .body = KabrixBody{}}));
+}
+
+// A good status whose body stops coming is a reply that did not come whole, told by Kabrix's own
+// row and offered again as a failure that may pass; the requests that name no platform in their
+// text (the pairing, a device's removal) say the time-out's row instead.
+TEST_F(KabrixStubTest, ABodyThatStopsComingIsTheCutReplysRow) {
+  stub_.reply({.path = "/api/tarvion/ja", .body = Json{{"meno", std::string(4000, 'x')}}, .stall = 3});
+  auto reply = kabrix_request(KabrixMethod::Get, stub_.url(), "/api/tarvion/ja", {.timeout = std::chrono::seconds(1)});
+  ASSERT_FALSE(reply);
+  const CoreError& cut = reply.error();
+  EXPECT_EQ(cut.id, ErrorId::KabrixReplyCut) << cut.text;
+  EXPECT_EQ(decided_kind(cut), ErrorKind::OutOfReach);
+  EXPECT_TRUE(cut.text.starts_with(error_kind_sentence(ErrorId::KabrixReplyCut))) << cut.text;
+  EXPECT_EQ(testing::english_word(cut.text), "") << cut.text;
+  const CoreError plain = without_reply_prefix(cut);
+  EXPECT_EQ(plain.id, ErrorId::TimedOut);
+  EXPECT_TRUE(plain.text.starts_with(error_kind_sentence(ErrorId::TimedOut))) << plain.text;
 }
 
 TEST_F(KabrixStubTest, RepliesAreBoundedInSize) {
@@ -255,8 +274,7 @@ TEST_F(GoogleTokenTest, AFailedFetchLeavesTheCacheAlone) {
   stub_.reply({.path = "/api/tarvion/google-token?email=a%40b.sk", .body = Json{{"access_token", 5}, {"email", "a"}}});
   auto token = google_token_via_kabrix_at("a@b.sk", kNow);
   ASSERT_FALSE(token);
-  EXPECT_TRUE(
-      core_error_display(token.error()).starts_with("odpoveď Kabrixa: odpoveď servera nemá tvar, aký Tarvion čaká: "));
+  EXPECT_TRUE(core_error_display(token.error()).starts_with("odpoveď Kabrixa nemá tvar, aký Tarvion čaká: "));
   EXPECT_EQ(*vault_get(google_token_key("a@b.sk")), stale);
 }
 

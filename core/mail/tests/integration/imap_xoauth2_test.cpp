@@ -80,7 +80,8 @@ TEST_F(ImapXoauth2, TokensRefusedTwiceAreTheLoginsError) {
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().kind, CoreErrorKind::Imap);
   std::string text = core_error_display(s.error());
-  EXPECT_TRUE(text.find("Google prihlásenie odmietnuté (") != std::string::npos) << text;
+  EXPECT_EQ(s.error().id, ErrorId::GoogleLoginRefused) << text;
+  EXPECT_TRUE(text.starts_with("IMAP: " + std::string(error_kind_lead(ErrorId::GoogleLoginRefused)))) << text;
   EXPECT_EQ(text.find("ya29."), std::string::npos) << text;
   EXPECT_EQ(token_traffic(), (std::vector<std::string>{"fetch", "ya29.neplatny", "fetch", "ya29.neplatny"}));
 }

@@ -20,6 +20,11 @@ namespace {
 
 using testing::Peer;
 
+// A server that offers no login Tarvion knows gets no message.
+const std::string kNoMechanismText =
+    "SMTP: odosielací server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná — skontroluj port a zabezpečenie "
+    "odosielania v nastaveniach účtu; ak sú správne, obráť sa na správcu servera";
+
 std::string slurp(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
   std::stringstream s;
@@ -193,13 +198,13 @@ TEST_F(SmtpClientTest, ClientErrors) {
                                        password());
   ASSERT_FALSE(no_starttls);
   EXPECT_EQ(core_error_display(no_starttls.error()),
-            "SMTP: spojenie so serverom sa nedá dohodnúť: server nepodporuje STARTTLS");
+            "SMTP: odosielací server nevie zabezpečiť spojenie (STARTTLS) — skús port 465 so zabezpečením TLS alebo sa "
+            "obráť na správcu servera");
 
   auto no_mech = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
                                    password());
   ASSERT_FALSE(no_mech);
-  EXPECT_EQ(core_error_display(no_mech.error()),
-            "SMTP: spojenie so serverom sa nedá dohodnúť: server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná");
+  EXPECT_EQ(core_error_display(no_mech.error()), kNoMechanismText);
   EXPECT_TRUE(received().empty());
 }
 
@@ -216,16 +221,19 @@ TEST_F(SmtpClientTest, RefusalsAndALostAnswerSayWhatBecameOfTheMessage) {
   };
   const Case cases[] = {
       {"nikto@example.sk",
-       "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550) („5.1.1 No such user“)",
+       "SMTP: správu nedostal nikto: odosielací server odmietol adresáta „nikto@example.sk“ — oprav alebo vynechaj "
+       "odmietnuté adresy a pošli správu znova („550 5.1.1 No such user“)",
        SmtpFate::Refused, 0},
       {"neskor@example.sk",
-       "SMTP: správu nedostal nikto: server dočasne odmietol adresáta „neskor@example.sk“, skús to neskôr (451) "
-       "(„4.7.1 Greylisted, try again later“)",
+       "SMTP: správu nedostal nikto: odosielací server dočasne odmietol adresáta „neskor@example.sk“ — skús to znova o "
+       "chvíľu („451 4.7.1 Greylisted, try again later“)",
        SmtpFate::NotSent, 0},
-      {"odmietni@example.sk", "SMTP: server odmietol správu (554) („5.6.0 Message content refused“)", SmtpFate::Refused,
-       0},
-      {"prerus@example.sk", "SMTP: odpoveď servera na odovzdanú správu neprišla, správa možno odišla", SmtpFate::Unknown,
-       1},
+      {"odmietni@example.sk",
+       "SMTP: odosielací server (SMTP) správu neprijal — skontroluj adresy a nastavenia odosielania a skús to znova "
+       "(„554 5.6.0 Message content refused“)",
+       SmtpFate::Refused, 0},
+      {"prerus@example.sk", "SMTP: odosielací server prevzal celú správu, ale nepotvrdil ju: správa možno odišla",
+       SmtpFate::Unknown, 1},
   };
   const Account acc = account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false);
   for (const auto& c : cases) {
@@ -260,8 +268,9 @@ TEST_F(SmtpClientTest, EveryRecipientIsAskedAndOneRefusalSendsToNobody) {
   auto first = deliver({"sivy1@example.sk", "jan@example.sk", "sivy2@example.sk"});
   ASSERT_FALSE(first);
   EXPECT_EQ(core_error_display(first.error().error),
-            "SMTP: správu nedostal nikto: server dočasne odmietol adresátov „sivy1@example.sk“ (450 „4.2.0 Greylisted, "
-            "come back later“), „sivy2@example.sk“ (450 „4.2.0 Greylisted, come back later“), skús to neskôr");
+            "SMTP: správu nedostal nikto: odosielací server dočasne odmietol adresátov „sivy1@example.sk“, "
+            "„sivy2@example.sk“ — skús to znova o chvíľu („sivy1@example.sk 450 4.2.0 Greylisted, come back later; "
+            "sivy2@example.sk 450 4.2.0 Greylisted, come back later“)");
   EXPECT_EQ(first.error().fate, SmtpFate::NotSent);
   EXPECT_EQ(count("tls rcpt sivy2@example.sk 450"), 1);
   EXPECT_TRUE(received().empty());
@@ -275,9 +284,11 @@ TEST_F(SmtpClientTest, EveryRecipientIsAskedAndOneRefusalSendsToNobody) {
 
   auto mixed = deliver({"nikto@example.sk", "sivy3@example.sk", "jan@example.sk"});
   ASSERT_FALSE(mixed);
-  EXPECT_EQ(core_error_display(mixed.error().error),
-            "SMTP: správu nedostal nikto: server odmietol adresáta „nikto@example.sk“ (550 „5.1.1 No such user“); "
-            "dočasne odmietol „sivy3@example.sk“ (450 „4.2.0 Greylisted, come back later“)");
+  EXPECT_EQ(
+      core_error_display(mixed.error().error),
+      "SMTP: správu nedostal nikto: odosielací server odmietol adresáta „nikto@example.sk“ — oprav alebo vynechaj "
+      "odmietnuté adresy a pošli správu znova („nikto@example.sk 550 5.1.1 No such user; sivy3@example.sk 450 "
+      "4.2.0 Greylisted, come back later“)");
   EXPECT_EQ(mixed.error().fate, SmtpFate::Refused);
   EXPECT_EQ(count("tls rcpt sivy3@example.sk 450"), 1);
   EXPECT_EQ(received().size(), 1u);
@@ -331,8 +342,7 @@ TEST_F(SmtpClientTest, ServerWithoutAuthGetsNoMessage) {
   auto sent = smtp_send_message(account(static_cast<uint16_t>(peer_->port("TLS_PORT")), false), message(),
                                 password());
   ASSERT_FALSE(sent);
-  EXPECT_EQ(core_error_display(sent.error()),
-            "SMTP: spojenie so serverom sa nedá dohodnúť: server neponúka žiadny spôsob prihlásenia, ktorý Tarvion pozná");
+  EXPECT_EQ(core_error_display(sent.error()), kNoMechanismText);
   EXPECT_TRUE(received().empty());
 }
 
