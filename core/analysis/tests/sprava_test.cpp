@@ -305,6 +305,32 @@ TEST(ParseMessage, TextPartsReadAsGMimeReadsThem) {
   }
 }
 
+// A multipart/digest's parts without a type are carried messages, so each Content-Type
+// field of a chain of digests opens two levels: the chain is cut once its innermost message
+// lies deeper than the bound, however few fields it took to get there.
+TEST(ParseMessage, DigestsNestTwoLevelsForEachTypeField) {
+  auto chain = [](size_t digests) {
+    std::string s = "From: a@b.sk\r\nSubject: hlboko\r\nMIME-Version: 1.0\r\n";
+    for (size_t i = 1; i <= digests; ++i)
+      s += "Content-Type: multipart/digest; boundary=\"d" + std::to_string(i) + "\"\r\n\r\n--d" + std::to_string(i) +
+           "\r\n\r\nSubject: vnorena " + std::to_string(i) + "\r\n";
+    s += "\r\nna dne\r\n";
+    for (size_t i = digests; i >= 1; --i) s += "--d" + std::to_string(i) + "--\r\n";
+    return s;
+  };
+  GMimeParserOptions* options = g_mime_parser_options_new();
+  // The innermost message of n digests lies at depth 1 + 2n.
+  const size_t within = (kMaxMimeDepth - 1) / 2;
+  for (size_t digests : {within, within + 1, 2 * within}) {
+    const std::optional<std::string> bounded = bound_mime_depth(chain(digests), options);
+    EXPECT_EQ(bounded.has_value(), digests > within) << digests;
+    if (bounded) {
+      EXPECT_NE(bounded->find(kDeepPartsNotice), std::string::npos) << digests;
+    }
+  }
+  g_mime_parser_options_free(options);
+}
+
 TEST(ParseMessage, Utf16BodiesInEitherOrder) {
   auto be = [](std::u16string_view s) {
     std::string out;
