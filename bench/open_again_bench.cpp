@@ -1,8 +1,11 @@
-// Opening a message again, against a real Dovecot with a large INBOX: the median of
+// Opening a message again, against a real Dovecot with a large INBOX of mail as a mailbox
+// holds it (reader_mail.hpp: plain notes, HTML with its text beside it, HTML naming an
+// image, attachments named in other scripts, forwarded messages): the median of
 // ImapMailServer::fetch_body over messages of the folder after a first opening, beside the
-// floor measured in the same run: the same UID FETCH BODY[] written by hand on one TLS
-// connection kept open with the folder selected (raw_imap.hpp). Each opening is paired
-// with a floor fetch of another message right after it, so both meet the same load.
+// floor measured in the same run: the same UID FETCH BODY[] of another message of the same
+// kind, written by hand on one TLS connection kept open with the folder selected
+// (raw_imap.hpp). Each opening is paired with a floor fetch right after it, so both meet the
+// same load; the figure is given for all openings and for each kind.
 // Goal: an opening at most 1.2x that floor. With --peek both leave the seen flag as it was:
 // setting it is most of a FETCH in a large Maildir folder (Dovecot renames the message's
 // file), and without it what is left is the fetch itself.
@@ -23,6 +26,7 @@
 #include "bench_util.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "raw_imap.hpp"
+#include "reader_mail.hpp"
 #include "tls/tls_config.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
@@ -38,11 +42,17 @@ void seed(const fs::path& dir, int count) {
   for (int i = 1; i <= count; ++i) {
     char name[32];
     std::snprintf(name, sizeof name, "%07d.eml", i);
-    std::ofstream(dir / name, std::ios::binary)
-        << "From: Jana Vzorova <jana" << i % 97 << "@example.test>\nTo: tarvion@example.test\nSubject: Sprava " << i
-        << "\nDate: " << 1 + i % 28 << " Nov 2026 10:" << 10 + i % 50 << ":00 +0100\nMessage-ID: <m" << i
-        << "@example.test>\nContent-Type: text/plain; charset=utf-8\n\nDobry den, podklady k cislu " << i << ".\n";
+    std::ofstream(dir / name, std::ios::binary) << reader_mail(i);
   }
+}
+
+struct Figures {
+  std::vector<double> ours, floor;
+};
+
+void print(const char* what, const Figures& f) {
+  const double o = median(f.ours), fl = median(f.floor);
+  std::printf("  %-20s fetch_body %7.2f ms   floor %7.2f ms   %.2fx   (%zu)\n", what, o, fl, o / fl, f.ours.size());
 }
 
 }  // namespace
@@ -53,7 +63,7 @@ int main(int argc, char** argv) {
   const bool peek = argc > 3 && std::string_view(argv[3]) == "--peek";
   const fs::path root = fs::temp_directory_path() / ("open-again-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
-  std::vector<double> ours, floor;
+  Figures all, kinds[kReaderMailKinds];
   {
     DovecotPeer peer(root, root / "seed");
     if (!peer.ok()) return 1;
@@ -76,21 +86,26 @@ int main(int argc, char** argv) {
     auto first = server.fetch_body(a, "INBOX", 1, false);
     if (!first) return std::fprintf(stderr, "first opening: %s\n", core_error_display(first.error()).c_str()), 1;
     for (int i = 0; i < openings; ++i) {
-      // Messages spread over the folder, each opened once and fetched raw once.
-      const uint32_t uid = static_cast<uint32_t>(2 + (static_cast<long>(i) * 7919) % (messages - 2));
+      // Messages spread over the folder, each opened once; the floor fetches the next
+      // message of the same kind.
+      const uint32_t uid = static_cast<uint32_t>(2 + (static_cast<long>(i) * 7919) % (messages - 2 - kReaderMailKinds));
       auto t = Clock::now();
       auto opened = server.fetch_body(a, "INBOX", uid, peek);
-      ours.push_back(ms_since(t));
+      const double o = ms_since(t);
       if (!opened) return std::fprintf(stderr, "opening: %s\n", core_error_display(opened.error()).c_str()), 1;
-      floor.push_back(raw.command("f" + std::to_string(i), "UID FETCH " + std::to_string(uid + 1) +
-                                                               (peek ? " (UID BODY.PEEK[])" : " (UID BODY[])")));
+      const double f = raw.command("f" + std::to_string(i), "UID FETCH " + std::to_string(uid + kReaderMailKinds) +
+                                                                (peek ? " (UID BODY.PEEK[])" : " (UID BODY[])"));
+      for (Figures* into : {&all, &kinds[(uid - 1) % kReaderMailKinds]}) {
+        into->ours.push_back(o);
+        into->floor.push_back(f);
+      }
     }
   }
   fs::remove_all(root);
-  const double o = median(ours), f = median(floor);
   std::printf("opening a message again%s, INBOX of %d messages, median of %d (load %s)\n", peek ? " (peek)" : "",
               messages, openings, load_average().c_str());
-  std::printf("  fetch_body %7.2f ms   floor (the same UID FETCH on an open, selected connection) %7.2f ms   %.2fx\n",
-              o, f, o / f);
+  std::printf("  floor: the same UID FETCH of a message of the same kind on an open, selected connection\n");
+  print("all", all);
+  for (int k = 0; k < kReaderMailKinds; ++k) print(kReaderMailKindNames[k], kinds[k]);
   return 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <optional>
 #include <vector>
 
@@ -69,6 +70,54 @@ std::optional<Word> word_at(std::string_view raw, size_t at) {
 
 }  // namespace
 
+namespace {
+
+// Converters to UTF-8 by charset, kept by each thread: opening one (the C library finds and
+// sets up its conversion tables) costs more than converting the few words of a header, and
+// a message names the same few charsets in field after field. A converter is used by one
+// thread at a time and keeps state between calls, hence one set per thread; the charsets a
+// message names are the sender's choice, hence a bound on how many stay open.
+class Utf8Converters {
+ public:
+  Utf8Converters() = default;
+  Utf8Converters(const Utf8Converters&) = delete;
+  Utf8Converters& operator=(const Utf8Converters&) = delete;
+  ~Utf8Converters() {
+    for (const Open& o : open_) close(o.converter);
+  }
+
+  // The converter from `charset`, its state as new; none when the C library has none.
+  std::optional<GIConv> from(const std::string& charset) {
+    auto at = std::find_if(open_.begin(), open_.end(), [&](const Open& o) { return o.charset == charset; });
+    if (at == open_.end()) {
+      if (open_.size() == kKept) {
+        close(open_.front().converter);
+        open_.erase(open_.begin());
+      }
+      open_.push_back({charset, g_iconv_open("UTF-8", charset.c_str())});
+      at = open_.end() - 1;
+    }
+    if (at->converter == kNone) return std::nullopt;
+    // A conversion that failed midway may leave a shift state behind.
+    g_iconv(at->converter, nullptr, nullptr, nullptr, nullptr);
+    return at->converter;
+  }
+
+ private:
+  static constexpr size_t kKept = 16;
+  static inline const GIConv kNone = reinterpret_cast<GIConv>(-1);
+  struct Open {
+    std::string charset;
+    GIConv converter;
+  };
+  static void close(GIConv c) {
+    if (c != kNone) g_iconv_close(c);
+  }
+  std::vector<Open> open_;
+};
+
+}  // namespace
+
 // Octets in a charset to UTF-8; what cannot be converted comes out as U+FFFD.
 std::string charset_to_utf8(std::string_view bytes, std::string_view charset_name) {
   const std::string charset = ascii_lower(charset_name);
@@ -77,10 +126,13 @@ std::string charset_to_utf8(std::string_view bytes, std::string_view charset_nam
   // up is allocated anew and never freed.
   ensure_gmime();
   const char* name = g_mime_charset_iconv_name(charset.c_str());
+  thread_local Utf8Converters converters;
+  const std::optional<GIConv> converter = converters.from(name ? name : charset);
+  if (!converter) return utf8_lossy(bytes);
   gsize written = 0;
   GError* error = nullptr;
-  GCharPtr out(g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", name ? name : charset.c_str(),
-                         nullptr, &written, &error));
+  GCharPtr out(
+      g_convert_with_iconv(bytes.data(), static_cast<gssize>(bytes.size()), *converter, nullptr, &written, &error));
   if (error) g_error_free(error);
   if (!out) return utf8_lossy(bytes);
   return utf8_lossy(std::string_view(out.get(), written));

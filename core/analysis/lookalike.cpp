@@ -90,6 +90,13 @@ const USpoofChecker* confusables() {
   return checker.get();
 }
 
+// One checker of scripts mixed within a word, shared the same way: a check does not change
+// it, and opening one costs more than checking the words of a sender's name.
+const USpoofChecker* script_mixing() {
+  static const SpoofChecker checker = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);
+  return checker.get();
+}
+
 std::string skeleton_with(const USpoofChecker* sc, std::string_view text);
 
 // A character a reader takes for the dot between labels: one IDNA separates labels by (the
@@ -223,14 +230,14 @@ bool latin_with_lookalikes(std::string_view word) {
 
 bool words_mix_scripts(std::string_view text) {
   if (is_ascii(text)) return false;
-  SpoofChecker sc = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);
+  const USpoofChecker* sc = script_mixing();
   if (!sc) return false;
   const std::string folded = fold_compatibility(text);
   std::string word;
   auto mixed = [&] {
     if (word.empty() || is_ascii(word)) return false;
     UErrorCode status = U_ZERO_ERROR;
-    int32_t found = uspoof_checkUTF8(sc.get(), word.data(), static_cast<int32_t>(word.size()), nullptr, &status);
+    int32_t found = uspoof_checkUTF8(sc, word.data(), static_cast<int32_t>(word.size()), nullptr, &status);
     return (U_SUCCESS(status) && found != 0) || latin_with_lookalikes(word);
   };
   for (size_t i = 0; i < folded.size();) {
@@ -266,14 +273,14 @@ bool domain_imitates_another(std::string_view domain) {
   if (domain.empty() || (is_ascii(domain) && !contains_ace_label(domain))) return false;
   const std::string name = unicode_domain(domain);
   if (is_ascii(name)) return false;
-  SpoofChecker sc = open_checker(USPOOF_RESTRICTION_LEVEL | USPOOF_MIXED_NUMBERS);
+  const USpoofChecker* sc = script_mixing();
   if (!sc) return false;
   const auto labels = labels_of(name);
   const bool ascii_top = is_ascii(labels.back());
   for (auto label : labels) {
     if (label.empty() || is_ascii(label)) continue;
     UErrorCode status = U_ZERO_ERROR;
-    int32_t found = uspoof_checkUTF8(sc.get(), label.data(), static_cast<int32_t>(label.size()), nullptr, &status);
+    int32_t found = uspoof_checkUTF8(sc, label.data(), static_cast<int32_t>(label.size()), nullptr, &status);
     if (U_SUCCESS(status) && found != 0) return true;
     // The skeleton keeps case, and some scripts' capitals are the look-alikes (Cherokee "ᎢᎬᎪ").
     if (ascii_top && is_ascii(lower_full(lookalike_skeleton(label)))) return true;

@@ -302,7 +302,28 @@ class DepthScan {
 }  // namespace
 }  // namespace mime_depth_scan
 
+namespace {
+
+// How many times the bytes name a Content-Type field, at most: every field the scan reads
+// is named so, in one piece.
+size_t type_field_names(std::string_view raw) {
+  constexpr std::string_view content = "content", type = "type";
+  size_t names = 0;
+  for (size_t dash = raw.find('-', content.size()); dash != std::string_view::npos; dash = raw.find('-', dash + 1))
+    if (equals_ci(raw.substr(dash - content.size(), content.size()), content) &&
+        equals_ci(raw.substr(dash + 1, type.size()), type))
+      ++names;
+  return names;
+}
+
+}  // namespace
+
 std::optional<std::string> bound_mime_depth(std::string_view raw, GMimeParserOptions* options) {
+  // A level below the message opens only under a Content-Type field naming a multipart or a
+  // carried message, and a field opens two at most (a digest's part without a type is a
+  // carried message, whose fields follow at once): bytes that name the field too few times
+  // cannot reach past the bound, and most mail is read through once, by GMime alone.
+  if (1 + 2 * type_field_names(raw) <= kMaxMimeDepth) return std::nullopt;
   return mime_depth_scan::DepthScan(raw, options).run();
 }
 

@@ -4,6 +4,7 @@
 // bytes become the text body) because the reader must be able to show every message.
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <string>
 
 #include "base/ascii.hpp"
@@ -42,13 +43,38 @@ struct ParserOptions {
   GMimeParserOptions* opts;
 };
 
-GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& options) {
+// A parser over the bytes with every part deeper than the bound cut away; `construct`
+// takes what it builds from it.
+template <typename Object, typename Construct>
+GObjectPtr<Object> construct(std::string_view raw, ParserOptions& options, Construct construct) {
   ensure_gmime();
   const std::optional<std::string> bounded = bound_mime_depth(raw, options.opts);
   if (bounded) raw = *bounded;
   GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(raw.data(), raw.size()));
   GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-  return GObjectPtr<GMimeMessage>(g_mime_parser_construct_message(parser.get(), options.opts));
+  return GObjectPtr<Object>(construct(parser.get(), options.opts));
+}
+
+GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& options) {
+  return construct<GMimeMessage>(raw, options, g_mime_parser_construct_message);
+}
+
+// The message read as its top part: the part tree is the same as a message's, and the part
+// holds every header field in order, the content fields among them. A message object would
+// also read each address list, the date and the subject into fields of its own, with their
+// signals and objects made and freed again, none of which the reader looks at: it reads
+// each field it shows from that field's raw value.
+GObjectPtr<GMimeObject> construct_top_part(std::string_view raw, ParserOptions& options) {
+  return construct<GMimeObject>(raw, options, g_mime_parser_construct_part);
+}
+
+// What a message object would keep as its own header fields: the content fields stay with
+// its top part.
+int message_field_count(GMimeHeaderList* headers) {
+  int fields = 0;
+  for (int i = 0, n = headers ? g_mime_header_list_get_count(headers) : 0; i < n; ++i)
+    if (!starts_with_ci(g_mime_header_get_name(g_mime_header_list_get_header_at(headers, i)), "content-")) ++fields;
+  return fields;
 }
 
 std::string c_text(const char* s) { return s ? utf8_lossy(s) : std::string(); }
@@ -96,12 +122,31 @@ uint64_t decoded_size(GMimeObject* part) {
   return GMIME_STREAM_NULL(counter.get())->written;
 }
 
+// The text as GMime's text reading gives it (up to its first NUL, as a C string ends) when no
+// conversion can change it: no charset named, or UTF-8 or ASCII named and the bytes are
+// that already. GMime opens a charset converter for every part it reads, which costs more
+// than reading most parts.
+std::optional<std::string> unconverted_text(GMimeObject* part, const char* charset) {
+  const bool utf8 = charset && (equals_ci(charset, "utf-8") || equals_ci(charset, "utf8"));
+  const bool ascii = charset && equals_ci(charset, "us-ascii");
+  if (charset && !utf8 && !ascii) return std::nullopt;
+  if (!g_mime_part_get_content(GMIME_PART(part))) return std::nullopt;
+  std::string bytes = decoded_content(part);
+  if (const size_t nul = bytes.find('\0'); nul != std::string::npos) bytes.resize(nul);
+  if (!charset) return utf8_lossy(bytes);
+  const bool as_named =
+      ascii ? std::none_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; })
+            : utf8_valid(bytes);
+  if (!as_named) return std::nullopt;
+  return bytes;
+}
+
 std::optional<std::string> decoded_text(GMimeObject* part) {
   if (!GMIME_IS_TEXT_PART(part)) return std::nullopt;
+  const char* charset = g_mime_text_part_get_charset(GMIME_TEXT_PART(part));
   // GMime reads unmarked UTF-16 in one fixed order; the order is judged here instead.
-  if (const char* charset = g_mime_text_part_get_charset(GMIME_TEXT_PART(part));
-      charset && is_unordered_utf16_charset(charset))
-    return utf16_to_utf8(decoded_content(part));
+  if (charset && is_unordered_utf16_charset(charset)) return utf16_to_utf8(decoded_content(part));
+  if (auto text = unconverted_text(part, charset)) return text;
   GCharPtr text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
   if (!text) return std::nullopt;
   return utf8_lossy(text.get());
@@ -274,11 +319,20 @@ FromAddress parse_from_address(std::string_view header_block) {
 
 MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted) {
   ParserOptions& options = shared_options();
-  auto message = construct_message(raw, options);
-  if (!message) return unparsable(uid, raw, kNoHeaderBlock);
-  GMimeHeaderList* headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
-  int count = headers ? g_mime_header_list_get_count(headers) : 0;
-  if (count == 0) return unparsable(uid, raw, kNoHeaderBlock);
+  GObjectPtr<GMimeObject> top_part = construct_top_part(raw, options);
+  GObjectPtr<GMimeMessage> message;
+  GMimeObject* top = top_part.get();
+  GMimeHeaderList* headers = top ? g_mime_object_get_header_list(top) : nullptr;
+  if (message_field_count(headers) == 0) {
+    // At the edges of a header block (a mailbox's "From " line before the fields) GMime reads
+    // a message otherwise than a part: where the part holds no field, the message decides.
+    message = construct_message(raw, options);
+    if (!message) return unparsable(uid, raw, kNoHeaderBlock);
+    headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+    if (!headers || g_mime_header_list_get_count(headers) == 0) return unparsable(uid, raw, kNoHeaderBlock);
+    top = g_mime_message_get_mime_part(message.get());
+  }
+  const int count = g_mime_header_list_get_count(headers);
 
   MessageDetail d;
   d.uid = uid;
@@ -330,7 +384,6 @@ MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const Tru
   if (d.references.empty()) d.references = d.in_reply_to;
 
   MimeParts parts;
-  GMimeObject* top = g_mime_message_get_mime_part(message.get());
   collect_mime_parts(top, parts);
   collect_carried_message(top, parts);
   d.html = std::move(parts.html);

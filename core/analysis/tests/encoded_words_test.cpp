@@ -1,8 +1,15 @@
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "analysis/encoded_words.hpp"
+#include "analysis/gmime_setup.hpp"
 #include "analysis/mime_message.hpp"
 #include "analysis/sprava.hpp"
+#include "base/gobject_ptr.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvion {
 namespace {
@@ -68,6 +75,46 @@ TEST(EncodedWords, MessageHeadersUseTheSameDecoder) {
   EXPECT_EQ(d.to, "Eva K <eva@posta.sk>");
   EXPECT_EQ(parse_from_address(std::string_view("From: =?utf-8?b?SsOhbg==?= =?utf-8?b?IE5vdsOhaw==?= <jan@posta.sk>")).name,
             "Ján Novák");
+}
+
+// Converters are kept between calls: each conversion reads as one made by GLib with a
+// converter of its own, whatever came before it (a conversion that failed inside a shift
+// state, more charsets than are kept open, names the C library does not know).
+TEST(EncodedWords, EachConversionAsIfItsConverterWereNew) {
+  ensure_gmime();
+  auto fresh = [](std::string_view bytes, const char* charset) {
+    const char* name = g_mime_charset_iconv_name(charset);
+    gsize written = 0;
+    GCharPtr out(g_convert(bytes.data(), static_cast<gssize>(bytes.size()), "UTF-8", name ? name : charset, nullptr,
+                           &written, nullptr));
+    return out ? utf8_lossy(std::string_view(out.get(), written)) : utf8_lossy(bytes);
+  };
+  struct Step {
+    const char* charset;
+    std::string bytes;
+  };
+  std::vector<Step> steps = {
+      // Into the two-byte set and cut short, then plain letters: read as letters.
+      {"iso-2022-jp", "\x1b$B\x24\x33\x24"},
+      {"iso-2022-jp", "abcd"},
+      {"iso-2022-jp", "\x1b$B\x24\x33\x1b(B"},
+      {"iso-2022-jp", "\x1b$B\xff\xff"},
+      {"iso-2022-jp", "defg"},
+      {"utf-16le", "a\x00b"},
+      {"utf-16le", "c\x00"},
+      {"x-no-such-charset", "abc\xe1"},
+      {"x-no-such-charset", "abc"},
+  };
+  // More charsets than stay open, twice over, the first of them again at the end.
+  for (int round = 0; round < 2; ++round)
+    for (const char* cs :
+         {"iso-8859-2", "windows-1250", "koi8-r",       "iso-8859-7",   "shift_jis",  "euc-kr",      "gb2312",
+          "big5",       "iso-8859-5",   "windows-1251", "windows-1252", "iso-8859-1", "iso-8859-15", "windows-1257",
+          "cp866",      "euc-jp",       "iso-8859-9",   "windows-1253", "tis-620",    "koi8-u"})
+      steps.push_back({cs, "\xa9\xb5\xe8\xc1\x61"});
+  steps.push_back({"iso-2022-jp", "\x1b$B\x24\x33"});
+  steps.push_back({"iso-2022-jp", "wxyz"});
+  for (const Step& s : steps) EXPECT_EQ(charset_to_utf8(s.bytes, s.charset), fresh(s.bytes, s.charset)) << s.charset;
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+#include <gmime/gmime.h>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -5,8 +6,11 @@
 
 #include "analysis/html_clean.hpp"
 #include "analysis/mime_depth.hpp"
+#include "analysis/mime_message.hpp"
 #include "analysis/sprava.hpp"
 #include "base/ascii.hpp"
+#include "base/gobject_ptr.hpp"
+#include "base/utf8.hpp"
 
 namespace tarvion {
 
@@ -262,6 +266,71 @@ TEST(ParseMessage, NestingDeeperThanTheBoundIsCutAndSaid) {
 }
 
 // UTF-16 text parts: a byte-order mark decides; without one, the order that reads as text.
+// A text part reads as GMime's own text reading gives it, whatever charset it names and
+// however its bytes fit that charset: some are read without GMime's conversion.
+TEST(ParseMessage, TextPartsReadAsGMimeReadsThem) {
+  struct Case {
+    const char* content_type;
+    const char* encoding;
+    std::string body;
+  } cases[] = {
+      {"text/plain; charset=utf-8", "8bit", "Dobrý deň, čaj\r\n"},
+      {"text/plain; charset=UTF8", "8bit", "Ďakujem\r\n"},
+      {"text/plain; charset=\"utf-8\"", "quoted-printable", "=C5=BElt=C3=BD k=C3=B4=C5=88=\r\n a =E2=82=AC\r\n"},
+      {"text/html; charset=utf-8", "base64", "PHA+xb5sdMO9PC9wPg==\r\n"},
+      {"text/plain; charset=utf-8", "8bit", "\xef\xbb\xbfso znakom poradia\r\n"},
+      {"text/plain; charset=utf-8", "8bit", "zl\xe9 bajty \xc3\r\n"},
+      {"text/plain; charset=utf-8", "8bit", "n\xed\xa0\x80hradn\xc3\xa1 polovica\r\n"},
+      {"text/plain; charset=utf-8", "8bit", "pr\xc0\xafli\xc5\xa1 dlh\xc3\xa1\r\n"},
+      {"text/plain; charset=utf-8", "quoted-printable", "pred=00za\r\n"},
+      {"text/plain; charset=us-ascii", "7bit", "Plain ASCII\r\n"},
+      {"text/plain; charset=US-ASCII", "8bit", "nie ASCII: \xc4\x8d\r\n"},
+      {"text/plain", "8bit", "bez znakovej sady \xc4\x8d \xe8\r\n"},
+      {"text/plain; charset=windows-1250", "quoted-printable", "Dobr=FD de=F2\r\n"},
+      {"text/plain; charset=iso-8859-2", "8bit", "\xb5ubica\r\n"},
+      {"text/plain; charset=x-no-such-charset", "8bit", "nezn\xe1ma\r\n"},
+      {"text/plain; charset=", "8bit", "pr\xe1zdna\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string raw = std::string("From: a@b.sk\r\nMIME-Version: 1.0\r\nContent-Type: ") + c.content_type +
+                            "\r\nContent-Transfer-Encoding: " + c.encoding + "\r\n\r\n" + c.body;
+    MimeMessage m = parse_mime_message(raw);
+    GMimeObject* part = g_mime_message_get_mime_part(m.get());
+    ASSERT_TRUE(GMIME_IS_TEXT_PART(part)) << c.content_type;
+    GCharPtr gmime_text(g_mime_text_part_get_text(GMIME_TEXT_PART(part)));
+    ASSERT_TRUE(gmime_text) << c.content_type;
+    const MessageDetail d = parse_message_detail(1, raw, kFixtureServers);
+    const bool html = std::string_view(c.content_type).starts_with("text/html");
+    EXPECT_EQ(html ? d.html : d.text, utf8_lossy(gmime_text.get())) << c.content_type << " " << c.body;
+  }
+}
+
+// A multipart/digest's parts without a type are carried messages, so each Content-Type
+// field of a chain of digests opens two levels: the chain is cut once its innermost message
+// lies deeper than the bound, however few fields it took to get there.
+TEST(ParseMessage, DigestsNestTwoLevelsForEachTypeField) {
+  auto chain = [](size_t digests) {
+    std::string s = "From: a@b.sk\r\nSubject: hlboko\r\nMIME-Version: 1.0\r\n";
+    for (size_t i = 1; i <= digests; ++i)
+      s += "Content-Type: multipart/digest; boundary=\"d" + std::to_string(i) + "\"\r\n\r\n--d" + std::to_string(i) +
+           "\r\n\r\nSubject: vnorena " + std::to_string(i) + "\r\n";
+    s += "\r\nna dne\r\n";
+    for (size_t i = digests; i >= 1; --i) s += "--d" + std::to_string(i) + "--\r\n";
+    return s;
+  };
+  GMimeParserOptions* options = g_mime_parser_options_new();
+  // The innermost message of n digests lies at depth 1 + 2n.
+  const size_t within = (kMaxMimeDepth - 1) / 2;
+  for (size_t digests : {within, within + 1, 2 * within}) {
+    const std::optional<std::string> bounded = bound_mime_depth(chain(digests), options);
+    EXPECT_EQ(bounded.has_value(), digests > within) << digests;
+    if (bounded) {
+      EXPECT_NE(bounded->find(kDeepPartsNotice), std::string::npos) << digests;
+    }
+  }
+  g_mime_parser_options_free(options);
+}
+
 TEST(ParseMessage, Utf16BodiesInEitherOrder) {
   auto be = [](std::u16string_view s) {
     std::string out;
