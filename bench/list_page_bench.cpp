@@ -8,23 +8,35 @@
 //   4. load_older_messages below the cursor (200 rows the cache holds: no server is asked);
 //   5. what a press cost before pages had a cursor: the page grown from the top to the same
 //      place, once, at the middle;
-//   6. get_profile while that grown page runs through cached_headers, beside get_profile alone.
+//   6. get_profile while that grown page runs through cached_headers, beside get_profile alone;
+//   7. get_profile sent again and again while each long kind runs, every sample timed from its
+//      own send, its median and its largest beside the same samples taken alone: the grown
+//      page through cached_headers, the first sync of a Dovecot INBOX of SYNC messages (each
+//      round a new account, so each sync is a first one) and searches through hladaj_filtrom
+//      (the million's index is not filled here: the filler is held, as right after an older
+//      cache was opened). Beside each, where a slow answer waited: the longest wait for the
+//      store's writing connection and the main loop's longest stall, in the same stretch.
 // Goals: every page and every press 20 ms or less wherever it is in the folder; the trivial
 // call 5 ms or less while the long one runs.
 //
 //   cmake --build build --target list_page_bench
-//   build/bench/list_page_bench [COUNT]     (default 1,000,000)
-// The cache's account is written through the vault: on a machine without a desktop session,
-// first `scripts/peers/gnome-keyring start DIR` and the variables of DIR/env.
+//   build/bench/list_page_bench [COUNT [SYNC]]     (default 1,000,000 and 20,000)
+// Needs what the Dovecot peer needs (root, dovecot-imapd); the password is kept in memory.
 #include <glib.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app.hpp"
@@ -32,10 +44,14 @@
 #include "commands/commands.hpp"
 #include "commands/mailbox_instance.hpp"
 #include "dispatch.hpp"
+#include "inbox_seed.hpp"
 #include "mail/older_messages.hpp"
 #include "million_cache.hpp"
 #include "shell/plugins.hpp"
+#include "store/accounts.hpp"
 #include "store/store_messages.hpp"
+#include "vault/vault.hpp"
+#include "vault/vault_backend.hpp"
 
 namespace {
 
@@ -123,10 +139,168 @@ double trivial_ms(app::App& app, const std::string& id, uint32_t long_rows, doub
   return *trivial;
 }
 
+// One get_profile's answer time, from its send.
+double one_trivial(app::App& app) {
+  std::optional<double> ms;
+  const auto t = Clock::now();
+  app::dispatch(app, app::Call{"get_profile", app::Json::object(), nullptr, [&](const app::Answer& a) {
+                                 if (!a) die("get_profile");
+                                 ms = ms_since(t);
+                               }});
+  while (!ms) g_main_context_iteration(nullptr, TRUE);
+  return *ms;
+}
+
+// The main loop turned for `gap`, or until `stop` is set.
+void idle_for(std::chrono::milliseconds gap, const std::optional<double>& stop) {
+  const auto until = Clock::now() + gap;
+  while (!stop && Clock::now() < until)
+    if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::microseconds(200));
+}
+
+constexpr auto kGap = std::chrono::milliseconds(20);
+
+struct Beside {
+  std::vector<double> trivial;  // answered while the long call was in flight
+  std::vector<double> longs;    // each long call's own time
+  double writer_wait = 0;       // the longest a thread waited for the store's writing connection
+  double main_stall = 0;        // the longest the main loop ran late
+};
+
+// Where a slow answer waited while a long call runs: a thread takes the store's writing
+// connection every 10 ms and lets it go at once (its longest wait), and a 5 ms timer on the
+// main loop tells how late it fires (the longest stall of the main thread).
+class WaitWatch {
+ public:
+  WaitWatch(const Store& store, Beside& into) : into_(into) {
+    last_ = Clock::now();
+    timer_ = g_timeout_add(kTick, on_tick, this);
+    thread_ = std::jthread([this, store](std::stop_token stop) {
+      while (!stop.stop_requested()) {
+        const auto t = Clock::now();
+        { auto held = store.lock(); }
+        const double ms = ms_since(t);
+        std::lock_guard guard(mutex_);
+        into_.writer_wait = std::max(into_.writer_wait, ms);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      }
+    });
+  }
+  ~WaitWatch() {
+    thread_ = {};
+    g_source_remove(timer_);
+  }
+  WaitWatch(const WaitWatch&) = delete;
+  WaitWatch& operator=(const WaitWatch&) = delete;
+
+ private:
+  static constexpr unsigned kTick = 5;
+  static gboolean on_tick(gpointer self) {
+    auto* w = static_cast<WaitWatch*>(self);
+    const double late = ms_since(w->last_) - kTick;
+    w->last_ = Clock::now();
+    std::lock_guard guard(w->mutex_);
+    w->into_.main_stall = std::max(w->into_.main_stall, late);
+    return G_SOURCE_CONTINUE;
+  }
+  Beside& into_;
+  std::mutex mutex_;
+  Clock::time_point last_;
+  guint timer_ = 0;
+  std::jthread thread_;
+};
+
+// The long call sent, then get_profile one after another, `kGap` apart, until it answers.
+void trivial_beside(app::App& app, const Store& store, const std::string& name, app::Json args, Beside& into) {
+  std::optional<double> whole;
+  std::optional<std::string> failed;
+  WaitWatch watch(store, into);
+  const auto t = Clock::now();
+  app::dispatch(app, app::Call{name, std::move(args), nullptr, [&](const app::Answer& a) {
+                                 if (!a) failed = a.error().text;
+                                 whole = ms_since(t);
+                               }});
+  while (!whole) {
+    const double ms = one_trivial(app);
+    if (!whole) into.trivial.push_back(ms);
+    idle_for(kGap, whole);
+  }
+  if (failed) std::fprintf(stderr, "%s: %s\n", name.c_str(), failed->c_str()), std::exit(1);
+  into.longs.push_back(*whole);
+}
+
+double largest(const std::vector<double>& v) { return v.empty() ? 0 : *std::max_element(v.begin(), v.end()); }
+
+void print_beside(const char* label, const Beside& b, const Beside& alone) {
+  std::printf(
+      "  get_profile beside %-28s (%zu long calls, median %.0f ms): %3zu samples, median %.2f ms, max %.2f ms (goal 5 "
+      "ms); floor alone: median %.2f ms, max %.2f ms\n"
+      "      the longest wait for the writing connection %.1f ms beside it (alone %.1f ms), the main loop's longest "
+      "stall %.1f ms (alone %.1f ms)\n",
+      label, b.longs.size(), median(b.longs), b.trivial.size(), b.trivial.empty() ? 0 : median(b.trivial),
+      largest(b.trivial), median(alone.trivial), largest(alone.trivial), b.writer_wait, alone.writer_wait, b.main_stall,
+      alone.main_stall);
+}
+
+// Part 7: each long kind three times, the floor sampled the same way between them.
+void trivial_beside_each(app::App& app, Store& store, const std::string& id, uint32_t count, int sync_messages,
+                         const fs::path& dir) {
+  seed_inbox(dir / "seed", sync_messages);
+  DovecotPeer peer(dir, dir / "seed");
+  if (!peer.ok()) die("dovecot");
+  struct Long {
+    const char* label;
+    std::function<std::pair<std::string, app::Json>()> call;
+  };
+  const uint32_t grown = count / 2 + kPage;
+  const auto search = [](const char* word) {
+    return std::pair<std::string, app::Json>{"hladaj_filtrom",
+                                             app::Json{{"filter", app::Json{{"slova", app::Json::array({word})}}}}};
+  };
+  const std::vector<Long> kinds = {
+      {"a list (cached_headers)",
+       [&] {
+         return std::pair<std::string, app::Json>{
+             "cached_headers", app::Json{{"accountId", id}, {"folder", kMillionFolder}, {"limit", grown}}};
+       }},
+      {"a first sync (sync_folder)",
+       [&] {
+         AccountInput in = peer_account(peer.env);
+         auto a = account_insert(store, in);
+         if (!a) die("sync account");
+         return std::pair<std::string, app::Json>{
+             "sync_folder", app::Json{{"accountId", a->id}, {"folder", "INBOX"}, {"limit", sync_messages}}};
+       }},
+      {"a search (\"potvrdenie\")", [&] { return search("potvrdenie"); }},
+      {"a search (\"xylofón\", none)", [&] { return search("xylofón"); }},
+      {"a search (\"obje\", a prefix)", [&] { return search("obje"); }},
+  };
+  std::printf("  part 7: the long call sent, then get_profile every %lld ms until it answers (sync: %d messages)\n",
+              static_cast<long long>(kGap.count()), sync_messages);
+  for (const Long& k : kinds) {
+    Beside b, quiet;
+    for (int round = 0; round < 3; ++round) {
+      {
+        WaitWatch watch(store, quiet);
+        for (int i = 0; i < 7; ++i) {
+          quiet.trivial.push_back(one_trivial(app));
+          idle_for(kGap, std::nullopt);
+        }
+      }
+      auto [name, args] = k.call();
+      trivial_beside(app, store, name, std::move(args), b);
+    }
+    print_beside(k.label, b, quiet);
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   const auto count = static_cast<uint32_t>(argc > 1 ? std::atol(argv[1]) : 1'000'000);
+  const int sync_messages = argc > 2 ? std::atoi(argv[2]) : 20'000;
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  vault_use_backend(std::make_shared<MemoryCredentials>());
   std::printf("a list page at %u cached headers in one folder, beside the plain statement of the same run\n", count);
   std::printf("load average: %s\n", load_average().c_str());
   std::string id;
@@ -204,6 +378,7 @@ int main(int argc, char** argv) {
         "  get_profile while that list runs through cached_headers (%.0f ms), median of 5: %.2f ms (goal 5 "
         "ms); floor, get_profile alone, median of %d: %.2f ms\n",
         median(lists), median(beside), kRuns, median(alone));
+    trivial_beside_each(*app, store, id, count, sync_messages, dir);
   }
   fs::remove_all(dir);
   return 0;

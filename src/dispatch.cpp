@@ -82,7 +82,8 @@ Answer run_guarded(const Command& cmd, Pending& p, std::function<void()>& after)
 // given back a second after it ends, as after an answer.
 void start_after(App& app, std::function<void()> after) {
   if (!after) return;
-  (void)app.pool.submit([&app, alive = app.alive(), after = std::move(after)]() mutable {
+  app.heap.call_started();
+  const bool started = app.pool.submit([&app, alive = app.alive(), after = std::move(after)]() mutable {
     try {
       after();
     } catch (...) {
@@ -92,6 +93,7 @@ void start_after(App& app, std::function<void()> after) {
       if (!alive.expired()) app.heap.after_answer();
     });
   });
+  if (!started) app.heap.after_answer();  // dropped unrun
 }
 
 void run_command(App& app, const Command& cmd, Call call) {
@@ -117,7 +119,11 @@ void run_command(App& app, const Command& cmd, Call call) {
       start_after(p->app, std::move(after));
     });
   });
-  if (!started) p->call.respond(refuse_filled(ErrorId::CommandNotStarted, {p->call.cmd}));
+  if (started) {
+    app.heap.call_started();
+  } else {
+    p->call.respond(refuse_filled(ErrorId::CommandNotStarted, {p->call.cmd}));
+  }
 }
 
 }  // namespace

@@ -573,6 +573,56 @@ TEST_F(DispatchTest, ATrivialCallIsAnsweredWhileALongOneIsInFlight) {
   EXPECT_EQ(answer_text(*page), R"({"ok":[]})");
 }
 
+// The heap goes back after a second with nothing in flight, never while a call or the work
+// left for after an answer runs: the trim holds each arena's lock while it walks it, so in
+// the middle of a long call (a second without any answer) it held every thread that
+// allocated meanwhile, a settings read among them, for as long as it took.
+TEST_F(DispatchTest, TheHeapGoesBackOnlyWhenNothingIsInFlight) {
+  int given_back = 0;
+  app.heap.give_back = [&] { ++given_back; };
+  const auto turn = [](std::chrono::milliseconds span) {
+    const auto until = std::chrono::steady_clock::now() + span;
+    while (std::chrono::steady_clock::now() < until)
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  // Past the quiet second of the heap's return, with room for a busy machine.
+  constexpr auto kPastQuiet = std::chrono::milliseconds(1600);
+  struct Case {
+    const char* command;
+    bool after_the_answer;  // the long work is the call's follow-up, not the call itself
+  };
+  for (const Case& c : {Case{"probe_long_call", false}, Case{"probe_long_follow_up", true}}) {
+    given_back = 0;
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    auto ended = std::make_shared<std::atomic<bool>>(false);
+    app.commands.add(c.command, Run::Async, [released, ended, c](Invocation& inv) -> Answer {
+      auto work = [released, ended] {
+        released.wait_for(std::chrono::seconds(10));  // only so a failure ends instead of hanging
+        *ended = true;
+      };
+      if (c.after_the_answer) {
+        inv.after = work;
+      } else {
+        work();
+      }
+      return 1;
+    });
+    std::optional<Answer> answered;
+    dispatch(app, Call{c.command, Json::object(), nullptr, [&](const Answer& a) { answered = a; }});
+    if (c.after_the_answer)
+      while (!answered) g_main_context_iteration(nullptr, TRUE);
+    ASSERT_TRUE(call(app, "probe_async", R"({"n":1})"));  // a short call answered meanwhile
+    turn(kPastQuiet);
+    EXPECT_EQ(given_back, 0) << c.command << ": given back while it ran";
+    const int before = given_back;
+    release.set_value();
+    while (!*ended || !answered) g_main_context_iteration(nullptr, FALSE);
+    turn(kPastQuiet);
+    EXPECT_EQ(given_back, before + 1) << c.command << ": not given back once everything ended";
+  }
+}
+
 // The store's connections share no lock on their allocations: with SQLite counting its memory,
 // every allocation of every connection takes one process-wide mutex, and a long list's reads
 // kept the settings' statement waiting there for a tenth of a second on each try.
