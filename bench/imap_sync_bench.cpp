@@ -252,10 +252,12 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   t = Clock::now();
   sort_headers(headers);
   s.parse = ms_since(t);
-  // As sync_folder_first does it: the page of a folder the cache held none of, from the
-  // fetched rows (timed with the answer).
+  // As sync_folder_first does it: the page of a folder the cache held none of, the fetched
+  // rows as they are when they are it, else made from them (timed with the answer).
   t = Clock::now();
-  std::optional<std::vector<MessageSummary>> made = page_of_fetched(account_id, "INBOX", headers, g_limit);
+  const bool as_fetched = fetched_as_page(account_id, "INBOX", headers, g_limit);
+  std::optional<std::vector<MessageSummary>> made;
+  if (!as_fetched) made = page_of_fetched(account_id, "INBOX", headers, g_limit);
   const double making = ms_since(t);
   t = Clock::now();
   auto part = Clock::now();
@@ -288,9 +290,16 @@ Split road_sync(const Store& store, const std::string& account_id, bool read_bac
   };
   if (read_back_first) read_back();
   t = Clock::now();
-  auto rows = synced_page(store, account_id, "INBOX", g_limit, std::move(made));
+  auto answerable = stored_as(store, account_id, "INBOX", g_limit, headers);
+  std::optional<std::vector<MessageSummary>> read;
+  if (!as_fetched || !answerable || !*answerable) {
+    auto page = synced_page(store, account_id, "INBOX", g_limit, std::move(made));
+    if (!page) std::fprintf(stderr, "page\n"), std::exit(1);
+    read = std::move(*page);
+  }
   s.rows = ms_since(t);
-  std::string text = app::answer_text(app::written_message_list(*rows));
+  std::string text = app::answer_text(app::written_message_list(read ? std::span<const MessageSummary>(*read)
+                                                                     : std::span<const MessageSummary>(headers)));
   s.answer = ms_since(t) + making;
   s.rows += making;
   if (!read_back_first) read_back();

@@ -163,15 +163,33 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
                                           *cached, &writer.sink());
   if (!window) return std::unexpected(window.error());
   // Made before the pass takes the fetched rows over: with nothing cached, they are the
-  // folder. (While the last of them are written.)
+  // folder. (While the last of them are written.) Rows that are the page as they stand
+  // are answered as they are, from the pass's hands when it takes them.
+  const bool as_fetched = cached->uids.empty() && fetched_as_page(account_id, folder, window->fresh, page);
   std::optional<std::vector<MessageSummary>> made;
-  if (cached->uids.empty()) made = page_of_fetched(account_id, folder, window->fresh, page);
+  if (cached->uids.empty() && !as_fetched) made = page_of_fetched(account_id, folder, window->fresh, page);
   if (auto written = writer.finish(); !written) return std::unexpected(written.error());
   auto pass = sync_window(store, ops, **account, folder, *cached, *window, page, days, one_at_a_time);
   if (!pass) return std::unexpected(pass.error());
+  SyncedFolder out{{}, std::move(*pass)};
+  if (as_fetched) {
+    const bool passed_on = out.pass.has_value();
+    auto same = stored_as(store, account_id, folder, page,
+                          passed_on ? out.pass->rows() : std::span<const MessageSummary>(window->fresh));
+    if (!same) return std::unexpected(same.error());
+    if (*same) {
+      if (passed_on) {
+        out.rows_of_pass = true;
+      } else {
+        out.rows = std::move(window->fresh);
+      }
+      return out;
+    }
+  }
   auto rows = synced_page(store, account_id, folder, page, std::move(made));
   if (!rows) return std::unexpected(rows.error());
-  return SyncedFolder{std::move(*rows), std::move(*pass)};
+  out.rows = std::move(*rows);
+  return out;
 }
 
 Result<std::vector<MessageSummary>> sync_folder(const Store& store, const MailboxOps& ops, std::string_view account_id,

@@ -43,6 +43,12 @@ Result<std::set<uint32_t>> collect_uid_set(const Store& store, std::string_view 
 struct SyncedFolder {
   std::vector<MessageSummary> rows;
   std::optional<NewMailPass> pass;
+  // The page is every row the pass holds (a first sync's whole window), not `rows`.
+  bool rows_of_pass = false;
+  // The page the sync answers with (the pass reads its rows, never changes them).
+  std::span<const MessageSummary> page() const {
+    return rows_of_pass ? pass->rows() : std::span<const MessageSummary>(rows);
+  }
 };
 Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops, std::string_view account_id,
                                        std::string_view folder, std::optional<uint32_t> limit);

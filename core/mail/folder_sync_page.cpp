@@ -8,6 +8,15 @@
 
 namespace tarvion {
 
+namespace {
+
+// Text order is byte order, as SQLite's BINARY collation compares the dates.
+bool newer(const MessageSummary& a, const MessageSummary& b) {
+  return a.date != b.date ? a.date > b.date : a.uid > b.uid;
+}
+
+}  // namespace
+
 std::vector<MessageSummary> page_of_fetched(std::string_view account_id, std::string_view folder,
                                             std::span<const MessageSummary> fetched, uint32_t page) {
   // The records are ordered by their positions and only the page's rows copied: copying
@@ -23,17 +32,13 @@ std::vector<MessageSummary> page_of_fetched(std::string_view account_id, std::st
     else
       repeats[fetched[i].uid].push_back(i);
   }
-  // Text order is byte order, as SQLite's BINARY collation compares the dates.
-  auto newer = [&](size_t x, size_t y) {
-    const MessageSummary &a = fetched[x], &b = fetched[y];
-    return a.date != b.date ? a.date > b.date : a.uid > b.uid;
-  };
+  auto newer_at = [&](size_t x, size_t y) { return newer(fetched[x], fetched[y]); };
   const auto keep = static_cast<std::ptrdiff_t>(std::min<size_t>(firsts.size(), page));
   // The fetched rows come sorted as the list is (sort_headers): no two of them alike, so
   // they are the page's order already, and sorting them again cost a tenth of a first
   // sync of 100,000 headers.
-  if (!std::is_sorted(firsts.begin(), firsts.end(), newer))
-    std::partial_sort(firsts.begin(), firsts.begin() + keep, firsts.end(), newer);
+  if (!std::is_sorted(firsts.begin(), firsts.end(), newer_at))
+    std::partial_sort(firsts.begin(), firsts.begin() + keep, firsts.end(), newer_at);
   std::vector<MessageSummary> rows;
   rows.reserve(static_cast<size_t>(keep));
   for (auto at = firsts.begin(); at != firsts.begin() + keep; ++at) {
@@ -55,14 +60,34 @@ std::vector<MessageSummary> page_of_fetched(std::string_view account_id, std::st
   return rows;
 }
 
+bool fetched_as_page(std::string_view account_id, std::string_view folder, std::span<MessageSummary> fetched,
+                     uint32_t page) {
+  if (fetched.size() > page) return false;
+  for (size_t i = 1; i < fetched.size(); ++i)
+    if (!newer(fetched[i - 1], fetched[i])) return false;  // out of order, or a UID twice
+  for (MessageSummary& m : fetched) {
+    if (m.account_id != account_id) m.account_id = account_id;
+    if (m.folder != folder) m.folder = folder;
+    m.uid_validity = 0;
+  }
+  return true;
+}
+
+Result<bool> stored_as(const Store& store, std::string_view account_id, std::string_view folder, uint32_t page,
+                       std::span<const MessageSummary> rows) {
+  // The UIDs come from the folder index alone, a small part of reading the rows.
+  auto uids = newest_uids(store, account_id, folder, page);
+  if (!uids) return fail(uids.error());
+  return std::ranges::equal(*uids, rows, {}, {}, &MessageSummary::uid);
+}
+
 Result<std::vector<MessageSummary>> synced_page(const Store& store, std::string_view account_id,
                                                 std::string_view folder, uint32_t page,
                                                 std::optional<std::vector<MessageSummary>> made) {
   if (made) {
-    // The UIDs come from the folder index alone, a small part of reading the rows.
-    auto uids = newest_uids(store, account_id, folder, page);
-    if (!uids) return fail(uids.error());
-    if (std::ranges::equal(*uids, *made, {}, {}, &MessageSummary::uid)) return std::move(*made);
+    auto same = stored_as(store, account_id, folder, page, *made);
+    if (!same) return fail(same.error());
+    if (*same) return std::move(*made);
   }
   return folder_messages(store, account_id, folder, page);
 }

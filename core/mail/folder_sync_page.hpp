@@ -22,6 +22,19 @@ namespace tarvion {
 std::vector<MessageSummary> page_of_fetched(std::string_view account_id, std::string_view folder,
                                             std::span<const MessageSummary> fetched, uint32_t page);
 
+// Whether `fetched` as they stand are the page page_of_fetched makes of them: every one of
+// them fits it and they are newest first with no two alike. If so, their account_id and
+// folder are set to the given ones and their uid_validity (not a column of the row) to 0,
+// so that they can be answered as they are: copying a whole folder's rows into a page of
+// its own cost a tenth of a first sync of 100,000 headers.
+bool fetched_as_page(std::string_view account_id, std::string_view folder, std::span<MessageSummary> fetched,
+                     uint32_t page);
+
+// Whether the store's own `page` newest UIDs of the folder are those of `rows`, row for
+// row (no other writer came between the sync's writes and its answer).
+Result<bool> stored_as(const Store& store, std::string_view account_id, std::string_view folder, uint32_t page,
+                       std::span<const MessageSummary> rows);
+
 // The folder's page after its sync: `made` (page_of_fetched) when the store's own newest
 // UIDs are those of it, row for row (no other writer came between), else the rows read.
 Result<std::vector<MessageSummary>> synced_page(const Store& store, std::string_view account_id,

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,10 @@ class NewMailPass {
               InboxSyncTurn turn);
   NewMailPass(NewMailPass&&) = default;
   NewMailPass& operator=(NewMailPass&&) = delete;
+
+  // The window's new rows as the pass holds them (the sync's answer may be written from
+  // them before the pass runs).
+  std::span<const MessageSummary> rows() const { return fresh_; }
 
   // Runs the pass once (the session logs out after it) and gives the turn back.
   PassChanges run();

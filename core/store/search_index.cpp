@@ -4,12 +4,12 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <cstdio>
+#include <span>
 #include <vector>
 
-#include "base/ascii.hpp"
 #include "base/utf8.hpp"
 #include "store/bezdia.hpp"
+#include "store/cache_commits.hpp"
 #include "store/search_word_docs.hpp"
 #include "store/store.hpp"
 
@@ -81,59 +81,88 @@ void add_pair_keys(std::string_view folded, KeySet& keys) {
   }
 }
 
-std::string hex_of(uint32_t v) {
-  char buf[12];
-  int n = std::snprintf(buf, sizeof buf, "%x", v);
-  return std::string(buf, static_cast<size_t>(n));
+// Lower-case hex digits of v, no leading zeros ("%x"): written by hand, as formatting
+// each of a body's thousands of keys was a tenth of making its document.
+void append_hex(std::string& out, uint32_t v) {
+  char buf[8];
+  size_t n = 0;
+  do {
+    buf[n++] = "0123456789abcdef"[v & 0xF];
+    v >>= 4;
+  } while (v);
+  while (n) out += buf[--n];
 }
 
-std::string pair_word(uint64_t key) {
-  if (!(key & kPairFlag)) return "u" + hex_of(static_cast<uint32_t>(key));
-  return "b" + hex_of(static_cast<uint32_t>((key >> 21) & 0x1FFFFF)) + "x" + hex_of(static_cast<uint32_t>(key & 0x1FFFFF));
-}
-
-// One argument of a document's function folded as the search compares it: up to its
-// first NUL (where LIKE stops reading a text), malformed UTF-8 as U+FFFD, NULL as empty.
-std::string folded_argument(sqlite3_value* v) {
-  const auto* p = reinterpret_cast<const char*>(sqlite3_value_text(v));
-  if (!p) return {};
-  std::string_view text(p, static_cast<size_t>(sqlite3_value_bytes(v)));
-  if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
-  return bezdia_fold(utf8_lossy(text));
-}
-
-void fold_join_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  std::string out;
-  for (int i = 0; i < argc; ++i) {
-    if (i) out += '\n';
-    out += folded_argument(argv[i]);
+void append_pair_word(std::string& out, uint64_t key) {
+  if (!(key & kPairFlag)) {
+    out += 'u';
+    append_hex(out, static_cast<uint32_t>(key));
+    return;
   }
-  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  out += 'b';
+  append_hex(out, static_cast<uint32_t>((key >> 21) & 0x1FFFFF));
+  out += 'x';
+  append_hex(out, static_cast<uint32_t>(key & 0x1FFFFF));
 }
 
-// The distinct characters and pairs of neighbouring characters of each argument, folded
-// as hladanie_fold folds and ASCII letters lowered as LIKE compares them, as words of
-// letters and digits: "u" + hex code point for a character, "b" + hex + "x" + hex for a
-// pair. Pairs never span two arguments (the statement matches each text on its own).
-void pairs_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+// One text folded as the search compares it: up to its first NUL (where LIKE stops
+// reading a text), malformed UTF-8 as U+FFFD (bezdia decodes it so itself), NULL as empty.
+std::string folded_text(const unsigned char* p, int bytes) {
+  if (!p) return {};
+  std::string_view text(reinterpret_cast<const char*>(p), static_cast<size_t>(bytes));
+  if (size_t nul = text.find('\0'); nul != std::string_view::npos) text = text.substr(0, nul);
+  return bezdia_fold(text);
+}
+
+// The documents of one row, from its texts folded once (folded_text), in the order of the
+// indexed table's columns. The SQL functions the triggers call and the filler both make
+// them here, so a row indexed either way holds the same documents.
+using DocumentOf = std::string (*)(std::span<const std::string> folded);
+
+// hladanie_fold: the texts joined by line feeds.
+std::string joined_doc(std::span<const std::string> folded) {
+  std::string out;
+  for (size_t i = 0; i < folded.size(); ++i) {
+    if (i) out += '\n';
+    out += folded[i];
+  }
+  return out;
+}
+
+// hladanie_dvojice: the distinct characters and pairs of neighbouring characters of each
+// text, ASCII letters lowered as LIKE compares them, as words of letters and digits: "u" +
+// hex code point for a character, "b" + hex + "x" + hex for a pair. Pairs never span two
+// texts (the statement matches each text on its own).
+std::string pairs_doc(std::span<const std::string> folded) {
   KeySet seen;
-  for (int i = 0; i < argc; ++i) add_pair_keys(folded_argument(argv[i]), seen);
+  for (const std::string& text : folded) add_pair_keys(text, seen);
   std::string out;
   for (uint64_t k : seen.sorted()) {
     if (!out.empty()) out += ' ';
-    out += pair_word(k);
+    append_pair_word(out, k);
   }
-  sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
+  return out;
 }
 
-// The word pieces (search_word_docs.hpp) of each argument folded as hladanie_fold folds it.
-void word_pieces_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
-  std::string folded;
-  for (int i = 0; i < argc; ++i) {
-    folded += '\n';
-    folded += folded_argument(argv[i]);
+// hladanie_slova: the word pieces (search_word_docs.hpp) of the texts.
+std::string words_doc(std::span<const std::string> folded) {
+  std::string joined;
+  for (const std::string& text : folded) {
+    joined += '\n';
+    joined += text;
   }
-  std::string out = word_pieces(folded);
+  return word_pieces(joined);
+}
+
+template <DocumentOf Make>
+void document_callback(sqlite3_context* ctx, int argc, sqlite3_value** argv) {
+  std::vector<std::string> folded;
+  folded.reserve(static_cast<size_t>(argc));
+  for (int i = 0; i < argc; ++i) {
+    const unsigned char* text = sqlite3_value_text(argv[i]);  // before its length, as SQLite asks
+    folded.push_back(folded_text(text, sqlite3_value_bytes(argv[i])));
+  }
+  std::string out = Make(folded);
   sqlite3_result_text64(ctx, out.data(), out.size(), SQLITE_TRANSIENT, SQLITE_UTF8);
 }
 
@@ -143,13 +172,15 @@ std::string replace_all(std::string s, std::string_view from, std::string_view t
   return s;
 }
 
-// One FTS table of an indexed table: the function making its document, the table's options.
+// One FTS table of an indexed table: the SQL function making its document and what it
+// makes it by, the table's options.
 struct Document {
   const char* fts;
   const char* fn;
+  DocumentOf make;
   const char* options;
 };
-constexpr Document kNoDocument = {nullptr, nullptr, nullptr};
+constexpr Document kNoDocument = {nullptr, nullptr, nullptr, nullptr};
 
 // One part of the index over a table, with its own row of the filler's state and its own
 // version: its FTS tables, the texts of its documents, the batch of the filler. The word
@@ -179,29 +210,30 @@ constexpr const char* kBodyTexts = "text,html,att_names";
 constexpr Indexed kIndexed[] = {
     {"messages",
      "messages",
-     {{"hladanie_hlavicky", "hladanie_fold", kTrigrams},
-      {"hladanie_hlavicky_dvojice", "hladanie_dvojice", kAsciiWords}},
+     {{"hladanie_hlavicky", "hladanie_fold", joined_doc, kTrigrams},
+      {"hladanie_hlavicky_dvojice", "hladanie_dvojice", pairs_doc, kAsciiWords}},
      kHeaderTexts,
      250,
      true,
      kSearchIndexVersion},
     {"bodies",
      "bodies",
-     {{"hladanie_tela", "hladanie_fold", kTrigrams}, {"hladanie_tela_dvojice", "hladanie_dvojice", kAsciiWords}},
+     {{"hladanie_tela", "hladanie_fold", joined_doc, kTrigrams},
+      {"hladanie_tela_dvojice", "hladanie_dvojice", pairs_doc, kAsciiWords}},
      kBodyTexts,
      64,
      true,
      kSearchIndexVersion},
     {"messages_slova",
      "messages",
-     {{"hladanie_hlavicky_slova", "hladanie_slova", kPrefixedWords}, kNoDocument},
+     {{"hladanie_hlavicky_slova", "hladanie_slova", words_doc, kPrefixedWords}, kNoDocument},
      kHeaderTexts,
      250,
      true,
      kWordIndexVersion},
     {"bodies_slova",
      "bodies",
-     {{"hladanie_tela_slova", "hladanie_slova", kPrefixedWords}, kNoDocument},
+     {{"hladanie_tela_slova", "hladanie_slova", words_doc, kPrefixedWords}, kNoDocument},
      kBodyTexts,
      64,
      true,
@@ -239,23 +271,45 @@ std::string write_docs(const Indexed& t, std::string_view row, bool remove) {
   return out;
 }
 
-// The last rowid of the filler's next batch: the rows after `from` up to `end`, at most
-// the table's batch of rows, until their texts reach kBatchBytes.
-Result<int64_t> batch_end(db::Connection& c, const Indexed& t, int64_t from, int64_t end) {
-  std::string bytes = "0";
-  for (std::string_view col : split_on(t.columns, ','))
-    bytes += "+COALESCE(length(CAST(" + std::string(col) + " AS BLOB)),0)";
-  auto st = c.prepare("SELECT rowid," + bytes + " FROM " + t.table +
-                      " WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3");
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(from, end, t.batch); !b) return fail(b.error());
+// Indexes the filler's next batch of `parts` (all over one table, all standing at `from`):
+// the rows after `from` up to `end`, at most the table's batch of rows, until their texts
+// reach kBatchBytes. Each row is read and its texts folded once for every document of
+// every part. Answers the batch's last rowid.
+Result<int64_t> index_batch(db::Connection& c, std::span<const Indexed* const> parts, int64_t from, int64_t end) {
+  const Indexed& t = *parts.front();
+  auto rows = c.prepare(std::string("SELECT rowid,") + t.columns + " FROM " + t.table +
+                        " WHERE rowid > ?1 AND rowid <= ?2 ORDER BY rowid LIMIT ?3");
+  if (!rows) return fail(rows.error());
+  if (auto b = rows->bind_all(from, end, t.batch); !b) return fail(b.error());
+  std::vector<std::pair<db::Statement, DocumentOf>> inserts;
+  for (const Indexed* part : parts)
+    for (const Document& d : part->documents) {
+      if (!d.fts) continue;
+      auto st = c.prepare(std::string("INSERT INTO ") + d.fts + "(rowid,doc) VALUES (?1,?2)");
+      if (!st) return fail(st.error());
+      inserts.emplace_back(std::move(*st), d.make);
+    }
+  const int texts = rows->columns() - 1;
+  std::vector<std::string> folded(static_cast<size_t>(texts));
   int64_t upto = from, total = 0;
   while (total < kBatchBytes) {
-    auto row = st->step();
+    auto row = rows->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    upto = st->int64(0);
-    total += st->int64(1);
+    upto = rows->int64(0);
+    for (int i = 0; i < texts; ++i) {
+      const unsigned char* text = sqlite3_column_text(rows->raw(), i + 1);  // before its length, as SQLite asks
+      const int bytes = sqlite3_column_bytes(rows->raw(), i + 1);
+      total += bytes;
+      folded[static_cast<size_t>(i)] = folded_text(text, bytes);
+    }
+    for (auto& [st, make] : inserts) {
+      const std::string doc = make(folded);
+      st.reset();
+      if (auto b = st.bind(1, upto); !b) return fail(b.error());
+      if (auto b = st.bind_unowned(2, doc); !b) return fail(b.error());
+      if (auto r = st.run(); !r) return fail(r.error());
+    }
   }
   // No row left below `end` (a gap of deleted rows): the batch closes the gap.
   return upto == from ? end : upto;
@@ -343,13 +397,13 @@ Result<Progress> progress_of(db::Connection& c, const Indexed& t) {
 
 Status register_search_fold(sqlite3* db) {
   int rc = sqlite3_create_function_v2(db, "hladanie_fold", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                      &fold_join_callback, nullptr, nullptr, nullptr);
+                                      &document_callback<joined_doc>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(db, "hladanie_dvojice", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    &pairs_callback, nullptr, nullptr, nullptr);
+                                    &document_callback<pairs_doc>, nullptr, nullptr, nullptr);
   if (rc == SQLITE_OK)
     rc = sqlite3_create_function_v2(db, "hladanie_slova", -1, SQLITE_UTF8 | SQLITE_DETERMINISTIC, nullptr,
-                                    &word_pieces_callback, nullptr, nullptr, nullptr);
+                                    &document_callback<words_doc>, nullptr, nullptr, nullptr);
   if (rc != SQLITE_OK) return fail(db::error_of(db, rc));
   return {};
 }
@@ -453,6 +507,9 @@ Result<bool> search_index_fill_step(const Store& store) {
 }
 
 Result<bool> search_index_fill_step(db::Connection& c) {
+  // The index is made again from the cached rows whenever a commit of it is lost: it need
+  // not wait for the disk.
+  CacheCommits relaxed(c);
   for (const auto& t : kIndexed) {
     auto tx = db::Transaction::begin_immediate(c);
     if (!tx) return fail(tx.error());
@@ -467,17 +524,21 @@ Result<bool> search_index_fill_step(db::Connection& c) {
       end = st->int64(0);
     }
     if (p->hotovo >= end) continue;
-    auto upto = batch_end(c, t, p->hotovo, end);
+    // The other parts over the same table that stand where this one does (a sync's new
+    // rows, an index made anew) take the same batch: its rows are read and folded once.
+    std::vector<const Indexed*> parts{&t};
+    for (const auto& other : kIndexed) {
+      if (&other == &t || std::string_view(other.table) != t.table || other.deferred != t.deferred) continue;
+      auto q = progress_of(c, other);
+      if (!q) return fail(q.error());
+      if (q->hotovo == p->hotovo && (t.deferred || q->hranica == p->hranica)) parts.push_back(&other);
+    }
+    auto upto = index_batch(c, parts, p->hotovo, end);
     if (!upto) return fail(upto.error());
-    for (const Document& d : t.documents) {
-      if (!d.fts) continue;
-      auto r = c.execute("INSERT INTO " + std::string(d.fts) + "(rowid,doc) SELECT rowid," + doc_of(t, t.table, d.fn) +
-                               " FROM " + t.table + " WHERE rowid > ?1 AND rowid <= ?2",
-                           p->hotovo, *upto);
+    for (const Indexed* part : parts) {
+      auto r = c.execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", part->state, *upto);
       if (!r) return fail(r.error());
     }
-    auto r = c.execute("UPDATE hladanie_stav SET hotovo=?2 WHERE tabulka=?1", t.state, *upto);
-    if (!r) return fail(r.error());
     if (auto done = tx->commit(); !done) return fail(done.error());
     return false;
   }
@@ -525,7 +586,7 @@ std::optional<std::string> pair_query(std::string_view folded) {
     for (size_t i = 0; i + 1 < cps.size(); ++i) keys.push_back(kPairFlag | (uint64_t{cps[i]} << 21) | cps[i + 1]);
     for (uint64_t k : keys) {
       if (!query.empty()) query += " AND ";
-      query += pair_word(k);
+      append_pair_word(query, k);
     }
   };
   for (size_t i = 0; i <= folded.size(); ++i) {

@@ -45,45 +45,14 @@ constexpr std::size_t kUidsPerStatement = 10000;
 // few milliseconds, which is what a list of another folder may wait.
 constexpr std::size_t kUidPage = 4096;
 
-// A batch of headers is first put into a table of the connection's own (TEMP: no index,
-// no trigger, never on disk for long) and then written by one statement: as one
-// statement per row, every row paid for opening and closing the statement's savepoint
-// on the search index tables its trigger names, about a third of the whole write.
-// The rows go in the order of the batch (ORDER BY rowid), so they get the same rowids.
-constexpr const char* kStageSql =
-    "CREATE TEMP TABLE IF NOT EXISTS hlavicky_davka "
-    "(uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,thread_id,"
-    "internal_date)";
-constexpr const char* kStageRowSql =
-    "INSERT INTO temp.hlavicky_davka VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
-constexpr const char* kStageClearSql = "DELETE FROM temp.hlavicky_davka";
-
-// One header into kStageRowSql. Its texts are bound without a copy (copying them was a
-// good part of the staging): the batch outlives the statement, and each row is stepped
-// before the next one is bound.
-Status bind_staged_row(db::Statement& st, const MessageSummary& h) {
-  Status b = st.bind(1, h.uid);
-  if (b) b = st.bind_unowned(2, h.subject);
-  if (b) b = st.bind_unowned(3, h.from_name);
-  if (b) b = st.bind_unowned(4, h.from_email);
-  if (b) b = st.bind_unowned(5, h.date);
-  if (b) b = st.bind(6, h.seen);
-  if (b) b = st.bind(7, h.flagged);
-  if (b) b = st.bind_unowned(8, h.snippet);
-  if (b) b = st.bind(9, h.size);
-  if (b) b = st.bind(10, h.has_attachments);
-  if (b) b = st.bind_unowned(11, h.message_id);
-  if (b) b = st.bind_unowned(12, h.thread_id);
-  if (b) b = st.bind_unowned(13, h.internal_date);
-  return b;
-}
-
+// One header row, written or (UID cached already) updated. Prepared once per batch and
+// stepped for each row in the batch's order: a UID twice in it ends as its last record
+// says. Its texts are bound without a copy (copying them was a good part of the write): the
+// batch outlives the statement, and each row is stepped before the next one is bound.
 constexpr const char* kUpsertSql =
     "INSERT INTO messages "
     "(account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
-    "message_id,thread_id,internal_date)\n"
-    "                 SELECT ?1,?2,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,"
-    "has_attachments,message_id,thread_id,internal_date FROM temp.hlavicky_davka WHERE true ORDER BY rowid\n"
+    "message_id,thread_id,internal_date) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14,?15)\n"
     "                 ON CONFLICT(account_id,folder,uid) DO UPDATE SET seen=excluded.seen, "
     "flagged=excluded.flagged, message_id=CASE WHEN excluded.message_id<>'' THEN excluded.message_id "
     "ELSE messages.message_id END, thread_id=CASE WHEN excluded.thread_id<>'' THEN excluded.thread_id "
@@ -94,6 +63,25 @@ constexpr const char* kUpsertSql =
     "(excluded.message_id<>'' AND messages.message_id IS NOT excluded.message_id) OR "
     "(excluded.thread_id<>'' AND messages.thread_id IS NOT excluded.thread_id) OR "
     "(excluded.internal_date<>'' AND messages.internal_date IS NOT excluded.internal_date)";
+
+Status bind_header(db::Statement& st, std::string_view account_id, std::string_view folder, const MessageSummary& h) {
+  Status b = st.bind_unowned(1, account_id);
+  if (b) b = st.bind_unowned(2, folder);
+  if (b) b = st.bind(3, h.uid);
+  if (b) b = st.bind_unowned(4, h.subject);
+  if (b) b = st.bind_unowned(5, h.from_name);
+  if (b) b = st.bind_unowned(6, h.from_email);
+  if (b) b = st.bind_unowned(7, h.date);
+  if (b) b = st.bind(8, h.seen);
+  if (b) b = st.bind(9, h.flagged);
+  if (b) b = st.bind_unowned(10, h.snippet);
+  if (b) b = st.bind(11, h.size);
+  if (b) b = st.bind(12, h.has_attachments);
+  if (b) b = st.bind_unowned(13, h.message_id);
+  if (b) b = st.bind_unowned(14, h.thread_id);
+  if (b) b = st.bind_unowned(15, h.internal_date);
+  return b;
+}
 
 constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
@@ -160,28 +148,24 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   // may come between.
   auto tx = db::Transaction::begin_immediate(lk.conn());
   if (!tx) return fail(tx.error());
-  // Every failure below rolls the transaction back, the staged rows with it.
-  if (auto made = lk->exec_batch(kStageSql); !made) return made;
+  // Every failure below rolls the transaction back.
+  // New rows above the index's reach are the filler's: calling the index's triggers for
+  // each of them only to find that cost a third of the write. (Its updates never set a text
+  // the index reads, so no update trigger runs either way.) Switched before the statement
+  // is prepared, which compiles the triggers in or leaves them out.
+  auto left = header_inserts_left_to_filler(lk.conn(), static_cast<int64_t>(headers.size()));
+  if (!left) return fail(left.error());
   {
-    auto st = lk->prepare(kStageRowSql);
+    std::optional<db::TriggersOff> off;
+    if (*left) off.emplace(lk.conn());
+    auto st = lk->prepare(kUpsertSql);
     if (!st) return fail(st.error());
     for (const auto& h : headers) {
       st->reset();
-      if (auto b = bind_staged_row(*st, h); !b) return fail(b.error());
+      if (auto b = bind_header(*st, account_id, folder, h); !b) return fail(b.error());
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
-  {
-    // New rows above the index's reach are the filler's: calling the index's triggers for
-    // each of them only to find that cost a third of the statement. (Its updates never set
-    // a text the index reads, so no update trigger runs either way.)
-    auto left = header_inserts_left_to_filler(lk.conn(), static_cast<int64_t>(headers.size()));
-    if (!left) return fail(left.error());
-    std::optional<db::TriggersOff> off;
-    if (*left) off.emplace(lk.conn());
-    if (auto r = lk->execute(kUpsertSql, account_id, folder); !r) return fail(r.error());
-  }
-  if (auto r = lk->exec_batch(kStageClearSql); !r) return r;
   return tx->commit();
 }
 

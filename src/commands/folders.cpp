@@ -92,10 +92,12 @@ void register_folder_commands(CommandTable& t) {
     if (!limit) return std::unexpected(limit.error());
     auto synced = sync_folder_first(store, real_mailbox_ops(), id, folder, *limit);
     if (!synced) return failed(synced.error());
+    // Written before the pass is handed on: the page may be the rows the pass holds.
+    Answer answer = written_message_list(synced->page());
     std::vector<NewMailPass> passes;
     if (synced->pass) passes.push_back(std::move(*synced->pass));
     run_after_answer(inv, std::move(passes));
-    return written_message_list(synced->rows);
+    return answer;
   });
   // "Načítať staršie správy": the next page below the list's last row (without it, the grown
   // page), past the cache by one batch of older mail.

@@ -219,7 +219,7 @@ TEST_F(MailboxCommands, AnInboxSyncAnswersBeforeItsPassAndThePassSaysWhatChanged
   ASSERT_TRUE(first) << core_error_display(first.error());
   ASSERT_TRUE(first->pass);
   std::vector<uint32_t> answered;
-  for (const auto& r : first->rows) answered.push_back(r.uid);
+  for (const auto& r : first->page()) answered.push_back(r.uid);
   EXPECT_EQ(answered, (std::vector<uint32_t>{3, 2, 1}));
   EXPECT_TRUE(passed.empty());
 

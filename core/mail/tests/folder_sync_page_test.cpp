@@ -46,6 +46,7 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
     std::vector<MessageSummary> server;  // what the server lists now
     uint32_t limit;
     uint32_t days = 0;  // the profile's date window (0: none)
+    const char* folder = "Archív";  // the INBOX's new rows go on to its new-mail pass
   };
   auto with_new = inbox();
   with_new.push_back(header(7, "2026-12-18T00:20:00+00:00"));
@@ -58,6 +59,10 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
   twice.push_back(header(2, "2026-12-17T09:30:00+00:00", true));
   twice.back().message_id.clear();
   twice.back().thread_id = "vlakno@example.test";
+  const auto listed = [](std::vector<MessageSummary> rows) {
+    sort_headers(rows);
+    return rows;
+  };
   const Case cases[] = {
       {"first sync", false, inbox(), 100},
       {"first sync, page below the fetch", false, inbox(), 3},
@@ -69,6 +74,14 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
       {"an expunge, page below the folder", true, expunged, 2},
       {"first sync, a date window", false, inbox(), 100, 30},
       {"a date window, new mail beside cached mail", true, with_new, 4, 30},
+      // As an IMAP server's rows reach the store: sorted as the list is (sort_headers).
+      {"first sync, rows in the list's order", false, listed(inbox()), 100},
+      {"first sync, rows in the list's order, page below the fetch", false, listed(inbox()), 3},
+      {"first sync of the INBOX", false, listed(inbox()), 100, 0, "INBOX"},
+      {"first sync of the INBOX, page below the fetch", false, listed(inbox()), 3, 0, "INBOX"},
+      {"first sync of the INBOX, a UID twice", false, listed(twice), 100, 0, "INBOX"},
+      {"first sync of the INBOX, unsorted", false, inbox(), 100, 0, "INBOX"},
+      {"new mail in the INBOX", true, listed(with_new), 100, 0, "INBOX"},
   };
   for (const Case& c : cases) {
     testing::FakeMailbox box("sync-page");
@@ -78,14 +91,15 @@ TEST(FolderSyncPage, AnsweredPageIsTheStoredPage) {
     ASSERT_TRUE(save_profile(box.store, *profile)) << c.name;
     if (c.cached_before) {
       box.fake.headers = inbox();
-      ASSERT_TRUE(sync_folder(box.store, box.ops, box.id, "Archív", c.limit)) << c.name;
+      ASSERT_TRUE(sync_folder(box.store, box.ops, box.id, c.folder, c.limit)) << c.name;
     }
     box.fake.headers = c.server;
-    auto synced = sync_folder_first(box.store, box.ops, box.id, "Archív", c.limit);
+    auto synced = sync_folder_first(box.store, box.ops, box.id, c.folder, c.limit);
     ASSERT_TRUE(synced) << c.name;
-    auto stored = folder_messages(box.store, box.id, "Archív", c.limit);
+    auto stored = folder_messages(box.store, box.id, c.folder, c.limit);
     ASSERT_TRUE(stored) << c.name;
-    EXPECT_EQ(synced->rows, *stored) << c.name;
+    const auto page = synced->page();
+    EXPECT_EQ(std::vector<MessageSummary>(page.begin(), page.end()), *stored) << c.name;
   }
 }
 

@@ -35,6 +35,19 @@ TEST(Bezdia, FoldTable) {
   for (const auto& c : kFoldCases) EXPECT_EQ(bezdia_fold(c.in), c.out) << c.in;
 }
 
+// Malformed UTF-8 folds as U+FFFD (which the SQL function refuses instead): the search
+// index folds its texts so without mending them first. A byte that cannot lead, a
+// surrogate, a sequence cut off inside the text and at its end.
+TEST(Bezdia, MalformedBytesFoldAsReplacementCharacters) {
+  const FoldCase cases[] = {
+      {"Z\377a", "z\357\277\275a"},
+      {"\xED\xA0\x80X", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBDx"},
+      {"\305\275\305Ab", "z\357\277\275ab"},
+      {"Á\xE2\x82", "a\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(bezdia_fold(c.in), c.out) << c.in;
+}
+
 class BezdiaSql : public ::testing::Test {
  protected:
   void SetUp() override {

@@ -265,6 +265,37 @@ TEST_F(SearchIndexTest, EveryWriteKeepsTheIndexCurrent) {
   expect_same("after re-seeding");
 }
 
+// The filler and the triggers make a row's documents by two roads (the filler folds each
+// text once for all of them; the triggers call the SQL functions): a contentless table
+// takes a document out only when given the same text again, so the triggers' removals must
+// meet exactly what the filler put in. Rewritten through the triggers, every table holds
+// the same entries as before; removed through them, none is left.
+TEST_F(SearchIndexTest, TheTriggersTakeOutWhatTheFillerPutIn) {
+  ASSERT_TRUE(
+      body_put(store_, "acc-2", "Archív", 5, "<p>zmluva \xff podpísaná \xe2\x82</p>", std::nullopt, "výkaz.pdf"));
+  exec("UPDATE messages SET snippet=CAST(x'c5be6c75c5a5ff6bc3a1' AS TEXT) WHERE uid=2");  // a malformed byte
+  fill(store_);
+  const char* tables[] = {"hladanie_hlavicky", "hladanie_hlavicky_dvojice", "hladanie_hlavicky_slova",
+                          "hladanie_tela",     "hladanie_tela_dvojice",     "hladanie_tela_slova"};
+  for (const char* t : tables)
+    exec(std::string("CREATE VIRTUAL TABLE temp.slovnik_") + t + " USING fts5vocab(main, " + t + ", instance)");
+  auto entries = [&] {
+    std::vector<Keys> out;
+    for (const char* t : tables)
+      out.push_back(column(std::string("SELECT term || ' ' || doc || ' ' || coalesce(offset, '') FROM "
+                                       "temp.slovnik_") +
+                           t + " ORDER BY term, doc, offset"));
+    return out;
+  };
+  const auto filled = entries();
+  for (const Keys& table : filled) ASSERT_FALSE(table.empty());
+  exec("UPDATE messages SET subject=subject, snippet=snippet, from_name=from_name, from_email=from_email");
+  exec("UPDATE bodies SET text=text, html=html, att_names=att_names");
+  EXPECT_EQ(entries(), filled);
+  exec("DELETE FROM messages; DELETE FROM bodies");
+  EXPECT_EQ(entries(), std::vector<Keys>(std::size(tables)));
+}
+
 // A sync's headers go in without the index's triggers only where those would leave them to
 // the filler anyway: headers that take rowids the index already covers (the newest rows
 // deleted after the filler reached them) are indexed as they are written, and a trigger

@@ -113,7 +113,7 @@ TEST_F(MessagesTest, BatchIsWrittenInItsOrder) {
         repeated});
   EXPECT_EQ(column("SELECT uid FROM messages ORDER BY rowid"), (std::vector<std::string>{"9", "5", "7", "2"}));
   EXPECT_EQ(column("SELECT flagged FROM messages WHERE uid=5"), std::vector<std::string>{"1"});
-  EXPECT_EQ(column("SELECT count(*) FROM temp.hlavicky_davka"), std::vector<std::string>{"0"});
+  EXPECT_EQ(column("SELECT count(*) FROM temp.sqlite_schema"), std::vector<std::string>{"0"});
   seed("acc-1", "INBOX", {header(3, "2024-01-01"), header(9, "2024-01-01")});
   EXPECT_EQ(column("SELECT uid FROM messages ORDER BY rowid"), (std::vector<std::string>{"9", "5", "7", "2", "3"}));
 }

@@ -255,7 +255,7 @@ TEST_F(SpamRulesDovecot, ThePassAfterTheAnswerMovesOnTheServerAndTheCacheAgrees)
   auto first = sync_folder_first(store_, ops, kAccountId, "INBOX", 500);
   ASSERT_TRUE(first) << core_error_display(first.error());
   std::vector<std::string> answered;
-  for (const MessageSummary& m : first->rows) answered.push_back(m.subject);
+  for (const MessageSummary& m : first->page()) answered.push_back(m.subject);
   std::sort(answered.begin(), answered.end());
   EXPECT_EQ(answered, (Texts{"Kúp hneď", "Obed", "Porada"}));
   ASSERT_TRUE(first->pass);
@@ -271,7 +271,7 @@ TEST_F(SpamRulesDovecot, ThePassAfterTheAnswerMovesOnTheServerAndTheCacheAgrees)
   auto inbox = subjects("INBOX");
   std::sort(inbox.begin(), inbox.end());
   EXPECT_EQ(inbox, (Texts{"Obed", "Porada *"}));
-  for (const MessageSummary& m : first->rows) {
+  for (const MessageSummary& m : first->page()) {
     if (m.subject == "Kúp hneď") {
       EXPECT_EQ(changes.gone[0], m.uid);
     }
