@@ -211,7 +211,7 @@ TEST_F(ImapServerQuirks, AMoveCutShortIsLookedForInItsFolder) {
   } cases[] = {
       {"moved, then cut", true, true, ""},
       {"cut before the move", true, false, "IMAP: spojenie so serverom sa prerušilo"},
-      {"no such message", false, false, "IMAP: správa na serveri neexistuje"},
+      {"no such message", false, false, "IMAP: " + error_kind_text(ErrorId::MessageGone)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -372,7 +372,7 @@ TEST_F(ImapServerQuirks, ABodyOfAnotherUidIsNotShown) {
   ImapMailServer imap;
   auto d = imap.fetch_body(a, "INBOX", 12, true);
   ASSERT_FALSE(d) << d->subject;
-  EXPECT_EQ(core_error_display(d.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+  EXPECT_EQ(core_error_display(d.error()), "IMAP: " + error_kind_text(ErrorId::MessageGoneUid));
 }
 
 // A flag or a deletion of a UID the folder does not hold is an error, as a move of it is;
@@ -404,7 +404,7 @@ TEST_F(ImapServerQuirks, AnUnknownUidIsAnErrorForFlagsAndDeletion) {
     ImapMailServer imap;
     Status st = c.run(imap, a);
     ASSERT_FALSE(st);
-    EXPECT_EQ(core_error_display(st.error()), "IMAP: správa na serveri neexistuje");
+    EXPECT_EQ(core_error_display(st.error()), "IMAP: " + error_kind_text(ErrorId::MessageGone));
     for (const std::string& line : heard_->taken()) {
       EXPECT_EQ(line.find("STORE"), std::string::npos) << line;
       EXPECT_EQ(line.find("EXPUNGE"), std::string::npos) << line;
