@@ -99,10 +99,15 @@ ImapResult<std::size_t> read_one_response(ImapConnection& c, std::string& buffer
 // The status of a tagged completion as an error, or nothing for OK.
 std::optional<ImapLibError> completion_error(const Tagged& t, std::string_view whole_reply) {
   std::string text = t.status.text.empty() ? "no explanation given" : std::string(t.status.text);
+  auto refusal = [&](ImapErrorKind kind) {
+    ImapLibError e = lib_error(kind, std::move(text));
+    if (t.status.code) e.code = std::string(t.status.code->name);
+    return e;
+  };
   switch (t.status.status) {
     case StatusKind::Ok: return std::nullopt;
-    case StatusKind::No: return lib_error(ImapErrorKind::No, std::move(text));
-    case StatusKind::Bad: return lib_error(ImapErrorKind::Bad, std::move(text));
+    case StatusKind::No: return refusal(ImapErrorKind::No);
+    case StatusKind::Bad: return refusal(ImapErrorKind::Bad);
     case StatusKind::PreAuth:
     case StatusKind::Bye: return lib_error(ImapErrorKind::ParseInvalid, std::string(whole_reply));
   }

@@ -1,5 +1,6 @@
 #include "dispatch.hpp"
 
+#include <cstdio>
 #include <exception>
 #include <ostream>
 
@@ -128,7 +129,19 @@ void run_command(App& app, const Command& cmd, Call call) {
 
 }  // namespace
 
+std::string program_fault_line(std::string_view cmd, const Failure& f) {
+  if (error_kind_of(f.kind) != ErrorKind::ProgramFault) return {};
+  return "tarvion: chyba programu v príkaze „" + outside_words(cmd) + "“ (" + std::string(error_kind_wire(f.kind)) +
+         "): " + f.text + "\n";
+}
+
 void dispatch(App& app, Call call) {
+  // Whichever road answers the call, a fault of the program's own is kept where it can be read.
+  call.respond = [respond = std::move(call.respond), cmd = call.cmd](const Answer& a) {
+    if (!a)
+      if (std::string line = program_fault_line(cmd, a.error()); !line.empty()) std::fputs(line.c_str(), stderr);
+    respond(a);
+  };
   if (call.cmd.starts_with("plugin:")) {
     if (!shell::find_grant(app.config, call.cmd)) {
       call.respond(std::unexpected(failure_from(ErrorId::CommandNotAllowed, "Command " + call.cmd + " not allowed by ACL")));

@@ -146,8 +146,14 @@ struct Call {
   Responder respond;
 };
 
-// Main thread only. Answers the call exactly once, also when a handler throws.
+// Main thread only. Answers the call exactly once, also when a handler throws. A failure
+// that is Tarvion's own (ErrorKind::ProgramFault) is also written to stderr
+// (program_fault_line), where a report of it finds the command it came from.
 void dispatch(App& app, Call call);
+
+// "tarvion: chyba programu v príkaze „CMD“ (ID): TEXT" for a failure of the program's own
+// kind; empty for every other failure.
+std::string program_fault_line(std::string_view cmd, const Failure& f);
 
 // The request envelope {"cmd": NAME, "args": {...}} of both transports, parsed by the
 // strict syntax rules (a repeated argument key stays visible to the record readers).

@@ -22,7 +22,7 @@ struct PromptPair {
 // The answer language named in the system text: "English" for exactly "en".
 std::string_view answer_language(std::string_view language);
 
-// (system text, prompt template) of a task, or "neznáma úloha AI: {key}".
+// (system text, prompt template) of a task, or AiTaskUnknown.
 Result<PromptPair> task_prompt(std::string_view task, std::string_view extra, std::string_view language);
 
 // (system text, user text) with the data wrapped and the security rules added; the task

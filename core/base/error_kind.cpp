@@ -120,6 +120,34 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::NotOnThisSystem:
     case ErrorId::AiAppleOnly:
     case ErrorId::UpdateBySystem: return ErrorKind::NotSupported;
+    case ErrorId::AccountMissing:
+    case ErrorId::MessageGone:
+    case ErrorId::MessageGoneUid:
+    case ErrorId::MessageNotFound:
+    case ErrorId::FolderGone:
+    case ErrorId::NotCached:
+    case ErrorId::SnoozedMissing:
+    case ErrorId::OutboxEntryMissing:
+    case ErrorId::DavNoCollection: return ErrorKind::NotFound;
+    case ErrorId::TlsPolicyRefused:
+    case ErrorId::AddressRefused:
+    case ErrorId::PathNotAllowed:
+    case ErrorId::UrlNotAllowed:
+    case ErrorId::ForeignPage:
+    case ErrorId::OutsideDownloads:
+    case ErrorId::PreviewOutside:
+    case ErrorId::DavPlainHttp:
+    case ErrorId::DavOtherOrigin:
+    case ErrorId::KabrixAttachmentForeign:
+    case ErrorId::AiRemoteRefused: return ErrorKind::Policy;
+    case ErrorId::BadArgument:
+    case ErrorId::UnknownCommand:
+    case ErrorId::CommandNotAllowed:
+    case ErrorId::CommandCrashed:
+    case ErrorId::ProfilePartUnknown:
+    case ErrorId::DavUnknownKind:
+    case ErrorId::UnknownAction:
+    case ErrorId::AiTaskUnknown: return ErrorKind::ProgramFault;
     default: return ErrorKind::Other;
   }
 }

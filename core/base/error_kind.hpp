@@ -66,12 +66,16 @@ enum class ErrorKind : uint8_t {
   Damaged,       // a store or a document of Tarvion's own cannot be read: its page
   InUse,         // another holder (a program, another Tarvion) has it now: waited for, never counted as broken
   NotSupported,  // this system, this build or the server cannot do it: another way is tried where there is one
+  NotFound,      // what the window showed is no longer there (a message, a folder, an account): its list is read again
+  Policy,        // a rule (Tarvion's, this computer's, a server's) refuses it: never offered again, says who decides
+  ProgramFault,  // Tarvion's own fault (a malformed call, a command that crashed): logged, and said to be ours
   Other,         // the rest: told where it happened
 };
 
 // The kinds' names on the wire, in the enum's order.
 inline constexpr std::string_view kErrorKindNames[] = {
-    "nedostupne", "prihlasenie", "bez_miesta", "poskodene", "obsadene", "nepodporovane", "ine",
+    "nedostupne",    "prihlasenie", "bez_miesta", "poskodene",      "obsadene",
+    "nepodporovane", "nenajdene",   "politika",   "chyba_programu", "ine",
 };
 
 // Each row's one kind. OutOfReach is what may pass by itself (a server, the network or a

@@ -27,7 +27,7 @@ namespace tarvion {
 Result<Profile> dav_add(const Store& store, DavInput in);
 
 // `kind` is "carddav" (address books) or "caldav" (calendars). Errors: Other "neznámy druh
-// zbierky (carddav alebo caldav)", "účet neexistuje", "adresár ani kalendár s touto adresou
+// zbierky (carddav alebo caldav)", "účet už v Tarvione nie je", "adresár ani kalendár s touto adresou
 // v účte nie je".
 Result<Profile> dav_toggle(const Store& store, std::string_view id, std::string_view kind, std::string_view href,
                            bool enabled);

@@ -53,7 +53,7 @@ const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, 
 
 Status session_with_fetched_message(SessionLease& lease, std::string_view folder, uint32_t uid,
                                     const std::function<void(GMimeObject*)>& use) {
-  if (auto box = lease.select(folder); !box) return fail(imap_error_to_core(box.error()));
+  if (auto box = lease.select(folder); !box) return fail(session_select_failure(lease.session(), folder, box.error()));
   auto got = imap::imap_uid_fetch(lease.session(), std::to_string(uid), "(UID BODY.PEEK[])");
   if (!got) return fail(imap_error_to_core(got.error()));
   const imap::FetchRecord* rec = fetched_message_record(*got, uid);

@@ -34,7 +34,7 @@ const imap::FetchRecord* fetched_message_record(const imap::FetchList& records, 
 
 // Selects `folder` on the lease (unless it is selected), fetches the message with
 // BODY.PEEK[] and hands its parsed part tree to `use`. No message for the UID gives Imap
-// "správa sa nenašla"; an unreadable one Parse.
+// "správa sa na serveri nenašla"; an unreadable one Parse.
 Status session_with_fetched_message(SessionLease& lease, std::string_view folder, uint32_t uid,
                                     const std::function<void(GMimeObject*)>& use);
 

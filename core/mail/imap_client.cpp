@@ -10,6 +10,7 @@
 
 #include "base/ascii.hpp"
 #include "kabrix/google_token.hpp"
+#include "mail/imap_client_folders.hpp"
 #include "tls/tls_config.hpp"
 #include "tls/tls_facts.hpp"
 #include "tls/tls_failure.hpp"
@@ -211,6 +212,17 @@ GoogleTokenSource google_token_source() {
   return [](const Account& account) { return google_token_via_kabrix(account.email); };
 }
 
+namespace {
+
+// A refusal whose response code says the folder is not there (NONEXISTENT; TRYCREATE for the
+// target of a copy or an append): another client deleted or renamed it since it was listed.
+bool names_missing_folder(const imap::ImapLibError& e) {
+  std::string code = ascii_lower(e.code);
+  return code == "nonexistent" || code == "trycreate";
+}
+
+}  // namespace
+
 CoreError imap_error_to_core(const imap::ImapLibError& e) {
   // Each said by its row; the server's or the library's words only in quotes after it.
   switch (e.kind) {
@@ -218,8 +230,10 @@ CoreError imap_error_to_core(const imap::ImapLibError& e) {
     case imap::ImapErrorKind::Validate:
       return kinded_error(CoreErrorKind::Imap, ErrorId::BadCharacter, imap::imap_error_text(e));
     case imap::ImapErrorKind::TooLarge: return kinded_error(CoreErrorKind::Imap, ErrorId::ReplyTooLong, e.detail);
-    case imap::ImapErrorKind::Bad:
-    case imap::ImapErrorKind::No: return kinded_error(CoreErrorKind::Imap, ErrorId::ImapFailed, e.detail);
+    case imap::ImapErrorKind::No:
+      if (names_missing_folder(e)) return kinded_error(CoreErrorKind::Imap, ErrorId::FolderGone, e.detail);
+      [[fallthrough]];
+    case imap::ImapErrorKind::Bad: return kinded_error(CoreErrorKind::Imap, ErrorId::ImapFailed, e.detail);
     case imap::ImapErrorKind::ParseInvalid:
     case imap::ImapErrorKind::ParseUnexpected:
     case imap::ImapErrorKind::ParseAuthentication:
@@ -319,7 +333,7 @@ Result<imap::ImapSession> imap_open_folder(const Account& account, std::string_v
   auto s = imap_connect(account, google_token_source(), timeouts);
   if (!s) return fail(s.error());
   auto box = imap::imap_select(*s, folder);
-  if (!box) return fail(imap_error_to_core(box.error()));
+  if (!box) return fail(session_select_failure(*s, folder, box.error()));
   if (state) *state = std::move(*box);
   return std::move(*s);
 }

@@ -44,7 +44,7 @@ Status move_all(imap::ImapSession& s, const std::string& set, std::string_view t
 Result<uint32_t> session_empty_folder(imap::ImapSession& s, std::string_view folder,
                                       const std::optional<std::string>& trash) {
   auto box = imap::imap_select(s, folder);
-  if (!box) return fail(imap_error_to_core(box.error()));
+  if (!box) return fail(session_select_failure(s, folder, box.error()));
   const uint32_t count = box->exists;
   if (count == 0) return count;
   const std::string set = first_messages_set(count);

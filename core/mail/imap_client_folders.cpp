@@ -249,6 +249,23 @@ Result<std::string> session_create_folder(imap::ImapSession& s, std::string_view
   return name;
 }
 
+CoreError session_select_failure(imap::ImapSession& s, std::string_view folder, const imap::ImapLibError& e) {
+  CoreError refused = imap_error_to_core(e);
+  if (!imap::server_refused(e) || core_error_id(refused) == ErrorId::FolderGone) return refused;
+  auto quoted = imap::quote_imap_argument(folder);
+  if (!quoted) return refused;
+  // The pattern may hold wildcards; only a folder of exactly this name counts, and one the
+  // server lists as not existing (a parent kept for its children) does not.
+  auto listed = imap::parse_list_reply(s, *quoted);
+  if (!listed) return refused;
+  const bool there = std::any_of(listed->begin(), listed->end(), [&](const imap::ListEntry& l) {
+    return l.name == folder && std::none_of(l.attributes.begin(), l.attributes.end(), [](const imap::NameAttribute& a) {
+             return equals_ci(a.text, "\\NonExistent");
+           });
+  });
+  return there ? refused : kinded_error(CoreErrorKind::Imap, ErrorId::FolderGone, e.detail);
+}
+
 Result<std::string> imap_create_folder(const Account& account, std::string_view name) {
   auto s = imap_connect(account);
   if (!s) return fail(s.error());

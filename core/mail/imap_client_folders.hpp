@@ -74,4 +74,10 @@ Result<std::vector<FolderInfo>> imap_list_folders(const Account& account);
 Result<std::string> session_create_folder(imap::ImapSession& session, std::string_view name);
 Result<std::string> imap_create_folder(const Account& account, std::string_view name);
 
+// What a refused SELECT of `folder` was: FolderGone when the server says so by its response
+// code or no longer lists the folder (another client deleted or renamed it; servers word
+// that refusal in their own way, or not at all), else the refusal as imap_error_to_core
+// tells it.
+CoreError session_select_failure(imap::ImapSession& session, std::string_view folder, const imap::ImapLibError& e);
+
 }  // namespace tarvion

@@ -320,7 +320,7 @@ Result<std::vector<MessageDetail>> session_fetch_details(imap::ImapSession& s, c
 
 Result<std::vector<std::string>> session_recipient_headers(imap::ImapSession& s, std::string_view folder) {
   auto state = imap::imap_select(s, folder);
-  if (!state) return fail(imap_error_to_core(state.error()));
+  if (!state) return fail(session_select_failure(s, folder, state.error()));
   std::vector<std::string> blocks;
   if (std::string range = sent_fetch_range(state->exists); !range.empty()) {
     auto records = imap::session_fetch(s, range, "(BODY.PEEK[HEADER.FIELDS (TO CC)])");

@@ -7,6 +7,7 @@
 #include "base/ascii.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_messages.hpp"
+#include "mail/imap_client_folders.hpp"
 #include "analysis/mime_message.hpp"
 #include "base/unicode.hpp"
 #include "base/utf8.hpp"
@@ -422,7 +423,7 @@ Result<FolderWindow> session_resync_headers(imap::ImapSession& s, std::string_vi
                                             const std::function<void()>& fetched, bool qresync,
                                             const FreshRowsSink* sink) {
   auto box = imap::imap_select(s, folder);
-  if (!box) return fail(imap_error_to_core(box.error()));
+  if (!box) return fail(session_select_failure(s, folder, box.error()));
   // Expunges told before this SELECT were of the folder selected then.
   imap::take_vanished(s.unsolicited());
   const ResyncPlan plan = plan_resync(cached, *box, qresync, limit, days, sink != nullptr);

@@ -72,7 +72,7 @@ Result<std::vector<MessageDetail>> ImapMailServer::fetch_details(const Account& 
                                                                  std::span<const uint32_t> uids, uint32_t size_limit) {
   if (uids.empty()) return std::vector<MessageDetail>{};
   return on_session(a, [&](SessionUse& use) -> Result<std::vector<MessageDetail>> {
-    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    if (auto st = use->select(folder); !st) return fail(session_select_failure(use->session(), folder, st.error()));
     const SessionKnows& k = use->knows();
     return session_fetch_details(use->session(), account_trusted_servers(a), uids, size_limit,
                                  folder == k.sized_folder ? k.sizes : KnownSizes{});
@@ -83,12 +83,13 @@ Status ImapMailServer::move_messages(const Account& a, std::string_view folder, 
                                      std::string_view target) {
   if (uids.empty()) return {};
   return on_session(a, [&](SessionUse& use) -> Status {
-    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    if (auto st = use->select(folder); !st) return fail(session_select_failure(use->session(), folder, st.error()));
     // A move cut off half-way is settled over a login of its own, which logs out.
     const HeldUidsAgain look_again = [&](std::span<const uint32_t> moved) -> Result<std::set<uint32_t>> {
       auto fresh = sessions_.login(a);
       if (!fresh) return fail(fresh.error());
-      if (auto st = fresh->select(folder); !st) return fail(lib_failure(st.error()));
+      if (auto st = fresh->select(folder); !st)
+        return fail(session_select_failure(fresh->session(), folder, st.error()));
       return session_held_uids(fresh->session(), moved);
     };
     return session_move_picked(use->session(), uids, target, look_again);
@@ -103,7 +104,7 @@ Status ImapMailServer::flags(const Account& a, std::string_view folder, std::spa
                              std::string query, bool picked) {
   if (uids.empty()) return {};
   return on_session(a, [&](SessionUse& use) -> Status {
-    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    if (auto st = use->select(folder); !st) return fail(session_select_failure(use->session(), folder, st.error()));
     return picked ? session_store_picked(use->session(), uids, query)
                   : session_store_flags(use->session(), uids, query);
   });
@@ -139,11 +140,17 @@ Result<MessageDetail> ImapMailServer::fetch_body(const Account& a, std::string_v
     auto use = sessions_.use(a, ImapSessions::Reuse::Kept);
     if (!use) return fail(use.error());
     SessionLease& lease = **use;
+    bool unselected = false;
     auto got = [&]() -> imap::ImapResult<imap::FetchList> {
-      if (auto selected = lease.select(folder); !selected) return std::unexpected(selected.error());
+      if (auto selected = lease.select(folder); !selected) {
+        unselected = true;
+        return std::unexpected(selected.error());
+      }
       return imap::imap_uid_fetch(lease.session(), std::to_string(uid), body_fetch_items(peek));
     }();
     if (!got) {
+      if (unselected && !imap::connection_ended(got.error()))
+        return fail(session_select_failure(lease.session(), folder, got.error()));
       if (!imap::connection_ended(got.error())) return fail(lib_failure(got.error()));
       use->drop();
       if (again || !lease.reused()) return fail(lib_failure(got.error()));
@@ -227,7 +234,8 @@ Result<std::vector<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std
   return shared(a, [&](SessionUse& use) -> Result<std::vector<uint32_t>> {
     // The snooze folder is made below the personal prefix (see session_create_folder).
     const std::string snoozed = personal_folder_name(session_namespaces(use->session()), kSnoozeFolder);
-    if (auto box = use->select(snoozed); !box) return fail(lib_failure(box.error()));
+    if (auto box = use->select(snoozed); !box)
+      return fail(session_select_failure(use->session(), snoozed, box.error()));
     return session_find_by_message_id(use->session(), message_id);
   });
 }
@@ -235,7 +243,7 @@ Result<std::vector<uint32_t>> ImapMailServer::find_snoozed(const Account& a, std
 Status ImapMailServer::delete_messages(const Account& a, std::string_view folder, std::span<const uint32_t> uids) {
   if (uids.empty()) return {};
   return on_session(a, [&](SessionUse& use) -> Status {
-    if (auto st = use->select(folder); !st) return fail(lib_failure(st.error()));
+    if (auto st = use->select(folder); !st) return fail(session_select_failure(use->session(), folder, st.error()));
     // Only what the folder holds is marked: a UID it does not have is the caller's error.
     auto there = session_present_uids(use->session(), uids);
     if (!there) return fail(there.error());

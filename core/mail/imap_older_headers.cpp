@@ -4,13 +4,14 @@
 #include <string>
 
 #include "mail/imap_client_sync.hpp"
+#include "mail/imap_client_folders.hpp"
 
 namespace tarvion {
 
 Result<OlderHeaders> session_older_headers(imap::ImapSession& s, std::string_view account_id,
                                            std::string_view folder, uint32_t below_uid, uint32_t count) {
   auto box = imap::imap_select(s, folder);
-  if (!box) return fail(imap_error_to_core(box.error()));
+  if (!box) return fail(session_select_failure(s, folder, box.error()));
   OlderHeaders out;
   out.uid_validity = box->uid_validity.value_or(0);
   if (box->exists == 0 || below_uid <= 1 || count == 0) return out;

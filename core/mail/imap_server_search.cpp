@@ -104,7 +104,7 @@ std::string criteria_text(const SearchCriteria& c) {
 Result<std::vector<MessageSummary>> session_search_folder(imap::ImapSession& s, std::string_view account_id,
                                                           std::string_view folder, const SearchCriteria& c,
                                                           bool* without_charset) {
-  if (auto box = imap::imap_select(s, folder); !box) return fail(imap_error_to_core(box.error()));
+  if (auto box = imap::imap_select(s, folder); !box) return fail(session_select_failure(s, folder, box.error()));
   bool ascii = std::all_of(c.begin(), c.end(), [](const SearchPart& p) { return is_ascii(p.text); });
   auto parts = command_parts(c, !ascii);
   auto found = imap::session_uid_search_parts(s, parts);

@@ -29,19 +29,19 @@ struct OutboxListRow {
   int64_t pokusy = 0;
 };
 
-// The new entry's id. "účet neexistuje" before the time is looked at; "čas: …" for a
+// The new entry's id. "účet už v Tarvione nie je" before the time is looked at; "čas: …" for a
 // time that does not read; the time stored in the program's time form.
 Result<int64_t> send_later(const Store& store, std::string_view account_id, const Outgoing& message,
                            const std::optional<std::string>& sent_folder, std::string_view send_at);
 Result<std::vector<OutboxListRow>> outbox_list(const Store& store);
 // The entry's message, none when its message does not read; the entry is gone either way.
 // An attempt in flight is waited for. No entry (an unknown id, or a message that left
-// meanwhile): Other "správa vo fronte nie je", and nothing is removed.
+// meanwhile): Other "správa už vo fronte na odoslanie nie je", and nothing is removed.
 Result<std::optional<Outgoing>> outbox_cancel(const Store& store, int64_t id);
 // The entry's message for editing, the entry left as it is (planned, at its time); none
-// when its message does not read. Other "správa vo fronte nie je" for an unknown id.
+// when its message does not read. Other "správa už vo fronte na odoslanie nie je" for an unknown id.
 Result<std::optional<Outgoing>> outbox_message(const Store& store, int64_t id);
-// Other "správa vo fronte nie je" for an unknown id; a message already on its way (the
+// Other "správa už vo fronte na odoslanie nie je" for an unknown id; a message already on its way (the
 // scheduler's attempt) is waited for and not sent twice. A copy that could not be stored
 // is said in the outcome, as for a message sent at once. By state: "odoslané" stores only
 // the copy, "odosiela sa" left by an ended process is looked for in the sent folder and

@@ -102,7 +102,7 @@ class OutboxEntryClaim {
 };
 
 // Failures, each also written into the row as a counted attempt ("chyba", error text,
-// pokusy + 1, send_at now + 300 s) unless said otherwise: Other "účet neexistuje"; Other
+// pokusy + 1, send_at now + 300 s) unless said otherwise: Other "účet už v Tarvione nie je"; Other
 // with the JSON reader's message for an unreadable stored message; the delivery's error
 // ("odmietnutá" for a 5xx, send_at kept). A store error reading the account or the row is
 // returned with the row unchanged; a failing update of the row replaces the error with
@@ -121,7 +121,7 @@ Result<OutboxAttempt> send_recorded(const Store& store, const Account& account, 
 
 // The user's word that a "možno odoslaná" message did arrive: it is kept as sent, its copy
 // filed (unless the sent folder holds it already) and the row removed. Other "správa nie
-// je v stave „možno odoslaná“" for an entry in another state; "správa vo fronte nie je".
+// je v stave „možno odoslaná“" for an entry in another state; "správa už vo fronte na odoslanie nie je".
 Result<OutboxAttempt> keep_as_sent(const Store& store, int64_t id, const OutboxSendServices& services);
 
 }  // namespace tarvion

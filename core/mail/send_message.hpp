@@ -62,7 +62,7 @@ struct SendOutcome {
   std::optional<std::string> maybe_sent;  // why nobody knows whether it went: it waits in the outbox
 };
 
-// Other "účet neexistuje" for an unknown account; the delivery's error unchanged.
+// Other "účet už v Tarvione nie je" for an unknown account; the delivery's error unchanged.
 Result<SendOutcome> send_message(const Store& store, std::string_view account_id, const Outgoing& message,
                                  const std::optional<std::string>& sent_folder, const SendServices& services);
 

@@ -32,7 +32,7 @@ Result<bool> return_snoozed(const Store& store, MailServer& server, std::string_
                             std::string_view message_id);
 
 // Snoozing one message; answers the profile as stored afterwards. Errors: Other
-// "účet neexistuje", "čas: …", "správa nie je v cache, obnov priečinok", "správa nemá
+// "účet už v Tarvione nie je", "čas: …", "správa nie je v cache, obnov priečinok", "správa nemá
 // Message-ID, nedá sa odložiť", or the failing operation's error. The Snooze is recorded
 // before the move; after a failed move it is dropped only when the message is surely not
 // in "Odlozene" (looked for there), and the cached row leaves only when it is there.
@@ -41,7 +41,7 @@ Result<Profile> snooze_message(const Store& store, MailServer& server, std::stri
                                const std::function<UtcTime()>& now = utc_now);
 
 // Returning a message at once: return_snoozed, then the profile. Other "odložená správa
-// neexistuje" when no Snooze has this account and Message-ID; "účet neexistuje" when no
+// neexistuje" when no Snooze has this account and Message-ID; "účet už v Tarvione nie je" when no
 // account has the address.
 Result<Profile> wake_snoozed(const Store& store, MailServer& server, std::string_view account,
                              std::string_view message_id);

@@ -14,7 +14,7 @@
 
 namespace tarvion {
 
-// Errors: "účet neexistuje"; the server's, when the body is not cached. A cache write that
+// Errors: "účet už v Tarvione nie je"; the server's, when the body is not cached. A cache write that
 // fails does not fail the reading.
 Result<CachedBody> read_thread_body(const Store& store, MailServer& server, std::string_view account_id,
                                     std::string_view folder, uint32_t uid);

@@ -71,7 +71,7 @@ struct AccountInput {
 
 // Other "účet sa nezapísal": the inserted row could not be read back.
 CoreError account_not_written_error();
-// Other "účet neexistuje".
+// Other "účet už v Tarvione nie je".
 CoreError account_missing_error();
 
 // Columns 0-13 of the account queries; a wrong column type or a port outside 0-65535 is Db.
@@ -79,7 +79,7 @@ Result<Account> account_from_row(const db::Statement& row);
 
 // Stores the password (even an empty one) under a new id, then inserts the row.
 Result<Account> account_insert(const Store& store, const AccountInput& input);
-// Replaces the password only when the input's is not empty. Unknown id: Other "účet neexistuje".
+// Replaces the password only when the input's is not empty. Unknown id: Other "účet už v Tarvione nie je".
 Result<Account> account_update(const Store& store, std::string_view id, const AccountInput& input);
 Result<std::optional<Account>> account_get(const Store& store, std::string_view id);
 // The account of `id`; an unknown id is account_missing_error.
@@ -87,7 +87,7 @@ Result<Account> account_get_existing(const Store& store, std::string_view id);
 // Oldest first.
 Result<std::vector<Account>> account_list(const Store& store);
 // Removes the password and the cached Google token from the vault, then the account's
-// cached headers and bodies and its row. An unknown id fails with "účet neexistuje" and
+// cached headers and bodies and its row. An unknown id fails with "účet už v Tarvione nie je" and
 // touches nothing.
 Status account_delete(const Store& store, std::string_view id);
 // Adds an account arriving with the synchronised settings; an existing id is left as it

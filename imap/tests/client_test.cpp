@@ -22,14 +22,18 @@ TEST(Client, TagsCountFromOne) {
   EXPECT_EQ(s->tag(), 2u);
 }
 
+// A refusal keeps its response code apart from its words: what it was is read from the code.
 TEST(Client, CompletionsWithoutText) {
   struct Row {
     const char* reply;
     const char* text;
+    const char* code = "";
   } rows[] = {
       {"a1 NO\r\n", "No Response: no explanation given"},
       {"a1 BAD\r\n", "Bad Response: no explanation given"},
-      {"a1 NO [TRYCREATE] No such mailbox\r\n", "No Response: No such mailbox"},
+      {"a1 NO [TRYCREATE] No such mailbox\r\n", "No Response: No such mailbox", "TRYCREATE"},
+      {"a1 NO [NONEXISTENT] Mailbox doesn't exist: X\r\n", "No Response: Mailbox doesn't exist: X", "NONEXISTENT"},
+      {"a1 BAD [CLIENTBUG] Unknown command\r\n", "Bad Response: Unknown command", "CLIENTBUG"},
       {"* BYE going\r\n", "Connection Lost"},
       {"a1 BYE odd\r\n", "Unable to parse status response"},
       {"a9 OK stray\r\n", "Encountered unexpected parse response"},
@@ -42,6 +46,7 @@ TEST(Client, CompletionsWithoutText) {
     auto r = imap_command(c, "NOOP");
     ASSERT_FALSE(r) << row.reply;
     EXPECT_EQ(imap_error_text(r.error()), row.text) << row.reply;
+    EXPECT_EQ(r.error().code, row.code) << row.reply;
   }
 }
 

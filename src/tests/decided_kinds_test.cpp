@@ -1,6 +1,7 @@
 // Every decision on what went wrong follows the kind of the failure's row: the window's (the
 // kind on the wire), the folder list's (keep what the server last gave while it is out of
-// reach) and the search filler's (wait for a store another holder has), whatever row it is.
+// reach), the search filler's (wait for a store another holder has) and the dispatch's (write
+// a fault of the program's own to stderr), whatever row it is.
 #include <gtest/gtest.h>
 
 #include <set>
@@ -34,6 +35,9 @@ TEST(DecidedKinds, EachDecisionFollowsTheRowsKind) {
 
     auto listing = folder_listing(store, "a", std::unexpected(e));
     EXPECT_EQ(listing.has_value(), kind == ErrorKind::OutOfReach);
+
+    // Tarvion's own fault is kept where a report finds it, naming the command; nothing else is.
+    EXPECT_EQ(program_fault_line("sync_folder", failure_of(e)).empty(), kind != ErrorKind::ProgramFault);
 
     FillerRetry retry;
     bool on = true;

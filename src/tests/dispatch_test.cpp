@@ -2,6 +2,7 @@
 #include <glib.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <mutex>
@@ -71,7 +72,7 @@ TEST(AnswerText, TheEnvelopeObjectsOwnText) {
     whole["ok"] = v;
     EXPECT_EQ(answer_text(v), whole.dump(-1, ' ', false, Json::error_handler_t::replace));
   }
-  for (std::string e : {"účet neexistuje", "bad \xff byte", ""}) {
+  for (std::string e : {"účet už v Tarvione nie je", "bad \xff byte", ""}) {
     Json whole = Json::object();
     whole["error"] = e;
     whole["kind"] = "ine";
@@ -114,40 +115,43 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
     const char* args;
     const char* answer;  // answer_text of the answer
   };
-  const Row rows[] =
-      {
-          {"probe", R"({"flaggedOnly":true})", R"({"ok":[200,true,0,"-"]})"},
-          {"probe", R"({"limit":null,"flaggedOnly":false,"id":null,"name":null})", R"({"ok":[200,false,0,"-"]})"},
-          {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
-           R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
-          {"probe", R"({"limit":5})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „flaggedOnly“ príkazu „probe“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"limit":5,"flaggedOnly":null})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „flaggedOnly“ príkazu „probe“ má byť pravdivostná hodnota, nie null — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"limit":-1,"flaggedOnly":true})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie -1 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie 4294967296 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"limit":1.0,"flaggedOnly":true})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie desatinné číslo — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"limit":"1","flaggedOnly":true})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"flaggedOnly":true,"name":[1]})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie zoznam — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"probe", R"({"flaggedOnly":true,"name":{}})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie objekt — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          // The first failing argument in table order decides.
-          {"probe", R"({"limit":"x"})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"haptika", R"({"druh":0})", R"({"ok":null})"},
-          {"haptika", R"({})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"haptika", R"({"druh":"x"})",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"haptika", R"({"druh":2147483648})", R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo od -2147483648 do 2147483647, nie 2147483648 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-          {"haptika", R"([])",
-           R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
-      };
+  const Row
+      rows
+          [] =
+              {
+                  {"probe", R"({"flaggedOnly":true})", R"({"ok":[200,true,0,"-"]})"},
+                  {"probe", R"({"limit":null,"flaggedOnly":false,"id":null,"name":null})",
+                   R"({"ok":[200,false,0,"-"]})"},
+                  {"probe", R"({"limit":4294967295,"flaggedOnly":true,"id":-9223372036854775808})",
+                   R"({"ok":[4294967295,true,-9223372036854775808,"-"]})"},
+                  {"probe", R"({"limit":5})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „flaggedOnly“ príkazu „probe“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"limit":5,"flaggedOnly":null})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „flaggedOnly“ príkazu „probe“ má byť pravdivostná hodnota, nie null — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"limit":-1,"flaggedOnly":true})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie -1 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"limit":4294967296,"flaggedOnly":true})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo od 0 do 4294967295, nie 4294967296 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"limit":1.0,"flaggedOnly":true})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie desatinné číslo — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"limit":"1","flaggedOnly":true})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"flaggedOnly":true,"name":[1]})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie zoznam — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"probe", R"({"flaggedOnly":true,"name":{}})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „name“ príkazu „probe“ má byť text, nie objekt — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  // The first failing argument in table order decides.
+                  {"probe", R"({"limit":"x"})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „limit“ príkazu „probe“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"haptika", R"({"druh":0})", R"({"ok":null})"},
+                  {"haptika", R"({})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"haptika", R"({"druh":"x"})", R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo, nie text — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"haptika", R"({"druh":2147483648})",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: argument „druh“ príkazu „haptika“ má byť celé číslo od -2147483648 do 2147483647, nie 2147483648 — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+                  {"haptika", R"([])",
+                   R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „druh“ príkazu „haptika“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
+              };
   for (const auto& r : rows) EXPECT_EQ(answer_text(call(app, r.cmd, r.args)), r.answer) << r.cmd << " " << r.args;
 }
 
@@ -376,19 +380,21 @@ TEST_F(DispatchTest, TextArgumentsAreBoundedAndFreeOfControls) {
 TEST_F(DispatchTest, UnknownIdsAreRefused) {
   testing::TempDir tmp("ids");
   ASSERT_TRUE(setup_app(app, tmp.path()));
+  const std::string account_gone = error_kind_text(ErrorId::AccountMissing);
+  const std::string not_queued = error_kind_text(ErrorId::OutboxEntryMissing);
   struct Row {
     const char* cmd;
     const char* args;
     std::string error;
   };
   const Row rows[] = {
-      {"delete_account", R"({"id":"neznamy"})", "účet neexistuje"},
-      {"dav_remove", R"({"id":"dav-1"})", "účet neexistuje"},
-      {"dav_toggle", R"({"id":"dav-1","kind":"carddav","href":"https://h/a/","enabled":true})", "účet neexistuje"},
+      {"delete_account", R"({"id":"neznamy"})", account_gone},
+      {"dav_remove", R"({"id":"dav-1"})", account_gone},
+      {"dav_toggle", R"({"id":"dav-1","kind":"carddav","href":"https://h/a/","enabled":true})", account_gone},
       {"dav_toggle", R"({"id":"dav-1","kind":"x","href":"https://h/a/","enabled":true})",
        error_kind_text(ErrorId::DavUnknownKind)},
-      {"outbox_cancel", R"({"id":999})", "správa vo fronte nie je"},
-      {"outbox_cancel", R"({"id":-1})", "správa vo fronte nie je"},
+      {"outbox_cancel", R"({"id":999})", not_queued},
+      {"outbox_cancel", R"({"id":-1})", not_queued},
       {"haptika", R"({"druh":-1})",
        error_kind_explained(ErrorId::BadArgument,
                             "argument „druh“ príkazu „haptika“ má byť jedna z hodnôt 0, 1, nie „-1“")},
@@ -402,6 +408,31 @@ TEST_F(DispatchTest, UnknownIdsAreRefused) {
     EXPECT_EQ(a.error().text, r.error) << r.cmd << " " << r.args;
   }
   EXPECT_EQ(answer_text(call(app, "haptika", R"({"druh":1})")), R"({"ok":null})");
+}
+
+// A fault of the program's own (a call the window should never have made) is written to stderr
+// with the command it came to, whichever road answered it; a failure the user meets is not.
+TEST_F(DispatchTest, AFaultOfTheProgramsOwnIsWrittenToStderr) {
+  testing::TempDir tmp("faults");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  struct Row {
+    const char* cmd;
+    const char* args;
+    const char* line;  // the start of what stderr holds, or "" for nothing
+  };
+  const Row rows[] = {
+      {"neznamy_prikaz", "{}", "tarvion: chyba programu v príkaze „neznamy_prikaz“ (prikaz_neznamy): okno zavolalo"},
+      {"haptika", R"({"druh":2})", "tarvion: chyba programu v príkaze „haptika“ (zly_argument): okno poslalo"},
+      {"delete_account", R"({"id":"neznamy"})", ""},
+      {"haptika", R"({"druh":1})", ""},
+  };
+  for (const auto& r : rows) {
+    ::testing::internal::CaptureStderr();
+    (void)call(app, r.cmd, r.args);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(said.starts_with(r.line) && (*r.line == 0) == said.empty()) << r.cmd << ": " << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), *r.line ? 1 : 0) << r.cmd;
+  }
 }
 
 // The reader refuses what is not Unicode text before any command sees it.
@@ -689,7 +720,7 @@ TEST_F(DispatchTest, ProfileCommands) {
           .text);
   EXPECT_EQ(
       answer_text(call(app, "set_profile", R"({"profile":{}})")),
-      R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „profile.version“ príkazu „set_profile“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x");
+      R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „profile.version“ príkazu „set_profile“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x");
   EXPECT_EQ(*call(app, "get_profile", "{}"), *p);  // a refused save stores nothing
   Json args{{"profile", *p}};
   args["profile"]["default_account"] = "ucet-1";
@@ -753,7 +784,7 @@ TEST_F(DispatchTest, SyncCommandsWithSyncOff) {
       {"sync_setup", R"({"email":"ja@x.sk","password":"dlhé heslo","url":"http://sync.example.sk","device":null})",
        R"({"error":")" + error_kind_text(ErrorId::SyncBadUrl) + R"(","kind":"ine","text_id":"sync_zla_adresa"})"},
       {"sync_setup", R"({"email":"ja@x.sk"})",
-       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"ine","text_id":"zly_argument"})x"},
+       R"x({"error":"okno poslalo príkaz s neplatnou hodnotou: chýba argument „password“ príkazu „sync_setup“ — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie","kind":"chyba_programu","text_id":"zly_argument"})x"},
       {"sync_off", "{}", R"({"ok":null})"},
       {"sync_delete", "{}", R"({"ok":null})"},
   };

@@ -65,6 +65,21 @@ TEST(ErrorTexts, EachOutsideFailureReadsInSlovakWithANextStep) {
        "trezor hesiel: kľúčenka systému (Secret Service) je nedostupná — prihlás sa do pracovného prostredia s "
        "kľúčenkou (napr. GNOME Keyring) alebo ju odomkni („Couldn't access platform secure storage: the bus is "
        "gone“)"},
+      // A folder another client deleted: the server's response code says so, whatever its words.
+      {"No Response: Mailbox doesn't exist: Staré",
+       imap_error_to_core({imap::ImapErrorKind::No, "Mailbox doesn't exist: Staré", {}, 0, 0, "NONEXISTENT"}),
+       "priecinok_na_serveri_neexistuje",
+       "IMAP: priečinok na serveri už nie je — iný program ho asi zmazal alebo premenoval; obnov zoznam priečinkov "
+       "(„Mailbox doesn't exist: Staré“)"},
+      {"No Response: Mailbox doesn't exist: Archív",
+       imap_error_to_core({imap::ImapErrorKind::No, "Mailbox doesn't exist: Archív", {}, 0, 0, "trycreate"}),
+       "priecinok_na_serveri_neexistuje",
+       "IMAP: priečinok na serveri už nie je — iný program ho asi zmazal alebo premenoval; obnov zoznam priečinkov "
+       "(„Mailbox doesn't exist: Archív“)"},
+      {"No Response: Mailbox is locked", imap_error_to_core({imap::ImapErrorKind::No, "Mailbox is locked"}),
+       "imap_chyba",
+       "IMAP: poštový server (IMAP) požiadavku nesplnil — skús to znova; ak sa to opakuje, pozri nastavenia účtu "
+       "(„Mailbox is locked“)"},
       {"adresa „Ján“: Missing domain or user", address_failure("Ján"), "zla_adresa",
        "SMTP: e-mailová adresa „Ján“ nie je platná — zapíš ju v tvare meno@domena.sk („Missing domain or user“)"},
   };
@@ -108,7 +123,7 @@ TEST(ErrorTexts, FilledRowsKeepTheirSentenceAndTheirKind) {
       {filled_error(CoreErrorKind::Other, ErrorId::MovedPartly, {"2", "5"}), "presun_ciastocny",
        "presunuli sa len niektoré správy (2 z 5), spojenie sa prerušilo — obnov priečinok"},
       {filled_error(CoreErrorKind::Imap, ErrorId::MessageGone), "sprava_na_serveri_neexistuje",
-       "IMAP: správa na serveri neexistuje"},
+       "IMAP: správa už na serveri nie je — iný program ju asi presunul alebo zmazal; obnov priečinok"},
       {filled_error(CoreErrorKind::Other, ErrorId::SettingsDamaged, {"{}"}), "nastavenia_poskodene",
        "uložené nastavenia sú poškodené a nedajú sa prečítať; pri ďalšom uložení sa odložia bokom („{}“) — skontroluj "
        "nastavenia a ulož ich znova"},
@@ -127,8 +142,10 @@ TEST(ErrorTexts, TheWireAnswerCarriesTheKindBesideTheText) {
       answer_text(failed(kinded_error(CoreErrorKind::Imap, ErrorId::LoginRefused, "Login failed."))),
       R"x({"error":"IMAP: server odmietol prihlásenie — skontroluj používateľské meno a heslo účtu (niektoré )x"
       R"x(služby chcú heslo aplikácie) („Login failed.“)","kind":"prihlasenie","text_id":"prihlasenie_odmietnute"})x");
-  EXPECT_EQ(answer_text(failed(other_error("účet neexistuje"))),
-            R"({"error":"účet neexistuje","kind":"ine","text_id":"nepodarilo_sa"})");
+  EXPECT_EQ(
+      answer_text(failed(other_error("účet už v Tarvione nie je — iné okno ho mohlo odstrániť; ak ho chceš späť, "
+                                     "pridaj ho znova v nastaveniach účtov"))),
+      R"({"error":"účet už v Tarvione nie je — iné okno ho mohlo odstrániť; ak ho chceš späť, pridaj ho znova v nastaveniach účtov","kind":"ine","text_id":"nepodarilo_sa"})");
 }
 
 }  // namespace

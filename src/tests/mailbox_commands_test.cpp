@@ -269,7 +269,7 @@ TEST_F(MailboxCommands, SyncFolderFailures) {
   EXPECT_EQ(cached(bad.id, "INBOX"), (std::vector<uint32_t>{1}));
   auto missing = sync_folder(store, fake.ops(), "nikto", "INBOX", std::nullopt);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(core_error_display(missing.error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(missing.error()), error_kind_text(ErrorId::AccountMissing));
   EXPECT_TRUE(fake.caps.size() == 1);  // the missing account reached no server
 }
 
@@ -341,10 +341,10 @@ TEST_F(MailboxCommands, GetMessageCachesCleanBodyMarksSeenAndJudgesTheSender) {
   const auto j = nlohmann::ordered_json(*d);
   EXPECT_TRUE(j.contains("overenie"));
 
-  fake.fail = imap_error("správa na serveri neexistuje (uid sa zmenil?)");
+  fake.fail = imap_error(error_kind_text(ErrorId::MessageGoneUid));
   auto gone = open_message(store, fake, a.id, "INBOX", 8);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+  EXPECT_EQ(core_error_display(gone.error()), "IMAP: " + error_kind_text(ErrorId::MessageGoneUid));
   EXPECT_FALSE(*body_get(store, a.id, "INBOX", 8));
 }
 

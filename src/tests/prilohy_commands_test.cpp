@@ -122,11 +122,11 @@ TEST_F(AttachmentCommands, LinkedSubFolderLeadingOutIsRefused) {
 
 TEST_F(AttachmentCommands, FailuresWriteNothing) {
   auto missing = save_attachment(store, ops, downloads, downloads_rule(), "nikto", "INBOX", 7, 0, "sub");
-  EXPECT_EQ(core_error_display(missing.error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(missing.error()), error_kind_text(ErrorId::AccountMissing));
   auto beyond = save(3, "sub");
   EXPECT_EQ(core_error_display(beyond.error()), "príloha sa v správe nenašla");
-  fake.failures["attachment"] = "správa sa nenašla";
-  EXPECT_EQ(core_error_display(save(0, "sub").error()), "IMAP: správa sa nenašla");
+  fake.failures["attachment"] = error_kind_text(ErrorId::MessageNotFound);
+  EXPECT_EQ(core_error_display(save(0, "sub").error()), "IMAP: " + error_kind_text(ErrorId::MessageNotFound));
   EXPECT_FALSE(fs::exists(downloads));
   fake.failures.clear();
   // A file where the sub-folder should be: the system's text alone.

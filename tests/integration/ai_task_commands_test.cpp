@@ -137,7 +137,9 @@ TEST_F(AiTasksThroughDispatch, TextIsCutAfterTwelveThousandCharacters) {
 
 TEST_F(AiTasksThroughDispatch, RefusalsComeBeforeOrInsteadOfTheModel) {
   auto unknown = run("basen", "Ahoj");
-  EXPECT_EQ(unknown, Answer(std::unexpected(Failure{ErrorId::AiTaskUnknown, "neznáma úloha AI: basen"})));
+  EXPECT_EQ(unknown, Answer(std::unexpected(Failure{ErrorId::AiTaskUnknown,
+                                                    "okno žiada úlohu AI, ktorú Tarvion nepozná: basen — obnov okno "
+                                                    "(F5); ak sa to opakuje, nahlás to aj s týmto textom"})));
   auto missing = call("ai_run", Json{{"task", "zhrnutie"}, {"text", "Ahoj"}, {"lang", "sk"}});
   ASSERT_FALSE(missing);
   EXPECT_NE(missing.error().text.find("extra"), std::string::npos);

@@ -229,18 +229,19 @@ TEST_F(DavThroughDispatch, AccountSyncEventsCountsAndRemoval) {
        error_kind_text(ErrorId::DavUnknownKind)},
       {Json{{"id", id}, {"kind", "caldav"}, {"href", calendar + "x"}, {"enabled", true}},
        error_kind_text(ErrorId::DavNoCollection)},
-      {Json{{"id", "dav-0"}, {"kind", "caldav"}, {"href", calendar}, {"enabled", true}}, "účet neexistuje"},
+      {Json{{"id", "dav-0"}, {"kind", "caldav"}, {"href", calendar}, {"enabled", true}},
+       error_kind_text(ErrorId::AccountMissing)},
   };
   for (const auto& r : refused) EXPECT_EQ(call("dav_toggle", r.args).error().text, r.text) << r.args.dump();
   EXPECT_EQ(ok("get_profile", Json::object())["dav"], off["dav"]);
-  EXPECT_EQ(call("dav_remove", Json{{"id", "dav-0"}}).error().text, "účet neexistuje");
+  EXPECT_EQ(call("dav_remove", Json{{"id", "dav-0"}}).error().text, error_kind_text(ErrorId::AccountMissing));
 
   // dav_remove: vault entry, rows and profile record.
   const Json removed = ok("dav_remove", Json{{"id", id}});
   EXPECT_EQ(removed["dav"], Json::array());
   EXPECT_FALSE(vault_get(source));
   EXPECT_EQ(counts(), Json::object());
-  EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error().text, "účet neexistuje");
+  EXPECT_EQ(call("dav_sync_contacts", Json{{"id", id}}).error().text, error_kind_text(ErrorId::AccountMissing));
 }
 
 TEST_F(DavThroughDispatch, AFailingOrUnreadableReplyLeavesTheRows) {
@@ -431,7 +432,7 @@ END:VCARD&#13;
   ASSERT_TRUE(*removed) << removed->error().text;
   EXPECT_EQ((**removed)["dav"], Json::array());
   ASSERT_FALSE(*synced);
-  EXPECT_EQ(synced->error().text, "účet neexistuje");
+  EXPECT_EQ(synced->error().text, error_kind_text(ErrorId::AccountMissing));
   EXPECT_EQ(counts(), Json::object());
   EXPECT_EQ(ok("search_contacts", Json{{"q", "Neskorý"}, {"vsetky", true}}), Json::array());
 }

@@ -110,7 +110,7 @@ TEST_F(MailboxThroughDispatch, AccountFoldersSyncReadAndDelete) {
   const Json folders = listed["folders"];
   ASSERT_TRUE(folders.is_array() && !folders.empty());
   EXPECT_EQ(folders[0].dump(), R"({"name":"INBOX","display":"INBOX","delimiter":"/","role":"INBOX","unread":2,"total":2,"namespace":"personal"})");
-  EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error().text, "účet neexistuje");
+  EXPECT_EQ(call("list_folders", Json{{"accountId", "nikto"}}).error().text, error_kind_text(ErrorId::AccountMissing));
 
   const Json synced = ok("sync_folder", Json{{"accountId", id}, {"folder", "INBOX"}});
   ASSERT_EQ(synced.size(), 2u);

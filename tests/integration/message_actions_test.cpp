@@ -124,7 +124,7 @@ TEST_F(MessageActionsThroughDispatch, MarksReachASecondSessionAndAMoveTakesItsRo
   // A UID the folder does not hold (moved already) is said, and nothing is moved.
   auto again = call("move_message", Json{{"accountId", id}, {"folder", "INBOX"}, {"uid", 3}, {"target", "Archive"}});
   ASSERT_FALSE(again);
-  EXPECT_EQ(again.error().text, "IMAP: správa na serveri neexistuje");
+  EXPECT_EQ(again.error().text, "IMAP: " + error_kind_text(ErrorId::MessageGone));
   EXPECT_EQ(count("Archive"), 1u);
 
   auto missing = call("set_seen", Json{{"accountId", id}, {"folder", "Nie je"}, {"uid", 1}, {"seen", true}});
@@ -159,8 +159,9 @@ TEST_F(MessageActionsThroughDispatch, BulkJunkOverTwoFoldersAndDeleteSparesAnoth
   EXPECT_EQ(ok("bulk", Json{{"refs", inbox3}, {"action", "delete"}, {"targets", Json::object()}}), Json(1));
   EXPECT_EQ(count("INBOX"), 0u);
 
-  EXPECT_EQ(call("bulk", Json{{"refs", refs("Junk", {2})}, {"action", "zmaz"}, {"targets", Json::object()}}).error().text,
-            "neznáma akcia");
+  EXPECT_EQ(
+      call("bulk", Json{{"refs", refs("Junk", {2})}, {"action", "zmaz"}, {"targets", Json::object()}}).error().text,
+      error_kind_text(ErrorId::UnknownAction));
   auto bad = call("bulk", Json{{"refs", Json::array({Json::array({id, "INBOX"})})}, {"action", "seen"}, {"targets", Json::object()}});
   ASSERT_FALSE(bad);
   EXPECT_NE(bad.error().text.find("argument „refs[0]“ príkazu „bulk“: počet prvkov zoznamu je 2, treba aspoň 3"),

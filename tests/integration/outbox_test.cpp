@@ -240,7 +240,7 @@ TEST_F(OutboxAgainstSmtp, APlannedMessageIsReadForEditingAndStaysPlanned) {
   ASSERT_TRUE(*outbox_find(store, id));
   EXPECT_EQ(row(id).send_at, "2030-01-01T00:00:00+00:00");
   EXPECT_EQ(row(id).status, "caka");
-  EXPECT_EQ(call("outbox_message", Json{{"id", 99}}).error().text, "správa vo fronte nie je");
+  EXPECT_EQ(call("outbox_message", Json{{"id", 99}}).error().text, error_kind_text(ErrorId::OutboxEntryMissing));
 }
 
 TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
@@ -249,11 +249,12 @@ TEST_F(OutboxAgainstSmtp, ArgumentsAndTheirFaults) {
   EXPECT_EQ(bad_time.error().text, error_kind_text(ErrorId::BadTime, "premature end of input"));
   auto no_account = call("send_later", Json{{"accountId", "nie"}, {"message", message()}, {"sentFolder", nullptr},
                                             {"sendAt", "zlý"}});
-  EXPECT_EQ(no_account.error().text, "účet neexistuje");
+  EXPECT_EQ(no_account.error().text, error_kind_text(ErrorId::AccountMissing));
   EXPECT_TRUE(outbox_rows(store)->empty());
-  EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error().text, "správa vo fronte nie je");
+  EXPECT_EQ(call("outbox_send_now", Json{{"id", 99}}).error().text, error_kind_text(ErrorId::OutboxEntryMissing));
   for (int64_t unknown : {int64_t{99}, int64_t{-1}})
-    EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error().text, "správa vo fronte nie je") << unknown;
+    EXPECT_EQ(call("outbox_cancel", Json{{"id", unknown}}).error().text, error_kind_text(ErrorId::OutboxEntryMissing))
+        << unknown;
   EXPECT_TRUE(call("outbox_cancel", Json{{"id", "1"}})
                   .error()
                   .text.starts_with("okno poslalo príkaz s neplatnou hodnotou: argument „id“ príkazu „outbox_cancel“"));
@@ -352,7 +353,8 @@ TEST_F(OutboxAgainstSmtp, ALostAnswerWaitsForTheUser) {
   EXPECT_EQ(copies, std::vector<std::string>{"Sent"});
   EXPECT_EQ(copied_ids, std::vector<std::string>{r.message_id});
   EXPECT_FALSE(*outbox_find(store, id));
-  EXPECT_EQ(core_error_display(outbox_keep_sent(store, id, services()).error()), "správa vo fronte nie je");
+  EXPECT_EQ(core_error_display(outbox_keep_sent(store, id, services()).error()),
+            error_kind_text(ErrorId::OutboxEntryMissing));
   int64_t waiting = queue("2030-01-01T00:00:00Z");
   EXPECT_EQ(core_error_display(outbox_keep_sent(store, waiting, services()).error()),
             error_kind_text(ErrorId::NotMaybeSent));
@@ -399,7 +401,7 @@ TEST_F(OutboxAgainstSmtp, FailuresBeforeDeliveryCountAsAttempts) {
                                   "2026-12-15T20:00:00+00:00");
   int64_t unreadable = *outbox_insert(store, account, "{nie je json", std::nullopt, "2026-12-15T20:00:00+00:00");
   EXPECT_TRUE(scheduler_pass(store, hooks()));
-  EXPECT_EQ(row(orphan).error, "účet neexistuje");
+  EXPECT_EQ(row(orphan).error, error_kind_text(ErrorId::AccountMissing));
   EXPECT_EQ(
       row(unreadable).error,
       error_kind_filled(ErrorId::JsonUnreadable, {"kľúč objektu má byť reťazec v úvodzovkách (riadok 1, stĺpec 2)"}));
@@ -421,7 +423,7 @@ TEST_F(OutboxAgainstSmtp, SendNowRacingAPassDeliversOnce) {
     scheduler_pass(store, hooks());
     user.join();
     // Either it delivered, waited for the pass and found the entry gone, or came after it.
-    EXPECT_TRUE(by_hand || core_error_display(by_hand.error()) == "správa vo fronte nie je")
+    EXPECT_TRUE(by_hand || core_error_display(by_hand.error()) == error_kind_text(ErrorId::OutboxEntryMissing))
         << core_error_display(by_hand.error());
     EXPECT_FALSE(*outbox_find(store, id));
     EXPECT_EQ(delivered(), static_cast<size_t>(round + 1));
@@ -499,7 +501,7 @@ TEST_F(OutboxAgainstSmtp, CancelWaitsForAnAttemptInFlight) {
   }
   user.join();
   ASSERT_TRUE(cancelled && !*cancelled);
-  EXPECT_EQ(core_error_display(cancelled->error()), "správa vo fronte nie je");
+  EXPECT_EQ(core_error_display(cancelled->error()), error_kind_text(ErrorId::OutboxEntryMissing));
 }
 
 }  // namespace

@@ -189,7 +189,8 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
   auto beyond = call("save_attachment", with(with(message_args(1), "index", 3), "podpriecinok", "nove"));
   EXPECT_EQ(beyond.error().text, "príloha sa v správe nenašla");
   EXPECT_FALSE(fs::exists(dl / "nove"));
-  EXPECT_EQ(call("save_attachment", with(message_args(99), "index", 0)).error().text, "IMAP: správa sa nenašla");
+  EXPECT_EQ(call("save_attachment", with(message_args(99), "index", 0)).error().text,
+            "IMAP: " + error_kind_text(ErrorId::MessageNotFound));
 
   char marker[64];
   ssize_t n = getxattr(first.get<std::string>().c_str(), "user.Zone.Identifier", marker, sizeof marker);

@@ -215,7 +215,7 @@ TEST_F(SendMessageTest, FailuresLeaveNoTrace) {
 
   auto missing = send_message(store_, "niet", message(), std::nullopt, services_);
   ASSERT_FALSE(missing);
-  EXPECT_EQ(core_error_display(missing.error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(missing.error()), error_kind_text(ErrorId::AccountMissing));
 
   ASSERT_TRUE(vault_remove(id));
   auto no_password = send_message(store_, id, message(), std::nullopt, services_);

@@ -1,14 +1,15 @@
 // The folder pane through the real program against Dovecot: nested folders stand indented
 // under their parents, and a name that two folders share ("2024") shows its whole path. Last,
-// with the server gone, the folders stay, one notice says so and its retry asks again; a reload
-// while it is still gone shows the folders the program kept, with the same notice.
+// with the server gone, the folders stay, one notice says so (and no toast beside it) and its
+// retry asks again; a reload while it is still gone shows the folders the program kept, with
+// the same notice.
 // Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { mkdirSync, mkdtempSync, writeFileSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { add_dovecot_account, open_session, start_peer } from './harness.mjs'
+import { add_dovecot_account, open_session, record_toasts, start_peer } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 
@@ -54,6 +55,7 @@ describe('folder tree through Dovecot', { skip }, () => {
   it('keeps the folders when the server is gone, says so once and tries again', async () => {
     const label = (name) => page.locator('.sidebar .side-item.folder .side-label', { hasText: new RegExp(`^${name}$`) })
     await label('Q1').waitFor()
+    await record_toasts(page)
     // Said by a status region that stood before the notice: one created with its text is not read out.
     const region = page.getByRole('status').filter({ has: page.locator('.offline-notice') })
     await page.locator('.offline-region[role="status"]').evaluate((el) => (el.dataset.before = '1'))
@@ -71,6 +73,9 @@ describe('folder tree through Dovecot', { skip }, () => {
     assert.equal(await page.locator('.offline-notice').count(), 1)
     assert.equal(await label('Q1').count(), 1)
     assert.equal(await page.locator('.toast', { hasText: 'Priečinky' }).count(), 0)
+    // The open folder's own sync met the same server: the one notice says it, no toast beside it.
+    const shown = await page.evaluate(() => window.__toasts ?? [])
+    assert.deepEqual(shown.filter((t) => /synchroniz|Priečinky/i.test(t)), [])
   })
 
   it('after a reload with the server still gone shows the folders it kept, with the one notice', async () => {

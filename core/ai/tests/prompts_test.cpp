@@ -49,7 +49,8 @@ TEST(TaskPrompt, UnknownKeyNamedAsSent) {
   for (std::string key : {"Zhrnutie", "", "zhrnutie "}) {
     auto p = task_prompt(key, "", "sk");
     ASSERT_FALSE(p);
-    EXPECT_EQ(p.error().text, "neznáma úloha AI: " + key);
+    EXPECT_EQ(p.error().text, "okno žiada úlohu AI, ktorú Tarvion nepozná: " + key +
+                                  " — obnov okno (F5); ak sa to opakuje, nahlás to aj s týmto textom");
     EXPECT_FALSE(build_guarded_prompt(key, "", "sk", "x"));
   }
 }

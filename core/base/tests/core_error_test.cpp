@@ -17,7 +17,7 @@ TEST(CoreError, DisplayPrefixes) {
       {imap_error(""), "IMAP: "},
       {smtp_error("prihlásenie zlyhalo"), "SMTP: prihlásenie zlyhalo"},
       {parse_error("zlá hlavička"), "správa: zlá hlavička"},
-      {other_error("účet neexistuje"), "účet neexistuje"},
+      {other_error("účet už v Tarvione nie je"), "účet už v Tarvione nie je"},
   };
   for (const auto& r : rows) EXPECT_EQ(core_error_display(r.e), r.shown);
 }

@@ -72,7 +72,8 @@ TEST_F(MessageActions, OneMessageCommandsAndWhatTheyLeaveInTheCache) {
   ASSERT_FALSE(failed);
   EXPECT_EQ(core_error_display(failed.error()), "IMAP: spojenie zlyhalo");
   EXPECT_FALSE(rows(a.id, "INBOX")[0].seen);
-  EXPECT_EQ(core_error_display(set_flagged(store, fake, "nikto", "INBOX", 5, true).error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(set_flagged(store, fake, "nikto", "INBOX", 5, true).error()),
+            error_kind_text(ErrorId::AccountMissing));
 }
 
 TEST_F(MessageActions, GroupsByAccountThenFolderBytewiseWithRepeatsKept) {
@@ -166,9 +167,9 @@ TEST_F(MessageActions, EmptyRefsUnknownWordsAndTheFirstFailureEndIt) {
   EXPECT_EQ(*bulk(store, fake, {}, "ine", {}), 0u);
   EXPECT_TRUE(fake.calls.empty());
   std::vector<MessageRef> refs = {{a.id, "INBOX", 1}};
-  EXPECT_EQ(error_of(bulk(store, fake, refs, "Seen", {})), "neznáma akcia");
+  EXPECT_EQ(error_of(bulk(store, fake, refs, "Seen", {})), error_kind_text(ErrorId::UnknownAction));
   std::vector<MessageRef> nobody = {{"nikto", "INBOX", 1}};
-  EXPECT_EQ(error_of(bulk(store, fake, nobody, "ine", {})), "účet neexistuje");
+  EXPECT_EQ(error_of(bulk(store, fake, nobody, "ine", {})), error_kind_text(ErrorId::AccountMissing));
 
   // The second group (in account order) fails: the first stays done, on the server and in the cache.
   const Account& first = a.id < b.id ? a : b;
@@ -218,7 +219,8 @@ TEST_F(MessageActions, EmptyFolderForGoodOrIntoTrashAndNeverIntoItself) {
   fake.failures["empty"] = "BYE";
   EXPECT_EQ(error_of(empty_folder(store, fake, a.id, "INBOX", false, "Kos")), "IMAP: BYE");
   EXPECT_EQ(rows(a.id, "INBOX").size(), 1u);
-  EXPECT_EQ(error_of(empty_folder(store, fake, "nikto", "INBOX", true, std::nullopt)), "účet neexistuje");
+  EXPECT_EQ(error_of(empty_folder(store, fake, "nikto", "INBOX", true, std::nullopt)),
+            error_kind_text(ErrorId::AccountMissing));
 }
 
 }  // namespace

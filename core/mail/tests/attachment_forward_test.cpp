@@ -38,13 +38,15 @@ TEST_F(AttachmentForward, ForwardCountsAndFailures) {
   EXPECT_TRUE(fake.calls.empty());
   EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 4).error()),
             "príloha sa v správe nenašla");
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, "nikto", "INBOX", 7, 1).error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(forward_attachments(store, ops, "nikto", "INBOX", 7, 1).error()),
+            error_kind_text(ErrorId::AccountMissing));
   fake.attachments.assign(60, FetchedAttachment{"a", "text/plain", "x"});
   fake.calls.clear();
   EXPECT_EQ(forward_attachments(store, ops, id, "INBOX", 7, 1000)->size(), 50u);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"attachments INBOX 7 50"}));
-  fake.failures["attachments"] = "správa sa nenašla";
-  EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 2).error()), "IMAP: správa sa nenašla");
+  fake.failures["attachments"] = error_kind_text(ErrorId::MessageNotFound);
+  EXPECT_EQ(core_error_display(forward_attachments(store, ops, id, "INBOX", 7, 2).error()),
+            "IMAP: " + error_kind_text(ErrorId::MessageNotFound));
 }
 
 TEST_F(AttachmentForward, ForwardTotalBoundIsOnTheRawBytes) {

@@ -48,7 +48,7 @@ TEST_F(AttachmentNames, FillingNamesStoresCleanBodiesAndSkipsWhatFails) {
   EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, 0), 0u);
   ASSERT_TRUE(upsert_headers(store, id, "INBOX", std::vector{with_attachments(4, "2024-01-09")}));
   fake.calls.clear();
-  fake.failures["body"] = "správa na serveri neexistuje (uid sa zmenil?)";
+  fake.failures["body"] = error_kind_text(ErrorId::MessageGoneUid);
   EXPECT_EQ(*doplnit_nazvy_priloh(store, ops, std::nullopt), 0u);
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"body INBOX 4 peek"}));
   // No attachment found after all: stored with empty names, so asked again next time.

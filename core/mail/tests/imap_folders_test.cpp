@@ -144,5 +144,40 @@ TEST(FolderCreate, ExactNameExistsOrIsCreatedAndSubscribed) {
   EXPECT_EQ(sc.written(), "a1 NAMESPACE\r\n");
 }
 
+// A refused SELECT is told as a folder gone only where the server says so: by its response
+// code, or by no longer listing the folder (Dovecot answers a deleted one with words alone).
+TEST(FolderSelect, ARefusedSelectOfAFolderTheServerNoLongerListsIsGone) {
+  const struct {
+    const char* name;
+    const char* replies;
+    const char* written;  // after the SELECT
+    const char* row;
+  } rows[] = {
+      {"said by its code", "a1 NO [NONEXISTENT] Mailbox doesn't exist: Stare\r\n", "",
+       "priecinok_na_serveri_neexistuje"},
+      {"no longer listed", "a1 NO Mailbox doesn't exist: Stare\r\na2 OK\r\n", "a2 LIST \"\" \"Stare\"\r\n",
+       "priecinok_na_serveri_neexistuje"},
+      {"listed as not existing",
+       "a1 NO Mailbox doesn't exist: Stare\r\n* LIST (\\NonExistent) \"/\" Stare\r\na2 OK\r\n",
+       "a2 LIST \"\" \"Stare\"\r\n", "priecinok_na_serveri_neexistuje"},
+      {"still listed", "a1 NO Mailbox is locked\r\n* LIST () \"/\" Stare\r\na2 OK\r\n", "a2 LIST \"\" \"Stare\"\r\n",
+       "imap_chyba"},
+      // A wildcard's other folders do not stand in for it.
+      {"another listed", "a1 NO Mailbox doesn't exist: Stare\r\n* LIST () \"/\" Stare2\r\na2 OK\r\n",
+       "a2 LIST \"\" \"Stare\"\r\n", "priecinok_na_serveri_neexistuje"},
+      {"the listing refused", "a1 NO Mailbox doesn't exist: Stare\r\na2 NO busy\r\n", "a2 LIST \"\" \"Stare\"\r\n",
+       "imap_chyba"},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.name);
+    auto sc = testing::scripted_session(row.replies);
+    auto box = imap::imap_select(sc.session, "Stare");
+    ASSERT_FALSE(box);
+    const CoreError e = session_select_failure(sc.session, "Stare", box.error());
+    EXPECT_EQ(error_kind_wire(core_error_id(e)), row.row);
+    EXPECT_EQ(sc.written(), std::string("a1 SELECT \"Stare\"\r\n") + row.written);
+  }
+}
+
 }  // namespace
 }  // namespace tarvion

@@ -50,7 +50,7 @@ TEST(PickedUids, AnswersNamingOtherUidsAreNotActedOn) {
        "IMAP: server odpovedal o iných správach, než si vybral, preto sa s nimi nič nerobí — obnov priečinok a skús "
        "to znova",
        "a1 UID SEARCH UID 7\r\na2 UID FETCH 7 (UID)\r\n"},
-      {"search names nothing", "* SEARCH\r\na1 OK\r\n", false, "IMAP: správa na serveri neexistuje",
+      {"search names nothing", "* SEARCH\r\na1 OK\r\n", false, "IMAP: " + error_kind_text(ErrorId::MessageGone),
        "a1 UID SEARCH UID 7\r\n"},
       {"copy of another", "a1 BAD unknown command\r\na2 OK [COPYUID 3 8 20] copied\r\n", true,
        "IMAP: server hlási, že do priečinka „Kôš“ dal iné správy, než si vybral, preto sa nič nezmazalo — pozri ten "

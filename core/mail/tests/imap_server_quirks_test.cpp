@@ -270,7 +270,7 @@ TEST_F(ImapServerQuirks, AMoveCutShortIsLookedForInItsFolder) {
   } cases[] = {
       {"moved, then cut", true, true, ""},
       {"cut before the move", true, false, "IMAP: spojenie so serverom sa prerušilo"},
-      {"no such message", false, false, "IMAP: správa na serveri neexistuje"},
+      {"no such message", false, false, "IMAP: " + error_kind_text(ErrorId::MessageGone)},
       {"cut, the folder not to be looked at again", true, true, "IMAP: spojenie so serverom sa prerušilo", true,
        ErrorId::Dropped, "či sa správy presunuli, sa nedá zistiť"},
   };
@@ -439,7 +439,7 @@ TEST_F(ImapServerQuirks, ABodyOfAnotherUidIsNotShown) {
   ImapMailServer imap;
   auto d = imap.fetch_body(a, "INBOX", 12, true);
   ASSERT_FALSE(d) << d->subject;
-  EXPECT_EQ(core_error_display(d.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+  EXPECT_EQ(core_error_display(d.error()), "IMAP: " + error_kind_text(ErrorId::MessageGoneUid));
 }
 
 // A flag or a deletion of a UID the folder does not hold is an error, as a move of it is;
@@ -471,7 +471,7 @@ TEST_F(ImapServerQuirks, AnUnknownUidIsAnErrorForFlagsAndDeletion) {
     ImapMailServer imap;
     Status st = c.run(imap, a);
     ASSERT_FALSE(st);
-    EXPECT_EQ(core_error_display(st.error()), "IMAP: správa na serveri neexistuje");
+    EXPECT_EQ(core_error_display(st.error()), "IMAP: " + error_kind_text(ErrorId::MessageGone));
     for (const std::string& line : heard_->taken()) {
       EXPECT_EQ(line.find("STORE"), std::string::npos) << line;
       EXPECT_EQ(line.find("EXPUNGE"), std::string::npos) << line;

@@ -118,7 +118,8 @@ TEST_F(Snoozing, FailuresChangeNothingLocal) {
     EXPECT_TRUE(*cached_message(store, account.id, "INBOX", 3)) << r.error;
     EXPECT_TRUE(snoozes().empty()) << r.error;
   }
-  EXPECT_EQ(core_error_display(snooze_message(store, fake, "nie", "INBOX", 3, "x", at).error()), "účet neexistuje");
+  EXPECT_EQ(core_error_display(snooze_message(store, fake, "nie", "INBOX", 3, "x", at).error()),
+            error_kind_text(ErrorId::AccountMissing));
   // Without an id in the cache the server's copy is read once, left unread.
   fake.failures.clear();
   fake.calls.clear();

@@ -120,7 +120,7 @@ TEST_F(AccountsTest, UpdateKeepsThePasswordUnlessANewOneIsGiven) {
 TEST_F(AccountsTest, UpdateOfAnUnknownIdStoresNoPassword) {
   auto u = account_update(store_, "00000000-0000-4000-8000-000000000000", form());
   ASSERT_FALSE(u);
-  EXPECT_EQ(display(u.error()), "účet neexistuje");
+  EXPECT_EQ(display(u.error()), error_kind_text(ErrorId::AccountMissing));
   EXPECT_EQ(mem_->peek("vault"), std::nullopt);
 }
 
@@ -220,7 +220,7 @@ TEST_F(AccountsTest, DeleteRemovesSecretsAndCachedMailButKeepsTheOutbox) {
 
   auto missing = account_delete(store_, "no-such-id");
   ASSERT_FALSE(missing);
-  EXPECT_EQ(display(missing.error()), "účet neexistuje");
+  EXPECT_EQ(display(missing.error()), error_kind_text(ErrorId::AccountMissing));
   EXPECT_EQ(vault_get(other->id).value_or("<none>"), "tajne-heslo");
 }
 

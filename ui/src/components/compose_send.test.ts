@@ -1,6 +1,7 @@
 import { beforeEach, expect, it } from 'vitest'
 import { ref } from 'vue'
 import { install_fake_bridge, type FakeBridge } from '../composables/fake_bridge'
+import { CallError } from '../lib/bridge'
 import { build_outgoing, type ComposePreset } from '../lib/compose'
 import { useComposeSend } from './compose_send'
 
@@ -27,7 +28,9 @@ function composer(preset: ComposePreset, body = 'Ahoj') {
 }
 
 it('an edited planned message takes its original out of the queue once; when it is gone already, nothing goes until asked again', async () => {
-  fake.answers.outbox_cancel = new Error('správa vo fronte nie je')
+  fake.answers.outbox_cancel = () => {
+    throw new CallError('správa už vo fronte na odoslanie nie je — medzitým sa asi odoslala alebo ju zmazalo iné okno; pozri priečinok Odoslané', 'nenajdene', 'fronta_bez_spravy')
+  }
   const { send, error, news } = composer({ to: 'eva@x.sk', subject: 'Obed', replaces: { id: 4, sendAt: '2099-01-01T08:00:00+00:00' } })
   await send.sendNow()
   expect(fake.names()).toEqual(['outbox_cancel'])

@@ -1,6 +1,6 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { ALL, CAL, SNOOZE, STAR, message_key, type View } from '../lib/mail_list'
-import type { MessageSummary } from '../lib/types'
+import type { FolderInfo, MessageSummary } from '../lib/types'
 import { deferred, listing, settle, summary, type FakeBridge } from './fake_bridge'
 import { ACCOUNTS, INBOX, mailbox_fixture } from './mailbox_fixture'
 import { useMailbox } from './mailbox'
@@ -13,6 +13,16 @@ let opened: View[]
 let mailbox: ReturnType<typeof mailbox_fixture>['mailbox']
 
 beforeEach(() => ({ fake, toasts, opened, mailbox } = mailbox_fixture()))
+
+/** A mailbox started with `folders` listed for every account, its first view synced. */
+async function started_with(folders: FolderInfo[]) {
+  fake.answers.list_folders = listing(folders)
+  const mb = mailbox()
+  await mb.load()
+  mb.start()
+  await settle()
+  return mb
+}
 
 describe('mailbox loading', () => {
   it('loads accounts, profile and missing passwords, then every folder list and the first view, synced', async () => {
@@ -44,11 +54,7 @@ describe('mailbox loading', () => {
 
   it('a server that cannot be reached keeps the folders it had, says so once and is tried again', async () => {
     const ARCHIVE = { name: 'Archív', display: 'Archív', delimiter: '/', role: 'Archive', unread: 0, total: 3 }
-    fake.answers.list_folders = listing([INBOX, ARCHIVE])
-    const mb = mailbox()
-    await mb.load()
-    mb.start()
-    await settle()
+    const mb = await started_with([INBOX, ARCHIVE])
     const down = () => {
       throw new CallError('server neodpovedal včas — skús to znova neskôr', 'nedostupne', 'cas_vyprsal')
     }
@@ -247,6 +253,27 @@ describe('mailbox loading', () => {
     expect(mb.loadError.value).toBe(loadError)
   })
 
+  it('all inboxes: an account out of reach has the offline notice, one that refused the login its password, neither a toast', async () => {
+    fake.answers.sync_all_inboxes = {
+      rows: [summary(2)],
+      zlyhania: [
+        { account_id: 'a1', email: 'ja@firma.sk', chyba: 'server odmietol prihlásenie', kind: 'prihlasenie', text_id: 'prihlasenie_odmietnute' },
+        { account_id: 'a2', email: 'ja@doma.sk', chyba: 'server je zo siete nedostupný', kind: 'nedostupne', text_id: 'siet_nedostupna' },
+      ],
+    }
+    // The folder list of the account out of reach is the one its server last gave.
+    const kept = { chyba: 'server je zo siete nedostupný', kind: 'nedostupne', text_id: 'siet_nedostupna' } as const
+    fake.answers.list_folders = (args) => (args.accountId === 'a2' ? listing([INBOX], kept) : listing([INBOX]))
+    const asked: [string, string][] = []
+    const mb = useMailbox({ toast: (t) => toasts.push(t), storage: null, loginRefused: (a, t) => asked.push([a.id, t]) })
+    await mb.load()
+    await mb.openView({ account: '*', folder: ALL })
+    await settle()
+    expect(toasts).toEqual([])
+    expect(asked).toEqual([['a1', 'server odmietol prihlásenie']])
+    expect(mb.offline.value).toEqual(['a2'])
+  })
+
   it('the background inbox check renews the newest rows of a longer list and keeps the older ones', async () => {
     const many = Array.from({ length: 250 }, (_, i) => summary(250 - i))
     fake.answers.sync_all_inboxes = { rows: many, zlyhania: [] }
@@ -308,6 +335,45 @@ describe('mailbox loading', () => {
     await mb.openView({ account: 'a1', folder: 'INBOX' })
     expect(asked).toEqual([['a1', text]])
     expect(toasts.filter((t) => t.startsWith('Synchronizácia'))).toEqual([])
+  })
+
+  it('a sync whose server is out of reach has the offline notice, not a toast, and its retry syncs the view again', async () => {
+    fake.answers.sync_folder = () => {
+      throw new CallError('server je zo siete nedostupný — skontroluj pripojenie na internet', 'nedostupne', 'siet_nedostupna')
+    }
+    const mb = mailbox()
+    await mb.load()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    expect(toasts.filter((t) => t.startsWith('Synchronizácia'))).toEqual([])
+    expect(mb.offline.value).toEqual(['a1'])
+    expect(mb.offlineNotice.value).toContain('ja@firma.sk')
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([5])
+    fake.answers.sync_folder = [summary(5), summary(6)]
+    await mb.retryOffline()
+    expect(mb.offline.value).toEqual([])
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([5, 6])
+  })
+
+  // What the list showed went away on the server (another program deleted the folder, another
+  // window the account): it is read again and said once, never left standing beside a toast.
+  it.each([
+    ['a folder', 'priečinok na serveri už nie je — iný program ho asi zmazal alebo premenoval; obnov zoznam priečinkov', 'priecinok_na_serveri_neexistuje',
+      'Priečinok na serveri už nie je. Zoznam sa načítava znova zo servera.', { account: 'a1', folder: 'INBOX' }],
+    ['an account', 'účet už v Tarvione nie je — iné okno ho mohlo odstrániť', 'ucet_neexistuje',
+      'Účet už v Tarvione nie je. Zoznam sa načítava znova zo servera.', { account: '*', folder: ALL }],
+  ])('a sync of %s the server no longer has reads the list again and says so once', async (_name, text, id, said, next) => {
+    const mb = await started_with([INBOX, { name: 'Staré', display: 'Staré', delimiter: '/', role: '', unread: 0, total: 1 }])
+    fake.answers.sync_folder = () => {
+      throw new CallError(text, 'nenajdene', id)
+    }
+    fake.answers.list_folders = listing([INBOX])
+    toasts.length = 0
+    await mb.openView({ account: 'a1', folder: 'Staré' })
+    fake.answers.sync_folder = [summary(5)]
+    await settle()
+    expect(toasts).toEqual([said])
+    expect(mb.view.value).toEqual(next)
+    expect(mb.folders.a1).toEqual([INBOX])
   })
 
   it('older messages ask for the 200 below the last row; a new view starts at 100 again', async () => {

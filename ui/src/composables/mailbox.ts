@@ -7,6 +7,8 @@
 
 import { shallowRef } from 'vue'
 import { api } from '../lib/api'
+import { error_text_id } from '../lib/bridge'
+import { gone_text } from '../lib/error_kinds'
 import { read_inbox_pass } from '../lib/inbox_pass'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, with_inbox_check, type View } from '../lib/mail_list'
 import type { MessageSummary } from '../lib/types'
@@ -36,6 +38,8 @@ export interface MailboxHost extends SyncHost {
 }
 
 const FIRST_VIEW: View = { account: '*', folder: ALL }
+/** The row of an account that is no longer there: the accounts themselves are read again. */
+const ACCOUNT_GONE = 'ucet_neexistuje'
 /** The starred view holds this many rows of every folder. */
 const STARRED = 300
 
@@ -76,7 +80,7 @@ export function useMailbox(host: MailboxHost) {
   const { accounts, profile, folders } = acc
   const list = useListRows()
   const { rows } = list
-  const sync = useViewSync({ view, list, accounts: acc }, host)
+  const sync = useViewSync({ view, list, accounts: acc, gone: (e) => void lost(e, undefined, true) }, host)
   const { pageSize, refresh } = sync
   const shown = useShownList({ ...sync, rows, view, accounts, profile, folders, storage: host.storage })
   const picked = useMailboxSelection({ rows, shown: shown.shown, folders })
@@ -154,6 +158,52 @@ export function useMailbox(host: MailboxHost) {
     if (list.owns(seq) && rows.value === first) rows.value = list.present(all)
   }
 
+  /**
+   * Something the window showed is gone from the server (a message another program moved, a
+   * folder it deleted, an account another window removed): the stale rows of `keys` leave,
+   * what held it is read again, and the window says so once instead of leaving it shown.
+   * `ofSync`: the open view's own sync met it, so the view is not synced again for it (a
+   * folder its server still lists but cannot open would ask for ever).
+   */
+  async function lost(e: unknown, keys?: Set<string>, ofSync = false) {
+    host.toast(gone_text(e), 'error')
+    if (keys) picked.removeRows(keys, keys.size === 1)
+    if (error_text_id(e) === ACCOUNT_GONE) {
+      clearAll()
+      await load()
+      start()
+      return
+    }
+    const v = view.value
+    if (!v) return
+    const a = acc.accountOf(v.account)
+    if (!a) {
+      acc.loadAllFolders()
+      return ofSync ? undefined : refresh()
+    }
+    await acc.loadFolders(a)
+    // A folder its server no longer lists leaves the view for the account's inbox; otherwise
+    // the folder is synced again, without the messages the server no longer has.
+    if (acc.folders[a.id] && !acc.folders[a.id].some((f) => f.name === v.folder) && !v.folder.startsWith('__'))
+      await openView({ account: a.id, folder: 'INBOX' })
+    else if (view.value === v && !ofSync) await refresh()
+  }
+
+  /** A refused login met outside a sync (a message's body): the account's password is asked for. */
+  function loginRefusedOf(accountId: string, text: string) {
+    const a = acc.accountOf(accountId)
+    if (a && host.loginRefused) host.loginRefused(a, text)
+    else host.toast(text, 'error')
+  }
+
+  /** "Skúsiť znova" of the offline notice: the folders it names, and the open view when it is theirs. */
+  async function retryOffline() {
+    const v = view.value
+    const theirs = !!v && acc.offline.value.includes(v.account)
+    await acc.retryOffline()
+    if (theirs && view.value === v) await refresh()
+  }
+
   /** Search results take the list over, with no message open. */
   function showFound(found: MessageSummary[]) {
     list.showFound(found)
@@ -182,12 +232,12 @@ export function useMailbox(host: MailboxHost) {
 
   return {
     accounts, profile, folders, missing: acc.missing, offline: acc.offline, offlineNotice: acc.offlineNotice,
-    retryOffline: acc.retryOffline, view, rows, pageSize, syncing: sync.syncing, loadError: sync.loadError,
+    retryOffline, view, rows, pageSize, syncing: sync.syncing, loadError: sync.loadError,
     showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,
     ...picked,
     loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder: sync.loadOlder, scrolledToEnd: sync.scrolledToEnd,
-    holdOut: list.holdOut, accountOf: acc.accountOf,
+    holdOut: list.holdOut, accountOf: acc.accountOf, lost, loginRefusedOf,
   }
 }
 

@@ -31,7 +31,7 @@ export function useMailboxAccounts(host: AccountsHost) {
     return `Server nie je dostupný (${emails.join(', ')}) — priečinky sú také, aké boli naposledy. Skús to znova, keď bude pripojenie.`
   })
 
-  function mark_offline(a: Account, yes: boolean): void {
+  function markOffline(a: Account, yes: boolean): void {
     if (offline.value.includes(a.id) === yes) return
     offline.value = yes ? [...offline.value, a.id] : offline.value.filter((id) => id !== a.id)
   }
@@ -42,12 +42,12 @@ export function useMailboxAccounts(host: AccountsHost) {
       // (after a reload or a restart too): they are shown, marked as the in-session ones are.
       const listed = await api.listFolders(a.id)
       folders[a.id] = listed.folders
-      mark_offline(a, listed.offline !== null)
+      markOffline(a, listed.offline !== null)
     } catch (e) {
       // A server that may answer in a while leaves the folders as they were, and one notice
       // for every such account says so; a toast per account and reload would bury the list.
       if (decide(e) === 'retry') {
-        mark_offline(a, true)
+        markOffline(a, true)
         return
       }
       host.toast(`Priečinky (${a.email}): ${error_text(e)}`, 'error')
@@ -112,7 +112,7 @@ export function useMailboxAccounts(host: AccountsHost) {
   }
 
   return {
-    accounts, profile, folders, missing, offline, offlineNotice,
+    accounts, profile, folders, missing, offline, offlineNotice, markOffline,
     loadFolders, loadAllFolders, loadFoldersOf, retryOffline, ask, apply, clearFolders, accountOf,
   }
 }

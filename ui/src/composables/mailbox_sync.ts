@@ -4,8 +4,8 @@
 
 import { ref, type ShallowRef } from 'vue'
 import { api } from '../lib/api'
-import { failures_text } from '../lib/inbox_sync'
-import { decide } from '../lib/error_kinds'
+import { failures_text, type AccountFailure } from '../lib/inbox_sync'
+import { decide, decide_kind } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, type View } from '../lib/mail_list'
 import type { Account } from '../lib/types'
@@ -30,9 +30,11 @@ export interface SyncParts {
   view: ShallowRef<View | null>
   list: ListRows
   accounts: MailboxAccounts
+  /** What the view showed is gone from its server (the folder, the account): read again. */
+  gone: (e: unknown) => void
 }
 
-export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost) {
+export function useViewSync({ view, list, accounts, gone }: SyncParts, host: SyncHost) {
   /** How many rows the view's page holds: it grows with each press for older mail. */
   const pageSize = ref(FIRST_PAGE)
   const syncing = ref(false)
@@ -51,6 +53,17 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
   let olderRunning = false
   let syncAfterOlder = false
 
+  /** Shows an account's failed inbox sync where its kind belongs; false leaves it to the toast. */
+  function told_in_place(f: AccountFailure): boolean {
+    const a = accounts.accountOf(f.account_id)
+    const d = decide_kind(f.kind ?? '')
+    if (!a) return false
+    if (d === 'retry') accounts.markOffline(a, true)
+    else if (d === 'login' && host.loginRefused) host.loginRefused(a, f.chyba)
+    else return false
+    return true
+  }
+
   async function refresh(): Promise<void> {
     const v = view.value
     if (syncing.value && v && !list.owns(syncingSeq)) syncAgain = true
@@ -66,10 +79,13 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
         const got = await api.syncAllInboxes(pageSize.value)
         if (list.owns(seq)) list.setOwn(got.rows)
         accounts.loadAllFolders()
-        // A dead account is said, not passed off as an empty inbox.
-        const failed = failures_text(got.zlyhania)
+        // A dead account is said, not passed off as an empty inbox: one out of reach by the
+        // offline notice with its retry, one that refused the login by its password, the rest
+        // by a toast.
+        const told = got.zlyhania.filter((f) => !told_in_place(f))
+        const failed = failures_text(told)
         if (failed) host.toast(failed, 'error')
-        if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failed : ''
+        if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failures_text(got.zlyhania) : ''
       } else {
         const got = await api.syncFolder(v.account, v.folder, pageSize.value)
         if (list.owns(seq)) list.setOwn(got)
@@ -79,7 +95,11 @@ export function useViewSync({ view, list, accounts }: SyncParts, host: SyncHost)
     } catch (e) {
       if (list.owns(seq)) loadError.value = error_text(e)
       const a = accounts.accountOf(v.account)
-      if (a && host.loginRefused && decide(e) === 'login') host.loginRefused(a, error_text(e))
+      const d = decide(e)
+      if (a && host.loginRefused && d === 'login') host.loginRefused(a, error_text(e))
+      // A server that may answer in a while has the one notice with its retry, as its folders do.
+      else if (a && d === 'retry') accounts.markOffline(a, true)
+      else if (d === 'gone') gone(e)
       else host.toast(`Synchronizácia: ${error_text(e)}`, 'error')
     } finally {
       syncing.value = false

@@ -3,7 +3,7 @@
 import { readFileSync } from 'node:fs'
 import { expect, it } from 'vitest'
 import { CallError, NO_ANSWER, read_reply } from './bridge'
-import { DECIDED, decide, decide_kind } from './error_kinds'
+import { DECIDED, decide, decide_kind, gone_text, offers_retry } from './error_kinds'
 
 const HPP = readFileSync(new URL('../../../core/base/error_kind.hpp', import.meta.url), 'utf8')
 const NAMES = /kErrorKindNames\[\] = \{([^}]*)\}/.exec(HPP)?.[1] ?? ''
@@ -21,6 +21,9 @@ it.each([
   ['poskodene', 'damaged'],
   ['obsadene', 'toast'],
   ['nepodporovane', 'toast'],
+  ['nenajdene', 'gone'],
+  ['politika', 'final'],
+  ['chyba_programu', 'fault'],
   ['ine', 'toast'],
   ['', 'toast'],
   ['toString', 'toast'],
@@ -43,4 +46,23 @@ it('a back end that gave nothing to read may answer in a while', () => {
   }
   expect(decide(thrown)).toBe('retry')
   expect((thrown as CallError).text_id).toBe(NO_ANSWER)
+})
+
+// The same call would meet the same answer: a rule's refusal, the program's own fault and what
+// the server no longer has are never offered again; what may pass and what nothing is known of are.
+it.each([
+  ['nedostupne', true],
+  ['ine', true],
+  ['', true],
+  ['politika', false],
+  ['chyba_programu', false],
+  ['nenajdene', false],
+  ['prihlasenie', false],
+] as const)('%s: offered again %s', (kind, again) => {
+  expect(offers_retry(decide_kind(kind))).toBe(again)
+})
+
+it('what is gone is said as the sentence of what happened, and that the list is read again', () => {
+  const e = new CallError('IMAP: správa už na serveri nie je — iný program ju asi presunul alebo zmazal; obnov priečinok', 'nenajdene', 'sprava_na_serveri_neexistuje')
+  expect(gone_text(e)).toBe('IMAP: správa už na serveri nie je. Zoznam sa načítava znova zo servera.')
 })

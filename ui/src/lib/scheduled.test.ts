@@ -1,5 +1,6 @@
 import { describe, expect, it } from 'vitest'
 import { install_fake_bridge } from '../composables/fake_bridge'
+import { CallError } from './bridge'
 import { outgoing_preset, plan_input, take_back_original } from './scheduled'
 
 describe('outgoing_preset', () => {
@@ -38,7 +39,9 @@ describe('editing a planned message', () => {
 
   it.each([
     ['taken out of the queue', null, null],
-    ['gone meanwhile (sent)', new Error('správa vo fronte nie je'),
+    ['gone meanwhile (sent)', () => {
+      throw new CallError('správa už vo fronte na odoslanie nie je — medzitým sa asi odoslala alebo ju zmazalo iné okno; pozri priečinok Odoslané', 'nenajdene', 'fronta_bez_spravy')
+    },
       'Pôvodná naplánovaná správa už vo fronte nie je (možno sa medzitým odoslala). Skontroluj Odoslané; ďalšie stlačenie pošle úpravu ako novú správu.'],
     ['another failure', new Error('databáza je zamknutá'), 'Pôvodná naplánovaná správa sa nedala zrušiť: databáza je zamknutá'],
   ])('before the edit is planned or sent, the original: %s', async (_name, answer, problem) => {

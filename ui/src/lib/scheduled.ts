@@ -6,6 +6,7 @@
 
 import { api } from './api'
 import type { ComposePreset, InlineImage, OutAttachment } from './compose'
+import { decide } from './error_kinds'
 import { local_time_input } from './format'
 import { error_text } from './invoke'
 import type { OutgoingMessage } from './types'
@@ -65,7 +66,8 @@ export async function take_back_original(entry: ReplacedEntry): Promise<string |
     return null
   } catch (e) {
     const why = error_text(e)
-    if (why === 'správa vo fronte nie je')
+    // Gone from the queue already (sent meanwhile, or taken out by another window).
+    if (decide(e) === 'gone')
       return 'Pôvodná naplánovaná správa už vo fronte nie je (možno sa medzitým odoslala). Skontroluj Odoslané; ďalšie stlačenie pošle úpravu ako novú správu.'
     return `Pôvodná naplánovaná správa sa nedala zrušiť: ${why}`
   }

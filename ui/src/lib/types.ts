@@ -7,7 +7,7 @@
  * this computer's disk, a store or a document of Tarvion's that cannot be read, something
  * another holder has now, something this system or the server cannot do, the rest.
  */
-export type FailureKind = 'nedostupne' | 'prihlasenie' | 'bez_miesta' | 'poskodene' | 'obsadene' | 'nepodporovane' | 'ine'
+export type FailureKind = 'nedostupne' | 'prihlasenie' | 'bez_miesta' | 'poskodene' | 'obsadene' | 'nepodporovane' | 'nenajdene' | 'politika' | 'chyba_programu' | 'ine'
 
 /** A failed call's answer: the text shown as it stands, its kind, and its sentence's row. */
 export interface FailedAnswer {

@@ -148,7 +148,7 @@ TEST_F(ImapOps, FetchAttachmentsPeekAndSeen) {
   EXPECT_TRUE(has(flags_of(obs, "INBOX", 3), imap::ImapFlag::Kind::Seen));
   auto gone = server.fetch_body(account(), "INBOX", 99, true);
   ASSERT_FALSE(gone);
-  EXPECT_EQ(core_error_display(gone.error()), "IMAP: správa na serveri neexistuje (uid sa zmenil?)");
+  EXPECT_EQ(core_error_display(gone.error()), "IMAP: " + error_kind_text(ErrorId::MessageGoneUid));
 
   std::vector<uint32_t> uids = {1, 2, 3};
   auto details = server.fetch_details(account(), "INBOX", uids, 5242880);

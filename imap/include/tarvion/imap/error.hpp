@@ -34,6 +34,9 @@ struct ImapLibError {
   char character = 0;
   // Io: the operating-system error number when there is one.
   int os_error = 0;
+  // Bad, No: the name of the completion's response code as sent ("NONEXISTENT", "TRYCREATE"),
+  // empty without one: what the server says the refusal was, whatever its words.
+  std::string code;
 };
 
 template <class T>

@@ -1,4 +1,5 @@
 import { beforeEach, describe, expect, it } from 'vitest'
+import { CallError } from '../../lib/bridge'
 import { STAR, message_key } from '../../lib/mail_list'
 import type { FolderInfo } from '../../lib/types'
 import { useBulk, type BulkConfirm } from './bulk'
@@ -139,6 +140,47 @@ describe('bulk actions', () => {
     await pending!()
     expect(mb.rows.value.map((r) => r.uid)).toEqual([4, 3, 2, 1])
     expect(toasts).toEqual(['Archivované: 1', 'Archivovanie zlyhalo: server je zo siete nedostupný'])
+  })
+
+  // Another program moved the message away meanwhile: its row is stale, not the mail still there.
+  it.each(['archive', 'flag'] as const)('%s of a message the server no longer has: not put back, the folder synced again, said once', async (act) => {
+    fake.answers.bulk = () => {
+      throw new CallError('správa už na serveri nie je — iný program ju asi presunul alebo zmazal; obnov priečinok', 'nenajdene', 'sprava_na_serveri_neexistuje')
+    }
+    const { mb } = await window_at()
+    fake.answers.sync_folder = [4, 2, 1].map((u) => summary(u))
+    let pending: (() => unknown) | null = null
+    const b = useBulk(mb, {
+      toast: (t) => toasts.push(t),
+      confirm: (c) => asked.push(c),
+      title: () => 'INBOX',
+      defer: (_text, run, leave) => {
+        leave()
+        pending = run
+      },
+    })
+    await b.bulk(act, [mb.shown.value[1]])
+    await (pending as (() => unknown) | null)?.()
+    await settle()
+    expect(mb.rows.value.map((r) => r.uid)).toEqual([4, 2, 1])
+    expect(toasts).toEqual(['Správa už na serveri nie je. Zoznam sa načítava znova zo servera.'])
+    expect(fake.names()).toContain('sync_folder')
+  })
+
+  it('an action the server refused the login for asks for the password of its account, not a toast', async () => {
+    fake.answers.bulk = () => {
+      throw new CallError('server odmietol prihlásenie — skontroluj heslo', 'prihlasenie', 'prihlasenie_odmietnute')
+    }
+    const asked: [string, string][] = []
+    const mb = useMailbox({ toast: (t) => toasts.push(t), storage: null, loginRefused: (a, t) => asked.push([a.id, t]) })
+    await mb.load()
+    await mb.openView({ account: 'a1', folder: 'INBOX' })
+    await settle()
+    const b = useBulk(mb, { toast: (t) => toasts.push(t), confirm: (c) => asked.push(['confirm', c.title]), title: () => 'INBOX' })
+    toasts.length = 0
+    await b.bulk('flag', [mb.shown.value[0]])
+    expect(asked).toEqual([['a1', 'Pridanie hviezdičky zlyhalo: server odmietol prihlásenie — skontroluj heslo']])
+    expect(toasts).toEqual([])
   })
 
   it('quiet moves say nothing (the undo toast speaks for them)', async () => {

@@ -5,6 +5,7 @@
 
 import { api } from '../../lib/api'
 import { bulk_failed_text, put_back } from '../../lib/bulk_failure'
+import { decide } from '../../lib/error_kinds'
 import { error_text } from '../../lib/invoke'
 import {
   BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, message_key, refs_of, type BulkAction,
@@ -105,9 +106,14 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       mb.clearSelection()
       for (const id of ids) mb.loadFoldersOf(id)
     } catch (e) {
+      // Messages the server no longer has (another program moved them) are not put back: the
+      // list is read again, and says so once.
+      if (decide(e) === 'gone') return void mb.lost(e, new Set(msgs.map(message_key)))
       // A move held for its undo time (or swiped) left the list before the server was asked:
       // its rows come back, since the mail is still where it was.
       if (LEAVING.has(act) && mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, msgs)
+      // A refused login of the one account acted on asks for its password, as its sync does.
+      if (decide(e) === 'login' && ids.length === 1) return mb.loginRefusedOf(ids[0], bulk_failed_text(act, error_text(e)))
       host.toast(bulk_failed_text(act, error_text(e)), 'error')
     }
   }

@@ -1,6 +1,7 @@
 import { expect, it } from 'vitest'
 import { useOpenMessage } from './open_message'
 import { install_fake_bridge, settle, summary } from '../../composables/fake_bridge'
+import { CallError } from '../../lib/bridge'
 
 const detail = (extra: Record<string, unknown> = {}) => ({
   uid: 7, subject: 'Ahoj', from: 'Jana <jana@example.test>', to: '', cc: '', date: '', html: '<p>Ahoj</p>', text: null,
@@ -43,4 +44,30 @@ it.each([
   msg.viewShown(held, state)
   expect(msg.insecure.value).toBe(insecure)
   expect(msg.totalBlocked.value).toBe(held)
+})
+
+// A failed load is offered again only where that may help; a message gone from the server
+// leaves the list, and a refused login asks for the password, each handed to the window.
+it.each([
+  ['out of reach', 'nedostupne', 'cas_vyprsal', true, []],
+  ['gone from the server', 'nenajdene', 'sprava_na_serveri_neexistuje_uid', false, ['gone']],
+  ['a refused login', 'prihlasenie', 'prihlasenie_odmietnute', false, ['login']],
+  ['refused by a policy', 'politika', 'tls_politika', false, []],
+  ['anything else', 'ine', 'imap_chyba', true, []],
+] as const)('a load that failed %s', async (_name, kind, id, retry, handed) => {
+  install_fake_bridge({
+    get_message: () => {
+      throw new CallError('čo sa stalo — čo urobiť', kind, id)
+    },
+  })
+  const told: string[] = []
+  const msg = useOpenMessage({
+    row: () => summary(7), profile: () => null, contacts: () => undefined, seen: () => {}, reset: () => {}, addContact: () => {},
+    gone: () => told.push('gone'),
+    loginRefused: () => told.push('login'),
+  })
+  await settle()
+  expect(msg.loadError.value).toBe('čo sa stalo — čo urobiť')
+  expect(msg.loadRetry.value).toBe(retry)
+  expect(told).toEqual(handed)
 })

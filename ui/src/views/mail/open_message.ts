@@ -5,6 +5,7 @@
 
 import { computed, ref, shallowRef, watch } from 'vue'
 import { api } from '../../lib/api'
+import { decide, offers_retry } from '../../lib/error_kinds'
 import { error_text } from '../../lib/invoke'
 import type { RemoteState } from '../../lib/neutralize'
 import { allow_sender, images_allowed_for, images_allowed_on, remote_prefs } from '../../lib/remote_prefs'
@@ -22,12 +23,18 @@ export interface OpenMessageHost {
   addContact: (preset: { name: string; email: string }, known: () => void) => void
   /** A word beside the shown message (its copy could not be kept in the cache). */
   notice?: (text: string) => void
+  /** The message (or its folder) is gone from the server: the window drops it and reads the list again. */
+  gone?: (e: unknown) => void
+  /** The server refused the account's login: the window asks for its password. */
+  loginRefused?: (text: string) => void
 }
 
 export function useOpenMessage(host: OpenMessageHost) {
   const detail = shallowRef<MessageDetail | null>(null)
   const loading = ref(false)
   const loadError = ref('')
+  /** "Skúsiť znova" beside the load's failure: only where asking again may help. */
+  const loadRetry = ref(false)
   const imagesOnce = ref(false)
   const insecureOk = ref(false)
   const blocked = ref(0)
@@ -55,7 +62,12 @@ export function useOpenMessage(host: OpenMessageHost) {
       host.seen(r)
       if (typeof d.cache_upozornenie === 'string') host.notice?.(d.cache_upozornenie)
     } catch (e) {
-      if (mine === seq) loadError.value = error_text(e)
+      if (mine !== seq) return
+      loadError.value = error_text(e)
+      const d = decide(e)
+      loadRetry.value = offers_retry(d)
+      if (d === 'gone') host.gone?.(e)
+      else if (d === 'login') host.loginRefused?.(error_text(e))
     } finally {
       if (mine === seq) loading.value = false
     }
@@ -124,7 +136,7 @@ export function useOpenMessage(host: OpenMessageHost) {
   }
 
   return {
-    detail, loading, loadError, imagesOnce, insecureOk, blocked, threadBlocked, load,
+    detail, loading, loadError, loadRetry, imagesOnce, insecureOk, blocked, threadBlocked, load,
     rkey, sender, imagesAllowed, listedUnvouched, insecure, totalBlocked, dateText, allowAlways, senderUnknown, addContact, viewShown,
   }
 }
