@@ -13,6 +13,11 @@
 // held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
 // (default 1,000,000).
 //
+// FAST=1 walks as fast as the page answers: the list is scrolled to its end again as soon as
+// it has grown and painted one frame (no wait of two frames before and after), so a million
+// rows can be walked; its page time is then from the scroll to the first frame after the list
+// grew, and the busy time is what the page's main thread did in between.
+//
 //   (cd ui && npx vite build) && MAIN_DIST=/path/to/main/ui/dist node bench/list_scroll_window.mjs [N]
 import { readFileSync, readdirSync } from 'node:fs'
 import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
@@ -22,6 +27,7 @@ import { big_folder_options } from '../ui/e2e/big_folder.mjs'
 const N = Number(process.argv[2] ?? 1_000_000)
 const MAIN_N = Number(process.env.MAIN_N ?? 50_000)
 const STEPS = 80
+const FAST = process.env.FAST === '1'
 
 /** Rss, Pss and private memory (MiB) of every process below this one: the browser and its
  *  children. Rss counts a page shared by several of them once in each; Pss shares it out, by
@@ -80,23 +86,27 @@ async function measure(label, root, n) {
     await page.locator('.row').first().waitFor()
     for (;;) {
       const was = await busy()
-      const step = await page.locator('.list-scroll').evaluate(async (el, last) => {
+      const step = await page.locator('.list-scroll').evaluate(async (el, [last, fast]) => {
         const frame = () => new Promise((r) => requestAnimationFrame(r))
         const t = performance.now()
         const height = el.scrollHeight
+        const shownLast = () => [...el.querySelectorAll('.row .subject')].pop()?.textContent
         el.scrollTop = el.scrollHeight
         await frame()
-        await frame()
-        const shownLast = () => [...el.querySelectorAll('.row .subject')].pop()?.textContent
+        if (!fast) await frame()
         if (shownLast() === last) return { end: true }
-        el.querySelector('.more')?.click()
-        // The page has come when the list grew; then two frames more for it to be painted.
+        // A list that asks for its next page itself has grown by now, or soon; the button is
+        // for one that does not.
+        const asked = performance.now()
+        while (fast && el.scrollHeight === height && performance.now() - asked < 300) await frame()
+        if (!fast || el.scrollHeight === height) el.querySelector('.more')?.click()
+        // The page has come when the list grew; then frames more for it to be painted.
         while (el.scrollHeight === height && performance.now() - t < 5000) await frame()
         await frame()
-        await frame()
+        if (!fast) await frame()
         const uid = Number(/\d+/.exec(shownLast() ?? '')?.[0] ?? 0)
         return { end: false, ms: performance.now() - t, uid }
-      }, last)
+      }, [last, FAST])
       if (step.end) break
       pages.push([1 - step.uid / n, step.ms, (await busy()) - was])
     }
@@ -145,7 +155,7 @@ function tell(r) {
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
   if (!r.pages) return
-  console.log(`${''.padEnd(22)} ${r.pages} pages, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
+  console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
 }
 

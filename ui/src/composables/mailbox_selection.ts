@@ -2,14 +2,14 @@
 // list, the "n/m" position, and what happens to the open message when rows leave the list.
 // The mailbox hands in its rows and the list as shown; the open key lives here.
 
-import { computed, ref, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
+import { computed, ref, shallowRef, type Ref, type ShallowRef } from 'vue'
 import { key_index, message_key, pick, select_all } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
 import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
 
 export interface SelectionHost {
   rows: ShallowRef<MessageSummary[]>
-  shown: ComputedRef<ListRow[]>
+  shown: Readonly<Ref<ListRow[]>>
   folders: Record<string, FolderInfo[]>
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { RowTops, grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
+import { RowKeys, RowTops, grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
 
 describe('RowTops', () => {
   // Each step gives the list's keys and the rows measured since; the tops must be row_tops of
@@ -14,10 +14,19 @@ describe('RowTops', () => {
     ['no rows', [], []],
     ['rows again', ['1', '2'], [[1, 70]]],
   ]
-  it('gives the tops of the whole list after every change', () => {
+  // A page below may come as a new array, or as the same keys grown in place.
+  it.each([
+    ['a new array each change', false],
+    ['the keys grown in place by each page', true],
+  ])('gives the tops of the whole list after every change: %s', (_, inPlace) => {
     const measured = new Map<string, number>()
     const tops = new RowTops(2)
-    for (const [, keys, seen] of steps) {
+    let held: string[] = []
+    for (const [, next, seen] of steps) {
+      const grows = inPlace && next.length > held.length && held.every((k, i) => next[i] === k)
+      if (grows) held.push(...next.slice(held.length))
+      else held = next.slice()
+      const keys = held
       tops.setKeys(keys, (k) => measured.get(k) ?? Number(k))
       for (const [i, h] of seen) {
         measured.set(keys[i], h)
@@ -123,5 +132,24 @@ describe('grown_keys', () => {
     const counted = (r: { id: number }) => (made++, key(r))
     expect(grown_keys(before, before.map(key), rows, counted)).toEqual(keys)
     expect(made).toBe(built)
+  })
+})
+
+describe('RowKeys', () => {
+  const key = (r: { id: number }) => `k${r.id}`
+  it('rows grown in place grow the same keys by the new rows only; another array keeps its unchanged start', () => {
+    let made = 0
+    const keys = new RowKeys((r: { id: number }) => (made++, key(r)))
+    const rows = [{ id: 1 }, { id: 2 }]
+    const first = keys.of(rows)
+    rows.push({ id: 3 }, { id: 4 })
+    made = 0
+    const grown = keys.of(rows)
+    expect([grown === first, made, [...grown]]).toEqual([true, 2, ['k1', 'k2', 'k3', 'k4']])
+    made = 0
+    const other = keys.of([rows[0], { id: 9 }])
+    expect([other === first, made, [...other]]).toEqual([false, 1, ['k1', 'k9']])
+    // The earlier keys are not changed by a later list.
+    expect(first).toEqual(['k1', 'k2', 'k3', 'k4'])
   })
 })

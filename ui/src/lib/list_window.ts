@@ -53,12 +53,17 @@ export class RowTops {
 
   /**
    * The list's rows are now `keys`. The rows both lists begin with keep their heights; the
-   * others are `height(key)` tall, as are all of them when `whole`.
+   * others are `height(key)` tall, as are all of them when `whole`. The array handed in last,
+   * grown in place since, is a list grown at its end.
    */
   setKeys(keys: readonly string[], height: (key: string) => number, whole = false): void {
     let same = 0
-    const most = whole ? 0 : Math.min(this.keys.length, keys.length)
-    while (same < most && this.keys[same] === keys[same]) same++
+    // The same keys grown in place (a page below) keep every row they had.
+    if (!whole && keys === this.keys) same = Math.min(this.n, keys.length)
+    else {
+      const most = whole ? 0 : Math.min(this.n, keys.length)
+      while (same < most && this.keys[same] === keys[same]) same++
+    }
     if (keys.length > this.hs.length) {
       const cap = Math.max(keys.length, this.hs.length * 2, 64)
       const hs = new Float64Array(cap)
@@ -144,4 +149,25 @@ export function grown_keys<T>(before: readonly T[], had: readonly string[], rows
   const out = had.slice(0, same)
   for (let i = same; i < rows.length; i++) out.push(key(rows[i]))
   return out
+}
+
+/**
+ * The keys of a list's rows, kept as the list changes: rows grown in place (the same array,
+ * longer: a page below) grow the keys in place by the new rows' keys, so a page of a long list
+ * copies no key; another array keeps the keys of the rows both begin with (grown_keys).
+ */
+export class RowKeys<T> {
+  private rows: readonly T[] = []
+  private n = 0
+  private list: string[] = []
+
+  constructor(private readonly key: (r: T) => string) {}
+
+  of(rows: readonly T[]): string[] {
+    if (rows === this.rows && rows.length >= this.n) for (let i = this.n; i < rows.length; i++) this.list.push(this.key(rows[i]))
+    else this.list = grown_keys(this.rows, this.list, rows, this.key)
+    this.rows = rows
+    this.n = rows.length
+    return this.list
+  }
 }

@@ -2,13 +2,13 @@
 // padding stands in for the others. A row's height is measured once it has been in the
 // document (by its key, so it survives a refresh) and estimated until then.
 
-import { computed, onBeforeUnmount, onMounted, onUpdated, ref, type ComputedRef, type Ref } from 'vue'
+import { computed, onBeforeUnmount, onMounted, onUpdated, ref, type Ref } from 'vue'
 import { RowTops, list_window } from '../../lib/list_window'
 
 const ROW_GAP = 2
 
 /** `list`: the list element, inside its scrolling box; `keys`: the keys of its rows, in order. */
-export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedRef<string[]>) {
+export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<Ref<string[]>>) {
   // Measured heights by key, so they survive a refresh that gives the rows again; their sum
   // makes the guess for the rows not measured yet.
   const heights = new Map<string, number>()
