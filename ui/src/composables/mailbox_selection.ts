@@ -18,8 +18,16 @@ export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
 
-  // Where the open row is, looked up once for both.
-  const openAt = computed(() => key_index(shown.value, openKey.value))
+  // Where the open row is, looked up once for both. A page added below leaves it where it was:
+  // the place found last is tried first, not every row above it on each page.
+  let lastAt = -1
+  const openAt = computed(() => {
+    const list = shown.value
+    const key = openKey.value
+    const was = lastAt >= 0 ? list[lastAt] : undefined
+    if (key && was && message_key(was) === key) return lastAt
+    return (lastAt = key_index(list, key))
+  })
   const openRow = computed(() => shown.value[openAt.value] ?? null)
   const position = computed(() => {
     const list = shown.value
