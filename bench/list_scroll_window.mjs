@@ -94,14 +94,18 @@ async function measure(label, root, n) {
         el.scrollTop = el.scrollHeight
         await frame()
         if (!fast) await frame()
-        if (shownLast() === last) return { end: true }
+        const before = shownLast()
+        if (before === last) return { end: true }
+        // A list taller than its scroll range keeps its height as it grows: scrolled to the
+        // range's end, it shows its new last row instead.
+        const same = () => el.scrollHeight === height && shownLast() === before
         // A list that asks for its next page itself has grown by now, or soon; the button is
         // for one that does not.
         const asked = performance.now()
-        while (fast && el.scrollHeight === height && performance.now() - asked < 300) await frame()
-        if (!fast || el.scrollHeight === height) el.querySelector('.more')?.click()
+        while (fast && same() && performance.now() - asked < 300) await frame()
+        if (!fast || same()) el.querySelector('.more')?.click()
         // The page has come when the list grew; then frames more for it to be painted.
-        while (el.scrollHeight === height && performance.now() - t < 5000) await frame()
+        while (same() && performance.now() - t < 5000) await frame()
         await frame()
         if (!fast) await frame()
         const uid = Number(/\d+/.exec(shownLast() ?? '')?.[0] ?? 0)

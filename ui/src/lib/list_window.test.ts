@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { RowKeys, RowTops, grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
+import { RowKeys, RowTops, grown_keys, key_target, list_window, row_tops, scroll_for, set_size } from './list_window'
 
 describe('RowTops', () => {
   // Each step gives the list's keys and the rows measured since; the tops must be row_tops of
@@ -67,6 +67,34 @@ describe('list_window', () => {
     expect([w.start, w.end]).toEqual([start, end])
     // The padding stands in for every row left out.
     expect(w.top + (tops[w.end] - tops[w.start]) + w.bottom).toBe(tops[1000])
+  })
+
+  // A million rows of 88 px are 88 million px, past what an engine lays out (2^25 px).
+  describe('a list taller than its scroll range', () => {
+    const rows = 1_000_000
+    const long = row_tops(Array(rows).fill(88), 0)
+    const most = 15_000_000
+    const height = 800
+    /** The row at the viewport's top when the list is scrolled to `scrollTop`. */
+    const first_shown = (scrollTop: number) => {
+      const w = list_window(long, scrollTop, height, height, most)
+      // The document is the range's height, and the rows drawn stand where the padding ends.
+      expect(w.top + (long[w.end] - long[w.start]) + w.bottom).toBe(most)
+      return { w, row: w.start + Math.floor((scrollTop - w.top) / 88) }
+    }
+    it.each([
+      // where in the range → the row at the viewport's top
+      [0, 0],
+      [0.5, 499_995],
+      [1, rows - height / 88 - 1],
+    ])('scrolled to %f of it, shows its share of the rows (row %i at the top)', (where, row) => {
+      const shown = first_shown(where * (most - height))
+      expect(Math.abs(shown.row - row)).toBeLessThanOrEqual(1)
+      if (where === 1) expect(shown.w.end).toBe(rows)
+    })
+    it.each([1, 123_456, 700_000, rows - 10])('scrolls row %i to the viewport\'s top', (i) => {
+      expect(first_shown(scroll_for(long, long[i], height, most)).row).toBe(i)
+    })
   })
 
   it('an empty list has no rows and no padding', () => {

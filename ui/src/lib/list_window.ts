@@ -102,19 +102,55 @@ export class RowTops {
 }
 
 /**
- * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
- * with `overscan` pixels of rows kept on each side.
+ * The tallest a list stands in the document. The engines cap an element's height (Chromium and
+ * WebKit at 2^25 px, some 33.5 million: about 380,000 rows), and a list's rows past the cap
+ * could not be scrolled to; a taller list is stood in for by a scroll range this tall, whose
+ * every pixel moves the rows by more than one.
  */
-export function list_window(tops: ArrayLike<number>, scrollTop: number, height: number, overscan: number): ListWindow {
+export const MOST_PX = 15_000_000
+
+/** How much further the rows move than a scroll range of `most` for rows `total` tall, in a
+ *  viewport `height` tall: 1 while they fit, else such that the range's last screen shows the
+ *  rows' last. */
+function scroll_scale(total: number, height: number, most: number): number {
+  return total <= most || most <= height ? 1 : (total - height) / (most - height)
+}
+
+/** Where a list scrolls to for its rows' pixel `y` to be at the viewport's top (list_window). */
+export function scroll_for(tops: ArrayLike<number>, y: number, height: number, most = Infinity): number {
+  return y / scroll_scale(tops[tops.length - 1] ?? 0, height, most)
+}
+
+/**
+ * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
+ * with `overscan` pixels of rows kept on each side. A list taller than `most` stands in a scroll
+ * range `most` tall: the rows at scrollTop times the scale (scroll_scale) are shown at
+ * `scrollTop`, and the padding above and below fills the rest of the range.
+ */
+export function list_window(tops: ArrayLike<number>, scrollTop: number, height: number, overscan: number, most = Infinity): ListWindow {
   const n = tops.length - 1
   if (n <= 0) return { start: 0, end: 0, top: 0, bottom: 0 }
-  const from = Math.max(0, scrollTop - overscan)
-  const to = scrollTop + height + overscan
+  const total = tops[n]
+  const scale = scroll_scale(total, height, most)
+  const range = Math.min(total, most)
+  const at = scrollTop * scale
+  // In a scaled range the rows kept above and below are no more than the range has room for.
+  const above = scale === 1 ? overscan : Math.min(overscan, scrollTop)
+  const below = scale === 1 ? overscan : Math.max(0, Math.min(overscan, range - scrollTop - height))
+  const from = Math.max(0, at - above)
+  const to = at + height + below
   // The first row that ends below `from` (the last row when none does), up to the first that
   // begins at or below `to`.
-  const start = Math.min(n - 1, first_past(n, (i) => tops[i + 1] > from))
-  const end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
-  return { start, end, top: tops[start], bottom: tops[n] - tops[end] }
+  let start = Math.min(n - 1, first_past(n, (i) => tops[i + 1] > from))
+  let end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
+  if (scale === 1) return { start, end, top: tops[start], bottom: total - tops[end] }
+  // The row at `at` stands at scrollTop: the rows drawn begin that far above it.
+  const top_of = (i: number) => scrollTop - (at - tops[i])
+  while (start + 1 < end && top_of(start) < 0) start++
+  while (end - 1 > start && top_of(start) + tops[end] - tops[start] > range) end--
+  const drawn = tops[end] - tops[start]
+  const top = Math.max(0, Math.min(range - drawn, top_of(start)))
+  return { start, end, top, bottom: Math.max(0, range - top - drawn) }
 }
 
 /**

@@ -1,9 +1,10 @@
 // Only the rows on the screen and a screen above and below it are in the document; the list's
 // padding stands in for the others. A row's height is measured once it has been in the
-// document (by its key, so it survives a refresh) and estimated until then.
+// document (by its key, so it survives a refresh) and estimated until then. A list taller than
+// an engine lays out stands in a shorter scroll range (list_window, MOST_PX).
 
 import { computed, onBeforeUnmount, onMounted, onUpdated, ref, type Ref } from 'vue'
-import { RowTops, list_window } from '../../lib/list_window'
+import { MOST_PX, RowTops, list_window, scroll_for } from '../../lib/list_window'
 
 const ROW_GAP = 2
 
@@ -30,7 +31,11 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
     kept.setKeys(keys.value, (k) => heights.get(k) ?? guessed, whole)
     return kept.tops()
   })
-  const win = computed(() => list_window(tops.value, scrollTop.value, viewport.value, viewport.value))
+  const win = computed(() => list_window(tops.value, scrollTop.value, viewport.value, viewport.value, MOST_PX))
+  /** The list stands in a scroll range shorter than its rows (list_window): the engine's own
+   *  scroll anchoring, which keeps a row in place as the padding above it changes, must not
+   *  undo where the range puts the rows. */
+  const scaled = computed(() => (tops.value[tops.value.length - 1] ?? 0) > MOST_PX)
 
   /** Where the list begins inside its scrolling box. */
   function listOffset(): number {
@@ -71,7 +76,7 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   /** Scrolls the row at index `i` (not in the document) to a third of the screen's height. */
   function scrollToRow(i: number): boolean {
     if (!scroller) return false
-    scroller.scrollTop = listOffset() + tops.value[i] - viewport.value / 3
+    scroller.scrollTop = listOffset() + scroll_for(tops.value, tops.value[i] - viewport.value / 3, viewport.value, MOST_PX)
     readScroll()
     return true
   }
@@ -98,9 +103,9 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
 
   /** How many rows fill the screen where the list is scrolled to (at least one). */
   function perScreen(): number {
-    const w = list_window(tops.value, scrollTop.value, viewport.value, 0)
+    const w = list_window(tops.value, scrollTop.value, viewport.value, 0, MOST_PX)
     return Math.max(1, w.end - w.start)
   }
 
-  return { win, hasScroller: () => !!scroller, scrollToRow, perScreen }
+  return { win, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen }
 }
