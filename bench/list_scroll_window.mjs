@@ -78,7 +78,10 @@ async function measure(label, root, n) {
   // leaves out the frames and the stand-in's answer the page only waits for.
   const perf = await page.context().newCDPSession(page)
   await perf.send('Performance.enable')
-  const busy = async () => (await perf.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000
+  const metric = async (name) => (await perf.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value * 1000
+  const busy = () => metric('TaskDuration')
+  // Of it, the page's own script (the rest is style, layout and painting the rows).
+  const script = () => metric('ScriptDuration')
   const started = performance.now()
   // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
   const pages = []
@@ -86,6 +89,7 @@ async function measure(label, root, n) {
     await page.locator('.row').first().waitFor()
     for (;;) {
       const was = await busy()
+      const wasScript = await script()
       const step = await page.locator('.list-scroll').evaluate(async (el, [last, fast]) => {
         const frame = () => new Promise((r) => requestAnimationFrame(r))
         const t = performance.now()
@@ -112,7 +116,7 @@ async function measure(label, root, n) {
         return { end: false, ms: performance.now() - t, uid }
       }, [last, FAST])
       if (step.end) break
-      pages.push([1 - step.uid / n, step.ms, (await busy()) - was])
+      pages.push([1 - step.uid / n, step.ms, (await busy()) - was, (await script()) - wasScript])
     }
   } else {
     await page.locator('.empty').waitFor()
@@ -150,7 +154,8 @@ async function measure(label, root, n) {
       .join(' ')
   const page_ms = told(1)
   const busy_ms = told(2)
-  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
+  const script_ms = told(3)
+  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -161,6 +166,7 @@ function tell(r) {
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
+  console.log(`${''.padEnd(22)} of which its script, ms median/max by tenth:                          ${r.script_ms}`)
 }
 
 tell(await measure('floor (empty INBOX)', DIST, 0))
