@@ -121,6 +121,14 @@ export function scroll_for(tops: ArrayLike<number>, y: number, height: number, m
   return y / scroll_scale(tops[tops.length - 1] ?? 0, height, most)
 }
 
+/** The pixel of the rows at the viewport's top when the list is scrolled `scrollTop` into it
+ *  (list_window), and the row it lies in (the last row's when below them all). */
+export function top_of_screen(tops: ArrayLike<number>, scrollTop: number, height: number, most = Infinity): { row: number; y: number } {
+  const n = tops.length - 1
+  const y = scrollTop * scroll_scale(tops[n] ?? 0, height, most)
+  return { row: Math.max(0, Math.min(n - 1, first_past(n, (i) => tops[i + 1] > y))), y }
+}
+
 /**
  * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
  * with `overscan` pixels of rows kept on each side. A list taller than `most` stands in a scroll
