@@ -13,6 +13,11 @@
 // held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
 // (default 1,000,000).
 //
+// FAST=1 walks as fast as the page answers: the list is scrolled to its end again as soon as
+// it has grown and painted one frame (no wait of two frames before and after), so a million
+// rows can be walked; its page time is then from the scroll to the first frame after the list
+// grew, and the busy time is what the page's main thread did in between.
+//
 //   (cd ui && npx vite build) && MAIN_DIST=/path/to/main/ui/dist node bench/list_scroll_window.mjs [N]
 import { readFileSync, readdirSync } from 'node:fs'
 import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
@@ -22,6 +27,7 @@ import { big_folder_options } from '../ui/e2e/big_folder.mjs'
 const N = Number(process.argv[2] ?? 1_000_000)
 const MAIN_N = Number(process.env.MAIN_N ?? 50_000)
 const STEPS = 80
+const FAST = process.env.FAST === '1'
 
 /** Rss, Pss and private memory (MiB) of every process below this one: the browser and its
  *  children. Rss counts a page shared by several of them once in each; Pss shares it out, by
@@ -72,7 +78,10 @@ async function measure(label, root, n) {
   // leaves out the frames and the stand-in's answer the page only waits for.
   const perf = await page.context().newCDPSession(page)
   await perf.send('Performance.enable')
-  const busy = async () => (await perf.send('Performance.getMetrics')).metrics.find((m) => m.name === 'TaskDuration').value * 1000
+  const metric = async (name) => (await perf.send('Performance.getMetrics')).metrics.find((m) => m.name === name).value * 1000
+  const busy = () => metric('TaskDuration')
+  // Of it, the page's own script (the rest is style, layout and painting the rows).
+  const script = () => metric('ScriptDuration')
   const started = performance.now()
   // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
   const pages = []
@@ -80,25 +89,34 @@ async function measure(label, root, n) {
     await page.locator('.row').first().waitFor()
     for (;;) {
       const was = await busy()
-      const step = await page.locator('.list-scroll').evaluate(async (el, last) => {
+      const wasScript = await script()
+      const step = await page.locator('.list-scroll').evaluate(async (el, [last, fast]) => {
         const frame = () => new Promise((r) => requestAnimationFrame(r))
         const t = performance.now()
         const height = el.scrollHeight
+        const shownLast = () => [...el.querySelectorAll('.row .subject')].pop()?.textContent
         el.scrollTop = el.scrollHeight
         await frame()
+        if (!fast) await frame()
+        const before = shownLast()
+        if (before === last) return { end: true }
+        // A list taller than its scroll range keeps its height as it grows: scrolled to the
+        // range's end, it shows its new last row instead.
+        const same = () => el.scrollHeight === height && shownLast() === before
+        // A list that asks for its next page itself has grown by now, or soon; the button is
+        // for one that does not.
+        const asked = performance.now()
+        while (fast && same() && performance.now() - asked < 300) await frame()
+        if (!fast || same()) el.querySelector('.more')?.click()
+        // The page has come when the list grew; then frames more for it to be painted.
+        while (same() && performance.now() - t < 5000) await frame()
         await frame()
-        const shownLast = () => [...el.querySelectorAll('.row .subject')].pop()?.textContent
-        if (shownLast() === last) return { end: true }
-        el.querySelector('.more')?.click()
-        // The page has come when the list grew; then two frames more for it to be painted.
-        while (el.scrollHeight === height && performance.now() - t < 5000) await frame()
-        await frame()
-        await frame()
+        if (!fast) await frame()
         const uid = Number(/\d+/.exec(shownLast() ?? '')?.[0] ?? 0)
         return { end: false, ms: performance.now() - t, uid }
-      }, last)
+      }, [last, FAST])
       if (step.end) break
-      pages.push([1 - step.uid / n, step.ms, (await busy()) - was])
+      pages.push([1 - step.uid / n, step.ms, (await busy()) - was, (await script()) - wasScript])
     }
   } else {
     await page.locator('.empty').waitFor()
@@ -136,7 +154,8 @@ async function measure(label, root, n) {
       .join(' ')
   const page_ms = told(1)
   const busy_ms = told(2)
-  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
+  const script_ms = told(3)
+  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -145,8 +164,9 @@ function tell(r) {
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
   if (!r.pages) return
-  console.log(`${''.padEnd(22)} ${r.pages} pages, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
+  console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
+  console.log(`${''.padEnd(22)} of which its script, ms median/max by tenth:                          ${r.script_ms}`)
 }
 
 tell(await measure('floor (empty INBOX)', DIST, 0))

@@ -92,3 +92,79 @@ describe('a long folder', () => {
     await page.locator('.bulk-bar').waitFor({ state: 'detached' })
   })
 })
+
+// Past some 15 million px the list stands in a scroll range of that height. The stand-in holds
+// back each next page until the test lets it through, and answers it with 25,000 rows, so the
+// range is passed in a few pages.
+describe('a folder longer than the list can scroll', () => {
+  const ALL = 600_000
+  const BIG = 25_000
+  let s, page
+  let asked = 0
+  const held_back = []
+  /** Lets the page asked for first through. */
+  const answer = () => held_back.shift()()
+  before(async () => {
+    const plain = big_folder_options(ALL).commands.load_older
+    s = await open_session(big_folder_options(ALL, {
+      load_older: async (a) => {
+        asked++
+        await new Promise((r) => held_back.push(r))
+        return plain({ ...a, limit: BIG })
+      },
+    }))
+    page = s.page
+    await page.locator('.sidebar .side-item.folder').first().click()
+    await page.locator('.row').first().waitFor()
+  })
+  after(async () => s?.stop())
+
+  const until = async (ok, what) => {
+    for (let i = 0; i < 500 && !ok(); i++) await new Promise((r) => setTimeout(r, 20))
+    assert.ok(ok(), what)
+  }
+  /** Scrolls the list to its end: its height and the last row drawn. */
+  const to_end = () =>
+    page.locator('.list-scroll').evaluate(async (el) => {
+      el.scrollTop = el.scrollHeight
+      for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r))
+      return { height: el.scrollHeight, last: Math.max(...[...el.querySelectorAll('.row')].map((r) => Number(r.getAttribute('aria-posinset')))) }
+    })
+  /** The first row on the screen, the last drawn, and where the first stands below the list's top. */
+  const shown = () =>
+    page.locator('.list-scroll').evaluate((el) => {
+      const box = el.getBoundingClientRect()
+      const rows = [...el.querySelectorAll('.row')]
+      const first = rows.find((r) => r.getBoundingClientRect().bottom > box.top)
+      const at = (r) => Number(r.getAttribute('aria-posinset'))
+      return { at: at(first), y: first.getBoundingClientRect().top - box.top, last: Math.max(...rows.map(at)) }
+    })
+
+  it('reached at its end, loads one page and keeps the rows on the screen in their place', async () => {
+    let held = 100
+    let end = await to_end()
+    // Walked page by page until the list is past the range and the end of its rows is drawn.
+    for (let i = 0; i < 40 && !(end.height >= 15_000_000 && held * 60 > 15_000_000 && end.last === held); i++) {
+      if (end.last === held) {
+        await until(() => held_back.length > 0, 'the end drawn asks for the next page')
+        answer()
+        held += BIG
+      }
+      end = await to_end()
+    }
+    assert.equal(end.last, held, `walked to row ${held}`)
+    assert.ok(end.height < 16_000_000, `a list of ${held} rows stands in ${end.height} px`)
+    await until(() => held_back.length > 0, 'the end drawn asks for the next page')
+    const before = await shown()
+    const was = asked
+    answer()
+    await page.waitForFunction((n) => [...document.querySelectorAll('.row')].some((r) => Number(r.getAttribute('aria-posinset')) > n), held)
+    // Time enough for a list that shows its new end to ask again.
+    await new Promise((r) => setTimeout(r, 800))
+    const now = await shown()
+    assert.equal(asked, was, 'no further page was asked for')
+    assert.equal(now.at, before.at, 'the first row on the screen is the one before')
+    assert.ok(Math.abs(now.y - before.y) <= 1, `it moved from ${before.y} to ${now.y} px`)
+    assert.ok(now.last > held && now.last < held + BIG, `the rows just added are drawn below it (${now.last})`)
+  })
+})

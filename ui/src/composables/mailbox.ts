@@ -152,10 +152,13 @@ export function useMailbox(host: MailboxHost) {
    * (an action, a sync, another view) has the newer word.
    */
   async function fillRest(v: View, seq: number, first: MessageSummary[]) {
+    // A page grows the rows in place: the same array, longer, is a list that changed too.
+    const had = first.length
+    const still = () => list.owns(seq) && rows.value === first && first.length === had
     await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
-    if (!list.owns(seq) || rows.value !== first) return
+    if (!still()) return
     const all = await cached_page(v, pageLimit(v))
-    if (list.owns(seq) && rows.value === first) rows.value = list.present(all)
+    if (still()) rows.value = list.present(all)
   }
 
   /**

@@ -1,4 +1,5 @@
 import { expect, it } from 'vitest'
+import { computed, watch } from 'vue'
 import { message_key } from '../lib/mail_list'
 import { summary } from './fake_bridge'
 import { useListRows } from './mailbox_rows'
@@ -31,4 +32,20 @@ it('search results take the list from its view: the view\'s answers are dropped,
   expect(uids(list)).toEqual([9, 8])
   const again = list.renew()
   expect([list.owns(again), list.showingFound()]).toEqual([true, false])
+})
+
+it('a page below grows the rows in place and tells what reads them, wherever the list ends', () => {
+  const list = useListRows()
+  list.setOwn([summary(30), summary(29), summary(28)])
+  const held = list.rows.value
+  const count = computed(() => list.rows.value.length)
+  let told = 0
+  watch(list.rows, () => told++, { flush: 'sync' })
+  expect(count.value).toBe(3)
+  list.appendOwn([summary(28), summary(27), summary(26)], list.end())
+  // The same array, longer: a page of a long list copies none of the rows it holds.
+  expect(list.rows.value).toBe(held)
+  expect([uids(list), count.value, told]).toEqual([[30, 29, 28, 27, 26], 5, 1])
+  // The next page goes on below the page's last row.
+  expect(list.end()?.uid).toBe(26)
 })

@@ -3,7 +3,7 @@
 // generation is dropped by its caller. Every answer comes in through present(), which keeps out
 // the messages whose move still waits for its undo and those a new-mail pass took away.
 
-import { shallowRef } from 'vue'
+import { shallowRef, triggerRef } from 'vue'
 import { PassGone, apply_inbox_pass, type InboxPass } from '../lib/inbox_pass'
 import { lies_below, list_end, message_key } from '../lib/mail_list'
 import { RowStrings } from '../lib/row_strings'
@@ -63,23 +63,27 @@ export function useListRows() {
   }
 
   // The list's last row, as its next page is asked below it (list_end), kept with the rows it
-  // is of: a page appended moves it by its own rows, so it is not looked for in the whole list.
-  let ended: { rows: MessageSummary[]; end: InboxCursor | undefined } | null = null
+  // is of (and how many: a page grows them in place): a page appended moves it by its own
+  // rows, so it is not looked for in the whole list.
+  let ended: { rows: MessageSummary[]; n: number; end: InboxCursor | undefined } | null = null
+  const endsHere = (e: typeof ended): e is NonNullable<typeof ended> => e?.rows === rows.value && e.n === rows.value.length
 
   /** Where the list's next page begins. */
   function end(): InboxCursor | undefined {
-    if (ended?.rows !== rows.value) ended = { rows: rows.value, end: list_end(rows.value) }
+    if (!endsHere(ended)) ended = { rows: rows.value, n: rows.value.length, end: list_end(rows.value) }
     return ended.end
   }
 
   /**
    * The next page below the list: a row the list already holds (one a sync brought meanwhile)
    * is not shown twice. While the list holds what it held when the page was asked below
-   * `after`, its rows lie above the cursor and only the page's rows below it are new.
+   * `after`, its rows lie above the cursor and only the page's rows below it are new. The rows
+   * grow in place, and their readers are told (triggerRef): a page of a long list copies none
+   * of the rows it holds.
    */
   function appendOwn(got: MessageSummary[], after?: InboxCursor): void {
     const had = rows.value
-    const unchanged = after !== undefined && ended?.rows === had && ended.end === after
+    const unchanged = after !== undefined && endsHere(ended) && ended.end === after
     let page = unchanged ? got.filter((m) => lies_below(m, after)) : got
     if (!unchanged) {
       // Only rows of the page's uids can be among them: no key is built for each row of a long list.
@@ -87,10 +91,10 @@ export function useListRows() {
       const have = new Set(had.filter((m) => uids.has(m.uid)).map(message_key))
       page = got.filter((m) => !have.has(message_key(m)))
     }
-    const next = had.concat(present(page))
     const ends = [unchanged ? after : list_end(had), list_end(page)].filter((c) => c !== undefined)
-    rows.value = next
-    ended = { rows: next, end: list_end(ends) }
+    for (const m of present(page)) had.push(m)
+    ended = { rows: had, n: had.length, end: list_end(ends) }
+    triggerRef(rows)
   }
 
   /**

@@ -1,8 +1,9 @@
 import { beforeEach, describe, expect, it } from 'vitest'
-import { nextTick } from 'vue'
+import { nextTick, shallowRef, triggerRef } from 'vue'
 import { ALL, message_key } from '../lib/mail_list'
 import { deferred, listing, memory_storage, settle, summary, type FakeBridge } from './fake_bridge'
 import { INBOX, mailbox_fixture } from './mailbox_fixture'
+import { useMailboxSelection } from './mailbox_selection'
 
 let fake: FakeBridge
 let mailbox: ReturnType<typeof mailbox_fixture>['mailbox']
@@ -123,4 +124,21 @@ describe('mailbox list state', () => {
     await settle()
     expect(mb.emptyText.value).toBe('Priečinok je prázdny.')
   })
+})
+
+it('a page below a long list does not look for the open row again among the rows above it', () => {
+  let reads = 0
+  const watched = (uid: number) => new Proxy(summary(uid), { get: (t, k) => (reads++, Reflect.get(t, k)) })
+  const rows = Array.from({ length: 500 }, (_, i) => (i === 400 ? summary(1000 - i) : watched(1000 - i)))
+  const shown = shallowRef(rows)
+  const sel = useMailboxSelection({ rows: shallowRef(rows), shown, folders: {} })
+  sel.openMessage(rows[400])
+  expect(sel.position.value.text).toBe('401/500')
+  reads = 0
+  rows.push(...Array.from({ length: 200 }, (_, i) => watched(500 - i)))
+  triggerRef(shown)
+  expect([sel.position.value.text, sel.openRow.value?.uid, reads]).toEqual(['401/700', 600, 0])
+  // The list changed otherwise: the open row is found where it is now.
+  shown.value = rows.slice(100)
+  expect(sel.position.value.text).toBe('301/600')
 })

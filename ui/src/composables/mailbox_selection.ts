@@ -2,14 +2,14 @@
 // list, the "n/m" position, and what happens to the open message when rows leave the list.
 // The mailbox hands in its rows and the list as shown; the open key lives here.
 
-import { computed, ref, shallowRef, type ComputedRef, type ShallowRef } from 'vue'
+import { computed, ref, shallowRef, type Ref, type ShallowRef } from 'vue'
 import { key_index, message_key, pick, select_all } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
 import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
 
 export interface SelectionHost {
   rows: ShallowRef<MessageSummary[]>
-  shown: ComputedRef<ListRow[]>
+  shown: Readonly<Ref<ListRow[]>>
   folders: Record<string, FolderInfo[]>
 }
 
@@ -18,8 +18,16 @@ export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
 
-  // Where the open row is, looked up once for both.
-  const openAt = computed(() => key_index(shown.value, openKey.value))
+  // Where the open row is, looked up once for both. A page added below leaves it where it was:
+  // the place found last is tried first, not every row above it on each page.
+  let lastAt = -1
+  const openAt = computed(() => {
+    const list = shown.value
+    const key = openKey.value
+    const was = lastAt >= 0 ? list[lastAt] : undefined
+    if (key && was && message_key(was) === key) return lastAt
+    return (lastAt = key_index(list, key))
+  })
   const openRow = computed(() => shown.value[openAt.value] ?? null)
   const position = computed(() => {
     const list = shown.value

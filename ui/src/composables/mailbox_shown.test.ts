@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { ref, shallowRef } from 'vue'
+import { computed, ref, shallowRef, triggerRef } from 'vue'
 import { GROUP, shown_list, type ListInputs, type SortKey, type TimeFilter } from '../lib/mail_list'
 import type { Account, MessageSummary, Profile } from '../lib/types'
 import { summary } from './fake_bridge'
@@ -30,7 +30,7 @@ function shownOver(rows: MessageSummary[], p: { threads?: boolean; search?: stri
     rows: inp.rows.value, view: inp.view.value, search: s.search.value, accounts: inp.accounts.value, profile,
     time: s.timeFilter.value, from: s.timeFrom.value, to: '', sort: s.sortBy.value,
   })
-  return { rows: inp.rows, shown: s.shown, whole }
+  return { rows: inp.rows, shown: s.shown, shownVersion: s.shownVersion, whole }
 }
 
 // Two pages of a folder, newest first. Thread "far" has a message on each page, and a2's rows
@@ -54,6 +54,26 @@ describe('a page added below the list', () => {
     void l.shown.value
     l.rows.value = [...first, ...second]
     expect(l.shown.value).toEqual(shown_list(l.whole()))
+  })
+
+  // The rows grown in place (the same array, longer), as a page below comes.
+  it.each<[string, { threads?: boolean; search?: string; sort?: SortKey }]>([
+    ['threads', {}],
+    ['no threads', { threads: false }],
+    ['the search box', { search: 'správa 2' }],
+    ['another order (worked out whole)', { sort: 'unread' }],
+  ])('rows grown in place are shown, and what reads the list is told: %s', (_, p) => {
+    const l = shownOver(first.slice(), p)
+    const count = computed(() => l.shown.value.length)
+    void count.value
+    const version = l.shownVersion.value
+    l.rows.value.push(...second)
+    triggerRef(l.rows)
+    expect(l.shown.value).toEqual(shown_list(l.whole()))
+    expect(count.value).toBe(l.shown.value.length)
+    // A list grown in place moves the version for a reader handed the array itself.
+    const inPlace = p.sort === undefined
+    expect(l.shownVersion.value !== version).toBe(inPlace)
   })
 
   it('reads none of the rows shown before it but the thread row it joins', () => {

@@ -2,7 +2,7 @@
 // holds, and what the list says around them (why it is empty, whether older mail can be asked
 // for, the open folder and whether it is a bin).
 
-import { computed, ref, watch, type Ref, type ShallowRef } from 'vue'
+import { computed, ref, toRef, watch, type Ref, type ShallowRef } from 'vue'
 import { STAR, older_exist, type SortKey, type TimeFilter, type View } from '../lib/mail_list'
 import { ShownRows } from '../lib/shown_grow'
 import { SORT_PREF, read_pref, write_pref } from '../lib/prefs'
@@ -37,10 +37,12 @@ export function useShownList(inp: ShownInputs) {
 
   watch(sortBy, (v) => write_pref(inp.storage, SORT_PREF, v))
 
-  // A page added below the list is filtered and threaded alone, wherever the list ends.
+  // A page added below the list is filtered and threaded alone, wherever the list ends, and a
+  // page the rows gained in place grows the shown list in place: what reads the list reads it
+  // through a new wrapper each time it changes, so the same array grown is still told to them.
   const kept = new ShownRows()
-  const shown = computed<ListRow[]>(() =>
-    kept.shown({
+  const state = computed<{ rows: ListRow[]; version: number }>((was) => {
+    const list = kept.shown({
       rows: rows.value,
       view: view.value,
       search: search.value,
@@ -50,8 +52,12 @@ export function useShownList(inp: ShownInputs) {
       from: timeFrom.value,
       to: timeTo.value,
       sort: sortBy.value,
-    }),
-  )
+    })
+    return was && was.rows === list && was.version === kept.version ? was : { rows: list, version: kept.version }
+  })
+  const shown = toRef(() => state.value.rows)
+  /** Moves on when the shown list grew in place, for a reader that is handed the array itself. */
+  const shownVersion = toRef(() => state.value.version)
   const viewKey = computed(() => (view.value ? `${view.value.account}|${view.value.folder}` : ''))
   const currentFolder = computed(() => {
     const v = view.value
@@ -74,5 +80,5 @@ export function useShownList(inp: ShownInputs) {
     return 'Priečinok je prázdny.'
   })
 
-  return { search, sortBy, timeFilter, timeFrom, timeTo, shown, viewKey, currentFolder, inBin, showMore, listSize, emptyText }
+  return { search, sortBy, timeFilter, timeFrom, timeTo, shown, shownVersion, viewKey, currentFolder, inBin, showMore, listSize, emptyText }
 }

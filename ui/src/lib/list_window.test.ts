@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { RowTops, grown_keys, key_target, list_window, row_tops, set_size } from './list_window'
+import { RowKeys, RowTops, grown_keys, key_target, list_window, row_tops, scroll_for, set_size } from './list_window'
 
 describe('RowTops', () => {
   // Each step gives the list's keys and the rows measured since; the tops must be row_tops of
@@ -14,10 +14,19 @@ describe('RowTops', () => {
     ['no rows', [], []],
     ['rows again', ['1', '2'], [[1, 70]]],
   ]
-  it('gives the tops of the whole list after every change', () => {
+  // A page below may come as a new array, or as the same keys grown in place.
+  it.each([
+    ['a new array each change', false],
+    ['the keys grown in place by each page', true],
+  ])('gives the tops of the whole list after every change: %s', (_, inPlace) => {
     const measured = new Map<string, number>()
     const tops = new RowTops(2)
-    for (const [, keys, seen] of steps) {
+    let held: string[] = []
+    for (const [, next, seen] of steps) {
+      const grows = inPlace && next.length > held.length && held.every((k, i) => next[i] === k)
+      if (grows) held.push(...next.slice(held.length))
+      else held = next.slice()
+      const keys = held
       tops.setKeys(keys, (k) => measured.get(k) ?? Number(k))
       for (const [i, h] of seen) {
         measured.set(keys[i], h)
@@ -58,6 +67,34 @@ describe('list_window', () => {
     expect([w.start, w.end]).toEqual([start, end])
     // The padding stands in for every row left out.
     expect(w.top + (tops[w.end] - tops[w.start]) + w.bottom).toBe(tops[1000])
+  })
+
+  // A million rows of 88 px are 88 million px, past what an engine lays out (2^25 px).
+  describe('a list taller than its scroll range', () => {
+    const rows = 1_000_000
+    const long = row_tops(Array(rows).fill(88), 0)
+    const most = 15_000_000
+    const height = 800
+    /** The row at the viewport's top when the list is scrolled to `scrollTop`. */
+    const first_shown = (scrollTop: number) => {
+      const w = list_window(long, scrollTop, height, height, most)
+      // The document is the range's height, and the rows drawn stand where the padding ends.
+      expect(w.top + (long[w.end] - long[w.start]) + w.bottom).toBe(most)
+      return { w, row: w.start + Math.floor((scrollTop - w.top) / 88) }
+    }
+    it.each([
+      // where in the range → the row at the viewport's top
+      [0, 0],
+      [0.5, 499_995],
+      [1, rows - height / 88 - 1],
+    ])('scrolled to %f of it, shows its share of the rows (row %i at the top)', (where, row) => {
+      const shown = first_shown(where * (most - height))
+      expect(Math.abs(shown.row - row)).toBeLessThanOrEqual(1)
+      if (where === 1) expect(shown.w.end).toBe(rows)
+    })
+    it.each([1, 123_456, 700_000, rows - 10])('scrolls row %i to the viewport\'s top', (i) => {
+      expect(first_shown(scroll_for(long, long[i], height, most)).row).toBe(i)
+    })
   })
 
   it('an empty list has no rows and no padding', () => {
@@ -123,5 +160,24 @@ describe('grown_keys', () => {
     const counted = (r: { id: number }) => (made++, key(r))
     expect(grown_keys(before, before.map(key), rows, counted)).toEqual(keys)
     expect(made).toBe(built)
+  })
+})
+
+describe('RowKeys', () => {
+  const key = (r: { id: number }) => `k${r.id}`
+  it('rows grown in place grow the same keys by the new rows only; another array keeps its unchanged start', () => {
+    let made = 0
+    const keys = new RowKeys((r: { id: number }) => (made++, key(r)))
+    const rows = [{ id: 1 }, { id: 2 }]
+    const first = keys.of(rows)
+    rows.push({ id: 3 }, { id: 4 })
+    made = 0
+    const grown = keys.of(rows)
+    expect([grown === first, made, [...grown]]).toEqual([true, 2, ['k1', 'k2', 'k3', 'k4']])
+    made = 0
+    const other = keys.of([rows[0], { id: 9 }])
+    expect([other === first, made, [...other]]).toEqual([false, 1, ['k1', 'k9']])
+    // The earlier keys are not changed by a later list.
+    expect(first).toEqual(['k1', 'k2', 'k3', 'k4'])
   })
 })

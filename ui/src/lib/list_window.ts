@@ -53,12 +53,17 @@ export class RowTops {
 
   /**
    * The list's rows are now `keys`. The rows both lists begin with keep their heights; the
-   * others are `height(key)` tall, as are all of them when `whole`.
+   * others are `height(key)` tall, as are all of them when `whole`. The array handed in last,
+   * grown in place since, is a list grown at its end.
    */
   setKeys(keys: readonly string[], height: (key: string) => number, whole = false): void {
     let same = 0
-    const most = whole ? 0 : Math.min(this.keys.length, keys.length)
-    while (same < most && this.keys[same] === keys[same]) same++
+    // The same keys grown in place (a page below) keep every row they had.
+    if (!whole && keys === this.keys) same = Math.min(this.n, keys.length)
+    else {
+      const most = whole ? 0 : Math.min(this.n, keys.length)
+      while (same < most && this.keys[same] === keys[same]) same++
+    }
     if (keys.length > this.hs.length) {
       const cap = Math.max(keys.length, this.hs.length * 2, 64)
       const hs = new Float64Array(cap)
@@ -97,19 +102,63 @@ export class RowTops {
 }
 
 /**
- * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
- * with `overscan` pixels of rows kept on each side.
+ * The tallest a list stands in the document. The engines cap an element's height (Chromium and
+ * WebKit at 2^25 px, some 33.5 million: about 380,000 rows), and a list's rows past the cap
+ * could not be scrolled to; a taller list is stood in for by a scroll range this tall, whose
+ * every pixel moves the rows by more than one.
  */
-export function list_window(tops: ArrayLike<number>, scrollTop: number, height: number, overscan: number): ListWindow {
+export const MOST_PX = 15_000_000
+
+/** How much further the rows move than a scroll range of `most` for rows `total` tall, in a
+ *  viewport `height` tall: 1 while they fit, else such that the range's last screen shows the
+ *  rows' last. */
+function scroll_scale(total: number, height: number, most: number): number {
+  return total <= most || most <= height ? 1 : (total - height) / (most - height)
+}
+
+/** Where a list scrolls to for its rows' pixel `y` to be at the viewport's top (list_window). */
+export function scroll_for(tops: ArrayLike<number>, y: number, height: number, most = Infinity): number {
+  return y / scroll_scale(tops[tops.length - 1] ?? 0, height, most)
+}
+
+/** The pixel of the rows at the viewport's top when the list is scrolled `scrollTop` into it
+ *  (list_window), and the row it lies in (the last row's when below them all). */
+export function top_of_screen(tops: ArrayLike<number>, scrollTop: number, height: number, most = Infinity): { row: number; y: number } {
+  const n = tops.length - 1
+  const y = scrollTop * scroll_scale(tops[n] ?? 0, height, most)
+  return { row: Math.max(0, Math.min(n - 1, first_past(n, (i) => tops[i + 1] > y))), y }
+}
+
+/**
+ * The rows for a list scrolled `scrollTop` into its own top, in a viewport `height` tall,
+ * with `overscan` pixels of rows kept on each side. A list taller than `most` stands in a scroll
+ * range `most` tall: the rows at scrollTop times the scale (scroll_scale) are shown at
+ * `scrollTop`, and the padding above and below fills the rest of the range.
+ */
+export function list_window(tops: ArrayLike<number>, scrollTop: number, height: number, overscan: number, most = Infinity): ListWindow {
   const n = tops.length - 1
   if (n <= 0) return { start: 0, end: 0, top: 0, bottom: 0 }
-  const from = Math.max(0, scrollTop - overscan)
-  const to = scrollTop + height + overscan
+  const total = tops[n]
+  const scale = scroll_scale(total, height, most)
+  const range = Math.min(total, most)
+  const at = scrollTop * scale
+  // In a scaled range the rows kept above and below are no more than the range has room for.
+  const above = scale === 1 ? overscan : Math.min(overscan, scrollTop)
+  const below = scale === 1 ? overscan : Math.max(0, Math.min(overscan, range - scrollTop - height))
+  const from = Math.max(0, at - above)
+  const to = at + height + below
   // The first row that ends below `from` (the last row when none does), up to the first that
   // begins at or below `to`.
-  const start = Math.min(n - 1, first_past(n, (i) => tops[i + 1] > from))
-  const end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
-  return { start, end, top: tops[start], bottom: tops[n] - tops[end] }
+  let start = Math.min(n - 1, first_past(n, (i) => tops[i + 1] > from))
+  let end = Math.max(start + 1, first_past(n, (i) => tops[i] >= to))
+  if (scale === 1) return { start, end, top: tops[start], bottom: total - tops[end] }
+  // The row at `at` stands at scrollTop: the rows drawn begin that far above it.
+  const top_of = (i: number) => scrollTop - (at - tops[i])
+  while (start + 1 < end && top_of(start) < 0) start++
+  while (end - 1 > start && top_of(start) + tops[end] - tops[start] > range) end--
+  const drawn = tops[end] - tops[start]
+  const top = Math.max(0, Math.min(range - drawn, top_of(start)))
+  return { start, end, top, bottom: Math.max(0, range - top - drawn) }
 }
 
 /**
@@ -144,4 +193,25 @@ export function grown_keys<T>(before: readonly T[], had: readonly string[], rows
   const out = had.slice(0, same)
   for (let i = same; i < rows.length; i++) out.push(key(rows[i]))
   return out
+}
+
+/**
+ * The keys of a list's rows, kept as the list changes: rows grown in place (the same array,
+ * longer: a page below) grow the keys in place by the new rows' keys, so a page of a long list
+ * copies no key; another array keeps the keys of the rows both begin with (grown_keys).
+ */
+export class RowKeys<T> {
+  private rows: readonly T[] = []
+  private n = 0
+  private list: string[] = []
+
+  constructor(private readonly key: (r: T) => string) {}
+
+  of(rows: readonly T[]): string[] {
+    if (rows === this.rows && rows.length >= this.n) for (let i = this.n; i < rows.length; i++) this.list.push(this.key(rows[i]))
+    else this.list = grown_keys(this.rows, this.list, rows, this.key)
+    this.rows = rows
+    this.n = rows.length
+    return this.list
+  }
 }

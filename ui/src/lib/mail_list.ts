@@ -213,9 +213,13 @@ export class Threads {
   private byAccount = new Map<string, Map<string, number>>()
   private out: ListRow[] = []
 
-  /** The list with `rows` added below: a new array; a thread row that gains a message is a new object. */
-  add(rows: readonly MessageSummary[]): ListRow[] {
-    const out = this.out.slice()
+  /**
+   * The list with `rows` added below; a thread row that gains a message is a new object. With
+   * `inPlace` the array handed out last grows (a page costs its own rows, not a copy of all
+   * those held); otherwise it is left as it was and a new array is given.
+   */
+  add(rows: readonly MessageSummary[], inPlace = false): ListRow[] {
+    const out = inPlace ? this.out : this.out.slice()
     // Thread rows made by this call, which it may grow in place: the earlier ones belong to
     // lists already handed out.
     const own = new Set<number>()

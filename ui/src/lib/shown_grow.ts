@@ -1,14 +1,17 @@
 // The shown list kept from one change of the rows to the next. A list grown at its end (the
 // next page of its folder, as scrolling asks for it) filters and threads only the rows it
-// gained, so a page costs what its own rows cost wherever the list ends; a row read or starred
-// in place takes its place alone; any other change (another view, a sync's answer, a move,
-// another filter or order) works the list out whole.
+// gained, so a page costs what its own rows cost wherever the list ends; rows grown in place
+// (the same array, longer) grow the shown list in place too, so a page copies none of the rows
+// held. A row read or starred in place takes its place alone; any other change (another view,
+// a sync's answer, a move, another filter or order) works the list out whole.
 
 import { Threads, filter_rows, shown_list, sort_rows, threads_on, type ListInputs } from './mail_list'
 import type { ListRow, MessageSummary } from './types'
 
 interface Last {
   inp: ListInputs
+  /** How many rows `inp.rows` held when `out` was worked out: the array may grow since. */
+  n: number
   out: ListRow[]
   threads: Threads | null
 }
@@ -50,26 +53,39 @@ function grown(before: readonly MessageSummary[], rows: readonly MessageSummary[
 
 export class ShownRows {
   private last: Last | null = null
+  /** Moves on each time the list handed out last grows in place: what reads it reads it again. */
+  version = 0
 
   shown(inp: ListInputs): ListRow[] {
     const last = this.last
     // Only the newest-first order puts a page's rows below the others, and only a filter that
     // does not move with the clock judges a row the same way later.
     const appendable = inp.sort === 'date_desc' && (inp.time === 'all' || inp.time === 'custom')
-    if (last && appendable && same_but_rows(last.inp, inp) && grown(last.inp.rows, inp.rows)) {
-      if (inp.rows.length === last.inp.rows.length) return last.out
-      const added = sort_rows(filter_rows(inp.rows.slice(last.inp.rows.length), inp), inp.sort)
+    const same = !!last && appendable && same_but_rows(last.inp, inp)
+    // The rows the list held grown in place by a page: the shown list grows in place as well.
+    if (last && same && inp.rows === last.inp.rows && inp.rows.length >= last.n) {
+      if (inp.rows.length === last.n) return last.out
+      const added = sort_rows(filter_rows(inp.rows.slice(last.n), inp), inp.sort)
+      if (last.threads) last.threads.add(added, true)
+      else for (const r of added) last.out.push(r)
+      this.last = { inp, n: inp.rows.length, out: last.out, threads: last.threads }
+      this.version++
+      return last.out
+    }
+    if (last && same && inp.rows !== last.inp.rows && grown(last.inp.rows, inp.rows)) {
+      if (inp.rows.length === last.n) return last.out
+      const added = sort_rows(filter_rows(inp.rows.slice(last.n), inp), inp.sort)
       const out = last.threads ? last.threads.add(added) : last.out.concat(added)
-      this.last = { inp, out, threads: last.threads }
+      this.last = { inp, n: inp.rows.length, out, threads: last.threads }
       return out
     }
-    const swap = last && appendable && same_but_rows(last.inp, inp) ? swapped(last.inp.rows, inp.rows) : null
+    const swap = last && same && inp.rows.length === last.n ? swapped(last.inp.rows, inp.rows) : null
     if (last && swap) {
       // The filters judge the new row as the old one: rows they hide stay hidden.
       for (const was of swap.keys()) if (filter_rows([was], inp).length === 0) swap.delete(was)
       const out = last.threads ? last.threads.replace(swap) : last.out.map((r) => swap.get(r) ?? r)
       if (out) {
-        this.last = { inp, out, threads: last.threads }
+        this.last = { inp, n: inp.rows.length, out, threads: last.threads }
         return out
       }
     }
@@ -80,7 +96,7 @@ export class ShownRows {
     const threads = threads_on(inp) ? new Threads() : null
     const rows = sort_rows(filter_rows(inp.rows, inp), inp.sort)
     const out = threads ? threads.add(rows) : rows
-    this.last = { inp, out, threads }
+    this.last = { inp, n: inp.rows.length, out, threads }
     return out
   }
 }

@@ -1,14 +1,16 @@
 // Only the rows on the screen and a screen above and below it are in the document; the list's
 // padding stands in for the others. A row's height is measured once it has been in the
-// document (by its key, so it survives a refresh) and estimated until then.
+// document (by its key, so it survives a refresh) and estimated until then. A list taller than
+// an engine lays out stands in a shorter scroll range (list_window, MOST_PX); there the list
+// keeps the row at the screen's top in its place itself as the rows change.
 
-import { computed, onBeforeUnmount, onMounted, onUpdated, ref, type ComputedRef, type Ref } from 'vue'
-import { RowTops, list_window } from '../../lib/list_window'
+import { computed, nextTick, onBeforeUnmount, onMounted, onUpdated, ref, watch, type Ref } from 'vue'
+import { MOST_PX, RowTops, list_window, scroll_for, top_of_screen } from '../../lib/list_window'
 
 const ROW_GAP = 2
 
 /** `list`: the list element, inside its scrolling box; `keys`: the keys of its rows, in order. */
-export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedRef<string[]>) {
+export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<Ref<string[]>>) {
   // Measured heights by key, so they survive a refresh that gives the rows again; their sum
   // makes the guess for the rows not measured yet.
   const heights = new Map<string, number>()
@@ -30,7 +32,45 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedR
     kept.setKeys(keys.value, (k) => heights.get(k) ?? guessed, whole)
     return kept.tops()
   })
-  const win = computed(() => list_window(tops.value, scrollTop.value, viewport.value, viewport.value))
+  const win = computed(() => list_window(tops.value, scrollTop.value, viewport.value, viewport.value, MOST_PX))
+  /** The list stands in a scroll range shorter than its rows (list_window): the engine's own
+   *  scroll anchoring, which keeps a row in place as the padding above it changes, must not
+   *  undo where the range puts the rows. */
+  const scaled = computed(() => (tops.value[tops.value.length - 1] ?? 0) > MOST_PX)
+
+  // The row at the screen's top, by key and place, and how far into it the screen begins: as
+  // the user last left it. The position last written, unrounded: the engine keeps whole pixels,
+  // and in a scaled range one pixel moves the rows by several.
+  let anchor: { key: string; i: number; off: number } | null = null
+  let written = NaN
+  let total = 0
+  function keepAnchor() {
+    const t = tops.value
+    if (t.length < 2) return void (anchor = null)
+    const { row, y } = top_of_screen(t, scrollTop.value, viewport.value, MOST_PX)
+    anchor = { key: keys.value[row], i: row, off: y - t[row] }
+  }
+  // In a scaled range a change of the rows' height changes what every pixel of the range
+  // stands for: a page added below would show the new last rows at the bottom (asking for the
+  // next page at once), a row measured above would shift the rows on the screen. The range is
+  // scrolled so that the anchored row stays where it was, as the engine's anchoring keeps it
+  // in a list that fits.
+  watch(tops, (t) => {
+    const was = total
+    total = t[t.length - 1] ?? 0
+    if (!anchor || (total <= MOST_PX && was <= MOST_PX)) return
+    const i = keys.value[anchor.i] === anchor.key ? anchor.i : keys.value.indexOf(anchor.key)
+    if (i < 0) return keepAnchor()
+    anchor.i = i
+    const end = Math.max(0, Math.min(total, MOST_PX) - viewport.value)
+    const to = Math.max(0, Math.min(end, scroll_for(t, t[i] + anchor.off, viewport.value, MOST_PX)))
+    if (to === scrollTop.value) return
+    scrollTop.value = written = to
+    // Written once the padding of the new window is in the document.
+    void nextTick(() => {
+      if (scroller && written === to) scroller.scrollTop = listOffset() + to
+    })
+  })
 
   /** Where the list begins inside its scrolling box. */
   function listOffset(): number {
@@ -47,8 +87,14 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedR
   }
   function readScroll() {
     if (!scroller) return
-    scrollTop.value = Math.max(0, scroller.scrollTop - listOffset())
+    const at = Math.max(0, scroller.scrollTop - listOffset())
+    // The position written, as the engine rounded it, is the one written.
+    if (!(Math.abs(at - written) < 1)) {
+      scrollTop.value = at
+      written = NaN
+    }
     viewport.value = scroller.clientHeight || viewport.value
+    keepAnchor()
   }
   function measure() {
     let changed = false
@@ -71,7 +117,7 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedR
   /** Scrolls the row at index `i` (not in the document) to a third of the screen's height. */
   function scrollToRow(i: number): boolean {
     if (!scroller) return false
-    scroller.scrollTop = listOffset() + tops.value[i] - viewport.value / 3
+    scroller.scrollTop = listOffset() + scroll_for(tops.value, tops.value[i] - viewport.value / 3, viewport.value, MOST_PX)
     readScroll()
     return true
   }
@@ -98,9 +144,9 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: ComputedR
 
   /** How many rows fill the screen where the list is scrolled to (at least one). */
   function perScreen(): number {
-    const w = list_window(tops.value, scrollTop.value, viewport.value, 0)
+    const w = list_window(tops.value, scrollTop.value, viewport.value, 0, MOST_PX)
     return Math.max(1, w.end - w.start)
   }
 
-  return { win, hasScroller: () => !!scroller, scrollToRow, perScreen }
+  return { win, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen }
 }
