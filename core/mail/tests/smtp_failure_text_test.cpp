@@ -125,7 +125,7 @@ TEST(SmtpFailureText, EachFailureBeginsWithItsRowsSentence) {
        ErrorId::SmtpNotStarted,
        ErrorKind::Other,
        {}},
-      {"this computer's policy", policy, ErrorId::TlsPolicyRefused, ErrorKind::Other, {"TLS 1.2"}},
+      {"this computer's policy", policy, ErrorId::TlsPolicyRefused, ErrorKind::Policy, {"TLS 1.2"}},
       {"the connection refused",
        failed(SmtpErrorKind::Connection, 0, "Couldn't connect to server"),
        ErrorId::ConnectionFailed,
