@@ -144,15 +144,15 @@ void dispatch(App& app, Call call) {
   };
   if (call.cmd.starts_with("plugin:")) {
     if (!shell::find_grant(app.config, call.cmd)) {
-      call.respond(std::unexpected(failure_from(ErrorId::CommandNotAllowed, "Command " + call.cmd + " not allowed by ACL")));
+      call.respond(std::unexpected(failure_from(ErrorId::CommandNotAllowed, call.cmd)));
       return;
     }
     if (const Command* c = app.plugins.find(call.cmd)) return run_command(app, *c, std::move(call));
-    call.respond(std::unexpected(failure_from(ErrorId::UnknownCommand, "Command " + call.cmd + " not found")));
+    call.respond(std::unexpected(failure_from(ErrorId::UnknownCommand, call.cmd)));
     return;
   }
   if (const Command* c = app.commands.find(call.cmd)) return run_command(app, *c, std::move(call));
-  call.respond(std::unexpected(failure_from(ErrorId::UnknownCommand, "Command " + call.cmd + " not found")));
+  call.respond(std::unexpected(failure_from(ErrorId::UnknownCommand, call.cmd)));
 }
 
 std::expected<std::pair<std::string, Json>, Failure> read_envelope(std::string_view text) {

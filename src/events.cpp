@@ -30,7 +30,11 @@ void EventBus::remove_sink(int id) {
 }
 
 Status EventBus::emit(std::string_view name, const Json& payload) {
-  if (!valid_event_name(name)) return fail(CoreErrorKind::Other, "neplatný názov udalosti: " + std::string(name));
+  // The names are the program's own constants, and every caller drops the answer: a bad one
+  // is a fault of ours that no user is told of, kept under its row for a test to see.
+  if (!valid_event_name(name))
+    return fail(explained_error(CoreErrorKind::Other, ErrorId::ProgramState,
+                                "názov udalosti „" + outside_words(name) + "“ nie je platný"));
   std::string n(name), text = json_text(payload);
   std::vector<Sink> targets;
   {

@@ -58,6 +58,10 @@ inline CoreError filled_error(CoreErrorKind kind, ErrorId id, std::initializer_l
 }
 // `e` told by the row `id` at its place: the row's sentence, e's own words (SQLite's, the
 // system's) in quotes after it, e's code kept.
+// A row's sentence with Tarvion's own words on what exactly was wrong (error_kind_explained).
+inline CoreError explained_error(CoreErrorKind kind, ErrorId id, std::string_view reason) {
+  return {kind, error_kind_explained(id, reason), 0, false, id, {}};
+}
 inline CoreError told_by_row(const CoreError& e, ErrorId id) {
   CoreError out = kinded_error(e.kind, id, e.text);
   out.code = e.code;

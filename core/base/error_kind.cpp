@@ -144,6 +144,7 @@ ErrorKind error_kind_of(ErrorId id) {
     case ErrorId::UnknownCommand:
     case ErrorId::CommandNotAllowed:
     case ErrorId::CommandCrashed:
+    case ErrorId::ProgramState:
     case ErrorId::ProfilePartUnknown:
     case ErrorId::DavUnknownKind:
     case ErrorId::UnknownAction:

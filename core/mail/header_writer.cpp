@@ -25,7 +25,9 @@ HeaderWriter::~HeaderWriter() { (void)finish(); }
 Status HeaderWriter::take(std::span<const MessageSummary> rows) {
   std::unique_lock lk(m_);
   if (!failed_) return failed_;
-  if (done_) return fail(other_error("Hlavičky priečinka sa už nezapisujú."));
+  // Rows after finish() are a reader's fault of ours; the sync that handed them fails with it.
+  if (done_)
+    return fail(explained_error(CoreErrorKind::Other, ErrorId::ProgramState, "hlavičky priečinka sa už zapísali"));
   waiting_.insert(waiting_.end(), rows.begin(), rows.end());
   if (!hold_) hold_.emplace(store_.hold_filler());
   // Started with the first rows: a sync that brings none costs no thread.

@@ -295,7 +295,8 @@ Result<OutboxAttempt> send_outbox_entry(const Store& store, int64_t id, const Ou
   // A message that went has only its copy left (none without its account).
   if (delivered) return finish_stored(store, hold.key(), entry, *account, services);
   if (!*account) {
-    if (entry.status == kOutboxSending) return maybe_sent(store, id, std::string(kCutShort) + "; účet neexistuje.");
+    if (entry.status == kOutboxSending)
+      return maybe_sent(store, id, std::string(kCutShort) + "; " + core_error_display(account_missing_error()));
     return failed_attempt(store, id, account_missing_error(), services);
   }
 

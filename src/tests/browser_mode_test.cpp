@@ -218,7 +218,7 @@ TEST(BrowserMode, IpcAnswersThroughTheDispatch) {
   auto unknown = cli.Post("/ipc", h, R"({"cmd":"nic","args":{}})", "application/json");
   EXPECT_EQ(
       unknown->body,
-      R"x({"error":"okno zavolalo príkaz, ktorý Tarvion nepozná — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („Command nic not found“)","kind":"chyba_programu","text_id":"prikaz_neznamy"})x");
+      R"x({"error":"okno zavolalo príkaz, ktorý Tarvion nepozná — obnov okno (F5); ak sa to opakuje, nahlás to aj s textom nižšie („nic“)","kind":"chyba_programu","text_id":"prikaz_neznamy"})x");
   auto broken = cli.Post("/ipc", h, "{", "application/json");
   EXPECT_NE(broken->body.find("\"error\""), std::string::npos);
 }

@@ -158,7 +158,7 @@ TEST_F(DispatchTest, ArgumentReadingTexts) {
 TEST_F(DispatchTest, NamesAreExactAndUnknownOnesAnsweredByTheShell) {
   EXPECT_EQ(answer_text(call(app, "app_version", "{}")), R"({"ok":")" + std::string(kTarvionVersion) + R"("})");
   for (const char* name : {"App_version", "app_version ", "app", "", "predvoleny_mail_stav_x"})
-    EXPECT_EQ(call(app, name, "{}").error(), failure_from(ErrorId::UnknownCommand, "Command " + std::string(name) + " not found")) << name;
+    EXPECT_EQ(call(app, name, "{}").error(), failure_from(ErrorId::UnknownCommand, name)) << name;
 }
 
 TEST_F(DispatchTest, AsynchronousCommandsAnswerOnTheMainLoopAndSurviveExceptions) {
@@ -305,8 +305,10 @@ TEST_F(DispatchTest, StartProbeAnswersNullAndTellsOnlyWhenAskedAndOnlyOnce) {
 }
 
 TEST_F(DispatchTest, PluginCommandsPassThePermissionTable) {
-  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error(), failure_from(ErrorId::CommandNotAllowed, "Command plugin:fs|read_file not allowed by ACL"));
-  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(), failure_from(ErrorId::CommandNotAllowed, "Command plugin:shell|execute not allowed by ACL"));
+  EXPECT_EQ(call(app, "plugin:fs|read_file", "{}").error(),
+            failure_from(ErrorId::CommandNotAllowed, "plugin:fs|read_file"));
+  EXPECT_EQ(call(app, "plugin:shell|execute", "{}").error(),
+            failure_from(ErrorId::CommandNotAllowed, "plugin:shell|execute"));
   EXPECT_EQ(call(app, "plugin:opener|open_url", R"({"url":"file:///etc/passwd"})").error(),
             failure_from(ErrorId::UrlNotAllowed, "Not allowed to open url file:///etc/passwd"));
   Answer path = call(app, "plugin:opener|open_path", R"({"path":"/etc/passwd"})");
@@ -496,9 +498,12 @@ TEST(Events, NamesAreCheckedAndPayloadsSerialised) {
   bus.add_sink([&](const std::string& n, const std::string& p) { seen.push_back(n + " " + p); });
   EXPECT_TRUE(bus.emit("tarvion://planovac", nullptr));
   EXPECT_TRUE(bus.emit("tarvion://odoslane-neskor", Json{{"ok", false}, {"subject", "a\"b</script>"}}));
-  EXPECT_FALSE(bus.emit("tarvion://zlé meno", nullptr));
-  EXPECT_FALSE(bus.emit("a);alert(1", nullptr));
-  EXPECT_FALSE(bus.emit("", nullptr));
+  // A name of its own is always one of the program's constants: a bad one is a fault of ours.
+  for (const char* bad : {"tarvion://zlé meno", "a);alert(1", ""}) {
+    auto refused = bus.emit(bad, nullptr);
+    ASSERT_FALSE(refused) << bad;
+    EXPECT_EQ(refused.error().id, ErrorId::ProgramState) << refused.error().text;
+  }
   ASSERT_EQ(seen.size(), 2u);
   EXPECT_EQ(seen[0], "tarvion://planovac null");
   EXPECT_EQ(seen[1], R"(tarvion://odoslane-neskor {"ok":false,"subject":"a\"b</script>"})");

@@ -119,7 +119,11 @@ TEST(ErrorTexts, FilledRowsKeepTheirSentenceAndTheirKind) {
   };
   const Case cases[] = {
       {filled_error(CoreErrorKind::Other, ErrorId::NoArchive, {"ja@x.sk"}), "bez_archivu",
-       "účet ja@x.sk nemá priečinok Archív"},
+       "účet ja@x.sk nemá priečinok Archív — vytvor ho na serveri alebo vyber iný priečinok"},
+      {filled_error(CoreErrorKind::Other, ErrorId::PreviewOutside), "nahlad_mimo_priloh",
+       "prílohu mimo priečinka príloh Tarvion neotvorím — otvor prílohu znova priamo zo správy"},
+      {filled_error(CoreErrorKind::Other, ErrorId::KabrixAttachmentForeign), "kabrix_priloha_cudzia",
+       "príloha nie je z tvojej inštancie Kabrixa — otvor ju priamo v Kabrixe, z ktorého správa prišla"},
       {filled_error(CoreErrorKind::Other, ErrorId::MovedPartly, {"2", "5"}), "presun_ciastocny",
        "presunuli sa len niektoré správy (2 z 5), spojenie sa prerušilo — obnov priečinok"},
       {filled_error(CoreErrorKind::Imap, ErrorId::MessageGone), "sprava_na_serveri_neexistuje",

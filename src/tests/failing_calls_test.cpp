@@ -173,6 +173,10 @@ TEST_F(FailingCalls, ItsOwnRoadsSayTheirRow) {
        "the disk said no"},
       {"a command that throws something else", [] {}, "test_throws_else", Json::object(), "prikaz_zlyhal",
        "test_throws_else", ""},
+      // The command's name is what the window sent; the rest of the sentence is ours.
+      {"a command Tarvion does not know", [] {}, "nope", Json::object(), "prikaz_neznamy", "nope", "(„nope“)"},
+      {"a plugin command the window may not call", [] {}, "plugin:fs|read_file", Json::object(), "prikaz_nepovoleny",
+       "plugin:fs|read_file", "(„plugin:fs|read_file“)"},
       {"an update host out of reach",
        [&] {
          ::setenv("TARVION_UPDATE_ENDPOINT",

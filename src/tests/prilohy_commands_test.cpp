@@ -170,7 +170,7 @@ TEST_F(AttachmentCommands, PreviewAcceptsOnlyWhatExistsInDownloads) {
   std::ofstream(downloads / "sub" / "a.pdf") << "x";
   std::ofstream(tmp / "tajne" / "k.txt") << "x";
   fs::create_symlink(tmp / "tajne" / "k.txt", downloads / "odkaz.txt");
-  const std::string outside = "prílohu mimo priečinka príloh Tarvion neotvorím";
+  const std::string outside = error_kind_text(ErrorId::PreviewOutside);
   struct Row {
     fs::path cesta;
     std::optional<std::string> error;

@@ -728,7 +728,8 @@ TEST_F(KabrixThroughDispatch, AttachmentsLandUnderFreeNamesAndOnlyFromThePairedI
   for (const std::string& foreign : std::vector<std::string>{"http://127.0.0.1:" + port + "0/a", "http://localhost:" + port + "/a",
                                      "http://127.0.0.1:" + port, "https://example.test/a"}) {
     EXPECT_EQ(call("kabrix_priloha", Json{{"url", foreign}, {"nazov", "y.pdf"}}).error().text,
-              "príloha nie je z tvojej inštancie Kabrixa") << foreign;
+              error_kind_text(ErrorId::KabrixAttachmentForeign))
+        << foreign;
   }
   // A redirect may not lead outside it either.
   stub.reply({.path = "/api/tarvion/priloha/inam", .status = 302,

@@ -369,13 +369,15 @@ TEST_F(OutboxAgainstSmtp, ARowLeftOnItsWayIsLookedForNotSentAgain) {
   m.to = {"jan@example.sk"};
   m.subject = "Pozdrav";
   m.html = "<p>Ahoj</p>";
-  auto left = [&](const std::string& message_id) {
-    return *outbox_insert_sending(store, account, serialize_outgoing(m), std::nullopt, "2026-12-15T20:00:00+00:00",
-                                  message_id, "bajty " + message_id, "");
+  auto left = [&](const std::string& message_id, const std::string& of = "") {
+    return *outbox_insert_sending(store, of.empty() ? account : of, serialize_outgoing(m), std::nullopt,
+                                  "2026-12-15T20:00:00+00:00", message_id, "bajty " + message_id, "");
   };
   int64_t unknown = left("<a@example.sk>");
   int64_t went = left("<b@example.sk>");
   int64_t flying = left("<c@example.sk>");
+  // Its account removed meanwhile: nobody can look, so the user decides, told why by its row.
+  int64_t orphan = left("<d@example.sk>", "zmazany");
   copied_ids.push_back("<b@example.sk>");
   {
     OutboxEntryClaim attempt(store, flying, OutboxClaim::Skip);
@@ -391,6 +393,9 @@ TEST_F(OutboxAgainstSmtp, ARowLeftOnItsWayIsLookedForNotSentAgain) {
                      "možno prijal.");
   EXPECT_EQ(r.message, serialize_outgoing(m));
   EXPECT_EQ(*outbox_bytes(store, unknown), "bajty <a@example.sk>");
+  EXPECT_EQ(row(orphan).status, "možno odoslaná");
+  EXPECT_EQ(row(orphan).error,
+            "Odosielanie sa prerušilo (Tarvion sa ukončil); " + error_kind_text(ErrorId::AccountMissing));
   EXPECT_EQ(payloads[0], R"({"ok":false,"subject":"Pozdrav","error":")" + r.error + R"(","mozno_odoslana":true})");
   EXPECT_EQ(payloads[1], R"({"ok":true,"subject":"Pozdrav"})");
   EXPECT_TRUE(copies.empty());

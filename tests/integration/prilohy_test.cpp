@@ -203,8 +203,9 @@ TEST_F(AttachmentsThroughDispatch, SaveTwicePreviewAndStayInsideDownloads) {
   for (Json in_app : {Json(nullptr), Json(true), Json(false)}) {
     EXPECT_EQ(ok("nahlad_prilohy", Json{{"cesta", first}, {"voTarvioni", in_app}}), Json(false));
     EXPECT_EQ(ok("nahlad_prilohy", Json{{"cesta", dl.string()}, {"voTarvioni", in_app}}), Json(false));
-    EXPECT_EQ(call("nahlad_prilohy", Json{{"cesta", (dl / ".." / "config").string()}, {"voTarvioni", in_app}}).error().text,
-              "prílohu mimo priečinka príloh Tarvion neotvorím");
+    EXPECT_EQ(
+        call("nahlad_prilohy", Json{{"cesta", (dl / ".." / "config").string()}, {"voTarvioni", in_app}}).error().text,
+        error_kind_text(ErrorId::PreviewOutside));
     EXPECT_EQ(call("nahlad_prilohy", Json{{"cesta", (dl / "nie.pdf").string()}, {"voTarvioni", in_app}}).error().text,
               "príloha sa nenašla");
   }

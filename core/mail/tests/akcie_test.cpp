@@ -158,7 +158,8 @@ TEST_F(MessageActions, WithoutTargetsJunkAndTrashFindOrMakeTheirFolderAndArchive
   ASSERT_TRUE(bulk(store, fake, refs, "trash", {{"ine:Trash", "Iny"}}));
   EXPECT_EQ(fake.calls, (std::vector<std::string>{"list", "move INBOX 7 -> Nevyziadana", "create Trash",
                                                   "move INBOX 7 -> Trash"}));
-  EXPECT_EQ(error_of(bulk(store, fake, refs, "archive", {})), "účet jana@example.test nemá priečinok Archív");
+  EXPECT_EQ(error_of(bulk(store, fake, refs, "archive", {})),
+            error_kind_filled(ErrorId::NoArchive, {"jana@example.test"}));
 }
 
 TEST_F(MessageActions, EmptyRefsUnknownWordsAndTheFirstFailureEndIt) {

@@ -43,7 +43,9 @@ TEST_F(HeaderWriterStore, EveryRowHandedOverIsStoredOnce) {
     for (std::size_t at = 0, piece = 1; at < all.size(); at += piece, piece = piece * 2 + 1)
       ASSERT_TRUE(writer.sink().store(all.subspan(at, std::min(piece, all.size() - at))));
     ASSERT_TRUE(writer.finish());
-    EXPECT_FALSE(writer.sink().store(all.subspan(0, 1)));
+    auto late = writer.sink().store(all.subspan(0, 1));
+    ASSERT_FALSE(late);
+    EXPECT_EQ(late.error().id, ErrorId::ProgramState) << late.error().text;
   }
   auto page = folder_messages(store, "acc", "INBOX", 2000);
   ASSERT_TRUE(page);

@@ -95,6 +95,24 @@ describe('mailbox loading', () => {
     expect(mb.offlineNotice.value).toBe('')
   })
 
+  // Another window removed the account while its folders were asked for: the accounts are read
+  // again and that is said once, as any other road that meets the account gone says it.
+  it('a folder list of an account that is gone reads the accounts again, without a folder toast', async () => {
+    fake.answers.list_folders = (args) => {
+      if (args.accountId !== 'a2') return listing([INBOX])
+      fake.answers.list_accounts = [ACCOUNTS[0]]
+      throw new CallError('účet už v Tarvione nie je — iné okno ho mohlo odstrániť', 'nenajdene', 'ucet_neexistuje')
+    }
+    const mb = mailbox()
+    await mb.load()
+    mb.start()
+    await settle()
+    expect(toasts).toEqual(['Účet už v Tarvione nie je. Zoznam sa načítava znova zo servera.'])
+    expect(mb.accounts.value.map((a) => a.id)).toEqual(['a1'])
+    expect(fake.names().filter((n) => n === 'list_accounts')).toHaveLength(2)
+    expect(mb.folders.a1).toEqual([INBOX])
+  })
+
   it('a folder list refused for any other kind is a toast, whatever its text says', async () => {
     fake.answers.list_folders = () => {
       throw new CallError('server neodpovedal včas', 'ine', 'imap_chyba')

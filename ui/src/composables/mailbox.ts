@@ -76,7 +76,7 @@ async function cached_page(v: View, limit: number): Promise<MessageSummary[]> {
 
 export function useMailbox(host: MailboxHost) {
   const view = shallowRef<View | null>(null)
-  const acc = useMailboxAccounts(host)
+  const acc = useMailboxAccounts(host, (e) => void accountGone(e))
   const { accounts, profile, folders } = acc
   const list = useListRows()
   const { rows } = list
@@ -169,14 +169,9 @@ export function useMailbox(host: MailboxHost) {
    * folder its server still lists but cannot open would ask for ever).
    */
   async function lost(e: unknown, keys?: Set<string>, ofSync = false) {
-    host.toast(gone_text(e), 'error')
     if (keys) picked.removeRows(keys, keys.size === 1)
-    if (error_text_id(e) === ACCOUNT_GONE) {
-      clearAll()
-      await load()
-      start()
-      return
-    }
+    if (error_text_id(e) === ACCOUNT_GONE) return accountGone(e)
+    host.toast(gone_text(e), 'error')
     const v = view.value
     if (!v) return
     const a = acc.accountOf(v.account)
@@ -190,6 +185,23 @@ export function useMailbox(host: MailboxHost) {
     if (acc.folders[a.id] && !acc.folders[a.id].some((f) => f.name === v.folder) && !v.folder.startsWith('__'))
       await openView({ account: a.id, folder: 'INBOX' })
     else if (view.value === v && !ofSync) await refresh()
+  }
+
+  let reading: Promise<void> | null = null
+  /**
+   * An account the window listed is gone: everything is read again from the accounts on, and
+   * said once. Several roads meeting it at once (the folders of each account, a sync) share
+   * the one reading.
+   */
+  function accountGone(e: unknown): Promise<void> {
+    if (reading) return reading
+    host.toast(gone_text(e), 'error')
+    reading = (async () => {
+      clearAll()
+      await load()
+      start()
+    })().finally(() => (reading = null))
+    return reading
   }
 
   /** A refused login met outside a sync (a message's body): the account's password is asked for. */

@@ -16,7 +16,11 @@ export interface AccountsHost {
 /** The accounts and the settings, asked for together. */
 export type AccountsAsked = Promise<[PromiseSettledResult<Account[]>, PromiseSettledResult<Profile>]>
 
-export function useMailboxAccounts(host: AccountsHost) {
+/**
+ * `accountGone`: what the window does when an account it listed is no longer there (another
+ * window removed it): the accounts are read again.
+ */
+export function useMailboxAccounts(host: AccountsHost, accountGone?: (e: unknown) => void) {
   const accounts = shallowRef<Account[]>([])
   const profile = shallowRef<Profile | null>(null)
   const folders = reactive<Record<string, FolderInfo[]>>({})
@@ -46,10 +50,13 @@ export function useMailboxAccounts(host: AccountsHost) {
     } catch (e) {
       // A server that may answer in a while leaves the folders as they were, and one notice
       // for every such account says so; a toast per account and reload would bury the list.
-      if (decide(e) === 'retry') {
+      const d = decide(e)
+      if (d === 'retry') {
         markOffline(a, true)
         return
       }
+      // What holds an account's folders is the account: gone, the accounts are read again.
+      if (d === 'gone' && accountGone) return accountGone(e)
       host.toast(`Priečinky (${a.email}): ${error_text(e)}`, 'error')
     }
   }

@@ -1,7 +1,8 @@
 // @vitest-environment jsdom
+import { readFileSync } from 'node:fs'
 import { beforeEach, describe, expect, it } from 'vitest'
 import { api } from './api'
-import { set_bridge, type Bridge } from './bridge'
+import { CallError, set_bridge, type Bridge } from './bridge'
 import { demo_is_on, demo_switch_off, demo_switch_on, SNOOZED_GONE } from './demo'
 import type { MessageSummary } from './types'
 
@@ -22,6 +23,14 @@ beforeEach(() => {
   set_bridge(backend)
   demo_switch_on()
 })
+
+// The back end's sentence of a row of its catalogue, "what happened — what to do": the sample
+// refuses as the back end would, so the window decides on it the same way.
+const DEF = readFileSync(`${import.meta.dirname}/../../../core/base/error_kinds.def`, 'utf8')
+function row_text(id: string): string {
+  const row = new RegExp(`TARVION_ERROR_KIND\\(\\w+, "${id}", "([^"]*)",\\s*"([^"]*)"\\)`).exec(DEF)
+  return row ? `${row[1]} — ${row[2]}` : `no row ${id}`
+}
 
 const byDateDesc = (rows: MessageSummary[]) =>
   rows.every((r, i) => i === 0 || rows[i - 1].date >= r.date)
@@ -143,7 +152,9 @@ describe('demonstration mode', () => {
   it('the outbox is empty in the sample: cancelling finds no entry, sending now refuses, neither reaches the back end', async () => {
     expect(await api.outboxList()).toEqual([])
     expect(await api.outboxCancel(7)).toBeNull()
-    await expect(api.outboxSendNow(7)).rejects.toBe('správa vo fronte nie je')
+    const gone = new CallError(row_text('fronta_bez_spravy'), 'nenajdene', 'fronta_bez_spravy')
+    for (const refused of [api.outboxSendNow(7), api.outboxMessage(7), api.outboxKeepSent(7)])
+      await expect(refused).rejects.toEqual(gone)
     expect(calls).toEqual([])
   })
 

@@ -2,7 +2,7 @@
 // can be tried without an account. Commands it does not know go on to the real back end.
 
 import { bezdia } from './fold'
-import type { Bridge } from './bridge'
+import { CallError, type Bridge } from './bridge'
 import { local_storage as storage } from './storage'
 import type { CommandAnswers } from './api_types'
 import type { AiFilter, FolderInfo, MessageSummary, Profile, Ref } from './types'
@@ -209,7 +209,16 @@ const mark = (field: 'seen' | 'flagged' | 'target') => (args: Args) => {
   return null
 }
 const refusing = (text: string) => () => refuse(text)
-const NOT_QUEUED = 'správa vo fronte nie je'
+// A refusal under a row of the back end's catalogue carries the row's kind and id as the back
+// end's does, so the window decides on it as it would on the real one.
+const refusing_as = (text: string, kind: string, text_id: string) => (): never => {
+  throw new CallError(text, kind, text_id)
+}
+const NOT_QUEUED = refusing_as(
+  'správa už vo fronte na odoslanie nie je — medzitým sa asi odoslala alebo ju zmazalo iné okno; pozri priečinok Odoslané',
+  'nenajdene',
+  'fronta_bez_spravy',
+)
 const ATTACHMENTS = 'Prílohy v ukážke sú len na ukážku — pridaj vlastný účet.'
 const FIXED_ACCOUNTS = 'Ukážkové účty sa nedajú meniť. Ukážku ukončíš pruhom hore.'
 const NO_SYNC = 'Synchronizácia profilu sa v ukážke nespúšťa.'
@@ -283,9 +292,9 @@ const DEMO_ANSWERS: DemoAnswers = {
   // Nothing is scheduled in the sample (send_later refuses), so no outbox entry exists: the
   // real outbox of the device stays untouched while the demonstration runs.
   outbox_cancel: () => null,
-  outbox_message: refusing(NOT_QUEUED),
-  outbox_send_now: refusing(NOT_QUEUED),
-  outbox_keep_sent: refusing(NOT_QUEUED),
+  outbox_message: NOT_QUEUED,
+  outbox_send_now: NOT_QUEUED,
+  outbox_keep_sent: NOT_QUEUED,
   outbox_list: () => [],
   kabrix_notifikacie: () => [],
   kabrix_posta_ucty: () => [],
