@@ -33,7 +33,7 @@ Result<std::vector<FolderInfo>> read_kept(db::Connection& c, std::string_view ac
 }  // namespace
 
 Result<std::vector<FolderInfo>> kept_folder_list(const Store& store, std::string_view account_id) {
-  auto lk = store.lock();
+  auto lk = store.read();
   return read_kept(lk.conn(), account_id);
 }
 

@@ -77,7 +77,7 @@ ProfileLock::ProfileLock() { profile_mutex().lock(); }
 ProfileLock::~ProfileLock() { profile_mutex().unlock(); }
 
 Result<Profile> load_profile(const Store& store) {
-  auto lock = store.lock();
+  auto lock = store.read();
   auto st = lock->prepare("SELECT json FROM profile WHERE id = 1");
   if (!st) return fail(st.error());
   auto row = st->step();

@@ -7,7 +7,7 @@
 namespace tarvion {
 
 Result<int64_t> stored_spam_threshold(const Store& store) {
-  auto lock = store.lock();
+  auto lock = store.read();
   auto st = lock->prepare("SELECT json_extract(json, '$.spam.prah') FROM profile WHERE id = 1");
   if (!st) return fail(st.error());
   auto row = st->step();

@@ -51,7 +51,7 @@ Status write_account(const Store& store, const char* sql, std::string_view id, c
 // The account's address, or nullopt when no row has the id. Reads one column only, so a
 // row that no longer maps as a whole still answers.
 Result<std::optional<std::string>> email_of(const Store& store, std::string_view id) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(kSelectEmail);
   if (!st) return fail(st.error());
   if (auto b = st->bind(1, id); !b) return fail(b.error());
@@ -101,7 +101,7 @@ Result<Account> account_from_row(const db::Statement& row) {
 }
 
 Result<std::optional<Account>> account_get(const Store& store, std::string_view id) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(kSelectOne);
   if (!st) return fail(st.error());
   if (auto b = st->bind(1, id); !b) return fail(b.error());
@@ -114,7 +114,7 @@ Result<std::optional<Account>> account_get(const Store& store, std::string_view 
 }
 
 Result<std::vector<Account>> account_list(const Store& store) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(kSelectAll);
   if (!st) return fail(st.error());
   return db::collect_rows<Account>(*st, account_from_row);

@@ -8,21 +8,31 @@ namespace {
 
 constexpr const char* kCreateTable =
     "CREATE TABLE IF NOT EXISTS device_settings (key TEXT PRIMARY KEY, value TEXT NOT NULL)";
+Result<std::optional<std::string>> read_setting(db::Statement& st, std::string_view key) {
+  if (auto b = st.bind(1, key); !b) return fail(b.error());
+  auto row = st.step();
+  if (!row) return fail(row.error());
+  if (!*row) return std::optional<std::string>();
+  db::RowReader r(st);
+  std::optional<std::string> value = r.text(0);
+  return r.finish(std::move(value));
+}
+
+constexpr const char* kSelect = "SELECT value FROM device_settings WHERE key = ?1";
 
 }  // namespace
 
 Result<std::optional<std::string>> device_setting_get(const Store& store, std::string_view key) {
+  {
+    auto rd = store.read();
+    // A file without the table yet (no setting written so far) has the writer make it.
+    if (auto st = rd->prepare(kSelect)) return read_setting(*st, key);
+  }
   auto lk = store.lock();
   if (auto r = lk->exec_batch(kCreateTable); !r) return fail(r.error());
-  auto st = lk->prepare("SELECT value FROM device_settings WHERE key = ?1");
+  auto st = lk->prepare(kSelect);
   if (!st) return fail(st.error());
-  if (auto b = st->bind(1, key); !b) return fail(b.error());
-  auto row = st->step();
-  if (!row) return fail(row.error());
-  if (!*row) return std::optional<std::string>();
-  db::RowReader r(*st);
-  std::optional<std::string> value = r.text(0);
-  return r.finish(std::move(value));
+  return read_setting(*st, key);
 }
 
 Status device_setting_set(const Store& store, std::string_view key, std::string_view value) {

@@ -8,7 +8,7 @@
 namespace tarvion {
 
 Result<FolderState> kept_folder_state(const Store& store, std::string_view account_id, std::string_view folder) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(
       "SELECT uid_validity, highest_modseq, changedsince_refused FROM folder_validity "
       "WHERE account_id=?1 AND folder=?2");

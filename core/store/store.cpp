@@ -164,9 +164,14 @@ constexpr const char* kMigrations[] = {
 
 // A read-only connection of its own (the searches', the lists'); none for a database that a second connection cannot
 // reach (in memory), or when it cannot be opened: its readers then share the one.
+bool reached_by_second_connection(const std::filesystem::path& path) {
+  std::string name = path.string();
+  return !(name.empty() || name == ":memory:" || name.starts_with("file::memory:"));
+}
+
 std::optional<db::Connection> open_reader(const std::filesystem::path& path) {
   std::string name = path.string();
-  if (name.empty() || name == ":memory:" || name.starts_with("file::memory:")) return std::nullopt;
+  if (!reached_by_second_connection(path)) return std::nullopt;
   auto c = db::Connection::open_read_only(name);
   if (!c) return std::nullopt;
   sqlite3_busy_timeout(c->raw(), 5000);
@@ -418,15 +423,59 @@ Result<Store> open_store(const std::filesystem::path& path) {
   if (!exclusive) {
     if (auto reader = open_reader(path)) s.inner_->reader = std::move(*reader);
     if (auto lister = open_reader(path)) s.inner_->lister = std::move(*lister);
+    if (reached_by_second_connection(path)) s.inner_->pool_path = path;
   }
   Store::start_filler(s.inner_);
   return s;
+}
+
+Store::Read Store::read() const {
+  Inner& in = *inner_;
+  if (!in.pool_path.empty()) {
+    std::unique_lock lk(in.pool_mutex);
+    in.pool_changed.wait(lk, [&] { return in.pool_closed || !in.idle.empty() || in.opened < Inner::kPooled; });
+    if (!in.pool_closed) {
+      if (!in.idle.empty()) {
+        db::Connection c = std::move(in.idle.back());
+        in.idle.pop_back();
+        return Read(inner_, std::move(c));
+      }
+      ++in.opened;
+      lk.unlock();  // an opening takes a few milliseconds: the other reads go on meanwhile
+      if (auto c = open_reader(in.pool_path)) return Read(inner_, std::move(*c));
+      lk.lock();
+      --in.opened;
+      in.pool_changed.notify_all();
+    }
+  }
+  return Read(lock());
+}
+
+Store::Read::~Read() {
+  if (!inner_ || writer_) return;
+  std::lock_guard lk(inner_->pool_mutex);
+  if (inner_->pool_closed) {
+    own_ = db::Connection();
+    --inner_->opened;
+  } else {
+    inner_->idle.push_back(std::move(own_));
+  }
+  inner_->pool_changed.notify_all();
 }
 
 void Store::close() const {
   if (!inner_) return;
   inner_->filler.request_stop();  // it takes the locks itself: ended before they are taken
   if (inner_->filler.joinable()) inner_->filler.join();
+  {
+    // The reads under way end first; every later one meets the closed writer.
+    std::unique_lock lk(inner_->pool_mutex);
+    inner_->pool_closed = true;
+    inner_->opened -= static_cast<int>(inner_->idle.size());
+    inner_->idle.clear();
+    inner_->pool_changed.notify_all();
+    inner_->pool_changed.wait(lk, [&] { return inner_->opened == 0; });
+  }
   std::scoped_lock all(inner_->mutex, inner_->read_mutex, inner_->list_mutex);
   inner_->conn = db::Connection();
   inner_->reader = db::Connection();

@@ -1,15 +1,20 @@
 // The Store: the process's one writing SQLite connection behind one mutex, shared by
-// reference counting, and beside it two read-only ones, each behind a mutex of its own. Every store operation takes the lock for its own statements
-// (or its one transaction) and releases it before calling anything else: no store
-// operation holds the lock while it talks to a server or to the vault.
+// reference counting, and beside it read-only ones: the searches' and the lists', each behind
+// a mutex of its own, and a small pool for the short reads (Read). Every store operation
+// takes the lock for its own statements (or its one transaction) and releases it before
+// calling anything else: no store operation holds the lock while it talks to a server or to
+// the vault.
 #pragma once
 
 #include <atomic>
+#include <condition_variable>
 #include <filesystem>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/core_error.hpp"
 #include "store/db.hpp"
@@ -31,6 +36,31 @@ class Store {
     Lock(std::mutex& m, db::Connection& c) : guard_(m), conn_(&c) {}
     std::unique_lock<std::mutex> guard_;
     db::Connection* conn_;
+  };
+
+  // A read-only connection of the short reads' pool, this read's alone for as long as it
+  // lives, given back when it ends. It reads what was last committed (WAL readers see every
+  // committed write, and wait for neither the writer nor each other), so a read after the
+  // caller's own write, which committed before, sees it. Where no second connection can
+  // reach the file (in memory, a full disk's exclusive lock, read-only media), or one cannot
+  // be opened, it holds the writer's lock instead, as every read did before.
+  class Read {
+   public:
+    Read(Read&& o) noexcept = default;
+    Read& operator=(Read&&) = delete;
+    ~Read();
+    db::Connection& conn() { return writer_ ? writer_->conn() : own_; }
+    db::Connection* operator->() { return &conn(); }
+    // Whether this read has a pooled connection of its own rather than the writer's.
+    bool pooled() const { return !writer_; }
+
+   private:
+    friend class Store;
+    Read(std::shared_ptr<Inner> inner, db::Connection c) : inner_(std::move(inner)), own_(std::move(c)) {}
+    explicit Read(Lock held) : writer_(std::move(held)) {}
+    std::shared_ptr<Inner> inner_;
+    db::Connection own_;
+    std::optional<Lock> writer_;
   };
 
   // While one lives, the index filler starts no batch. A sync that writes its headers in
@@ -65,6 +95,10 @@ class Store {
     --inner_->waiting;
     return held;
   }
+  // A short read outside any write transaction (a setting, an account, a kept row): waits
+  // only while every pooled connection is in use, never for a write. The connection given
+  // back last is lent first, its pages still cached.
+  Read read() const;
   // The read-only connection of the searches, with its own lock: a long search never
   // holds up the other operations (WAL readers and the writer do not wait for each
   // other). Without a second connection (an in-memory database), the one connection.
@@ -91,6 +125,15 @@ class Store {
     db::Connection reader;
     std::mutex list_mutex;
     db::Connection lister;
+    // The short reads' pool: connections opened when first needed, at most kPooled, given
+    // back by each Read. `pool_path` is empty where no second connection reaches the file.
+    static constexpr int kPooled = 4;
+    std::filesystem::path pool_path;
+    std::mutex pool_mutex;
+    std::condition_variable pool_changed;
+    std::vector<db::Connection> idle;
+    int opened = 0;            // pooled connections alive, idle or leased
+    bool pool_closed = false;  // close(): every lease given back closes its connection
     bool read_only = false;
     std::jthread filler;  // fills the search index of an older cache, then ends
     ~Inner();

@@ -6,7 +6,7 @@ namespace tarvion {
 
 Result<std::optional<CachedBody>> body_get(const Store& store, std::string_view account_id,
                                            std::string_view folder, uint32_t uid) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare("SELECT html, text FROM bodies WHERE account_id=?1 AND folder=?2 AND uid=?3");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(account_id, folder, uid); !b) return fail(b.error());
@@ -20,7 +20,7 @@ Result<std::optional<CachedBody>> body_get(const Store& store, std::string_view 
 
 Result<std::optional<KeptBody>> body_kept_get(const Store& store, std::string_view account_id,
                                               std::string_view folder, uint32_t uid, std::string_view digest) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(
       "SELECT html, kept_signals FROM bodies WHERE account_id=?1 AND folder=?2 AND uid=?3 AND kept_digest=?4 "
       "AND kept_signals IS NOT NULL");
@@ -58,7 +58,7 @@ Status body_put(const Store& store, std::string_view account_id, std::string_vie
 }
 
 Result<std::vector<MessageKey>> attachment_name_backlog(const Store& store, uint32_t limit) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(
       "SELECT m.account_id, m.folder, m.uid FROM messages m LEFT JOIN bodies b ON b.account_id=m.account_id "
       "AND b.folder=m.folder AND b.uid=m.uid WHERE m.has_attachments=1 AND COALESCE(b.att_names,'')='' "

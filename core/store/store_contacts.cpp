@@ -108,7 +108,7 @@ Result<std::vector<ContactRow>> contact_search(const Store& store, std::string_v
 }
 
 Result<uint32_t> contacts_count(const Store& store) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare("SELECT COUNT(*) FROM contacts");
   if (!st) return fail(st.error());
   auto row = st->step();
@@ -119,7 +119,7 @@ Result<uint32_t> contacts_count(const Store& store) {
 }
 
 Result<std::vector<std::pair<std::string, uint32_t>>> contact_counts_by_source(const Store& store) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare("SELECT source, COUNT(*) FROM contacts GROUP BY source");
   if (!st) return fail(st.error());
   std::vector<std::pair<std::string, uint32_t>> out;

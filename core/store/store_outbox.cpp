@@ -30,7 +30,7 @@ Result<int64_t> outbox_insert(const Store& store, std::string_view account_id, s
 }
 
 Result<std::vector<OutboxItem>> outbox_rows(const Store& store) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare(
       "SELECT id, account_id, message, sent_folder, send_at, status, error, pokusy, created_at, message_id FROM "
       "outbox "
@@ -101,7 +101,7 @@ Status outbox_copy_failed(const Store& store, int64_t id, std::string_view error
 }
 
 Result<std::optional<std::string>> outbox_bytes(const Store& store, int64_t id) {
-  auto lk = store.lock();
+  auto lk = store.read();
   auto st = lk->prepare("SELECT bajty FROM outbox WHERE id=?1");
   if (!st) return fail(st.error());
   if (auto b = st->bind(1, id); !b) return fail(b.error());

@@ -9,6 +9,7 @@
 #include <optional>
 #include <set>
 #include <thread>
+#include <functional>
 #include <future>
 #include <stdexcept>
 
@@ -607,6 +608,53 @@ TEST_F(DispatchTest, ATrivialCallIsAnsweredWhileALongOneIsInFlight) {
   EXPECT_EQ(answered, (std::vector<std::string>{"get_profile", "cached_headers"}));
   ASSERT_TRUE(*profile);
   EXPECT_EQ(answer_text(*page), R"({"ok":[]})");
+}
+
+// A short read waits for no write: with the writer's connection held on another thread (as a
+// sync's batch or the index filler holds it), the settings, the accounts and the device's
+// settings are still answered, each as the last committed write left it.
+TEST_F(DispatchTest, ShortReadsAreAnsweredWhileTheWriterIsHeld) {
+  testing::TempDir tmp("writer-held");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  Json args{{"profile", *call(app, "get_profile", "{}")}};
+  args["profile"]["default_account"] = "ucet-7";
+  ASSERT_TRUE(call(app, "set_profile", json_text(args)));
+  ASSERT_TRUE(device_setting_set(*app.store(), "google_kontakty_dovod", "odvolany"));
+  struct Row {
+    const char* cmd;
+    std::function<void(const Json&)> check;  // what the committed writes left
+  };
+  const Row rows[] = {
+      {"get_profile", [](const Json& a) { EXPECT_EQ(a["default_account"], "ucet-7"); }},
+      {"list_accounts", [](const Json& a) { EXPECT_EQ(a, Json::array()); }},
+      {"contacts_counts", [](const Json& a) { EXPECT_NE(a.dump().find("odvolany"), std::string::npos) << a; }},
+      {"sync_status", [](const Json& a) { EXPECT_EQ(a, Json(nullptr)); }},
+  };
+  std::promise<void> held, free;
+  std::thread writer([&, store = *app.store(), done = free.get_future()] {
+    auto lk = store.lock();
+    held.set_value();
+    done.wait_for(std::chrono::seconds(30));  // only so a failure ends instead of hanging
+  });
+  held.get_future().wait();
+  std::vector<std::optional<Answer>> answers(std::size(rows));
+  for (size_t i = 0; i < std::size(rows); ++i)
+    dispatch(app, Call{rows[i].cmd, Json::object(), nullptr, [&answers, i](const Answer& a) { answers[i] = a; }});
+  // Generous, for a busy machine: a read behind the writer would wait until it is let go.
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  const auto all_in = [&] { return std::ranges::all_of(answers, [](const auto& a) { return a.has_value(); }); };
+  while (!all_in() && std::chrono::steady_clock::now() < until) g_main_context_iteration(nullptr, FALSE);
+  std::vector<std::string> behind_the_writer;
+  for (size_t i = 0; i < std::size(rows); ++i)
+    if (!answers[i]) behind_the_writer.push_back(rows[i].cmd);
+  free.set_value();
+  writer.join();
+  while (!all_in()) g_main_context_iteration(nullptr, TRUE);
+  EXPECT_EQ(behind_the_writer, std::vector<std::string>{});
+  for (size_t i = 0; i < std::size(rows); ++i) {
+    ASSERT_TRUE(*answers[i]) << rows[i].cmd << ": " << answers[i]->error().text;
+    rows[i].check(**answers[i]);
+  }
 }
 
 // The heap goes back after a second with nothing in flight, never while a call or the work

@@ -51,12 +51,15 @@ struct TracedStore {
   explicit TracedStore(const Store& s) : store(s) { set(&reads); }
   ~TracedStore() { set(nullptr); }
   void set(Reads* into) {
-    const auto trace = [into](Store::Lock lock) {
+    const auto trace = [into](auto lock) {
       sqlite3_trace_v2(lock->raw(), into ? SQLITE_TRACE_STMT : 0, into ? count_table_reads : nullptr, into);
     };
     trace(store.lock());
     trace(store.read_lock());
     trace(store.list_lock());
+    // The short reads' pool lends the connection given back last: the opener's reads, one
+    // after another, all take this one.
+    trace(store.read());
   }
 };
 

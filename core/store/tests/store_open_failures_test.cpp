@@ -181,13 +181,16 @@ std::string read_the_copy(const fs::path& dir) {
   auto s = open_store(p);
   if (!s) return "does not open: " + core_error_display(s.error());
   if (!s->read_only()) return "not said to be read-only";
-  {
-    auto lk = s->list_lock();
+  // Through the lists' connection and through a short read alike.
+  auto subject = [](auto lk) -> std::string {
     auto st = lk->prepare("SELECT subject FROM messages");
     if (!st) return "no read: " + core_error_display(st.error());
     auto row = st->step();
     if (!row || !*row || st->text(0) != "uložená") return "the cached header is not read";
-  }
+    return {};
+  };
+  if (auto said = subject(s->list_lock()); !said.empty()) return said;
+  if (auto said = subject(s->read()); !said.empty()) return said;
   {
     auto lk = s->lock();
     auto w = lk->execute("UPDATE messages SET subject = 'iná'");

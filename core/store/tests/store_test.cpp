@@ -3,7 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <future>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support/temp_dir.hpp"
@@ -126,6 +129,59 @@ TEST(OpenStore, DirectoryInPlaceOfTheFileFails) {
   auto s = open_store(dir / "tarvion.sqlite");
   ASSERT_FALSE(s);
   EXPECT_EQ(s.error().kind, CoreErrorKind::Db);
+}
+
+// A short read takes a pooled connection of its own where a second one reaches the file, and
+// the writer where none does (in memory); either way it reads what the last commit wrote.
+// Beside a writer held mid-transaction it neither waits nor sees what is not committed.
+TEST(StoreRead, ReadsTheLastCommitWithoutWaitingForTheWriter) {
+  testing::TempDir tmp("store-read");
+  struct Case {
+    std::filesystem::path path;
+    bool pooled;
+  };
+  for (const Case& c : {Case{tmp.path() / "tarvion.sqlite", true}, Case{":memory:", false}}) {
+    auto s = open_store(c.path);
+    ASSERT_TRUE(s) << c.path;
+    ASSERT_TRUE(s->lock()->execute("INSERT INTO profile (id, json) VALUES (1, 'zapísané')"));
+    auto profile = [](Store::Read& rd) {
+      auto st = rd->prepare("SELECT json FROM profile WHERE id = 1");
+      if (!st) return "chyba: " + st.error().text;
+      auto row = st->step();
+      return row && *row ? st->text(0) : std::string("<none>");
+    };
+    {
+      auto rd = s->read();
+      EXPECT_EQ(rd.pooled(), c.pooled) << c.path;
+      EXPECT_EQ(profile(rd), "zapísané") << c.path;
+    }
+    if (c.pooled) {
+      std::promise<void> held, free;
+      std::thread writer([&, done = free.get_future()] {
+        auto lk = s->lock();
+        auto tx = db::Transaction::begin_immediate(lk.conn());
+        EXPECT_TRUE(tx && lk->execute("UPDATE profile SET json = 'neuložené' WHERE id = 1"));
+        held.set_value();
+        done.wait_for(std::chrono::seconds(30));  // only so a failure ends instead of hanging
+      });
+      held.get_future().wait();
+      auto beside = std::async(std::launch::async, [&] {
+        auto rd = s->read();
+        return profile(rd);
+      });
+      // Generous: behind the writer it would wait until the writer is let go.
+      const bool answered = beside.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+      free.set_value();
+      writer.join();
+      EXPECT_TRUE(answered) << "the read waited for the writer";
+      EXPECT_EQ(beside.get(), "zapísané");
+    }
+    s->close();
+    auto rd = s->read();
+    auto st = rd->prepare("SELECT 1");
+    ASSERT_FALSE(st) << c.path;
+    EXPECT_EQ(st.error().text, db::kClosed) << c.path;
+  }
 }
 
 TEST(PruneBodies, RemovesOnlyOldAndUndatedBodies) {
