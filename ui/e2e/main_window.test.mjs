@@ -42,6 +42,28 @@ describe('main window', () => {
     await page.screenshot({ path: join(ARTIFACTS, 'main-window-demo.png') })
   })
 
+  // A row is painted on its own, clipped to its box: whatever it shows must lie inside it, or
+  // it would be cut off.
+  it('everything a row of the sample shows lies within the row', async () => {
+    const outside = await page.locator('.rows').evaluate((list) => {
+      const out = []
+      for (const row of list.querySelectorAll(':scope > .row')) {
+        const r = row.getBoundingClientRect()
+        for (const el of row.querySelectorAll('*')) {
+          // The words for a screen reader are clipped to a pixel on purpose.
+          if (el.closest('.sr-only')) continue
+          const b = el.getBoundingClientRect()
+          if (!b.width || !b.height) continue
+          if (b.left < r.left - 0.5 || b.top < r.top - 0.5 || b.right > r.right + 0.5 || b.bottom > r.bottom + 0.5)
+            out.push(`${row.querySelector('.subject')?.textContent}: ${el.tagName.toLowerCase()}.${el.className?.baseVal ?? el.className}`)
+        }
+      }
+      return out
+    })
+    assert.ok((await page.locator('.rows > .row').count()) > 0)
+    assert.deepEqual(outside, [])
+  })
+
   it('two picked rows and "Do koša" show the toast and leave the list', async () => {
     await page.locator('.row .pick').nth(1).click()
     await page.locator('.row .pick').nth(2).click()
