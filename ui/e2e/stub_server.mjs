@@ -60,7 +60,8 @@ export async function start_stub(options) {
       try {
         reply = fn ? { ok: (await fn(args ?? {})) ?? null } : { error: `Command ${cmd} not found` }
       } catch (e) {
-        reply = { error: String(e) }
+        // A command may fail as the program's do, with its kind and row beside the text.
+        reply = e && typeof e === 'object' && typeof e.error === 'string' ? e : { error: String(e) }
       }
       res.writeHead(200, { 'Content-Type': 'application/json' }).end(JSON.stringify(reply))
       return
