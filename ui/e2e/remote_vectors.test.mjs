@@ -47,8 +47,9 @@ describe('remote content vectors under the program policy', () => {
 
   it('the same style vectors load once allowed; the active elements never do', async () => {
     await page.getByRole('button', { name: 'Zobraziť obrázky' }).click()
-    const anyway = page.getByRole('button', { name: 'Načítať aj tak' })
-    if (await anyway.isVisible().catch(() => false)) await anyway.click()
+    // The vectors' host is plain http, so the second step always comes; it comes only once the
+    // frame has reported what it held back, so wait for it rather than look once.
+    await page.getByRole('button', { name: 'Načítať aj tak' }).click()
     const want = STYLE_VECTORS.map(([p]) => p).filter((p) => p !== '/cursor')
     await until(() => want.every((p) => images.hits.includes(p)))
     assert.deepEqual(want.filter((p) => !images.hits.includes(p)), [], 'every style vector is live')
