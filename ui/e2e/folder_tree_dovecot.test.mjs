@@ -61,7 +61,9 @@ describe('folder tree through Dovecot', { skip }, () => {
     await page.locator('.offline-region[role="status"]').evaluate((el) => (el.dataset.before = '1'))
     dovecot.stop()
     dovecot = null
-    await page.locator('.refresh-btn').click()
+    // By its key: the program may notice the server gone by itself first, and its notice then
+    // lies over the list's refresh button.
+    await page.keyboard.press('Control+r')
     const notice = page.locator('.offline-notice')
     await notice.waitFor()
     assert.equal(await region.getAttribute('data-before'), '1')
