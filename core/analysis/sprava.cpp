@@ -12,6 +12,7 @@
 #include "analysis/carried_message.hpp"
 #include "analysis/encoded_words.hpp"
 #include "analysis/gmime_setup.hpp"
+#include "analysis/mail_date.hpp"
 #include "base/gobject_ptr.hpp"
 #include "analysis/mime_depth.hpp"
 #include "analysis/mime_message.hpp"
@@ -291,6 +292,7 @@ FromAddress parse_from_value(std::string_view raw) { return from_value(raw, shar
 
 std::string mail_date_rfc3339(const char* value) {
   if (!value) return {};
+  if (const std::optional<int64_t> secs = plain_mail_date(value)) return rfc3339(UtcTime{*secs, 0}).value_or("");
   GDateTime* dt = g_mime_utils_header_decode_date(value);
   if (!dt) return {};
   int64_t secs = g_date_time_to_unix(dt);
