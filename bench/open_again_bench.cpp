@@ -9,8 +9,14 @@
 // Goal: an opening at most 1.2x that floor. With --peek both leave the seen flag as it was:
 // setting it is most of a FETCH in a large Maildir folder (Dovecot renames the message's
 // file), and without it what is left is the fetch itself.
+// After the openings, the CPU time of reading each kind (parse_message_detail, this thread's
+// clock, the median of rounds over the kind's messages) is given beside that kind's floor
+// and beside GMime's own reading of the same bytes (the part tree made and freed, nothing
+// read from it). With --parse-only no server is started and only those figures are given,
+// for a profiler.
 //
 //   cmake --build build --target open_again_bench && build/bench/open_again_bench [MESSAGES] [OPENINGS] [--peek]
+//   build/bench/open_again_bench --parse-only [ROUNDS]
 //
 // Needs what the Dovecot peer needs (root, dovecot-imapd).
 #include <cstdio>
@@ -21,8 +27,12 @@
 #include <string_view>
 #include <vector>
 
+#include <gmime/gmime.h>
+#include <time.h>
 #include <unistd.h>
 
+#include "analysis/gmime_setup.hpp"
+#include "analysis/sprava.hpp"
 #include "bench_util.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "raw_imap.hpp"
@@ -55,9 +65,64 @@ void print(const char* what, const Figures& f) {
   std::printf("  %-20s fetch_body %7.2f ms   floor %7.2f ms   %.2fx   (%zu)\n", what, o, fl, o / fl, f.ours.size());
 }
 
+double thread_cpu_us() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// GMime's reading alone: the part tree of the bytes made and freed.
+void gmime_only(const std::string& raw) {
+  GMimeStream* stream = g_mime_stream_mem_new_with_buffer(raw.data(), raw.size());
+  GMimeParser* parser = g_mime_parser_new_with_stream(stream);
+  GMimeObject* part = g_mime_parser_construct_part(parser, nullptr);
+  if (part) g_object_unref(part);
+  g_object_unref(parser);
+  g_object_unref(stream);
+}
+
+// Microseconds of this thread's CPU per message of each kind: the median of `rounds` passes
+// over `per_kind` messages of the kind.
+template <typename Read>
+std::vector<double> cpu_per_kind(int per_kind, int rounds, Read read) {
+  std::vector<double> out;
+  for (int k = 0; k < kReaderMailKinds; ++k) {
+    std::vector<std::string> mail;
+    for (int n = 0; n < per_kind; ++n) mail.push_back(reader_mail(1 + k + n * kReaderMailKinds));
+    std::vector<double> passes;
+    for (int r = 0; r < rounds; ++r) {
+      const double t = thread_cpu_us();
+      for (const auto& m : mail) read(m);
+      passes.push_back((thread_cpu_us() - t) / per_kind);
+    }
+    out.push_back(median(passes));
+  }
+  return out;
+}
+
+void print_parse_cpu(int rounds, const Figures* kinds) {
+  ensure_gmime();
+  const TrustedServers trusted;
+  const auto parse = cpu_per_kind(200, rounds, [&](const std::string& m) {
+    MessageDetail d = parse_message_detail(1, m, trusted);
+    if (d.subject.empty()) std::abort();  // every message of the corpus has one
+  });
+  const auto bare = cpu_per_kind(200, rounds, gmime_only);
+  std::printf("CPU per parse (this thread's clock, median of %d passes over 200 messages of each kind)\n", rounds);
+  for (int k = 0; k < kReaderMailKinds; ++k) {
+    std::printf("  %-20s parse %7.1f us   GMime alone %7.1f us", kReaderMailKindNames[k], parse[k], bare[k]);
+    if (kinds) std::printf("   %.2f of the floor", parse[k] / 1000 / median(kinds[k].floor));
+    std::printf("\n");
+  }
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc > 1 && std::string_view(argv[1]) == "--parse-only") {
+    print_parse_cpu(argc > 2 ? std::atoi(argv[2]) : 9, nullptr);
+    return 0;
+  }
   const int messages = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int openings = argc > 2 ? std::atoi(argv[2]) : 40;
   const bool peek = argc > 3 && std::string_view(argv[3]) == "--peek";
@@ -107,5 +172,6 @@ int main(int argc, char** argv) {
   std::printf("  floor: the same UID FETCH of a message of the same kind on an open, selected connection\n");
   print("all", all);
   for (int k = 0; k < kReaderMailKinds; ++k) print(kReaderMailKindNames[k], kinds[k]);
+  print_parse_cpu(9, kinds);
   return 0;
 }

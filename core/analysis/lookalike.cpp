@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <vector>
 
 #include "analysis/registrable_domain.hpp"
@@ -99,15 +100,26 @@ const USpoofChecker* script_mixing() {
 
 std::string skeleton_with(const USpoofChecker* sc, std::string_view text);
 
+// The skeleton of one character, kept per thread: a sender's name asks for one per
+// character, names repeat their letters and their senders, and ICU's lookup costs far more
+// than finding it again. A skeleton depends on the character alone.
+const std::string& character_skeleton(const USpoofChecker* sc, char32_t c) {
+  constexpr size_t kMaxKept = 4096;
+  thread_local std::unordered_map<char32_t, std::string> kept;
+  if (auto it = kept.find(c); it != kept.end()) return it->second;
+  if (kept.size() >= kMaxKept) kept.clear();
+  std::string one;
+  utf8_append(one, c);
+  return kept.emplace(c, skeleton_with(sc, one)).first->second;
+}
+
 // A character a reader takes for the dot between labels: one IDNA separates labels by (the
 // ideographic, fullwidth and halfwidth full stops), or one the confusables read as a full
 // stop or as the middle dot ("܁", "・", "•"), which sits between the letters as a dot does.
 bool reads_as_dot(const USpoofChecker* sc, char32_t c) {
   if (c == 0x3002 || c == 0xFF0E || c == 0xFF61) return true;
   if (c < 0x80 || !sc || u_isalnum(static_cast<UChar32>(c))) return false;
-  std::string one;
-  utf8_append(one, c);
-  const std::string sk = skeleton_with(sc, one);
+  const std::string& sk = character_skeleton(sc, c);
   return sk == "." || sk == "\u00B7";
 }
 
@@ -198,11 +210,13 @@ std::string with_ascii_lookalikes(std::string_view raw) {
   if (!sc) return lower_full(text);
   std::string out;
   for (size_t i = 0; i < text.size();) {
-    std::string one;
-    utf8_append(one, utf8_next(text, i));
-    if (!is_ascii(one))
-      if (std::string sk = skeleton_with(sc, one); !sk.empty() && is_ascii(sk)) one = std::move(sk);
-    out += one;
+    const char32_t c = utf8_next(text, i);
+    if (c >= 0x80)
+      if (const std::string& sk = character_skeleton(sc, c); !sk.empty() && is_ascii(sk)) {
+        out += sk;
+        continue;
+      }
+    utf8_append(out, c);
   }
   return lower_full(out);
 }
@@ -220,9 +234,11 @@ bool latin_with_lookalikes(std::string_view word) {
     if (U_FAILURE(status) || script == USCRIPT_COMMON || script == USCRIPT_INHERITED) continue;
     if (script == USCRIPT_LATIN) {
       latin = true;
-    } else if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC)) {  // letters and letter numbers ("〇")
-      const std::string sk = lookalike_skeleton(word.substr(start, i - start));
-      imitating = imitating || (!sk.empty() && is_ascii(sk));
+    } else if (u_hasBinaryProperty(c, UCHAR_ALPHABETIC) && !imitating) {  // letters and letter numbers ("〇")
+      const USpoofChecker* sc = confusables();
+      const std::string sk =
+          sc ? character_skeleton(sc, static_cast<char32_t>(c)) : std::string(word.substr(start, i - start));
+      imitating = !sk.empty() && is_ascii(sk);
     }
   }
   return latin && imitating;

@@ -8,9 +8,11 @@
 #include <string>
 
 #include "base/ascii.hpp"
+#include "analysis/base64_size.hpp"
 #include "analysis/carried_message.hpp"
 #include "analysis/encoded_words.hpp"
 #include "analysis/gmime_setup.hpp"
+#include "analysis/mail_date.hpp"
 #include "base/gobject_ptr.hpp"
 #include "analysis/mime_depth.hpp"
 #include "analysis/mime_message.hpp"
@@ -115,8 +117,27 @@ void write_decoded(GMimeObject* part, GMimeStream* to) {
   }
 }
 
-// Bytes of the content once its transfer encoding is undone.
+// Base64 content's size, counted off its encoded text where that is well formed. The parser
+// reads a message from memory, so the content is a window on those bytes, looked at in place;
+// content held otherwise is decoded as before.
+std::optional<uint64_t> base64_size(GMimeObject* part) {
+  GMimeDataWrapper* content = GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
+  if (!content || g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64) return std::nullopt;
+  GMimeStream* stream = g_mime_data_wrapper_get_stream(content);
+  if (!stream || !GMIME_IS_STREAM_MEM(stream)) return std::nullopt;
+  GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
+  if (!bytes) return std::nullopt;
+  const auto size = static_cast<gint64>(bytes->len);
+  const gint64 start = std::clamp<gint64>(stream->bound_start, 0, size);
+  const gint64 end = stream->bound_end < 0 ? size : std::clamp<gint64>(stream->bound_end, start, size);
+  return well_formed_base64_size(
+      std::string_view(reinterpret_cast<const char*>(bytes->data) + start, static_cast<size_t>(end - start)));
+}
+
+// Bytes of the content once its transfer encoding is undone: for well-formed base64 counted
+// off the encoded text, for anything else by decoding it as GMime does.
 uint64_t decoded_size(GMimeObject* part) {
+  if (const std::optional<uint64_t> size = base64_size(part)) return *size;
   GObjectPtr<GMimeStream> counter(g_mime_stream_null_new());
   write_decoded(part, counter.get());
   return GMIME_STREAM_NULL(counter.get())->written;
@@ -271,6 +292,7 @@ FromAddress parse_from_value(std::string_view raw) { return from_value(raw, shar
 
 std::string mail_date_rfc3339(const char* value) {
   if (!value) return {};
+  if (const std::optional<int64_t> secs = plain_mail_date(value)) return rfc3339(UtcTime{*secs, 0}).value_or("");
   GDateTime* dt = g_mime_utils_header_decode_date(value);
   if (!dt) return {};
   int64_t secs = g_date_time_to_unix(dt);

@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "base/utf8.hpp"
 
 namespace tarvion {
 namespace {
@@ -76,6 +79,66 @@ TEST(LinkHostVerdict, Table) {
     EXPECT_EQ(v.ina_stranka, c.ina_stranka) << c.host << " " << c.claimed;
   }
   EXPECT_EQ(link_host_verdict("xn--bnka-5na.sk", "").unicode, "b\u00E1nka.sk");
+}
+
+}  // namespace
+}  // namespace tarvion
+
+namespace tarvion {
+namespace {
+
+// A sender's name is read by the look-alikes of its characters, which are kept once looked
+// up: what a name reads as never depends on which names were read before it, on the same
+// thread or another, nor on how many other characters were looked up in between.
+TEST(NameLookalikes, ReadTheSameWhateverWasReadBefore) {
+  struct Case {
+    const char* name;
+    const char* reads_as;
+    bool mixes_scripts;
+  } cases[] = {
+      {"ѕеrvісе@раураl.соm", "service@paypal.com", true},
+      {"service＠paypal．com", "service@paypal.com", false},
+      {"ｓｅｒｖｉｃｅ@ｐａｙｐａｌ.ｃｏｍ", "service@paypal.com", false},
+      {"info@bank。sk", "info@bank.sk", false},
+      {"info@bank・sk", "info@bank.sk", false},
+      {"ꓑꓮyPal", "paypal", true},
+      {"G〇〇gle", "google", true},
+      {"Ivan Петров", "ivan пeтpoв", false},
+      {"Іvan Реtrov", "lvan petrov", true},
+      {"张伟", "张伟", false},
+      {"محمد علي", "محمد علي", false},
+      {"Ελένη Κωνσταντίνου", "eλέvη kωvoτavτίvou", false},
+      {"John ᎢᎬᎪ", "john tea", false},
+      {"Jana Vzorová", "jana vzorová", false},
+      {"ΡayΡal", "paypal", true},
+      {"Ⅻ Ⅳ", "xii iv", false},
+      {"bank。sk・com•x܁y", "bank.sk.com.x.y", true},
+      {"аррӏе", "appie", false},
+  };
+  auto check = [&](const char* when, bool reversed) {
+    for (size_t n = 0; n < std::size(cases); ++n) {
+      const Case& c = cases[reversed ? std::size(cases) - 1 - n : n];
+      EXPECT_EQ(with_ascii_lookalikes(c.name), c.reads_as) << c.name << " " << when;
+      EXPECT_EQ(words_mix_scripts(c.name), c.mixes_scripts) << c.name << " " << when;
+    }
+  };
+  // Thousands of other letters and signs (CJK, Hangul, arrows) read in between.
+  std::string others;
+  for (char32_t c = 0x4E00; c < 0x4E00 + 6000; ++c) utf8_append(others, c);
+  for (char32_t c = 0xAC00; c < 0xAC00 + 3000; ++c) utf8_append(others, c);
+  for (char32_t c = 0x2190; c < 0x2300; ++c) utf8_append(others, c);
+  auto read_others = [&] {
+    (void)with_ascii_lookalikes(others);
+    (void)words_mix_scripts("a" + others);
+  };
+  check("first", false);
+  check("again, the other way round", true);
+  read_others();
+  check("after many other characters", false);
+  std::thread([&] {
+    read_others();
+    check("on another thread, after many other characters", true);
+  }).join();
 }
 
 }  // namespace
