@@ -9,15 +9,19 @@
 //   5. what a press cost before pages had a cursor: the page grown from the top to the same
 //      place, once, at the middle;
 //   6. get_profile while that grown page runs through cached_headers, beside get_profile alone;
-//   7. get_profile sent again and again while each long kind runs, every sample timed from its
+//   7. the page above a row (near the top, at the middle, at the end) and the folder's oldest
+//      page, through folder_page and cached_headers, each beside its own plain statement; the
+//      folder's count (folder_message_count, cached_count);
+//   8. get_profile sent again and again while each long kind runs, every sample timed from its
 //      own send, its median and its largest beside the same samples taken alone: the grown
 //      page through cached_headers, the first sync of a Dovecot INBOX of SYNC messages (each
 //      round a new account, so each sync is a first one) and searches through hladaj_filtrom
 //      (the million's index is not filled here: the filler is held, as right after an older
 //      cache was opened). Beside each, where a slow answer waited: the longest wait for the
 //      store's writing connection and the main loop's longest stall, in the same stretch.
-// Goals: every page and every press 20 ms or less wherever it is in the folder; the trivial
-// call 5 ms or less while the long one runs.
+// Goals: every page and every press 20 ms or less wherever it is in the folder, the oldest
+// page 50 ms or less, the count 20 ms or less; the trivial call 5 ms or less while the long
+// one runs.
 //
 //   cmake --build build --target list_page_bench
 //   build/bench/list_page_bench [COUNT [SYNC]]     (default 1,000,000 and 20,000)
@@ -68,12 +72,12 @@ constexpr uint32_t kPage = 100;
 }
 
 // The plain statement: prepare, bind, step every row and look at each column once.
-double floor_ms(db::Connection& c, const std::string& id, const std::optional<ListCursor>& after, uint32_t limit) {
+double floor_ms(db::Connection& c, const std::string& id, const ListPage<ListCursor>& page, uint32_t limit) {
   auto t = Clock::now();
-  auto st = c.prepare(folder_messages_statement(after.has_value()));
+  auto st = c.prepare(folder_messages_statement(page.from.has_value(), page.towards));
   if (!st) die("prepare");
-  auto bound = after ? st->bind_all(id, std::string(kMillionFolder), limit, after->date, after->uid)
-                     : st->bind_all(id, std::string(kMillionFolder), limit);
+  auto bound = page.from ? st->bind_all(id, std::string(kMillionFolder), limit, page.from->date, page.from->uid)
+                         : st->bind_all(id, std::string(kMillionFolder), limit);
   if (!bound) die("bind");
   size_t bytes = 0;
   for (;;) {
@@ -87,32 +91,43 @@ double floor_ms(db::Connection& c, const std::string& id, const std::optional<Li
   return ms;
 }
 
-// EXPLAIN QUERY PLAN of the page's statement: what shows the page seeks into the index.
-void print_plan(db::Connection& c, bool after) {
-  auto st = c.prepare("EXPLAIN QUERY PLAN " + folder_messages_statement(after));
+// EXPLAIN QUERY PLAN of the page's statement: what shows the page seeks into the index, and
+// reads it upwards for a page towards newer rows without sorting them.
+void print_plan(db::Connection& c, bool after, Towards towards) {
+  auto st = c.prepare("EXPLAIN QUERY PLAN " + folder_messages_statement(after, towards));
   if (!st) die("plan");
+  const char* what = towards == Towards::older ? (after ? "below a cursor" : "first page")
+                                               : (after ? "above a cursor" : "oldest page");
   for (;;) {
     auto more = st->step();
     if (!more) die("plan step");
     if (!*more) break;
-    std::printf("  plan (%s): %s\n", after ? "below a cursor" : "first page", st->text(3).c_str());
+    std::printf("  plan (%s): %s\n", what, st->text(3).c_str());
   }
 }
 
-double dispatch_ms(app::App& app, const std::string& id, const std::optional<ListCursor>& after) {
-  app::Json args = {{"accountId", id}, {"folder", kMillionFolder}, {"limit", kPage}};
-  if (after) {
-    args["afterDate"] = after->date;
-    args["afterUid"] = after->uid;
-  }
+// One command through the dispatch, its answer text written; dies unless it starts as `ok`.
+double command_ms(app::App& app, const char* name, app::Json args, std::string_view ok) {
   std::optional<std::string> text;
   auto t = Clock::now();
-  app::dispatch(app, app::Call{"cached_headers", std::move(args), nullptr,
-                               [&](const app::Answer& a) { text = app::answer_text(a); }});
+  app::dispatch(app,
+                app::Call{name, std::move(args), nullptr, [&](const app::Answer& a) { text = app::answer_text(a); }});
   while (!text) g_main_context_iteration(nullptr, TRUE);
   const double ms = ms_since(t);
-  if (text->rfind("{\"ok\":[{", 0) != 0) die("cached_headers");
+  if (text->rfind(ok, 0) != 0) die(name);
   return ms;
+}
+
+double dispatch_ms(app::App& app, const std::string& id, const ListPage<ListCursor>& page) {
+  app::Json args = {{"accountId", id}, {"folder", kMillionFolder}, {"limit", kPage}};
+  const char* side = page.towards == Towards::older ? "after" : "before";
+  if (page.from) {
+    args[std::string(side) + "Date"] = page.from->date;
+    args[std::string(side) + "Uid"] = page.from->uid;
+  } else if (page.towards == Towards::newer) {
+    args["oldest"] = true;
+  }
+  return command_ms(app, "cached_headers", std::move(args), "{\"ok\":[{");
 }
 
 // A trivial call's answer time, alone or while a long list (the folder's first `long_rows`
@@ -242,7 +257,7 @@ void print_beside(const char* label, const Beside& b, const Beside& alone) {
       alone.main_stall);
 }
 
-// Part 7: each long kind three times, the floor sampled the same way between them.
+// Part 8: each long kind three times, the floor sampled the same way between them.
 void trivial_beside_each(app::App& app, Store& store, const std::string& id, uint32_t count, int sync_messages,
                          const fs::path& dir) {
   seed_inbox(dir / "seed", sync_messages);
@@ -275,7 +290,7 @@ void trivial_beside_each(app::App& app, Store& store, const std::string& id, uin
       {"a search (\"xylofón\", none)", [&] { return search("xylofón"); }},
       {"a search (\"obje\", a prefix)", [&] { return search("obje"); }},
   };
-  std::printf("  part 7: the long call sent, then get_profile every %lld ms until it answers (sync: %d messages)\n",
+  std::printf("  part 8: the long call sent, then get_profile every %lld ms until it answers (sync: %d messages)\n",
               static_cast<long long>(kGap.count()), sync_messages);
   for (const Long& k : kinds) {
     Beside b, quiet;
@@ -318,8 +333,8 @@ int main(int argc, char** argv) {
     auto no_filler = store.hold_filler();  // the index filler would index the million meanwhile
     auto plain = db::Connection::open_read_only((dir / "tarvion.sqlite").string());
     if (!plain) die("plain connection");
-    print_plan(*plain, false);
-    print_plan(*plain, true);
+    for (Towards towards : {Towards::older, Towards::newer})
+      for (bool after : {false, true}) print_plan(*plain, after, towards);
     auto* app = new app::App(shell::build_app_config());  // kept, as the program keeps its own
     app->manage(app::AppState{store});
     app::register_all_commands(app->commands);
@@ -340,13 +355,13 @@ int main(int argc, char** argv) {
       const auto after = after_rows(p.shown);
       std::vector<double> floors, pages, commands, presses;
       for (int i = 0; i < kRuns; ++i) {
-        floors.push_back(floor_ms(*plain, id, after, kPage));
+        floors.push_back(floor_ms(*plain, id, {Towards::older, after}, kPage));
         auto t0 = Clock::now();
         auto rows = folder_messages(store, id, kMillionFolder, kPage, after);
         pages.push_back(ms_since(t0));
         if (!rows || rows->size() != kPage) die("page");
         if (after && rows->front().uid != after->uid - 1) die("the page does not follow its cursor");
-        commands.push_back(dispatch_ms(*app, id, after));
+        commands.push_back(dispatch_ms(*app, id, {Towards::older, after}));
         t0 = Clock::now();
         auto older = load_older_messages(store, ops, id, kMillionFolder, kOlderBatch, after);
         presses.push_back(ms_since(t0));
@@ -378,6 +393,50 @@ int main(int argc, char** argv) {
         "  get_profile while that list runs through cached_headers (%.0f ms), median of 5: %.2f ms (goal 5 "
         "ms); floor, get_profile alone, median of %d: %.2f ms\n",
         median(lists), median(beside), kRuns, median(alone));
+    // Part 7, after the parts above so that they run as they did before it: the pages a list
+    // holding only rows near the screen asks for, the page above its first row (near the top, at the middle, at the end) and the folder's oldest page, each beside
+    // its own plain statement; and the count it sizes the rows it does not hold by.
+    struct Upward {
+      const char* name;
+      std::optional<uint32_t> first;  // the list's row above which the page lies; none: the oldest page
+    };
+    const Upward upwards[] = {{"top", kPage}, {"middle", count / 2}, {"end", count - kPage}, {"oldest", std::nullopt}};
+    for (const Upward& u : upwards) {
+      ListPage<ListCursor> page{Towards::newer, std::nullopt};
+      if (u.first) page.from = ListCursor{million_date(count - *u.first, count), count - *u.first};
+      std::vector<double> floors, pages, commands;
+      for (int i = 0; i < kRuns; ++i) {
+        floors.push_back(floor_ms(*plain, id, page, kPage));
+        auto t0 = Clock::now();
+        auto rows = folder_page(store, id, kMillionFolder, kPage, page);
+        pages.push_back(ms_since(t0));
+        if (!rows || rows->size() != kPage) die("page above");
+        if (rows->back().uid != (page.from ? page.from->uid + 1 : 1)) die("the page above does not meet its row");
+        commands.push_back(dispatch_ms(*app, id, page));
+      }
+      std::printf(
+          "  %-6s (%s), median of %d: page %.2f ms, cached_headers %.2f ms (goal %s); floor, the plain statement "
+          "%.2f ms (the page %.2fx of it)\n",
+          u.name, u.first ? ("above row " + std::to_string(*u.first)).c_str() : "the oldest rows", kRuns, median(pages),
+          median(commands), u.first ? "20 ms" : "50 ms", median(floors), median(pages) / median(floors));
+    }
+    {
+      std::vector<double> counts, commands, floors;
+      const std::string expected = "{\"ok\":{\"count\":" + std::to_string(count) + "}";
+      for (int i = 0; i < kRuns; ++i) {
+        floors.push_back(floor_ms(*plain, id, {Towards::older, after_rows(count / 2)}, kPage));
+        auto t0 = Clock::now();
+        auto n = folder_message_count(store, id, kMillionFolder);
+        counts.push_back(ms_since(t0));
+        if (!n || *n != count) die("count");
+        commands.push_back(
+            command_ms(*app, "cached_count", app::Json{{"accountId", id}, {"folder", kMillionFolder}}, expected));
+      }
+      std::printf(
+          "  count, median of %d: folder_message_count %.2f ms, cached_count %.2f ms (goal 20 ms); floor, a page's "
+          "plain statement at the middle %.2f ms\n",
+          kRuns, median(counts), median(commands), median(floors));
+    }
     trivial_beside_each(*app, store, id, count, sync_messages, dir);
   }
   fs::remove_all(dir);

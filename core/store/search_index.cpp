@@ -468,7 +468,9 @@ Result<bool> word_tables_cover(db::Connection& c) {
 }
 
 Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
-  std::vector<std::string> own;
+  // The folder counts' triggers too: the header writer adds the rows it wrote without them
+  // to their folder's count itself.
+  std::vector<std::string> own = {"folder_counts_ai", "folder_counts_ad", "folder_counts_au"};
   for (const auto& t : kIndexed)
     if (std::string_view(t.table) == "messages")
       for (const char* end : {"_ai", "_ad", "_au"}) own.push_back(std::string(t.documents[0].fts) + end);

@@ -81,6 +81,30 @@ DROP INDEX IF EXISTS idx_messages_inbox_date;
 CREATE INDEX IF NOT EXISTS idx_messages_inbox_newest ON messages(date DESC, account_id DESC, uid DESC)
   WHERE folder='INBOX';
 CREATE INDEX IF NOT EXISTS idx_messages_flagged_date ON messages(date DESC) WHERE flagged=1;
+-- How many rows each folder's list holds, kept by the triggers below as rows come, go and
+-- move (a header write that runs without triggers adds its new rows itself), so a list
+-- learns the count from one row instead of walking a million index entries. Counted again
+-- from the rows whenever these steps run, which gives a file that has it the same numbers.
+CREATE TABLE IF NOT EXISTS folder_counts (
+  account_id TEXT NOT NULL,
+  folder TEXT NOT NULL,
+  n INTEGER NOT NULL,
+  PRIMARY KEY (account_id, folder)
+) WITHOUT ROWID;
+INSERT OR REPLACE INTO folder_counts SELECT account_id, folder, count(*) FROM messages GROUP BY account_id, folder;
+CREATE TRIGGER IF NOT EXISTS folder_counts_ai AFTER INSERT ON messages BEGIN
+  INSERT INTO folder_counts VALUES (new.account_id, new.folder, 1)
+    ON CONFLICT (account_id, folder) DO UPDATE SET n = n + 1;
+END;
+CREATE TRIGGER IF NOT EXISTS folder_counts_ad AFTER DELETE ON messages BEGIN
+  UPDATE folder_counts SET n = n - 1 WHERE account_id = old.account_id AND folder = old.folder;
+END;
+CREATE TRIGGER IF NOT EXISTS folder_counts_au AFTER UPDATE OF account_id, folder ON messages
+  WHEN old.account_id IS NOT new.account_id OR old.folder IS NOT new.folder BEGIN
+  UPDATE folder_counts SET n = n - 1 WHERE account_id = old.account_id AND folder = old.folder;
+  INSERT INTO folder_counts VALUES (new.account_id, new.folder, 1)
+    ON CONFLICT (account_id, folder) DO UPDATE SET n = n + 1;
+END;
 CREATE TABLE IF NOT EXISTS bodies (
   account_id TEXT NOT NULL,
   folder TEXT NOT NULL,

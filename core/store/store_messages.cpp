@@ -1,10 +1,12 @@
 #include "store/store_messages.hpp"
 
 #include <algorithm>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 
 #include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
@@ -64,6 +66,24 @@ constexpr const char* kUpsertSql =
     "(excluded.thread_id<>'' AND messages.thread_id IS NOT excluded.thread_id) OR "
     "(excluded.internal_date<>'' AND messages.internal_date IS NOT excluded.internal_date)";
 
+Result<int64_t> largest_message_rowid(db::Connection& c) {
+  auto st = c.prepare("SELECT COALESCE(MAX(rowid),0) FROM messages");
+  if (!st) return fail(st.error());
+  if (auto row = st->step(); !row) return fail(row.error());
+  return st->int64(0);
+}
+
+// Adds the rows above rowid `above` (those a write without triggers inserted into the
+// folder) to its count, as the insert trigger would have one by one.
+Status count_rows_above(db::Connection& c, std::string_view account_id, std::string_view folder, int64_t above) {
+  // By rowid alone, a range of the table as long as the batch: the write holds the lock from
+  // before its first insert, so every row above is its own, and all of them of this folder.
+  return db::done(
+      c.execute("INSERT INTO folder_counts SELECT ?1, ?2, count(*) FROM messages WHERE rowid > ?3 "
+                "ON CONFLICT (account_id, folder) DO UPDATE SET n = n + excluded.n",
+                account_id, folder, above));
+}
+
 Status bind_header(db::Statement& st, std::string_view account_id, std::string_view folder, const MessageSummary& h) {
   Status b = st.bind_unowned(1, account_id);
   if (b) b = st.bind_unowned(2, folder);
@@ -95,6 +115,32 @@ Result<std::vector<MessageSummary>> query_summaries(const Store& store, const st
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(args...); !b) return fail(b.error());
   return db::collect_rows<MessageSummary>(*st, map);
+}
+
+// A page of a list whose order is `keys`, each descending, as an index holds them: with a
+// cursor (its parameters `cursor`) the rows on the page's side of it by a row-value range,
+// which lets SQLite seek into the index there instead of stepping over every row before it;
+// towards newer rows the index is read upwards, oldest first (page_rows turns them round),
+// so either end and either side of a row is one seek and `limit` steps.
+std::string keyset_page(std::string head, std::initializer_list<const char*> keys, std::string_view cursor,
+                        std::string_view limit, Towards towards) {
+  const bool up = towards == Towards::newer;
+  std::string names, order;
+  for (const char* key : keys) {
+    names += (names.empty() ? "" : ", ") + std::string(key);
+    order += (order.empty() ? "" : ", ") + std::string(key) + (up ? " ASC" : " DESC");
+  }
+  if (!cursor.empty()) head += " AND (" + names + ") " + (up ? ">" : "<") + " (" + std::string(cursor) + ")";
+  return head + " ORDER BY " + order + " LIMIT " + std::string(limit);
+}
+
+// The page's rows in the list's order, newest first, whichever way they were read.
+template <class Map, class... A>
+Result<std::vector<MessageSummary>> page_rows(const Store& store, const std::string& sql, Towards towards, Map&& map,
+                                              const A&... args) {
+  auto rows = query_summaries(store, sql, std::forward<Map>(map), args...);
+  if (rows && towards == Towards::newer) std::ranges::reverse(*rows);
+  return rows;
 }
 
 }  // namespace
@@ -155,6 +201,14 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   // is prepared, which compiles the triggers in or leaves them out.
   auto left = header_inserts_left_to_filler(lk.conn(), static_cast<int64_t>(headers.size()));
   if (!left) return fail(left.error());
+  // Without triggers the folder's count is this write's to keep: the rows it inserts are the
+  // ones above the largest rowid before it (an update keeps its row's rowid).
+  std::optional<int64_t> largest_before;
+  if (*left) {
+    auto largest = largest_message_rowid(lk.conn());
+    if (!largest) return fail(largest.error());
+    largest_before = *largest;
+  }
   {
     std::optional<db::TriggersOff> off;
     if (*left) off.emplace(lk.conn());
@@ -166,6 +220,9 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
+  if (largest_before)
+    if (auto counted = count_rows_above(lk.conn(), account_id, folder, *largest_before); !counted)
+      return fail(counted.error());
   return tx->commit();
 }
 
@@ -343,20 +400,40 @@ Result<std::optional<std::string>> mark_seen_local(const Store& store, std::stri
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit,
                                                     const std::optional<ListCursor>& after) {
-  const auto row = [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); };
-  if (after)
-    return query_summaries(store, folder_messages_statement(true), row, account_id, folder, limit, after->date,
-                           after->uid);
-  return query_summaries(store, folder_messages_statement(false), row, account_id, folder, limit);
+  return folder_page(store, account_id, folder, limit, ListPage<ListCursor>{Towards::older, after});
 }
 
-std::string folder_messages_statement(bool after) {
-  // The row-value range is what lets SQLite seek into idx_messages_folder_newest below the
-  // cursor instead of stepping over every row above it.
-  return std::string(
-             "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
-             "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2") +
-         (after ? " AND (date, uid) < (?4, ?5)" : "") + " ORDER BY date DESC, uid DESC LIMIT ?3";
+Result<std::vector<MessageSummary>> folder_page(const Store& store, std::string_view account_id,
+                                                std::string_view folder, uint32_t limit,
+                                                const ListPage<ListCursor>& page) {
+  const auto row = [&](const db::Statement& st) { return folder_summary_from_row(st, account_id, folder); };
+  const std::string sql = folder_messages_statement(page.from.has_value(), page.towards);
+  if (page.from)
+    return page_rows(store, sql, page.towards, row, account_id, folder, limit, page.from->date, page.from->uid);
+  return page_rows(store, sql, page.towards, row, account_id, folder, limit);
+}
+
+std::string folder_messages_statement(bool from_row, Towards towards) {
+  return keyset_page(
+      "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
+      "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2",
+      {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
+}
+
+Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder) {
+  // Kept by the store for every (account, folder) its rows have: counting a million index
+  // entries took some hundreds of milliseconds. No row: the folder never had one.
+  auto rd = store.read();
+  auto st = rd->prepare("SELECT n FROM folder_counts WHERE account_id=?1 AND folder=?2");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
+  auto row = st->step();
+  if (!row) return fail(row.error());
+  if (!*row) return uint64_t{0};
+  db::RowReader r(*st);
+  const int64_t n = r.int64(0);
+  if (auto ok = r.finish(n); !ok) return fail(ok.error());
+  return static_cast<uint64_t>(std::max<int64_t>(n, 0));
 }
 
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
@@ -414,21 +491,25 @@ Result<std::optional<MessageSummary>> cached_message(const Store& store, std::st
 
 Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit, bool flagged_only,
                                                               const std::optional<InboxCursor>& after) {
-  if (after && !flagged_only)
-    return query_summaries(store, inbox_or_flagged_statement(false, true), message_summary_from_row, limit, after->date,
-                           after->account_id, after->uid);
-  return query_summaries(store, inbox_or_flagged_statement(flagged_only), message_summary_from_row, limit);
+  if (!flagged_only) return inbox_page(store, limit, ListPage<InboxCursor>{Towards::older, after});
+  return query_summaries(store, inbox_or_flagged_statement(true), message_summary_from_row, limit);
 }
 
-std::string inbox_or_flagged_statement(bool flagged_only, bool after) {
+Result<std::vector<MessageSummary>> inbox_page(const Store& store, uint32_t limit, const ListPage<InboxCursor>& page) {
+  const std::string sql = inbox_or_flagged_statement(false, page.from.has_value(), page.towards);
+  if (page.from)
+    return page_rows(store, sql, page.towards, message_summary_from_row, limit, page.from->date, page.from->account_id,
+                     page.from->uid);
+  return page_rows(store, sql, page.towards, message_summary_from_row, limit);
+}
+
+std::string inbox_or_flagged_statement(bool flagged_only, bool from_row, Towards towards) {
   // The WHERE terms are written exactly as the partial indexes idx_messages_inbox_newest
-  // and idx_messages_flagged_date state theirs, so SQLite can serve the list from them; the
-  // row-value range seeks below the cursor instead of stepping over the rows above it.
+  // and idx_messages_flagged_date state theirs, so SQLite can serve the list from them.
   if (flagged_only)
     return std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE flagged=1 ORDER BY date DESC LIMIT ?1";
-  return std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE folder='INBOX'" +
-         (after ? " AND (date, account_id, uid) < (?2, ?3, ?4)" : "") +
-         " ORDER BY date DESC, account_id DESC, uid DESC LIMIT ?1";
+  return keyset_page(std::string("SELECT ") + kSummaryColumns + " FROM messages WHERE folder='INBOX'",
+                     {"date", "account_id", "uid"}, from_row ? "?2, ?3, ?4" : "", "?1", towards);
 }
 
 }  // namespace tarvion

@@ -81,12 +81,23 @@ Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_
 Result<std::optional<uint32_t>> lowest_cached_uid(const Store& store, std::string_view account_id,
                                                   std::string_view folder);
 
-// Where a page of a folder's list ends: its last row's date text and UID. The next page
-// is the rows below it in the list's order.
+// A row of a folder's list by its date text and UID, where a page starts: the list's last
+// row for the page below it, its first for the page above.
 struct ListCursor {
   std::string date;
   uint32_t uid = 0;
   friend bool operator==(const ListCursor&, const ListCursor&) = default;
+};
+
+// Which way a page of a list is read from where it starts: towards older rows (the rows
+// below a row, or without one the list's first page) or towards newer ones (the rows above a
+// row, the page before the first one held, or without one the list's last page). Either way
+// the page is answered in the list's order, newest first.
+enum class Towards { older, newer };
+template <class Cursor>
+struct ListPage {
+  Towards towards = Towards::older;
+  std::optional<Cursor> from;  // the row the page lies next to; none: the end it reads away from
 };
 
 // One folder, newest first (date text descending, then UID descending): its first `limit`
@@ -95,9 +106,18 @@ struct ListCursor {
 Result<std::vector<MessageSummary>> folder_messages(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t limit,
                                                     const std::optional<ListCursor>& after = std::nullopt);
-// Its statement: the first page, or (`after`) the page below ?4 (date) and ?5 (uid); the
-// page size is ?3.
-std::string folder_messages_statement(bool after);
+// Any page of it, from either end or either side of a row. A page towards newer rows is read
+// up the same index by the range above its row (or from the oldest end) and turned round, so
+// the folder's last page costs what its first one does.
+Result<std::vector<MessageSummary>> folder_page(const Store& store, std::string_view account_id,
+                                                std::string_view folder, uint32_t limit,
+                                                const ListPage<ListCursor>& page);
+// Its statement: the first page, or (`from_row`) the page next to ?4 (date) and ?5 (uid),
+// towards older rows or newer ones (those read oldest first); the page size is ?3.
+std::string folder_messages_statement(bool from_row, Towards towards = Towards::older);
+// How many rows the folder's list holds: every row its pages walk through, read on a short
+// read's connection.
+Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder);
 // The UIDs of a folder's `limit` newest rows (as folder_messages orders them), newest
 // first; read from the folder index alone, a few thousand rows per hold of the lock.
 Result<std::vector<uint32_t>> newest_uids(const Store& store, std::string_view account_id, std::string_view folder,
@@ -108,7 +128,7 @@ std::string newest_uids_statement(bool after);
 // The one cached row of (account, folder, uid), however old, or none.
 Result<std::optional<MessageSummary>> cached_message(const Store& store, std::string_view account_id,
                                                     std::string_view folder, uint32_t uid);
-// Where a page of all inboxes ends: its last row's date text, account and UID (a UID alone
+// A row of all inboxes where a page starts: its date text, account and UID (a UID alone
 // names a message of one account).
 struct InboxCursor {
   std::string date;
@@ -122,8 +142,11 @@ struct InboxCursor {
 // inboxes' index.
 Result<std::vector<MessageSummary>> inbox_or_flagged_messages(const Store& store, uint32_t limit, bool flagged_only,
                                                               const std::optional<InboxCursor>& after = std::nullopt);
-// Its statement (the limit as ?1, a cursor as ?2 date, ?3 account, ?4 uid), for checking the
-// plan SQLite makes of it.
-std::string inbox_or_flagged_statement(bool flagged_only, bool after = false);
+// Any page of all inboxes, from either end or either side of a row, as folder_page reads a
+// folder's.
+Result<std::vector<MessageSummary>> inbox_page(const Store& store, uint32_t limit, const ListPage<InboxCursor>& page);
+// Its statement (the limit as ?1, a cursor as ?2 date, ?3 account, ?4 uid; the inboxes' page
+// towards older or newer rows), for checking the plan SQLite makes of it.
+std::string inbox_or_flagged_statement(bool flagged_only, bool from_row = false, Towards towards = Towards::older);
 
 }  // namespace tarvion

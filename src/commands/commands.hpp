@@ -12,7 +12,7 @@ void register_predvoleny_mail_commands(CommandTable& t);
 void register_profile_commands(CommandTable& t);      // get_profile, set_profile
 void register_send_commands(CommandTable& t);         // send_message
 void register_account_commands(CommandTable& t);      // list_accounts, add_account, …, guess_servers
-void register_folder_commands(CommandTable& t);       // list_folders, cached_headers, sync_*, load_older, get_message, thread_body
+void register_folder_commands(CommandTable& t);       // list_folders, cached_*, sync_*, load_older, get_message, …
 void register_spam_rules_commands(CommandTable& t);   // spam_uplatnit_teraz, rules_apply_now
 void register_attachment_commands(CommandTable& t);   // save_attachment, nahlad_prilohy, forward_attachments, …
 void register_security_commands(CommandTable& t);     // zabezpecenie_prehlad, posud_odkazu

@@ -1,4 +1,5 @@
-// Where a list's next page is asked to begin: the list's last row, as the front end names it.
+// Where a list's page is asked to begin: a row of the list as the front end names it, or the
+// list's oldest end.
 #pragma once
 
 #include <expected>
@@ -9,9 +10,15 @@
 
 namespace tarvion::app {
 
-// A folder's list: afterDate with afterUid, or neither for the folder's first page.
+// The row below which older mail is wanted: afterDate with afterUid, or neither for the
+// folder's first page.
 std::expected<std::optional<ListCursor>, Failure> cursor_args(const Args& args);
-// All inboxes: afterAccount as well, since a UID names a message of one account only.
-std::expected<std::optional<InboxCursor>, Failure> inbox_cursor_args(const Args& args);
+// A folder's page: below afterDate with afterUid, above beforeDate with beforeUid, the oldest
+// rows with oldest: true, or with none of them the first page; two of them at once cannot
+// name one page.
+std::expected<ListPage<ListCursor>, Failure> page_args(const Args& args);
+// All inboxes' page: the same, each row with its account (afterAccount, beforeAccount), since
+// a UID names a message of one account only.
+std::expected<ListPage<InboxCursor>, Failure> inbox_page_args(const Args& args);
 
 }  // namespace tarvion::app

@@ -1,4 +1,6 @@
 // The commands answered by the dispatch itself.
+#include <string>
+
 #include "ai/runtime_updates.hpp"
 #include "app.hpp"
 #include "commands/commands.hpp"
@@ -20,20 +22,25 @@ void register_dispatch_commands(CommandTable& t) {
                                                 std::to_string(*druh) + "“"));
     return Json(nullptr);
   });
-  // The newest INBOX messages of every account (or the page below the list's last row), or
-  // the newest flagged ones anywhere.
+  // The newest INBOX messages of every account (or the page on either side of a row of the
+  // list, or its oldest page), or the newest flagged ones anywhere.
   t.add("cached_all", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
           auto limit = inv.args.optional<uint32_t>("limit");
           if (!limit) return std::unexpected(limit.error());
           auto flagged = inv.args.required<bool>("flaggedOnly");
           if (!flagged) return std::unexpected(flagged.error());
-          auto after = inbox_cursor_args(inv.args);
-          if (!after) return std::unexpected(after.error());
-          if (*flagged && *after)
+          auto page = inbox_page_args(inv.args);
+          if (!page) return std::unexpected(page.error());
+          if (*flagged && (page->from || page->towards == Towards::newer)) {
+            const std::string side = page->towards == Towards::older ? "after" : "before";
             return std::unexpected(
-                Args::bad_argument("hviezdičkové správy („flaggedOnly“) " + inv.args.owner() +
-                                   " sa nestránkujú, no prišli „afterDate“, „afterAccount“ a „afterUid“"));
-          auto rows = inbox_or_flagged_messages(store, limit->value_or(200), *flagged, *after);
+                Args::bad_argument("hviezdičkové správy („flaggedOnly“) " + inv.args.owner() + " sa nestránkujú, no " +
+                                   (page->from ? "prišli „" + side + "Date“, „" + side + "Account“ a „" + side + "Uid“"
+                                               : std::string("prišlo „oldest“"))));
+          }
+          const uint32_t rows_wanted = limit->value_or(200);
+          auto rows =
+              *flagged ? inbox_or_flagged_messages(store, rows_wanted, true) : inbox_page(store, rows_wanted, *page);
           if (!rows) return failed(rows.error());
           return serialize_message_list(*rows);
         }));

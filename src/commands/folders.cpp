@@ -1,5 +1,5 @@
 // Folder commands: the account's folder list from the server (the kept one while the server
-// is out of reach), the cached headers of a folder, the synchronisation of one folder and of
+// is out of reach), the cached headers of a folder and their count, the synchronisation of one folder and of
 // every account's inbox, the older mail of a folder, and opening one message.
 #include <tuple>
 
@@ -80,9 +80,19 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
-    auto after = cursor_args(inv.args);
-    if (!after) return std::unexpected(after.error());
-    return message_list(folder_messages(store, id, folder, limit->value_or(kDefaultPageSize), *after));
+    auto page = page_args(inv.args);
+    if (!page) return std::unexpected(page.error());
+    return message_list(folder_page(store, id, folder, limit->value_or(kDefaultPageSize), *page));
+  });
+  // How many rows the folder's pages hold between them: what a list that holds only some of
+  // them sizes the rest by.
+  t.add("cached_count", Run::Async, [](Invocation& inv) -> Answer {
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
+    auto count = folder_message_count(store, id, folder);
+    if (!count) return failed(count.error());
+    return Json{{"count", *count}};
   });
   t.add("sync_folder", Run::Async, [](Invocation& inv) -> Answer {
     auto at = folder_args(inv);

@@ -551,9 +551,14 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
   EXPECT_EQ(call(app, "cached_all", R"({"limit":5})").error().text,
             Args::bad_argument("chýba argument „flaggedOnly“ príkazu „cached_all“").text);
 
-  // The inboxes' page below a row: the row is named whole, and the starred list has no pages.
+  // The inboxes' page below a row, above one and the oldest: the row is named whole, and the
+  // starred list has no pages.
   EXPECT_EQ(uids(R"({"flaggedOnly":false,"afterDate":"2026-01-03T10:00:00+00:00","afterAccount":"a1","afterUid":2})"),
             (std::vector<uint32_t>{1}));
+  EXPECT_EQ(
+      uids(R"({"flaggedOnly":false,"beforeDate":"2026-01-01T10:00:00+00:00","beforeAccount":"a1","beforeUid":1})"),
+      (std::vector<uint32_t>{2}));
+  EXPECT_EQ(uids(R"({"limit":1,"flaggedOnly":false,"oldest":true})"), (std::vector<uint32_t>{1}));
   const std::pair<const char*, const char*> refused[] = {
       {R"({"flaggedOnly":false,"afterDate":"2026-01-03T10:00:00+00:00","afterUid":2})",
        "chýba argument „afterAccount“ príkazu „cached_all“: „afterAccount“ patrí k „afterDate“ a „afterUid“"},
@@ -562,6 +567,15 @@ TEST_F(DispatchTest, CachedAllReadsTheStoreAfterSetup) {
       {R"({"flaggedOnly":true,"afterDate":"2026-01-03T10:00:00+00:00","afterAccount":"a1","afterUid":2})",
        "hviezdičkové správy („flaggedOnly“) príkazu „cached_all“ sa nestránkujú, no prišli „afterDate“, „afterAccount“ "
        "a „afterUid“"},
+      {R"({"flaggedOnly":false,"beforeDate":"2026-01-03T10:00:00+00:00","beforeUid":2})",
+       "chýba argument „beforeAccount“ príkazu „cached_all“: „beforeAccount“ patrí k „beforeDate“ a „beforeUid“"},
+      {R"({"flaggedOnly":true,"beforeDate":"2026-01-03T10:00:00+00:00","beforeAccount":"a1","beforeUid":2})",
+       "hviezdičkové správy („flaggedOnly“) príkazu „cached_all“ sa nestránkujú, no prišli „beforeDate“, "
+       "„beforeAccount“ a „beforeUid“"},
+      {R"({"flaggedOnly":true,"oldest":true})",
+       "hviezdičkové správy („flaggedOnly“) príkazu „cached_all“ sa nestránkujú, no prišlo „oldest“"},
+      {R"({"flaggedOnly":false,"afterDate":"","afterAccount":"a1","afterUid":2,"oldest":true})",
+       "argumenty „afterDate“ a „oldest“ príkazu „cached_all“ sa vylučujú: stránka sa číta od jedného miesta"},
   };
   for (auto [args, why] : refused)
     EXPECT_EQ(call(app, "cached_all", args).error().text, Args::bad_argument(why).text) << args;
@@ -620,15 +634,25 @@ TEST_F(DispatchTest, ShortReadsAreAnsweredWhileTheWriterIsHeld) {
   args["profile"]["default_account"] = "ucet-7";
   ASSERT_TRUE(call(app, "set_profile", json_text(args)));
   ASSERT_TRUE(device_setting_set(*app.store(), "google_kontakty_dovod", "odvolany"));
+  ASSERT_TRUE(upsert_headers(*app.store(), "a1", "INBOX",
+                             std::vector<MessageSummary>{header("INBOX", 1, "2026-01-01T10:00:00+00:00", false),
+                                                         header("INBOX", 2, "2026-01-02T10:00:00+00:00", false)}));
   struct Row {
     const char* cmd;
+    Json args;
     std::function<void(const Json&)> check;  // what the committed writes left
   };
+  const Json none = Json::object();
+  const Json inbox{{"accountId", "a1"}, {"folder", "INBOX"}};
   const Row rows[] = {
-      {"get_profile", [](const Json& a) { EXPECT_EQ(a["default_account"], "ucet-7"); }},
-      {"list_accounts", [](const Json& a) { EXPECT_EQ(a, Json::array()); }},
-      {"contacts_counts", [](const Json& a) { EXPECT_NE(a.dump().find("odvolany"), std::string::npos) << a; }},
-      {"sync_status", [](const Json& a) { EXPECT_EQ(a, Json(nullptr)); }},
+      {"get_profile", none, [](const Json& a) { EXPECT_EQ(a["default_account"], "ucet-7"); }},
+      {"list_accounts", none, [](const Json& a) { EXPECT_EQ(a, Json::array()); }},
+      {"contacts_counts", none, [](const Json& a) { EXPECT_NE(a.dump().find("odvolany"), std::string::npos) << a; }},
+      {"sync_status", none, [](const Json& a) { EXPECT_EQ(a, Json(nullptr)); }},
+      {"cached_count", inbox,
+       [](const Json& a) {
+         EXPECT_EQ(a, (Json{{"count", 2}}));
+       }},
   };
   std::promise<void> held, free;
   std::thread writer([&, store = *app.store(), done = free.get_future()] {
@@ -639,7 +663,7 @@ TEST_F(DispatchTest, ShortReadsAreAnsweredWhileTheWriterIsHeld) {
   held.get_future().wait();
   std::vector<std::optional<Answer>> answers(std::size(rows));
   for (size_t i = 0; i < std::size(rows); ++i)
-    dispatch(app, Call{rows[i].cmd, Json::object(), nullptr, [&answers, i](const Answer& a) { answers[i] = a; }});
+    dispatch(app, Call{rows[i].cmd, rows[i].args, nullptr, [&answers, i](const Answer& a) { answers[i] = a; }});
   // Generous, for a busy machine: a read behind the writer would wait until it is let go.
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
   const auto all_in = [&] { return std::ranges::all_of(answers, [](const auto& a) { return a.has_value(); }); };
@@ -717,8 +741,10 @@ TEST_F(DispatchTest, ConnectionsAllocateWithoutAProcessWideCount) {
   EXPECT_EQ(sqlite3_memory_used(), 0);
 }
 
-// A folder's page below the list's last row; the row's date and UID come together or not at all.
-TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
+// A folder's page below the list's last row, above its first row or at its oldest end, and
+// how many rows its pages hold; a row's date and UID come together or not at all, and a page
+// starts at one place only.
+TEST_F(DispatchTest, CachedHeadersAnswersThePageTheCursorNames) {
   testing::TempDir tmp("pages");
   ASSERT_TRUE(setup_app(app, tmp.path()));
   ASSERT_TRUE(upsert_headers(*app.store(), "a1", "INBOX",
@@ -740,6 +766,29 @@ TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
        "chýba argument „afterDate“ príkazu „cached_headers“: „afterDate“ a „afterUid“ patria k sebe"},
       {R"({"afterDate":"2026-01-02T10:00:00+00:00"})",
        "chýba argument „afterUid“ príkazu „cached_headers“: „afterDate“ a „afterUid“ patria k sebe"},
+      {R"({"limit":1,"beforeDate":"2026-01-02T10:00:00+00:00","beforeUid":2})", "[3]"},
+      {R"({"beforeDate":"2026-01-02T10:00:00+00:00","beforeUid":3})", "[4]"},
+      {R"({"beforeDate":"2026-01-03T10:00:00+00:00","beforeUid":4})", "[]"},
+      {R"({"limit":3,"oldest":true})", "[3,2,1]"},
+      {R"({"oldest":true})", "[4,3,2,1]"},
+      {R"({"limit":1,"oldest":false})", "[4]"},
+      {R"({"limit":1,"oldest":null,"beforeDate":null,"beforeUid":null})", "[4]"},
+      {R"({"beforeUid":3})",
+       "chýba argument „beforeDate“ príkazu „cached_headers“: „beforeDate“ a „beforeUid“ patria k sebe"},
+      {R"({"beforeDate":"2026-01-02T10:00:00+00:00","oldest":true})",
+       "chýba argument „beforeUid“ príkazu „cached_headers“: „beforeDate“ a „beforeUid“ patria k sebe"},
+      {R"({"afterDate":"2026-01-02T10:00:00+00:00","beforeDate":"2026-01-02T10:00:00+00:00","beforeUid":3})",
+       "chýba argument „afterUid“ príkazu „cached_headers“: „afterDate“ a „afterUid“ patria k sebe"},
+      {R"({"afterDate":"","afterUid":1,"beforeDate":"","beforeUid":2})",
+       "argumenty „afterDate“ a „beforeDate“ príkazu „cached_headers“ sa vylučujú: stránka sa číta od jedného "
+       "miesta"},
+      {R"({"afterDate":"","afterUid":1,"oldest":true})",
+       "argumenty „afterDate“ a „oldest“ príkazu „cached_headers“ sa vylučujú: stránka sa číta od jedného miesta"},
+      {R"({"beforeDate":"","beforeUid":2,"oldest":true})",
+       "argumenty „beforeDate“ a „oldest“ príkazu „cached_headers“ sa vylučujú: stránka sa číta od jedného miesta"},
+      {R"({"afterDate":"","afterUid":1,"beforeDate":"","beforeUid":2,"oldest":true})",
+       "argumenty „afterDate“, „beforeDate“ a „oldest“ príkazu „cached_headers“ sa vylučujú: stránka sa číta od "
+       "jedného miesta"},
   };
   for (const Row& r : rows) {
     Json args = Json::parse(r.args);
@@ -755,6 +804,13 @@ TEST_F(DispatchTest, CachedHeadersAnswersThePageBelowTheGivenRow) {
     for (const auto& m : answer["ok"]) uids.push_back(m["uid"].get<uint32_t>());
     EXPECT_EQ(Json(uids).dump(), r.answer) << r.args;
   }
+  for (auto [folder, count] : {std::pair("INBOX", 4), std::pair("Archív", 0)}) {
+    auto a = call(app, "cached_count", Json{{"accountId", "a1"}, {"folder", folder}}.dump());
+    ASSERT_TRUE(a) << a.error().text;
+    EXPECT_EQ(*a, (Json{{"count", count}})) << folder;
+  }
+  EXPECT_EQ(call(app, "cached_count", R"({"accountId":"a1"})").error().text,
+            Args::bad_argument("chýba argument „folder“ príkazu „cached_count“").text);
 }
 
 TEST_F(DispatchTest, ProfileCommands) {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <future>
 #include <optional>
 
@@ -242,6 +243,186 @@ TEST_F(MessagesTest, PagesAfterACursorWalkTheWholeListOnce) {
             (Uids{3, 2, 4, 7, 1}));
 }
 
+// The page above a row (what a list holding only rows near the screen asks for above its
+// first one) and the folder's oldest page: the rows just newer than the row, or the oldest
+// ones, still newest first; ties on the date broken by UID as the list breaks them, a row
+// the cache no longer holds still placing the page, rows of other folders and accounts never
+// in. The folder's count is what a walk up from its oldest end yields.
+TEST_F(MessagesTest, PagesAboveARowAndTheOldestPage) {
+  const std::string tie = "2024-03-01T08:00:00+00:00";
+  seed("acc-1", "INBOX",
+       {header(1, ""), header(7, ""), header(2, tie), header(3, tie), header(8, tie),
+        header(4, "2023-12-31T23:59:59+00:00"), header(5, "2024-04-01T00:00:00+00:00")});
+  seed("acc-2", "INBOX", {header(6, tie), header(9, "1999-01-01T00:00:00+00:00")});
+  seed("acc-1", "Archív", {header(10, "2025-01-01T00:00:00+00:00"), header(11, "")});
+  const Uids whole = uids_of(*folder_messages(store_, "acc-1", "INBOX", 100));
+  ASSERT_EQ(whole, (Uids{5, 8, 3, 2, 4, 7, 1}));
+  struct Case {
+    const char* what;
+    std::string account, folder;
+    uint32_t limit;
+    std::optional<ListCursor> before;  // none: the oldest page
+    Uids page;
+  };
+  const Case cases[] = {
+      {"the oldest page", "acc-1", "INBOX", 3, std::nullopt, {4, 7, 1}},
+      {"the oldest page of a folder smaller than it", "acc-1", "INBOX", 100, std::nullopt, whole},
+      {"the oldest row alone", "acc-1", "INBOX", 1, std::nullopt, {1}},
+      {"above a tie's lowest UID", "acc-1", "INBOX", 2, ListCursor{tie, 2}, {8, 3}},
+      {"above a tie's middle UID", "acc-1", "INBOX", 5, ListCursor{tie, 3}, {5, 8}},
+      {"above an empty date", "acc-1", "INBOX", 3, ListCursor{"", 1}, {2, 4, 7}},
+      {"above the newest row", "acc-1", "INBOX", 5, ListCursor{"2024-04-01T00:00:00+00:00", 5}, {}},
+      {"above a row gone, within a tie", "acc-1", "INBOX", 5, ListCursor{tie, 6}, {5, 8}},
+      {"above a row gone, between dates", "acc-1", "INBOX", 2, ListCursor{"2024-01-15T00:00:00+00:00", 12}, {3, 2}},
+      {"above a row gone, below the oldest", "acc-1", "INBOX", 9, ListCursor{"", 0}, whole},
+      {"no rows above a limit of none", "acc-1", "INBOX", 0, ListCursor{tie, 2}, {}},
+      {"the oldest page of another folder", "acc-1", "Archív", 5, std::nullopt, {10, 11}},
+      {"the oldest page of another account", "acc-2", "INBOX", 5, std::nullopt, {6, 9}},
+      {"an empty folder's oldest page", "acc-1", "Koncepty", 5, std::nullopt, {}},
+      {"above a row of an empty folder", "acc-1", "Koncepty", 5, ListCursor{tie, 2}, {}},
+  };
+  for (const Case& c : cases) {
+    auto page = folder_page(store_, c.account, c.folder, c.limit, {Towards::newer, c.before});
+    ASSERT_TRUE(page) << c.what << ": " << page.error().text;
+    EXPECT_EQ(uids_of(*page), c.page) << c.what;
+    for (const auto& m : *page) EXPECT_EQ(m.account_id + "/" + m.folder, c.account + "/" + c.folder) << c.what;
+  }
+  // Up from the oldest end, each page above the first row of the one before: the whole
+  // list once, in its order, whatever the page size; as many rows as the count says.
+  for (uint32_t size : {1u, 2u, 3u, 7u}) {
+    Uids walked;
+    std::optional<ListCursor> before;
+    for (int pages = 0; pages < 10; ++pages) {
+      auto page = folder_page(store_, "acc-1", "INBOX", size, {Towards::newer, before});
+      ASSERT_TRUE(page) << page.error().text;
+      const Uids rows = uids_of(*page);
+      walked.insert(walked.begin(), rows.begin(), rows.end());
+      if (page->size() < size) break;
+      before = ListCursor{page->front().date, page->front().uid};
+    }
+    EXPECT_EQ(walked, whole) << size;
+  }
+  struct Count {
+    const char* account;
+    const char* folder;
+    uint64_t rows;
+  };
+  for (const Count& c : {Count{"acc-1", "INBOX", whole.size()}, Count{"acc-1", "Archív", 2}, Count{"acc-2", "INBOX", 2},
+                         Count{"acc-1", "Koncepty", 0}, Count{"nikto", "INBOX", 0}}) {
+    auto count = folder_message_count(store_, c.account, c.folder);
+    ASSERT_TRUE(count) << count.error().text;
+    EXPECT_EQ(*count, c.rows) << c.account << "/" << c.folder;
+  }
+}
+
+// The count a list sizes its rows by is kept as rows come, change, go and move, whichever
+// way they are written (with the index's triggers or, left to the filler, without them),
+// and a file from before it is counted when it is opened.
+TEST_F(MessagesTest, FolderCountsStayExactAsRowsComeGoAndMove) {
+  const std::pair<const char*, const char*> folders[] = {
+      {"acc-1", "INBOX"}, {"acc-1", "Archív"}, {"acc-2", "INBOX"}, {"acc-2", "Archív"}};
+  const auto expect_exact = [&](const std::string& after) {
+    for (auto [account, folder] : folders) {
+      auto count = folder_message_count(store_, account, folder);
+      ASSERT_TRUE(count) << after << ": " << count.error().text;
+      EXPECT_EQ(std::to_string(*count), column(std::string("SELECT count(*) FROM messages WHERE account_id='") +
+                                               account + "' AND folder='" + folder + "'")[0])
+          << after << ", " << account << "/" << folder;
+    }
+  };
+  const auto left_to_filler = [&](int64_t rows) {
+    auto lk = store_.lock();
+    auto left = header_inserts_left_to_filler(lk.conn(), rows);
+    return left && *left;
+  };
+  const auto day = [](uint32_t d) { return "2024-05-" + std::string(d < 10 ? "0" : "") + std::to_string(d); };
+  const auto batch = [&](uint32_t from, uint32_t to) {
+    std::vector<MessageSummary> rows;
+    for (uint32_t uid = from; uid <= to; ++uid) rows.push_back(header(uid, day(uid % 28 + 1)));
+    return rows;
+  };
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+  };
+  const Step steps[] = {
+      {"a first batch, left to the filler",
+       [&] {
+         ASSERT_TRUE(left_to_filler(6));
+         seed("acc-1", "INBOX", batch(1, 6));
+       }},
+      {"the same rows again with other flags",
+       [&] {
+         auto rows = batch(1, 6);
+         for (auto& m : rows) m.seen = m.flagged = true;
+         seed("acc-1", "INBOX", rows);
+       }},
+      {"new rows among known ones, a UID twice",
+       [&] {
+         seed("acc-1", "INBOX", {header(4, day(4)), header(9, day(9)), header(9, day(9)), header(2, day(2))});
+       }},
+      {"another account's folder of the same name", [&] { seed("acc-2", "INBOX", batch(1, 3)); }},
+      {"new rows on rowids the index covered, written with triggers",
+       [&] {
+         testing::fill_search_index(store_);
+         ASSERT_TRUE(delete_uids(store_, "acc-2", "INBOX", Uids{3}));
+         ASSERT_FALSE(left_to_filler(2));
+         seed("acc-2", "INBOX", {header(3, day(3)), header(4, day(4))});
+       }},
+      {"rows deleted by UID, one the cache does not hold",
+       [&] {
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{2, 5, 404}));
+       }},
+      {"a move: gone from one folder, written into another",
+       [&] {
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{6}));
+         seed("acc-1", "Archív", {header(60, day(6))});
+       }},
+      {"rows moved by a statement",
+       [&] {
+         exec("UPDATE messages SET folder='Archív' WHERE account_id='acc-1' AND folder='INBOX' AND uid IN (1,3)");
+       }},
+      {"a row moved to another account",
+       [&] { exec("UPDATE messages SET account_id='acc-2' WHERE account_id='acc-1' AND uid=60"); }},
+      {"a batch that fails leaves the count",
+       [&] {
+         exec(
+             "CREATE TRIGGER refuse BEFORE INSERT ON messages WHEN NEW.uid = 13 BEGIN SELECT RAISE(ABORT, 'nie'); "
+             "END");
+         EXPECT_FALSE(upsert_headers(store_, "acc-2", "Archív", batch(11, 14)));
+         exec("DROP TRIGGER refuse");
+       }},
+      {"the server no longer lists some",
+       [&] { ASSERT_TRUE(reconcile_folder(store_, "acc-1", "INBOX", Uids{9}, true)); }},
+      {"a folder dropped", [&] { ASSERT_TRUE(delete_folder_local(store_, "acc-1", "Archív")); }},
+      {"an account's rows removed, as its removal does",
+       [&] { exec("DELETE FROM messages WHERE account_id='acc-2'"); }},
+      {"the folders filled again",
+       [&] {
+         seed("acc-1", "Archív", batch(20, 40));
+         seed("acc-1", "INBOX", batch(1, 8));
+       }},
+  };
+  for (const Step& step : steps) {
+    step.run();
+    expect_exact(step.what);
+  }
+  // A file written before the counts were kept: counted as it opens.
+  exec(
+      "DROP TRIGGER folder_counts_ai; DROP TRIGGER folder_counts_ad; DROP TRIGGER folder_counts_au; "
+      "DROP TABLE folder_counts");
+  exec(
+      "INSERT INTO messages (account_id, folder, uid, date) VALUES ('acc-1', 'INBOX', 50, '2024-06-01'), "
+      "('acc-1', 'INBOX', 51, '2024-06-02'), ('acc-2', 'Archív', 52, '2024-06-03')");
+  store_.close();
+  auto reopened = open_store(dir_ / "tarvion.sqlite");
+  ASSERT_TRUE(reopened) << core_error_display(reopened.error());
+  store_ = *reopened;
+  expect_exact("opened again");
+  EXPECT_EQ(*folder_message_count(store_, "acc-1", "INBOX"), 11u);
+  EXPECT_EQ(*folder_message_count(store_, "acc-2", "Archív"), 1u);
+}
+
 // The folder changes between two pages (mail arrives at the top, a shown row or one not yet
 // shown goes, an older message lands below the list's end): the next page goes on from the
 // last row shown, so the walk repeats no message and skips none still there.
@@ -282,17 +463,22 @@ TEST_F(MessagesTest, APageAfterTheFolderChangedNeitherRepeatsNorSkips) {
   }
 }
 
-// A page below a cursor seeks into the folder index: no sort, no scan of the rows above it.
+// A page next to a cursor seeks into the folder index, below the row or (read upwards) above
+// it, and the first and last pages start at the index's ends: no sort, no scan of the rows
+// on the other side.
 TEST_F(MessagesTest, PagesAreReadByARangeOfTheFolderIndex) {
-  for (bool after : {false, true}) {
-    std::string plan;
-    for (const auto& line : explain_plan(folder_messages_statement(after))) plan += line + "\n";
-    EXPECT_NE(plan.find("USING INDEX idx_messages_folder_newest (account_id=? AND folder=?"), std::string::npos)
-        << plan;
-    if (after) {
-      EXPECT_NE(plan.find("(date,uid)<(?,?)"), std::string::npos) << plan;
+  for (Towards towards : {Towards::older, Towards::newer}) {
+    for (bool after : {false, true}) {
+      std::string plan;
+      for (const auto& line : explain_plan(folder_messages_statement(after, towards))) plan += line + "\n";
+      EXPECT_NE(plan.find("USING INDEX idx_messages_folder_newest (account_id=? AND folder=?"), std::string::npos)
+          << plan;
+      if (after) {
+        EXPECT_NE(plan.find(towards == Towards::older ? "(date,uid)<(?,?)" : "(date,uid)>(?,?)"), std::string::npos)
+            << plan;
+      }
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
     }
-    EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
   }
 }
 
@@ -444,13 +630,23 @@ TEST_F(MessagesTest, CrossAccountListsInboxOrStarred) {
 // Both lists across accounts walk an index newest first and stop at the limit: no scan
 // of the whole table and no sort of it; the inboxes' page below a cursor seeks into theirs.
 TEST_F(MessagesTest, CrossAccountListsAreServedByAnIndex) {
-  for (auto [flagged, after] : {std::pair(false, false), std::pair(false, true), std::pair(true, false)}) {
+  struct Statement {
+    bool flagged, after;
+    Towards towards;
+  };
+  for (auto [flagged, after, towards] :
+       {Statement{false, false, Towards::older}, Statement{false, true, Towards::older},
+        Statement{true, false, Towards::older}, Statement{false, false, Towards::newer},
+        Statement{false, true, Towards::newer}}) {
     std::string plan;
-    for (const auto& line : explain_plan(inbox_or_flagged_statement(flagged, after))) plan += line + "\n";
+    for (const auto& line : explain_plan(inbox_or_flagged_statement(flagged, after, towards))) plan += line + "\n";
     const std::string index = flagged ? "idx_messages_flagged_date" : "idx_messages_inbox_newest";
     EXPECT_NE(plan.find("USING INDEX " + index), std::string::npos) << plan;
     if (after) {
-      EXPECT_NE(plan.find("(date,account_id,uid)<(?,?,?)"), std::string::npos) << plan;
+      EXPECT_NE(
+          plan.find(towards == Towards::older ? "(date,account_id,uid)<(?,?,?)" : "(date,account_id,uid)>(?,?,?)"),
+          std::string::npos)
+          << plan;
     }
     EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
   }
@@ -485,6 +681,24 @@ TEST_F(MessagesTest, InboxPagesAfterACursorWalkEveryAccountOnce) {
     }
     EXPECT_EQ(walked, whole) << size;
   }
+  // Up from the oldest end, each page above the first row of the one before, newest first.
+  for (uint32_t size : {1u, 2u, 3u, 7u}) {
+    Keyed walked;
+    std::optional<InboxCursor> before;
+    for (int pages = 0; pages < 10; ++pages) {
+      auto page = inbox_page(store_, size, {Towards::newer, before});
+      ASSERT_TRUE(page) << page.error().text;
+      const Keyed rows = keyed(*page);
+      walked.insert(walked.begin(), rows.begin(), rows.end());
+      if (page->size() < size) break;
+      before = InboxCursor{page->front().date, page->front().account_id, page->front().uid};
+    }
+    EXPECT_EQ(walked, whole) << size;
+  }
+  // Above a row the cache no longer holds, placed by its date, then account, then UID.
+  EXPECT_EQ(keyed(*inbox_page(store_, 2, {Towards::newer, InboxCursor{tie, "acc-1", 3}})),
+            (Keyed{{"acc-2", 2}, {"acc-2", 1}}));
+  EXPECT_EQ(keyed(*inbox_page(store_, 2, {Towards::newer, InboxCursor{tie, "acc-2", 3}})), (Keyed{{"acc-1", 3}}));
 }
 
 TEST_F(MessagesTest, UnreadableRowFailsTheWholeList) {
