@@ -13,6 +13,11 @@
 // held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
 // (default 1,000,000).
 //
+// Both builds show the folder without threads, so a build that holds a band of the folder's rows
+// (those near the screen) does so; the jump to the oldest is timed first: End pressed on the
+// first row until the folder's oldest row is painted (a build that goes to the last row it holds
+// reaches no oldest row: "not reached"). A band reaches the end of the walk with one jump.
+//
 // FAST=1 walks as fast as the page answers: the list is scrolled to its end again as soon as
 // it has grown and painted one frame (no wait of two frames before and after), so a million
 // rows can be walked; its page time is then from the scroll to the first frame after the list
@@ -21,7 +26,7 @@
 //   (cd ui && npx vite build) && MAIN_DIST=/path/to/main/ui/dist node bench/list_scroll_window.mjs [N]
 import { readFileSync, readdirSync } from 'node:fs'
 import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
-import { start_stub } from '../ui/e2e/stub_server.mjs'
+import { default_profile, start_stub } from '../ui/e2e/stub_server.mjs'
 import { big_folder_options } from '../ui/e2e/big_folder.mjs'
 
 const N = Number(process.argv[2] ?? 1_000_000)
@@ -68,7 +73,9 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1]
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 async function measure(label, root, n) {
-  const stub = await start_stub({ root, ...big_folder_options(n) })
+  const profile = default_profile()
+  profile.appearance.threads = false
+  const stub = await start_stub({ root, ...big_folder_options(n, { get_profile: () => profile }) })
   const browser = await launch_browser()
   const page = await browser.context.newPage()
   await page.goto(stub.url)
@@ -82,6 +89,24 @@ async function measure(label, root, n) {
   const busy = () => metric('TaskDuration')
   // Of it, the page's own script (the rest is style, layout and painting the rows).
   const script = () => metric('ScriptDuration')
+  let jump_ms = 'not reached'
+  if (n > 0) {
+    await page.locator('.row').first().waitFor()
+    await page.locator('.row').first().focus()
+    const t = await page.evaluate(() => performance.now())
+    await page.keyboard.press('End')
+    const got = await page.evaluate(async ([t, last]) => {
+      const frame = () => new Promise((r) => requestAnimationFrame(r))
+      const shown = () => [...document.querySelectorAll('.row .subject')].some((e) => e.textContent === last)
+      while (!shown() && performance.now() - t < 3000) await frame()
+      await frame()
+      return shown() ? performance.now() - t : null
+    }, [t, last])
+    if (got !== null) jump_ms = got.toFixed(1)
+    await page.keyboard.press('Home')
+    await page.waitForFunction(() => document.querySelector('.row[aria-posinset="1"]'))
+    await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = 0))
+  }
   const started = performance.now()
   // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
   const pages = []
@@ -155,7 +180,7 @@ async function measure(label, root, n) {
   const page_ms = told(1)
   const busy_ms = told(2)
   const script_ms = told(3)
-  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
+  return { label, n, jump_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -163,6 +188,7 @@ function tell(r) {
   console.log(
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
+  console.log(`${''.padEnd(22)} End to the oldest row painted: ${r.jump_ms} ms`)
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
