@@ -74,6 +74,23 @@ describe('a long folder held as a band', () => {
     const again = lists().slice(was)
     assert.ok(again.some((c) => typeof c.args.afterUid === 'number'), 'the rows below were asked for again')
     assert.ok((await page.locator('.row').count()) < 60, 'only the rows near the screen are in the document')
+    // The open message, the oldest, left the band on the way up and is still the open row.
+    assert.equal(await page.locator('.row[aria-current="true"]').getAttribute('aria-posinset'), String(N))
+  })
+
+  it('the bar dragged into the middle shows the rows there with one request, each telling its place', async () => {
+    const was = lists().length
+    await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = el.scrollHeight / 2))
+    await page.waitForFunction((n) => [...document.querySelectorAll('.row')].some((r) => Math.abs(Number(r.getAttribute('aria-posinset')) - n / 2) < n / 10), N)
+    const first = lists()[was]
+    assert.equal(first.args.afterUid, 4294967295, 'the first request is the page at the estimated date')
+    assert.equal(lists().slice(was).filter((c) => c.args.afterUid === 4294967295).length, 1)
+    const places = await page.locator('.row').evaluateAll((rows) =>
+      rows.map((r) => [Number(r.getAttribute('aria-posinset')), Number(/\d+/.exec(r.querySelector('.subject').textContent)[0])]))
+    for (const [at, uid] of places) assert.equal(uid, N - at + 1, `row ${at} shows message ${uid}`)
+    // Back to the end for the next case.
+    await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = el.scrollHeight))
+    await page.locator(`.row[aria-posinset="${N}"]`).waitFor()
   })
 
   it('a picked row and the open message stay while the screen goes far from them and back', async () => {

@@ -177,13 +177,13 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /** Older rows: a band's next page while the cache holds rows below it, else from the server. */
-  const loadOlder = () => (band.counted.value && band.below.value > 0 ? band.pageBelow() : sync.loadOlder())
+  const loadOlder = () => (band.engaged.value && band.below.value > 0 ? band.pageBelow() : sync.loadOlder())
   /**
    * The list's end reached (while older mail is left, MailPage): a band's next page, and past
    * the cache's rows the server's, as "Načítať staršie správy" brings them.
    */
   function scrolledToEnd(): Promise<void> {
-    if (!band.counted.value) return sync.scrolledToEnd()
+    if (!band.engaged.value) return sync.scrolledToEnd()
     if (band.below.value > 0) return band.pageBelow()
     return sync.syncing.value || list.showingFound() ? Promise.resolve() : sync.loadOlder()
   }

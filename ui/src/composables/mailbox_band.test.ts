@@ -1,6 +1,7 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
 import { deferred, folder_answers, settle } from './fake_bridge'
+import { JUMP_PAGE } from './mailbox_band'
 import { mailbox_fixture } from './mailbox_fixture'
 
 const N = 5_000
@@ -30,13 +31,13 @@ describe('a folder held as a band', () => {
     const was = lists().length
     await mb.jump('oldest')
     expect(lists().slice(was).map(([, a]) => a.oldest)).toEqual([true])
-    expect(uids(mb)).toEqual([200, 1])
-    expect([mb.gapAbove.value, mb.gapBelow.value, mb.listSize.value]).toEqual([N - 200, 0, N])
+    expect(uids(mb)).toEqual([JUMP_PAGE, 1])
+    expect([mb.gapAbove.value, mb.gapBelow.value, mb.listSize.value]).toEqual([N - JUMP_PAGE, 0, N])
     expect(mb.openKey.value).toBe('a1|INBOX|1')
     expect(mb.position.value.text).toBe(`${N}/${N}`)
     await mb.jump('newest')
-    expect(uids(mb)).toEqual([N, N - 199])
-    expect([mb.gapAbove.value, mb.gapBelow.value]).toEqual([0, N - 200])
+    expect(uids(mb)).toEqual([N, N - JUMP_PAGE + 1])
+    expect([mb.gapAbove.value, mb.gapBelow.value]).toEqual([0, N - JUMP_PAGE])
   })
 
   it('a page answered after the band moved is dropped, and the next is asked from where it is', async () => {
@@ -92,18 +93,33 @@ describe('a folder held as a band', () => {
     Object.assign(f.fake.answers, { cached_count: { count: N + 3 } })
     await mb.refresh()
     expect(mb.rows.value).toEqual(was)
-    expect([mb.gapAbove.value, mb.listSize.value]).toEqual([N - 200 + 3, N + 3])
+    expect([mb.gapAbove.value, mb.listSize.value]).toEqual([N - JUMP_PAGE + 3, N + 3])
     expect(mb.openKey.value).toBe('a1|INBOX|1')
+  })
+
+  it('every row held gone (moved away), the folder shows its newest rather than an empty list', async () => {
+    const mb = await opened()
+    await mb.jump('oldest')
+    mb.removeRows(new Set(mb.rows.value.map((r) => `a1|INBOX|${r.uid}`)), false)
+    await settle()
+    await settle()
+    expect(uids(mb)).toEqual([N, N - JUMP_PAGE + 1])
+    expect(mb.gapAbove.value).toBe(0)
   })
 
   it('threads shown: the rows walked stay held and no gap is shown', async () => {
     f.fake.answers.get_profile = { appearance: { threads: true } }
+    f.fake.answers.load_older = f.fake.answers.cached_headers
     const mb = await opened()
     expect(mb.banded.value).toBe(false)
     for (let i = 0; i < 6; i++) {
+      const n = mb.rows.value.length
+      mb.near(n - 20, n, n - 15, 10)
       await mb.scrolledToEnd()
       await settle()
     }
     expect(mb.rows.value.length).toBe(100 + 6 * 200)
+    // As before: the older pages come by "load older", none of the band's own.
+    expect(lists().filter(([, a]) => a.afterUid !== undefined).every(([c]) => c === 'load_older')).toBe(true)
   })
 })

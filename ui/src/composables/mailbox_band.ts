@@ -7,7 +7,7 @@
 // they are held are a band; a search, a time filter, another order or threads show the held
 // rows as before and let none go.
 
-import { computed, ref, type ShallowRef } from 'vue'
+import { computed, ref, watch, type ShallowRef } from 'vue'
 import { api, type ListPlace } from '../lib/api'
 import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
 import { message_key, type View } from '../lib/mail_list'
@@ -16,6 +16,12 @@ import type { ListRows } from './mailbox_rows'
 
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
 export const BAND_PAGE = 200
+/**
+ * The page a jump lands with: a few screens of rows (the screen and the rows kept in the
+ * document on either side), so the rows shown wait for no more; the pages beside it follow
+ * as the list scrolls.
+ */
+export const JUMP_PAGE = 60
 
 export interface BandParts {
   view: ShallowRef<View | null>
@@ -46,7 +52,22 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   /** The folder's count as last read. */
   let total = 0
   const on = computed(() => counted.value && plain())
+  /** The band decides the folder's pages and syncs: it is shown, or holds rows away from the top. */
+  const engaged = computed(() => on.value || (counted.value && above.value > 0 && !list.showingFound()))
   let asking: Promise<void> | null = null
+  // Rows the list gained below while it was shown otherwise (older pages, as before) came out
+  // of the gap below.
+  watch(on, (now) => {
+    if (now) below.value = Math.max(0, total - above.value - list.rows.value.length)
+  })
+  // Every row held went (moved away, all of them picked): the folder's rows beyond them are
+  // still there, and its newest are shown rather than an empty folder.
+  watch(
+    () => list.rows.value.length,
+    (n) => {
+      if (n === 0 && on.value && above.value + below.value > 0) void jump('newest')
+    },
+  )
 
   const band = (): Band<MessageSummary> => ({ rows: list.rows.value, above: above.value, below: below.value })
   /** How many rows the folder's list has, held or not. */
@@ -85,7 +106,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
    */
   async function synced(seq: number, got: MessageSummary[]) {
     const v = view.value
-    if (!counted.value || !one_folder(v)) return list.setOwn(got)
+    if (!engaged.value || !one_folder(v)) return list.setOwn(got)
     if (above.value === 0) list.setOwn(got)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
@@ -97,7 +118,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   /** One trip of the band at a time; the next is decided by where the list is once it lands. */
   function ask(go: (v: View, seq: number) => Promise<void>): Promise<void> {
     const v = view.value
-    if (asking || !counted.value || !one_folder(v)) return asking ?? Promise.resolve()
+    if (asking || !counted.value || !one_folder(v) || list.showingFound()) return asking ?? Promise.resolve()
     asking = go(v, list.current())
       .catch(() => {
         // The list stays as it is; scrolling asks again.
@@ -105,7 +126,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       .finally(() => (asking = null))
     return asking
   }
-  const page = (v: View, at: ListPlace) => api.cachedPage(v.account, v.folder, BAND_PAGE, at)
+  const page = (v: View, at: ListPlace, limit = BAND_PAGE) => api.cachedPage(v.account, v.folder, limit, at)
 
   /** The page next to the band's edge; dropped when the band moved meanwhile. */
   function pageNext(side: 'above' | 'below'): Promise<void> {
@@ -128,10 +149,10 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       const date = typeof to === 'number' ? date_at(band(), to) : null
       if (typeof to === 'number' && date === null) return
       const got = await (to === 'newest'
-        ? api.cachedHeaders(v.account, v.folder, BAND_PAGE)
-        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }))
+        ? api.cachedHeaders(v.account, v.folder, JUMP_PAGE)
+        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, JUMP_PAGE))
       if (!list.owns(seq)) return
-      apply(band_at(list.present(got), total, got.length < BAND_PAGE, to))
+      apply(band_at(list.present(got), total, got.length < JUMP_PAGE, to))
     })
   }
 
@@ -163,7 +184,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   return {
-    above, below, counted, on, size, opened, fromTop, syncLimit, synced, near, jump, mayJump: mayLetGo,
+    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */

@@ -37,7 +37,7 @@ export interface SyncParts {
 }
 
 export interface SyncedBand {
-  counted: { readonly value: boolean }
+  engaged: { readonly value: boolean }
   syncLimit: () => number
   synced: (seq: number, got: MessageSummary[]) => Promise<void> | void
 }
@@ -95,7 +95,7 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
         if (failed) host.toast(failed, 'error')
         if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failures_text(got.zlyhania) : ''
       } else {
-        const banded = !!band?.counted.value
+        const banded = !!band?.engaged.value
         const got = await api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value)
         if (list.owns(seq)) await (band && banded ? band.synced(seq, got) : list.setOwn(got))
         accounts.loadFoldersOf(v.account)
