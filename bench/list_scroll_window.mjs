@@ -202,6 +202,10 @@ async function measure(label, root, n) {
   const heap = Math.round((await cdp.send('Runtime.getHeapUsage')).usedSize / 2 ** 20)
   await sleep(2000)
   const mem = tree_memory()
+  // What of it the browser gives back when told memory is short: caches, not rows held.
+  await cdp.send('Memory.simulatePressureNotification', { level: 'critical' })
+  await sleep(2000)
+  const pressed = tree_memory()
   await browser.close()
   await stub.stop()
   // The shared browser ends a moment after its last context; the next measure starts its own.
@@ -215,7 +219,7 @@ async function measure(label, root, n) {
   const page_ms = told(1)
   const busy_ms = told(2)
   const script_ms = told(3)
-  return { label, n, jump_ms, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
+  return { label, n, jump_ms, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, pressed }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -224,6 +228,7 @@ function tell(r) {
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
   console.log(`${''.padEnd(22)} End on the first row to the oldest row painted, three presses: ${r.jump_ms} ms; the bar taken to the bottom: ${r.bar_ms} ms`)
+  console.log(`${''.padEnd(22)} after a memory pressure signal: RSS ${r.pressed.rss}, PSS ${r.pressed.pss}, private ${r.pressed.own} MiB`)
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
