@@ -7,11 +7,18 @@
 // scrolls to the end and presses "Načítať staršie správy" whenever it shows, so a list that
 // does not ask for the next page itself still gets there.
 //
-// Each page of the walk is timed from the scroll that reaches the list's end until the list has
-// grown by it and two frames are painted (the stand-in's answer included), and the times are
-// told by where in the folder the page lies. A build whose pages cost in proportion to the rows
+// Each step of the walk scrolls on to 150 rows past the last row drawn (for a list that holds its
+// rows to their end, its end) and is timed until new rows are drawn below and two frames are
+// painted (the stand-in's answer included, when the rows had to be asked for), and the times
+// are told by where in the folder the step lies. A build whose pages cost in proportion to the rows
 // held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
 // (default 1,000,000).
+//
+// Both builds show the folder without threads, so a build that holds a band of the folder's rows
+// (those near the screen) does so; the jump to the oldest is timed first: End pressed on the
+// first row until the folder's oldest row is painted (a build that goes to the last row it holds
+// reaches no oldest row: "not reached"); its floor is End in a folder of 100 rows, all held,
+// whose last rows are painted without a query. The bar taken to the bottom is timed the same way.
 //
 // FAST=1 walks as fast as the page answers: the list is scrolled to its end again as soon as
 // it has grown and painted one frame (no wait of two frames before and after), so a million
@@ -21,7 +28,7 @@
 //   (cd ui && npx vite build) && MAIN_DIST=/path/to/main/ui/dist node bench/list_scroll_window.mjs [N]
 import { readFileSync, readdirSync } from 'node:fs'
 import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
-import { start_stub } from '../ui/e2e/stub_server.mjs'
+import { default_profile, start_stub } from '../ui/e2e/stub_server.mjs'
 import { big_folder_options } from '../ui/e2e/big_folder.mjs'
 
 const N = Number(process.argv[2] ?? 1_000_000)
@@ -68,7 +75,9 @@ const median = (xs) => [...xs].sort((a, b) => a - b)[xs.length >> 1]
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 async function measure(label, root, n) {
-  const stub = await start_stub({ root, ...big_folder_options(n) })
+  const profile = default_profile()
+  profile.appearance.threads = false
+  const stub = await start_stub({ root, ...big_folder_options(n, { get_profile: () => profile }) })
   const browser = await launch_browser()
   const page = await browser.context.newPage()
   await page.goto(stub.url)
@@ -82,6 +91,49 @@ async function measure(label, root, n) {
   const busy = () => metric('TaskDuration')
   // Of it, the page's own script (the rest is style, layout and painting the rows).
   const script = () => metric('ScriptDuration')
+  // End pressed three times from the first row: the first opens the reader for the first time.
+  const jumps = []
+  if (n > 0) {
+    await page.locator('.row').first().waitFor()
+    for (let k = 0; k < 3; k++) {
+      await page.locator('.row').first().focus()
+      await sleep(300)
+      const took = page.evaluate(async (last) => {
+        const t = performance.now()
+        const has = () => [...document.querySelectorAll('.row .subject')].some((e) => e.textContent === last)
+        const seen = await new Promise((r) => {
+          const o = new MutationObserver(() => has() && (o.disconnect(), r(true)))
+          o.observe(document.body, { subtree: true, childList: true, characterData: true })
+          setTimeout(() => (o.disconnect(), r(has())), 3000)
+        })
+        await new Promise((r) => requestAnimationFrame(r))
+        return seen ? performance.now() - t : null
+      }, last)
+      await page.keyboard.press('End')
+      const ms = await took
+      jumps.push(ms === null ? 'not reached' : ms.toFixed(1))
+      await page.keyboard.press('Home')
+      await page.waitForFunction(() => document.querySelector('.row[aria-posinset="1"]'))
+      await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = 0))
+    }
+  }
+  const jump_ms = jumps.join(' / ') || '-'
+  // The scroll bar taken to the bottom: the range's end until the oldest row is painted.
+  const bars = []
+  for (let k = 0; n > 0 && k < 3; k++) {
+    bars.push(await page.locator('.list-scroll').evaluate(async (el, last) => {
+      const t = performance.now()
+      const has = () => [...el.querySelectorAll('.row .subject')].some((e) => e.textContent === last)
+      el.scrollTop = el.scrollHeight
+      while (!has() && performance.now() - t < 3000) await new Promise((r) => requestAnimationFrame(r))
+      const ms = has() ? (performance.now() - t).toFixed(1) : 'not reached'
+      el.scrollTop = 0
+      for (let i = 0; i < 3; i++) await new Promise((r) => requestAnimationFrame(r))
+      return ms
+    }, last))
+    await page.waitForFunction(() => document.querySelector('.row[aria-posinset="1"]'))
+  }
+  const bar_ms = bars.join(' / ') || '-'
   const started = performance.now()
   // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
   const pages = []
@@ -95,13 +147,21 @@ async function measure(label, root, n) {
         const t = performance.now()
         const height = el.scrollHeight
         const shownLast = () => [...el.querySelectorAll('.row .subject')].pop()?.textContent
-        el.scrollTop = el.scrollHeight
-        await frame()
-        if (!fast) await frame()
         const before = shownLast()
         if (before === last) return { end: true }
-        // A list taller than its scroll range keeps its height as it grows: scrolled to the
-        // range's end, it shows its new last row instead.
+        // Scrolled on to 150 rows past the last row drawn: a list that ends there (the rows it
+        // holds) is scrolled to its end; a band, whose scroll range stands for the whole folder,
+        // to rows it may not hold, as a user scrolling on reaches them.
+        const rows = [...el.querySelectorAll('.row')]
+        const lastRow = rows[rows.length - 1]
+        const size = Number(lastRow?.getAttribute('aria-setsize') ?? 0)
+        const perRow = Math.min((lastRow?.offsetHeight ?? 0) + 2, size > 0 ? el.scrollHeight / size : Infinity)
+        const toLast = lastRow ? lastRow.getBoundingClientRect().top - el.getBoundingClientRect().top : 0
+        el.scrollTop = Math.min(el.scrollHeight, el.scrollTop + toLast + 150 * perRow)
+        await frame()
+        if (!fast) await frame()
+        // A list taller than its scroll range keeps its height as it grows: scrolled on, it
+        // shows its new last row instead.
         const same = () => el.scrollHeight === height && shownLast() === before
         // A list that asks for its next page itself has grown by now, or soon; the button is
         // for one that does not.
@@ -142,6 +202,10 @@ async function measure(label, root, n) {
   const heap = Math.round((await cdp.send('Runtime.getHeapUsage')).usedSize / 2 ** 20)
   await sleep(2000)
   const mem = tree_memory()
+  // What of it the browser gives back when told memory is short: caches, not rows held.
+  await cdp.send('Memory.simulatePressureNotification', { level: 'critical' })
+  await sleep(2000)
+  const pressed = tree_memory()
   await browser.close()
   await stub.stop()
   // The shared browser ends a moment after its last context; the next measure starts its own.
@@ -155,7 +219,7 @@ async function measure(label, root, n) {
   const page_ms = told(1)
   const busy_ms = told(2)
   const script_ms = told(3)
-  return { label, n, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem }
+  return { label, n, jump_ms, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, pressed }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -163,6 +227,8 @@ function tell(r) {
   console.log(
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
+  console.log(`${''.padEnd(22)} End on the first row to the oldest row painted, three presses: ${r.jump_ms} ms; the bar taken to the bottom: ${r.bar_ms} ms`)
+  console.log(`${''.padEnd(22)} after a memory pressure signal: RSS ${r.pressed.rss}, PSS ${r.pressed.pss}, private ${r.pressed.own} MiB`)
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
@@ -170,6 +236,8 @@ function tell(r) {
 }
 
 tell(await measure('floor (empty INBOX)', DIST, 0))
+// The jump's floor: End in a folder held whole, which paints the rows at its end without a query.
+tell(await measure('floor (100 rows held)', DIST, 100))
 if (process.env.MAIN_DIST) tell(await measure('main', process.env.MAIN_DIST, MAIN_N))
 if (process.env.MAIN_DIST && MAIN_N !== N) tell(await measure('this build', DIST, MAIN_N))
 tell(await measure('this build', DIST, N))

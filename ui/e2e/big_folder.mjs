@@ -26,8 +26,39 @@ function page(n, from, limit) {
   return out
 }
 
-/** The row below the cursor's: its uid says where it is, as every row's uid is n - i. */
-const below = (n, a) => (a.afterUid === undefined ? 0 : n - a.afterUid + 1)
+/**
+ * The first row older than (date, uid), as the back end orders them: by date, then uid, both
+ * falling with i. A cursor's date need not be a row's (a page asked by an estimated date).
+ */
+function first_older(n, date, uid) {
+  const k = (BASE - Date.parse(date)) / 60_000
+  if (!Number.isInteger(k)) return Math.max(0, Math.min(n, Math.ceil(k)))
+  return Math.max(0, Math.min(n, n - k < uid ? k : k + 1))
+}
+
+const below = (n, a) => (a.afterUid === undefined ? 0 : first_older(n, a.afterDate, a.afterUid))
+
+/**
+ * A folder's page as the back end answers it: below a row, just above one (beforeDate and
+ * beforeUid), or the folder's oldest; two places at once, or half of one, is the caller's fault.
+ */
+function folder_page(n, a) {
+  const limit = a.limit ?? 100
+  const halves = [
+    [a.afterDate, a.afterUid],
+    [a.beforeDate, a.beforeUid],
+  ]
+  const places = halves.filter(([d, u]) => d !== undefined || u !== undefined).length + (a.oldest ? 1 : 0)
+  if (places > 1 || halves.some(([d, u]) => (d === undefined) !== (u === undefined)))
+    throw { error: 'zlé miesto stránky príkazu „cached_headers“', kind: 'chyba_programu', text_id: '' }
+  if (a.oldest) return page(n, Math.max(0, n - limit), limit)
+  if (a.beforeUid !== undefined) {
+    // The rows newer than the cursor's row end where the rows from it on begin.
+    const at = first_older(n, a.beforeDate, a.beforeUid + 1)
+    return page(n, Math.max(0, at - limit), Math.min(limit, at))
+  }
+  return page(n, below(n, a), limit)
+}
 
 /** The stand-in's options for ACCOUNT with an INBOX of `n`; `commands` adds or replaces handlers. */
 export function big_folder_options(n, commands = {}) {
@@ -42,7 +73,8 @@ export function big_folder_options(n, commands = {}) {
       }),
       cached_all: (a) => page(n, below(n, a), a.limit ?? 100),
       sync_all_inboxes: (a) => ({ rows: page(n, 0, a.limit ?? 100), zlyhania: [] }),
-      cached_headers: (a) => page(n, below(n, a), a.limit ?? 100),
+      cached_headers: (a) => folder_page(n, a),
+      cached_count: () => ({ count: n }),
       sync_folder: (a) => page(n, 0, a.limit ?? 100),
       load_older: (a) => page(n, below(n, a), a.limit),
       get_message: (a) => row_detail(big_row(n, n - a.uid), '<p>Dobrý deň.</p>'),

@@ -67,3 +67,23 @@ export function memory_storage(): Storage {
     },
   }
 }
+
+/**
+ * A folder of `n` cached summaries (uid n the newest) answering its pages by cursor as the back
+ * end does: below a row, just above one, the oldest, and its count.
+ */
+export function folder_answers(n: number, over: Partial<MessageSummary> = {}) {
+  const at = (uid: number) => n - uid
+  const rows = (from: number, to: number) =>
+    Array.from({ length: Math.max(0, Math.min(n, to) - Math.max(0, from)) }, (_, k) => summary(n - (Math.max(0, from) + k), over))
+  return {
+    cached_headers: (a: Args) => {
+      const limit = typeof a.limit === 'number' ? a.limit : 100
+      if (a.oldest === true) return rows(n - limit, n)
+      if (typeof a.beforeUid === 'number') return rows(at(a.beforeUid) - limit, at(a.beforeUid))
+      const from = typeof a.afterUid === 'number' ? at(a.afterUid) + 1 : 0
+      return rows(from, from + limit)
+    },
+    cached_count: () => ({ count: n }),
+  }
+}

@@ -1,7 +1,8 @@
 // The main window's mailbox: the open view and how it opens, put together from its parts: the
-// accounts and their folders (mailbox_accounts.ts), the rows the list holds (mailbox_rows.ts),
-// the list as shown (mailbox_shown.ts), its sync and older pages (mailbox_sync.ts), and the open
-// message and the selection (mailbox_selection.ts). The window hands in how to report a failure,
+// accounts and their folders (mailbox_accounts.ts), the rows the list holds (mailbox_rows.ts)
+// and, for a folder, the band of its rows they are (mailbox_band.ts), the list as shown
+// (mailbox_shown.ts), its sync and older pages (mailbox_sync.ts), and the open message and the
+// selection (mailbox_selection.ts). The window hands in how to report a failure,
 // where the sort order is kept, and what else opens with a view (the outbox, the calendar,
 // closing menus).
 
@@ -10,8 +11,9 @@ import { api } from '../lib/api'
 import { error_text_id } from '../lib/bridge'
 import { gone_text } from '../lib/error_kinds'
 import { read_inbox_pass } from '../lib/inbox_pass'
-import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, with_inbox_check, type View } from '../lib/mail_list'
+import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, message_key, threads_on, with_inbox_check, type ListInputs, type View } from '../lib/mail_list'
 import type { MessageSummary } from '../lib/types'
+import { useListBand } from './mailbox_band'
 import { useMailboxAccounts, type AccountsAsked } from './mailbox_accounts'
 import { useListRows } from './mailbox_rows'
 import { useMailboxSelection } from './mailbox_selection'
@@ -80,10 +82,20 @@ export function useMailbox(host: MailboxHost) {
   const { accounts, profile, folders } = acc
   const list = useListRows()
   const { rows } = list
-  const sync = useViewSync({ view, list, accounts: acc, gone: (e) => void lost(e, undefined, true) }, host)
+  // The held rows are a band only as they are shown: a search, a time filter, another order and
+  // threads (grouped over the rows held) show them as before, and then none go.
+  const band = useListBand({
+    view,
+    list,
+    plain: () =>
+      !list.showingFound() && !shown.search.value && shown.timeFilter.value === 'all' && shown.sortBy.value === 'date_desc' &&
+      !threads_on({ profile: profile.value, view: view.value } as ListInputs),
+    mayLetGo: () => picked.selection.value.size === 0,
+  })
+  const sync = useViewSync({ view, list, accounts: acc, gone: (e) => void lost(e, undefined, true), band }, host)
   const { pageSize, refresh } = sync
-  const shown = useShownList({ ...sync, rows, view, accounts, profile, folders, storage: host.storage })
-  const picked = useMailboxSelection({ rows, shown: shown.shown, folders })
+  const shown = useShownList({ ...sync, rows, view, accounts, profile, folders, storage: host.storage, band })
+  const picked = useMailboxSelection({ rows, shown: shown.shown, folders, band })
   const { openKey, selection, anchor } = picked
 
   /** How many rows a view's first answer holds: a screenful, or the whole page. */
@@ -141,6 +153,7 @@ export function useMailbox(host: MailboxHost) {
     const got = await (pre ?? cached_page(v, first))
     if (!list.owns(seq)) return
     rows.value = list.present(got)
+    void band.opened(v, seq)
     if ((got?.length ?? 0) >= first && first < pageLimit(v)) await fillRest(v, seq, rows.value)
     if (!list.owns(seq)) return
     if (v.folder === ALL || v.folder === GROUP || !v.folder.startsWith('__')) await refresh()
@@ -158,7 +171,42 @@ export function useMailbox(host: MailboxHost) {
     await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
     if (!still()) return
     const all = await cached_page(v, pageLimit(v))
-    if (still()) rows.value = list.present(all)
+    if (!still()) return
+    rows.value = list.present(all)
+    band.fromTop()
+  }
+
+  /** Older rows: a band's next page while the cache holds rows below it, else from the server. */
+  const loadOlder = () => (band.engaged.value && band.below.value > 0 ? band.pageBelow() : sync.loadOlder())
+  /**
+   * The list's end reached (while older mail is left, MailPage): a band's next page, and past
+   * the cache's rows the server's, as "Načítať staršie správy" brings them.
+   */
+  function scrolledToEnd(): Promise<void> {
+    if (!band.engaged.value) return sync.scrolledToEnd()
+    if (band.below.value > 0) return band.pageBelow()
+    return sync.syncing.value || list.showingFound() ? Promise.resolve() : sync.loadOlder()
+  }
+
+  /**
+   * Home or End beyond a band: the folder's newest or oldest page, with the row reached opened
+   * (as the keys open the row they reach in the rows held).
+   */
+  async function jump(to: 'newest' | 'oldest') {
+    // With rows picked the band lets none go: the keys go to the row held, as in any list.
+    if (band.mayJump()) await band.jump(to)
+    const list = shown.shown.value
+    const r = to === 'newest' ? list[0] : list[list.length - 1]
+    if (r) picked.openMessage(r)
+  }
+
+  /** j/k past the band's edge bring the page beyond it first. */
+  async function step(delta: number) {
+    const list = shown.shown.value
+    const i = band.on.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    if (i >= 0 && i + delta >= list.length && band.below.value > 0) await band.pageBelow()
+    if (i >= 0 && i + delta < 0 && band.above.value > 0) await band.pageAbove()
+    picked.step(delta)
   }
 
   /**
@@ -251,7 +299,8 @@ export function useMailbox(host: MailboxHost) {
     showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,
     ...picked,
-    loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder: sync.loadOlder, scrolledToEnd: sync.scrolledToEnd,
+    step, jump, near: band.near, gapAbove: band.above, gapBelow: band.below, banded: band.on,
+    loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder, scrolledToEnd,
     holdOut: list.holdOut, accountOf: acc.accountOf, lost, loginRefusedOf,
   }
 }

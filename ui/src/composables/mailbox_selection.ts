@@ -11,9 +11,11 @@ export interface SelectionHost {
   rows: ShallowRef<MessageSummary[]>
   shown: Readonly<Ref<ListRow[]>>
   folders: Record<string, FolderInfo[]>
+  /** The list as a band of its folder's rows: the rows above it, and the folder's. */
+  band?: { on: { readonly value: boolean }; above: { readonly value: number }; size: () => number }
 }
 
-export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
+export function useMailboxSelection({ rows, shown, folders, band }: SelectionHost) {
   const openKey = ref<string | null>(null)
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
@@ -28,11 +30,23 @@ export function useMailboxSelection({ rows, shown, folders }: SelectionHost) {
     if (key && was && message_key(was) === key) return lastAt
     return (lastAt = key_index(list, key))
   })
-  const openRow = computed(() => shown.value[openAt.value] ?? null)
+  // The open message stays open, and its place told, when its row leaves a band (the screen
+  // went far from it): the row and its place in the folder as last held.
+  let kept: { key: string; row: ListRow; at: number } | null = null
+  const banded = () => !!band?.on.value
+  const openRow = computed(() => {
+    const r = shown.value[openAt.value]
+    if (r && openKey.value) kept = { key: openKey.value, row: r, at: (banded() ? band!.above.value : 0) + openAt.value }
+    if (r) return r
+    return banded() && kept && kept.key === openKey.value ? kept.row : null
+  })
   const position = computed(() => {
     const list = shown.value
-    const i = openAt.value
-    return { i, n: list.length, text: i >= 0 ? `${i + 1}/${list.length}` : '' }
+    const off = banded() ? band!.above.value : 0
+    const n = banded() ? band!.size() : list.length
+    const held = openAt.value
+    const i = held >= 0 ? off + held : openRow.value && kept ? kept.at : -1
+    return { i, n, text: i >= 0 ? `${i + 1}/${n}` : '' }
   })
 
   function onPick(key: string, shift: boolean) {

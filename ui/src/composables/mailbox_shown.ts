@@ -25,6 +25,16 @@ export interface ShownInputs {
   pageSize: Ref<number>
   /** Where the sort order survives a restart (the window's local storage, or none). */
   storage: Storage | null
+  /** The open folder's list as a band of its rows (mailbox_band.ts). */
+  band?: ShownBand
+}
+
+export interface ShownBand {
+  engaged: { readonly value: boolean }
+  on: { readonly value: boolean }
+  below: { readonly value: number }
+  /** How many rows the folder's list has, held or not. */
+  size: () => number
 }
 
 export function useShownList(inp: ShownInputs) {
@@ -64,9 +74,13 @@ export function useShownList(inp: ShownInputs) {
     return v ? (folders[v.account] ?? []).find((f) => f.name === v.folder) : undefined
   })
   const inBin = computed(() => currentFolder.value?.role === 'Trash' || currentFolder.value?.role === 'Junk')
-  const showMore = computed(() => !search.value && older_exist(view.value, rows.value.length, inp.pageSize.value, folders))
+  // A band knows the rows below it from the cache's count; past them, the server's count tells.
+  const b = inp.band
+  const showMore = computed(() =>
+    !search.value && (b?.engaged.value ? b.below.value > 0 || older_exist(view.value, b.size(), Infinity, folders) : older_exist(view.value, rows.value.length, inp.pageSize.value, folders)),
+  )
   /** How many rows the whole list has, as the list tells a screen reader (set_size). */
-  const listSize = computed(() => set_size(shown.value.length, showMore.value, currentFolder.value?.total))
+  const listSize = computed(() => (b?.on.value ? b.size() : set_size(shown.value.length, showMore.value, currentFolder.value?.total)))
   const emptyText = computed(() => {
     if (accounts.value.length === 0) return ''
     if (!view.value) return 'Vyber priečinok.'

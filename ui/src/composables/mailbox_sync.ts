@@ -8,7 +8,7 @@ import { failures_text, type AccountFailure } from '../lib/inbox_sync'
 import { decide, decide_kind } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, type View } from '../lib/mail_list'
-import type { Account } from '../lib/types'
+import type { Account, MessageSummary } from '../lib/types'
 import type { MailboxAccounts } from './mailbox_accounts'
 import type { ListRows } from './mailbox_rows'
 
@@ -32,9 +32,17 @@ export interface SyncParts {
   accounts: MailboxAccounts
   /** What the view showed is gone from its server (the folder, the account): read again. */
   gone: (e: unknown) => void
+  /** The open folder's list as a band, whose sync asks and lands by its rules (mailbox_band.ts). */
+  band?: SyncedBand
 }
 
-export function useViewSync({ view, list, accounts, gone }: SyncParts, host: SyncHost) {
+export interface SyncedBand {
+  engaged: { readonly value: boolean }
+  syncLimit: () => number
+  synced: (seq: number, got: MessageSummary[]) => Promise<void> | void
+}
+
+export function useViewSync({ view, list, accounts, gone, band }: SyncParts, host: SyncHost) {
   /** How many rows the view's page holds: it grows with each press for older mail. */
   const pageSize = ref(FIRST_PAGE)
   const syncing = ref(false)
@@ -87,8 +95,9 @@ export function useViewSync({ view, list, accounts, gone }: SyncParts, host: Syn
         if (failed) host.toast(failed, 'error')
         if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failures_text(got.zlyhania) : ''
       } else {
-        const got = await api.syncFolder(v.account, v.folder, pageSize.value)
-        if (list.owns(seq)) list.setOwn(got)
+        const banded = !!band?.engaged.value
+        const got = await api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value)
+        if (list.owns(seq)) await (band && banded ? band.synced(seq, got) : list.setOwn(got))
         accounts.loadFoldersOf(v.account)
         if (list.owns(seq)) loadError.value = ''
       }

@@ -13,6 +13,16 @@ const command = <K extends keyof CommandAnswers>(name: K, args: Record<string, u
 
 const cursor_args = (after?: ListCursor) => (after ? { afterDate: after.date, afterUid: after.uid } : {})
 
+/** Where a folder's page lies: below a row (`after`), above one (`before`), or the folder's oldest. */
+export type ListPlace = { after: ListCursor } | { before: ListCursor } | { oldest: true }
+
+const place_args = (at?: ListPlace) => {
+  if (!at) return {}
+  if ('after' in at) return cursor_args(at.after)
+  if ('before' in at) return { beforeDate: at.before.date, beforeUid: at.before.uid }
+  return { oldest: true }
+}
+
 export const api = {
   aiStatus: () => command('ai_status', {}),
   aiOllamaSpustit: () => command('ai_ollama_spustit', {}),
@@ -52,6 +62,14 @@ export const api = {
   /** `after`: the list's last row; the page is the `limit` rows below it (without it, the newest). */
   cachedHeaders: (accountId: string, folder: string, limit: number = 100, after?: ListCursor) =>
     command('cached_headers', { accountId, folder, limit, ...cursor_args(after) }),
+  /**
+   * The folder's `limit` cached rows at `at`: just below a row, just above it, or the oldest;
+   * newest first as every page.
+   */
+  cachedPage: (accountId: string, folder: string, limit: number, at: ListPlace) =>
+    command('cached_headers', { accountId, folder, limit, ...place_args(at) }),
+  /** How many rows the folder's list can show from the cache ({count}). */
+  cachedCount: (accountId: string, folder: string) => command('cached_count', { accountId, folder }),
   /**
    * "Načítať staršie správy": the `limit` rows below the list's last row `after` (without it, the
    * folder's newest `limit`): the cache's rows, past them one batch of older mail.

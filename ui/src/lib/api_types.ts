@@ -229,6 +229,7 @@ export interface CommandAnswers {
   list_folders: FolderListing
   sync_folder: MessageSummary[]
   cached_headers: MessageSummary[]
+  cached_count: { count: number }
   load_older: MessageSummary[]
   get_message: MessageDetail
   thread_body: { html: string | null; text: string | null }

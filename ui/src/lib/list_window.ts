@@ -162,6 +162,33 @@ export function list_window(tops: ArrayLike<number>, scrollTop: number, height: 
 }
 
 /**
+ * The tops of a band of rows (row_tops) with the gaps of rows not held above and below it,
+ * `above` and `below` px tall: every top moves down by `above`, and a gap below stands as one
+ * more entry past the rows' end (rows_window never draws it).
+ */
+export function with_gaps(tops: Float64Array, above: number, below: number): Float64Array {
+  if (!above && !below) return tops
+  const n = tops.length - 1
+  const out = new Float64Array(n + 1 + (below ? 1 : 0))
+  for (let i = 0; i <= n; i++) out[i] = tops[i] + above
+  if (below) out[n + 1] = out[n] + below
+  return out
+}
+
+/** list_window over with_gaps' tops of `n` rows: the gap below is padding, never a row drawn. */
+export function rows_window(tops: ArrayLike<number>, n: number, scrollTop: number, height: number, overscan: number, most = Infinity): ListWindow {
+  const w = list_window(tops, scrollTop, height, overscan, most)
+  if (w.end <= n) return w
+  const start = Math.min(w.start, n)
+  const total = tops[tops.length - 1]
+  const drawn = tops[n] - tops[start]
+  if (total <= most) return { start, end: n, top: tops[start], bottom: total - tops[n] }
+  const range = Math.min(total, most)
+  const top = Math.max(0, Math.min(w.top, range - drawn))
+  return { start, end: n, top, bottom: Math.max(0, range - top - drawn) }
+}
+
+/**
  * The row the focus goes to from row `i` of `n` when `key` is pressed, with `page` rows on a
  * screen: Home and End go to the first and the last row the list holds, the page keys a screen
  * on, keeping the row they left on the screen. Null for any other key.

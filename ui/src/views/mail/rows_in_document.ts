@@ -2,19 +2,32 @@
 // padding stands in for the others. A row's height is measured once it has been in the
 // document (by its key, so it survives a refresh) and estimated until then. A list taller than
 // an engine lays out stands in a shorter scroll range (list_window, MOST_PX); there the list
-// keeps the row at the screen's top in its place itself as the rows change.
+// keeps the row at the screen's top in its place itself as the rows change. The rows may be a
+// band of a longer folder: the folder's rows above and below it that the list does not hold
+// stand as gaps of the estimated row height.
 
 import { computed, nextTick, onBeforeUnmount, onMounted, onUpdated, ref, watch, type Ref } from 'vue'
-import { MOST_PX, RowTops, list_window, scroll_for, top_of_screen } from '../../lib/list_window'
+import { MOST_PX, RowTops, rows_window, scroll_for, top_of_screen, with_gaps } from '../../lib/list_window'
 
 const ROW_GAP = 2
 
-/** `list`: the list element, inside its scrolling box; `keys`: the keys of its rows, in order. */
-export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<Ref<string[]>>) {
-  // Measured heights by key, so they survive a refresh that gives the rows again; their sum
-  // makes the guess for the rows not measured yet.
+/** How many of the folder's rows lie above and below the rows the list holds. */
+export interface Gaps {
+  above: number
+  below: number
+}
+
+/**
+ * `list`: the list element, inside its scrolling box; `keys`: the keys of its rows, in order;
+ * `gaps`: the rows not held around them.
+ */
+export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<Ref<string[]>>, gaps?: Readonly<Ref<Gaps>>) {
+  // Measured heights by key, so they survive a refresh that gives the rows again, of the rows
+  // held (a band lets the others go, and their heights with them); the sum and count of every
+  // height measured make the guess for the rows not measured yet.
   const heights = new Map<string, number>()
   let sum = 0
+  let count = 0
   const measured = ref(0)
   const scrollTop = ref(0)
   const viewport = ref(typeof window === 'undefined' ? 800 : window.innerHeight)
@@ -24,15 +37,30 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   // The guess the rows not measured were given: when the measured rows move it by a pixel or
   // more, every such row takes the new one.
   let guessed = NaN
-  const tops = computed(() => {
+  const held = computed(() => {
     void measured.value
-    const guess = heights.size ? sum / heights.size : 86
+    const guess = count ? sum / count : 86
     const whole = !(Math.abs(guess - guessed) < 1)
     if (whole) guessed = guess
+    forget()
     kept.setKeys(keys.value, (k) => heights.get(k) ?? guessed, whole)
     return kept.tops()
   })
-  const win = computed(() => list_window(tops.value, scrollTop.value, viewport.value, viewport.value, MOST_PX))
+  /** A row not held stands in its gap at the guess, as a held row not measured does. */
+  const tops = computed(() => {
+    const t = held.value
+    const g = gaps?.value
+    return g ? with_gaps(t, g.above * (guessed + ROW_GAP), g.below * (guessed + ROW_GAP)) : t
+  })
+  const win = computed(() => rows_window(tops.value, keys.value.length, scrollTop.value, viewport.value, viewport.value, MOST_PX))
+  // The heights of rows the list let go go too, once they are many.
+  let forgotAt = 0
+  function forget() {
+    if (heights.size < 2 * Math.max(keys.value.length, 1000) || forgotAt === heights.size) return
+    const keep = new Set(keys.value)
+    for (const k of heights.keys()) if (!keep.has(k)) heights.delete(k)
+    forgotAt = heights.size
+  }
   /** The list stands in a scroll range shorter than its rows (list_window): the engine's own
    *  scroll anchoring, which keeps a row in place as the padding above it changes, must not
    *  undo where the range puts the rows. */
@@ -47,8 +75,10 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   function keepAnchor() {
     const t = tops.value
     if (t.length < 2) return void (anchor = null)
-    const { row, y } = top_of_screen(t, scrollTop.value, viewport.value, MOST_PX)
-    anchor = { key: keys.value[row], i: row, off: y - t[row] }
+    const got = top_of_screen(t, scrollTop.value, viewport.value, MOST_PX)
+    // Within a gap below, the last row held stands for the place.
+    const row = Math.min(got.row, keys.value.length - 1)
+    anchor = { key: keys.value[row], i: row, off: got.y - t[row] }
   }
   // In a scaled range a change of the rows' height changes what every pixel of the range
   // stands for: a page added below would show the new last rows at the bottom (asking for the
@@ -107,7 +137,9 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
       const key = li.dataset.key
       const h = li.offsetHeight
       if (!key || h <= 0 || heights.get(key) === h) continue
-      sum += h - (heights.get(key) ?? 0)
+      const had = heights.get(key)
+      sum += h - (had ?? 0)
+      if (had === undefined) count++
       heights.set(key, h)
       kept.set(at.get(key) ?? keys.value.indexOf(key), h)
       changed = true
@@ -144,9 +176,24 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
 
   /** How many rows fill the screen where the list is scrolled to (at least one). */
   function perScreen(): number {
-    const w = list_window(tops.value, scrollTop.value, viewport.value, 0, MOST_PX)
+    const w = rows_window(tops.value, keys.value.length, scrollTop.value, viewport.value, 0, MOST_PX)
     return Math.max(1, w.end - w.start)
   }
 
-  return { win, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen }
+  /** The folder's row at the screen's top, the gaps' rows counted, by the guess within a gap. */
+  function screenRow(): number {
+    const t = tops.value
+    const n = keys.value.length
+    const above = gaps?.value.above ?? 0
+    const { row, y } = top_of_screen(t, scrollTop.value, viewport.value, MOST_PX)
+    const per = guessed + ROW_GAP
+    if (n === 0 || !(per > 0)) return above + row
+    if (y < t[0]) return Math.max(0, Math.floor(above - (t[0] - y) / per))
+    if (y >= t[n]) return above + n + Math.floor((y - t[n]) / per)
+    return above + row
+  }
+  /** How many rows a screen holds at the guess: a gap's screen has no row to count. */
+  const rowsPerScreen = () => Math.max(1, Math.ceil(viewport.value / (guessed + ROW_GAP)))
+
+  return { win, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen, screenRow, rowsPerScreen }
 }

@@ -1,0 +1,125 @@
+// @vitest-environment jsdom
+import { beforeEach, describe, expect, it } from 'vitest'
+import { deferred, folder_answers, settle } from './fake_bridge'
+import { JUMP_PAGE } from './mailbox_band'
+import { mailbox_fixture } from './mailbox_fixture'
+
+const N = 5_000
+const INBOX_VIEW = { account: 'a1', folder: 'INBOX' }
+
+describe('a folder held as a band', () => {
+  let f: ReturnType<typeof mailbox_fixture>
+  beforeEach(() => {
+    f = mailbox_fixture()
+    Object.assign(f.fake.answers, folder_answers(N), { get_profile: { appearance: { threads: false } } })
+  })
+  /** The mailbox with the folder open, its sync answered, the band counted. */
+  async function opened() {
+    const mb = f.mailbox()
+    await mb.load()
+    f.fake.answers.sync_folder = (a: Record<string, unknown>) => (f.fake.answers.cached_headers as (a: unknown) => unknown)({ limit: a.limit })
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    return mb
+  }
+  const uids = (mb: Awaited<ReturnType<typeof opened>>) => [mb.rows.value[0]?.uid, mb.rows.value[mb.rows.value.length - 1]?.uid]
+  const lists = () => f.fake.calls.filter(([c]) => c === 'cached_headers' || c === 'load_older')
+
+  it('End shows the oldest page with one request and opens its last row; Home the newest', async () => {
+    const mb = await opened()
+    expect(mb.gapBelow.value).toBe(N - mb.rows.value.length)
+    const was = lists().length
+    await mb.jump('oldest')
+    expect(lists().slice(was).map(([, a]) => a.oldest)).toEqual([true])
+    expect(uids(mb)).toEqual([JUMP_PAGE, 1])
+    expect([mb.gapAbove.value, mb.gapBelow.value, mb.listSize.value]).toEqual([N - JUMP_PAGE, 0, N])
+    expect(mb.openKey.value).toBe('a1|INBOX|1')
+    expect(mb.position.value.text).toBe(`${N}/${N}`)
+    await mb.jump('newest')
+    expect(uids(mb)).toEqual([N, N - JUMP_PAGE + 1])
+    expect([mb.gapAbove.value, mb.gapBelow.value]).toEqual([0, N - JUMP_PAGE])
+  })
+
+  it('a page answered after the band moved is dropped, and the next is asked from where it is', async () => {
+    const mb = await opened()
+    const late = deferred<unknown>()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    f.fake.answers.cached_headers = (a) => (typeof a.afterUid === 'number' ? late.promise.then(() => plain(a)) : plain(a))
+    mb.near(80, 100, 85, 10)
+    await settle()
+    // A sync answers meanwhile with the newest rows, other objects: the band's edge moved.
+    await mb.refresh()
+    const synced = mb.rows.value
+    late.resolve(null)
+    await settle()
+    expect(mb.rows.value).toBe(synced)
+    expect(mb.gapBelow.value).toBe(N - synced.length)
+    f.fake.answers.cached_headers = plain
+    mb.near(80, 100, 85, 10)
+    await settle()
+    const asked = lists().filter(([, a]) => typeof a.afterUid === 'number')
+    expect(asked.map(([, a]) => a.afterUid)).toEqual([N - 99, N - 99])
+    expect(uids(mb)).toEqual([N, N - 299])
+  })
+
+  it('rows far from the screen go, and come back by cursor; none go while a row is picked', async () => {
+    const mb = await opened()
+    for (let i = 0; i < 8; i++) {
+      const n = mb.rows.value.length
+      mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+      await settle()
+    }
+    expect(mb.gapAbove.value).toBeGreaterThan(0)
+    expect(mb.rows.value.length).toBeLessThanOrEqual(400 + 200 + 200 + 20)
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
+    // Back up: the page above the band's first row.
+    const first = mb.rows.value[0].uid
+    mb.near(0, 20, mb.gapAbove.value, 10)
+    await settle()
+    expect(mb.rows.value[0].uid).toBe(first + 200)
+    // A picked row: walking on lets none go.
+    mb.onPick(`a1|INBOX|${mb.rows.value[5].uid}`, false)
+    const held = mb.rows.value.length
+    const n = mb.rows.value.length
+    mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+    await settle()
+    expect(mb.rows.value.length).toBe(held + 200)
+  })
+
+  it('a sync while the band is far from the top keeps it there and counts the new mail above it', async () => {
+    const mb = await opened()
+    await mb.jump('oldest')
+    const was = [...mb.rows.value]
+    Object.assign(f.fake.answers, { cached_count: { count: N + 3 } })
+    await mb.refresh()
+    expect(mb.rows.value).toEqual(was)
+    expect([mb.gapAbove.value, mb.listSize.value]).toEqual([N - JUMP_PAGE + 3, N + 3])
+    expect(mb.openKey.value).toBe('a1|INBOX|1')
+  })
+
+  it('every row held gone (moved away), the folder shows its newest rather than an empty list', async () => {
+    const mb = await opened()
+    await mb.jump('oldest')
+    mb.removeRows(new Set(mb.rows.value.map((r) => `a1|INBOX|${r.uid}`)), false)
+    await settle()
+    await settle()
+    expect(uids(mb)).toEqual([N, N - JUMP_PAGE + 1])
+    expect(mb.gapAbove.value).toBe(0)
+  })
+
+  it('threads shown: the rows walked stay held and no gap is shown', async () => {
+    f.fake.answers.get_profile = { appearance: { threads: true } }
+    f.fake.answers.load_older = f.fake.answers.cached_headers
+    const mb = await opened()
+    expect(mb.banded.value).toBe(false)
+    for (let i = 0; i < 6; i++) {
+      const n = mb.rows.value.length
+      mb.near(n - 20, n, n - 15, 10)
+      await mb.scrolledToEnd()
+      await settle()
+    }
+    expect(mb.rows.value.length).toBe(100 + 6 * 200)
+    // As before: the older pages come by "load older", none of the band's own.
+    expect(lists().filter(([, a]) => a.afterUid !== undefined).every(([c]) => c === 'load_older')).toBe(true)
+  })
+})

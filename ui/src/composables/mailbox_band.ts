@@ -1,0 +1,195 @@
+// The open folder's list as a band (list_band.ts): once the folder's count of cached rows is
+// known, the list holds the rows near its screen and the counts of those above and below it.
+// Scrolling toward a gap asks for the page next to the band's edge; the folder's ends are one
+// query away (Home and End, the scroll bar taken to either end); a screen dragged into the
+// middle of a gap asks for the page at the date its place estimates; rows far from the screen
+// go, unless a row is picked (the selection then acts on rows all held). The rows shown as
+// they are held are a band; a search, a time filter, another order or threads show the held
+// rows as before and let none go.
+
+import { computed, ref, watch, type ShallowRef } from 'vue'
+import { api, type ListPlace } from '../lib/api'
+import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
+import { message_key, type View } from '../lib/mail_list'
+import type { MessageSummary } from '../lib/types'
+import type { ListRows } from './mailbox_rows'
+
+/** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
+export const BAND_PAGE = 200
+/**
+ * The page a jump lands with: a few screens of rows (the screen and the rows kept in the
+ * document on either side), so the rows shown wait for no more; the pages beside it follow
+ * as the list scrolls.
+ */
+export const JUMP_PAGE = 60
+
+export interface BandParts {
+  view: ShallowRef<View | null>
+  list: ListRows
+  /** Whether the list shows its rows as it holds them: only then are they a band. */
+  plain: () => boolean
+  /** Whether rows may go: none is picked. */
+  mayLetGo: () => boolean
+}
+
+const one_folder = (v: View | null): v is View => !!v && !v.folder.startsWith('__')
+
+async function count_of(v: View): Promise<number | null> {
+  try {
+    const got = await api.cachedCount(v.account, v.folder)
+    return typeof got?.count === 'number' ? got.count : null
+  } catch {
+    // A back end that cannot count keeps the list as it was: every row walked stays held.
+    return null
+  }
+}
+
+export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
+  const above = ref(0)
+  const below = ref(0)
+  /** The open folder's count is known: its list is a band. */
+  const counted = ref(false)
+  /** The folder's count as last read. */
+  let total = 0
+  const on = computed(() => counted.value && plain())
+  /** The band decides the folder's pages and syncs: it is shown, or holds rows away from the top. */
+  const engaged = computed(() => on.value || (counted.value && above.value > 0 && !list.showingFound()))
+  let asking: Promise<void> | null = null
+  // Rows the list gained below while it was shown otherwise (older pages, as before) came out
+  // of the gap below.
+  watch(on, (now) => {
+    if (now) below.value = Math.max(0, total - above.value - list.rows.value.length)
+  })
+  // Every row held went (moved away, all of them picked): the folder's rows beyond them are
+  // still there, and its newest are shown rather than an empty folder.
+  watch(
+    () => list.rows.value.length,
+    (n) => {
+      if (n === 0 && on.value && above.value + below.value > 0) void jump('newest')
+    },
+  )
+
+  const band = (): Band<MessageSummary> => ({ rows: list.rows.value, above: above.value, below: below.value })
+  /** How many rows the folder's list has, held or not. */
+  const size = () => (counted.value ? band_size(band()) : list.rows.value.length)
+
+  function apply(b: Band<MessageSummary>) {
+    above.value = b.above
+    below.value = b.below
+    if (b.rows !== list.rows.value) list.rows.value = b.rows
+  }
+
+  /** The rows now held are the folder's newest. */
+  function fromTop() {
+    if (counted.value) apply({ rows: list.rows.value, above: 0, below: Math.max(0, total - list.rows.value.length) })
+  }
+
+  /** A view opened: its count is asked for beside its rows. */
+  async function opened(v: View, seq: number) {
+    counted.value = false
+    above.value = 0
+    below.value = 0
+    if (!one_folder(v)) return
+    const c = await count_of(v)
+    if (c === null || !list.owns(seq)) return
+    total = c
+    counted.value = true
+    fromTop()
+  }
+
+  /** How many rows a sync of the open folder asks for: the band's when it holds the top. */
+  const syncLimit = () => Math.max(100, list.rows.value.length)
+
+  /**
+   * A sync's answer, the folder's newest rows. With the band away from the top it would throw
+   * the list back there: the band stays, and the count's change is the new mail above it.
+   */
+  async function synced(seq: number, got: MessageSummary[]) {
+    const v = view.value
+    if (!engaged.value || !one_folder(v)) return list.setOwn(got)
+    if (above.value === 0) list.setOwn(got)
+    const c = await count_of(v)
+    if (c === null || !list.owns(seq)) return
+    if (above.value > 0) above.value = Math.max(0, above.value + c - total)
+    total = c
+    if (above.value === 0) fromTop()
+  }
+
+  /** One trip of the band at a time; the next is decided by where the list is once it lands. */
+  function ask(go: (v: View, seq: number) => Promise<void>): Promise<void> {
+    const v = view.value
+    if (asking || !counted.value || !one_folder(v) || list.showingFound()) return asking ?? Promise.resolve()
+    asking = go(v, list.current())
+      .catch(() => {
+        // The list stays as it is; scrolling asks again.
+      })
+      .finally(() => (asking = null))
+    return asking
+  }
+  const page = (v: View, at: ListPlace, limit = BAND_PAGE) => api.cachedPage(v.account, v.folder, limit, at)
+
+  /** The page next to the band's edge; dropped when the band moved meanwhile. */
+  function pageNext(side: 'above' | 'below'): Promise<void> {
+    return ask(async (v, seq) => {
+      const rows = list.rows.value
+      const edge = side === 'above' ? rows[0] : rows[rows.length - 1]
+      if (!edge) return
+      const got = await page(v, side === 'above' ? { before: cursor_of(edge) } : { after: cursor_of(edge) })
+      const now = list.rows.value
+      if (!list.owns(seq) || (side === 'above' ? now[0] : now[now.length - 1]) !== edge) return
+      const short = got.length < BAND_PAGE
+      const shown = list.present(got)
+      apply(side === 'above' ? band_above(band(), shown, short, message_key) : band_below(band(), shown, short, message_key))
+    })
+  }
+
+  /** The folder's newest or oldest page, or the page at its row `at` by the date it estimates. */
+  function jump(to: 'newest' | 'oldest' | number): Promise<void> {
+    return ask(async (v, seq) => {
+      const date = typeof to === 'number' ? date_at(band(), to) : null
+      if (typeof to === 'number' && date === null) return
+      const got = await (to === 'newest'
+        ? api.cachedHeaders(v.account, v.folder, JUMP_PAGE)
+        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, JUMP_PAGE))
+      if (!list.owns(seq)) return
+      apply(band_at(list.present(got), total, got.length < JUMP_PAGE, to))
+    })
+  }
+
+  /**
+   * Where the list is scrolled (MessageList's near): the rows far from the document go, and
+   * the rows of the screen, when not held, are asked for from the nearer edge, or at the
+   * folder's end or place when no page from an edge reaches them.
+   */
+  function near(start: number, end: number, at: number, screen: number) {
+    if (!on.value) return
+    let b = band()
+    if (mayLetGo()) {
+      const kept = band_trim(b, start, end)
+      if (kept !== b) {
+        const cut = kept.above - b.above
+        start -= cut
+        end -= cut
+        apply((b = kept))
+      }
+    }
+    const reach = band_reach(b, at, screen, BAND_PAGE)
+    if (reach === 'held') {
+      if (start <= 0 && b.above > 0) void pageNext('above')
+      else if (end >= b.rows.length && b.below > 0) void pageNext('below')
+    } else if (reach === 'above' || reach === 'below') void pageNext(reach)
+    // A jump would let the picked rows go: with a selection the band walks from its edge.
+    else if (!mayLetGo()) void pageNext(at < b.above ? 'above' : 'below')
+    else void jump(reach === 'middle' ? at : reach)
+  }
+
+  return {
+    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, mayJump: mayLetGo,
+    pageBelow: () => pageNext('below'),
+    pageAbove: () => pageNext('above'),
+    /** Waits for the band's trip under way, if any. */
+    settled: () => asking ?? Promise.resolve(),
+  }
+}
+
+export type ListBand = ReturnType<typeof useListBand>
