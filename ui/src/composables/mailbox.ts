@@ -152,7 +152,7 @@ export function useMailbox(host: MailboxHost) {
     const first = firstBatch()
     const got = await (pre ?? cached_page(v, first))
     if (!list.owns(seq)) return
-    rows.value = list.present(got)
+    rows.value = list.present(got ?? [])
     void band.opened(v, seq)
     if ((got?.length ?? 0) >= first && first < pageLimit(v)) await fillRest(v, seq, rows.value)
     if (!list.owns(seq)) return
