@@ -97,6 +97,21 @@ void start_after(App& app, std::function<void()> after) {
   if (!started) app.heap.after_answer();  // dropped unrun
 }
 
+// What an answered call held besides its responder and window (its arguments, its answer:
+// a long list's is hundreds of megabytes) is let go on the pool. Freed on the main thread it
+// held every other answer, and the window, for as long as the free took. The heap counts
+// the call in flight until then.
+void let_go(App& app, std::shared_ptr<Pending> p, Answer a) {
+  const bool started = app.pool.submit([&app, alive = app.alive(), p = std::move(p), a = std::move(a)]() mutable {
+    a = Json();
+    p = nullptr;
+    post_to_main([&app, alive] {
+      if (!alive.expired()) app.heap.after_answer();
+    });
+  });
+  if (!started) app.heap.after_answer();  // at shutdown: let go here, as the task was dropped
+}
+
 void run_command(App& app, const Command& cmd, Call call) {
   if (cmd.run == Run::Sync) {
     Pending p{app, std::move(call)};
@@ -115,9 +130,13 @@ void run_command(App& app, const Command& cmd, Call call) {
     tell_profile_saves(p->app);
     post_to_main([p, alive, a = std::move(a), after = std::move(after)]() mutable {
       if (alive.expired()) return;  // nobody is left to answer
-      p->call.respond(a);
-      p->app.heap.after_answer();
-      start_after(p->app, std::move(after));
+      // The responder and the window are the transport's, let go where they were made.
+      Responder respond = std::move(p->call.respond);
+      std::shared_ptr<shell::WebWindow> window = std::move(p->call.window);
+      respond(a);
+      App& app = p->app;
+      start_after(app, std::move(after));
+      let_go(app, std::move(p), std::move(a));
     });
   });
   if (started) {
