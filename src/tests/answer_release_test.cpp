@@ -12,6 +12,8 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -21,13 +23,14 @@
 
 namespace {
 
-// An answer of this many bytes is watched as it is freed (no other block of the suite has
-// this size): its free waits, as the free of a long list's answer takes a while, until the
-// test lets it go or a bound passes.
+// An answer of this many bytes, or its text, is watched as it is freed (no other block of
+// the suite has such a size): its free waits, as the free of a long list's answer takes a
+// while, until the test lets it go or a bound passes.
 constexpr std::size_t kWatchedBytes = 3 * 1024 * 1024 + 17;
 
 struct WatchedFree {
   std::atomic<bool> armed = false;
+  std::atomic<std::size_t> low = 0, high = 0;  // the sizes watched
   std::atomic<bool> freed = false;
   std::atomic<bool> on_main = false;
   std::atomic<bool> let_go_in_time = false;
@@ -41,7 +44,7 @@ WatchedFree watched;
 // Under AddressSanitizer its own allocator pairs every new with its delete: no watch there.
 #if !defined(__SANITIZE_ADDRESS__)
 void operator delete(void* p, std::size_t n) noexcept {
-  if (n == kWatchedBytes && watched.armed.exchange(false)) {
+  if (n >= watched.low && n <= watched.high && watched.armed.exchange(false)) {
     watched.on_main = std::this_thread::get_id() == watched.main;
     watched.let_go_in_time = watched.let_go.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     watched.freed = true;
@@ -58,38 +61,59 @@ struct AnswerRelease : ::testing::Test {
   App app{shell::build_app_config()};
   AnswerRelease() {
     shell::register_plugins(app);
-    app.commands.add("probe_long_answer", Run::Async, [](Invocation&) -> Answer {
-      return written_json(std::vector<std::uint8_t>(kWatchedBytes, '1'));
-    });
+    app.commands.add("probe_long_answer", Run::Async,
+                     [](Invocation&) -> Answer { return written_json(std::vector<std::uint8_t>(kWatchedBytes, '1')); });
     app.commands.add("probe_short", Run::Async, [](Invocation&) -> Answer { return 1; });
   }
 };
 
 // A short call sent once a long answer is out is answered while that answer is still being
-// freed: before, the main loop freed it and every answer waited for as long as that took.
+// freed, for a transport given the value and for one given the text: before, the main loop
+// freed it (and wrote the text) and every answer waited for as long as that took.
 TEST_F(AnswerRelease, AShortCallIsAnsweredWhileALongAnswerIsFreed) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the free is watched through operator delete, which the sanitizer owns";
 #endif
-  std::promise<void> let_go;
-  watched.main = std::this_thread::get_id();
-  watched.let_go = let_go.get_future().share();
-  watched.freed = false;
-  watched.armed = true;
-  bool long_answered = false, short_answered = false;
-  dispatch(app, Call{"probe_long_answer", Json::object(), nullptr, [&](const Answer& a) {
-                       EXPECT_TRUE(a);  // read where it is, never copied: a copy would be freed here
-                       long_answered = true;
-                     }});
-  while (!long_answered) g_main_context_iteration(nullptr, TRUE);
-  dispatch(app, Call{"probe_short", Json::object(), nullptr, [&](const Answer& a) {
-                       EXPECT_TRUE(a);
-                       short_answered = true;
-                       let_go.set_value();
-                     }});
-  while (!short_answered || !watched.freed) g_main_context_iteration(nullptr, FALSE);
-  EXPECT_TRUE(watched.let_go_in_time) << "the short call waited for the long answer's free";
-  EXPECT_FALSE(watched.on_main);
+  const std::string_view head = R"({"ok":)";
+  struct Case {
+    const char* name;
+    bool as_text;
+    std::size_t low, high;  // the size of the block whose free is watched
+  };
+  for (const Case& c : {Case{"value", false, kWatchedBytes, kWatchedBytes},
+                        Case{"text", true, kWatchedBytes + 1, kWatchedBytes + 64}}) {
+    std::promise<void> let_go;
+    watched.main = std::this_thread::get_id();
+    watched.let_go = let_go.get_future().share();
+    watched.freed = false;
+    watched.low = c.low;
+    watched.high = c.high;
+    watched.armed = true;
+    bool long_answered = false, short_answered = false;
+    Call long_call{"probe_long_answer", Json::object(), nullptr};
+    if (c.as_text) {
+      long_call.respond_text = [&](std::string& text) {
+        EXPECT_EQ(text.size(), kWatchedBytes + head.size() + 1);
+        EXPECT_TRUE(text.starts_with(head) && text.ends_with("1}"));
+        long_answered = true;
+      };
+    } else {
+      long_call.respond = [&](const Answer& a) {
+        EXPECT_TRUE(a);  // read where it is, never copied: a copy would be freed here
+        long_answered = true;
+      };
+    }
+    dispatch(app, std::move(long_call));
+    while (!long_answered) g_main_context_iteration(nullptr, TRUE);
+    dispatch(app, Call{"probe_short", Json::object(), nullptr, [&](const Answer& a) {
+                         EXPECT_TRUE(a);
+                         short_answered = true;
+                         let_go.set_value();
+                       }});
+    while (!short_answered || !watched.freed) g_main_context_iteration(nullptr, FALSE);
+    EXPECT_TRUE(watched.let_go_in_time) << c.name << ": the short call waited for the long answer's free";
+    EXPECT_FALSE(watched.on_main) << c.name;
+  }
 }
 
 // Small blocks freed by a worker are merged as they are freed: none is left in glibc's fast
