@@ -106,17 +106,21 @@ void start_after(App& app, std::function<void()> after) {
 // What an answered call held besides its responder and window (its arguments, its answer:
 // a long list's is hundreds of megabytes) is let go on the pool. Freed on the main thread it
 // held every other answer, and the window, for as long as the free took. The heap counts
-// the call in flight until then.
-void let_go(App& app, std::shared_ptr<Pending> p, Answer a, std::string text) {
-  const bool started = app.pool.submit(
-      [&app, alive = app.alive(), p = std::move(p), a = std::move(a), text = std::move(text)]() mutable {
-        a = Json();
-        std::string().swap(text);
-        p = nullptr;
-        post_to_main([&app, alive] {
-          if (!alive.expired()) app.heap.after_answer();
-        });
-      });
+// the call in flight until then. Its follow-up starts only once that is done: allocating
+// beside the free (a sync's follow-up), it left its blocks among the freed ones, and 40 MiB
+// of a cached 100,000-row sync's answer stayed resident for good.
+void let_go(App& app, std::shared_ptr<Pending> p, Answer a, std::string text, std::function<void()> after) {
+  const bool started = app.pool.submit([&app, alive = app.alive(), p = std::move(p), a = std::move(a),
+                                        text = std::move(text), after = std::move(after)]() mutable {
+    a = Json();
+    std::string().swap(text);
+    p = nullptr;
+    post_to_main([&app, alive, after = std::move(after)]() mutable {
+      if (alive.expired()) return;
+      start_after(app, std::move(after));
+      app.heap.after_answer();
+    });
+  });
   if (!started) app.heap.after_answer();  // at shutdown: let go here, as the task was dropped
 }
 
@@ -154,8 +158,7 @@ void run_command(App& app, const Command& cmd, Call call) {
         respond(a);
       }
       App& app = p->app;
-      start_after(app, std::move(after));
-      let_go(app, std::move(p), std::move(a), std::move(text));
+      let_go(app, std::move(p), std::move(a), std::move(text), std::move(after));
     });
   });
   if (started) {

@@ -116,6 +116,37 @@ TEST_F(AnswerRelease, AShortCallIsAnsweredWhileALongAnswerIsFreed) {
   }
 }
 
+// A long answer's follow-up starts once the answer is let go, not beside its free: a sync's
+// follow-up allocating while a cached 100,000-row answer was freed left its blocks among the
+// freed ones, and 40 MiB stayed resident for good.
+TEST_F(AnswerRelease, AFollowUpStartsOnceItsAnswerIsLetGo) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the free is watched through operator delete, which the sanitizer owns";
+#endif
+  std::atomic<bool> followed = false, freed_first = false;
+  app.commands.add("probe_long_then_more", Run::Async, [&](Invocation& inv) -> Answer {
+    inv.after = [&] {
+      freed_first = watched.freed.load();
+      followed = true;
+    };
+    return written_json(std::vector<std::uint8_t>(kWatchedBytes, '1'));
+  });
+  std::promise<void> let_go;
+  let_go.set_value();  // the free goes on at once
+  watched.main = std::this_thread::get_id();
+  watched.let_go = let_go.get_future().share();
+  watched.freed = false;
+  watched.low = watched.high = kWatchedBytes;
+  watched.armed = true;
+  bool answered = false;
+  dispatch(app, Call{"probe_long_then_more", Json::object(), nullptr, [&](const Answer& a) {
+                       EXPECT_TRUE(a);
+                       answered = true;
+                     }});
+  while (!answered || !followed) g_main_context_iteration(nullptr, FALSE);
+  EXPECT_TRUE(freed_first) << "the follow-up ran beside its answer's free";
+}
+
 // Small blocks freed by a worker are merged as they are freed: none is left in glibc's fast
 // bins, whose merging the next larger allocation on that thread would pay for (a settings
 // read after a long list's million strings: 300 ms).
