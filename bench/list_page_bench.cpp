@@ -18,7 +18,8 @@
 //      round a new account, so each sync is a first one) and searches through hladaj_filtrom
 //      (the million's index is not filled here: the filler is held, as right after an older
 //      cache was opened). Beside each, where a slow answer waited: the longest wait for the
-//      store's writing connection and the main loop's longest stall, in the same stretch.
+//      store's writing connection and the main loop's longest stall, in the same stretch,
+//      which runs on for five samples after the long answer (its letting go is its work).
 // Goals: every page and every press 20 ms or less wherever it is in the folder, the oldest
 // page 50 ms or less, the count 20 ms or less; the trivial call 5 ms or less while the long
 // one runs.
@@ -174,6 +175,7 @@ void idle_for(std::chrono::milliseconds gap, const std::optional<double>& stop) 
 }
 
 constexpr auto kGap = std::chrono::milliseconds(20);
+constexpr int kTail = 5;  // samples taken after the long call's answer, still beside it
 
 struct Beside {
   std::vector<double> trivial;  // answered while the long call was in flight
@@ -195,8 +197,11 @@ class WaitWatch {
         const auto t = Clock::now();
         { auto held = store.lock(); }
         const double ms = ms_since(t);
-        std::lock_guard guard(mutex_);
-        into_.writer_wait = std::max(into_.writer_wait, ms);
+        {
+          // Never held across the sleep: the main loop's tick takes it too, and would wait.
+          std::lock_guard guard(mutex_);
+          into_.writer_wait = std::max(into_.writer_wait, ms);
+        }
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
       }
     });
@@ -235,10 +240,12 @@ void trivial_beside(app::App& app, const Store& store, const std::string& name, 
                                  if (!a) failed = a.error().text;
                                  whole = ms_since(t);
                                }});
-  while (!whole) {
-    const double ms = one_trivial(app);
-    if (!whole) into.trivial.push_back(ms);
-    idle_for(kGap, whole);
+  // The samples go on a little past the answer: letting go of what the long call held is
+  // its work too, and a sample sent just before the answer is as much beside it.
+  std::optional<double> never;
+  for (int tail = kTail; tail > 0; tail -= whole ? 1 : 0) {
+    into.trivial.push_back(one_trivial(app));
+    idle_for(kGap, whole ? never : whole);
   }
   if (failed) std::fprintf(stderr, "%s: %s\n", name.c_str(), failed->c_str()), std::exit(1);
   into.longs.push_back(*whole);

@@ -207,10 +207,11 @@ int main(int argc, char** argv) {
                   cost.added_mib, cost.added_mib / cost.text_mib);
     step_line(round == 1 ? "sync of every header, answer of every row" : "the same again, everything cached", start,
               peak, after);
-    std::this_thread::sleep_for(std::chrono::seconds(5));
-    // What idle time gives back: the main loop runs as the program's would.
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
+    // What idle time gives back: the main loop turns all along, as the program's would (work
+    // posted back to it after the answer, such as the end of letting go of it, runs in time).
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+         std::chrono::steady_clock::now() < until;)
+      if (!g_main_context_iteration(nullptr, FALSE)) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     const double idle = resident_mib();
     std::printf("  %-44s %7.1f MiB (%.2fx the start)\n", "  5 s later", idle, idle / start);
   }

@@ -55,6 +55,12 @@ std::vector<std::string> CommandTable::names() const {
 
 namespace {
 
+// A fault of the program's own is kept where it can be read.
+void tell_program_fault(std::string_view cmd, const Answer& a) {
+  if (!a)
+    if (std::string line = program_fault_line(cmd, a.error()); !line.empty()) std::fputs(line.c_str(), stderr);
+}
+
 // A call's arguments and window, kept alive for as long as its task runs.
 struct Pending {
   App& app;
@@ -97,6 +103,27 @@ void start_after(App& app, std::function<void()> after) {
   if (!started) app.heap.after_answer();  // dropped unrun
 }
 
+// What an answered call held besides its responder and window (its arguments, its answer:
+// a long list's is hundreds of megabytes) is let go on the pool. Freed on the main thread it
+// held every other answer, and the window, for as long as the free took. The heap counts
+// the call in flight until then. Its follow-up starts only once that is done: allocating
+// beside the free (a sync's follow-up), it left its blocks among the freed ones, and 40 MiB
+// of a cached 100,000-row sync's answer stayed resident for good.
+void let_go(App& app, std::shared_ptr<Pending> p, Answer a, std::string text, std::function<void()> after) {
+  const bool started = app.pool.submit([&app, alive = app.alive(), p = std::move(p), a = std::move(a),
+                                        text = std::move(text), after = std::move(after)]() mutable {
+    a = Json();
+    std::string().swap(text);
+    p = nullptr;
+    post_to_main([&app, alive, after = std::move(after)]() mutable {
+      if (alive.expired()) return;
+      start_after(app, std::move(after));
+      app.heap.after_answer();
+    });
+  });
+  if (!started) app.heap.after_answer();  // at shutdown: let go here, as the task was dropped
+}
+
 void run_command(App& app, const Command& cmd, Call call) {
   if (cmd.run == Run::Sync) {
     Pending p{app, std::move(call)};
@@ -113,11 +140,25 @@ void run_command(App& app, const Command& cmd, Call call) {
     std::function<void()> after;
     Answer a = run_guarded(*c, *p, after);
     tell_profile_saves(p->app);
-    post_to_main([p, alive, a = std::move(a), after = std::move(after)]() mutable {
+    std::string text;
+    if (p->call.respond_text) {
+      tell_program_fault(p->call.cmd, a);
+      text = answer_text(a);
+      a = Json();
+    }
+    post_to_main([p, alive, a = std::move(a), text = std::move(text), after = std::move(after)]() mutable {
       if (alive.expired()) return;  // nobody is left to answer
-      p->call.respond(a);
-      p->app.heap.after_answer();
-      start_after(p->app, std::move(after));
+      // The responders and the window are the transport's, let go where they were made.
+      Responder respond = std::move(p->call.respond);
+      TextResponder respond_text = std::move(p->call.respond_text);
+      std::shared_ptr<shell::WebWindow> window = std::move(p->call.window);
+      if (respond_text) {
+        respond_text(text);
+      } else {
+        respond(a);
+      }
+      App& app = p->app;
+      let_go(app, std::move(p), std::move(a), std::move(text), std::move(after));
     });
   });
   if (started) {
@@ -136,10 +177,15 @@ std::string program_fault_line(std::string_view cmd, const Failure& f) {
 }
 
 void dispatch(App& app, Call call) {
+  // Answered on the main thread (a refusal, a synchronous command), the text is written here.
+  if (call.respond_text && !call.respond)
+    call.respond = [send = call.respond_text](const Answer& a) {
+      std::string text = answer_text(a);
+      send(text);
+    };
   // Whichever road answers the call, a fault of the program's own is kept where it can be read.
   call.respond = [respond = std::move(call.respond), cmd = call.cmd](const Answer& a) {
-    if (!a)
-      if (std::string line = program_fault_line(cmd, a.error()); !line.empty()) std::fputs(line.c_str(), stderr);
+    tell_program_fault(cmd, a);
     respond(a);
   };
   if (call.cmd.starts_with("plugin:")) {

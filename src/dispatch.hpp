@@ -138,12 +138,18 @@ class CommandTable {
 };
 
 using Responder = std::function<void(const Answer&)>;
+// Gets the answer's wire text (answer_text); it may take the text.
+using TextResponder = std::function<void(std::string&)>;
 
 struct Call {
   std::string cmd;
   Json args;  // an object; anything else reads as no arguments
   std::shared_ptr<shell::WebWindow> window;
   Responder respond;
+  // Set instead of `respond` by a transport that sends the text: an asynchronous command's
+  // text is written on the thread that ran it, and the text and the value are freed off the
+  // main thread, which only hands the text on (a long list's is hundreds of megabytes).
+  TextResponder respond_text;
 };
 
 // Main thread only. Answers the call exactly once, also when a handler throws. A failure

@@ -9,7 +9,13 @@ namespace {
 constexpr unsigned kQuietMs = 1000;
 }
 
-HeapReturn::HeapReturn() : give_back([] { malloc_trim(0); }) {}
+HeapReturn::HeapReturn() : give_back([] { malloc_trim(0); }) {
+  // Small blocks are merged with their free neighbours as they are freed, by the thread that
+  // frees them. glibc's fast bins put that off until a later, larger allocation in the same
+  // arena, and a worker that had just let go of a long list's million strings made the next
+  // call it took (a settings read) merge them all first: 300 ms for a 1 ms command.
+  mallopt(M_MXFAST, 0);
+}
 
 HeapReturn::~HeapReturn() {
   if (timer_ != 0) g_source_remove(timer_);

@@ -6,6 +6,9 @@
 // the free pages of every arena back; a call arriving meanwhile moves that second on, so
 // a busy stretch pays it once, after its end.
 //
+// Freed small blocks are merged at once, by the thread that frees them, never left for the
+// next allocation of whatever call that thread runs next.
+//
 // Never while a call is in flight: malloc_trim holds each arena's lock while it walks it,
 // and every thread allocating there waits, so a trim in the middle of a long list or a
 // sync (a second without an answer) held a settings read for as long as the trim took.

@@ -128,12 +128,12 @@ void serve_ipc(Server& s, const httplib::Request& req, httplib::Response& res, c
   if (!envelope) {
     answer = app::answer_text(std::unexpected(envelope.error()));
   } else {
-    // The answer text is made on the main thread as the call is answered; the value itself
-    // is neither copied nor kept.
+    // The answer text is made where the command ran and moved here; the value itself is
+    // neither copied nor kept.
     auto done = std::make_shared<std::promise<std::string>>();
     auto result = done->get_future();
-    auto call = std::make_shared<app::Call>(app::Call{envelope->first, std::move(envelope->second), nullptr,
-                                                      [done](const app::Answer& a) { done->set_value(app::answer_text(a)); }});
+    auto call = std::make_shared<app::Call>(app::Call{envelope->first, std::move(envelope->second), nullptr, nullptr,
+                                                      [done](std::string& text) { done->set_value(std::move(text)); }});
     app::post_to_main([&s, call] { app::dispatch(s.app, std::move(*call)); });
     while (result.wait_for(std::chrono::milliseconds(200)) != std::future_status::ready)
       if (s.closing) {

@@ -184,9 +184,9 @@ gboolean on_message(WebKitUserContentManager*, JSCValue* value, WebKitScriptMess
   }
   bool close_after =
       shell->close_after == "*" || (!shell->close_after.empty() && envelope->first == shell->close_after);
-  app::Call call{envelope->first, std::move(envelope->second), shell->window,
-                 [handle, shell, close_after](const app::Answer& a) {
-                   handle->send(app::answer_text(a));
+  app::Call call{envelope->first, std::move(envelope->second), shell->window, nullptr,
+                 [handle, shell, close_after](std::string& text) {
+                   handle->send(text);
                    if (close_after) app::post_to_main([shell] { shell->window->close(); });
                  }};
   app::dispatch(shell->app, std::move(call));
