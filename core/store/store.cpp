@@ -447,7 +447,10 @@ Result<Store> open_store(const std::filesystem::path& path) {
   if (!exclusive) {
     if (auto reader = open_reader(path)) s.inner_->reader = std::move(*reader);
     if (auto lister = open_reader(path)) s.inner_->lister = std::move(*lister);
-    if (reached_by_second_connection(path)) s.inner_->pool_path = path;
+    if (reached_by_second_connection(path)) {
+      s.inner_->pool_path = path;
+      s.inner_->checkpointer = WalCheckpointer::start(path, s.inner_->conn);
+    }
   }
   Store::start_filler(s.inner_);
   return s;
@@ -501,6 +504,7 @@ void Store::close() const {
     inner_->pool_changed.wait(lk, [&] { return inner_->opened == 0; });
   }
   std::scoped_lock all(inner_->mutex, inner_->read_mutex, inner_->list_mutex);
+  inner_->checkpointer.reset();  // under the writer's lock: no commit calls it meanwhile
   inner_->conn = db::Connection();
   inner_->reader = db::Connection();
   inner_->lister = db::Connection();

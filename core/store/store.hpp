@@ -18,6 +18,7 @@
 
 #include "base/core_error.hpp"
 #include "store/db.hpp"
+#include "store/wal_checkpointer.hpp"
 
 namespace tarvion {
 
@@ -125,6 +126,9 @@ class Store {
     db::Connection reader;
     std::mutex list_mutex;
     db::Connection lister;
+    // The log's checkpoints beside the writer's commits; null where no second connection
+    // reaches the file (the writer's commits then checkpoint, as SQLite does by itself).
+    std::unique_ptr<WalCheckpointer> checkpointer;
     // The short reads' pool: connections opened when first needed, at most kPooled, given
     // back by each Read. `pool_path` is empty where no second connection reaches the file.
     static constexpr int kPooled = 4;
