@@ -10,7 +10,8 @@
 //      place, once, at the middle;
 //   6. get_profile while that grown page runs through cached_headers, beside get_profile alone;
 //   7. the page above a row (near the top, at the middle, at the end) and the folder's oldest
-//      page, through folder_page and cached_headers, each beside its own plain statement; the
+//      page, through folder_page and cached_headers, each beside its own plain statement, and
+//      the same pages with each row's thread facts (folder_page_threads, threads: true); the
 //      folder's count (folder_message_count, cached_count);
 //   8. get_profile sent again and again while each long kind runs, every sample timed from its
 //      own send, its median and its largest beside the same samples taken alone: the grown
@@ -119,8 +120,9 @@ double command_ms(app::App& app, const char* name, app::Json args, std::string_v
   return ms;
 }
 
-double dispatch_ms(app::App& app, const std::string& id, const ListPage<ListCursor>& page) {
+double dispatch_ms(app::App& app, const std::string& id, const ListPage<ListCursor>& page, bool threads = false) {
   app::Json args = {{"accountId", id}, {"folder", kMillionFolder}, {"limit", kPage}};
+  if (threads) args["threads"] = true;
   const char* side = page.towards == Towards::older ? "after" : "before";
   if (page.from) {
     args[std::string(side) + "Date"] = page.from->date;
@@ -411,7 +413,7 @@ int main(int argc, char** argv) {
     for (const Upward& u : upwards) {
       ListPage<ListCursor> page{Towards::newer, std::nullopt};
       if (u.first) page.from = ListCursor{million_date(count - *u.first, count), count - *u.first};
-      std::vector<double> floors, pages, commands;
+      std::vector<double> floors, pages, commands, threaded, threaded_commands;
       for (int i = 0; i < kRuns; ++i) {
         floors.push_back(floor_ms(*plain, id, page, kPage));
         auto t0 = Clock::now();
@@ -420,12 +422,18 @@ int main(int argc, char** argv) {
         if (!rows || rows->size() != kPage) die("page above");
         if (rows->back().uid != (page.from ? page.from->uid + 1 : 1)) die("the page above does not meet its row");
         commands.push_back(dispatch_ms(*app, id, page));
+        t0 = Clock::now();
+        auto with = folder_page_threads(store, id, kMillionFolder, kPage, page);
+        threaded.push_back(ms_since(t0));
+        if (!with || with->size() != kPage || with->back().m.uid != rows->back().uid) die("page above with threads");
+        threaded_commands.push_back(dispatch_ms(*app, id, page, true));
       }
       std::printf(
-          "  %-6s (%s), median of %d: page %.2f ms, cached_headers %.2f ms (goal %s); floor, the plain statement "
-          "%.2f ms (the page %.2fx of it)\n",
+          "  %-6s (%s), median of %d: page %.2f ms, cached_headers %.2f ms (goal %s); with threads: page %.2f ms, "
+          "cached_headers %.2f ms; floor, the plain statement %.2f ms (the page %.2fx of it, with threads %.2fx)\n",
           u.name, u.first ? ("above row " + std::to_string(*u.first)).c_str() : "the oldest rows", kRuns, median(pages),
-          median(commands), u.first ? "20 ms" : "50 ms", median(floors), median(pages) / median(floors));
+          median(commands), u.first ? "20 ms" : "50 ms", median(threaded), median(threaded_commands), median(floors),
+          median(pages) / median(floors), median(threaded) / median(floors));
     }
     {
       std::vector<double> counts, commands, floors;

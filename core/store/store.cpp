@@ -169,6 +169,14 @@ CREATE TABLE IF NOT EXISTS outbox (
 );
 )SQL";
 
+// What stands on columns a migration may have added: run after them.
+constexpr const char* kSchemaAfterMigrations = R"SQL(
+-- One folder's rows by thread, each thread's newest last: whether a row is its thread's
+-- newest is one seek, and a thread's size a range as long as the thread, so a list that
+-- holds a part of a long folder shows each thread once.
+CREATE INDEX IF NOT EXISTS idx_messages_thread ON messages(account_id, folder, thread_id, date, uid);
+)SQL";
+
 // Step k makes version k of the file. Only append: a file's number says which steps it has.
 constexpr const char* kMigrations[] = {
     "ALTER TABLE accounts ADD COLUMN auth TEXT NOT NULL DEFAULT 'heslo'",
@@ -251,6 +259,7 @@ Status make_schema(db::Connection& c, int64_t from = 0) {
       return fail(std::move(e));
     }
   }
+  if (auto r = c.exec_batch(kSchemaAfterMigrations); !r) return fail(r.error());
   if (auto r = search_index_schema(c); !r) return fail(r.error());
   if (from >= store_schema_version()) return {};
   return c.exec_batch("PRAGMA user_version=" + std::to_string(store_schema_version()));

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -107,14 +108,20 @@ constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id,internal_date";
 
+// The 13 columns of a folder's row from uid on (read_from_uid).
+constexpr const char* kFolderColumns =
+    "uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,thread_id,"
+    "internal_date";
+
 template <class Map, class... A>
-Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
-                                                    const A&... args) {
+auto query_summaries(const Store& store, const std::string& sql, Map&& map, const A&... args)
+    -> Result<std::vector<typename std::invoke_result_t<Map&, const db::Statement&>::value_type>> {
+  using Row = typename std::invoke_result_t<Map&, const db::Statement&>::value_type;
   auto lk = store.list_lock();
   auto st = lk->prepare(sql);
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(args...); !b) return fail(b.error());
-  return db::collect_rows<MessageSummary>(*st, map);
+  return db::collect_rows<Row>(*st, map);
 }
 
 // A page of a list whose order is `keys`, each descending, as an index holds them: with a
@@ -136,8 +143,7 @@ std::string keyset_page(std::string head, std::initializer_list<const char*> key
 
 // The page's rows in the list's order, newest first, whichever way they were read.
 template <class Map, class... A>
-Result<std::vector<MessageSummary>> page_rows(const Store& store, const std::string& sql, Towards towards, Map&& map,
-                                              const A&... args) {
+auto page_rows(const Store& store, const std::string& sql, Towards towards, Map&& map, const A&... args) {
   auto rows = query_summaries(store, sql, std::forward<Map>(map), args...);
   if (rows && towards == Towards::newer) std::ranges::reverse(*rows);
   return rows;
@@ -414,10 +420,55 @@ Result<std::vector<MessageSummary>> folder_page(const Store& store, std::string_
 }
 
 std::string folder_messages_statement(bool from_row, Towards towards) {
-  return keyset_page(
-      "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
-      "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2",
-      {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
+  return keyset_page(std::string("SELECT ") + kFolderColumns + " FROM messages WHERE account_id=?1 AND folder=?2",
+                     {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
+}
+
+namespace {
+
+// The rows of the folder in the outer row's thread, `also` narrowing them: each term a range
+// of idx_messages_thread. A row without a thread_id is a thread alone and looks up nothing.
+std::string thread_rows(const char* what, const char* also) {
+  return std::string("(SELECT ") + what +
+         " FROM messages t WHERE t.account_id=?1 AND t.folder=?2 AND t.thread_id=messages.thread_id" + also + ")";
+}
+
+std::string thread_facts_columns() {
+  const std::string newest =
+      "(thread_id='' OR NOT EXISTS " + thread_rows("1", " AND (t.date,t.uid) > (messages.date,messages.uid)") + ")";
+  // The count and the unread row are looked for only on a thread's newest row: the rows below
+  // it stand in its row, and a long thread spread over a page would be walked once per row.
+  return newest + ", CASE WHEN thread_id='' THEN 1 WHEN " + newest + " THEN " + thread_rows("count(*)", "") +
+         " ELSE 0 END, CASE WHEN thread_id='' THEN seen=0 WHEN " + newest + " THEN EXISTS " +
+         thread_rows("1", " AND t.seen=0") + " ELSE 0 END";
+}
+
+}  // namespace
+
+Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
+                                                     std::string_view folder, uint32_t limit,
+                                                     const ListPage<ListCursor>& page) {
+  const auto row = [&](const db::Statement& st) -> Result<ThreadedRow> {
+    db::RowReader r(st);
+    ThreadedRow out;
+    out.m.account_id = account_id;
+    out.m.folder = folder;
+    read_from_uid(r, 0, out.m);
+    out.thread.newest = r.flag(13);
+    out.thread.count = r.u32(14);
+    out.thread.unseen = r.flag(15);
+    return r.finish(std::move(out));
+  };
+  const std::string sql = folder_threads_statement(page.from.has_value(), page.towards);
+  if (page.from)
+    return page_rows(store, sql, page.towards, row, account_id, folder, limit, page.from->date, page.from->uid);
+  return page_rows(store, sql, page.towards, row, account_id, folder, limit);
+}
+
+std::string folder_threads_statement(bool from_row, Towards towards) {
+  return keyset_page(std::string("SELECT ") + kFolderColumns + ", " + thread_facts_columns() +
+                         " FROM messages WHERE account_id=?1 AND folder=?2",
+                     {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
 }
 
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder) {

@@ -115,6 +115,28 @@ Result<std::vector<MessageSummary>> folder_page(const Store& store, std::string_
 // Its statement: the first page, or (`from_row`) the page next to ?4 (date) and ?5 (uid),
 // towards older rows or newer ones (those read oldest first); the page size is ?3.
 std::string folder_messages_statement(bool from_row, Towards towards = Towards::older);
+// What a row of a folder's list tells of its thread in that folder, the rows of one
+// thread_id there (a row without one is a thread alone): whether it is the thread's newest
+// row as the list orders them, and for the newest how many rows the thread has and whether
+// any of them is unread (0 and false on the others). A list that holds only some of the
+// folder's rows shows each thread once, at its newest row, without holding the rest.
+struct ThreadFacts {
+  bool newest = true;
+  uint32_t count = 1;
+  bool unseen = false;
+  friend bool operator==(const ThreadFacts&, const ThreadFacts&) = default;
+};
+struct ThreadedRow {
+  MessageSummary m;
+  ThreadFacts thread;
+};
+// The page folder_page answers, each row with its thread's facts: a seek of the thread
+// index per row, a range of it per thread for the count.
+Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
+                                                     std::string_view folder, uint32_t limit,
+                                                     const ListPage<ListCursor>& page);
+// Its statement, as folder_messages_statement's with the facts after the row's columns.
+std::string folder_threads_statement(bool from_row, Towards towards = Towards::older);
 // How many rows the folder's list holds: every row its pages walk through, read on a short
 // read's connection.
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder);

@@ -82,7 +82,17 @@ void register_folder_commands(CommandTable& t) {
     if (!limit) return std::unexpected(limit.error());
     auto page = page_args(inv.args);
     if (!page) return std::unexpected(page.error());
-    return message_list(folder_page(store, id, folder, limit->value_or(kDefaultPageSize), *page));
+    // With threads: true each row tells whether it is its thread's newest in the folder, and
+    // the newest its thread's size there, for a list that holds a part of the folder.
+    auto threads = inv.args.optional<bool>("threads");
+    if (!threads) return std::unexpected(threads.error());
+    const uint32_t n = limit->value_or(kDefaultPageSize);
+    if (threads->value_or(false)) {
+      auto rows = folder_page_threads(store, id, folder, n, *page);
+      if (!rows) return failed(rows.error());
+      return written_threaded_list(*rows);
+    }
+    return message_list(folder_page(store, id, folder, n, *page));
   });
   // How many rows the folder's pages hold between them: what a list that holds only some of
   // them sizes the rest by.

@@ -315,6 +315,143 @@ TEST_F(MessagesTest, PagesAboveARowAndTheOldestPage) {
   }
 }
 
+// Each row of a page tells its thread's facts in the folder, the same whichever page and
+// whichever side of a cursor it is read on: the newest row of a thread (ties by UID, as the
+// list orders them) with the thread's size and whether any of it is unread, the others not
+// newest. Rows of the thread in another folder or account do not count; a row without a
+// thread id is a thread alone; a row moved away leaves its thread's facts to the rows left.
+TEST_F(MessagesTest, PageRowsTellTheirThreadInTheFolder) {
+  const auto at = [](uint32_t d) {
+    return "2024-06-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "T08:00:00+00:00";
+  };
+  const auto row = [&](uint32_t uid, uint32_t d, const char* thread, bool seen) {
+    MessageSummary m = header(uid, at(d));
+    m.thread_id = thread;
+    m.seen = seen;
+    return m;
+  };
+  seed("acc-1", "INBOX",
+       {row(1, 1, "A", true), row(2, 2, "B", true), row(3, 3, "A", false), row(4, 4, "", false), row(5, 5, "C", true),
+        row(6, 6, "A", true), row(7, 7, "C", true), row(8, 8, "D", true), row(9, 8, "D", true), row(10, 9, "", true)});
+  seed("acc-1", "Archív", {row(20, 10, "A", false), row(21, 1, "C", false)});
+  seed("acc-2", "INBOX", {row(6, 10, "A", false)});
+  using Facts = std::vector<std::pair<uint32_t, ThreadFacts>>;
+  const auto walk = [&](const std::string& folder, uint32_t size, Towards towards) {
+    Facts out;
+    std::optional<ListCursor> from;
+    for (int pages = 0; pages < 20; ++pages) {
+      auto page = folder_page_threads(store_, "acc-1", folder, size, {towards, from});
+      EXPECT_TRUE(page) << page.error().text;
+      if (!page) break;
+      Facts got;
+      Uids uids;
+      for (const auto& r : *page) {
+        got.emplace_back(r.m.uid, r.thread);
+        uids.push_back(r.m.uid);
+      }
+      // The rows the page without the facts has.
+      EXPECT_EQ(uids_of(*folder_page(store_, "acc-1", folder, size, {towards, from})), uids);
+      out.insert(towards == Towards::older ? out.end() : out.begin(), got.begin(), got.end());
+      if (page->size() < size) break;
+      const auto& edge = towards == Towards::older ? page->back().m : page->front().m;
+      from = ListCursor{edge.date, edge.uid};
+    }
+    return out;
+  };
+  const ThreadFacts below{false, 0, false};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string folder;
+    Facts facts;
+  };
+  const Case cases[] = {
+      {"threads spread over the folder, a tie, rows without a thread id",
+       [] {},
+       "INBOX",
+       {{10, {true, 1, false}},
+        {9, {true, 2, false}},
+        {8, below},
+        {7, {true, 2, false}},
+        {6, {true, 3, true}},
+        {5, below},
+        {4, {true, 1, true}},
+        {3, below},
+        {2, {true, 1, false}},
+        {1, below}}},
+      {"the other folder's rows of the same threads", [] {}, "Archív", {{20, {true, 1, true}}, {21, {true, 1, true}}}},
+      {"a thread's newest moved away: the next is its newest",
+       [&] {
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{6}));
+         seed("acc-1", "Archív", {row(6, 6, "A", true)});
+       },
+       "INBOX",
+       {{10, {true, 1, false}},
+        {9, {true, 2, false}},
+        {8, below},
+        {7, {true, 2, false}},
+        {5, below},
+        {4, {true, 1, true}},
+        {3, {true, 2, true}},
+        {2, {true, 1, false}},
+        {1, below}}},
+      {"and counts where it went, below the thread's newest there",
+       [] {},
+       "Archív",
+       {{20, {true, 2, true}}, {6, below}, {21, {true, 1, true}}}},
+      {"the unread row read, a tie's newest gone",
+       [&] {
+         ASSERT_TRUE(set_seen_local(store_, "acc-1", "INBOX", 3, true));
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{9}));
+       },
+       "INBOX",
+       {{10, {true, 1, false}},
+        {8, {true, 1, false}},
+        {7, {true, 2, false}},
+        {5, below},
+        {4, {true, 1, true}},
+        {3, {true, 2, false}},
+        {2, {true, 1, false}},
+        {1, below}}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    for (uint32_t size : {1u, 2u, 3u, 50u})
+      for (Towards towards : {Towards::older, Towards::newer}) {
+        const Facts got = walk(c.folder, size, towards);
+        ASSERT_EQ(got.size(), c.facts.size()) << c.what << ", pages of " << size;
+        for (size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i].first, c.facts[i].first) << c.what << ", pages of " << size << ", row " << i;
+          EXPECT_EQ(got[i].second, c.facts[i].second)
+              << c.what << ", pages of " << size << (towards == Towards::older ? " down" : " up") << ", uid "
+              << got[i].first;
+        }
+      }
+  }
+}
+
+// The thread facts are seeks and ranges of the thread index beside the page's range of the
+// folder index: no scan of the folder, no sort.
+TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadIndex) {
+  for (Towards towards : {Towards::older, Towards::newer})
+    for (bool after : {false, true}) {
+      std::string plan;
+      for (const auto& line : explain_plan(folder_threads_statement(after, towards))) plan += line + "\n";
+      EXPECT_NE(plan.find("USING INDEX idx_messages_folder_newest (account_id=? AND folder=?"), std::string::npos)
+          << plan;
+      // Whether a newer row of the thread is there: a seek past the row's date in its thread.
+      EXPECT_NE(plan.find("USING COVERING INDEX idx_messages_thread (account_id=? AND folder=? AND thread_id=? AND "
+                          "date>?)"),
+                std::string::npos)
+          << plan;
+      EXPECT_NE(plan.find("USING COVERING INDEX idx_messages_thread (account_id=? AND folder=? AND thread_id=?)"),
+                std::string::npos)
+          << plan;
+      EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+    }
+}
+
 // The count a list sizes its rows by is kept as rows come, change, go and move, whichever
 // way they are written (with the index's triggers or, left to the filler, without them),
 // and a file from before it is counted when it is opened.

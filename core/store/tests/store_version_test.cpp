@@ -66,14 +66,17 @@ void make_file_at(const fs::path& p, int64_t version) {
   }
   auto c = db::Connection::open(p.string());
   ASSERT_TRUE(c);
-  // The search index's triggers name the later columns; the opening makes them again.
-  std::vector<std::string> triggers;
+  // The search index's triggers and the store's own indexes name the later columns; the
+  // opening makes them again.
+  std::vector<std::string> drops;
   {
-    auto st = c->prepare("SELECT name FROM sqlite_master WHERE type='trigger'");
+    auto st = c->prepare(
+        "SELECT 'DROP ' || upper(type) || ' \"' || name || '\"' FROM sqlite_master WHERE type='trigger' OR "
+        "(type='index' AND name LIKE 'idx_%')");
     ASSERT_TRUE(st);
-    while (*st->step()) triggers.push_back(st->text(0));
+    while (*st->step()) drops.push_back(st->text(0));
   }
-  for (const std::string& t : triggers) ASSERT_TRUE(c->exec_batch("DROP TRIGGER \"" + t + "\""));
+  for (const std::string& d : drops) ASSERT_TRUE(c->exec_batch(d)) << d;
   for (int64_t k = kCurrent - 1; k >= version; --k) {
     std::string sql = std::string("ALTER TABLE ") + kAdded[k].table + " DROP COLUMN " + kAdded[k].column;
     auto dropped = c->exec_batch(sql);
