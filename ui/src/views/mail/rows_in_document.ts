@@ -8,6 +8,7 @@
 
 import { computed, nextTick, onBeforeUnmount, onMounted, onUpdated, ref, watch, type Ref } from 'vue'
 import { MOST_PX, RowTops, rows_window, scroll_for, top_of_screen, with_gaps } from '../../lib/list_window'
+import { start_phase } from '../../lib/start_probe'
 
 const ROW_GAP = 2
 
@@ -155,6 +156,9 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   }
   let resize: ResizeObserver | null = null
   onMounted(() => {
+    // The window's first render is in the document and not laid out yet: the reads below make
+    // the engine do its first style and layout at once.
+    start_phase('vykreslene')
     scroller = list.value?.closest<HTMLElement>('.list-scroll') ?? list.value?.parentElement ?? null
     scroller?.addEventListener('scroll', onScroll, { passive: true })
     if (scroller && typeof ResizeObserver === 'function') {
