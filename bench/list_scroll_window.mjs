@@ -14,7 +14,8 @@
 // held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
 // (default 1,000,000).
 //
-// Both builds show the folder without threads, so a build that holds a band of the folder's rows
+// Both builds show the folder without threads (THREADS=1: with them, as a user's list shows it
+// unless the setting is off), so a build that holds a band of the folder's rows
 // (those near the screen) does so; the jump to the oldest is timed first: End pressed on the
 // first row until the folder's oldest row is painted (a build that goes to the last row it holds
 // reaches no oldest row: "not reached"); its floor is End in a folder of 100 rows, all held,
@@ -35,6 +36,7 @@ const N = Number(process.argv[2] ?? 1_000_000)
 const MAIN_N = Number(process.env.MAIN_N ?? 50_000)
 const STEPS = 80
 const FAST = process.env.FAST === '1'
+const THREADS = process.env.THREADS === '1'
 
 /** Rss, Pss and private memory (MiB) of every process below this one: the browser and its
  *  children. Rss counts a page shared by several of them once in each; Pss shares it out, by
@@ -76,7 +78,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 async function measure(label, root, n) {
   const profile = default_profile()
-  profile.appearance.threads = false
+  profile.appearance.threads = THREADS
   const stub = await start_stub({ root, ...big_folder_options(n, { get_profile: () => profile }) })
   const browser = await launch_browser()
   const page = await browser.context.newPage()
@@ -235,6 +237,7 @@ function tell(r) {
   console.log(`${''.padEnd(22)} of which its script, ms median/max by tenth:                          ${r.script_ms}`)
 }
 
+console.log(`the folder shown ${THREADS ? 'with' : 'without'} threads`)
 tell(await measure('floor (empty INBOX)', DIST, 0))
 // The jump's floor: End in a folder held whole, which paints the rows at its end without a query.
 tell(await measure('floor (100 rows held)', DIST, 100))
