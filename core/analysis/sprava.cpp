@@ -17,6 +17,7 @@
 #include "analysis/mime_depth.hpp"
 #include "analysis/mime_message.hpp"
 #include "analysis/prilohy.hpp"
+#include "analysis/quoted_printable.hpp"
 #include "analysis/sprava.hpp"
 #include "analysis/utf16_text.hpp"
 #include "base/time_util.hpp"
@@ -141,7 +142,7 @@ std::optional<uint64_t> base64_size(GMimeObject* part) {
 }
 
 // A part's content decoded straight from its window into the string answered, by GMime's own
-// decoder in one step: the same bytes its stream of filters writes, without the streams, the
+// decoder (or its plain equivalent) in one step: the same bytes its stream of filters writes, without the streams, the
 // growing buffer behind them and the copy out of it. Encodings whose decoding is more than
 // one step of that decoder (uuencode looks for its "begin" line first) are left to the streams.
 std::optional<std::string> decoded_in_place(GMimeObject* part) {
@@ -161,6 +162,10 @@ std::optional<std::string> decoded_in_place(GMimeObject* part) {
   if (!window) return std::nullopt;
   if (encoding != GMIME_CONTENT_ENCODING_BASE64 && encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE)
     return std::string(*window);
+  // GMime's decoder goes byte by byte through a state machine; text whose escapes are all
+  // plain is decoded here in runs to the same bytes.
+  if (encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE)
+    if (std::optional<std::string> plain = plain_quoted_printable(*window)) return plain;
   GMimeEncoding state;
   g_mime_encoding_init_decode(&state, encoding);
   // Decoding never gives more bytes than it reads; the room GMime asks for is kept anyway.

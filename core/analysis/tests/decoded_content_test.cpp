@@ -70,6 +70,14 @@ TEST(DecodedContent, IsWhatGMimeStreamsWrite) {
       "QUJD!REVG\r\n=\r\n",
       "QUI",
       "line\r\n.\r\n--b\r\n",
+      "=3D=3d=41=4a=4A=e1=E1=Ff=fF=00",
+      "blanks before soft break   =\r\nand LF =\nand CR =\rx",
+      "= 41 =4 1 =4\r\n =\r =\n\n",
+      "tail escape =C3=A1",
+      "tail soft break =\r\n",
+      "=\r\n",
+      "=\n",
+      "=4",
   };
   for (const std::string& e : encodings)
     for (const std::string& b : bodies) expect_decoded_as_streams_write(e, b, b);
