@@ -497,7 +497,7 @@ WalkRun walk_once(const Setting& s, const fs::path& seeded, tarvion::bench::XPoi
   Started p = start(s);
   r.first_list_ms = until_first_list(p, t0, drain, page_ms, phases);
   x.click(kInboxX, kInboxY);
-  x.settled_hash(kListRows, std::chrono::milliseconds(500));
+  x.settled(kListRows, std::chrono::milliseconds(500));
   r.top = settled_memory(p.pid);
   const char* shots = std::getenv("WALK_SHOTS");  // a folder: the screen at the top and the bottom
   const tarvion::bench::ScreenRect window{0, 0, 1280, 820};
@@ -535,9 +535,13 @@ int walk_main(uint32_t count, const std::string& beside, int rounds, int per_bur
     for (size_t k = 0; k < builds.size(); ++k) {
       const Setting& s = builds[round % 2 ? builds.size() - 1 - k : k];
       WalkRun r = walk_once(s, seeded, x, per_burst);
-      std::printf("%s, round %d: first list %.0f ms; walked %s in %.0f s (%d bursts, %ld notches)\n", s.name, round + 1,
-                  r.first_list_ms, r.walked.stopped ? "to the bottom" : "until the time ran out", r.walked.seconds,
-                  r.walked.bursts, r.walked.notches);
+      const char* how = r.walked.stopped ? "to the bottom"
+                        : r.walked.stuck ? "until it stuck (no rows shown after three bursts in a row)"
+                                         : "until the time ran out";
+      std::printf(
+          "%s, round %d: first list %.0f ms; walked %s in %.0f s (%d bursts, %ld notches; %d left no rows "
+          "shown for 10 s)\n",
+          s.name, round + 1, r.first_list_ms, how, r.walked.seconds, r.walked.bursts, r.walked.notches, r.walked.blank);
       auto& d = r.drawn_ms;
       std::sort(d.begin(), d.end());
       if (!d.empty())

@@ -32,6 +32,8 @@ struct Walked {
   int bursts = 0;
   double seconds = 0;
   bool stopped = false;  // the screen stopped moving under the wheel (else the time ran out)
+  int blank = 0;         // bursts after which the list showed no rows for the whole wait
+  bool stuck = false;    // three such bursts in a row ended the walk
 };
 
 class XPointer {
@@ -96,8 +98,8 @@ class XPointer {
 
   // What `r` shows once it has text and two grabs `gap` apart agree (at most `most`): the page
   // has drawn what the last scroll asked of it. `waited` gets the milliseconds until then.
-  uint64_t settled_hash(const ScreenRect& r, std::chrono::milliseconds gap = std::chrono::milliseconds(120),
-                        std::chrono::milliseconds most = std::chrono::seconds(10), double* waited = nullptr) {
+  Seen settled(const ScreenRect& r, std::chrono::milliseconds gap = std::chrono::milliseconds(120),
+               std::chrono::milliseconds most = std::chrono::seconds(10), double* waited = nullptr) {
     const auto t = Clock::now();
     Seen last = look(r);
     for (;;) {
@@ -105,32 +107,35 @@ class XPointer {
       const Seen now = look(r);
       if ((now.text && now.hash == last.hash) || Clock::now() - t > most) {
         if (waited) *waited = ms_since(t) - static_cast<double>(gap.count());
-        return now.hash;
+        return now;
       }
       last = now;
     }
   }
 
   // Turns the wheel over `list` in bursts of `per_burst` notches, each drawn before the next,
-  // until three bursts in a row leave the list's pixels as they were (its end: the wheel
-  // moves nothing more) or `limit` has passed. `drawn_ms` gets, for each burst, how long the
-  // list took to show its rows again.
+  // until three bursts in a row leave the list's rows as they were (its end: the wheel moves
+  // nothing more), three in a row leave it without rows (stuck), or `limit` has passed.
+  // `drawn_ms` gets, for each burst, how long the list took to show its rows again.
   Walked walk_to_bottom(const ScreenRect& list, int per_burst, std::chrono::seconds limit,
                         std::vector<double>& drawn_ms) {
     Walked w;
     point_at(list.x + list.width / 2, list.y + list.height / 2);
     const auto t = Clock::now();
-    uint64_t before = settled_hash(list);
-    for (int unchanged = 0; unchanged < 3;) {
-      if (Clock::now() - t > limit) return w.seconds = ms_since(t) / 1000, w;
+    uint64_t before = settled(list).hash;
+    for (int unchanged = 0, blank = 0; unchanged < 3;) {
+      if (blank == 3) w.stuck = true;
+      if (w.stuck || Clock::now() - t > limit) return w.seconds = ms_since(t) / 1000, w;
       wheel_down(per_burst);
       w.notches += per_burst;
       ++w.bursts;
       double waited = 0;
-      const uint64_t now = settled_hash(list, std::chrono::milliseconds(120), std::chrono::seconds(10), &waited);
+      const Seen now = settled(list, std::chrono::milliseconds(120), std::chrono::seconds(10), &waited);
       drawn_ms.push_back(waited);
-      unchanged = now == before ? unchanged + 1 : 0;
-      before = now;
+      blank = now.text ? 0 : blank + 1;
+      w.blank += now.text ? 0 : 1;
+      unchanged = now.text && now.hash == before ? unchanged + 1 : 0;
+      before = now.hash;
       if (w.bursts % 500 == 0)
         std::fprintf(stderr, "  … %d bursts, %ld notches, %.0f s\n", w.bursts, w.notches, ms_since(t) / 1000);
     }
