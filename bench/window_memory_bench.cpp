@@ -29,8 +29,8 @@
 // With --walk, the window as a user meets it in a very long folder instead: COUNT cached headers
 // (a million unless told) in the INBOX of one account, threads off, the list scrolled to its
 // bottom by the mouse wheel in bursts of notches (the X server's test extension; each burst drawn
-// before the next, until the wheel moves the list no more; how long the list took to show rows
-// again after each burst), and the RSS and PSS of each process
+// before the next, until the wheel moves the list no more; how long the list took to stand still
+// with rows shown after each burst), and the RSS and PSS of each process
 // (the program, WebKit's web and network processes) at the folder's top and at its bottom, beside
 // the sandboxed floor's, each build (this one, and the --beside one in turn) ROUNDS times. Set
 // WALK_SHOTS to a folder to keep the screen at the top and the bottom as PPM images, and every
@@ -545,8 +545,9 @@ int walk_main(uint32_t count, const std::string& beside, int rounds, int per_bur
       auto& d = r.drawn_ms;
       std::sort(d.begin(), d.end());
       if (!d.empty())
-        std::printf("  after a burst, until the rows were drawn again: median %.0f ms, 90th %.0f, max %.0f\n",
-                    d[d.size() / 2], d[d.size() * 9 / 10], d.back());
+        std::printf(
+            "  after a burst, until the list stood still with rows shown: median %.0f ms, 90th %.0f, max %.0f\n",
+            d[d.size() / 2], d[d.size() * 9 / 10], d.back());
       print_memory("  at the top of the folder", r.top);
       print_memory("  at its bottom", r.bottom);
       std::printf(

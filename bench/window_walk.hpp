@@ -116,7 +116,7 @@ class XPointer {
   // Turns the wheel over `list` in bursts of `per_burst` notches, each drawn before the next,
   // until three bursts in a row leave the list's rows as they were (its end: the wheel moves
   // nothing more), three in a row leave it without rows (stuck), or `limit` has passed.
-  // `drawn_ms` gets, for each burst, how long the list took to show its rows again.
+  // `drawn_ms` gets, for each burst, how long the list took to stand still with rows shown.
   Walked walk_to_bottom(const ScreenRect& list, int per_burst, std::chrono::seconds limit,
                         std::vector<double>& drawn_ms) {
     Walked w;
