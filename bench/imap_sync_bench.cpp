@@ -154,8 +154,15 @@ double dispatch_sync(app::App& app, const std::string& account_id, double* passe
                                }});
   while (!text) g_main_context_iteration(nullptr, TRUE);
   if (error) std::fprintf(stderr, "sync_folder: %s\n", error->c_str()), std::exit(1);
-  // The next run, its floors and the login count wait for the pass.
-  if (!lock_inbox_sync(account_id)) std::fprintf(stderr, "the pass did not end\n"), std::exit(1);
+  // The next run, its floors and the login count wait for the pass. It starts once the
+  // answer has been let go, work posted back to the main loop: the loop turns meanwhile (held
+  // still here, the pass never began and the wait ran out).
+  const auto until = Clock::now() + std::chrono::minutes(2);
+  while (!lock_inbox_sync(account_id, std::chrono::milliseconds(5))) {
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    if (Clock::now() > until) std::fprintf(stderr, "the pass did not end\n"), std::exit(1);
+  }
   if (passed) *passed = ms_since(t);
   return ms;
 }

@@ -14,7 +14,8 @@
 // held walks in the square of N: main is walked at MAIN_N (default 50,000), this build at N
 // (default 1,000,000).
 //
-// Both builds show the folder without threads, so a build that holds a band of the folder's rows
+// Both builds show the folder without threads (THREADS=1: with them, as a user's list shows it
+// unless the setting is off), so a build that holds a band of the folder's rows
 // (those near the screen) does so; the jump to the oldest is timed first: End pressed on the
 // first row until the folder's oldest row is painted (a build that goes to the last row it holds
 // reaches no oldest row: "not reached"); its floor is End in a folder of 100 rows, all held,
@@ -23,6 +24,12 @@
 // Beside the times, a Chromium trace of the End presses and of TRACED steps of the walk (from its
 // 30th on) tells where the page's main thread spent them: style, layout, paint (pre-paint, paint,
 // layers and the commit), script, gc and the rest, and the raster on the workers (trace_phases).
+//
+// Last, what the renderer holds by its own allocators (a memory-infra dump) and its DOM counters:
+// after a long walk the largest part that grew is the buffer partition, nearly all of it the
+// bodies of the stand-in's answers that the driver's network domain keeps (Playwright enables it
+// on every page; a page driven by the DevTools protocol alone, without it, kept 2-3 MiB there
+// after the same walk), so the tree's RSS after a walk overstates what the page itself holds.
 //
 // FAST=1 walks as fast as the page answers: the list is scrolled to its end again as soon as
 // it has grown and painted one frame (no wait of two frames before and after), so a million
@@ -42,6 +49,36 @@ const STEPS = 80
 const FAST = process.env.FAST === '1'
 const TRACED = Number(process.env.TRACED ?? 20)
 const TRACE_FROM = 30
+const THREADS = process.env.THREADS === '1'
+
+/**
+ * What the page's renderer holds, from a detailed memory-infra dump of the browser (MiB, the
+ * renderer's own allocators) and its DOM counters: the nodes and listeners a page leaks show
+ * there, the engine's caches and tiles under their own names. Of the buffer partition, most
+ * after a long walk are the bodies of the answers the driver's network domain keeps for its
+ * own use (Playwright enables it on every page), which a user's browser does not hold.
+ */
+async function renderer_memory(browser, cdp) {
+  const dom = await cdp.send('Memory.getDOMCounters')
+  const session = await browser.context.browser().newBrowserCDPSession()
+  const events = []
+  session.on('Tracing.dataCollected', (e) => events.push(...e.value))
+  const complete = new Promise((r) => session.once('Tracing.tracingComplete', r))
+  await session.send('Tracing.start', {
+    traceConfig: { includedCategories: ['disabled-by-default-memory-infra'], memoryDumpConfig: { triggers: [] } },
+    transferMode: 'ReportEvents',
+  })
+  await session.send('Tracing.requestMemoryDump', { deterministic: true, levelOfDetail: 'detailed' })
+  await session.send('Tracing.end')
+  await complete
+  await session.detach()
+  const names = ['v8', 'blink_gc', 'partition_alloc/partitions/buffer', 'malloc', 'cc/tile_memory', 'font_caches', 'web_cache', 'skia']
+  const size = (a) => (a?.attrs?.size ? parseInt(a.attrs.size.value, 16) / 2 ** 20 : 0)
+  // The renderer is the process whose dump has the page's garbage-collected heap.
+  const dump = events.find((e) => e.ph === 'v' && e.args?.dumps?.allocators?.blink_gc)?.args.dumps.allocators ?? {}
+  const parts = names.map((n) => `${n} ${size(dump[n]).toFixed(1)}`).join(', ')
+  return `DOM nodes ${dom.nodes}, listeners ${dom.jsEventListeners}, documents ${dom.documents}; renderer: ${parts}`
+}
 
 /** Rss, Pss and private memory (MiB) of every process below this one: the browser and its
  *  children. Rss counts a page shared by several of them once in each; Pss shares it out, by
@@ -83,7 +120,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 
 async function measure(label, root, n) {
   const profile = default_profile()
-  profile.appearance.threads = false
+  profile.appearance.threads = THREADS
   const stub = await start_stub({ root, ...big_folder_options(n, { get_profile: () => profile }) })
   const browser = await launch_browser()
   const page = await browser.context.newPage()
@@ -228,6 +265,8 @@ async function measure(label, root, n) {
   await cdp.send('Memory.simulatePressureNotification', { level: 'critical' })
   await sleep(2000)
   const pressed = tree_memory()
+  // Last: tracing starts buffers of its own in every process.
+  const held = await renderer_memory(browser, cdp)
   await browser.close()
   await stub.stop()
   // The shared browser ends a moment after its last context; the next measure starts its own.
@@ -242,7 +281,7 @@ async function measure(label, root, n) {
   const page_ms = told(1)
   const busy_ms = told(2)
   const script_ms = told(3)
-  return { label, n, jump_ms, jump_phases, step_phases, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, pressed }
+  return { label, n, jump_ms, jump_phases, step_phases, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, held, pressed }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -253,6 +292,7 @@ function tell(r) {
   console.log(`${''.padEnd(22)} End on the first row to the oldest row painted, three presses: ${r.jump_ms} ms; the bar taken to the bottom: ${r.bar_ms} ms`)
   console.log(`${''.padEnd(22)} an End press and its way back, traced: ${r.jump_phases}`)
   console.log(`${''.padEnd(22)} after a memory pressure signal: RSS ${r.pressed.rss}, PSS ${r.pressed.pss}, private ${r.pressed.own} MiB`)
+  console.log(`${''.padEnd(22)} then ${r.held}`)
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
@@ -260,6 +300,7 @@ function tell(r) {
   console.log(`${''.padEnd(22)} a step of the walk, traced (steps ${TRACE_FROM + 1}-${TRACE_FROM + TRACED}): ${r.step_phases}`)
 }
 
+console.log(`the folder shown ${THREADS ? 'with' : 'without'} threads`)
 tell(await measure('floor (empty INBOX)', DIST, 0))
 // The jump's floor: End in a folder held whole, which paints the rows at its end without a query.
 tell(await measure('floor (100 rows held)', DIST, 100))

@@ -294,7 +294,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing: acc.missing, offline: acc.offline, offlineNotice: acc.offlineNotice,
+    accounts, accountsKnown: acc.accountsKnown, profile, folders, missing: acc.missing, offline: acc.offline, offlineNotice: acc.offlineNotice,
     retryOffline, view, rows, pageSize, syncing: sync.syncing, loadError: sync.loadError,
     showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,

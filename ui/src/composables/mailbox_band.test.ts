@@ -2,6 +2,7 @@
 import { beforeEach, describe, expect, it } from 'vitest'
 import { deferred, folder_answers, settle } from './fake_bridge'
 import { JUMP_PAGE } from './mailbox_band'
+import { UID_END } from '../lib/list_band'
 import { mailbox_fixture } from './mailbox_fixture'
 
 const N = 5_000
@@ -60,6 +61,39 @@ describe('a folder held as a band', () => {
     const asked = lists().filter(([, a]) => typeof a.afterUid === 'number')
     expect(asked.map(([, a]) => a.afterUid)).toEqual([N - 99, N - 99])
     expect(uids(mb)).toEqual([N, N - 299])
+  })
+
+  it('a screen that moved on while a page was on its way is followed once the page lands', async () => {
+    const mb = await opened()
+    const late = deferred<unknown>()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    let held = true
+    f.fake.answers.cached_headers = (a) => (held && typeof a.afterUid === 'number' ? late.promise.then(() => plain(a)) : plain(a))
+    mb.near(80, 100, 85, 10)
+    await settle()
+    // The wheel goes on past what that page brings: the list tells where it is, and stops.
+    mb.near(100, 100, 450, 10)
+    held = false
+    late.resolve(null)
+    await settle()
+    await settle()
+    await settle()
+    const [above, n] = [mb.gapAbove.value, mb.rows.value.length]
+    expect(above <= 450 && 460 <= above + n).toBe(true)
+    expect(above + n + mb.gapBelow.value).toBe(N)
+  })
+
+  it('a screen dragged to a place whose estimated date lies past the oldest row shows the oldest page', async () => {
+    const mb = await opened()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    // Dates as a real folder has them: the rate of the newest rows says nothing of the oldest.
+    f.fake.answers.cached_headers = (a) => (a.afterUid === UID_END ? [] : plain(a))
+    mb.near(0, 20, N / 2, 10)
+    await settle()
+    await settle()
+    expect(mb.rows.value.length).toBeGreaterThan(0)
+    expect(mb.rows.value[mb.rows.value.length - 1].uid).toBe(1)
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
   })
 
   it('rows far from the screen go, and come back by cursor; none go while a row is picked', async () => {

@@ -10,6 +10,7 @@
 import { computed, nextTick, onBeforeUnmount, onMounted, onUpdated, ref, watch, type Ref } from 'vue'
 import { after_paint } from '../../lib/after_paint'
 import { MOST_PX, RowTops, rows_window, scroll_for, top_of_screen, with_gaps, type ListWindow } from '../../lib/list_window'
+import { start_phase } from '../../lib/start_probe'
 
 const ROW_GAP = 2
 
@@ -187,6 +188,9 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   }
   let resize: ResizeObserver | null = null
   onMounted(() => {
+    // The window's first render is in the document and not laid out yet: the reads below make
+    // the engine do its first style and layout at once.
+    start_phase('vykreslene')
     scroller = list.value?.closest<HTMLElement>('.list-scroll') ?? list.value?.parentElement ?? null
     scroller?.addEventListener('scroll', onScroll, { passive: true })
     if (scroller && typeof ResizeObserver === 'function') {
