@@ -1,5 +1,6 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
+import { watch } from 'vue'
 import { deferred, folder_answers, settle } from './fake_bridge'
 import { JUMP_PAGE } from './mailbox_band'
 import { UID_END } from '../lib/list_band'
@@ -81,6 +82,30 @@ describe('a folder held as a band', () => {
     const [above, n] = [mb.gapAbove.value, mb.rows.value.length]
     expect(above <= 450 && 460 <= above + n).toBe(true)
     expect(above + n + mb.gapBelow.value).toBe(N)
+  })
+
+  it('a jump to an end is not undone by where the list was told to be before the jump moved it', async () => {
+    const mb = await opened()
+    const late = deferred<unknown>()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    f.fake.answers.cached_headers = (a) => (a.oldest === true ? late.promise.then(() => plain(a)) : plain(a))
+    // The list tells its screen's place as soon as the rows change (the trip not yet ended),
+    // before it scrolls to the row opened: still at the top.
+    let told = false
+    const stop = watch(mb.rows, (rows) => {
+      if (told || rows[rows.length - 1]?.uid !== 1) return
+      told = true
+      mb.near(0, 20, 0, 10)
+    })
+    const jumped = mb.jump('oldest')
+    await settle()
+    late.resolve(null)
+    await jumped
+    stop()
+    expect(told).toBe(true)
+    await settle()
+    await settle()
+    expect(uids(mb)).toEqual([JUMP_PAGE, 1])
   })
 
   it('a screen dragged to a place whose estimated date lies past the oldest row shows the oldest page', async () => {

@@ -123,9 +123,11 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
    * One trip of the band at a time; the next is decided by where the list is once it lands.
    * What the list told meanwhile was refused (the trip's own rows are told while it is still on
    * its way), and a wheel that stopped tells nothing more: the band decides again from the
-   * screen's last place, so the screen is never left on rows not held.
+   * screen's last place, so the screen is never left on rows not held. A jump to an end moves
+   * the screen itself (to the row it opens): what the list told before that scroll is no place
+   * to decide from, and the scroll tells the new one.
    */
-  function ask(go: (v: View, seq: number) => Promise<void>): Promise<void> {
+  function ask(go: (v: View, seq: number) => Promise<void>, screenStays = true): Promise<void> {
     const v = view.value
     if (asking) {
       missed = true
@@ -141,7 +143,8 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       })
       .finally(() => {
         asking = null
-        if (missed && !failed) void nextTick(decideAgain)
+        if (missed && !failed && screenStays) void nextTick(decideAgain)
+        else missed = false
       })
     return asking
   }
@@ -191,7 +194,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       }
       if (!list.owns(seq)) return
       apply(band_at(list.present(got), total, got.length < JUMP_PAGE, to))
-    })
+    }, typeof to === 'number')
   }
 
   /**
