@@ -21,6 +21,10 @@
 // reaches no oldest row: "not reached"); its floor is End in a folder of 100 rows, all held,
 // whose last rows are painted without a query. The bar taken to the bottom is timed the same way.
 //
+// Beside the times, a Chromium trace of the End presses and of TRACED steps of the walk (from its
+// 30th on) tells where the page's main thread spent them: style, layout, paint (pre-paint, paint,
+// layers and the commit), script, gc and the rest, and the raster on the workers (trace_phases).
+//
 // Last, what the renderer holds by its own allocators (a memory-infra dump) and its DOM counters:
 // after a long walk the largest part that grew is the buffer partition, nearly all of it the
 // bodies of the stand-in's answers that the driver's network domain keeps (Playwright enables it
@@ -37,11 +41,14 @@ import { readFileSync, readdirSync } from 'node:fs'
 import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
 import { default_profile, start_stub } from '../ui/e2e/stub_server.mjs'
 import { big_folder_options } from '../ui/e2e/big_folder.mjs'
+import { told_phases, trace_phases } from './trace_phases.mjs'
 
 const N = Number(process.argv[2] ?? 1_000_000)
 const MAIN_N = Number(process.env.MAIN_N ?? 50_000)
 const STEPS = 80
 const FAST = process.env.FAST === '1'
+const TRACED = Number(process.env.TRACED ?? 20)
+const TRACE_FROM = 30
 const THREADS = process.env.THREADS === '1'
 
 /**
@@ -130,8 +137,10 @@ async function measure(label, root, n) {
   const script = () => metric('ScriptDuration')
   // End pressed three times from the first row: the first opens the reader for the first time.
   const jumps = []
+  let jump_phases = '-'
   if (n > 0) {
     await page.locator('.row').first().waitFor()
+    const trace = await trace_phases(perf)
     for (let k = 0; k < 3; k++) {
       await page.locator('.row').first().focus()
       await sleep(300)
@@ -153,6 +162,8 @@ async function measure(label, root, n) {
       await page.waitForFunction(() => document.querySelector('.row[aria-posinset="1"]'))
       await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = 0))
     }
+    // Home and the way back are in the trace too: the split is of the whole round of a press.
+    jump_phases = told_phases(await trace.stop(), 3)
   }
   const jump_ms = jumps.join(' / ') || '-'
   // The scroll bar taken to the bottom: the range's end until the oldest row is painted.
@@ -172,11 +183,18 @@ async function measure(label, root, n) {
   }
   const bar_ms = bars.join(' / ') || '-'
   const started = performance.now()
-  // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
+  // [where in the folder (0 the newest, 1 the oldest), ms, busy ms, script ms, traced] of each page.
   const pages = []
+  let step_trace = null
+  let step_phases = '-'
   if (n > 0) {
     await page.locator('.row').first().waitFor()
     for (;;) {
+      if (pages.length === TRACE_FROM && TRACED > 0) step_trace = await trace_phases(perf)
+      if (step_trace && pages.length === TRACE_FROM + TRACED) {
+        step_phases = told_phases(await step_trace.stop(), TRACED)
+        step_trace = null
+      }
       const was = await busy()
       const wasScript = await script()
       const step = await page.locator('.list-scroll').evaluate(async (el, [last, fast]) => {
@@ -212,8 +230,12 @@ async function measure(label, root, n) {
         const uid = Number(/\d+/.exec(shownLast() ?? '')?.[0] ?? 0)
         return { end: false, ms: performance.now() - t, uid }
       }, [last, FAST])
-      if (step.end) break
-      pages.push([1 - step.uid / n, step.ms, (await busy()) - was, (await script()) - wasScript])
+      if (step.end) {
+        // A walk shorter than the stretch traced: what it had.
+        if (step_trace) step_phases = told_phases(await step_trace.stop(), pages.length - TRACE_FROM) + ` (${pages.length - TRACE_FROM} steps)`
+        break
+      }
+      pages.push([1 - step.uid / n, step.ms, (await busy()) - was, (await script()) - wasScript, !!step_trace])
     }
   } else {
     await page.locator('.empty').waitFor()
@@ -249,8 +271,9 @@ async function measure(label, root, n) {
   await stub.stop()
   // The shared browser ends a moment after its last context; the next measure starts its own.
   await sleep(2500)
-  // The pages' times in each tenth of the folder, and of its last page.
-  const tenth = (t, k) => pages.filter(([at]) => at >= t / 10 && at < (t + 1) / 10).map((p) => p[k])
+  // The pages' times in each tenth of the folder, and of its last page; the steps traced are
+  // left out (the trace's own cost is in them).
+  const tenth = (t, k) => pages.filter(([at, , , , traced]) => !traced && at >= t / 10 && at < (t + 1) / 10).map((p) => p[k])
   const told = (k) =>
     Array.from({ length: 10 }, (_, t) => tenth(t, k))
       .map((xs) => (xs.length ? `${median(xs).toFixed(0)}/${Math.max(...xs).toFixed(0)}` : '-'))
@@ -258,7 +281,7 @@ async function measure(label, root, n) {
   const page_ms = told(1)
   const busy_ms = told(2)
   const script_ms = told(3)
-  return { label, n, jump_ms, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, held, pressed }
+  return { label, n, jump_ms, jump_phases, step_phases, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, held, pressed }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -267,12 +290,14 @@ function tell(r) {
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
   console.log(`${''.padEnd(22)} End on the first row to the oldest row painted, three presses: ${r.jump_ms} ms; the bar taken to the bottom: ${r.bar_ms} ms`)
+  console.log(`${''.padEnd(22)} an End press and its way back, traced: ${r.jump_phases}`)
   console.log(`${''.padEnd(22)} after a memory pressure signal: RSS ${r.pressed.rss}, PSS ${r.pressed.pss}, private ${r.pressed.own} MiB`)
   console.log(`${''.padEnd(22)} then ${r.held}`)
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
   console.log(`${''.padEnd(22)} of which its script, ms median/max by tenth:                          ${r.script_ms}`)
+  console.log(`${''.padEnd(22)} a step of the walk, traced (steps ${TRACE_FROM + 1}-${TRACE_FROM + TRACED}): ${r.step_phases}`)
 }
 
 console.log(`the folder shown ${THREADS ? 'with' : 'without'} threads`)
