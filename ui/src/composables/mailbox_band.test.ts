@@ -145,6 +145,29 @@ describe('a folder held as a band', () => {
     expect(mb.rows.value.length).toBe(held + 200)
   })
 
+  it('j and k from an open message whose row left the band open the rows beside it in the folder', async () => {
+    const mb = await opened()
+    mb.openMessage(mb.rows.value[5])
+    // The reader shows it.
+    expect(mb.openRow.value?.uid).toBe(N - 5)
+    // The screen walks far below: the open row leaves the band, the message stays open.
+    for (let i = 0; i < 8; i++) {
+      const n = mb.rows.value.length
+      mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+      await settle()
+    }
+    expect(mb.rows.value.some((r) => r.uid === N - 5)).toBe(false)
+    expect(mb.position.value.text).toBe(`6/${N}`)
+    // [key, the message opened, its place]
+    const steps: [number, number, string][] = [[1, N - 6, `7/${N}`], [-1, N - 5, `6/${N}`], [-1, N - 4, `5/${N}`]]
+    for (const [delta, uid, place] of steps) {
+      await mb.step(delta)
+      expect(mb.openKey.value).toBe(`a1|INBOX|${uid}`)
+      expect(mb.position.value.text).toBe(place)
+      expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
+    }
+  })
+
   it('a sync while the band is far from the top keeps it there and counts the new mail above it', async () => {
     const mb = await opened()
     await mb.jump('oldest')

@@ -198,6 +198,25 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   /**
+   * The row beside `from` (the open message, its row no longer held, at the folder's row `at`),
+   * below it for a positive `delta`, above for a negative: the band is the page on that side of
+   * it, exactly placed, and the row reached is answered (null when there is none, or no trip).
+   */
+  async function beside(from: MessageSummary, at: number, delta: number): Promise<MessageSummary | null> {
+    let reached: MessageSummary | null = null
+    await ask(async (v, seq) => {
+      const down = delta > 0
+      const got = list.present(await page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) }))
+      if (!list.owns(seq) || got.length === 0) return
+      const short = got.length < BAND_PAGE
+      const first = down ? at + 1 : short ? 0 : Math.max(0, at - got.length)
+      apply({ rows: got, above: first, below: down && short ? 0 : Math.max(0, total - first - got.length) })
+      reached = down ? got[0] : got[got.length - 1]
+    }, false)
+    return reached
+  }
+
+  /**
    * Where the list is scrolled (MessageList's near): the rows far from the document go, and
    * the rows of the screen, when not held, are asked for from the nearer edge, or at the
    * folder's end or place when no page from an edge reaches them.
@@ -226,7 +245,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   return {
-    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, mayJump: mayLetGo,
+    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */
