@@ -66,11 +66,10 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   })
   // Every row held went (moved away, all of them picked): the folder's rows beyond them are
   // still there, and its newest are shown rather than an empty folder.
+  const emptied = () => list.rows.value.length === 0 && on.value && above.value + below.value > 0
   watch(
     () => list.rows.value.length,
-    (n) => {
-      if (n === 0 && on.value && above.value + below.value > 0) void jump('newest')
-    },
+    () => emptied() && void jump('newest'),
   )
 
   const band = (): Band<MessageSummary> => ({ rows: list.rows.value, above: above.value, below: below.value })
@@ -152,9 +151,9 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   function decideAgain() {
     missed = false
     if (!on.value || asking) return
-    const n = list.rows.value.length
-    if (n === 0 && above.value + below.value > 0) return void jump('newest')
+    if (emptied()) return void jump('newest')
     if (!screenAt) return
+    const n = list.rows.value.length
     const { at, screen } = screenAt
     const start = Math.max(0, Math.min(n, at - above.value))
     near(start, Math.min(n, start + screen), at, screen)
