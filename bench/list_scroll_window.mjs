@@ -21,6 +21,16 @@
 // reaches no oldest row: "not reached"); its floor is End in a folder of 100 rows, all held,
 // whose last rows are painted without a query. The bar taken to the bottom is timed the same way.
 //
+// Beside the times, a Chromium trace of the End presses and of TRACED steps of the walk (from its
+// 30th on) tells where the page's main thread spent them: style, layout, paint (pre-paint, paint,
+// layers and the commit), script, gc and the rest, and the raster on the workers (trace_phases).
+//
+// Last, what the renderer holds by its own allocators (a memory-infra dump) and its DOM counters:
+// after a long walk the largest part that grew is the buffer partition, nearly all of it the
+// bodies of the stand-in's answers that the driver's network domain keeps (Playwright enables it
+// on every page; a page driven by the DevTools protocol alone, without it, kept 2-3 MiB there
+// after the same walk), so the tree's RSS after a walk overstates what the page itself holds.
+//
 // FAST=1 walks as fast as the page answers: the list is scrolled to its end again as soon as
 // it has grown and painted one frame (no wait of two frames before and after), so a million
 // rows can be walked; its page time is then from the scroll to the first frame after the list
@@ -31,12 +41,44 @@ import { readFileSync, readdirSync } from 'node:fs'
 import { DIST, launch_browser } from '../ui/e2e/harness.mjs'
 import { default_profile, start_stub } from '../ui/e2e/stub_server.mjs'
 import { big_folder_options } from '../ui/e2e/big_folder.mjs'
+import { told_phases, trace_phases } from './trace_phases.mjs'
 
 const N = Number(process.argv[2] ?? 1_000_000)
 const MAIN_N = Number(process.env.MAIN_N ?? 50_000)
 const STEPS = 80
 const FAST = process.env.FAST === '1'
+const TRACED = Number(process.env.TRACED ?? 20)
+const TRACE_FROM = 30
 const THREADS = process.env.THREADS === '1'
+
+/**
+ * What the page's renderer holds, from a detailed memory-infra dump of the browser (MiB, the
+ * renderer's own allocators) and its DOM counters: the nodes and listeners a page leaks show
+ * there, the engine's caches and tiles under their own names. Of the buffer partition, most
+ * after a long walk are the bodies of the answers the driver's network domain keeps for its
+ * own use (Playwright enables it on every page), which a user's browser does not hold.
+ */
+async function renderer_memory(browser, cdp) {
+  const dom = await cdp.send('Memory.getDOMCounters')
+  const session = await browser.context.browser().newBrowserCDPSession()
+  const events = []
+  session.on('Tracing.dataCollected', (e) => events.push(...e.value))
+  const complete = new Promise((r) => session.once('Tracing.tracingComplete', r))
+  await session.send('Tracing.start', {
+    traceConfig: { includedCategories: ['disabled-by-default-memory-infra'], memoryDumpConfig: { triggers: [] } },
+    transferMode: 'ReportEvents',
+  })
+  await session.send('Tracing.requestMemoryDump', { deterministic: true, levelOfDetail: 'detailed' })
+  await session.send('Tracing.end')
+  await complete
+  await session.detach()
+  const names = ['v8', 'blink_gc', 'partition_alloc/partitions/buffer', 'malloc', 'cc/tile_memory', 'font_caches', 'web_cache', 'skia']
+  const size = (a) => (a?.attrs?.size ? parseInt(a.attrs.size.value, 16) / 2 ** 20 : 0)
+  // The renderer is the process whose dump has the page's garbage-collected heap.
+  const dump = events.find((e) => e.ph === 'v' && e.args?.dumps?.allocators?.blink_gc)?.args.dumps.allocators ?? {}
+  const parts = names.map((n) => `${n} ${size(dump[n]).toFixed(1)}`).join(', ')
+  return `DOM nodes ${dom.nodes}, listeners ${dom.jsEventListeners}, documents ${dom.documents}; renderer: ${parts}`
+}
 
 /** Rss, Pss and private memory (MiB) of every process below this one: the browser and its
  *  children. Rss counts a page shared by several of them once in each; Pss shares it out, by
@@ -95,8 +137,10 @@ async function measure(label, root, n) {
   const script = () => metric('ScriptDuration')
   // End pressed three times from the first row: the first opens the reader for the first time.
   const jumps = []
+  let jump_phases = '-'
   if (n > 0) {
     await page.locator('.row').first().waitFor()
+    const trace = await trace_phases(perf)
     for (let k = 0; k < 3; k++) {
       await page.locator('.row').first().focus()
       await sleep(300)
@@ -118,6 +162,8 @@ async function measure(label, root, n) {
       await page.waitForFunction(() => document.querySelector('.row[aria-posinset="1"]'))
       await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = 0))
     }
+    // Home and the way back are in the trace too: the split is of the whole round of a press.
+    jump_phases = told_phases(await trace.stop(), 3)
   }
   const jump_ms = jumps.join(' / ') || '-'
   // The scroll bar taken to the bottom: the range's end until the oldest row is painted.
@@ -137,11 +183,18 @@ async function measure(label, root, n) {
   }
   const bar_ms = bars.join(' / ') || '-'
   const started = performance.now()
-  // [where in the folder (0 the newest, 1 the oldest), ms, busy ms] of each page.
+  // [where in the folder (0 the newest, 1 the oldest), ms, busy ms, script ms, traced] of each page.
   const pages = []
+  let step_trace = null
+  let step_phases = '-'
   if (n > 0) {
     await page.locator('.row').first().waitFor()
     for (;;) {
+      if (pages.length === TRACE_FROM && TRACED > 0) step_trace = await trace_phases(perf)
+      if (step_trace && pages.length === TRACE_FROM + TRACED) {
+        step_phases = told_phases(await step_trace.stop(), TRACED)
+        step_trace = null
+      }
       const was = await busy()
       const wasScript = await script()
       const step = await page.locator('.list-scroll').evaluate(async (el, [last, fast]) => {
@@ -177,8 +230,12 @@ async function measure(label, root, n) {
         const uid = Number(/\d+/.exec(shownLast() ?? '')?.[0] ?? 0)
         return { end: false, ms: performance.now() - t, uid }
       }, [last, FAST])
-      if (step.end) break
-      pages.push([1 - step.uid / n, step.ms, (await busy()) - was, (await script()) - wasScript])
+      if (step.end) {
+        // A walk shorter than the stretch traced: what it had.
+        if (step_trace) step_phases = told_phases(await step_trace.stop(), pages.length - TRACE_FROM) + ` (${pages.length - TRACE_FROM} steps)`
+        break
+      }
+      pages.push([1 - step.uid / n, step.ms, (await busy()) - was, (await script()) - wasScript, !!step_trace])
     }
   } else {
     await page.locator('.empty').waitFor()
@@ -208,12 +265,15 @@ async function measure(label, root, n) {
   await cdp.send('Memory.simulatePressureNotification', { level: 'critical' })
   await sleep(2000)
   const pressed = tree_memory()
+  // Last: tracing starts buffers of its own in every process.
+  const held = await renderer_memory(browser, cdp)
   await browser.close()
   await stub.stop()
   // The shared browser ends a moment after its last context; the next measure starts its own.
   await sleep(2500)
-  // The pages' times in each tenth of the folder, and of its last page.
-  const tenth = (t, k) => pages.filter(([at]) => at >= t / 10 && at < (t + 1) / 10).map((p) => p[k])
+  // The pages' times in each tenth of the folder, and of its last page; the steps traced are
+  // left out (the trace's own cost is in them).
+  const tenth = (t, k) => pages.filter(([at, , , , traced]) => !traced && at >= t / 10 && at < (t + 1) / 10).map((p) => p[k])
   const told = (k) =>
     Array.from({ length: 10 }, (_, t) => tenth(t, k))
       .map((xs) => (xs.length ? `${median(xs).toFixed(0)}/${Math.max(...xs).toFixed(0)}` : '-'))
@@ -221,7 +281,7 @@ async function measure(label, root, n) {
   const page_ms = told(1)
   const busy_ms = told(2)
   const script_ms = told(3)
-  return { label, n, jump_ms, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, pressed }
+  return { label, n, jump_ms, jump_phases, step_phases, bar_ms, walk_s: walk_s.toFixed(1), pages: pages.length, page_ms, busy_ms, script_ms, step_busy_ms: step_busy_ms.toFixed(1), step_ms: median(step_ms).toFixed(1), step_max_ms: Math.max(...step_ms).toFixed(1), rows_in_document: inDocument, heap, ...mem, held, pressed }
 }
 
 /** One measure's lines, told as soon as it is done: a walk of a million takes a while. */
@@ -230,11 +290,14 @@ function tell(r) {
     `${r.label.padEnd(22)} N=${String(r.n).padStart(8)}  walk ${r.walk_s.padStart(7)} s  step ${r.step_ms} ms (max ${r.step_max_ms}, busy ${r.step_busy_ms})  rows drawn ${r.rows_in_document}  page JS heap ${r.heap} MiB  tree: RSS ${r.rss}, PSS ${r.pss}, private ${r.own} MiB`,
   )
   console.log(`${''.padEnd(22)} End on the first row to the oldest row painted, three presses: ${r.jump_ms} ms; the bar taken to the bottom: ${r.bar_ms} ms`)
+  console.log(`${''.padEnd(22)} an End press and its way back, traced: ${r.jump_phases}`)
   console.log(`${''.padEnd(22)} after a memory pressure signal: RSS ${r.pressed.rss}, PSS ${r.pressed.pss}, private ${r.pressed.own} MiB`)
+  console.log(`${''.padEnd(22)} then ${r.held}`)
   if (!r.pages) return
   console.log(`${''.padEnd(22)} ${r.pages} pages${FAST ? ' (walked fast)' : ''}, ms median/max by tenth of the folder, newest first: ${r.page_ms}`)
   console.log(`${''.padEnd(22)} the page's main thread busy over a page, ms median/max by tenth:     ${r.busy_ms}`)
   console.log(`${''.padEnd(22)} of which its script, ms median/max by tenth:                          ${r.script_ms}`)
+  console.log(`${''.padEnd(22)} a step of the walk, traced (steps ${TRACE_FROM + 1}-${TRACE_FROM + TRACED}): ${r.step_phases}`)
 }
 
 console.log(`the folder shown ${THREADS ? 'with' : 'without'} threads`)

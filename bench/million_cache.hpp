@@ -32,19 +32,21 @@ inline std::string million_date(uint32_t uid, uint32_t count) {
   return text;
 }
 
-// The store file with `count` headers in kMillionFolder of one account; `account_id` gets the
-// account's id. Exits the bench when a write fails.
-inline std::filesystem::path million_cache(uint32_t count, std::string& account_id) {
+// The store file with `count` headers in `folder` (kMillionFolder unless told) of one account;
+// `account_id` gets the account's id. Exits the bench when a write fails.
+inline std::filesystem::path million_cache(uint32_t count, std::string& account_id,
+                                           const std::string& folder = kMillionFolder) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(TARVION_BINARY_DIR) / "bench-data";
-  const fs::path file = dir / ("cache-" + std::to_string(count) + ".sqlite");
-  const fs::path id_file = dir / ("cache-" + std::to_string(count) + ".account");
+  const std::string name = "cache-" + std::to_string(count) + (folder == kMillionFolder ? "" : "-" + folder);
+  const fs::path file = dir / (name + ".sqlite");
+  const fs::path id_file = dir / (name + ".account");
   if (fs::exists(file) && fs::exists(id_file)) {
     account_id = read_env(id_file)["id"];
     return file;
   }
   fs::create_directories(dir);
-  const fs::path part = dir / ("cache-" + std::to_string(count) + ".part");
+  const fs::path part = dir / (name + ".part");
   for (const char* end : {"", "-wal", "-shm"}) fs::remove(part.string() + end);
   auto t = Clock::now();
   {
@@ -76,9 +78,9 @@ inline std::filesystem::path million_cache(uint32_t count, std::string& account_
     for (uint32_t uid = 1; uid <= count; ++uid) {
       const std::string n = std::to_string(uid);
       st->reset();
-      auto bound = st->bind_all(a->id, std::string(kMillionFolder), uid, "Podklady k zmluve č. " + n,
-                                std::string(names[uid % 8]), "odosielatel" + std::to_string(uid % 97) + "@example.test",
-                                million_date(uid, count), uid % 7 != 0, uid % 40 == 0,
+      auto bound = st->bind_all(a->id, folder, uid, "Podklady k zmluve č. " + n, std::string(names[uid % 8]),
+                                "odosielatel" + std::to_string(uid % 97) + "@example.test", million_date(uid, count),
+                                uid % 7 != 0, uid % 40 == 0,
                                 "Dobrý deň, posielam podklady k číslu " + n + " a prosím o potvrdenie do piatku.",
                                 4000 + uid % 50'000, uid % 6 == 0, "<m" + n + "@example.test>",
                                 "<t" + std::to_string(uid / 3) + "@example.test>");

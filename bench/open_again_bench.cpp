@@ -6,6 +6,10 @@
 // kind, written by hand on one TLS connection kept open with the folder selected
 // (raw_imap.hpp). Each opening is paired with a floor fetch right after it, so both meet the
 // same load; the figure is given for all openings and for each kind.
+// Where the time beyond the floor goes: after each pair our own IMAP client, on a session of
+// its own with the folder selected, fetches a third message of the kind (its reading of the
+// reply beside the floor's), and the wall time of reading that message right after it came
+// (parse_message_detail with the caches as a real opening leaves them) is given beside it.
 // Goal: an opening at most 1.2x that floor. With --peek both leave the seen flag as it was:
 // setting it is most of a FETCH in a large Maildir folder (Dovecot renames the message's
 // file), and without it what is left is the fetch itself.
@@ -34,6 +38,8 @@
 #include "analysis/gmime_setup.hpp"
 #include "analysis/sprava.hpp"
 #include "bench_util.hpp"
+#include "mail/imap_attachments.hpp"
+#include "mail/imap_client.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "raw_imap.hpp"
 #include "reader_mail.hpp"
@@ -57,12 +63,14 @@ void seed(const fs::path& dir, int count) {
 }
 
 struct Figures {
-  std::vector<double> ours, floor;
+  std::vector<double> ours, floor, client, parse;
 };
 
 void print(const char* what, const Figures& f) {
   const double o = median(f.ours), fl = median(f.floor);
   std::printf("  %-20s fetch_body %7.2f ms   floor %7.2f ms   %.2fx   (%zu)\n", what, o, fl, o / fl, f.ours.size());
+  std::printf("  %-20s   our client's FETCH %.2fx the floor, reading it after %.3f ms\n", "", median(f.client) / fl,
+              median(f.parse));
 }
 
 double thread_cpu_us() {
@@ -147,6 +155,9 @@ int main(int argc, char** argv) {
     RawImap raw("127.0.0.1", a.imap_port, *config);
     raw.command("r1", "LOGIN \"" + env["USER"] + "\" \"" + env["PASSWORD"] + "\"");
     raw.command("r2", "SELECT INBOX");  // Dovecot builds its index of the folder once, here
+    auto client = imap_open_folder(a, "INBOX", nullptr, kImapTimeouts);
+    if (!client) return std::fprintf(stderr, "client: %s\n", core_error_display(client.error()).c_str()), 1;
+    const TrustedServers trusted;
     ImapMailServer server;
     auto first = server.fetch_body(a, "INBOX", 1, false);
     if (!first) return std::fprintf(stderr, "first opening: %s\n", core_error_display(first.error()).c_str()), 1;
@@ -160,9 +171,22 @@ int main(int argc, char** argv) {
       if (!opened) return std::fprintf(stderr, "opening: %s\n", core_error_display(opened.error()).c_str()), 1;
       const double f = raw.command("f" + std::to_string(i), "UID FETCH " + std::to_string(uid + kReaderMailKinds) +
                                                                 (peek ? " (UID BODY.PEEK[])" : " (UID BODY[])"));
+      const uint32_t third = uid + 2 * kReaderMailKinds <= static_cast<uint32_t>(messages) ? uid + 2 * kReaderMailKinds
+                                                                                           : uid - kReaderMailKinds;
+      imap_renew_deadline(*client);
+      t = Clock::now();
+      auto got = imap::imap_uid_fetch(*client, std::to_string(third), peek ? "(UID BODY.PEEK[])" : "(UID BODY[])");
+      const double c = ms_since(t);
+      const imap::FetchRecord* rec = got ? fetched_message_record(*got, third) : nullptr;
+      if (!rec || !rec->body()) return std::fprintf(stderr, "client FETCH of %u failed\n", third), 1;
+      t = Clock::now();
+      if (parse_message_detail(third, *rec->body(), trusted).subject.empty()) std::abort();
+      const double p = ms_since(t);
       for (Figures* into : {&all, &kinds[(uid - 1) % kReaderMailKinds]}) {
         into->ours.push_back(o);
         into->floor.push_back(f);
+        into->client.push_back(c);
+        into->parse.push_back(p);
       }
     }
   }

@@ -26,7 +26,18 @@
 // With --beside BUILD_DIR, another build's program (main's, say) is started the same way
 // in turn with this one in every setting, so that both are measured in one run on one cache.
 //
+// With --walk, the window as a user meets it in a very long folder instead: COUNT cached headers
+// (a million unless told) in the INBOX of one account, threads off, the list scrolled to its
+// bottom by the mouse wheel in bursts of notches (the X server's test extension; each burst drawn
+// before the next, until the wheel moves the list no more; how long the list took to stand still
+// with rows shown after each burst), and the RSS and PSS of each process
+// (the program, WebKit's web and network processes) at the folder's top and at its bottom, beside
+// the sandboxed floor's, each build (this one, and the --beside one in turn) ROUNDS times. Set
+// WALK_SHOTS to a folder to keep the screen at the top and the bottom as PPM images, and every
+// process's mappings (smaps) there.
+//
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS] [--beside BUILD_DIR]
+//   build/bench/window_memory_bench --walk [COUNT] [--rounds ROUNDS] [--burst NOTCHES] [--beside BUILD_DIR]
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -48,11 +59,14 @@
 
 #include "bench_util.hpp"
 #include "cache_fill.hpp"
+#include "million_cache.hpp"
 #include "base/paths.hpp"
+#include "profile/profile_store.hpp"
 #include "setup.hpp"
 #include "shell/render_node.hpp"
 #include "store/store.hpp"
 #include "vault/vault_backend.hpp"
+#include "window_walk.hpp"  // last: Xlib's macros
 
 namespace {
 
@@ -65,19 +79,34 @@ std::vector<pid_t> children(pid_t pid) {
   return out;
 }
 
-// PSS in KiB of `pid` and its descendants, by process name.
-void tree_pss(pid_t pid, std::map<std::string, long>& by_name) {
+// The resident set (RSS: every page mapped, shared ones whole) and its proportional share
+// (PSS: a shared page split among those that map it), in KiB.
+struct Kib {
+  long rss = 0;
+  long pss = 0;
+};
+
+// RSS and PSS of `pid` and its descendants, by process name.
+void tree_memory(pid_t pid, std::map<std::string, Kib>& by_name) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string comm;
   std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> comm;
+  Kib& k = by_name[comm];
   for (std::string key; rollup >> key;) {
     long kib = 0;
+    if (key == "Rss:" && rollup >> kib) k.rss += kib;
     if (key == "Pss:" && rollup >> kib) {
-      by_name[comm] += kib;
+      k.pss += kib;
       break;
     }
   }
-  for (pid_t c : children(pid)) tree_pss(c, by_name);
+  for (pid_t c : children(pid)) tree_memory(c, by_name);
+}
+
+std::map<std::string, long> pss_of(const std::map<std::string, Kib>& m) {
+  std::map<std::string, long> out;
+  for (const auto& [name, k] : m) out[name] = k.pss;
+  return out;
 }
 
 long total(const std::map<std::string, long>& m) {
@@ -87,19 +116,22 @@ long total(const std::map<std::string, long>& m) {
 }
 
 // Waits until the tree's PSS has stayed within 1 MiB over three half-second readings
-// (at most 40 s), then answers it.
-std::map<std::string, long> settled_pss(pid_t pid) {
-  std::map<std::string, long> last;
+// (at most 40 s), then answers its memory.
+std::map<std::string, Kib> settled_memory(pid_t pid) {
+  std::map<std::string, Kib> last;
   int steady = 0;
   for (int i = 0; i < 80 && steady < 3; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(500));
-    std::map<std::string, long> now;
-    tree_pss(pid, now);
-    steady = std::labs(total(now) - total(last)) < 1024 && total(now) > 0 ? steady + 1 : 0;
+    std::map<std::string, Kib> now;
+    tree_memory(pid, now);
+    const long was = total(pss_of(last)), is = total(pss_of(now));
+    steady = std::labs(is - was) < 1024 && is > 0 ? steady + 1 : 0;
     last = std::move(now);
   }
   return last;
 }
+
+std::map<std::string, long> settled_pss(pid_t pid) { return pss_of(settled_memory(pid)); }
 
 void print(const char* what, const std::map<std::string, long>& m) {
   std::printf("%s: %.0f MiB (", what, total(m) / 1024.0);
@@ -379,24 +411,183 @@ std::vector<std::map<std::string, long>> run_beside(const std::vector<Setting>& 
 
 std::map<std::string, long> run(const Setting& s, int warm, bool timed) { return run_beside({s}, warm, timed)[0]; }
 
+// ---- the walk: a folder of a million cached messages scrolled to its bottom ---------------
+
+// The store the walk starts from: `count` headers in the INBOX of one account, its search
+// index filled (the program's filler would otherwise index them during the walk), threads off
+// (only then does the list hold a band of the folder's rows). Kept under the build folder.
+fs::path walk_store(uint32_t count) {
+  using namespace tarvion;
+  std::string id;
+  const fs::path raw = bench::million_cache(count, id, "INBOX");
+  const fs::path ready = raw.parent_path() / ("window-walk-" + std::to_string(count) + ".sqlite");
+  if (fs::exists(ready)) return ready;
+  const fs::path part = ready.string() + ".part";
+  fs::copy_file(raw, part, fs::copy_options::overwrite_existing);
+  {
+    auto store = open_store(part);
+    if (!store) std::fprintf(stderr, "store\n"), std::exit(1);
+    const double ms = bench::index_all(*store);
+    auto profile = load_profile(*store);
+    if (!profile) std::fprintf(stderr, "profile\n"), std::exit(1);
+    profile->appearance.threads = false;
+    if (!save_profile(*store, *profile)) std::fprintf(stderr, "profile save\n"), std::exit(1);
+    std::printf("the walk's store indexed in %.1f s\n", ms / 1000);
+  }
+  for (const char* end : {"-wal", "-shm"}) fs::remove(part.string() + end);
+  fs::rename(part, ready);
+  return ready;
+}
+
+void print_memory(const char* what, const std::map<std::string, Kib>& m) {
+  long rss = 0, pss = 0;
+  for (const auto& [_, k] : m) rss += k.rss, pss += k.pss;
+  std::printf("%s: RSS %.0f MiB, PSS %.0f MiB (RSS / PSS:", what, rss / 1024.0, pss / 1024.0);
+  const char* sep = " ";
+  for (const auto& [name, k] : m)
+    if (k.rss >= 1024) {
+      std::printf("%s%s %.0f / %.0f", sep, name.c_str(), k.rss / 1024.0, k.pss / 1024.0);
+      sep = ", ";
+    }
+  std::printf(")\n");
+}
+
+long rss_total(const std::map<std::string, Kib>& m) {
+  long t = 0;
+  for (const auto& [_, k] : m) t += k.rss;
+  return t;
+}
+
+// Every process's mappings (its smaps) written to `dir`, named `tag`-name-pid, to see which
+// of them grew.
+void keep_smaps(pid_t pid, const fs::path& dir, const std::string& tag) {
+  std::string comm;
+  std::ifstream("/proc/" + std::to_string(pid) + "/comm") >> comm;
+  std::ifstream in("/proc/" + std::to_string(pid) + "/smaps");
+  std::ofstream(dir / (tag + "-" + comm + "-" + std::to_string(pid) + ".smaps")) << in.rdbuf();
+  for (pid_t c : children(pid)) keep_smaps(c, dir, tag);
+}
+
+struct WalkRun {
+  std::map<std::string, Kib> top, bottom;
+  tarvion::bench::Walked walked;
+  std::vector<double> drawn_ms;  // each burst: until the list showed its rows again
+  double first_list_ms = -1;
+};
+
+// Where things lie in the window, which the X server puts at the screen's origin with no window
+// manager: the account's INBOX under its name in the folder column (the start shows all inboxes
+// together, a view that holds every row it was given), and the list's rows right of that column,
+// left of the reader, below the list's header.
+constexpr int kInboxX = 90, kInboxY = 366;
+constexpr tarvion::bench::ScreenRect kListRows{262, 120, 380, 690};
+
+// One start of `s` on a fresh copy of `seeded`: its memory once settled at the top of the
+// folder, the list walked to its bottom by the wheel, its memory once settled there.
+WalkRun walk_once(const Setting& s, const fs::path& seeded, tarvion::bench::XPointer& x, int per_burst) {
+  const fs::path data = s.home / "data" / tarvion::kAppIdentifier;
+  fs::remove_all(s.home);
+  fs::create_directories(data);
+  fs::copy_file(seeded, data / tarvion::app::kDatabaseFile);
+  WalkRun r;
+  std::thread drain;
+  Phases phases;
+  double page_ms = -1;
+  auto t0 = tarvion::bench::Clock::now();
+  Started p = start(s);
+  r.first_list_ms = until_first_list(p, t0, drain, page_ms, phases);
+  x.click(kInboxX, kInboxY);
+  x.settled(kListRows, std::chrono::milliseconds(500));
+  r.top = settled_memory(p.pid);
+  const char* shots = std::getenv("WALK_SHOTS");  // a folder: the screen at the top and the bottom
+  const tarvion::bench::ScreenRect window{0, 0, 1280, 820};
+  if (shots) x.save(window, (fs::path(shots) / (std::string(s.name) + "-top.ppm")).c_str());
+  if (shots) keep_smaps(p.pid, shots, std::string(s.name) + "-top");
+  r.walked = x.walk_to_bottom(kListRows, per_burst, std::chrono::minutes(30), r.drawn_ms);
+  r.bottom = settled_memory(p.pid);
+  if (shots) x.save(window, (fs::path(shots) / (std::string(s.name) + "-bottom.ppm")).c_str());
+  if (shots) keep_smaps(p.pid, shots, std::string(s.name) + "-bottom");
+  stop(p, drain);
+  fs::remove_all(s.home);
+  return r;
+}
+
+// The floor, then each build (this one, and the other one beside it) walked in turn, `rounds`
+// times, the build started first changing every round.
+int walk_main(uint32_t count, const std::string& beside, int rounds, int per_burst, const fs::path& root) {
+  const fs::path seeded = walk_store(count);
+  tarvion::bench::XPointer x(std::getenv("DISPLAY"));
+  if (!x.ok()) std::fprintf(stderr, "no X test extension on the display\n"), std::exit(2);
+  std::printf("%u cached headers in the INBOX, threads off, walked by the wheel in bursts of %d notches\n", count,
+              per_burst);
+  std::fflush(stdout);
+  std::vector<Setting> builds{{"this build", root / "walk-mine", false, false}};
+  if (!beside.empty()) builds.push_back({"the other build", root / "walk-other", false, false, false, false, beside});
+  std::map<std::string, Kib> floor_memory;
+  {
+    Started p = start({"floor", root / "bare-sandboxed", false, true, true, true});
+    std::thread drain = drain_rest(p.err);
+    floor_memory = settled_memory(p.pid);
+    stop(p, drain);
+  }
+  print_memory("floor, bare web view (sandboxed, started by exec)", floor_memory);
+  for (int round = 0; round < rounds; ++round)
+    for (size_t k = 0; k < builds.size(); ++k) {
+      const Setting& s = builds[round % 2 ? builds.size() - 1 - k : k];
+      WalkRun r = walk_once(s, seeded, x, per_burst);
+      const char* how = r.walked.stopped ? "to the bottom"
+                        : r.walked.stuck ? "until it stuck (no rows shown after three bursts in a row)"
+                                         : "until the time ran out";
+      std::printf(
+          "%s, round %d: first list %.0f ms; walked %s in %.0f s (%d bursts, %ld notches; %d left no rows "
+          "shown for 10 s)\n",
+          s.name, round + 1, r.first_list_ms, how, r.walked.seconds, r.walked.bursts, r.walked.notches, r.walked.blank);
+      auto& d = r.drawn_ms;
+      std::sort(d.begin(), d.end());
+      if (!d.empty())
+        std::printf(
+            "  after a burst, until the list stood still with rows shown: median %.0f ms, 90th %.0f, max %.0f\n",
+            d[d.size() / 2], d[d.size() * 9 / 10], d.back());
+      print_memory("  at the top of the folder", r.top);
+      print_memory("  at its bottom", r.bottom);
+      std::printf(
+          "  RSS at the bottom %.0f MiB (goal 400): %+.0f MiB over the top, %+.0f over the floor; PSS %+.0f "
+          "over the top, %+.0f over the floor\n",
+          rss_total(r.bottom) / 1024.0, (rss_total(r.bottom) - rss_total(r.top)) / 1024.0,
+          (rss_total(r.bottom) - rss_total(floor_memory)) / 1024.0,
+          (total(pss_of(r.bottom)) - total(pss_of(r.top))) / 1024.0,
+          (total(pss_of(r.bottom)) - total(pss_of(floor_memory))) / 1024.0);
+      std::fflush(stdout);
+    }
+  return 0;
+}
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kBareViewArgument) bare_view(false);
   if (argc > 1 && std::string(argv[1]) == kSandboxedBareViewArgument) bare_view(true);
   if (argc > 1 && std::string(argv[1]) == kTextViewArgument) bare_view(true, true);
-  int warm = 3;
+  int number = 0;      // the warm starts; with --walk, the folder's size
   std::string beside;  // another build's program, started beside this one's
+  bool walk = false;
+  int rounds = 1, per_burst = 100;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--beside" && i + 1 < argc)
       beside = fs::absolute(fs::path(argv[++i]) / "tarvion").string();
+    else if (std::string_view(argv[i]) == "--walk")
+      walk = true;
+    else if (std::string_view(argv[i]) == "--rounds" && i + 1 < argc)
+      rounds = std::max(1, std::atoi(argv[++i]));
+    else if (std::string_view(argv[i]) == "--burst" && i + 1 < argc)
+      per_burst = std::max(1, std::atoi(argv[++i]));
     else
-      warm = std::max(1, std::atoi(argv[i]));
+      number = std::max(1, std::atoi(argv[i]));
   }
+  const int warm = number ? number : 3;
   if (!beside.empty() && !fs::exists(beside)) std::fprintf(stderr, "no program at %s\n", beside.c_str()), std::exit(2);
   const fs::path root = fs::temp_directory_path() / ("window-memory-bench-" + std::to_string(::getpid()));
   fs::create_directories(root);
-  fill_cache(root / "full" / "data" / tarvion::kAppIdentifier, 100000);
+  if (!walk) fill_cache(root / "full" / "data" / tarvion::kAppIdentifier, 100000);
   const std::string display = ":" + std::to_string(500 + ::getpid() % 400);
   pid_t xvfb = ::fork();
   if (xvfb == 0) {
@@ -409,6 +600,14 @@ int main(int argc, char** argv) {
 
   std::printf("GPU render node: %s\n", tarvion::shell::has_render_node() ? "yes" : "no (compositing off)");
   std::fflush(stdout);  // the children must not inherit a full buffer
+  if (walk) {
+    vault_use_backend(std::make_shared<tarvion::MemoryCredentials>());
+    const int rc = walk_main(number ? static_cast<uint32_t>(number) : 1'000'000, beside, rounds, per_burst, root);
+    ::kill(xvfb, SIGTERM);
+    ::waitpid(xvfb, nullptr, 0);
+    fs::remove_all(root);
+    return rc;
+  }
   auto floor = run({"floor, bare web view", root / "bare", false, true}, warm, true);
   auto exec_floor = run({"floor, bare web view started by exec", root / "bare-exec", false, true, true}, warm, true);
   auto sandboxed_floor =

@@ -1,6 +1,7 @@
 #include "analysis/base64_size.hpp"
 
 #include <array>
+#include <cstring>
 
 namespace tarvion {
 
@@ -23,6 +24,15 @@ constexpr std::array<unsigned char, 256> classes() {
 
 constexpr std::array<unsigned char, 256> kClass = classes();
 
+// Sixteen bytes side by side (the compiler's vector type: SSE2 on x86, NEON on ARM).
+using Lanes = unsigned char __attribute__((vector_size(16)));
+
+bool is_zero(const Lanes& v) {
+  unsigned char any = 0;
+  for (size_t lane = 0; lane < sizeof(Lanes); ++lane) any |= v[lane];
+  return any == 0;
+}
+
 }  // namespace
 
 std::optional<uint64_t> well_formed_base64_size(std::string_view encoded) {
@@ -37,10 +47,28 @@ std::optional<uint64_t> well_formed_base64_size(std::string_view encoded) {
     else if (kClass[c] != kBlank)
       break;
   }
-  // No branch per character: the classes are summed and or-ed as they come.
+  // No branch per character: the classes are summed and or-ed as they come, sixteen at a
+  // time where there are that many, then one by one.
   uint64_t blanks = 0;
   unsigned seen = 0;
-  for (size_t i = 0; i < end; ++i) {
+  size_t i = 0;
+  Lanes stray{};
+  while (i + sizeof(Lanes) <= end && is_zero(stray)) {
+    // Each lane counts up to 255 blanks before the counts are added up.
+    Lanes blank_count{};
+    for (int round = 0; round < 255 && i + sizeof(Lanes) <= end; ++round, i += sizeof(Lanes)) {
+      Lanes c;
+      std::memcpy(&c, encoded.data() + i, sizeof c);
+      const Lanes blank = Lanes(c == ' ') | Lanes(c == '\t') | Lanes(c == '\r') | Lanes(c == '\n');
+      const Lanes alphabet = Lanes(Lanes(c - 'A') < 26) | Lanes(Lanes(c - 'a') < 26) | Lanes(Lanes(c - '0') < 10) |
+                             Lanes(c == '+') | Lanes(c == '/');
+      stray |= ~(blank | alphabet);
+      blank_count -= blank;  // a lane that matched holds 0xff: one more
+    }
+    for (size_t lane = 0; lane < sizeof(Lanes); ++lane) blanks += blank_count[lane];
+  }
+  if (!is_zero(stray)) return std::nullopt;
+  for (; i < end; ++i) {
     const unsigned char k = kClass[static_cast<unsigned char>(encoded[i])];
     blanks += k & kBlank;
     seen |= k;

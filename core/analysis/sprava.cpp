@@ -17,6 +17,7 @@
 #include "analysis/mime_depth.hpp"
 #include "analysis/mime_message.hpp"
 #include "analysis/prilohy.hpp"
+#include "analysis/quoted_printable.hpp"
 #include "analysis/sprava.hpp"
 #include "analysis/utf16_text.hpp"
 #include "base/time_util.hpp"
@@ -117,21 +118,62 @@ void write_decoded(GMimeObject* part, GMimeStream* to) {
   }
 }
 
-// Base64 content's size, counted off its encoded text where that is well formed. The parser
-// reads a message from memory, so the content is a window on those bytes, looked at in place;
-// content held otherwise is decoded as before.
-std::optional<uint64_t> base64_size(GMimeObject* part) {
-  GMimeDataWrapper* content = GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
-  if (!content || g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64) return std::nullopt;
-  GMimeStream* stream = g_mime_data_wrapper_get_stream(content);
+// The content's encoded bytes where the parser left them: it reads a message from memory, so
+// a part's content is a window on those bytes, looked at in place. Content held otherwise
+// has none.
+std::optional<std::string_view> content_window(GMimeDataWrapper* content) {
+  GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
   if (!stream || !GMIME_IS_STREAM_MEM(stream)) return std::nullopt;
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(stream));
   if (!bytes) return std::nullopt;
   const auto size = static_cast<gint64>(bytes->len);
   const gint64 start = std::clamp<gint64>(stream->bound_start, 0, size);
   const gint64 end = stream->bound_end < 0 ? size : std::clamp<gint64>(stream->bound_end, start, size);
-  return well_formed_base64_size(
-      std::string_view(reinterpret_cast<const char*>(bytes->data) + start, static_cast<size_t>(end - start)));
+  return std::string_view(reinterpret_cast<const char*>(bytes->data) + start, static_cast<size_t>(end - start));
+}
+
+// Base64 content's size, counted off its encoded text where that is well formed.
+std::optional<uint64_t> base64_size(GMimeObject* part) {
+  GMimeDataWrapper* content = GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
+  if (!content || g_mime_data_wrapper_get_encoding(content) != GMIME_CONTENT_ENCODING_BASE64) return std::nullopt;
+  const std::optional<std::string_view> window = content_window(content);
+  if (!window) return std::nullopt;
+  return well_formed_base64_size(*window);
+}
+
+// A part's content decoded straight from its window into the string answered, by GMime's own
+// decoder (or its plain equivalent) in one step: the same bytes its stream of filters writes, without the streams, the
+// growing buffer behind them and the copy out of it. Encodings whose decoding is more than
+// one step of that decoder (uuencode looks for its "begin" line first) are left to the streams.
+std::optional<std::string> decoded_in_place(GMimeObject* part) {
+  GMimeDataWrapper* content = GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
+  if (!content) return std::nullopt;
+  const GMimeContentEncoding encoding = g_mime_data_wrapper_get_encoding(content);
+  switch (encoding) {
+    case GMIME_CONTENT_ENCODING_DEFAULT:
+    case GMIME_CONTENT_ENCODING_7BIT:
+    case GMIME_CONTENT_ENCODING_8BIT:
+    case GMIME_CONTENT_ENCODING_BINARY:
+    case GMIME_CONTENT_ENCODING_BASE64:
+    case GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE: break;
+    default: return std::nullopt;
+  }
+  const std::optional<std::string_view> window = content_window(content);
+  if (!window) return std::nullopt;
+  if (encoding != GMIME_CONTENT_ENCODING_BASE64 && encoding != GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE)
+    return std::string(*window);
+  // GMime's decoder goes byte by byte through a state machine; text whose escapes are all
+  // plain is decoded here in runs to the same bytes.
+  if (encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE)
+    if (std::optional<std::string> plain = plain_quoted_printable(*window)) return plain;
+  GMimeEncoding state;
+  g_mime_encoding_init_decode(&state, encoding);
+  // Decoding never gives more bytes than it reads; the room GMime asks for is kept anyway.
+  std::string out(std::max(g_mime_encoding_outlen(&state, window->size()), window->size()) + 16, '\0');
+  size_t n = g_mime_encoding_step(&state, window->data(), window->size(), out.data());
+  n += g_mime_encoding_flush(&state, "", 0, out.data() + n);
+  out.resize(n);
+  return out;
 }
 
 // Bytes of the content once its transfer encoding is undone: for well-formed base64 counted
@@ -199,6 +241,7 @@ bool is_attachment_part(GMimeObject* part) {
 }
 
 std::string decoded_content(GMimeObject* part) {
+  if (std::optional<std::string> in_place = decoded_in_place(part)) return std::move(*in_place);
   GObjectPtr<GMimeStream> mem(g_mime_stream_mem_new());
   write_decoded(part, mem.get());
   GByteArray* bytes = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(mem.get()));

@@ -1,5 +1,9 @@
 #include "base/utf8.hpp"
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace tarvion {
 
 namespace {
@@ -80,6 +84,16 @@ void utf8_append(std::string& out, char32_t c) {
 Utf8Fault utf8_validate(std::string_view t, size_t& valid_up_to) {
   size_t i = 0;
   while (i < t.size()) {
+    // Mail's text is mostly ASCII: a run of it is passed eight bytes at a time, up to the
+    // first byte with its high bit set (the lowest in memory is the word's lowest byte).
+    for (uint64_t word; i + sizeof word <= t.size(); i += sizeof word) {
+      std::memcpy(&word, t.data() + i, sizeof word);
+      if (const uint64_t high = word & 0x8080808080808080u) {
+        if constexpr (std::endian::native == std::endian::little) i += static_cast<size_t>(std::countr_zero(high)) / 8;
+        break;
+      }
+    }
+    if (i == t.size()) break;
     if (static_cast<unsigned char>(t[i]) < 0x80) {
       ++i;
       continue;

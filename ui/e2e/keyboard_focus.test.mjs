@@ -5,7 +5,7 @@
 // accessibility tree: rows as one sentence, states, names, what the live regions say.
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
-import { ax_nodes, open_session } from './harness.mjs'
+import { ax_nodes, open_session, until } from './harness.mjs'
 import { inbox_options, inbox_row } from './fixtures.mjs'
 import { default_profile } from './stub_server.mjs'
 
@@ -164,6 +164,9 @@ describe('keyboard focus', () => {
     assert.equal((await star()).pressed, 'false')
     await page.keyboard.press('s')
     await page.waitForFunction(() => document.querySelector('.reader-toolbar button.on[title="Hviezdička (s)"]'))
+    // The engine brings its accessibility tree up to date after the document, on a busy machine
+    // a moment later: the state a screen reader is told is waited for itself.
+    await until(async () => (await star()).pressed === 'true', 5000)
     assert.equal((await star()).pressed, 'true')
     await page.keyboard.press('c')
     await dialog().waitFor()

@@ -133,5 +133,25 @@ TEST(AttachmentSize, IsWhatDecodingTheBase64Gives) {
   }
 }
 
+// Long text is counted sixteen bytes at a time: runs of blanks longer than a lane counts, and
+// one stray character at any place of a long text (near a step's edge, in the last bytes),
+// give what decoding gives.
+TEST(AttachmentSize, LongTextAndLongBlankRunsAreCountedAsDecoded) {
+  std::mt19937 rng(3);
+  std::string bytes(60000, '\0');
+  for (char& b : bytes) b = static_cast<char>(rng());
+  const std::string text = in_lines(base64(bytes), 76);
+  const std::string blanks(9000, ' ');
+  expect_listed_as_decoded(text, "long text");
+  expect_listed_as_decoded(blanks + text, "after blanks");
+  expect_listed_as_decoded("QUJD" + blanks + "REVG" + std::string(5000, '\n') + text, "blank runs between");
+  for (const size_t at : {size_t{0}, size_t{15}, size_t{16}, size_t{17}, size_t{4079}, size_t{4080}, size_t{4081},
+                          text.size() / 2, text.size() - 20, text.size() - 17, text.size() - 3}) {
+    std::string broken = text;
+    broken[at] = '!';
+    expect_listed_as_decoded(broken, "stray at " + std::to_string(at));
+  }
+}
+
 }  // namespace
 }  // namespace tarvion

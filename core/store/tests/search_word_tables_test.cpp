@@ -58,6 +58,10 @@ TEST(SearchWhileIndexing, ManyCandidatesAreLookedUpNotWalked) {
   auto whole = find_messages(*s, q);
   ASSERT_TRUE(whole);
   EXPECT_EQ(whole->plan, SearchPlan::Newest);
+  // The rows stay missing from the index while the search is made: the background filler
+  // would otherwise index them whenever it looks again (a quarter of a second after it found
+  // nothing), on a busy machine before the search.
+  auto hold = s->hold_filler();
   auto later = testing::headers_a_second_apart(70, [](uint32_t uid) { return uid % 3 ? "Správa" : "Faktúra"; });
   later.erase(later.begin(), later.begin() + 60);
   ASSERT_TRUE(upsert_headers(*s, "acc-2", "INBOX", later));

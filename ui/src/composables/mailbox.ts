@@ -200,10 +200,19 @@ export function useMailbox(host: MailboxHost) {
     if (r) picked.openMessage(r)
   }
 
-  /** j/k past the band's edge bring the page beyond it first. */
+  /**
+   * j/k past the band's edge bring the page beyond it first; from an open message whose row
+   * left the band (the screen went far from it), the page beside it in the folder.
+   */
   async function step(delta: number) {
     const list = shown.shown.value
     const i = band.on.value ? list.findIndex((r) => message_key(r) === openKey.value) : -1
+    const open = picked.openRow.value
+    if (band.on.value && i < 0 && open && picked.position.value.i >= 0 && band.mayJump()) {
+      const r = await band.beside(open, picked.position.value.i, delta)
+      if (r) picked.openMessage(r)
+      return
+    }
     if (i >= 0 && i + delta >= list.length && band.below.value > 0) await band.pageBelow()
     if (i >= 0 && i + delta < 0 && band.above.value > 0) await band.pageAbove()
     picked.step(delta)
@@ -294,7 +303,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   return {
-    accounts, profile, folders, missing: acc.missing, offline: acc.offline, offlineNotice: acc.offlineNotice,
+    accounts, accountsKnown: acc.accountsKnown, profile, folders, missing: acc.missing, offline: acc.offline, offlineNotice: acc.offlineNotice,
     retryOffline, view, rows, pageSize, syncing: sync.syncing, loadError: sync.loadError,
     showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,

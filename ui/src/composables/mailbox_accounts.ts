@@ -22,6 +22,8 @@ export type AccountsAsked = Promise<[PromiseSettledResult<Account[]>, PromiseSet
  */
 export function useMailboxAccounts(host: AccountsHost, accountGone?: (e: unknown) => void) {
   const accounts = shallowRef<Account[]>([])
+  /** Whether the accounts have been answered once: until then none listed is not "none". */
+  const accountsKnown = shallowRef(false)
   const profile = shallowRef<Profile | null>(null)
   const folders = reactive<Record<string, FolderInfo[]>>({})
   const missing = shallowRef<string[]>([])
@@ -95,6 +97,7 @@ export function useMailboxAccounts(host: AccountsHost, accountGone?: (e: unknown
   /** Applies what ask() answered: a failure leaves no accounts, or the settings as they were. */
   async function apply(first: AccountsAsked): Promise<void> {
     const [got, prof] = await first
+    accountsKnown.value = true
     if (got.status === 'fulfilled') accounts.value = got.value
     else {
       accounts.value = []
@@ -119,7 +122,7 @@ export function useMailboxAccounts(host: AccountsHost, accountGone?: (e: unknown
   }
 
   return {
-    accounts, profile, folders, missing, offline, offlineNotice, markOffline,
+    accounts, accountsKnown, profile, folders, missing, offline, offlineNotice, markOffline,
     loadFolders, loadAllFolders, loadFoldersOf, retryOffline, ask, apply, clearFolders, accountOf,
   }
 }

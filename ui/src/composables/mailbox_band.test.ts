@@ -1,7 +1,9 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
+import { watch } from 'vue'
 import { deferred, folder_answers, settle } from './fake_bridge'
 import { JUMP_PAGE } from './mailbox_band'
+import { UID_END } from '../lib/list_band'
 import { mailbox_fixture } from './mailbox_fixture'
 
 const N = 5_000
@@ -62,6 +64,63 @@ describe('a folder held as a band', () => {
     expect(uids(mb)).toEqual([N, N - 299])
   })
 
+  it('a screen that moved on while a page was on its way is followed once the page lands', async () => {
+    const mb = await opened()
+    const late = deferred<unknown>()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    let held = true
+    f.fake.answers.cached_headers = (a) => (held && typeof a.afterUid === 'number' ? late.promise.then(() => plain(a)) : plain(a))
+    mb.near(80, 100, 85, 10)
+    await settle()
+    // The wheel goes on past what that page brings: the list tells where it is, and stops.
+    mb.near(100, 100, 450, 10)
+    held = false
+    late.resolve(null)
+    await settle()
+    await settle()
+    await settle()
+    const [above, n] = [mb.gapAbove.value, mb.rows.value.length]
+    expect(above <= 450 && 460 <= above + n).toBe(true)
+    expect(above + n + mb.gapBelow.value).toBe(N)
+  })
+
+  it('a jump to an end is not undone by where the list was told to be before the jump moved it', async () => {
+    const mb = await opened()
+    const late = deferred<unknown>()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    f.fake.answers.cached_headers = (a) => (a.oldest === true ? late.promise.then(() => plain(a)) : plain(a))
+    // The list tells its screen's place as soon as the rows change (the trip not yet ended),
+    // before it scrolls to the row opened: still at the top.
+    let told = false
+    const stop = watch(mb.rows, (rows) => {
+      if (told || rows[rows.length - 1]?.uid !== 1) return
+      told = true
+      mb.near(0, 20, 0, 10)
+    })
+    const jumped = mb.jump('oldest')
+    await settle()
+    late.resolve(null)
+    await jumped
+    stop()
+    expect(told).toBe(true)
+    await settle()
+    await settle()
+    expect(uids(mb)).toEqual([JUMP_PAGE, 1])
+  })
+
+  it('a screen dragged to a place whose estimated date lies past the oldest row shows the oldest page', async () => {
+    const mb = await opened()
+    const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
+    // Dates as a real folder has them: the rate of the newest rows says nothing of the oldest.
+    f.fake.answers.cached_headers = (a) => (a.afterUid === UID_END ? [] : plain(a))
+    mb.near(0, 20, N / 2, 10)
+    await settle()
+    await settle()
+    expect(mb.rows.value.length).toBeGreaterThan(0)
+    expect(mb.rows.value[mb.rows.value.length - 1].uid).toBe(1)
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
+  })
+
   it('rows far from the screen go, and come back by cursor; none go while a row is picked', async () => {
     const mb = await opened()
     for (let i = 0; i < 8; i++) {
@@ -84,6 +143,29 @@ describe('a folder held as a band', () => {
     mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
     await settle()
     expect(mb.rows.value.length).toBe(held + 200)
+  })
+
+  it('j and k from an open message whose row left the band open the rows beside it in the folder', async () => {
+    const mb = await opened()
+    mb.openMessage(mb.rows.value[5])
+    // The reader shows it.
+    expect(mb.openRow.value?.uid).toBe(N - 5)
+    // The screen walks far below: the open row leaves the band, the message stays open.
+    for (let i = 0; i < 8; i++) {
+      const n = mb.rows.value.length
+      mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+      await settle()
+    }
+    expect(mb.rows.value.some((r) => r.uid === N - 5)).toBe(false)
+    expect(mb.position.value.text).toBe(`6/${N}`)
+    // [key, the message opened, its place]
+    const steps: [number, number, string][] = [[1, N - 6, `7/${N}`], [-1, N - 5, `6/${N}`], [-1, N - 4, `5/${N}`]]
+    for (const [delta, uid, place] of steps) {
+      await mb.step(delta)
+      expect(mb.openKey.value).toBe(`a1|INBOX|${uid}`)
+      expect(mb.position.value.text).toBe(place)
+      expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
+    }
   })
 
   it('a sync while the band is far from the top keeps it there and counts the new mail above it', async () => {

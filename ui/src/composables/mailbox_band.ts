@@ -7,7 +7,7 @@
 // they are held are a band; a search, a time filter, another order or threads show the held
 // rows as before and let none go.
 
-import { computed, ref, watch, type ShallowRef } from 'vue'
+import { computed, nextTick, ref, watch, type ShallowRef } from 'vue'
 import { api, type ListPlace } from '../lib/api'
 import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
 import { message_key, type View } from '../lib/mail_list'
@@ -55,6 +55,10 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   /** The band decides the folder's pages and syncs: it is shown, or holds rows away from the top. */
   const engaged = computed(() => on.value || (counted.value && above.value > 0 && !list.showingFound()))
   let asking: Promise<void> | null = null
+  /** Where the list last said its screen is (the folder's row at its top, rows per screen). */
+  let screenAt: { at: number; screen: number } | null = null
+  /** The list moved, or its rows all went, while a trip was on its way: decide again once it lands. */
+  let missed = false
   // Rows the list gained below while it was shown otherwise (older pages, as before) came out
   // of the gap below.
   watch(on, (now) => {
@@ -62,11 +66,10 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   })
   // Every row held went (moved away, all of them picked): the folder's rows beyond them are
   // still there, and its newest are shown rather than an empty folder.
+  const emptied = () => list.rows.value.length === 0 && on.value && above.value + below.value > 0
   watch(
     () => list.rows.value.length,
-    (n) => {
-      if (n === 0 && on.value && above.value + below.value > 0) void jump('newest')
-    },
+    () => emptied() && void jump('newest'),
   )
 
   const band = (): Band<MessageSummary> => ({ rows: list.rows.value, above: above.value, below: below.value })
@@ -115,21 +118,52 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     if (above.value === 0) fromTop()
   }
 
-  /** One trip of the band at a time; the next is decided by where the list is once it lands. */
-  function ask(go: (v: View, seq: number) => Promise<void>): Promise<void> {
+  /**
+   * One trip of the band at a time; the next is decided by where the list is once it lands.
+   * What the list told meanwhile was refused (the trip's own rows are told while it is still on
+   * its way), and a wheel that stopped tells nothing more: the band decides again from the
+   * screen's last place, so the screen is never left on rows not held. A jump to an end moves
+   * the screen itself (to the row it opens): what the list told before that scroll is no place
+   * to decide from, and the scroll tells the new one.
+   */
+  function ask(go: (v: View, seq: number) => Promise<void>, screenStays = true): Promise<void> {
     const v = view.value
-    if (asking || !counted.value || !one_folder(v) || list.showingFound()) return asking ?? Promise.resolve()
+    if (asking) {
+      missed = true
+      return asking
+    }
+    if (!counted.value || !one_folder(v) || list.showingFound()) return Promise.resolve()
+    missed = false
+    let failed = false
     asking = go(v, list.current())
       .catch(() => {
         // The list stays as it is; scrolling asks again.
+        failed = true
       })
-      .finally(() => (asking = null))
+      .finally(() => {
+        asking = null
+        if (missed && !failed && screenStays) void nextTick(decideAgain)
+        else missed = false
+      })
     return asking
+  }
+
+  function decideAgain() {
+    missed = false
+    if (!on.value || asking) return
+    if (emptied()) return void jump('newest')
+    if (!screenAt) return
+    const n = list.rows.value.length
+    const { at, screen } = screenAt
+    const start = Math.max(0, Math.min(n, at - above.value))
+    near(start, Math.min(n, start + screen), at, screen)
   }
   const page = (v: View, at: ListPlace, limit = BAND_PAGE) => api.cachedPage(v.account, v.folder, limit, at)
 
   /** The page next to the band's edge; dropped when the band moved meanwhile. */
   function pageNext(side: 'above' | 'below'): Promise<void> {
+    // Nothing lies beyond that edge: a page asked there would come back empty, again and again.
+    if ((side === 'above' ? above.value : below.value) === 0) return asking ?? Promise.resolve()
     return ask(async (v, seq) => {
       const rows = list.rows.value
       const edge = side === 'above' ? rows[0] : rows[rows.length - 1]
@@ -148,12 +182,37 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     return ask(async (v, seq) => {
       const date = typeof to === 'number' ? date_at(band(), to) : null
       if (typeof to === 'number' && date === null) return
-      const got = await (to === 'newest'
+      let got = await (to === 'newest'
         ? api.cachedHeaders(v.account, v.folder, JUMP_PAGE)
         : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, JUMP_PAGE))
+      // A date estimated past the folder's oldest row finds nothing below it: the screen is
+      // toward that end, so it shows the oldest page, and the band goes on from there.
+      if (typeof to === 'number' && got.length === 0) {
+        got = await page(v, { oldest: true }, JUMP_PAGE)
+        to = 'oldest'
+      }
       if (!list.owns(seq)) return
       apply(band_at(list.present(got), total, got.length < JUMP_PAGE, to))
-    })
+    }, typeof to === 'number')
+  }
+
+  /**
+   * The row beside `from` (the open message, its row no longer held, at the folder's row `at`),
+   * below it for a positive `delta`, above for a negative: the band is the page on that side of
+   * it, exactly placed, and the row reached is answered (null when there is none, or no trip).
+   */
+  async function beside(from: MessageSummary, at: number, delta: number): Promise<MessageSummary | null> {
+    let reached: MessageSummary | null = null
+    await ask(async (v, seq) => {
+      const down = delta > 0
+      const got = list.present(await page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) }))
+      if (!list.owns(seq) || got.length === 0) return
+      const short = got.length < BAND_PAGE
+      const first = down ? at + 1 : short ? 0 : Math.max(0, at - got.length)
+      apply({ rows: got, above: first, below: down && short ? 0 : Math.max(0, total - first - got.length) })
+      reached = down ? got[0] : got[got.length - 1]
+    }, false)
+    return reached
   }
 
   /**
@@ -162,6 +221,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
    * folder's end or place when no page from an edge reaches them.
    */
   function near(start: number, end: number, at: number, screen: number) {
+    screenAt = { at, screen }
     if (!on.value) return
     let b = band()
     if (mayLetGo()) {
@@ -184,7 +244,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   return {
-    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, mayJump: mayLetGo,
+    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */

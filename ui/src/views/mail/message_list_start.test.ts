@@ -8,6 +8,7 @@ import type { ListRow } from '../../lib/types'
 const told: { rows: number; inDocument: number }[] = []
 vi.mock('../../lib/start_probe', () => ({
   report_first_list: (rows: number) => told.push({ rows, inDocument: document.querySelectorAll('li.row').length }),
+  start_phase: () => {},
 }))
 const { default: MessageList } = await import('./MessageList.vue')
 

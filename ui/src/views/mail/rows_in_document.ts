@@ -4,10 +4,13 @@
 // an engine lays out stands in a shorter scroll range (list_window, MOST_PX); there the list
 // keeps the row at the screen's top in its place itself as the rows change. The rows may be a
 // band of a longer folder: the folder's rows above and below it that the list does not hold
-// stand as gaps of the estimated row height.
+// stand as gaps of the estimated row height. After a jump the screen's rows are drawn first and
+// the rows around it once that frame is painted.
 
 import { computed, nextTick, onBeforeUnmount, onMounted, onUpdated, ref, watch, type Ref } from 'vue'
-import { MOST_PX, RowTops, rows_window, scroll_for, top_of_screen, with_gaps } from '../../lib/list_window'
+import { after_paint } from '../../lib/after_paint'
+import { MOST_PX, RowTops, rows_window, scroll_for, top_of_screen, with_gaps, type ListWindow } from '../../lib/list_window'
+import { start_phase } from '../../lib/start_probe'
 
 const ROW_GAP = 2
 
@@ -53,6 +56,36 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
     return g ? with_gaps(t, g.above * (guessed + ROW_GAP), g.below * (guessed + ROW_GAP)) : t
   })
   const win = computed(() => rows_window(tops.value, keys.value.length, scrollTop.value, viewport.value, viewport.value, MOST_PX))
+  const screenAt = (y: number) => rows_window(tops.value, keys.value.length, y, viewport.value, 0, MOST_PX)
+  // The rows in the document: the window, or right after a jump (the screen moved to rows none of
+  // which were drawn: the bar dragged, End, a page asked for far away) the screen's rows only.
+  // On a jump every row drawn is new, and the screen is a third of the window: the rows around
+  // it follow once the screen is painted, unless the list was scrolled on meanwhile (a drag
+  // draws each of its screens alone).
+  const around = ref(true)
+  let jumps = 0
+  // A scroll's frame asked for and not yet run.
+  let frame = 0
+  const drawn = computed<ListWindow>(() => (around.value ? win.value : screenAt(scrollTop.value)))
+  /** The rows around the screen come once it is painted and a frame passed without a scroll. */
+  function widen(jump: number) {
+    after_paint(() =>
+      requestAnimationFrame(() => {
+        if (jump !== jumps) return
+        if (frame) return widen(jump)
+        around.value = true
+      }),
+    )
+  }
+  watch(drawn, (d) => !around.value && d.end > d.start && widen(jumps), { flush: 'post' })
+  function jumpTo(y: number) {
+    const d = drawn.value
+    const s = screenAt(y)
+    if (d.end > d.start && (s.end <= d.start || s.start >= d.end)) {
+      jumps++
+      around.value = false
+    }
+  }
   // The heights of rows the list let go go too, once they are many.
   let forgotAt = 0
   function forget() {
@@ -107,7 +140,6 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
     if (!scroller || !list.value) return 0
     return list.value.getBoundingClientRect().top - scroller.getBoundingClientRect().top + scroller.scrollTop
   }
-  let frame = 0
   function onScroll() {
     if (frame) return
     frame = requestAnimationFrame(() => {
@@ -120,6 +152,7 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
     const at = Math.max(0, scroller.scrollTop - listOffset())
     // The position written, as the engine rounded it, is the one written.
     if (!(Math.abs(at - written) < 1)) {
+      jumpTo(at)
       scrollTop.value = at
       written = NaN
     }
@@ -130,7 +163,7 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
     let changed = false
     // The rows in the document are those of the window: their places are looked up there,
     // not in the whole list.
-    const { start, end } = win.value
+    const { start, end } = drawn.value
     const at = new Map<string, number>()
     for (let i = start; i < end; i++) at.set(keys.value[i], i)
     for (const li of list.value?.querySelectorAll<HTMLElement>(':scope > li.row') ?? []) {
@@ -155,6 +188,9 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   }
   let resize: ResizeObserver | null = null
   onMounted(() => {
+    // The window's first render is in the document and not laid out yet: the reads below make
+    // the engine do its first style and layout at once.
+    start_phase('vykreslene')
     scroller = list.value?.closest<HTMLElement>('.list-scroll') ?? list.value?.parentElement ?? null
     scroller?.addEventListener('scroll', onScroll, { passive: true })
     if (scroller && typeof ResizeObserver === 'function') {
@@ -195,5 +231,5 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   /** How many rows a screen holds at the guess: a gap's screen has no row to count. */
   const rowsPerScreen = () => Math.max(1, Math.ceil(viewport.value / (guessed + ROW_GAP)))
 
-  return { win, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen, screenRow, rowsPerScreen }
+  return { win, drawn, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen, screenRow, rowsPerScreen }
 }

@@ -1,0 +1,50 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "base/utf8.hpp"
+
+namespace tarvion {
+namespace {
+
+// A fault is found at its very byte wherever it stands in a run of ASCII, whatever the run's
+// length and the fault's neighbours; text without one is valid to its end.
+TEST(Utf8Validate, FindsEachFaultWhereverItStandsAmongAscii) {
+  struct Fault {
+    std::string bytes;
+    Utf8Fault fault;
+  } faults[] = {
+      {"\x80", Utf8Fault::Invalid},
+      {"\xff", Utf8Fault::Invalid},
+      {"\xc0\xaf", Utf8Fault::Invalid},
+      {"\xed\xa0\x80", Utf8Fault::Invalid},
+      {"\xf4\x90\x80\x80", Utf8Fault::Invalid},
+      {"\xc3", Utf8Fault::Incomplete},
+      {"\xe2\x82", Utf8Fault::Incomplete},
+  };
+  const std::string valid[] = {"", "\xc3\xa1", "\xe2\x82\xac", "\xf0\x9f\x98\x80"};
+  for (size_t before = 0; before <= 20; ++before)
+    for (size_t after = 0; after <= 20; ++after) {
+      for (const std::string& v : valid) {
+        const std::string text = std::string(before, 'a') + v + std::string(after, 'b');
+        size_t up_to = 12345;
+        EXPECT_EQ(utf8_validate(text, up_to), Utf8Fault::None) << before << "+" << after;
+        EXPECT_EQ(up_to, text.size());
+      }
+      for (const Fault& f : faults) {
+        // An incomplete sequence is one only at the end; inside text it is invalid.
+        const Utf8Fault expected = after == 0 ? f.fault : Utf8Fault::Invalid;
+        const std::string text = std::string(before, 'a') + f.bytes + std::string(after, 'b');
+        size_t up_to = 12345;
+        EXPECT_EQ(utf8_validate(text, up_to), expected) << before << "+" << after;
+        EXPECT_EQ(up_to, before) << before << "+" << after;
+        // A second fault further on leaves the first one found.
+        size_t again = 12345;
+        (void)utf8_validate(text + "\xff", again);
+        EXPECT_EQ(again, before);
+      }
+    }
+}
+
+}  // namespace
+}  // namespace tarvion
