@@ -52,8 +52,11 @@ interface Asked {
   rows: Promise<MessageSummary[]> | null
 }
 
-/** The view's cached rows, `limit` of them; none for a view that is no message list. */
-async function cached_page(v: View, limit: number): Promise<MessageSummary[]> {
+/**
+ * The view's cached rows, `limit` of them; none for a view that is no message list. A folder's
+ * come from `folder` (its band's newest page).
+ */
+async function cached_page(v: View, limit: number, folder: (v: View, limit: number) => Promise<MessageSummary[]>): Promise<MessageSummary[]> {
   try {
     switch (v.folder) {
       case STAR:
@@ -69,7 +72,7 @@ async function cached_page(v: View, limit: number): Promise<MessageSummary[]> {
       case GROUP:
         return await api.cachedAll(limit, false)
       default:
-        return await api.cachedHeaders(v.account, v.folder, limit)
+        return await folder(v, limit)
     }
   } catch {
     return []
@@ -82,15 +85,14 @@ export function useMailbox(host: MailboxHost) {
   const { accounts, profile, folders } = acc
   const list = useListRows()
   const { rows } = list
-  // The held rows are a band only as they are shown: a search, a time filter, another order and
-  // threads (grouped over the rows held) show them as before, and then none go.
+  // The held rows are a band only as they are shown: a search, a time filter and another order
+  // show them as before, and then none go. With threads the band holds each thread's newest row.
   const band = useListBand({
     view,
     list,
-    plain: () =>
-      !list.showingFound() && !shown.search.value && shown.timeFilter.value === 'all' && shown.sortBy.value === 'date_desc' &&
-      !threads_on({ profile: profile.value, view: view.value } as ListInputs),
+    plain: () => !list.showingFound() && !shown.search.value && shown.timeFilter.value === 'all' && shown.sortBy.value === 'date_desc',
     mayLetGo: () => picked.selection.value.size === 0,
+    threads: () => threads_on({ profile: profile.value, view: view.value } as ListInputs),
   })
   const sync = useViewSync({ view, list, accounts: acc, gone: (e) => void lost(e, undefined, true), band }, host)
   const { pageSize, refresh } = sync
@@ -150,7 +152,7 @@ export function useMailbox(host: MailboxHost) {
     host.opening?.(v)
     if (!pre) await host.settle?.()
     const first = firstBatch()
-    const got = await (pre ?? cached_page(v, first))
+    const got = await (pre ?? cached_page(v, first, band.newest))
     if (!list.owns(seq)) return
     rows.value = list.present(got ?? [])
     void band.opened(v, seq)
@@ -170,7 +172,7 @@ export function useMailbox(host: MailboxHost) {
     const still = () => list.owns(seq) && rows.value === first && first.length === had
     await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
     if (!still()) return
-    const all = await cached_page(v, pageLimit(v))
+    const all = await cached_page(v, pageLimit(v), band.newest)
     if (!still()) return
     rows.value = list.present(all)
     band.fromTop()

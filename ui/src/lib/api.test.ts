@@ -45,6 +45,7 @@ describe('api sends each call under its keys with its defaults', () => {
     ['cachedThreadPage below a row', () => api.cachedThreadPage('a', 'X', 200, { after: { date: '', uid: 3 } }), 'cached_headers',
       { accountId: 'a', folder: 'X', limit: 200, threads: true, afterDate: '', afterUid: 3 }],
     ['cachedCount', () => api.cachedCount('a', 'X'), 'cached_count', { accountId: 'a', folder: 'X' }],
+    ['threadMembers', () => api.threadMembers('a', 'X', 't1'), 'thread_members', { accountId: 'a', folder: 'X', threadId: 't1' }],
     ['syncAllInboxes', () => api.syncAllInboxes(), 'sync_all_inboxes', { limit: 100 }],
     ['cachedAll', () => api.cachedAll(300, true), 'cached_all', { limit: 300, flaggedOnly: true }],
     ['searchContacts', () => api.searchContacts('ja'), 'search_contacts', { q: 'ja', limit: 8, vsetky: false }],

@@ -71,6 +71,8 @@ export const api = {
   /** The same page, each row with its thread's facts in the folder; the folder's newest page without `at`. */
   cachedThreadPage: (accountId: string, folder: string, limit: number, at?: ListPlace) =>
     command('cached_headers', { accountId, folder, limit, threads: true, ...place_args(at) }) as Promise<(MessageSummary & ThreadFacts)[]>,
+  /** Every cached row of a thread in the folder, newest first: what its thread row stands for. */
+  threadMembers: (accountId: string, folder: string, threadId: string) => command('thread_members', { accountId, folder, threadId }),
   /** How many rows the folder's list can show from the cache ({count}). */
   cachedCount: (accountId: string, folder: string) => command('cached_count', { accountId, folder }),
   /**

@@ -83,8 +83,8 @@ export interface ThreadFacts {
 }
 
 /** A list row: a summary that may carry the messages of its thread (itself first). */
-export interface ListRow extends MessageSummary {
-  thr?: MessageSummary[]
+export interface ListRow extends MessageSummary, Partial<ThreadFacts> {
+  thr?: (MessageSummary & Partial<ThreadFacts>)[]
 }
 
 export interface AttachmentInfo {
