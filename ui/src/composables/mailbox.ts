@@ -178,8 +178,10 @@ export function useMailbox(host: MailboxHost) {
     band.fromTop()
   }
 
+  /** Older mail from the server past a band's cached rows: the band counts the cache again. */
+  const serverOlder = () => (band.engaged.value ? sync.loadOlder().then(band.grown) : sync.loadOlder())
   /** Older rows: a band's next page while the cache holds rows below it, else from the server. */
-  const loadOlder = () => (band.engaged.value && band.below.value > 0 ? band.pageBelow() : sync.loadOlder())
+  const loadOlder = () => (band.engaged.value && band.below.value > 0 ? band.pageBelow() : serverOlder())
   /**
    * The list's end reached (while older mail is left, MailPage): a band's next page, and past
    * the cache's rows the server's, as "Načítať staršie správy" brings them.
@@ -187,7 +189,7 @@ export function useMailbox(host: MailboxHost) {
   function scrolledToEnd(): Promise<void> {
     if (!band.engaged.value) return sync.scrolledToEnd()
     if (band.below.value > 0) return band.pageBelow()
-    return sync.syncing.value || list.showingFound() ? Promise.resolve() : sync.loadOlder()
+    return sync.syncing.value || list.showingFound() ? Promise.resolve() : serverOlder()
   }
 
   /**

@@ -306,6 +306,23 @@ describe('a folder of threads held as a band', () => {
     expect(mb.shown.value.length).toBeGreaterThan(n)
   })
 
+  it('past the cache\'s end, older mail from the server ends the button once the cache holds the whole folder', async () => {
+    const older = Array.from({ length: 50 }, (_, k) => summary(T + 1 + k, { date: new Date(Date.UTC(2000, 0, 1) - k * 86_400_000).toISOString() }))
+    let cached = T
+    Object.assign(f.fake.answers, {
+      list_folders: listing([{ ...INBOX, total: T + older.length }]),
+      cached_count: () => ({ count: cached }),
+      load_older: () => ((cached = T + older.length), older),
+    })
+    const mb = await opened()
+    await mb.jump('oldest')
+    expect([mb.gapBelow.value, mb.showMore.value]).toEqual([0, true])
+    await mb.loadOlder()
+    await settle()
+    expect(mb.rows.value.slice(-older.length)).toEqual(older)
+    expect(mb.showMore.value).toBe(false)
+  })
+
   it('a message of its own read in place is no longer shown unread', async () => {
     const mb = await opened()
     const n = mb.shown.value.length

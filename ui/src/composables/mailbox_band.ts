@@ -107,8 +107,8 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   const below = ref(0)
   /** The open folder's count is known: its list is a band. */
   const counted = ref(false)
-  /** The folder's count as last read. */
-  let total = 0
+  /** The folder's count as last read (what tells whether the server has more, with threads). */
+  const total = ref(0)
   const on = computed(() => counted.value && plain())
   /** The open folder's rows are each a thread's newest, told by pages asked with threads. */
   const threaded = () => threads() && one_folder(view.value)
@@ -127,7 +127,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   const least = () => (threaded() ? 1 : 0)
   /** The rows below the band's held rows from the newest on, sized as rows of the count. */
   const restBelow = () =>
-    threaded() ? (total > spanned ? Math.max(1, rowsOf(total - spanned)) : 0) : Math.max(0, total - list.rows.value.length)
+    threaded() ? (total.value > spanned ? Math.max(1, rowsOf(total.value - spanned)) : 0) : Math.max(0, total.value - list.rows.value.length)
   // Where the next page beside each edge begins: past the last message its page brought, a
   // thread's newest or not, while that edge is the row it was then.
   const edges: { above?: { row: MessageSummary; from: ListCursor }; below?: { row: MessageSummary; from: ListCursor } } = {}
@@ -159,7 +159,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   // Rows the list gained below while it was shown otherwise (older pages, as before) came out
   // of the gap below.
   watch(on, (now) => {
-    if (now) below.value = threaded() ? (above.value > 0 ? Math.max(below.value, least()) : restBelow()) : Math.max(0, total - above.value - list.rows.value.length)
+    if (now) below.value = threaded() ? (above.value > 0 ? Math.max(below.value, least()) : restBelow()) : Math.max(0, total.value - above.value - list.rows.value.length)
   })
   // Every row held went (moved away, all of them picked): the folder's rows beyond them are
   // still there, and its newest are shown rather than an empty folder.
@@ -173,7 +173,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   /** How many rows the folder's list has, held or not. */
   const size = () => (counted.value ? band_size(band()) : list.rows.value.length)
   /** How many of the folder's messages the list's rows stand for, held or not. */
-  const messages = () => (counted.value && threaded() ? total : size())
+  const messages = () => (counted.value && threaded() ? total.value : size())
 
   function apply(b: Band<MessageSummary>) {
     above.value = b.above
@@ -201,6 +201,18 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     return rows
   }
 
+  /**
+   * Older mail came from the server past the cache's rows: the cache's count grew with it, and
+   * with threads it is what tells whether the folder has more.
+   */
+  async function grown() {
+    const v = view.value
+    const seq = list.current()
+    if (!counted.value || !threaded() || !one_folder(v)) return
+    const c = await count_of(v)
+    if (c !== null && list.owns(seq)) total.value = c
+  }
+
   /** A view opened: its count is asked for beside its rows. */
   async function opened(v: View, seq: number) {
     counted.value = false
@@ -209,7 +221,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (!one_folder(v)) return
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    total = c
+    total.value = c
     counted.value = true
     fromTop()
   }
@@ -228,8 +240,8 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (above.value === 0) list.setOwn(got)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    if (above.value > 0) above.value = Math.max(0, above.value + c - total)
-    total = c
+    if (above.value > 0) above.value = Math.max(0, above.value + c - total.value)
+    total.value = c
     if (above.value === 0) fromTop()
   }
 
@@ -252,10 +264,10 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
       past = kept.length === 0
       if (past) edgeAfter(got, 'below')
     }
-    const had = total
+    const had = total.value
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    total = c
+    total.value = c
     if (above.value > 0) above.value = Math.max(least(), above.value + rowsOf(c - had))
     else if (past) fromTop()
   }
@@ -347,7 +359,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
         got = more.concat(got)
       }
       if (!list.owns(seq)) return
-      apply(band_at(take(got), rowsOf(total), short, to, least()))
+      apply(band_at(take(got), rowsOf(total.value), short, to, least()))
       spanned = got.length
       edgeAfter(got, 'both')
     }, typeof to === 'number')
@@ -367,7 +379,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
       if (!list.owns(seq) || got.length === 0) return
       const short = raw.length < BAND_PAGE
       const first = down ? at + 1 : short ? 0 : Math.max(least(), at - got.length)
-      const rest = rowsOf(total) - first - got.length
+      const rest = rowsOf(total.value) - first - got.length
       apply({ rows: got, above: first, below: down && short ? 0 : Math.max(least(), rest) })
       spanned = raw.length
       edgeAfter(raw, 'both')
@@ -407,7 +419,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, on, engaged, size, messages, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */
