@@ -305,9 +305,6 @@ TEST(ParseMessage, TextPartsReadAsGMimeReadsThem) {
   }
 }
 
-// A multipart/digest's parts without a type are carried messages, so each Content-Type
-// field of a chain of digests opens two levels: the chain is cut once its innermost message
-// lies deeper than the bound, however few fields it took to get there.
 // The bytes handed in are all that is read, wherever they lie: a message given as a window
 // on a longer buffer (as a reply holds it) reads as its own copy does, even where the bytes
 // after the window would end a part, fill a header block or close a multipart.
@@ -346,6 +343,9 @@ TEST(ParseMessage, ReadsTheBytesGivenAndNoMore) {
   }
 }
 
+// A multipart/digest's parts without a type are carried messages, so each Content-Type
+// field of a chain of digests opens two levels: the chain is cut once its innermost message
+// lies deeper than the bound, however few fields it took to get there.
 TEST(ParseMessage, DigestsNestTwoLevelsForEachTypeField) {
   auto chain = [](size_t digests) {
     std::string s = "From: a@b.sk\r\nSubject: hlboko\r\nMIME-Version: 1.0\r\n";
