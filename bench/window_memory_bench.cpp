@@ -443,10 +443,15 @@ fs::path walk_store(uint32_t count) {
   return ready;
 }
 
+long rss_total(const std::map<std::string, Kib>& m) {
+  long t = 0;
+  for (const auto& [_, k] : m) t += k.rss;
+  return t;
+}
+
 void print_memory(const char* what, const std::map<std::string, Kib>& m) {
-  long rss = 0, pss = 0;
-  for (const auto& [_, k] : m) rss += k.rss, pss += k.pss;
-  std::printf("%s: RSS %.0f MiB, PSS %.0f MiB (RSS / PSS / anonymous:", what, rss / 1024.0, pss / 1024.0);
+  std::printf("%s: RSS %.0f MiB, PSS %.0f MiB (RSS / PSS / anonymous:", what, rss_total(m) / 1024.0,
+              total(pss_of(m)) / 1024.0);
   const char* sep = " ";
   for (const auto& [name, k] : m)
     if (k.rss >= 1024) {
@@ -454,12 +459,6 @@ void print_memory(const char* what, const std::map<std::string, Kib>& m) {
       sep = ", ";
     }
   std::printf(")\n");
-}
-
-long rss_total(const std::map<std::string, Kib>& m) {
-  long t = 0;
-  for (const auto& [_, k] : m) t += k.rss;
-  return t;
 }
 
 // Every process's mappings (its smaps) written to `dir`, named `tag`-name-pid, to see which
