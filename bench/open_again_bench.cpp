@@ -10,6 +10,11 @@
 // its own with the folder selected, fetches a third message of the kind (its reading of the
 // reply beside the floor's), and the wall time of reading that message right after it came
 // (parse_message_detail with the caches as a real opening leaves them) is given beside it.
+// The wall time of an opening beyond the floor, by stage: when the floor's reply began to
+// come, when its literal was complete and its tagged line came; the reading right after the
+// FETCH as wall time, as this thread's CPU, its page faults and its switches away; and,
+// after all openings, the same readings again after 1 ms asleep and after 1 ms spinning,
+// which tells what the wait for the network costs the caches.
 // Goal: an opening at most 1.2x that floor. With --peek both leave the seen flag as it was:
 // setting it is most of a FETCH in a large Maildir folder (Dovecot renames the message's
 // file), and without it what is left is the fetch itself.
@@ -32,6 +37,7 @@
 #include <vector>
 
 #include <gmime/gmime.h>
+#include <sys/resource.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -63,7 +69,7 @@ void seed(const fs::path& dir, int count) {
 }
 
 struct Figures {
-  std::vector<double> ours, floor, client, parse;
+  std::vector<double> slept, spun, ours, floor, first_bytes, reads, literal, client, parse, parse_cpu, faults, switches;
 };
 
 void print(const char* what, const Figures& f) {
@@ -71,12 +77,30 @@ void print(const char* what, const Figures& f) {
   std::printf("  %-20s fetch_body %7.2f ms   floor %7.2f ms   %.2fx   (%zu)\n", what, o, fl, o / fl, f.ours.size());
   std::printf("  %-20s   our client's FETCH %.2fx the floor, reading it after %.3f ms\n", "", median(f.client) / fl,
               median(f.parse));
+  std::printf(
+      "  %-20s   the floor's first bytes after %.3f ms, its literal complete after %.3f ms (%.0f reads),"
+      " its tagged line %.3f ms later\n",
+      "", median(f.first_bytes), median(f.literal), median(f.reads), fl - median(f.literal));
+  std::printf("  %-20s   the same parse after a 1 ms sleep %.3f ms, after 1 ms of spinning %.3f ms\n", "",
+              median(f.slept), median(f.spun));
+  std::printf("  %-20s   of which CPU %.3f ms, %.0f minor faults, %.0f switches away\n", "", median(f.parse_cpu),
+              median(f.faults), median(f.switches));
 }
 
 double thread_cpu_us() {
   timespec ts{};
   clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
   return static_cast<double>(ts.tv_sec) * 1e6 + static_cast<double>(ts.tv_nsec) / 1e3;
+}
+
+// This thread's minor page faults and involuntary context switches so far.
+struct ThreadCounts {
+  double faults, switches;
+};
+ThreadCounts thread_counts() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return {static_cast<double>(u.ru_minflt), static_cast<double>(u.ru_nivcsw)};
 }
 
 // GMime's reading alone: the part tree of the bytes made and freed.
@@ -137,6 +161,8 @@ int main(int argc, char** argv) {
   const fs::path root = fs::temp_directory_path() / ("open-again-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
   Figures all, kinds[kReaderMailKinds];
+  std::vector<std::pair<uint32_t, std::string>> fetched[kReaderMailKinds];  // what our client fetched, by kind
+  const TrustedServers trusted;
   {
     DovecotPeer peer(root, root / "seed");
     if (!peer.ok()) return 1;
@@ -157,7 +183,6 @@ int main(int argc, char** argv) {
     raw.command("r2", "SELECT INBOX");  // Dovecot builds its index of the folder once, here
     auto client = imap_open_folder(a, "INBOX", nullptr, kImapTimeouts);
     if (!client) return std::fprintf(stderr, "client: %s\n", core_error_display(client.error()).c_str()), 1;
-    const TrustedServers trusted;
     ImapMailServer server;
     auto first = server.fetch_body(a, "INBOX", 1, false);
     if (!first) return std::fprintf(stderr, "first opening: %s\n", core_error_display(first.error()).c_str()), 1;
@@ -171,6 +196,7 @@ int main(int argc, char** argv) {
       if (!opened) return std::fprintf(stderr, "opening: %s\n", core_error_display(opened.error()).c_str()), 1;
       const double f = raw.command("f" + std::to_string(i), "UID FETCH " + std::to_string(uid + kReaderMailKinds) +
                                                                 (peek ? " (UID BODY.PEEK[])" : " (UID BODY[])"));
+      const double literal = raw.before_tagged_ms();
       const uint32_t third = uid + 2 * kReaderMailKinds <= static_cast<uint32_t>(messages) ? uid + 2 * kReaderMailKinds
                                                                                            : uid - kReaderMailKinds;
       imap_renew_deadline(*client);
@@ -179,17 +205,47 @@ int main(int argc, char** argv) {
       const double c = ms_since(t);
       const imap::FetchRecord* rec = got ? fetched_message_record(*got, third) : nullptr;
       if (!rec || !rec->body()) return std::fprintf(stderr, "client FETCH of %u failed\n", third), 1;
+      const ThreadCounts before = thread_counts();
+      const double cpu = thread_cpu_us();
       t = Clock::now();
       if (parse_message_detail(third, *rec->body(), trusted).subject.empty()) std::abort();
       const double p = ms_since(t);
+      const double p_cpu = (thread_cpu_us() - cpu) / 1000;
+      const ThreadCounts after = thread_counts();
+      fetched[(uid - 1) % kReaderMailKinds].emplace_back(third, *rec->body());
       for (Figures* into : {&all, &kinds[(uid - 1) % kReaderMailKinds]}) {
         into->ours.push_back(o);
         into->floor.push_back(f);
+        into->literal.push_back(literal);
+        into->first_bytes.push_back(raw.first_read_ms());
+        into->reads.push_back(static_cast<double>(raw.read_count()));
         into->client.push_back(c);
         into->parse.push_back(p);
+        into->parse_cpu.push_back(p_cpu);
+        into->faults.push_back(after.faults - before.faults);
+        into->switches.push_back(after.switches - before.switches);
       }
     }
   }
+  // The same bytes read again after the thread slept and after it kept its core busy, apart
+  // from the openings so that neither changes what they meet.
+  for (int k = 0; k < kReaderMailKinds; ++k)
+    for (const auto& [uid, body] : fetched[k]) {
+      auto timed_parse = [&, &uid = uid, &body = body] {
+        const auto t = Clock::now();
+        if (parse_message_detail(uid, body, trusted).subject.empty()) std::abort();
+        return ms_since(t);
+      };
+      ::usleep(1000);
+      const double slept = timed_parse();
+      for (const auto t = Clock::now(); ms_since(t) < 1.0;) {
+      }
+      const double spun = timed_parse();
+      for (Figures* into : {&all, &kinds[k]}) {
+        into->slept.push_back(slept);
+        into->spun.push_back(spun);
+      }
+    }
   fs::remove_all(root);
   std::printf("opening a message again%s, INBOX of %d messages, median of %d (load %s)\n", peek ? " (peek)" : "",
               messages, openings, load_average().c_str());

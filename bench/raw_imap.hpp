@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "bench_util.hpp"
 #include "tls/net_socket.hpp"
@@ -41,6 +43,8 @@ class RawImap {
     (void)tls_->write_all(std::string(tag) + " " + std::string(text) + "\r\n");
     // The CR LF in front lets a tagged line that comes first be found like any other.
     acc_ = "\r\n";
+    start_ = t;
+    reads_.clear();
     const std::string tagged = "\r\n" + std::string(tag) + " ";
     std::size_t at = std::string::npos, from = 0;
     for (;;) {
@@ -51,9 +55,22 @@ class RawImap {
       if (at != std::string::npos && acc_.find("\r\n", at + 2) != std::string::npos) break;
       if (!read_more()) break;
     }
+    tagged_at_ = at;
     return ms_since(t);
   }
   const std::string& reply() const { return acc_; }
+
+  // Milliseconds from the last command's start until its first bytes came, and the reads it took.
+  double first_read_ms() const { return reads_.empty() ? 0 : reads_.front().second; }
+  std::size_t read_count() const { return reads_.size(); }
+
+  // Milliseconds from the last command's start until every byte before its tagged line had
+  // come: for a FETCH of one message, when its literal was complete.
+  double before_tagged_ms() const {
+    for (const auto& [size, ms] : reads_)
+      if (tagged_at_ != std::string::npos && size >= tagged_at_) return ms;
+    return reads_.empty() ? 0 : reads_.back().second;
+  }
 
   double connect_ms = 0, tls_ms = 0;
 
@@ -62,6 +79,7 @@ class RawImap {
     auto n = tls_->read(buf_);
     if (!n || *n == 0) return false;
     acc_.append(reinterpret_cast<char*>(buf_), *n);
+    reads_.emplace_back(acc_.size(), ms_since(start_));
     return true;
   }
   void until(const std::string& tail) {
@@ -71,6 +89,9 @@ class RawImap {
 
   std::optional<TlsStream> tls_;
   std::string acc_;
+  Clock::time_point start_;
+  std::vector<std::pair<std::size_t, double>> reads_;  // the reply's size after each read, and when
+  std::size_t tagged_at_ = std::string::npos;
   uint8_t buf_[65536];
 };
 

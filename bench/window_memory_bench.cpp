@@ -32,9 +32,11 @@
 // before the next, until the wheel moves the list no more; how long the list took to stand still
 // with rows shown after each burst), and the RSS and PSS of each process
 // (the program, WebKit's web and network processes) at the folder's top and at its bottom, beside
-// the sandboxed floor's, each build (this one, and the --beside one in turn) ROUNDS times. Set
+// the sandboxed floor's, each build (this one, and the --beside one in turn) ROUNDS times, with
+// each process's anonymous memory (what WebKit's memory-pressure handler weighs). Set
 // WALK_SHOTS to a folder to keep the screen at the top and the bottom as PPM images, and every
-// process's mappings (smaps) there.
+// process's mappings (smaps) there; WALK_LINGER to a number of seconds to print the memory every
+// 10 s that long after the bottom.
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS] [--beside BUILD_DIR]
 //   build/bench/window_memory_bench --walk [COUNT] [--threads] [--rounds ROUNDS] [--burst NOTCHES] [--beside BUILD_DIR]
@@ -84,9 +86,10 @@ std::vector<pid_t> children(pid_t pid) {
 struct Kib {
   long rss = 0;
   long pss = 0;
+  long anon = 0;  // anonymous memory: what the engine's memory-pressure handler weighs
 };
 
-// RSS and PSS of `pid` and its descendants, by process name.
+// RSS, PSS and anonymous memory of `pid` and its descendants, by process name.
 void tree_memory(pid_t pid, std::map<std::string, Kib>& by_name) {
   std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
   std::string comm;
@@ -95,8 +98,9 @@ void tree_memory(pid_t pid, std::map<std::string, Kib>& by_name) {
   for (std::string key; rollup >> key;) {
     long kib = 0;
     if (key == "Rss:" && rollup >> kib) k.rss += kib;
-    if (key == "Pss:" && rollup >> kib) {
-      k.pss += kib;
+    if (key == "Pss:" && rollup >> kib) k.pss += kib;
+    if (key == "Anonymous:" && rollup >> kib) {
+      k.anon += kib;
       break;
     }
   }
@@ -441,23 +445,22 @@ fs::path walk_store(uint32_t count, bool threads) {
   return ready;
 }
 
-void print_memory(const char* what, const std::map<std::string, Kib>& m) {
-  long rss = 0, pss = 0;
-  for (const auto& [_, k] : m) rss += k.rss, pss += k.pss;
-  std::printf("%s: RSS %.0f MiB, PSS %.0f MiB (RSS / PSS:", what, rss / 1024.0, pss / 1024.0);
-  const char* sep = " ";
-  for (const auto& [name, k] : m)
-    if (k.rss >= 1024) {
-      std::printf("%s%s %.0f / %.0f", sep, name.c_str(), k.rss / 1024.0, k.pss / 1024.0);
-      sep = ", ";
-    }
-  std::printf(")\n");
-}
-
 long rss_total(const std::map<std::string, Kib>& m) {
   long t = 0;
   for (const auto& [_, k] : m) t += k.rss;
   return t;
+}
+
+void print_memory(const char* what, const std::map<std::string, Kib>& m) {
+  std::printf("%s: RSS %.0f MiB, PSS %.0f MiB (RSS / PSS / anonymous:", what, rss_total(m) / 1024.0,
+              total(pss_of(m)) / 1024.0);
+  const char* sep = " ";
+  for (const auto& [name, k] : m)
+    if (k.rss >= 1024) {
+      std::printf("%s%s %.0f / %.0f / %.0f", sep, name.c_str(), k.rss / 1024.0, k.pss / 1024.0, k.anon / 1024.0);
+      sep = ", ";
+    }
+  std::printf(")\n");
 }
 
 // Every process's mappings (its smaps) written to `dir`, named `tag`-name-pid, to see which
@@ -507,6 +510,15 @@ WalkRun walk_once(const Setting& s, const fs::path& seeded, tarvion::bench::XPoi
   if (shots) keep_smaps(p.pid, shots, std::string(s.name) + "-top");
   r.walked = x.walk_to_bottom(kListRows, per_burst, std::chrono::minutes(30), r.drawn_ms);
   r.bottom = settled_memory(p.pid);
+  // Whether the bottom's memory goes back by itself while the list stands still.
+  if (const char* linger = std::getenv("WALK_LINGER"))
+    for (int after = 10; after <= std::atoi(linger); after += 10) {
+      std::this_thread::sleep_for(std::chrono::seconds(10));
+      std::map<std::string, Kib> now;
+      tree_memory(p.pid, now);
+      print_memory(("  " + std::to_string(after) + " s after the bottom").c_str(), now);
+      std::fflush(stdout);
+    }
   if (shots) x.save(window, (fs::path(shots) / (std::string(s.name) + "-bottom.ppm")).c_str());
   if (shots) keep_smaps(p.pid, shots, std::string(s.name) + "-bottom");
   stop(p, drain);

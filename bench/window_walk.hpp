@@ -15,6 +15,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <thread>
 #include <vector>
 
@@ -80,8 +81,8 @@ class XPointer {
     bool text = false;
   };
   Seen look(const ScreenRect& r) {
-    XImage* img = XGetImage(d_, DefaultRootWindow(d_), r.x, r.y, static_cast<unsigned>(r.width),
-                            static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    const Image image = grab(r);
+    XImage* img = image.get();
     if (!img) return {};
     Seen seen{1469598103934665603ULL, false};
     const auto* bytes = reinterpret_cast<const unsigned char*>(img->data);
@@ -92,7 +93,6 @@ class XPointer {
         const unsigned long p = XGetPixel(img, x, y);
         seen.text = ((p >> 16 & 0xff) + (p >> 8 & 0xff) + (p & 0xff)) < 3 * 96;
       }
-    XDestroyImage(img);
     return seen;
   }
 
@@ -146,8 +146,8 @@ class XPointer {
 
   // The window's pixels in `r` written as a binary PPM, to see where things are.
   bool save(const ScreenRect& r, const char* path) {
-    XImage* img = XGetImage(d_, DefaultRootWindow(d_), r.x, r.y, static_cast<unsigned>(r.width),
-                            static_cast<unsigned>(r.height), AllPlanes, ZPixmap);
+    const Image image = grab(r);
+    XImage* img = image.get();
     if (!img) return false;
     std::FILE* f = std::fopen(path, "wb");
     if (f) {
@@ -161,11 +161,21 @@ class XPointer {
         }
       std::fclose(f);
     }
-    XDestroyImage(img);
     return f != nullptr;
   }
 
  private:
+  struct ImageFree {
+    void operator()(XImage* img) const { XDestroyImage(img); }
+  };
+  using Image = std::unique_ptr<XImage, ImageFree>;
+
+  // The screen's pixels in `r` (null when the grab failed).
+  Image grab(const ScreenRect& r) {
+    return Image(XGetImage(d_, DefaultRootWindow(d_), r.x, r.y, static_cast<unsigned>(r.width),
+                           static_cast<unsigned>(r.height), AllPlanes, ZPixmap));
+  }
+
   Display* d_;
 };
 

@@ -62,14 +62,46 @@ GObjectPtr<GMimeMessage> construct_message(std::string_view raw, ParserOptions& 
   return construct<GMimeMessage>(raw, options, g_mime_parser_construct_message);
 }
 
-// The message read as its top part: the part tree is the same as a message's, and the part
-// holds every header field in order, the content fields among them. A message object would
-// also read each address list, the date and the subject into fields of its own, with their
-// signals and objects made and freed again, none of which the reader looks at: it reads
-// each field it shows from that field's raw value.
-GObjectPtr<GMimeObject> construct_top_part(std::string_view raw, ParserOptions& options) {
-  return construct<GMimeObject>(raw, options, g_mime_parser_construct_part);
-}
+// The bytes of one reading lent to GMime instead of copied into a stream of its own: the
+// parser reads from a byte array, and this one points at the caller's bytes (or at their copy
+// cut to the depth bound, kept here). Whoever holds it outlives every object read from it.
+// GLib would free the data with the array, so the data is taken back first: GLib never frees
+// or grows what it did not allocate, and nothing writes to a stream the parser reads.
+class LentBytes {
+ public:
+  LentBytes(std::string_view raw, ParserOptions& options) : bounded_(bound_mime_depth(raw, options.opts)) {
+    if (bounded_) raw = *bounded_;
+    array_ = g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(raw.data())), raw.size());
+  }
+  ~LentBytes() {
+    gsize len = 0;
+    g_byte_array_steal(array_, &len);
+    g_byte_array_unref(array_);
+  }
+  LentBytes(const LentBytes&) = delete;
+  LentBytes& operator=(const LentBytes&) = delete;
+
+  // A parser of its own over the bytes; `construct` takes what it builds from it.
+  template <typename Object, typename Construct>
+  GObjectPtr<Object> read(ParserOptions& options, Construct construct) const {
+    GObjectPtr<GMimeStream> stream(g_mime_stream_mem_new());
+    g_mime_stream_mem_set_byte_array(GMIME_STREAM_MEM(stream.get()), array_);
+    GObjectPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    return GObjectPtr<Object>(construct(parser.get(), options.opts));
+  }
+
+ private:
+  std::optional<std::string> bounded_;
+  GByteArray* array_;
+};
+
+// What one reading made of lent bytes, freed before the bytes go back.
+struct LentTree {
+  LentTree(std::string_view raw, ParserOptions& options) : bytes(raw, options) {}
+  LentBytes bytes;
+  GObjectPtr<GMimeObject> top_part;
+  GObjectPtr<GMimeMessage> message;
+};
 
 // What a message object would keep as its own header fields: the content fields stay with
 // its top part.
@@ -384,18 +416,24 @@ FromAddress parse_from_address(std::string_view header_block) {
 
 MessageDetail parse_message_detail(uint32_t uid, std::string_view raw, const TrustedServers& trusted) {
   ParserOptions& options = shared_options();
-  GObjectPtr<GMimeObject> top_part = construct_top_part(raw, options);
-  GObjectPtr<GMimeMessage> message;
-  GMimeObject* top = top_part.get();
+  // Nothing read here outlives this call, so the bytes are lent rather than copied.
+  LentTree tree(raw, options);
+  // The message read as its top part: the part tree is the same as a message's, and the part
+  // holds every header field in order, the content fields among them. A message object would
+  // also read each address list, the date and the subject into fields of its own, with their
+  // signals and objects made and freed again, none of which the reader looks at: it reads
+  // each field it shows from that field's raw value.
+  tree.top_part = tree.bytes.read<GMimeObject>(options, g_mime_parser_construct_part);
+  GMimeObject* top = tree.top_part.get();
   GMimeHeaderList* headers = top ? g_mime_object_get_header_list(top) : nullptr;
   if (message_field_count(headers) == 0) {
     // At the edges of a header block (a mailbox's "From " line before the fields) GMime reads
     // a message otherwise than a part: where the part holds no field, the message decides.
-    message = construct_message(raw, options);
-    if (!message) return unparsable(uid, raw, kNoHeaderBlock);
-    headers = g_mime_object_get_header_list(GMIME_OBJECT(message.get()));
+    tree.message = tree.bytes.read<GMimeMessage>(options, g_mime_parser_construct_message);
+    if (!tree.message) return unparsable(uid, raw, kNoHeaderBlock);
+    headers = g_mime_object_get_header_list(GMIME_OBJECT(tree.message.get()));
     if (!headers || g_mime_header_list_get_count(headers) == 0) return unparsable(uid, raw, kNoHeaderBlock);
-    top = g_mime_message_get_mime_part(message.get());
+    top = g_mime_message_get_mime_part(tree.message.get());
   }
   const int count = g_mime_header_list_get_count(headers);
 

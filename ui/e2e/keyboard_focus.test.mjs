@@ -45,10 +45,21 @@ async function reply_by_keyboard(page, subject) {
   return reply
 }
 
+// The stand-in keeps a star or a read mark as the program's cache does, so a list answered
+// after the action (a sync, the background inbox check) shows it too, as it would for a user.
+function flags_kept({ refs, action }) {
+  const field = { flag: ['flagged', true], unflag: ['flagged', false], seen: ['seen', true], unseen: ['seen', false] }[action]
+  for (const r of field ? refs : []) {
+    const row = ROWS.find((m) => m.uid === r.uid && m.folder === r.folder)
+    if (row) row[field[0]] = field[1]
+  }
+  return refs.length
+}
+
 describe('keyboard focus', () => {
   let s, page
   before(async () => {
-    s = await open_session(inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], bulk: (a) => a.refs.length }))
+    s = await open_session(inbox_options(ROWS, '<p>Ahoj, posielam.</p>', { search_contacts: () => [], bulk: flags_kept }))
     page = s.page
     await page.locator('.row').first().waitFor()
   })

@@ -305,6 +305,44 @@ TEST(ParseMessage, TextPartsReadAsGMimeReadsThem) {
   }
 }
 
+// The bytes handed in are all that is read, wherever they lie: a message given as a window
+// on a longer buffer (as a reply holds it) reads as its own copy does, even where the bytes
+// after the window would end a part, fill a header block or close a multipart.
+TEST(ParseMessage, ReadsTheBytesGivenAndNoMore) {
+  const std::string multipart =
+      "From: Eva <eva@b.sk>\r\nSubject: okno\r\nMIME-Version: 1.0\r\n"
+      "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\nContent-Type: text/plain; charset=utf-8\r\n"
+      "Content-Transfer-Encoding: quoted-printable\r\n\r\nDobr=C3=BD de=C5=88=\r\n a viac\r\n--b\r\n"
+      "Content-Type: application/pdf\r\nContent-Disposition: attachment; filename=\"a.pdf\"\r\n"
+      "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0xLjQKJcfsj6IK\r\n--b--\r\n";
+  std::string deep = "From: a@b.sk\r\nSubject: hlboko\r\nMIME-Version: 1.0\r\n";
+  for (size_t i = 1; i <= kMaxMimeDepth + 2; ++i)
+    deep += "Content-Type: multipart/mixed; boundary=\"b" + std::to_string(i) + "\"\r\n\r\n--b" + std::to_string(i) +
+            "\r\n";
+  deep += "Content-Type: text/plain\r\n\r\nna dne\r\n";
+  struct Case {
+    std::string message;
+    size_t cut;         // where the window ends
+    std::string after;  // what the buffer holds after it
+  } cases[] = {
+      {multipart, multipart.size(), "\r\nX-Potom: nie\r\n"},
+      {multipart, multipart.find("a viac") + 2, " a viac\r\n--b--\r\n"},
+      {multipart, multipart.find("JVBERi0x") + 8, "LjQKJcfsj6IK\r\n--b--\r\n"},
+      {multipart, multipart.find("\r\n\r\n") + 2, "X-Spam: nie\r\nSubject: ina\r\n\r\ntelo\r\n"},
+      {multipart, 20, "Subject: ina\r\n\r\n"},
+      {deep, deep.size(), "--b1\r\nContent-Type: text/html\r\n\r\n<p>potom</p>\r\n--b1--\r\n"},
+  };
+  for (const Case& c : cases) {
+    const std::string own = c.message.substr(0, c.cut);
+    const std::string buffer = "* 1 FETCH (BODY[] {999}\r\n" + own + c.after + ")\r\n";
+    const std::string_view window = std::string_view(buffer).substr(buffer.find(own), own.size());
+    nlohmann::ordered_json in_window, alone;
+    to_json(in_window, parse_message_detail(3, window, kFixtureServers));
+    to_json(alone, parse_message_detail(3, own, kFixtureServers));
+    EXPECT_EQ(in_window.dump(), alone.dump()) << own.size() << " bytes of " << c.message.substr(0, 40);
+  }
+}
+
 // A multipart/digest's parts without a type are carried messages, so each Content-Type
 // field of a chain of digests opens two levels: the chain is cut once its innermost message
 // lies deeper than the bound, however few fields it took to get there.

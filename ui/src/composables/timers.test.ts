@@ -34,7 +34,7 @@ class Session {
   }
 }
 
-function setup(api = fakeApi(), profile: Profile | null = { kabrix: { url: 'https://api.kabrix.test' } }, session = new Session()) {
+function setup(api = fakeApi(), profile: Profile | null = { kabrix: { url: 'https://api.kabrix.test' } }, session = new Session(), more: Partial<BackgroundDeps> = {}) {
   const target = new EventTarget()
   const notes: DesktopNote[][] = []
   const toasts: string[] = []
@@ -58,6 +58,7 @@ function setup(api = fakeApi(), profile: Profile | null = { kabrix: { url: 'http
       events.set(event, handler)
       return () => events.delete(event)
     },
+    ...more,
   }
   const bg = start_background(deps)
   return { api, bg, deps, target, notes, toasts, session, opened, events }
@@ -204,6 +205,20 @@ describe('fresh reload', () => {
     await flush()
     expect(same.reloadFresh).not.toHaveBeenCalled()
     expect(other.reloadFresh).not.toHaveBeenCalled()
+  })
+})
+
+describe('the program version', () => {
+  it.each([
+    ['with a session storage', new Session()],
+    ['without one', null as unknown as Session],
+  ])('is asked once at start and handed to the window, %s', async (_, session) => {
+    const api = fakeApi()
+    const told: string[] = []
+    setup(api, null, session, { version: (v) => told.push(v) }).bg.stop()
+    await flush()
+    expect(told).toEqual(['0.20.7'])
+    expect(api.appVersion).toHaveBeenCalledTimes(1)
   })
 })
 

@@ -42,6 +42,8 @@ export interface BackgroundDeps extends Omit<InboxCheckDeps, 'api' | 'notify'> {
   notifView: NotifView
   /** Opens the composer for a mail link. */
   mailto: (m: MailtoRecord) => void
+  /** The program's version, once the fresh-reload check has asked it. */
+  version?: (v: string) => void
   listen: (event: string, handler: () => void) => () => void
 }
 
@@ -64,7 +66,7 @@ export function start_background(d: BackgroundDeps): Background {
   const mailto = () => void take_waiting_mailto(d.api, d.mailto)
   const unlisten = d.listen('tarvion://mailto', () => loaded && mailto())
 
-  void fresh_reload_check(d.api, d.session)
+  void fresh_reload_check(d.api, d.session, d.version)
   const intervals = [
     setInterval(() => void sync(false), SETTINGS_SYNC_MS),
     setInterval(() => void companion(), COMPANION_MS),

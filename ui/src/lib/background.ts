@@ -15,13 +15,20 @@ type KeyStore = Pick<Storage, 'getItem' | 'setItem'>
 /**
  * A back end at another version than these front-end files reloads the page past the cache,
  * once per version and page: the key in the session storage stops the reloaded page. Without
- * a session storage nothing reloads, since nothing could stop the loop. Answers whether it reloaded.
+ * a session storage nothing reloads, since nothing could stop the loop. The version asked is
+ * handed to `told`, the window's one question for it. Answers whether it reloaded.
  */
-export async function fresh_reload_check(api: Pick<Api, 'appVersion' | 'reloadFresh'>, session: KeyStore | null, built = FRONT_VERSION): Promise<boolean> {
-  if (!session) return false
+export async function fresh_reload_check(
+  api: Pick<Api, 'appVersion' | 'reloadFresh'>,
+  session: KeyStore | null,
+  told: (version: string) => void = () => {},
+  built = FRONT_VERSION,
+): Promise<boolean> {
   try {
     const v = await api.appVersion()
-    if (typeof v !== 'string' || !v || v === built || session.getItem(RELOAD_KEY) === v) return false
+    if (typeof v !== 'string' || !v) return false
+    told(v)
+    if (!session || v === built || session.getItem(RELOAD_KEY) === v) return false
     session.setItem(RELOAD_KEY, v)
     await api.reloadFresh()
     return true

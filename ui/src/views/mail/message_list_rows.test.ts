@@ -3,6 +3,7 @@ import { afterEach, expect, it } from 'vitest'
 import { createApp, h, nextTick, type App } from 'vue'
 import type { ListRow } from '../../lib/types'
 import MessageList from './MessageList.vue'
+import { scroll_box } from './scroll_box_fixture'
 
 // jsdom lays nothing out: the scrolling box is 800 px tall, answers a new position with a scroll
 // event, and the list stands where the box is scrolled to; every row is the guess (86 px and a
@@ -27,24 +28,15 @@ afterEach(() => {
 })
 
 function mount() {
-  const scroller = (box = document.createElement('div'))
-  scroller.className = 'list-scroll'
-  let at = 0
-  Object.defineProperty(scroller, 'clientHeight', { get: () => HEIGHT })
-  Object.defineProperty(scroller, 'scrollTop', {
-    get: () => at,
-    set: (v: number) => {
-      at = Math.round(v)
-      setTimeout(() => scroller.dispatchEvent(new Event('scroll')))
-    },
-  })
+  const made = scroll_box(HEIGHT)
+  const scroller = (box = made.box)
   document.body.appendChild(scroller)
   const rows = Array.from({ length: ROWS }, (_, i) => row(ROWS - i))
   app = createApp({
     render: () => h(MessageList, { rows, viewFolder: 'INBOX', openKey: null, selection: new Set<string>(), accounts: [] }),
   })
   app.mount(scroller)
-  scroller.querySelector('ul')!.getBoundingClientRect = () => ({ top: -at }) as DOMRect
+  made.holds(scroller.querySelector('ul')!)
   const drawn = () => [...scroller.querySelectorAll<HTMLElement>('li.row')].map((li) => Number(li.getAttribute('aria-posinset')) - 1)
   return { scroller, drawn }
 }

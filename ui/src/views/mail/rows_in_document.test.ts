@@ -3,6 +3,7 @@ import { afterAll, afterEach, beforeAll, describe, expect, it } from 'vitest'
 import { createApp, defineComponent, h, nextTick, ref, shallowRef, type App } from 'vue'
 import { MOST_PX } from '../../lib/list_window'
 import { useRowsInDocument } from './rows_in_document'
+import { scroll_box } from './scroll_box_fixture'
 
 // jsdom lays nothing out: the scrolling box is given a height and a scroll position that the
 // engine rounds to whole pixels and answers with a scroll event, the list stands where the box
@@ -34,17 +35,7 @@ afterEach(() => {
 function mount_list(rows: number) {
   const keys = shallowRef(Array.from({ length: rows }, (_, i) => `k${i}`))
   let used!: ReturnType<typeof useRowsInDocument>
-  const box = document.createElement('div')
-  box.className = 'list-scroll'
-  let at = 0
-  Object.defineProperty(box, 'clientHeight', { get: () => HEIGHT })
-  Object.defineProperty(box, 'scrollTop', {
-    get: () => at,
-    set: (v: number) => {
-      at = Math.round(v)
-      setTimeout(() => box.dispatchEvent(new Event('scroll')))
-    },
-  })
+  const { box, holds } = scroll_box(HEIGHT)
   const drawn = ref(0)
   const Host = defineComponent(() => {
     const list = ref<HTMLElement | null>(null)
@@ -59,7 +50,7 @@ function mount_list(rows: number) {
   app = createApp(Host)
   app.mount(box)
   const ul = box.querySelector('ul')!
-  ul.getBoundingClientRect = () => ({ top: -at }) as DOMRect
+  holds(ul)
   return {
     keys,
     box,
@@ -71,7 +62,7 @@ function mount_list(rows: number) {
     /** Where row `r` stands below the box's top. */
     onScreen(r: number) {
       const w = used.win.value
-      let y = w.top - at
+      let y = w.top - box.scrollTop
       for (let i = w.start; i < r; i++) y += (tall.get(keys.value[i]) ?? 86) + GAP
       for (let i = w.start; i > r; i--) y -= (tall.get(keys.value[i - 1]) ?? 86) + GAP
       return y
