@@ -1,12 +1,14 @@
 // The Maildir seed of the sync benches: `count` messages of one INBOX as mail arrives now,
 // the newest dated this hour and each older one 15 minutes before the next (the newest 672
 // lie in the last 7 days), one in seven unread (15 %), one in ten HTML, subjects in Slovak
-// and English, senders among 97 addresses, two in three replies of a thread, one in five
-// with a multipart/mixed type; and the account that reads it. Recent unread mail is what
+// and English, senders among 97 addresses, two in three replies of a thread (Message-IDs
+// random to look at, as mail programs make them), one in five with a multipart/mixed type;
+// and the account that reads it. Recent unread mail is what
 // the spam pass scores, so a sync of the newest headers meets its work as a user does.
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -29,6 +31,19 @@ inline std::string seed_date(std::time_t at) {
   return buf;
 }
 
+// A Message-ID's local part as mail programs make them, from the message's number: random to
+// look at, so an index keyed by Message-IDs (a thread's, a message's) is written where real
+// mail writes it, all over the index, not at its end as numbers in order would be.
+inline std::string scrambled(uint64_t x) {
+  x += 0x9e3779b97f4a7c15ULL;
+  x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ULL;
+  x = (x ^ (x >> 27)) * 0x94d049bb133111ebULL;
+  x ^= x >> 31;
+  char b[20];
+  std::snprintf(b, sizeof b, "%016llx", static_cast<unsigned long long>(x));
+  return b;
+}
+
 inline void seed_inbox(const std::filesystem::path& dir, int count) {
   std::filesystem::create_directories(dir);
   const char* words[] = {"faktúra", "objednávka", "stretnutie", "zmluva", "invoice", "meeting notes", "porada"};
@@ -42,10 +57,12 @@ inline void seed_inbox(const std::filesystem::path& dir, int count) {
     f << "From: =?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana" << i % 97 << "@example.test>\n"
       << "To: tarvion@example.test\nSubject: " << words[i % 7] << " č. " << i << "\n"
       << "Date: " << seed_date(now - std::time_t{count - i} * kSeedMinutesApart * 60) << "\n"
-      << "Message-ID: <m" << i << "@example.test>\n"
-      << (i % 3 ? "References: <root" + std::to_string(i / 3) + "@example.test>\n" : std::string())
+      << "Message-ID: <" << scrambled(i) << "@mail.example.test>\n"
+      << (i % 3 ? "References: <" + scrambled(1000000000 + i / 3) + "@mail.example.test>\n" : std::string())
       << "Content-Type: "
-      << (html ? "text/html; charset=utf-8" : i % 5 ? "text/plain; charset=utf-8" : "multipart/mixed; boundary=x")
+      << (html    ? "text/html; charset=utf-8"
+          : i % 5 ? "text/plain; charset=utf-8"
+                  : "multipart/mixed; boundary=x")
       << "\n\n"
       << (html ? "<html><body><p>Dobrý deň, posielam <b>podklady</b> k číslu " + std::to_string(i) +
                      ".</p><p>S pozdravom, Jana</p></body></html>\n"
