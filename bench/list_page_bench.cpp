@@ -9,10 +9,11 @@
 //   5. what a press cost before pages had a cursor: the page grown from the top to the same
 //      place, once, at the middle;
 //   6. get_profile while that grown page runs through cached_headers, beside get_profile alone;
-//   7. the page above a row (near the top, at the middle, at the end) and the folder's oldest
-//      page, through folder_page and cached_headers, each beside its own plain statement, and
-//      the same pages with each row's thread facts (folder_page_threads, threads: true); the
-//      folder's count (folder_message_count, cached_count);
+//   7. the newest page, the page below a row at the middle, the page above a row (near the top,
+//      at the middle, at the end) and the folder's oldest page, through folder_page and
+//      cached_headers, each beside its own plain statement, and the same pages with each row's
+//      thread facts (folder_page_threads, threads: true); the folder's count
+//      (folder_message_count, cached_count);
 //   8. get_profile sent again and again while each long kind runs, every sample timed from its
 //      own send, its median and its largest beside the same samples taken alone: the grown
 //      page through cached_headers, the first sync of a Dovecot INBOX of SYNC messages (each
@@ -403,37 +404,48 @@ int main(int argc, char** argv) {
         "ms); floor, get_profile alone, median of %d: %.2f ms\n",
         median(lists), median(beside), kRuns, median(alone));
     // Part 7, after the parts above so that they run as they did before it: the pages a list
-    // holding only rows near the screen asks for, the page above its first row (near the top, at the middle, at the end) and the folder's oldest page, each beside
-    // its own plain statement; and the count it sizes the rows it does not hold by.
-    struct Upward {
+    // holding only rows near the screen asks for, with and without each row's thread facts:
+    // the newest page, the page below a row at the middle, the page above its first row (near
+    // the top, at the middle, at the end) and the folder's oldest page, each beside its own
+    // plain statement; and the count it sizes the rows it does not hold by.
+    struct Form {
       const char* name;
-      std::optional<uint32_t> first;  // the list's row above which the page lies; none: the oldest page
+      Towards towards;
+      std::optional<uint32_t> first;  // the list's row next to which the page lies; none: an end
     };
-    const Upward upwards[] = {{"top", kPage}, {"middle", count / 2}, {"end", count - kPage}, {"oldest", std::nullopt}};
-    for (const Upward& u : upwards) {
-      ListPage<ListCursor> page{Towards::newer, std::nullopt};
+    const Form forms[] = {{"newest", Towards::older, std::nullopt}, {"below", Towards::older, count / 2},
+                          {"top", Towards::newer, kPage},           {"middle", Towards::newer, count / 2},
+                          {"end", Towards::newer, count - kPage},   {"oldest", Towards::newer, std::nullopt}};
+    for (const Form& u : forms) {
+      const bool up = u.towards == Towards::newer;
+      ListPage<ListCursor> page{u.towards, std::nullopt};
       if (u.first) page.from = ListCursor{million_date(count - *u.first, count), count - *u.first};
+      // The row the page starts from, next to its cursor or at its end of the folder.
+      const uint32_t meets = page.from ? (up ? page.from->uid + 1 : page.from->uid - 1) : (up ? 1 : count);
       std::vector<double> floors, pages, commands, threaded, threaded_commands;
       for (int i = 0; i < kRuns; ++i) {
         floors.push_back(floor_ms(*plain, id, page, kPage));
         auto t0 = Clock::now();
         auto rows = folder_page(store, id, kMillionFolder, kPage, page);
         pages.push_back(ms_since(t0));
-        if (!rows || rows->size() != kPage) die("page above");
-        if (rows->back().uid != (page.from ? page.from->uid + 1 : 1)) die("the page above does not meet its row");
+        if (!rows || rows->size() != kPage) die("page");
+        if ((up ? rows->back() : rows->front()).uid != meets) die("the page does not meet its row");
         commands.push_back(dispatch_ms(*app, id, page));
         t0 = Clock::now();
         auto with = folder_page_threads(store, id, kMillionFolder, kPage, page);
         threaded.push_back(ms_since(t0));
-        if (!with || with->size() != kPage || with->back().m.uid != rows->back().uid) die("page above with threads");
+        if (!with || with->size() != kPage || (up ? with->back() : with->front()).m.uid != meets)
+          die("page with threads");
         threaded_commands.push_back(dispatch_ms(*app, id, page, true));
       }
+      const std::string where = u.first ? (up ? "above row " : "below row ") + std::to_string(*u.first)
+                                        : (up ? "the oldest rows" : "the newest rows");
       std::printf(
           "  %-6s (%s), median of %d: page %.2f ms, cached_headers %.2f ms (goal %s); with threads: page %.2f ms, "
           "cached_headers %.2f ms; floor, the plain statement %.2f ms (the page %.2fx of it, with threads %.2fx)\n",
-          u.name, u.first ? ("above row " + std::to_string(*u.first)).c_str() : "the oldest rows", kRuns, median(pages),
-          median(commands), u.first ? "20 ms" : "50 ms", median(threaded), median(threaded_commands), median(floors),
-          median(pages) / median(floors), median(threaded) / median(floors));
+          u.name, where.c_str(), kRuns, median(pages), median(commands), u.first || !up ? "20 ms" : "50 ms",
+          median(threaded), median(threaded_commands), median(floors), median(pages) / median(floors),
+          median(threaded) / median(floors));
     }
     {
       std::vector<double> counts, commands, floors;

@@ -173,7 +173,11 @@ CREATE TABLE IF NOT EXISTS outbox (
 constexpr const char* kSchemaAfterMigrations = R"SQL(
 -- One folder's rows by thread, each thread's newest last: whether a row is its thread's
 -- newest is one seek, and a thread's size a range as long as the thread, so a list that
--- holds a part of a long folder shows each thread once.
+-- holds a part of a long folder shows each thread once. Kept by SQLite on every write, so the
+-- facts hold whichever way rows change. Its price is in the writes: thread ids are Message-IDs,
+-- so a batch's rows land on index pages of their own and each commit writes those pages. A
+-- larger page cache does not lower it; an integer key for the id took a fifth to a quarter off
+-- it, and needs a table of keys kept beside every write.
 CREATE INDEX IF NOT EXISTS idx_messages_thread ON messages(account_id, folder, thread_id, date, uid);
 )SQL";
 

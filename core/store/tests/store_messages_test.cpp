@@ -452,6 +452,77 @@ TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadIndex) {
     }
 }
 
+// The facts stay exact through each way the store changes a folder's rows: flags from the
+// server and from the user, a move (gone here, synced there), a sync that no longer lists a
+// thread's newest row, a later record that puts a row in another thread, and the folder
+// emptied. Each change builds on the one before.
+TEST_F(MessagesTest, ThreadFactsFollowEveryWriteOfTheRows) {
+  const auto row = [](uint32_t uid, const char* thread, bool seen) {
+    MessageSummary m = header(uid, "2024-06-0" + std::to_string(uid) + "T08:00:00+00:00");
+    m.thread_id = thread;
+    m.seen = seen;
+    return m;
+  };
+  seed("acc-1", "INBOX",
+       {row(1, "A", true), row(2, "B", true), row(3, "A", true), row(4, "A", true), row(5, "B", false)});
+  using Facts = std::vector<std::pair<uint32_t, ThreadFacts>>;
+  const auto facts = [&](const char* folder) {
+    Facts out;
+    auto page = folder_page_threads(store_, "acc-1", folder, 50, {});
+    EXPECT_TRUE(page) << page.error().text;
+    if (page)
+      for (const auto& r : *page) out.emplace_back(r.m.uid, r.thread);
+    return out;
+  };
+  const ThreadFacts below{false, 0, false};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* folder;
+    Facts facts;
+  };
+  const CachedFlags unread_old[] = {{1, false, false}};
+  const Uids read_old{1}, newest_of_a{4}, listed{1, 2, 3};
+  const Case cases[] = {
+      {"as written", [] {}, "INBOX", {{5, {true, 2, true}}, {4, {true, 3, false}}, {3, below}, {2, below}, {1, below}}},
+      {"an old member unread by the server's flags",
+       [&] { ASSERT_TRUE(update_flags(store_, "acc-1", "INBOX", unread_old)); },
+       "INBOX",
+       {{5, {true, 2, true}}, {4, {true, 3, true}}, {3, below}, {2, below}, {1, below}}},
+      {"and read again by the user",
+       [&] { ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", read_old, "seen", true)); },
+       "INBOX",
+       {{5, {true, 2, true}}, {4, {true, 3, false}}, {3, below}, {2, below}, {1, below}}},
+      {"the thread's newest moved away: gone here",
+       [&] {
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", newest_of_a));
+         seed("acc-1", "Archív", {row(4, "A", true)});
+       },
+       "INBOX",
+       {{5, {true, 2, true}}, {3, {true, 2, false}}, {2, below}, {1, below}}},
+      {"and synced where it went", [] {}, "Archív", {{4, {true, 1, false}}}},
+      {"a sync that no longer lists a thread's newest row",
+       [&] { ASSERT_TRUE(reconcile_folder(store_, "acc-1", "INBOX", listed, true)); },
+       "INBOX",
+       {{3, {true, 2, false}}, {2, {true, 1, false}}, {1, below}}},
+      {"a later record that puts a row in the other thread",
+       [&] { seed("acc-1", "INBOX", {row(1, "B", false)}); },
+       "INBOX",
+       {{3, {true, 1, false}}, {2, {true, 2, true}}, {1, below}}},
+      {"the folder emptied", [&] { ASSERT_TRUE(delete_folder_local(store_, "acc-1", "INBOX")); }, "INBOX", {}},
+      {"which leaves the other folder's rows", [] {}, "Archív", {{4, {true, 1, false}}}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    const Facts got = facts(c.folder);
+    ASSERT_EQ(got.size(), c.facts.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].first, c.facts[i].first) << c.what << ", row " << i;
+      EXPECT_EQ(got[i].second, c.facts[i].second) << c.what << ", uid " << got[i].first;
+    }
+  }
+}
+
 // The count a list sizes its rows by is kept as rows come, change, go and move, whichever
 // way they are written (with the index's triggers or, left to the filler, without them),
 // and a file from before it is counted when it is opened.

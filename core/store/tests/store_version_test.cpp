@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "store/store.hpp"
+#include "store/store_messages.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion {
@@ -162,6 +163,47 @@ TEST(StoreVersion, AFileWithoutTheKeptFolderListsGetsTheTable) {
     ASSERT_TRUE(*st->step());
     EXPECT_EQ(st->text(0), "stará");
   }
+  s->close();
+}
+
+// A file of the current number as the program left it before rows were indexed by thread
+// (make_file_at leaves it without the store's indexes, that one among them): the opening
+// makes the index over the rows it holds, keeps every row, and the folder's pages tell each
+// row's thread from it.
+TEST(StoreVersion, AFileWithoutTheThreadIndexGetsItOverItsRows) {
+  testing::TempDir dir("store-thread-index");
+  fs::path p = dir / "tarvion.sqlite";
+  make_file_at(p, kCurrent);
+  {
+    auto c = db::Connection::open(p.string());
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->exec_batch(
+        "INSERT INTO messages (account_id, folder, uid, subject, date, seen, thread_id) VALUES "
+        "('a', 'INBOX', 2, 'prvá', '2024-06-02', 1, 't'), ('a', 'INBOX', 3, 'odpoveď', '2024-06-03', 0, 't'),"
+        "('a', 'INBOX', 4, 'iná', '2024-06-04', 1, 'u')"));
+  }
+  auto s = open_store(p);
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  {
+    auto lk = s->lock();
+    EXPECT_EQ(number_of(lk.conn()), kCurrent);
+    auto st = lk->prepare("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='idx_messages_thread'");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(*st->step());
+    EXPECT_EQ(st->int64(0), 1);
+    auto rows =
+        lk->prepare("SELECT group_concat(uid || ' ' || subject, ', ') FROM (SELECT * FROM messages ORDER BY uid)");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(*rows->step());
+    EXPECT_EQ(rows->text(0), "1 stará, 2 prvá, 3 odpoveď, 4 iná");
+  }
+  auto page = folder_page_threads(*s, "a", "INBOX", 10, {});
+  ASSERT_TRUE(page) << page.error().text;
+  std::vector<std::pair<uint32_t, ThreadFacts>> got;
+  for (const auto& r : *page) got.emplace_back(r.m.uid, r.thread);
+  const std::vector<std::pair<uint32_t, ThreadFacts>> want = {
+      {4, {true, 1, false}}, {3, {true, 2, true}}, {2, {false, 0, false}}, {1, {true, 1, true}}};
+  EXPECT_EQ(got, want);
   s->close();
 }
 
