@@ -139,7 +139,7 @@ class Store {
     int opened = 0;            // pooled connections alive, idle or leased
     bool pool_closed = false;  // close(): every lease given back closes its connection
     bool read_only = false;
-    std::jthread filler;  // fills the search index of an older cache, then ends
+    std::jthread filler;  // fills the thread entries and the search index behind the writes
     ~Inner();
   };
   static void start_filler(const std::shared_ptr<Inner>& inner);

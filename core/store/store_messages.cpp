@@ -13,6 +13,7 @@
 #include "store/db_row.hpp"
 #include "store/folder_state.hpp"
 #include "store/search_index.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion {
 
@@ -215,6 +216,14 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
     if (!largest) return fail(largest.error());
     largest_before = *largest;
   }
+  // An update of a row the thread entries hold may give it another thread id, which their
+  // trigger would follow: without triggers the entries of the batch's rows are made again.
+  std::vector<uint32_t> uids;
+  if (*left) {
+    uids.reserve(headers.size());
+    for (const auto& h : headers) uids.push_back(h.uid);
+    if (auto r = thread_rows_take_out(lk.conn(), account_id, folder, uids); !r) return fail(r.error());
+  }
   {
     std::optional<db::TriggersOff> off;
     if (*left) off.emplace(lk.conn());
@@ -226,6 +235,8 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
+  if (*left)
+    if (auto r = thread_rows_put_back(lk.conn(), account_id, folder, uids); !r) return fail(r.error());
   if (largest_before)
     if (auto counted = count_rows_above(lk.conn(), account_id, folder, *largest_before); !counted)
       return fail(counted.error());
@@ -424,27 +435,6 @@ std::string folder_messages_statement(bool from_row, Towards towards) {
                      {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
 }
 
-namespace {
-
-// The rows of the folder in the outer row's thread, `also` narrowing them: each term a range
-// of idx_messages_thread. A row without a thread_id is a thread alone and looks up nothing.
-std::string thread_rows(const char* what, const char* also) {
-  return std::string("(SELECT ") + what +
-         " FROM messages t WHERE t.account_id=?1 AND t.folder=?2 AND t.thread_id=messages.thread_id" + also + ")";
-}
-
-std::string thread_facts_columns() {
-  const std::string newest =
-      "(thread_id='' OR NOT EXISTS " + thread_rows("1", " AND (t.date,t.uid) > (messages.date,messages.uid)") + ")";
-  // The count and the unread row are looked for only on a thread's newest row: the rows below
-  // it stand in its row, and a long thread spread over a page would be walked once per row.
-  return newest + ", CASE WHEN thread_id='' THEN 1 WHEN " + newest + " THEN " + thread_rows("count(*)", "") +
-         " ELSE 0 END, CASE WHEN thread_id='' THEN seen=0 WHEN " + newest + " THEN EXISTS " +
-         thread_rows("1", " AND t.seen=0") + " ELSE 0 END";
-}
-
-}  // namespace
-
 Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
                                                      std::string_view folder, uint32_t limit,
                                                      const ListPage<ListCursor>& page) {
@@ -454,21 +444,34 @@ Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::st
     out.m.account_id = account_id;
     out.m.folder = folder;
     read_from_uid(r, 0, out.m);
-    out.thread.newest = r.flag(13);
-    out.thread.count = r.u32(14);
-    out.thread.unseen = r.flag(15);
     return r.finish(std::move(out));
   };
-  const std::string sql = folder_threads_statement(page.from.has_value(), page.towards);
-  if (page.from)
-    return page_rows(store, sql, page.towards, row, account_id, folder, limit, page.from->date, page.from->uid);
-  return page_rows(store, sql, page.towards, row, account_id, folder, limit);
+  auto lk = store.list_lock();
+  // The page and its facts in one read: a batch of the filler committed between them would
+  // count its rows twice or not at all.
+  auto tx = db::Transaction::begin(lk.conn());
+  if (!tx) return fail(tx.error());
+  auto st = lk->prepare(folder_messages_statement(page.from.has_value(), page.towards));
+  if (!st) return fail(st.error());
+  Status bound = page.from ? st->bind_all(account_id, folder, limit, page.from->date, page.from->uid)
+                           : st->bind_all(account_id, folder, limit);
+  if (!bound) return fail(bound.error());
+  auto rows = db::collect_rows<ThreadedRow>(*st, row);
+  if (!rows) return fail(rows.error());
+  st = db::Statement();
+  if (auto facts = thread_facts_of(lk.conn(), account_id, folder, *rows); !facts) return fail(facts.error());
+  if (auto done = tx->commit(); !done) return fail(done.error());
+  if (page.towards == Towards::newer) std::ranges::reverse(*rows);
+  return rows;
 }
 
-std::string folder_threads_statement(bool from_row, Towards towards) {
-  return keyset_page(std::string("SELECT ") + kFolderColumns + ", " + thread_facts_columns() +
-                         " FROM messages WHERE account_id=?1 AND folder=?2",
-                     {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
+Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,
+                                                          std::string_view folder, std::string_view thread_id) {
+  auto lk = store.list_lock();
+  auto st = lk->prepare(thread_rows_members_statement());
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(account_id, folder, thread_id); !b) return fail(b.error());
+  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
 }
 
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder) {

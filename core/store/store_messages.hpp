@@ -130,13 +130,16 @@ struct ThreadedRow {
   MessageSummary m;
   ThreadFacts thread;
 };
-// The page folder_page answers, each row with its thread's facts: a seek of the thread
-// index per row, a range of it per thread for the count.
+// The page folder_page answers, each row with its thread's facts (thread_rows.hpp): per
+// thread of the page a seek of its entries, a range of them for the count, and one scan of
+// the rows not filled yet for the page.
 Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
                                                      std::string_view folder, uint32_t limit,
                                                      const ListPage<ListCursor>& page);
-// Its statement, as folder_messages_statement's with the facts after the row's columns.
-std::string folder_threads_statement(bool from_row, Towards towards = Towards::older);
+// Every row of a thread in the folder, newest first: what a list that holds only each
+// thread's newest row acts on when it acts on the whole thread.
+Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,
+                                                          std::string_view folder, std::string_view thread_id);
 // How many rows the folder's list holds: every row its pages walk through, read on a short
 // read's connection.
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder);

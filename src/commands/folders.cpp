@@ -19,7 +19,6 @@
 #include "mail/imap_client_folders.hpp"
 #include "mail/kept_folders.hpp"
 #include "base/json_write.hpp"
-#include "store/db_row.hpp"
 #include "store/store_messages.hpp"
 
 namespace tarvion::json {
@@ -52,20 +51,6 @@ void run_after_answer(Invocation& inv, std::vector<NewMailPass> passes) {
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   if (!rows) return failed(rows.error());
   return written_message_list(*rows);
-}
-
-// The rows of one thread in a folder, newest first, on the thread index. A list that holds
-// only each thread's newest row acts on the whole thread through them.
-Result<std::vector<MessageSummary>> thread_rows(const Store& store, std::string_view account_id,
-                                                std::string_view folder, std::string_view thread_id) {
-  auto lk = store.list_lock();
-  auto st = lk->prepare(
-      "SELECT account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,"
-      "has_attachments,message_id,thread_id,internal_date FROM messages "
-      "WHERE account_id=?1 AND folder=?2 AND thread_id=?3 ORDER BY date DESC, uid DESC");
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(account_id, folder, thread_id); !b) return fail(b.error());
-  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
 }
 
 }  // namespace
@@ -118,7 +103,7 @@ void register_folder_commands(CommandTable& t) {
     auto thread = inv.args.required<std::string>("threadId");
     if (!thread) return std::unexpected(thread.error());
     if (thread->empty()) return std::unexpected(Args::bad_argument("threadId " + inv.args.owner() + " je prázdne"));
-    return message_list(thread_rows(store, id, folder, *thread));
+    return message_list(folder_thread_members(store, id, folder, *thread));
   });
   // How many rows the folder's pages hold between them: what a list that holds only some of
   // them sizes the rest by.

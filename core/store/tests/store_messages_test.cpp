@@ -8,12 +8,14 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "store/tests/cache_fixture.hpp"
 #include "store/folder_state.hpp"
 #include "store/store_bodies.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion {
 namespace {
@@ -430,26 +432,49 @@ TEST_F(MessagesTest, PageRowsTellTheirThreadInTheFolder) {
   }
 }
 
-// The thread facts are seeks and ranges of the thread index beside the page's range of the
-// folder index: no scan of the folder, no sort.
-TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadIndex) {
-  for (Towards towards : {Towards::older, Towards::newer})
-    for (bool after : {false, true}) {
-      std::string plan;
-      for (const auto& line : explain_plan(folder_threads_statement(after, towards))) plan += line + "\n";
-      EXPECT_NE(plan.find("USING INDEX idx_messages_folder_newest (account_id=? AND folder=?"), std::string::npos)
-          << plan;
-      // Whether a newer row of the thread is there: a seek past the row's date in its thread.
-      EXPECT_NE(plan.find("USING COVERING INDEX idx_messages_thread (account_id=? AND folder=? AND thread_id=? AND "
-                          "date>?)"),
-                std::string::npos)
-          << plan;
-      EXPECT_NE(plan.find("USING COVERING INDEX idx_messages_thread (account_id=? AND folder=? AND thread_id=?)"),
-                std::string::npos)
-          << plan;
-      EXPECT_EQ(plan.find("SCAN"), std::string::npos) << plan;
-      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << plan;
+// The thread facts are seeks and ranges of the thread entries, and the rows not filled yet a
+// range of rowids: no scan of the folder, no sort beyond the members' own order.
+TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadEntries) {
+  const std::vector<std::string> statements = thread_rows_statements();
+  ASSERT_EQ(statements.size(), 5u);
+  struct Case {
+    const char* what;
+    std::vector<const char*> plan;  // each line somewhere in the plan
+    bool sorts;
+  };
+  const Case cases[] = {
+      {"the rows not filled yet", {"SEARCH messages USING INTEGER PRIMARY KEY (rowid>?)"}, false},
+      {"a thread's newest entry",
+       {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)"},
+       false},
+      {"its count", {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)"}, false},
+      {"an unread row of it",
+       {"SEARCH t USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)",
+        "SEARCH m USING INDEX sqlite_autoindex_messages_1 (account_id=? AND folder=? AND uid=?)"},
+       false},
+      {"its rows",
+       {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)",
+        "SEARCH messages USING INDEX sqlite_autoindex_messages_1 (account_id=? AND folder=? AND uid=?)",
+        "SEARCH messages USING INTEGER PRIMARY KEY (rowid>?)"},
+       true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string plan;
+    for (const auto& line : explain_plan(statements[i])) plan += line + "\n";
+    for (const char* line : cases[i].plan) {
+      EXPECT_NE(plan.find(line), std::string::npos) << cases[i].what << "\n" << plan;
     }
+    // No table or index walked whole: only the constant row, the one row of the fill state
+    // and the thread's own rows, gathered before they are sorted.
+    const std::set<std::string> small = {"SCAN CONSTANT ROW", "SCAN message_threads_filled", "SCAN members"};
+    for (const auto& line : explain_plan(statements[i]))
+      if (line.starts_with("SCAN") && !small.contains(line))
+        ADD_FAILURE() << cases[i].what << ": " << line << "\n" << plan;
+    EXPECT_EQ(plan.find("idx_messages_folder_newest"), std::string::npos) << cases[i].what << "\n" << plan;
+    if (!cases[i].sorts) {
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << cases[i].what << "\n" << plan;
+    }
+  }
 }
 
 // The facts stay exact through each way the store changes a folder's rows: flags from the

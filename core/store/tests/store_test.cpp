@@ -55,8 +55,7 @@ TEST(OpenStore, FreshDirectoryGetsTheSchema) {
   EXPECT_EQ(one_text(*s,
                      "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE type='index' "
                      "AND name LIKE 'idx_%' ORDER BY name)"),
-            "idx_contacts_email,idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_newest,"
-            "idx_messages_thread");
+            "idx_contacts_email,idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_newest");
   EXPECT_EQ(one_text(*s, "PRAGMA journal_mode"), "wal");
   EXPECT_EQ(one_text(*s, "PRAGMA foreign_keys"), "1");
   EXPECT_EQ(one_text(*s, "PRAGMA busy_timeout"), "5000");
@@ -110,12 +109,11 @@ TEST(OpenStore, OldDatabaseGainsColumnsAndReopenIsIdempotent) {
     EXPECT_EQ(column_names(*s, "bodies").back(), "kept_signals");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM bodies WHERE kept_digest IS NULL AND kept_signals IS NULL"), "1");
     EXPECT_EQ(one_text(*s, "SELECT count(*) FROM messages"), "1");
-    // The folder index of an older store gives way to the one that holds the UIDs too, and
-    // the thread index comes beside it.
+    // The folder index of an older store gives way to the one that holds the UIDs too.
     EXPECT_EQ(one_text(*s,
                        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE "
                        "tbl_name='messages' AND type='index' AND name LIKE 'idx_%' ORDER BY name)"),
-              "idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_newest,idx_messages_thread");
+              "idx_messages_flagged_date,idx_messages_folder_newest,idx_messages_inbox_newest");
     // A queued message of an older store waits as it did, with no Message-ID and no bytes yet.
     auto queued = outbox_rows(*s);
     ASSERT_TRUE(queued && queued->size() == 1u);

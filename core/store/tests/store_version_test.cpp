@@ -11,6 +11,7 @@
 
 #include "store/store.hpp"
 #include "store/store_messages.hpp"
+#include "store/thread_rows.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion {
@@ -166,11 +167,11 @@ TEST(StoreVersion, AFileWithoutTheKeptFolderListsGetsTheTable) {
   s->close();
 }
 
-// A file of the current number as the program left it before rows were indexed by thread
-// (make_file_at leaves it without the store's indexes, that one among them): the opening
-// makes the index over the rows it holds, keeps every row, and the folder's pages tell each
-// row's thread from it.
-TEST(StoreVersion, AFileWithoutTheThreadIndexGetsItOverItsRows) {
+// A file of the current number whose rows were indexed by thread on `messages` itself, as a
+// build before the thread entries made it (make_file_at leaves it without the store's
+// indexes and triggers): the opening drops that index and keeps every row, and the folder's
+// pages tell each row's thread the same before the entries are filled and after.
+TEST(StoreVersion, AFileWithTheThreadIndexLosesItAndTellsTheSameFacts) {
   testing::TempDir dir("store-thread-index");
   fs::path p = dir / "tarvion.sqlite";
   make_file_at(p, kCurrent);
@@ -178,6 +179,8 @@ TEST(StoreVersion, AFileWithoutTheThreadIndexGetsItOverItsRows) {
     auto c = db::Connection::open(p.string());
     ASSERT_TRUE(c);
     ASSERT_TRUE(c->exec_batch(
+        "DROP TABLE message_threads; DROP TABLE message_threads_filled;"
+        "CREATE INDEX idx_messages_thread ON messages(account_id, folder, thread_id, date, uid);"
         "INSERT INTO messages (account_id, folder, uid, subject, date, seen, thread_id) VALUES "
         "('a', 'INBOX', 2, 'prvá', '2024-06-02', 1, 't'), ('a', 'INBOX', 3, 'odpoveď', '2024-06-03', 0, 't'),"
         "('a', 'INBOX', 4, 'iná', '2024-06-04', 1, 'u')"));
@@ -187,23 +190,43 @@ TEST(StoreVersion, AFileWithoutTheThreadIndexGetsItOverItsRows) {
   {
     auto lk = s->lock();
     EXPECT_EQ(number_of(lk.conn()), kCurrent);
-    auto st = lk->prepare("SELECT count(*) FROM sqlite_master WHERE type='index' AND name='idx_messages_thread'");
+    auto st = lk->prepare(
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE name LIKE '%thread%' ORDER BY "
+        "name)");
     ASSERT_TRUE(st);
     ASSERT_TRUE(*st->step());
-    EXPECT_EQ(st->int64(0), 1);
+    EXPECT_EQ(st->text(0),
+              "message_threads,message_threads_ad,message_threads_ai,message_threads_au,message_threads_filled");
     auto rows =
         lk->prepare("SELECT group_concat(uid || ' ' || subject, ', ') FROM (SELECT * FROM messages ORDER BY uid)");
     ASSERT_TRUE(rows);
     ASSERT_TRUE(*rows->step());
     EXPECT_EQ(rows->text(0), "1 stará, 2 prvá, 3 odpoveď, 4 iná");
   }
-  auto page = folder_page_threads(*s, "a", "INBOX", 10, {});
-  ASSERT_TRUE(page) << page.error().text;
-  std::vector<std::pair<uint32_t, ThreadFacts>> got;
-  for (const auto& r : *page) got.emplace_back(r.m.uid, r.thread);
   const std::vector<std::pair<uint32_t, ThreadFacts>> want = {
       {4, {true, 1, false}}, {3, {true, 2, true}}, {2, {false, 0, false}}, {1, {true, 1, true}}};
-  EXPECT_EQ(got, want);
+  for (const char* when : {"as opened", "filled"}) {
+    if (std::string_view(when) == "filled") {
+      auto lk = s->lock();
+      for (int i = 0; i < 10; ++i) {
+        auto done = thread_rows_fill_step(lk.conn(), 1);
+        ASSERT_TRUE(done) << done.error().text;
+        if (*done) break;
+      }
+      auto upto = thread_rows_filled_upto(lk.conn());
+      ASSERT_TRUE(upto);
+      EXPECT_EQ(*upto, 4);
+    }
+    auto page = folder_page_threads(*s, "a", "INBOX", 10, {});
+    ASSERT_TRUE(page) << page.error().text;
+    std::vector<std::pair<uint32_t, ThreadFacts>> got;
+    for (const auto& r : *page) got.emplace_back(r.m.uid, r.thread);
+    EXPECT_EQ(got, want) << when;
+    auto members = folder_thread_members(*s, "a", "INBOX", "t");
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->size(), 2u) << when;
+    EXPECT_EQ((*members)[0].uid, 3u);
+  }
   s->close();
 }
 
