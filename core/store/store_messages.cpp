@@ -218,11 +218,11 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   }
   // An update of a row the thread entries hold may give it another thread id, which their
   // trigger would follow: without triggers the entries of the batch's rows are made again.
-  std::vector<uint32_t> uids;
+  std::vector<uint32_t> rethreaded;
   if (*left) {
-    uids.reserve(headers.size());
-    for (const auto& h : headers) uids.push_back(h.uid);
-    if (auto r = thread_rows_take_out(lk.conn(), account_id, folder, uids); !r) return fail(r.error());
+    auto taken = thread_rows_take_out(lk.conn(), account_id, folder, headers);
+    if (!taken) return fail(taken.error());
+    rethreaded = std::move(*taken);
   }
   {
     std::optional<db::TriggersOff> off;
@@ -235,8 +235,7 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
-  if (*left)
-    if (auto r = thread_rows_put_back(lk.conn(), account_id, folder, uids); !r) return fail(r.error());
+  if (auto r = thread_rows_put_back(lk.conn(), account_id, folder, rethreaded); !r) return fail(r.error());
   if (largest_before)
     if (auto counted = count_rows_above(lk.conn(), account_id, folder, *largest_before); !counted)
       return fail(counted.error());

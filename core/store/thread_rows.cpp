@@ -12,10 +12,11 @@ namespace tarvion {
 
 namespace {
 
-// Rowids per batch of the filler: a first sync's rows are one batch, so each page of the
-// table is written once after it; an older cache's million rows are ten, each under the
-// store's lock for a few hundred milliseconds, with the store left free between them.
-constexpr int64_t kFillBatch = 100'000;
+// Rowids per batch of the filler, each batch under the store's lock: 100,000 held it for
+// 420-620 ms (a first sync's rows at once, then an older cache's million in 5.5 s), long for
+// a read mark to wait. A batch costs by its rows more than by the pages of the table it
+// writes again, so smaller ones cost the whole fill little more.
+constexpr int64_t kFillBatch = 25'000;
 
 constexpr const char* kThreadsSchema = R"SQL(
 DROP INDEX IF EXISTS idx_messages_thread;
@@ -71,39 +72,24 @@ constexpr const char* kMemberColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id,internal_date";
 
-// The batch's UIDs as a condition: a range when they lie close together (a sync's batch),
-// one seek each otherwise. Only numbers are written into the text.
-std::string uids_where(std::span<const uint32_t> uids) {
-  const auto [lo, hi] = std::minmax_element(uids.begin(), uids.end());
-  if (uint64_t{*hi} - *lo < 2 * uids.size())
-    return "uid BETWEEN " + std::to_string(*lo) + " AND " + std::to_string(*hi);
+// These UIDs as a condition, one seek each. Only numbers are written into the text.
+std::string uids_in(std::span<const uint32_t> uids) {
   std::string list;
   for (uint32_t uid : uids) list += (list.empty() ? "" : ",") + std::to_string(uid);
   return "uid IN (" + list + ")";
 }
 
-// Rows with a thread id of these UIDs that have (or should have) an entry.
-std::string filled_rows_of(std::span<const uint32_t> uids) {
-  return "SELECT account_id, folder, thread_id, date, uid FROM messages WHERE account_id = ?1 AND folder = ?2 AND " +
-         uids_where(uids) + " AND rowid <= ?3 AND thread_id <> ''";
+// The same or, when they lie close together (a sync's batch), the range they span, which
+// reads the rows between them too.
+std::string uids_around(std::span<const uint32_t> uids) {
+  const auto [lo, hi] = std::minmax_element(uids.begin(), uids.end());
+  if (uint64_t{*hi} - *lo < 2 * uids.size())
+    return "uid BETWEEN " + std::to_string(*lo) + " AND " + std::to_string(*hi);
+  return uids_in(uids);
 }
 
 // UIDs per statement, as the other writes of the folder take them.
 constexpr size_t kEntryUidsPerStatement = 10'000;
-
-template <class Make>
-Status per_piece(db::Connection& c, std::string_view account_id, std::string_view folder,
-                 std::span<const uint32_t> uids, Make&& make) {
-  if (uids.empty()) return {};
-  auto upto = thread_rows_filled_upto(c);
-  if (!upto) return fail(upto.error());
-  if (*upto == 0) return {};  // nothing filled yet: no row has an entry
-  for (size_t at = 0; at < uids.size(); at += kEntryUidsPerStatement) {
-    auto piece = uids.subspan(at, std::min(kEntryUidsPerStatement, uids.size() - at));
-    if (auto r = c.execute(make(filled_rows_of(piece)), account_id, folder, *upto); !r) return fail(r.error());
-  }
-  return {};
-}
 
 // Where a thread's newest row stands: the list's order, date then UID.
 struct ThreadPlace {
@@ -165,17 +151,61 @@ Result<bool> thread_rows_fill_step(const Store& store) {
   return thread_rows_fill_step(lk.conn(), kFillBatch);
 }
 
-Status thread_rows_take_out(db::Connection& c, std::string_view account_id, std::string_view folder,
-                            std::span<const uint32_t> uids) {
-  return per_piece(c, account_id, folder, uids, [](const std::string& rows) {
-    return "DELETE FROM message_threads WHERE (account_id, folder, thread_id, date, uid) IN (" + rows + ")";
-  });
+Result<std::vector<uint32_t>> thread_rows_take_out(db::Connection& c, std::string_view account_id,
+                                                   std::string_view folder, std::span<const MessageSummary> headers) {
+  std::vector<uint32_t> changed;
+  // The thread id each UID's last record gives (the write keeps a row's id when its record
+  // has none).
+  std::unordered_map<uint32_t, std::string_view> given;
+  std::vector<uint32_t> uids;
+  for (const MessageSummary& h : headers)
+    if (!h.thread_id.empty()) {
+      if (given.insert_or_assign(h.uid, h.thread_id).second) uids.push_back(h.uid);
+    }
+  if (uids.empty()) return changed;
+  auto upto = thread_rows_filled_upto(c);
+  if (!upto) return fail(upto.error());
+  if (*upto == 0) return changed;  // nothing filled yet: no row has an entry
+  auto gone = c.prepare(
+      "DELETE FROM message_threads WHERE account_id = ?1 AND folder = ?2 AND thread_id = ?3 AND date = ?4 AND "
+      "uid = ?5");
+  if (!gone) return fail(gone.error());
+  for (size_t at = 0; at < uids.size(); at += kEntryUidsPerStatement) {
+    auto piece = std::span(uids).subspan(at, std::min(kEntryUidsPerStatement, uids.size() - at));
+    auto st = c.prepare("SELECT uid, thread_id, date FROM messages WHERE account_id = ?1 AND folder = ?2 AND " +
+                        uids_around(piece) + " AND rowid <= ?3");
+    if (!st) return fail(st.error());
+    if (auto b = st->bind_all(account_id, folder, *upto); !b) return fail(b.error());
+    for (;;) {
+      auto row = st->step();
+      if (!row) return fail(row.error());
+      if (!*row) break;
+      const auto uid = static_cast<uint32_t>(st->int64(0));
+      auto to = given.find(uid);
+      const std::string held = st->text(1);
+      if (to == given.end() || to->second == held) continue;
+      changed.push_back(uid);
+      if (held.empty()) continue;  // a thread alone has no entry
+      gone->reset();
+      if (auto b = gone->bind_all(account_id, folder, held, st->text(2), uid); !b) return fail(b.error());
+      if (auto r = gone->run(); !r) return fail(r.error());
+    }
+  }
+  return changed;
 }
 
 Status thread_rows_put_back(db::Connection& c, std::string_view account_id, std::string_view folder,
                             std::span<const uint32_t> uids) {
-  return per_piece(c, account_id, folder, uids,
-                   [](const std::string& rows) { return "INSERT OR IGNORE INTO message_threads " + rows; });
+  for (size_t at = 0; at < uids.size(); at += kEntryUidsPerStatement) {
+    auto piece = uids.subspan(at, std::min(kEntryUidsPerStatement, uids.size() - at));
+    auto r = c.execute(
+        "INSERT OR IGNORE INTO message_threads SELECT account_id, folder, thread_id, date, uid FROM messages "
+        "WHERE account_id = ?1 AND folder = ?2 AND " +
+            uids_in(piece) + " AND thread_id <> ''",
+        account_id, folder);
+    if (!r) return fail(r.error());
+  }
+  return {};
 }
 
 Status thread_facts_of(db::Connection& c, std::string_view account_id, std::string_view folder,

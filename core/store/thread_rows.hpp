@@ -54,10 +54,11 @@ Result<bool> thread_rows_fill_step(db::Connection& c, int64_t batch);
 // The same under the store's lock, with the filler's batch.
 Result<bool> thread_rows_fill_step(const Store& store);
 
-// Around a write of these UIDs of the folder that runs without triggers: the entries of
-// its rows that have one taken out before, and made again from the rows after.
-Status thread_rows_take_out(db::Connection& c, std::string_view account_id, std::string_view folder,
-                            std::span<const uint32_t> uids);
+// Around a write of these headers to the folder that runs without triggers: before it, the
+// entries of the rows whose thread id it changes taken out, their UIDs answered; after it,
+// those rows' entries made again. A row whose thread id stays is only read.
+Result<std::vector<uint32_t>> thread_rows_take_out(db::Connection& c, std::string_view account_id,
+                                                   std::string_view folder, std::span<const MessageSummary> headers);
 Status thread_rows_put_back(db::Connection& c, std::string_view account_id, std::string_view folder,
                             std::span<const uint32_t> uids);
 
