@@ -470,9 +470,9 @@ Result<bool> word_tables_cover(db::Connection& c) {
 
 Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
   // The folder counts' triggers too: the header writer adds the rows it wrote without them
-  // to their folder's count itself.
-  // The thread entries' too: they skip every row above their reach, as these inserts are,
-  // and the header writer mends the entries of the rows it updates.
+  // to their folder's count itself. And the thread entries': they skip every row above their
+  // reach (as these inserts are, by the check below), and the header writer mends the
+  // entries of the rows whose thread id it changes.
   std::vector<std::string> own = {"folder_counts_ai", "folder_counts_ad", "folder_counts_au"};
   for (const char* name : thread_rows_triggers()) own.push_back(name);
   for (const auto& t : kIndexed)

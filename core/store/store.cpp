@@ -386,8 +386,9 @@ Result<db::Connection> open_immutable(const std::filesystem::path& path) {
 // Fills what the thread entries (thread_rows.hpp) and then the search index do not hold
 // yet (an older cache, newly synced headers) in batches, each under the store's lock, with
 // a pause between them as long as the batch while other operations wait for the lock (so
-// that they get it first, and the store is then free at least half the time), none while nobody does, and looks again a quarter
-// of a second after it found nothing left; while a FillerHold lives it starts no batch.
+// that they get it first, and the store is then free at least half the time), none while
+// nobody does, and looks again a quarter of a second after it found nothing left; while a
+// FillerHold lives it starts no batch.
 // An error is written to standard error and tried again after a few seconds; a busy
 // store is waited for however long, any other error stops it at the third in a row
 // (FillerRetry): the search then keeps working with more candidates (or without the

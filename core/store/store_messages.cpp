@@ -217,7 +217,7 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
     largest_before = *largest;
   }
   // An update of a row the thread entries hold may give it another thread id, which their
-  // trigger would follow: without triggers the entries of the batch's rows are made again.
+  // trigger would follow: without triggers the entries of the rows it changes are made again.
   std::vector<uint32_t> rethreaded;
   if (*left) {
     auto taken = thread_rows_take_out(lk.conn(), account_id, folder, headers);
