@@ -168,6 +168,47 @@ describe('a folder held as a band', () => {
     }
   })
 
+  it.each([
+    // [the case, how the open row leaves the band, the key pressed, the place of the message
+    //  it opens then, and of the rows held: the first, the gap below]
+    ['the band far below the open row', 'walk', 1, 10, [10, null]],
+    ['the band back at the top, the oldest row open', 'oldest', -1, N + 2, [null, 1]],
+  ] as const)('new mail above moves the kept place of an open message not held: %s', async (_, away, delta, place, [first, left]) => {
+    const mb = await opened()
+    if (away === 'walk') {
+      mb.openMessage(mb.rows.value[5])
+      // The reader shows it.
+      expect(mb.openRow.value?.uid).toBe(N - 5)
+      for (let i = 0; i < 8; i++) {
+        const n = mb.rows.value.length
+        mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+        await settle()
+      }
+    } else {
+      await mb.jump('oldest')
+      expect(mb.openRow.value?.uid).toBe(1)
+      // The bar taken back to the top: the newest page, the oldest row still open.
+      mb.near(0, 20, 0, 10)
+      await settle()
+      await settle()
+      expect(mb.gapAbove.value).toBe(0)
+    }
+    const open = mb.openKey.value
+    expect(mb.rows.value.some((r) => `a1|INBOX|${r.uid}` === open)).toBe(false)
+    const was = mb.position.value.i
+    // Three messages arrive, newer than every row: each row of the folder is three further down.
+    Object.assign(f.fake.answers, folder_answers(N + 3))
+    await mb.refresh()
+    await settle()
+    expect(mb.openKey.value).toBe(open)
+    expect(mb.position.value.text).toBe(`${was + 4}/${N + 3}`)
+    await mb.step(delta)
+    expect(mb.position.value.text).toBe(`${place}/${N + 3}`)
+    if (first !== null) expect(mb.gapAbove.value).toBe(first - 1)
+    if (left !== null) expect(mb.gapBelow.value).toBe(left)
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N + 3)
+  })
+
   it('a sync while the band is far from the top keeps it there and counts the new mail above it', async () => {
     const mb = await opened()
     await mb.jump('oldest')

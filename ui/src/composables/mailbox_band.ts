@@ -51,6 +51,11 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   const counted = ref(false)
   /** The folder's count as last read. */
   let total = 0
+  /**
+   * How many rows the folder gained above every row since the band began (new mail, less rows
+   * gone, as the syncs' counts told): a place in the folder kept from before moves by as many.
+   */
+  const arrived = ref(0)
   const on = computed(() => counted.value && plain())
   /** The band decides the folder's pages and syncs: it is shown, or holds rows away from the top. */
   const engaged = computed(() => on.value || (counted.value && above.value > 0 && !list.showingFound()))
@@ -114,6 +119,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (above.value > 0) above.value = Math.max(0, above.value + c - total)
+    arrived.value += c - total
     total = c
     if (above.value === 0) fromTop()
   }
@@ -244,7 +250,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   return {
-    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */
