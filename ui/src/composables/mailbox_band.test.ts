@@ -108,6 +108,39 @@ describe('a folder held as a band', () => {
     expect(uids(mb)).toEqual([JUMP_PAGE, 1])
   })
 
+  /**
+   * The list tells where it is, as MessageList does: the screen at the folder's row `at`, and a
+   * screen above and below it in the document.
+   */
+  function shown_at(mb: Awaited<ReturnType<typeof opened>>, at: number, screen = 10) {
+    const n = mb.rows.value.length
+    const top = at - mb.gapAbove.value
+    mb.near(Math.max(0, Math.min(n, top - screen)), Math.max(0, Math.min(n, top + 2 * screen)), at, screen)
+  }
+
+  it('a screen dragged into the middle asks for its page, and for the one above only once it moves toward it', async () => {
+    const mb = await opened()
+    const was = lists().length
+    shown_at(mb, N / 2)
+    await settle()
+    // Landed, the list tells its place again; the screen has not moved.
+    shown_at(mb, N / 2)
+    await settle()
+    await settle()
+    const asked = () => lists().slice(was).map(([, a]) => (a.afterUid === UID_END ? 'date' : typeof a.beforeUid === 'number' ? 'above' : 'below'))
+    expect(asked()).toEqual(['date'])
+    const held = mb.rows.value.map((r) => r.uid)
+    // The screen's rows and the document's around them are held, each at its place.
+    for (const at of [N / 2 - 10, N / 2, N / 2 + 19]) expect(held[at - mb.gapAbove.value]).toBe(N - at)
+    // Scrolled up past the rows held above the screen: the page above comes.
+    for (let at = N / 2; asked().length === 1 && at > N / 2 - 60; at -= 5) {
+      shown_at(mb, at)
+      await settle()
+    }
+    expect(asked()).toEqual(['date', 'above'])
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
+  })
+
   it('a screen dragged to a place whose estimated date lies past the oldest row shows the oldest page', async () => {
     const mb = await opened()
     const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
