@@ -17,8 +17,8 @@ import type { ListRows } from './mailbox_rows'
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
 export const BAND_PAGE = 200
 /**
- * The page a jump lands with: a few screens of rows (the screen and the rows kept in the
- * document on either side), so the rows shown wait for no more; the pages beside it follow
+ * The page a jump lands with, at least: a few screens of rows (the screen and the rows kept in
+ * the document on either side), so the rows shown wait for no more; the pages beside it follow
  * as the list scrolls.
  */
 export const JUMP_PAGE = 60
@@ -51,6 +51,11 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   const counted = ref(false)
   /** The folder's count as last read. */
   let total = 0
+  /**
+   * How many rows the folder gained above every row since the band began (new mail, less rows
+   * gone, as the syncs' counts told): a place in the folder kept from before moves by as many.
+   */
+  const arrived = ref(0)
   const on = computed(() => counted.value && plain())
   /** The band decides the folder's pages and syncs: it is shown, or holds rows away from the top. */
   const engaged = computed(() => on.value || (counted.value && above.value > 0 && !list.showingFound()))
@@ -114,6 +119,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (above.value > 0) above.value = Math.max(0, above.value + c - total)
+    arrived.value += c - total
     total = c
     if (above.value === 0) fromTop()
   }
@@ -177,22 +183,31 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     })
   }
 
-  /** The folder's newest or oldest page, or the page at its row `at` by the date it estimates. */
+  /**
+   * The folder's newest or oldest page, or the page around its row `at` by the date it
+   * estimates. That page begins a screen and a half above the screen (and holds as much below
+   * it), so the rows the document keeps on either side of the screen are held: the band's
+   * edges lie beyond them, and the page next to one is asked only as the screen moves toward
+   * it, as after any other page.
+   */
   function jump(to: 'newest' | 'oldest' | number): Promise<void> {
+    const screen = screenAt?.screen ?? 0
+    const limit = typeof to === 'number' ? Math.max(JUMP_PAGE, 4 * screen) : JUMP_PAGE
+    if (typeof to === 'number') to = Math.max(0, to - Math.floor((limit - screen) / 2))
     return ask(async (v, seq) => {
       const date = typeof to === 'number' ? date_at(band(), to) : null
       if (typeof to === 'number' && date === null) return
       let got = await (to === 'newest'
-        ? api.cachedHeaders(v.account, v.folder, JUMP_PAGE)
-        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, JUMP_PAGE))
+        ? api.cachedHeaders(v.account, v.folder, limit)
+        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit))
       // A date estimated past the folder's oldest row finds nothing below it: the screen is
       // toward that end, so it shows the oldest page, and the band goes on from there.
       if (typeof to === 'number' && got.length === 0) {
-        got = await page(v, { oldest: true }, JUMP_PAGE)
+        got = await page(v, { oldest: true }, limit)
         to = 'oldest'
       }
       if (!list.owns(seq)) return
-      apply(band_at(list.present(got), total, got.length < JUMP_PAGE, to))
+      apply(band_at(list.present(got), total, got.length < limit, to))
     }, typeof to === 'number')
   }
 
@@ -244,7 +259,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   return {
-    above, below, counted, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */
