@@ -277,9 +277,9 @@ export function useMailbox(host: MailboxHost) {
     if (theirs && view.value === v) await refresh()
   }
 
-  /** Search results take the list over, with no message open. */
-  function showFound(found: MessageSummary[]) {
-    list.showFound(found)
+  /** Search results (asked at `at`) take the list over, with no message open. */
+  function showFound(found: MessageSummary[], at?: number) {
+    list.showFound(found, at)
     openKey.value = null
   }
 

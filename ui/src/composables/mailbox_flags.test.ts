@@ -3,10 +3,12 @@
 // the background inbox check) stays when that answer lands: the answer was asked before it.
 // An answer asked after it is the server's word, another client's change included.
 import { beforeEach, describe, expect, it } from 'vitest'
+import { ref } from 'vue'
 import { api } from '../lib/api'
 import { make_inbox_check } from '../lib/background'
 import { ALL, type BulkAction, type View } from '../lib/mail_list'
 import type { MessageSummary } from '../lib/types'
+import { useAiSearch } from '../views/mail/ai_search'
 import { useBulk } from '../views/mail/bulk'
 import { deferred, folder_answers, settle, summary, type FakeBridge } from './fake_bridge'
 import { mailbox_fixture } from './mailbox_fixture'
@@ -188,4 +190,18 @@ it.each([
   await older
   await settle()
   expect(row_of(mb, path.top)?.flagged).toBe(false)
+})
+
+it('a search asked before a star and answered after it shows the row starred', async () => {
+  const { mb, b } = await opened(PATHS['a folder sync'], [summary(2), summary(1)])
+  const late = deferred<void>()
+  f.fake.answers.ai_hladanie = { vysvetlenie: 'správy' }
+  f.fake.answers.hladaj_filtrom = () => late.promise.then(() => [[summary(2), summary(1)], ''])
+  const search = useAiSearch({ search: ref('správy'), view: mb.view, show: mb.showFound, asking: mb.asking, toast: () => {}, reopen: () => {} })
+  const landing = search.aiSearch()
+  await settle()
+  await b.runBulk('flag', [row_of(mb, 2)!], true)
+  late.resolve()
+  await landing
+  expect([row_of(mb, 2)?.flagged, row_of(mb, 1)?.flagged]).toEqual([true, false])
 })

@@ -131,13 +131,14 @@ export function useListRows(starred: () => boolean = () => false) {
   }
 
   /**
-   * Search results take the list over: an answer already on its way for the view (its rest,
-   * its sync) belongs to the list they replaced and is dropped.
+   * Search results (asked at `at`, when asked through asking()) take the list over: an answer
+   * already on its way for the view (its rest, its sync) belongs to the list they replaced and
+   * is dropped.
    */
-  function showFound(got: MessageSummary[]): void {
+  function showFound(got: MessageSummary[], at?: number): void {
     ++generation
     found = true
-    rows.value = shown(got)
+    rows.value = at === undefined ? shown(got) : present(got, at)
   }
 
   /** What a new-mail pass moved away leaves the list and stays out of later answers for a while; what it flagged shows so. */
