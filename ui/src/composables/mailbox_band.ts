@@ -112,10 +112,10 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
    * A sync's answer, the folder's newest rows. With the band away from the top it would throw
    * the list back there: the band stays, and the count's change is the new mail above it.
    */
-  async function synced(seq: number, got: MessageSummary[]) {
+  async function synced(seq: number, got: MessageSummary[], at: number) {
     const v = view.value
-    if (!engaged.value || !one_folder(v)) return list.setOwn(got)
-    if (above.value === 0) list.setOwn(got)
+    if (!engaged.value || !one_folder(v)) return list.setOwn(got, at)
+    if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (above.value > 0) above.value = Math.max(0, above.value + c - total)
@@ -174,11 +174,11 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       const rows = list.rows.value
       const edge = side === 'above' ? rows[0] : rows[rows.length - 1]
       if (!edge) return
-      const got = await page(v, side === 'above' ? { before: cursor_of(edge) } : { after: cursor_of(edge) })
+      const { got, at } = await list.asking(page(v, side === 'above' ? { before: cursor_of(edge) } : { after: cursor_of(edge) }))
       const now = list.rows.value
       if (!list.owns(seq) || (side === 'above' ? now[0] : now[now.length - 1]) !== edge) return
       const short = got.length < BAND_PAGE
-      const shown = list.present(got)
+      const shown = list.present(got, at)
       apply(side === 'above' ? band_above(band(), shown, short, message_key) : band_below(band(), shown, short, message_key))
     })
   }
@@ -197,17 +197,20 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     return ask(async (v, seq) => {
       const date = typeof to === 'number' ? date_at(band(), to) : null
       if (typeof to === 'number' && date === null) return
-      let got = await (to === 'newest'
-        ? api.cachedHeaders(v.account, v.folder, limit)
-        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit))
+      let answer = await list.asking(
+        to === 'newest'
+          ? api.cachedHeaders(v.account, v.folder, limit)
+          : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit),
+      )
       // A date estimated past the folder's oldest row finds nothing below it: the screen is
       // toward that end, so it shows the oldest page, and the band goes on from there.
-      if (typeof to === 'number' && got.length === 0) {
-        got = await page(v, { oldest: true }, limit)
+      if (typeof to === 'number' && answer.got.length === 0) {
+        answer = await list.asking(page(v, { oldest: true }, limit))
         to = 'oldest'
       }
+      const { got, at } = answer
       if (!list.owns(seq)) return
-      apply(band_at(list.present(got), total, got.length < limit, to))
+      apply(band_at(list.present(got, at), total, got.length < limit, to))
     }, typeof to === 'number')
   }
 
@@ -220,7 +223,8 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     let reached: MessageSummary | null = null
     await ask(async (v, seq) => {
       const down = delta > 0
-      const got = list.present(await page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) }))
+      const asked = await list.asking(page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) }))
+      const got = list.present(asked.got, asked.at)
       if (!list.owns(seq) || got.length === 0) return
       const short = got.length < BAND_PAGE
       const first = down ? at + 1 : short ? 0 : Math.max(0, at - got.length)

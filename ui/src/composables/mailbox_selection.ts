@@ -5,6 +5,7 @@
 import { computed, ref, shallowRef, type Ref, type ShallowRef } from 'vue'
 import { key_index, message_key, pick, select_all } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
+import type { FlagField } from '../lib/local_flags'
 import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
 
 export interface SelectionHost {
@@ -13,9 +14,11 @@ export interface SelectionHost {
   folders: Record<string, FolderInfo[]>
   /** The list as a band of its folder's rows: the rows above it, and the folder's. */
   band?: { on: { readonly value: boolean }; above: { readonly value: number }; arrived: { readonly value: number }; size: () => number }
+  /** A flag the server took: answers asked before it keep it (mailbox_rows.ts). */
+  flagged?: (keys: Iterable<string>, field: FlagField, value: boolean) => void
 }
 
-export function useMailboxSelection({ rows, shown, folders, band }: SelectionHost) {
+export function useMailboxSelection({ rows, shown, folders, band, flagged }: SelectionHost) {
   const openKey = ref<string | null>(null)
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
@@ -83,7 +86,9 @@ export function useMailboxSelection({ rows, shown, folders, band }: SelectionHos
     return r ? folders[r.account_id]?.find((f) => f.name === r.folder)?.role ?? null : null
   }
 
+  /** The open message was read (its opening marked it so): the list shows it read. */
   function markSeenLocally(r: ListRow) {
+    flagged?.([message_key(r)], 'seen', true)
     const at = key_index(rows.value, message_key(r))
     if (at < 0 || rows.value[at].seen) return
     const next = rows.value.slice()
