@@ -21,6 +21,9 @@ constexpr std::array<unsigned char, 256> hex_values() {
 
 constexpr std::array<unsigned char, 256> kHex = hex_values();
 
+// The word read below counts its bytes from its lowest bits, as they stand in memory.
+static_assert(std::endian::native == std::endian::little, "the eight-byte scan reads the first byte lowest");
+
 }  // namespace
 
 std::optional<std::string> plain_quoted_printable(std::string_view encoded) {
