@@ -424,7 +424,7 @@ fs::path walk_store(uint32_t count) {
   using namespace tarvion;
   std::string id;
   const fs::path raw = bench::million_cache(count, id, "INBOX");
-  const fs::path ready = raw.parent_path() / ("window-walk-" + std::to_string(count) + ".sqlite");
+  const fs::path ready = raw.parent_path() / ("window-walk-" + raw.stem().string() + ".sqlite");
   if (fs::exists(ready)) return ready;
   const fs::path part = ready.string() + ".part";
   fs::copy_file(raw, part, fs::copy_options::overwrite_existing);
