@@ -44,6 +44,10 @@ inline std::string scrambled(uint64_t x) {
   return b;
 }
 
+// The Message-ID (without its angle brackets, as the store keeps it) of the seeded message
+// numbered `n`.
+inline std::string seed_message_id(uint64_t n) { return scrambled(n) + "@mail.example.test"; }
+
 inline void seed_inbox(const std::filesystem::path& dir, int count) {
   std::filesystem::create_directories(dir);
   const char* words[] = {"faktúra", "objednávka", "stretnutie", "zmluva", "invoice", "meeting notes", "porada"};
@@ -57,9 +61,8 @@ inline void seed_inbox(const std::filesystem::path& dir, int count) {
     f << "From: =?UTF-8?Q?Jana_Vzorov=C3=A1?= <jana" << i % 97 << "@example.test>\n"
       << "To: tarvion@example.test\nSubject: " << words[i % 7] << " č. " << i << "\n"
       << "Date: " << seed_date(now - std::time_t{count - i} * kSeedMinutesApart * 60) << "\n"
-      << "Message-ID: <" << scrambled(i) << "@mail.example.test>\n"
-      << (i % 3 ? "References: <" + scrambled(1000000000 + i / 3) + "@mail.example.test>\n" : std::string())
-      << "Content-Type: "
+      << "Message-ID: <" << seed_message_id(i) << ">\n"
+      << (i % 3 ? "References: <" + seed_message_id(1000000000 + i / 3) + ">\n" : std::string()) << "Content-Type: "
       << (html    ? "text/html; charset=utf-8"
           : i % 5 ? "text/plain; charset=utf-8"
                   : "multipart/mixed; boundary=x")

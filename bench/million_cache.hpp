@@ -1,7 +1,11 @@
 // A store whose one folder holds a million cached headers, as a user's archive would: recent
 // mail one to a few minutes apart (runs of equal dates among them), 15 % unread, senders
-// written in several scripts. Written once with one prepared INSERT in one transaction and
-// kept under the build folder, since even that takes a while; a bench opens its own copy.
+// written in several scripts, Message-IDs random to look at and threads as real folders have
+// them (bench/mail_threads.hpp), a reply's thread named by its thread's first Message-ID as a
+// sync takes it from References. Numbered ids would put every write of an index keyed by
+// them, or by the thread, at the index's end and hide what it costs. Written once with one
+// prepared INSERT in one transaction and kept under the build folder, since even that takes
+// a while; a bench opens its own copy.
 #pragma once
 
 #include <cstdint>
@@ -12,19 +16,25 @@
 #include <string>
 
 #include "bench_util.hpp"
+#include "inbox_seed.hpp"
+#include "mail_threads.hpp"
 #include "store/accounts.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::bench {
 
 inline constexpr const char* kMillionFolder = "Archív";
+inline constexpr std::time_t kMillionSecondsApart = 127;
+// Part of the kept files' names, changed whenever what the cache holds changes, so that a
+// build folder's older cache is not taken for this one.
+inline constexpr const char* kMillionForm = "threads1";
 
 // The date text of the message with `uid` of `count`: the highest UID the newest, about two
 // minutes apart, every ninth one sharing its date with the one before.
 inline std::string million_date(uint32_t uid, uint32_t count) {
   const std::time_t newest = 1'798'000'000;  // late 2026
   const uint32_t step = uid - uid / 9;
-  const std::time_t at = newest - static_cast<std::time_t>(count - step) * 127;
+  const std::time_t at = newest - static_cast<std::time_t>(count - step) * kMillionSecondsApart;
   std::tm tm{};
   gmtime_r(&at, &tm);
   char text[32];
@@ -38,7 +48,8 @@ inline std::filesystem::path million_cache(uint32_t count, std::string& account_
                                            const std::string& folder = kMillionFolder) {
   namespace fs = std::filesystem;
   const fs::path dir = fs::path(TARVION_BINARY_DIR) / "bench-data";
-  const std::string name = "cache-" + std::to_string(count) + (folder == kMillionFolder ? "" : "-" + folder);
+  const std::string name =
+      "cache-" + std::to_string(count) + (folder == kMillionFolder ? "" : "-" + folder) + "-" + kMillionForm;
   const fs::path file = dir / (name + ".sqlite");
   const fs::path id_file = dir / (name + ".account");
   if (fs::exists(file) && fs::exists(id_file)) {
@@ -75,18 +86,28 @@ inline std::filesystem::path million_cache(uint32_t count, std::string& account_
         "snippet, size, has_attachments, message_id, thread_id) VALUES "
         "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)");
     if (!st) std::fprintf(stderr, "insert\n"), std::exit(1);
+    // Every ninth UID shares its date with the one before: nine UIDs for eight steps.
+    const auto roots = thread_roots(count, static_cast<uint32_t>(86'400 / kMillionSecondsApart * 9 / 8));
     for (uint32_t uid = 1; uid <= count; ++uid) {
       const std::string n = std::to_string(uid);
+      const uint32_t root = roots[uid];
+      const std::string subject =
+          (root == uid ? "" : "Re: ") + std::string("Podklady k zmluve č. ") + std::to_string(root);
       st->reset();
-      auto bound = st->bind_all(a->id, folder, uid, "Podklady k zmluve č. " + n, std::string(names[uid % 8]),
+      auto bound = st->bind_all(a->id, folder, uid, subject, std::string(names[uid % 8]),
                                 "odosielatel" + std::to_string(uid % 97) + "@example.test", million_date(uid, count),
                                 uid % 7 != 0, uid % 40 == 0,
                                 "Dobrý deň, posielam podklady k číslu " + n + " a prosím o potvrdenie do piatku.",
-                                4000 + uid % 50'000, uid % 6 == 0, "<m" + n + "@example.test>",
-                                "<t" + std::to_string(uid / 3) + "@example.test>");
+                                4000 + uid % 50'000, uid % 6 == 0, seed_message_id(uid), seed_message_id(root));
       if (!bound || !st->run()) std::fprintf(stderr, "insert %u\n", uid), std::exit(1);
     }
     if (!tx->commit()) std::fprintf(stderr, "commit\n"), std::exit(1);
+    const ThreadShape shape = thread_shape(roots);
+    std::printf(
+        "threads: %u messages alone, %u threads of 2-10, %u longer (the longest %u), a thread's median span %.1f "
+        "days\n",
+        shape.alone, shape.short_threads, shape.long_threads, shape.longest,
+        static_cast<double>(shape.median_span) * kMillionSecondsApart * 8 / 9 / 86'400);
   }
   fs::rename(part, file);
   for (const char* end : {"-wal", "-shm"}) fs::remove(part.string() + end);

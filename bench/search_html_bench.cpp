@@ -61,7 +61,7 @@ std::filesystem::path html_cache(uint32_t headers, int bodies) {
   const auto base = bench::million_cache(headers, account);
   // One per form of the index, so that programs of two forms keep theirs side by side.
   const auto file =
-      base.parent_path() / ("html-" + std::to_string(headers) + "-" + std::to_string(bodies) + "-v" +
+      base.parent_path() / ("html-" + base.stem().string() + "-" + std::to_string(bodies) + "-v" +
                             std::to_string(kSearchIndexVersion) + "." + std::to_string(kWordIndexVersion) + ".sqlite");
   if (std::filesystem::exists(file)) return file;
   const auto part = file.string() + ".part";

@@ -419,14 +419,14 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) { return
 
 // The store the walk starts from: `count` headers in the INBOX of one account, its search
 // index filled (the program's filler would otherwise index them during the walk), threads off,
-// or with `threads` on as a user's list shows them unless the setting is off (the seed puts
-// every three messages in a thread). Kept under the build folder.
+// or with `threads` on as a user's list shows them unless the setting is off (the seed shapes
+// threads as folders have them). Kept under the build folder.
 fs::path walk_store(uint32_t count, bool threads) {
   using namespace tarvion;
   std::string id;
   const fs::path raw = bench::million_cache(count, id, "INBOX");
   const fs::path ready =
-      raw.parent_path() / ("window-walk-" + std::to_string(count) + (threads ? "-threads" : "") + ".sqlite");
+      raw.parent_path() / ("window-walk-" + raw.stem().string() + (threads ? "-threads" : "") + ".sqlite");
   if (fs::exists(ready)) return ready;
   const fs::path part = ready.string() + ".part";
   fs::copy_file(raw, part, fs::copy_options::overwrite_existing);

@@ -203,9 +203,18 @@ std::string lookalike_skeleton(std::string_view text) {
   return sc ? skeleton_with(sc, text) : std::string(text);
 }
 
-std::string with_ascii_lookalikes(std::string_view raw) {
-  if (is_ascii(raw)) return lower_full(raw);
-  const std::string text = with_full_stops(fold_compatibility(raw));
+FoldedText folded_text(std::string_view text) {
+  FoldedText out;
+  out.ascii = is_ascii(text);
+  out.folded = out.ascii ? std::string(text) : fold_compatibility(text);
+  return out;
+}
+
+std::string with_ascii_lookalikes(std::string_view raw) { return with_ascii_lookalikes(folded_text(raw)); }
+
+std::string with_ascii_lookalikes(const FoldedText& raw) {
+  if (raw.ascii) return lower_full(raw.folded);
+  const std::string text = with_full_stops(raw.folded);
   const USpoofChecker* sc = confusables();
   if (!sc) return lower_full(text);
   std::string out;
@@ -244,11 +253,13 @@ bool latin_with_lookalikes(std::string_view word) {
   return latin && imitating;
 }
 
-bool words_mix_scripts(std::string_view text) {
-  if (is_ascii(text)) return false;
+bool words_mix_scripts(std::string_view text) { return !is_ascii(text) && words_mix_scripts(folded_text(text)); }
+
+bool words_mix_scripts(const FoldedText& text) {
+  if (text.ascii) return false;
   const USpoofChecker* sc = script_mixing();
   if (!sc) return false;
-  const std::string folded = fold_compatibility(text);
+  const std::string& folded = text.folded;
   std::string word;
   auto mixed = [&] {
     if (word.empty() || is_ascii(word)) return false;

@@ -20,6 +20,17 @@ std::string lookalike_skeleton(std::string_view text);
 // an address written with look-alike letters of any script reads as the one it imitates.
 std::string with_ascii_lookalikes(std::string_view text);
 
+// A text and its compatibility form, folded once for the checks that read it so: folding is
+// most of what each check costs a name in another script.
+struct FoldedText {
+  bool ascii = true;   // folding leaves ASCII text as it is, and no check needs its form
+  std::string folded;  // fold_compatibility of the text
+};
+FoldedText folded_text(std::string_view text);
+// with_ascii_lookalikes and words_mix_scripts of the text folded here.
+std::string with_ascii_lookalikes(const FoldedText& text);
+bool words_mix_scripts(const FoldedText& text);
+
 // A mail domain (raw UTF-8 or with xn-- labels) that imitates another: letters of scripts no
 // single language mixes (beyond the checker's moderately restrictive level), or, under an
 // ASCII top-level domain, a label wholly in another script whose skeleton is plain ASCII

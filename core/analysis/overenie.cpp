@@ -151,10 +151,10 @@ const RE2& address_pattern() {
 
 // The name is read as it shows: a fullwidth "＠" or "ｂ", or a Cyrillic "е", is the address
 // it looks like.
-std::string display_name_address(std::string_view name, std::string_view from_domain) {
+std::string display_name_address(const FoldedText& name, std::string_view from_domain) {
+  if (from_domain.empty()) return {};
   std::string whole, domain;
   if (!RE2::PartialMatch(with_ascii_lookalikes(name), address_pattern(), &whole, &domain)) return {};
-  if (from_domain.empty()) return {};
   if (same_organisation(domain, from_domain)) return {};
   return whole;
 }
@@ -281,7 +281,9 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
     v.nezhoda_reply_to = !from_domain.empty() && !reply_domain.empty() &&
                          !same_organisation(from_domain, reply_domain);
   }
-  v.meno_ina_adresa = display_name_address(from.name, from_domain);
+  // Both checks of the name read its compatibility form.
+  const FoldedText name = folded_text(from.name);
+  v.meno_ina_adresa = display_name_address(name, from_domain);
 
   if (v.dmarc == "fail")
     v.varovania.push_back("Doména odosielateľa túto správu neoverila (DMARC).");
@@ -298,7 +300,7 @@ SenderVerification verify_sender(const std::vector<VerificationHeader>& headers,
     v.varovania.push_back(
         "Doména odosielateľa napodobňuje inú: jej písmená sú z viacerých abecied alebo len vyzerajú ako latinka.");
   // The name that shows an address already has its warning.
-  if (v.meno_ina_adresa.empty() && words_mix_scripts(from.name))
+  if (v.meno_ina_adresa.empty() && words_mix_scripts(name))
     v.varovania.push_back("Meno odosielateľa mieša písmená rôznych abecied — môže napodobňovať iné meno.");
   if (turns_direction(from.name))
     v.varovania.push_back("Meno odosielateľa obracia smer textu — nemusí ukazovať to, čo sa zdá.");

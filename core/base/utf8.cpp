@@ -94,8 +94,15 @@ Utf8Fault utf8_validate(std::string_view t, size_t& valid_up_to) {
       }
     }
     if (i == t.size()) break;
-    if (static_cast<unsigned char>(t[i]) < 0x80) {
+    const auto lead = static_cast<unsigned char>(t[i]);
+    if (lead < 0x80) {
       ++i;
+      continue;
+    }
+    // Two-byte letters (Latin with marks, Greek, Cyrillic) are most of what is not ASCII:
+    // their lead needs no range check of the second byte beyond its being a continuation.
+    if (lead >= 0xC2 && lead <= 0xDF && i + 1 < t.size() && (static_cast<unsigned char>(t[i + 1]) & 0xC0) == 0x80) {
+      i += 2;
       continue;
     }
     long n = scan(t, i);
@@ -123,6 +130,9 @@ std::string utf8_lossy(std::string_view text) {
 }
 
 std::string_view utf8_prefix(std::string_view text, size_t max_chars) {
+  // Every character, and every fault, is at least one byte: text no longer than the count
+  // in bytes is whole (most header values are far shorter than the bound they are cut to).
+  if (text.size() <= max_chars) return text;
   size_t i = 0;
   for (size_t n = 0; n < max_chars && i < text.size(); ++n) utf8_next(text, i);
   return text.substr(0, i);

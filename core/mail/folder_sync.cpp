@@ -50,11 +50,12 @@ Status drop_unlisted_and_vanished(const Store& store, std::string_view account_i
 // as the whole folder when it came back shorter than the page; a date window saw only the
 // mail since its first day, so rows below the lowest UID it listed stay, and a window
 // with nothing in it removes nothing.
+// The flags the user set after `watch` began stay as the user set them.
 Status store_window(const Store& store, std::string_view account_id, std::string_view folder,
-                    const FolderWindow& window, uint32_t page, uint32_t days) {
+                    const FolderWindow& window, uint32_t page, uint32_t days, const Store::FlagWatch& watch) {
   if (!window.fresh_stored)
-    if (auto st = upsert_headers(store, account_id, folder, window.fresh); !st) return st;
-  if (auto st = update_flags(store, account_id, folder, window.known); !st) return st;
+    if (auto st = upsert_headers(store, account_id, folder, window.fresh, &watch); !st) return st;
+  if (auto st = update_flags(store, account_id, folder, window.known, &watch); !st) return st;
   const auto uids = uids_of(window);
   if (window.covered_from) return drop_unlisted_and_vanished(store, account_id, folder, window, uids);
   if (days != 0 && uids.empty()) return {};
@@ -90,11 +91,11 @@ Result<bool> keep_folder_validity(const Store& store, std::string_view account_i
 // stored, and is over before the pass.
 Result<std::optional<NewMailPass>> sync_window(const Store& store, const MailboxOps& ops, const Account& account,
                                                std::string_view folder, const CachedFolder& cached,
-                                               FolderWindow& window, uint32_t page, uint32_t days,
-                                               InboxSyncTurn& turn) {
+                                               FolderWindow& window, uint32_t page, uint32_t days, InboxSyncTurn& turn,
+                                               const Store::FlagWatch& watch) {
   auto dropped = keep_folder_validity(store, account.id, folder, window);
   if (!dropped) return fail(dropped.error());
-  if (auto st = store_window(store, account.id, folder, window, page, days); !st) return fail(st.error());
+  if (auto st = store_window(store, account.id, folder, window, page, days, watch); !st) return fail(st.error());
   if (!window.session.usable()) window.session.release();
   if (folder != "INBOX") return std::optional<NewMailPass>();
   std::set<uint32_t> known;
@@ -149,6 +150,9 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
     one_at_a_time = lock_inbox_sync(account_id, ops.inbox_wait);
     if (!one_at_a_time) return std::unexpected(inbox_sync_busy_error());
   }
+  // From before the server is asked for the folder's flags: a star or read mark the user
+  // sets meanwhile is newer than what the server answers.
+  const Store::FlagWatch watch = store.watch_flags();
   auto cached = cached_folder(store, account_id, folder);
   if (!cached) return std::unexpected(cached.error());
   // The search index's filler starts on the new rows once the sync has its page: before,
@@ -169,7 +173,7 @@ Result<SyncedFolder> sync_folder_first(const Store& store, const MailboxOps& ops
   std::optional<std::vector<MessageSummary>> made;
   if (cached->uids.empty() && !as_fetched) made = page_of_fetched(account_id, folder, window->fresh, page);
   if (auto written = writer.finish(); !written) return std::unexpected(written.error());
-  auto pass = sync_window(store, ops, **account, folder, *cached, *window, page, days, one_at_a_time);
+  auto pass = sync_window(store, ops, **account, folder, *cached, *window, page, days, one_at_a_time, watch);
   if (!pass) return std::unexpected(pass.error());
   SyncedFolder out{{}, std::move(*pass)};
   if (as_fetched) {
@@ -225,6 +229,7 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
       failed(account, inbox_sync_busy_error());
       continue;
     }
+    const Store::FlagWatch watch = store.watch_flags();
     auto cached = cached_folder(store, account.id, "INBOX");
     if (!cached) return std::unexpected(cached.error());
     HeaderWriter writer(store, account.id, "INBOX");
@@ -235,7 +240,7 @@ Result<InboxesSync> sync_inboxes(const Store& store, const MailboxOps& ops, std:
       continue;
     }
     if (auto written = writer.finish(); !written) return std::unexpected(written.error());
-    auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time);
+    auto pass = sync_window(store, ops, account, "INBOX", *cached, *window, page, days, one_at_a_time, watch);
     if (!pass) return std::unexpected(pass.error());
     if (*pass) later.push_back(std::move(**pass));
   }

@@ -18,6 +18,7 @@
 
 #include "base/core_error.hpp"
 #include "store/db.hpp"
+#include "store/flag_marks.hpp"
 #include "store/wal_checkpointer.hpp"
 
 namespace tarvion {
@@ -82,6 +83,27 @@ class Store {
   };
   FillerHold hold_filler() const { return FillerHold(inner_); }
 
+  // A sync's watch over the user's flag writes (FlagMarks), from before it asks the server
+  // for flags until its writes are done.
+  class FlagWatch {
+   public:
+    FlagWatch(FlagWatch&& o) noexcept : inner_(std::move(o.inner_)), since_(o.since_) {}
+    FlagWatch& operator=(FlagWatch&&) = delete;
+    ~FlagWatch() {
+      if (inner_) inner_->marks.unwatch(since_);
+    }
+    uint64_t since() const { return since_; }
+
+   private:
+    friend class Store;
+    explicit FlagWatch(std::shared_ptr<Inner> inner) : inner_(std::move(inner)), since_(inner_->marks.watch()) {}
+    std::shared_ptr<Inner> inner_;
+    uint64_t since_;
+  };
+  FlagWatch watch_flags() const { return FlagWatch(inner_); }
+  // The user's flag writes while syncs watch; marked and read with the writer's lock held.
+  FlagMarks& flag_marks() const { return inner_->marks; }
+
   Store() = default;  // an empty handle; only open_store makes a usable one
   explicit operator bool() const { return inner_ != nullptr; }
   // Opened from media that takes no writes: everything cached reads, every write fails as
@@ -139,6 +161,7 @@ class Store {
     int opened = 0;            // pooled connections alive, idle or leased
     bool pool_closed = false;  // close(): every lease given back closes its connection
     bool read_only = false;
+    FlagMarks marks;
     std::jthread filler;  // fills the thread entries and the search index behind the writes
     ~Inner();
   };

@@ -30,6 +30,25 @@ std::string uid_list(std::span<const uint32_t> uids) {
   return out;
 }
 
+// Puts back, inside a sync's write transaction, the flags the user set after the sync began
+// to watch (FlagMarks): the sync's flags were asked for before them.
+Status put_back_marks(db::Connection& conn, const Store& store, std::string_view account_id, std::string_view folder,
+                      const Store::FlagWatch* watch) {
+  if (!watch) return {};
+  const auto marks = store.flag_marks().since(account_id, folder, watch->since());
+  if (marks.empty()) return {};
+  auto st = conn.prepare(
+      "UPDATE messages SET seen=coalesce(?4, seen), flagged=coalesce(?5, flagged) "
+      "WHERE account_id=?1 AND folder=?2 AND uid=?3");
+  if (!st) return fail(st.error());
+  for (const FlagMark& m : marks) {
+    st->reset();
+    if (auto b = st->bind_all(account_id, folder, m.uid, m.seen, m.flagged); !b) return fail(b.error());
+    if (auto r = st->run(); !r) return fail(r.error());
+  }
+  return {};
+}
+
 // The same condition on `messages`, then on `bodies`, under one hold of the lock but
 // without a transaction: a failure on `bodies` leaves orphaned bodies, which a later
 // delete or the pruning removes.
@@ -193,7 +212,7 @@ Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::str
 }
 
 Status upsert_headers(const Store& store, std::string_view account_id, std::string_view folder,
-                      std::span<const MessageSummary> headers) {
+                      std::span<const MessageSummary> headers, const Store::FlagWatch* watch) {
   if (headers.empty()) return {};  // a re-sync that found no new mail: no transaction to commit
   auto lk = store.lock();
   CacheCommits relaxed(lk.conn());
@@ -239,6 +258,7 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
   if (largest_before)
     if (auto counted = count_rows_above(lk.conn(), account_id, folder, *largest_before); !counted)
       return fail(counted.error());
+  if (auto put = put_back_marks(lk.conn(), store, account_id, folder, watch); !put) return put;
   return tx->commit();
 }
 
@@ -312,7 +332,7 @@ Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, 
 }
 
 Status update_flags(const Store& store, std::string_view account_id, std::string_view folder,
-                    std::span<const CachedFlags> flags) {
+                    std::span<const CachedFlags> flags, const Store::FlagWatch* watch) {
   if (flags.empty()) return {};
   auto lk = store.lock();
   // The folder's flags are read in one pass and only the rows that differ are written: a
@@ -346,6 +366,7 @@ Status update_flags(const Store& store, std::string_view account_id, std::string
     if (auto b = st->bind_all(account_id, folder, f->uid, f->seen, f->flagged); !b) return fail(b.error());
     if (auto r = st->run(); !r) return fail(r.error());
   }
+  if (auto put = put_back_marks(lk.conn(), store, account_id, folder, watch); !put) return put;
   return tx->commit();
 }
 
@@ -389,14 +410,20 @@ Status set_flag_for_uids(const Store& store, std::string_view account_id, std::s
   std::string sql = std::string("UPDATE messages SET ") + column + "=?3 WHERE " + kFolderWhere + " AND uid IN (" +
                     uid_list(uids) + ")";
   auto lk = store.lock();
-  return db::done(lk->execute(sql, account_id, folder, value));
+  if (auto st = db::done(lk->execute(sql, account_id, folder, value)); !st) return st;
+  store.flag_marks().mark(account_id, folder, uids, column, value);
+  return {};
 }
 
 Status set_seen_local(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                       bool seen) {
   auto lk = store.lock();
-  return db::done(lk->execute("UPDATE messages SET seen=?4 WHERE account_id=?1 AND folder=?2 AND uid=?3", account_id,
-                       folder, uid, seen));
+  if (auto st = db::done(lk->execute("UPDATE messages SET seen=?4 WHERE account_id=?1 AND folder=?2 AND uid=?3",
+                                     account_id, folder, uid, seen));
+      !st)
+    return st;
+  store.flag_marks().mark(account_id, folder, std::span(&uid, 1), "seen", seen);
+  return {};
 }
 
 Result<std::optional<std::string>> mark_seen_local(const Store& store, std::string_view account_id,
@@ -410,6 +437,7 @@ Result<std::optional<std::string>> mark_seen_local(const Store& store, std::stri
   if (!*row) return std::nullopt;
   std::string sender = st->text(0);
   if (auto done = st->run(); !done) return fail(done.error());
+  store.flag_marks().mark(account_id, folder, std::span(&uid, 1), "seen", true);
   return sender;
 }
 

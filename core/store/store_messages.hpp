@@ -30,9 +30,10 @@ Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::str
 // One sync batch of one folder, in one transaction: new messages are inserted whole; a
 // cached one keeps what it first stored except seen and flagged, and message_id and
 // thread_id when the new ones are not empty. The first failure leaves none of the batch.
-// The records' own account_id and folder are not used.
+// The records' own account_id and folder are not used. A sync's `watch` puts back the flags
+// the user set since it began (FlagMarks).
 Status upsert_headers(const Store& store, std::string_view account_id, std::string_view folder,
-                      std::span<const MessageSummary> headers);
+                      std::span<const MessageSummary> headers, const Store::FlagWatch* watch = nullptr);
 
 // After a sync of one folder: removes the cached messages the server no longer listed.
 // `complete` says the sync saw the whole folder; otherwise only vanished UIDs at or above
@@ -72,8 +73,9 @@ struct CachedFlags {
 };
 // Writes the flags of messages already cached, in one transaction; a UID the cache does not
 // hold is passed over (its header comes with a later sync), an unchanged row not written.
+// The flags the user set since the sync's `watch` began stay (FlagMarks).
 Status update_flags(const Store& store, std::string_view account_id, std::string_view folder,
-                    std::span<const CachedFlags> flags);
+                    std::span<const CachedFlags> flags, const Store::FlagWatch* watch = nullptr);
 // The UIDVALIDITY the folder's rows were fetched under (keep_uid_validity), 0 when none is kept.
 Result<uint32_t> kept_uid_validity(const Store& store, std::string_view account_id, std::string_view folder);
 

@@ -84,7 +84,10 @@ describe('a long folder held as a band', () => {
     await page.waitForFunction((n) => [...document.querySelectorAll('.row')].some((r) => Math.abs(Number(r.getAttribute('aria-posinset')) - n / 2) < n / 10), N)
     const first = lists()[was]
     assert.equal(first.args.afterUid, 4294967295, 'the first request is the page at the estimated date')
-    assert.equal(lists().slice(was).filter((c) => c.args.afterUid === 4294967295).length, 1)
+    // The rows around the screen are drawn once it is painted; the page held covers them, so
+    // nothing more is asked while the screen stays.
+    await page.waitForTimeout(500)
+    assert.equal(lists().length - was, 1, 'one request for the jump')
     const places = await page.locator('.row').evaluateAll((rows) =>
       rows.map((r) => [Number(r.getAttribute('aria-posinset')), Number(/\d+/.exec(r.querySelector('.subject').textContent)[0])]))
     for (const [at, uid] of places) assert.equal(uid, N - at + 1, `row ${at} shows message ${uid}`)

@@ -61,9 +61,9 @@ describe('folder tree through Dovecot', { skip }, () => {
     await page.locator('.offline-region[role="status"]').evaluate((el) => (el.dataset.before = '1'))
     dovecot.stop()
     dovecot = null
-    // By its key: the program may notice the server gone by itself first, and its notice then
-    // lies over the list's refresh button.
-    await page.keyboard.press('Control+r')
+    // The program may notice the server gone by itself first: its notice stands under the
+    // list's header, and the refresh button stays there to be pressed.
+    await page.locator('.list-head').getByRole('button', { name: 'Obnoviť' }).click()
     const notice = page.locator('.offline-notice')
     await notice.waitFor()
     assert.equal(await region.getAttribute('data-before'), '1')

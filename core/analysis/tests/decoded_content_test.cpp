@@ -92,6 +92,21 @@ TEST(DecodedContent, IsWhatGMimeStreamsWrite) {
     while (body.size() < target) body += pieces[rng() % std::size(pieces)];
     expect_decoded_as_streams_write(n % 3 ? "quoted-printable" : "base64", body, "case " + std::to_string(n));
   }
+
+  // Each kind of "=" at every place within a word of eight bytes and just before the end,
+  // among bytes whose values lie next to its own or differ from it in the high bit alone.
+  const std::string marks[] = {"=C3=A1", "=\r\n", "=\n", "=3D=3d", "=", "=4", "= \r\n"};
+  const char neighbours[] = {'<', '>', '\xbd', '\xbc', '}', '\x1d'};
+  for (size_t lead = 0; lead <= 17; ++lead)
+    for (const std::string& mark : marks)
+      for (size_t tail : {0, 1, 7, 8, 9}) {
+        std::string body;
+        for (size_t n = 0; n < lead; ++n) body += neighbours[n % std::size(neighbours)];
+        body += mark + std::string(tail, '\xbd');
+        expect_decoded_as_streams_write(
+            "quoted-printable", body,
+            std::to_string(lead) + " before " + mark + ", " + std::to_string(tail) + " after");
+      }
 }
 
 }  // namespace

@@ -3,10 +3,12 @@
 #pragma once
 
 #include <algorithm>
+#include <functional>
 #include <map>
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mail/mail_server.hpp"
@@ -35,11 +37,24 @@ class FakeMailServer : public MailServer {
   std::map<std::string, std::string> failures;
   std::vector<std::string> calls;
   bool made_anew = false;  // resync_headers says the cached rows name other messages
+  // resync_headers answers the rows the cache held by their flags only, as an IMAP server's
+  // resync does.
+  bool flags_of_cached = false;
+  // Runs once, when the next resync_headers has its answer and before the sync writes it (what
+  // happens meanwhile); it may set the next one.
+  std::function<void()> after_fetch;
 
   Result<FolderWindow> resync_headers(const Account& a, std::string_view folder, uint32_t cap, uint32_t days,
                                       const CachedFolder& cached, const FreshRowsSink* sink) override {
     auto window = MailServer::resync_headers(a, folder, cap, days, cached, sink);
     if (window) window->made_anew = made_anew;
+    if (window && flags_of_cached)
+      std::erase_if(window->fresh, [&](const MessageSummary& m) {
+        if (!cached.uids.contains(m.uid)) return false;
+        window->known.push_back(CachedFlags{m.uid, m.seen, m.flagged});
+        return true;
+      });
+    if (auto meanwhile = std::exchange(after_fetch, nullptr)) meanwhile();
     return window;
   }
 

@@ -3,6 +3,7 @@
 // a function of the arguments (to answer late or by argument).
 
 import { set_bridge } from '../lib/bridge'
+import { UID_END } from '../lib/list_band'
 import type { MessageSummary } from '../lib/types'
 
 type Args = Record<string, unknown>
@@ -70,18 +71,23 @@ export function memory_storage(): Storage {
 
 /**
  * A folder of `n` cached summaries (uid n the newest) answering its pages by cursor as the back
- * end does: below a row, just above one, the oldest, and its count.
+ * end does: below a row, just above one, the oldest, and its count. Each row's date is its own
+ * day (summary), and a page at a date begins at that day's row.
  */
 export function folder_answers(n: number, over: Partial<MessageSummary> = {}) {
   const at = (uid: number) => n - uid
   const rows = (from: number, to: number) =>
     Array.from({ length: Math.max(0, Math.min(n, to) - Math.max(0, from)) }, (_, k) => summary(n - (Math.max(0, from) + k), over))
+  /** The newest uid of the rows at or before a date's moment. */
+  const uid_by = (date: string) => Math.floor((Date.parse(date) - Date.UTC(2026, 0, 0)) / 86_400_000)
   return {
     cached_headers: (a: Args) => {
       const limit = typeof a.limit === 'number' ? a.limit : 100
       if (a.oldest === true) return rows(n - limit, n)
       if (typeof a.beforeUid === 'number') return rows(at(a.beforeUid) - limit, at(a.beforeUid))
-      const from = typeof a.afterUid === 'number' ? at(a.afterUid) + 1 : 0
+      // At a date with the largest uid, the page begins at that date's rows (list_band).
+      const atDate = a.afterUid === UID_END && typeof a.afterDate === 'string'
+      const from = atDate ? at(uid_by(a.afterDate as string)) : typeof a.afterUid === 'number' ? at(a.afterUid) + 1 : 0
       return rows(from, from + limit)
     },
     cached_count: () => ({ count: n }),

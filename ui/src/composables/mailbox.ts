@@ -12,6 +12,7 @@ import { error_text_id } from '../lib/bridge'
 import { gone_text } from '../lib/error_kinds'
 import { read_inbox_pass } from '../lib/inbox_pass'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, message_key, threads_on, with_inbox_check, type ListInputs, type View } from '../lib/mail_list'
+import type { Answer } from '../lib/local_flags'
 import type { MessageSummary } from '../lib/types'
 import { useListBand } from './mailbox_band'
 import { useMailboxAccounts, type AccountsAsked } from './mailbox_accounts'
@@ -49,7 +50,7 @@ const STARRED = 300
  *  (the first view), which need no account list to be asked for. */
 interface Asked {
   first: AccountsAsked
-  rows: Promise<MessageSummary[]> | null
+  rows: Promise<Answer<MessageSummary[]>> | null
 }
 
 /**
@@ -83,7 +84,7 @@ export function useMailbox(host: MailboxHost) {
   const view = shallowRef<View | null>(null)
   const acc = useMailboxAccounts(host, (e) => void accountGone(e))
   const { accounts, profile, folders } = acc
-  const list = useListRows()
+  const list = useListRows(() => view.value?.folder === STAR)
   const { rows } = list
   // The held rows are a band only as they are shown: a search, a time filter and another order
   // show them as before, and then none go. With threads the band holds each thread's newest row.
@@ -97,7 +98,7 @@ export function useMailbox(host: MailboxHost) {
   const sync = useViewSync({ view, list, accounts: acc, gone: (e) => void lost(e, undefined, true), band }, host)
   const { pageSize, refresh } = sync
   const shown = useShownList({ ...sync, rows, view, accounts, profile, folders, storage: host.storage, band })
-  const picked = useMailboxSelection({ rows, shown: shown.shown, folders, band })
+  const picked = useMailboxSelection({ rows, shown: shown.shown, folders, band, flagged: list.flagged })
   const { openKey, selection, anchor } = picked
 
   /** How many rows a view's first answer holds: a screenful, or the whole page. */
@@ -112,11 +113,11 @@ export function useMailbox(host: MailboxHost) {
   function ask(): Asked {
     const first = acc.ask()
     // Only the first view of a start is opened by start(); with a view open, nothing to ask.
-    const rows = view.value ? null : api.cachedAll(firstBatch(), false).catch(() => [] as MessageSummary[])
+    const rows = view.value ? null : list.asking(api.cachedAll(firstBatch(), false).catch(() => [] as MessageSummary[]))
     return { first, rows }
   }
 
-  let firstRows: Promise<MessageSummary[]> | null = null
+  let firstRows: Promise<Answer<MessageSummary[]>> | null = null
   /** Loads the accounts and the settings, or applies an ask() already under way. */
   async function load(asked?: Asked) {
     const a = asked ?? ask()
@@ -141,7 +142,7 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /** `pre`: the view's first rows, already asked for. */
-  async function openView(v: View, pre?: Promise<MessageSummary[]>) {
+  async function openView(v: View, pre?: Promise<Answer<MessageSummary[]>>) {
     pageSize.value = FIRST_PAGE
     view.value = v
     openKey.value = null
@@ -152,9 +153,9 @@ export function useMailbox(host: MailboxHost) {
     host.opening?.(v)
     if (!pre) await host.settle?.()
     const first = firstBatch()
-    const got = await (pre ?? cached_page(v, first, band.newest))
+    const { got, at } = await (pre ?? list.asking(cached_page(v, first, band.newest)))
     if (!list.owns(seq)) return
-    rows.value = list.present(got ?? [])
+    rows.value = list.present(got ?? [], at)
     void band.opened(v, seq)
     if ((got?.length ?? 0) >= first && first < pageLimit(v)) await fillRest(v, seq, rows.value)
     if (!list.owns(seq)) return
@@ -172,9 +173,9 @@ export function useMailbox(host: MailboxHost) {
     const still = () => list.owns(seq) && rows.value === first && first.length === had
     await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
     if (!still()) return
-    const all = await cached_page(v, pageLimit(v), band.newest)
+    const { got: all, at } = await list.asking(cached_page(v, pageLimit(v), band.newest))
     if (!still()) return
-    rows.value = list.present(all)
+    rows.value = list.present(all, at)
     band.fromTop()
   }
 
@@ -280,19 +281,20 @@ export function useMailbox(host: MailboxHost) {
     if (theirs && view.value === v) await refresh()
   }
 
-  /** Search results take the list over, with no message open. */
-  function showFound(found: MessageSummary[]) {
-    list.showFound(found)
+  /** Search results (asked at `at`) take the list over, with no message open. */
+  function showFound(found: MessageSummary[], at?: number) {
+    list.showFound(found, at)
     openKey.value = null
   }
 
   /**
-   * The background inbox check's answer: every account's folder counts again, and its rows
-   * as the newest of the list of all inboxes, unless results are shown.
+   * The background inbox check's answer (`asked` rows asked for, at `at`): every account's
+   * folder counts again, and its rows as the newest of the list of all inboxes, unless
+   * results are shown.
    */
-  function inboxChecked(inbox: MessageSummary[], asked: number) {
+  function inboxChecked(inbox: MessageSummary[], asked: number, at: number) {
     acc.loadAllFolders()
-    if (view.value?.folder === ALL && !list.showingFound()) rows.value = list.present(with_inbox_check(rows.value, inbox, asked))
+    if (view.value?.folder === ALL && !list.showingFound()) rows.value = list.present(with_inbox_check(rows.value, inbox, asked), at)
   }
 
   /**
@@ -314,7 +316,7 @@ export function useMailbox(host: MailboxHost) {
     ...picked,
     step, jump, near: band.near, gapAbove: band.above, gapBelow: band.below, banded: band.on,
     loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder, scrolledToEnd,
-    holdOut: list.holdOut, accountOf: acc.accountOf, lost, loginRefusedOf,
+    holdOut: list.holdOut, accountOf: acc.accountOf, lost, loginRefusedOf, asking: list.asking, flagged: list.flagged,
   }
 }
 

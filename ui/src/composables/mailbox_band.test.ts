@@ -113,6 +113,39 @@ describe('a folder held as a band', () => {
     expect(uids(mb)).toEqual([JUMP_PAGE, 1])
   })
 
+  /**
+   * The list tells where it is, as MessageList does: the screen at the folder's row `at`, and a
+   * screen above and below it in the document.
+   */
+  function shown_at(mb: Awaited<ReturnType<typeof opened>>, at: number, screen = 10) {
+    const n = mb.rows.value.length
+    const top = at - mb.gapAbove.value
+    mb.near(Math.max(0, Math.min(n, top - screen)), Math.max(0, Math.min(n, top + 2 * screen)), at, screen)
+  }
+
+  it('a screen dragged into the middle asks for its page, and for the one above only once it moves toward it', async () => {
+    const mb = await opened()
+    const was = lists().length
+    shown_at(mb, N / 2)
+    await settle()
+    // Landed, the list tells its place again; the screen has not moved.
+    shown_at(mb, N / 2)
+    await settle()
+    await settle()
+    const asked = () => lists().slice(was).map(([, a]) => (a.afterUid === UID_END ? 'date' : typeof a.beforeUid === 'number' ? 'above' : 'below'))
+    expect(asked()).toEqual(['date'])
+    const held = mb.rows.value.map((r) => r.uid)
+    // The screen's rows and the document's around them are held, each at its place.
+    for (const at of [N / 2 - 10, N / 2, N / 2 + 19]) expect(held[at - mb.gapAbove.value]).toBe(N - at)
+    // Scrolled up past the rows held above the screen: the page above comes.
+    for (let at = N / 2; asked().length === 1 && at > N / 2 - 60; at -= 5) {
+      shown_at(mb, at)
+      await settle()
+    }
+    expect(asked()).toEqual(['date', 'above'])
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
+  })
+
   it('a screen dragged to a place whose estimated date lies past the oldest row shows the oldest page', async () => {
     const mb = await opened()
     const plain = f.fake.answers.cached_headers as (a: Record<string, unknown>) => unknown
@@ -171,6 +204,47 @@ describe('a folder held as a band', () => {
       expect(mb.position.value.text).toBe(place)
       expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
     }
+  })
+
+  it.each([
+    // [the case, how the open row leaves the band, the key pressed, the place of the message
+    //  it opens then, and of the rows held: the first, the gap below]
+    ['the band far below the open row', 'walk', 1, 10, [10, null]],
+    ['the band back at the top, the oldest row open', 'oldest', -1, N + 2, [null, 1]],
+  ] as const)('new mail above moves the kept place of an open message not held: %s', async (_, away, delta, place, [first, left]) => {
+    const mb = await opened()
+    if (away === 'walk') {
+      mb.openMessage(mb.rows.value[5])
+      // The reader shows it.
+      expect(mb.openRow.value?.uid).toBe(N - 5)
+      for (let i = 0; i < 8; i++) {
+        const n = mb.rows.value.length
+        mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+        await settle()
+      }
+    } else {
+      await mb.jump('oldest')
+      expect(mb.openRow.value?.uid).toBe(1)
+      // The bar taken back to the top: the newest page, the oldest row still open.
+      mb.near(0, 20, 0, 10)
+      await settle()
+      await settle()
+      expect(mb.gapAbove.value).toBe(0)
+    }
+    const open = mb.openKey.value
+    expect(mb.rows.value.some((r) => `a1|INBOX|${r.uid}` === open)).toBe(false)
+    const was = mb.position.value.i
+    // Three messages arrive, newer than every row: each row of the folder is three further down.
+    Object.assign(f.fake.answers, folder_answers(N + 3))
+    await mb.refresh()
+    await settle()
+    expect(mb.openKey.value).toBe(open)
+    expect(mb.position.value.text).toBe(`${was + 4}/${N + 3}`)
+    await mb.step(delta)
+    expect(mb.position.value.text).toBe(`${place}/${N + 3}`)
+    if (first !== null) expect(mb.gapAbove.value).toBe(first - 1)
+    if (left !== null) expect(mb.gapBelow.value).toBe(left)
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N + 3)
   })
 
   it('a sync while the band is far from the top keeps it there and counts the new mail above it', async () => {

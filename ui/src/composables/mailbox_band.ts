@@ -20,8 +20,8 @@ import type { ListRows } from './mailbox_rows'
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
 export const BAND_PAGE = 200
 /**
- * The page a jump lands with: a few screens of rows (the screen and the rows kept in the
- * document on either side), so the rows shown wait for no more; the pages beside it follow
+ * The page a jump lands with, at least: a few screens of rows (the screen and the rows kept in
+ * the document on either side), so the rows shown wait for no more; the pages beside it follow
  * as the list scrolls.
  */
 export const JUMP_PAGE = 60
@@ -109,6 +109,11 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   const counted = ref(false)
   /** The folder's count as last read (what tells whether the server has more, with threads). */
   const total = ref(0)
+  /**
+   * How many rows the folder gained above every row since the band began (new mail, less rows
+   * gone, as the syncs' counts told): a place in the folder kept from before moves by as many.
+   */
+  const arrived = ref(0)
   const on = computed(() => counted.value && plain())
   /** The open folder's rows are each a thread's newest, told by pages asked with threads. */
   const threaded = () => threads() && one_folder(view.value)
@@ -150,7 +155,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     seen.rows += kept.length
     return kept
   }
-  const take = (got: MessageSummary[]) => list.present(keep(got))
+  const take = (got: MessageSummary[], at: number) => list.present(keep(got), at)
   let asking: Promise<void> | null = null
   /** Where the list last said its screen is (the folder's row at its top, rows per screen). */
   let screenAt: { at: number; screen: number } | null = null
@@ -233,14 +238,15 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * A sync's answer, the folder's newest rows. With the band away from the top it would throw
    * the list back there: the band stays, and the count's change is the new mail above it.
    */
-  async function synced(seq: number, got: MessageSummary[]) {
+  async function synced(seq: number, got: MessageSummary[], at: number) {
     const v = view.value
-    if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? synced_threads(got, list.rows.value) : got)
-    if (threaded()) return syncedThreads(v, seq, got)
-    if (above.value === 0) list.setOwn(got)
+    if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? synced_threads(got, list.rows.value) : got, at)
+    if (threaded()) return syncedThreads(v, seq, got, at)
+    if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (above.value > 0) above.value = Math.max(0, above.value + c - total.value)
+    arrived.value += c - total.value
     total.value = c
     if (above.value === 0) fromTop()
   }
@@ -250,16 +256,16 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * top, the count's change is the new mail above it. A new message of a thread held lower makes
    * that thread's row the new one, so the lower row goes; the band's rows below the answer stay.
    */
-  async function syncedThreads(v: View, seq: number, got: MessageSummary[]) {
+  async function syncedThreads(v: View, seq: number, got: MessageSummary[], at: number) {
     // The answer reached past every row held: the gap below is sized again once counted.
     let past = false
     if (above.value === 0) {
-      const page = list.present(synced_threads(got, list.rows.value))
+      const page = list.present(synced_threads(got, list.rows.value), at)
       const end = got.reduce<MessageSummary | undefined>((e, m) => (!e || lies_below(m, e) ? m : e), undefined)
       const mine = new Set(page.map(message_key))
       const kept = end ? list.rows.value.filter((m) => !mine.has(message_key(m)) && lies_below(m, end)) : []
       const b = one_per_thread({ rows: page.concat(kept), above: 0, below: below.value }, page)
-      list.setOwn(b.rows)
+      list.setOwn(b.rows, at)
       spanned = Math.max(spanned, got.length)
       past = kept.length === 0
       if (past) edgeAfter(got, 'below')
@@ -268,6 +274,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     total.value = c
+    arrived.value += rowsOf(c - had)
     if (above.value > 0) above.value = Math.max(least(), above.value + rowsOf(c - had))
     else if (past) fromTop()
   }
@@ -324,11 +331,11 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
       const edge = side === 'above' ? rows[0] : rows[rows.length - 1]
       if (!edge) return
       const from = edgeFrom(side, edge)
-      const got = await page(v, side === 'above' ? { before: from } : { after: from })
+      const { got, at } = await list.asking(page(v, side === 'above' ? { before: from } : { after: from }))
       const now = list.rows.value
       if (!list.owns(seq) || (side === 'above' ? now[0] : now[now.length - 1]) !== edge) return
       const short = got.length < BAND_PAGE
-      const shown = take(got)
+      const shown = take(got, at)
       const b = side === 'above' ? band_above(band(), shown, short, message_key, least()) : band_below(band(), shown, short, message_key, least())
       apply(threaded() ? one_per_thread(b, shown) : b)
       spanned += got.length
@@ -336,30 +343,44 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     })
   }
 
-  /** The folder's newest or oldest page, or the page at its row `at` by the date it estimates. */
+  /**
+   * The folder's newest or oldest page, or the page around its row `at` by the date it
+   * estimates. That page begins a screen and a half above the screen (and holds as much below
+   * it), so the rows the document keeps on either side of the screen are held: the band's
+   * edges lie beyond them, and the page next to one is asked only as the screen moves toward
+   * it, as after any other page.
+   */
   function jump(to: 'newest' | 'oldest' | number): Promise<void> {
+    const screen = screenAt?.screen ?? 0
+    const limit = typeof to === 'number' ? Math.max(JUMP_PAGE, 4 * screen) : JUMP_PAGE
+    if (typeof to === 'number') to = Math.max(0, to - Math.floor((limit - screen) / 2))
     return ask(async (v, seq) => {
       const date = typeof to === 'number' ? date_at(band(), to) : null
       if (typeof to === 'number' && date === null) return
-      let got = await (to === 'newest'
-        ? newestRaw(v, JUMP_PAGE)
-        : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, JUMP_PAGE))
+      let answer = await list.asking(
+        to === 'newest'
+          ? newestRaw(v, limit)
+          : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit),
+      )
       // A date estimated past the folder's oldest row finds nothing below it: the screen is
       // toward that end, so it shows the oldest page, and the band goes on from there.
-      if (typeof to === 'number' && got.length === 0) {
-        got = await page(v, { oldest: true }, JUMP_PAGE)
+      if (typeof to === 'number' && answer.got.length === 0) {
+        answer = await list.asking(page(v, { oldest: true }, limit))
         to = 'oldest'
       }
-      const short = got.length < JUMP_PAGE
+      const { at } = answer
+      let { got } = answer
+      const short = got.length < limit
       // With threads a page may hold no thread's newest row (the oldest messages of threads
-      // that went on): the pages toward the newer end follow until one does.
+      // that went on): the pages toward the newer end follow until one does. Their flags are
+      // taken as of the first page's ask, the earliest of them.
       for (let n = 0; threaded() && got.length > 0 && !got.some(newest_of_thread) && n < 20; n++) {
         const more = await page(v, { before: cursor_of(got[0]) })
         if (more.length === 0) break
         got = more.concat(got)
       }
       if (!list.owns(seq)) return
-      apply(band_at(take(got), rowsOf(total.value), short, to, least()))
+      apply(band_at(take(got, at), rowsOf(total.value), short, to, least()))
       spanned = got.length
       edgeAfter(got, 'both')
     }, typeof to === 'number')
@@ -374,8 +395,9 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     let reached: MessageSummary | null = null
     await ask(async (v, seq) => {
       const down = delta > 0
-      const raw = await page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) })
-      const got = take(raw)
+      const asked = await list.asking(page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) }))
+      const raw = asked.got
+      const got = take(raw, asked.at)
       if (!list.owns(seq) || got.length === 0) return
       const short = raw.length < BAND_PAGE
       const first = down ? at + 1 : short ? 0 : Math.max(least(), at - got.length)
@@ -419,7 +441,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */

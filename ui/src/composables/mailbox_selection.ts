@@ -5,6 +5,7 @@
 import { computed, ref, shallowRef, type Ref, type ShallowRef } from 'vue'
 import { key_index, message_key, pick, select_all } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
+import type { FlagField } from '../lib/local_flags'
 import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
 
 export interface SelectionHost {
@@ -12,10 +13,12 @@ export interface SelectionHost {
   shown: Readonly<Ref<ListRow[]>>
   folders: Record<string, FolderInfo[]>
   /** The list as a band of its folder's rows: the rows above it, and the folder's. */
-  band?: { on: { readonly value: boolean }; above: { readonly value: number }; size: () => number }
+  band?: { on: { readonly value: boolean }; above: { readonly value: number }; arrived: { readonly value: number }; size: () => number }
+  /** A flag the server took: answers asked before it keep it (mailbox_rows.ts). */
+  flagged?: (keys: Iterable<string>, field: FlagField, value: boolean) => void
 }
 
-export function useMailboxSelection({ rows, shown, folders, band }: SelectionHost) {
+export function useMailboxSelection({ rows, shown, folders, band, flagged }: SelectionHost) {
   const openKey = ref<string | null>(null)
   const selection = shallowRef<Set<string>>(new Set())
   const anchor = ref<string | null>(null)
@@ -31,12 +34,15 @@ export function useMailboxSelection({ rows, shown, folders, band }: SelectionHos
     return (lastAt = key_index(list, key))
   })
   // The open message stays open, and its place told, when its row leaves a band (the screen
-  // went far from it): the row and its place in the folder as last held.
+  // went far from it): the row and its place in the folder as last held. New mail arriving
+  // above moves that place down: it is kept as it was before any arrived, and the rows arrived
+  // since are added when it is told.
   let kept: { key: string; row: ListRow; at: number } | null = null
   const banded = () => !!band?.on.value
+  const arrived = () => band?.arrived.value ?? 0
   const openRow = computed(() => {
     const r = shown.value[openAt.value]
-    if (r && openKey.value) kept = { key: openKey.value, row: r, at: (banded() ? band!.above.value : 0) + openAt.value }
+    if (r && openKey.value) kept = { key: openKey.value, row: r, at: (banded() ? band!.above.value : 0) + openAt.value - arrived() }
     if (r) return r
     return banded() && kept && kept.key === openKey.value ? kept.row : null
   })
@@ -45,7 +51,7 @@ export function useMailboxSelection({ rows, shown, folders, band }: SelectionHos
     const off = banded() ? band!.above.value : 0
     const n = banded() ? band!.size() : list.length
     const held = openAt.value
-    const i = held >= 0 ? off + held : openRow.value && kept ? kept.at : -1
+    const i = held >= 0 ? off + held : openRow.value && kept ? Math.max(0, Math.min(n - 1, kept.at + arrived())) : -1
     return { i, n, text: i >= 0 ? `${i + 1}/${n}` : '' }
   })
 
@@ -80,7 +86,9 @@ export function useMailboxSelection({ rows, shown, folders, band }: SelectionHos
     return r ? folders[r.account_id]?.find((f) => f.name === r.folder)?.role ?? null : null
   }
 
+  /** The open message was read (its opening marked it so): the list shows it read. */
   function markSeenLocally(r: ListRow) {
+    flagged?.([message_key(r)], 'seen', true)
     const at = key_index(rows.value, message_key(r))
     if (at < 0 || rows.value[at].seen) return
     const next = rows.value.slice()

@@ -39,7 +39,7 @@ export interface SyncParts {
 export interface SyncedBand {
   engaged: { readonly value: boolean }
   syncLimit: () => number
-  synced: (seq: number, got: MessageSummary[]) => Promise<void> | void
+  synced: (seq: number, got: MessageSummary[], at: number) => Promise<void> | void
 }
 
 export function useViewSync({ view, list, accounts, gone, band }: SyncParts, host: SyncHost) {
@@ -84,8 +84,8 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
     syncAgain = false
     try {
       if (v.folder === ALL || v.folder === GROUP) {
-        const got = await api.syncAllInboxes(pageSize.value)
-        if (list.owns(seq)) list.setOwn(got.rows)
+        const { got, at } = await list.asking(api.syncAllInboxes(pageSize.value))
+        if (list.owns(seq)) list.setOwn(got.rows, at)
         accounts.loadAllFolders()
         // A dead account is said, not passed off as an empty inbox: one out of reach by the
         // offline notice with its retry, one that refused the login by its password, the rest
@@ -96,8 +96,8 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
         if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failures_text(got.zlyhania) : ''
       } else {
         const banded = !!band?.engaged.value
-        const got = await api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value)
-        if (list.owns(seq)) await (band ? band.synced(seq, got) : list.setOwn(got))
+        const { got, at } = await list.asking(api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value))
+        if (list.owns(seq)) await (band ? band.synced(seq, got, at) : list.setOwn(got, at))
         accounts.loadFoldersOf(v.account)
         if (list.owns(seq)) loadError.value = ''
       }
@@ -143,9 +143,9 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
       // Found messages on the list are no page of the folder to go on from.
       const after = list.showingFound() ? undefined : list.end()
       try {
-        const got = await (after ? api.loadOlder(v.account, v.folder, OLDER_STEP, after) : api.loadOlder(v.account, v.folder, page))
-        if (list.owns(seq) && after) list.appendOwn(got, after)
-        else if (list.owns(seq)) list.setOwn(got)
+        const { got, at } = await list.asking(after ? api.loadOlder(v.account, v.folder, OLDER_STEP, after) : api.loadOlder(v.account, v.folder, page))
+        if (list.owns(seq) && after) list.appendOwn(got, at, after)
+        else if (list.owns(seq)) list.setOwn(got, at)
       } catch (e) {
         host.toast(`Synchronizácia: ${error_text(e)}`, 'error')
       } finally {
@@ -163,10 +163,10 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
       const after = list.showingFound() ? undefined : list.end()
       const limit = after ? OLDER_STEP : page
       try {
-        const got = await api.cachedAll(limit, false, after)
+        const { got, at } = await list.asking(api.cachedAll(limit, false, after))
         if (got.length >= limit) {
-          if (list.owns(seq) && after) list.appendOwn(got, after)
-          else if (list.owns(seq)) list.setOwn(got)
+          if (list.owns(seq) && after) list.appendOwn(got, at, after)
+          else if (list.owns(seq)) list.setOwn(got, at)
           return
         }
       } catch {

@@ -49,6 +49,7 @@ function setup(api = fakeApi(), profile: Profile | null = { kabrix: { url: 'http
     hasAccounts: () => true,
     syncing: () => false,
     got: () => {},
+    asking: async (p) => ({ got: await p, at: 0 }),
     reload: vi.fn(async () => {}),
     toast: (t) => toasts.push(t),
     notify: async (n) => (notes.push(n), true),

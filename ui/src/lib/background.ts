@@ -2,6 +2,7 @@
 // sync, the companion contacts and signatures, the inbox check with its desktop notifications
 // and the badge total. Each run swallows its errors: a timer has nobody to tell.
 import type { Api } from './api'
+import type { Asking } from './local_flags'
 import { FRONT_VERSION } from './build_info'
 import { NewMailMemory, new_mail_notes, type DesktopNote } from './new_mail'
 import { parse_mailto, type MailtoRecord } from './links'
@@ -82,8 +83,10 @@ export interface InboxCheckDeps {
   hasAccounts: () => boolean
   /** The window's own sync runs: the check stands aside. */
   syncing: () => boolean
-  /** The answered inbox rows (`asked` were asked for), for the folder counts and the "all inboxes" list. */
-  got: (rows: MessageSummary[], asked: number) => void
+  /** The answered inbox rows (`asked` were asked for, at `at`), for the folder counts and the "all inboxes" list. */
+  got: (rows: MessageSummary[], asked: number, at: number) => void
+  /** The list's count of answers on their way (mailbox_rows.ts): the check's answer is one. */
+  asking: Asking
   notify: (notes: DesktopNote[]) => Promise<unknown>
 }
 
@@ -99,9 +102,9 @@ export function make_inbox_check(d: InboxCheckDeps): () => Promise<void> {
     running = true
     try {
       // The accounts that failed are said by the window's own sync, not by this quiet pass.
-      const { rows } = await d.api.syncAllInboxes(INBOX_CHECK_ROWS)
-      const fresh = memory.take(rows)
-      d.got(rows, INBOX_CHECK_ROWS)
+      const { got, at } = await d.asking(d.api.syncAllInboxes(INBOX_CHECK_ROWS))
+      const fresh = memory.take(got.rows)
+      d.got(got.rows, INBOX_CHECK_ROWS, at)
       if (fresh.length > 0) await d.notify(new_mail_notes(fresh))
     } catch {
       // a failing pass changes nothing, and leaves the next successful first pass silent

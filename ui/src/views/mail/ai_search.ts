@@ -7,6 +7,7 @@ import { api } from '../../lib/api'
 import { bezdia } from '../../lib/fold'
 import { error_text } from '../../lib/invoke'
 import { message_key, type View } from '../../lib/mail_list'
+import type { Asking } from '../../lib/local_flags'
 import type { AiFilter, MessageSummary } from '../../lib/types'
 
 export interface AiSearchState {
@@ -25,8 +26,10 @@ export interface AiSearchState {
 export interface AiSearchHost {
   search: Ref<string>
   view: Ref<View | null>
-  /** Shows found messages as the list (and closes the open message). */
-  show: (rows: MessageSummary[]) => void
+  /** Shows found messages as the list (and closes the open message), asked at `at` (asking). */
+  show: (rows: MessageSummary[], at?: number) => void
+  /** The list's count of answers on their way: a star set while a search runs stays on its results. */
+  asking?: Asking
   toast: (text: string) => void
   reopen: (v: View) => void
   /** Texts of the downloaded mail (subjects, senders): where a word typed without accents is found with them. */
@@ -101,6 +104,11 @@ export function search_empty_text(s: AiSearchState | null): string | null {
 export function useAiSearch(host: AiSearchHost) {
   const ai = ref<AiSearchState | null>(null)
 
+  /** A search's answer, with where the list's flag changes stood as it was asked. */
+  async function asked<T>(answer: Promise<T>): Promise<{ got: T; at?: number }> {
+    return host.asking ? host.asking(answer) : { got: await answer }
+  }
+
   async function aiSearch() {
     const q = host.search.value.trim()
     if (!q || ai.value?.running) return
@@ -108,8 +116,11 @@ export function useAiSearch(host: AiSearchHost) {
     ai.value = { running: true, filter: null, note: '', server: false, serverRunning: false, remembered }
     try {
       const filter = await api.aiHladanie(q)
-      const [found, note] = await api.hladajFiltrom(filter)
-      host.show(found)
+      const {
+        got: [found, note],
+        at,
+      } = await asked(api.hladajFiltrom(filter))
+      host.show(found, at)
       host.search.value = ''
       ai.value = { ...ai.value, running: false, filter, note }
     } catch (e) {
@@ -138,14 +149,18 @@ export function useAiSearch(host: AiSearchHost) {
     try {
       const found = new Map<string, MessageSummary>()
       let note = ''
+      // The first ask's place: a change made while any of them ran stays.
+      let at: number | undefined
       for (const f of Array.isArray(filters) && filters.length > 0 ? filters : [s.filter]) {
-        const [rows, n] = await api.hladajNaServeri(f, null)
+        const answer = await asked(api.hladajNaServeri(f, null))
+        const [rows, n] = answer.got
+        at ??= answer.at
         note ||= n
         for (const r of rows) if (!found.has(message_key(r))) found.set(message_key(r), r)
       }
       if (found.size > 0) {
         ai.value = { ...ai.value!, serverRunning: false, server: true, note }
-        host.show([...found.values()])
+        host.show([...found.values()], at)
       } else if (s.typed !== undefined) {
         // From the search box: the list says so instead of showing the view as the archive's
         // answer, and the words go back into the box.

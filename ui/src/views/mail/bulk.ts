@@ -12,6 +12,7 @@ import {
 } from '../../lib/mail_list'
 import { with_members } from '../../lib/thread_members'
 import { delete_count_text } from '../../lib/reader'
+import type { FlagField } from '../../lib/local_flags'
 import type { ListRow, MessageSummary } from '../../lib/types'
 import type { Mailbox } from '../../composables/mailbox'
 import { useEmptyFolder } from './empty_folder'
@@ -35,10 +36,14 @@ export interface BulkHost {
   title: () => string
 }
 
+/** The flag a flag action sets, and to what. */
+function flag_of(act: BulkAction): { set: FlagField; value: boolean } {
+  return { set: act === 'seen' || act === 'unseen' ? 'seen' : 'flagged', value: act === 'seen' || act === 'flag' }
+}
+
 /** The rows after a flag action on the messages of `keys`; the starred view drops what lost its star. */
 function with_flags(rows: MessageSummary[], act: BulkAction, keys: Set<string>, starred: boolean): MessageSummary[] {
-  const set = act === 'seen' || act === 'unseen' ? 'seen' : 'flagged'
-  const value = act === 'seen' || act === 'flag'
+  const { set, value } = flag_of(act)
   // A thread row acted on stands for its whole thread, all of which the action reached.
   const unseen = set === 'seen' ? { thread_unseen: !value } : {}
   const next = rows.map((m) => (keys.has(message_key(m)) ? { ...m, [set]: value, ...('thread_unseen' in m ? unseen : {}) } : m))
@@ -113,6 +118,9 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
         mb.removeRows(keys, msgs.length === 1)
         if (!quiet) host.toast((BULK_TOASTS[act] ?? '').replace('{n}', String(n)))
       } else {
+        // Only once the server took it: a failed change is no change for a later answer to keep.
+        const { set, value } = flag_of(act)
+        mb.flagged(keys, set, value)
         mb.rows.value = with_flags(mb.rows.value, act, keys, mb.view.value?.folder === STAR)
       }
       mb.clearSelection()

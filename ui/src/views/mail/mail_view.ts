@@ -36,6 +36,7 @@ export function useMailView(mb: Mailbox, host: MailViewHost) {
     search: mb.search,
     view: mb.view,
     show: mb.showFound,
+    asking: mb.asking,
     toast: host.toast,
     reopen: (v) => void mb.openView(v),
     known: () => mb.rows.value.map((r) => `${r.subject} ${r.from_name} ${r.from_email}`),

@@ -107,10 +107,9 @@ export function useRowSwipe(host: RowSwipeHost) {
   })
   // Asked at each render, so a change of the system setting applies to the next gesture.
   const reducedMotion = () => typeof matchMedia === 'function' && matchMedia('(prefers-reduced-motion: reduce)').matches
-  function rowStyle(key: string, i: number) {
+  function rowStyle(key: string) {
     const s = g.value
-    const style: Record<string, string | number> = {}
-    if (i < 15) style['--i'] = i
+    const style: Record<string, string> = {}
     if (s.open === key && s.offset !== 0) style.transform = `translateX(${s.offset}px)`
     if (s.open === key && s.animate && !reducedMotion()) style.transition = 'transform .2s cubic-bezier(.2,.8,.2,1)'
     return style
