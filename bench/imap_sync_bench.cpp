@@ -43,6 +43,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "app.hpp"
@@ -57,6 +58,7 @@
 #include "written_rows.hpp"
 #include "index_fill.hpp"
 #include "guard/spam_pass.hpp"
+#include "store/thread_rows.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_client_sync.hpp"
 #include "mail/inbox_sync_lock.hpp"
@@ -180,6 +182,21 @@ void dispatch_cached(app::App& app, const std::string& account_id) {
 
 // Until the search index holds every cached row (the filler's work, hurried along).
 double index_time(const Store& store) { return bench::index_all(store); }
+
+// Until the thread entries hold every cached row (the background filler's work after the
+// answer, not hurried): the milliseconds from the call, read on a short read's connection.
+double threads_filled(const Store& store, Clock::time_point since) {
+  for (;;) {
+    {
+      auto r = store.read();
+      auto upto = thread_rows_filled_upto(r.conn());
+      auto st = r->prepare("SELECT COALESCE(MAX(rowid), 0) FROM messages");
+      if (!upto || !st || !st->step()) std::fprintf(stderr, "thread entries\n"), std::exit(1);
+      if (*upto >= st->int64(0)) return ms_since(since);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  }
+}
 
 // What the dispatch adds around a command's work, alone: an asynchronous command that
 // only writes `rows` as the answer (as sync_folder's last step does) through the dispatch,
@@ -407,7 +424,7 @@ int main(int argc, char** argv) {
 
   const std::string load_before = load_average();
   std::vector<Split> floor, road;
-  std::vector<double> cold, warm, index, ratios, handoff, logins, passed, made_cold, read_back_cold;
+  std::vector<double> cold, warm, index, ratios, handoff, logins, passed, made_cold, read_back_cold, threads;
   size_t rows = 0;
   for (int i = 0; i < runs; ++i) {
     // The program's road: an application with a new store, its commands and its dispatch.
@@ -422,11 +439,13 @@ int main(int argc, char** argv) {
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     const size_t logins_before = dovecot_logins(env);
     double pass_end = 0;
+    const auto called = Clock::now();
     cold.push_back(dispatch_sync(*app, f.account_id, &pass_end));
     passed.push_back(pass_end);
     logins.push_back(static_cast<double>(dovecot_logins(env) - logins_before));
     floor.push_back(raw_sync(a, env.at("USER"), env.at("PASSWORD"), fetch, *raw_config));
     ratios.push_back(cold.back() / ((floor.end()[-2].total() + floor.back().total()) / 2));
+    threads.push_back(threads_filled(f.store, called));
     index.push_back(index_time(f.store));
     if (auto answered = folder_messages(f.store, f.account_id, "INBOX", g_limit)) {
       rows = answered->size();  // what the answer held: its text is written, not a document
@@ -466,6 +485,10 @@ int main(int argc, char** argv) {
   std::printf("  the dispatch alone (pool, the %zu rows written as the answer, main thread, answer text), median: "
               "%.1f ms\n",
               rows, median(handoff));
+  std::printf(
+      "  thread entries of the new rows all filled by the background filler, median: %.1f ms after the call "
+      "(%s)\n",
+      median(threads), spread(threads).c_str());
   std::printf("  search index of the %zu new rows, after the answer (the filler's work), median: %.1f ms\n", rows,
               median(index));
   relay.reset();

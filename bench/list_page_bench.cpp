@@ -9,9 +9,12 @@
 //   5. what a press cost before pages had a cursor: the page grown from the top to the same
 //      place, once, at the middle;
 //   6. get_profile while that grown page runs through cached_headers, beside get_profile alone;
-//   7. the page above a row (near the top, at the middle, at the end) and the folder's oldest
-//      page, through folder_page and cached_headers, each beside its own plain statement; the
-//      folder's count (folder_message_count, cached_count);
+//   7. the newest page, the page below a row at the middle, the page above a row (near the top,
+//      at the middle, at the end) and the folder's oldest page, through folder_page and
+//      cached_headers, each beside its own plain statement, and the same pages with each row's
+//      thread facts (folder_page_threads, threads: true), with the thread entries none filled
+//      (an older cache as opened), all filled, and a sync's 100,000 new rows in another folder
+//      not filled yet, each fill timed; the folder's count (folder_message_count, cached_count);
 //   8. get_profile sent again and again while each long kind runs, every sample timed from its
 //      own send, its median and its largest beside the same samples taken alone: the grown
 //      page through cached_headers, the first sync of a Dovecot INBOX of SYNC messages (each
@@ -55,6 +58,7 @@
 #include "shell/plugins.hpp"
 #include "store/accounts.hpp"
 #include "store/store_messages.hpp"
+#include "store/thread_rows.hpp"
 #include "vault/vault.hpp"
 #include "vault/vault_backend.hpp"
 
@@ -119,8 +123,9 @@ double command_ms(app::App& app, const char* name, app::Json args, std::string_v
   return ms;
 }
 
-double dispatch_ms(app::App& app, const std::string& id, const ListPage<ListCursor>& page) {
+double dispatch_ms(app::App& app, const std::string& id, const ListPage<ListCursor>& page, bool threads = false) {
   app::Json args = {{"accountId", id}, {"folder", kMillionFolder}, {"limit", kPage}};
+  if (threads) args["threads"] = true;
   const char* side = page.towards == Towards::older ? "after" : "before";
   if (page.from) {
     args[std::string(side) + "Date"] = page.from->date;
@@ -334,8 +339,21 @@ int main(int argc, char** argv) {
   fs::copy_file(kept, dir / "tarvion.sqlite");
   std::printf("copied in %.1f s\n", ms_since(t) / 1000);
   {
+    // The copy made an older cache: rows indexed by thread on the table itself, no thread
+    // entries, as a build before them left it. Its opening is timed: the entries are the
+    // filler's work, not the schema step's.
+    auto older = db::Connection::open((dir / "tarvion.sqlite").string());
+    if (!older || !older->exec_batch("DROP TRIGGER message_threads_ai; DROP TRIGGER message_threads_ad; DROP TRIGGER "
+                                     "message_threads_au; DROP TABLE message_threads; DROP TABLE "
+                                     "message_threads_filled; CREATE INDEX idx_messages_thread ON "
+                                     "messages(account_id, folder, thread_id, date, uid)"))
+      die("older cache");
+  }
+  {
+    t = Clock::now();
     auto opened = open_store(dir / "tarvion.sqlite");
     if (!opened) die("store");
+    std::printf("the older cache opened in %.0f ms\n", ms_since(t));
     Store store = *opened;
     auto no_filler = store.hold_filler();  // the index filler would index the million meanwhile
     auto plain = db::Connection::open_read_only((dir / "tarvion.sqlite").string());
@@ -401,32 +419,97 @@ int main(int argc, char** argv) {
         "ms); floor, get_profile alone, median of %d: %.2f ms\n",
         median(lists), median(beside), kRuns, median(alone));
     // Part 7, after the parts above so that they run as they did before it: the pages a list
-    // holding only rows near the screen asks for, the page above its first row (near the top, at the middle, at the end) and the folder's oldest page, each beside
-    // its own plain statement; and the count it sizes the rows it does not hold by.
-    struct Upward {
+    // holding only rows near the screen asks for, with and without each row's thread facts:
+    // the newest page, the page below a row at the middle, the page above its first row (near
+    // the top, at the middle, at the end) and the folder's oldest page, each beside its own
+    // plain statement; and the count it sizes the rows it does not hold by.
+    struct Form {
       const char* name;
-      std::optional<uint32_t> first;  // the list's row above which the page lies; none: the oldest page
+      Towards towards;
+      std::optional<uint32_t> first;  // the list's row next to which the page lies; none: an end
     };
-    const Upward upwards[] = {{"top", kPage}, {"middle", count / 2}, {"end", count - kPage}, {"oldest", std::nullopt}};
-    for (const Upward& u : upwards) {
-      ListPage<ListCursor> page{Towards::newer, std::nullopt};
-      if (u.first) page.from = ListCursor{million_date(count - *u.first, count), count - *u.first};
-      std::vector<double> floors, pages, commands;
-      for (int i = 0; i < kRuns; ++i) {
-        floors.push_back(floor_ms(*plain, id, page, kPage));
-        auto t0 = Clock::now();
-        auto rows = folder_page(store, id, kMillionFolder, kPage, page);
-        pages.push_back(ms_since(t0));
-        if (!rows || rows->size() != kPage) die("page above");
-        if (rows->back().uid != (page.from ? page.from->uid + 1 : 1)) die("the page above does not meet its row");
-        commands.push_back(dispatch_ms(*app, id, page));
+    const Form forms[] = {{"newest", Towards::older, std::nullopt}, {"below", Towards::older, count / 2},
+                          {"top", Towards::newer, kPage},           {"middle", Towards::newer, count / 2},
+                          {"end", Towards::newer, count - kPage},   {"oldest", Towards::newer, std::nullopt}};
+    // The thread facts wherever the filler of the thread entries stands: the million as an
+    // older cache leaves them (none filled), all of them filled, and a sync's 100,000 new rows
+    // in another folder not filled yet (the one scan of the rows the entries lack covers those
+    // of every folder); each fill timed on its own.
+    const auto pages_at = [&](const char* stage) {
+      std::printf("  thread entries: %s\n", stage);
+      for (const Form& u : forms) {
+        const bool up = u.towards == Towards::newer;
+        ListPage<ListCursor> page{u.towards, std::nullopt};
+        if (u.first) page.from = ListCursor{million_date(count - *u.first, count), count - *u.first};
+        // The row the page starts from, next to its cursor or at its end of the folder.
+        const uint32_t meets = page.from ? (up ? page.from->uid + 1 : page.from->uid - 1) : (up ? 1 : count);
+        std::vector<double> floors, pages, commands, threaded, threaded_commands;
+        for (int i = 0; i < kRuns; ++i) {
+          floors.push_back(floor_ms(*plain, id, page, kPage));
+          auto t0 = Clock::now();
+          auto rows = folder_page(store, id, kMillionFolder, kPage, page);
+          pages.push_back(ms_since(t0));
+          if (!rows || rows->size() != kPage) die("page");
+          if ((up ? rows->back() : rows->front()).uid != meets) die("the page does not meet its row");
+          commands.push_back(dispatch_ms(*app, id, page));
+          t0 = Clock::now();
+          auto with = folder_page_threads(store, id, kMillionFolder, kPage, page);
+          threaded.push_back(ms_since(t0));
+          if (!with || with->size() != kPage || (up ? with->back() : with->front()).m.uid != meets)
+            die("page with threads");
+          threaded_commands.push_back(dispatch_ms(*app, id, page, true));
+        }
+        const std::string where = u.first ? (up ? "above row " : "below row ") + std::to_string(*u.first)
+                                          : (up ? "the oldest rows" : "the newest rows");
+        std::printf(
+            "    %-6s (%s), median of %d: page %.2f ms, cached_headers %.2f ms (goal %s); with threads: page %.2f ms, "
+            "cached_headers %.2f ms; floor, the plain statement %.2f ms (the page %.2fx of it, with threads %.2fx)\n",
+            u.name, where.c_str(), kRuns, median(pages), median(commands), u.first || !up ? "20 ms" : "50 ms",
+            median(threaded), median(threaded_commands), median(floors), median(pages) / median(floors),
+            median(threaded) / median(floors));
+      }
+    };
+    const auto fill = [&](const char* what) {
+      auto t0 = Clock::now();
+      int batches = 0;
+      double longest = 0;
+      for (;; ++batches) {
+        auto t1 = Clock::now();
+        auto done = thread_rows_fill_step(store);
+        if (!done) die("thread entries");
+        if (*done) break;
+        longest = std::max(longest, ms_since(t1));
       }
       std::printf(
-          "  %-6s (%s), median of %d: page %.2f ms, cached_headers %.2f ms (goal %s); floor, the plain statement "
-          "%.2f ms (the page %.2fx of it)\n",
-          u.name, u.first ? ("above row " + std::to_string(*u.first)).c_str() : "the oldest rows", kRuns, median(pages),
-          median(commands), u.first ? "20 ms" : "50 ms", median(floors), median(pages) / median(floors));
+          "  thread entries of %s filled in %.0f ms (%d batches, the longest %.0f ms under the store's lock; the "
+          "filler's own time)\n",
+          what, ms_since(t0), batches, longest);
+    };
+    pages_at("none filled (an older cache as opened)");
+    fill("the million rows");
+    pages_at("all filled");
+    {
+      // New mail as a first sync writes it: batches of 300, thread ids random to look at.
+      std::vector<MessageSummary> batch;
+      auto t0 = Clock::now();
+      for (uint32_t uid = 1; uid <= 100'000; ++uid) {
+        MessageSummary m;
+        m.uid = uid;
+        m.subject = "Nová správa " + std::to_string(uid);
+        m.date = million_date(count, count);
+        m.thread_id = "<" + scrambled(uid / 2) + "@example.test>";
+        m.message_id = "<" + scrambled(uid + 7'000'000) + "@example.test>";
+        batch.push_back(std::move(m));
+        if (batch.size() == 300 || uid == 100'000) {
+          if (!upsert_headers(store, id, "Nové", batch)) die("new rows");
+          batch.clear();
+        }
+      }
+      std::printf("  a sync's 100,000 new rows in another folder written in %.0f ms\n", ms_since(t0));
     }
+    pages_at("a sync's 100,000 rows not filled yet");
+    fill("the sync's 100,000 rows");
+    pages_at("all filled again");
     {
       std::vector<double> counts, commands, floors;
       const std::string expected = "{\"ok\":{\"count\":" + std::to_string(count) + "}";

@@ -50,6 +50,9 @@ const FAST = process.env.FAST === '1'
 const TRACED = Number(process.env.TRACED ?? 20)
 const TRACE_FROM = 30
 const THREADS = process.env.THREADS === '1'
+// SPREAD=k puts every third message in a thread of messages k UIDs apart (a multiple of 3), so
+// a thread reaches over the whole folder; without it every message is a thread alone.
+const SPREAD = Number(process.env.SPREAD ?? 0)
 
 /**
  * What the page's renderer holds, from a detailed memory-infra dump of the browser (MiB, the
@@ -121,7 +124,7 @@ const sleep = (ms) => new Promise((r) => setTimeout(r, ms))
 async function measure(label, root, n) {
   const profile = default_profile()
   profile.appearance.threads = THREADS
-  const stub = await start_stub({ root, ...big_folder_options(n, { get_profile: () => profile }) })
+  const stub = await start_stub({ root, ...big_folder_options(n, { get_profile: () => profile }, SPREAD) })
   const browser = await launch_browser()
   const page = await browser.context.newPage()
   await page.goto(stub.url)
@@ -300,7 +303,7 @@ function tell(r) {
   console.log(`${''.padEnd(22)} a step of the walk, traced (steps ${TRACE_FROM + 1}-${TRACE_FROM + TRACED}): ${r.step_phases}`)
 }
 
-console.log(`the folder shown ${THREADS ? 'with' : 'without'} threads`)
+console.log(`the folder shown ${THREADS ? 'with' : 'without'} threads${SPREAD ? `, every third message in a thread ${SPREAD} apart` : ''}`)
 tell(await measure('floor (empty INBOX)', DIST, 0))
 // The jump's floor: End in a folder held whole, which paints the rows at its end without a query.
 tell(await measure('floor (100 rows held)', DIST, 100))

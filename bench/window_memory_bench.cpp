@@ -27,7 +27,7 @@
 // in turn with this one in every setting, so that both are measured in one run on one cache.
 //
 // With --walk, the window as a user meets it in a very long folder instead: COUNT cached headers
-// (a million unless told) in the INBOX of one account, threads off, the list scrolled to its
+// (a million unless told) in the INBOX of one account, threads off (on with --threads), the list scrolled to its
 // bottom by the mouse wheel in bursts of notches (the X server's test extension; each burst drawn
 // before the next, until the wheel moves the list no more; how long the list took to stand still
 // with rows shown after each burst), and the RSS and PSS of each process
@@ -39,7 +39,7 @@
 // 10 s that long after the bottom.
 //
 //   cmake --build build --target bench tarvion && build/bench/window_memory_bench [WARM_STARTS] [--beside BUILD_DIR]
-//   build/bench/window_memory_bench --walk [COUNT] [--rounds ROUNDS] [--burst NOTCHES] [--beside BUILD_DIR]
+//   build/bench/window_memory_bench --walk [COUNT] [--threads] [--rounds ROUNDS] [--burst NOTCHES] [--beside BUILD_DIR]
 #include <gtk/gtk.h>
 #include <poll.h>
 #include <signal.h>
@@ -418,13 +418,15 @@ std::map<std::string, long> run(const Setting& s, int warm, bool timed) { return
 // ---- the walk: a folder of a million cached messages scrolled to its bottom ---------------
 
 // The store the walk starts from: `count` headers in the INBOX of one account, its search
-// index filled (the program's filler would otherwise index them during the walk), threads off
-// (only then does the list hold a band of the folder's rows). Kept under the build folder.
-fs::path walk_store(uint32_t count) {
+// index filled (the program's filler would otherwise index them during the walk), threads off,
+// or with `threads` on as a user's list shows them unless the setting is off (the seed shapes
+// threads as folders have them). Kept under the build folder.
+fs::path walk_store(uint32_t count, bool threads) {
   using namespace tarvion;
   std::string id;
   const fs::path raw = bench::million_cache(count, id, "INBOX");
-  const fs::path ready = raw.parent_path() / ("window-walk-" + raw.stem().string() + ".sqlite");
+  const fs::path ready =
+      raw.parent_path() / ("window-walk-" + raw.stem().string() + (threads ? "-threads" : "") + ".sqlite");
   if (fs::exists(ready)) return ready;
   const fs::path part = ready.string() + ".part";
   fs::copy_file(raw, part, fs::copy_options::overwrite_existing);
@@ -434,7 +436,7 @@ fs::path walk_store(uint32_t count) {
     const double ms = bench::index_all(*store);
     auto profile = load_profile(*store);
     if (!profile) std::fprintf(stderr, "profile\n"), std::exit(1);
-    profile->appearance.threads = false;
+    profile->appearance.threads = threads;
     if (!save_profile(*store, *profile)) std::fprintf(stderr, "profile save\n"), std::exit(1);
     std::printf("the walk's store indexed in %.1f s\n", ms / 1000);
   }
@@ -526,12 +528,13 @@ WalkRun walk_once(const Setting& s, const fs::path& seeded, tarvion::bench::XPoi
 
 // The floor, then each build (this one, and the other one beside it) walked in turn, `rounds`
 // times, the build started first changing every round.
-int walk_main(uint32_t count, const std::string& beside, int rounds, int per_burst, const fs::path& root) {
-  const fs::path seeded = walk_store(count);
+int walk_main(uint32_t count, bool threads, const std::string& beside, int rounds, int per_burst,
+              const fs::path& root) {
+  const fs::path seeded = walk_store(count, threads);
   tarvion::bench::XPointer x(std::getenv("DISPLAY"));
   if (!x.ok()) std::fprintf(stderr, "no X test extension on the display\n"), std::exit(2);
-  std::printf("%u cached headers in the INBOX, threads off, walked by the wheel in bursts of %d notches\n", count,
-              per_burst);
+  std::printf("%u cached headers in the INBOX, threads %s, walked by the wheel in bursts of %d notches\n", count,
+              threads ? "on" : "off", per_burst);
   std::fflush(stdout);
   std::vector<Setting> builds{{"this build", root / "walk-mine", false, false}};
   if (!beside.empty()) builds.push_back({"the other build", root / "walk-other", false, false, false, false, beside});
@@ -581,13 +584,15 @@ int main(int argc, char** argv) {
   if (argc > 1 && std::string(argv[1]) == kTextViewArgument) bare_view(true, true);
   int number = 0;      // the warm starts; with --walk, the folder's size
   std::string beside;  // another build's program, started beside this one's
-  bool walk = false;
+  bool walk = false, threads = false;
   int rounds = 1, per_burst = 100;
   for (int i = 1; i < argc; ++i) {
     if (std::string_view(argv[i]) == "--beside" && i + 1 < argc)
       beside = fs::absolute(fs::path(argv[++i]) / "tarvion").string();
     else if (std::string_view(argv[i]) == "--walk")
       walk = true;
+    else if (std::string_view(argv[i]) == "--threads")
+      threads = true;
     else if (std::string_view(argv[i]) == "--rounds" && i + 1 < argc)
       rounds = std::max(1, std::atoi(argv[++i]));
     else if (std::string_view(argv[i]) == "--burst" && i + 1 < argc)
@@ -614,7 +619,8 @@ int main(int argc, char** argv) {
   std::fflush(stdout);  // the children must not inherit a full buffer
   if (walk) {
     vault_use_backend(std::make_shared<tarvion::MemoryCredentials>());
-    const int rc = walk_main(number ? static_cast<uint32_t>(number) : 1'000'000, beside, rounds, per_burst, root);
+    const int rc =
+        walk_main(number ? static_cast<uint32_t>(number) : 1'000'000, threads, beside, rounds, per_burst, root);
     ::kill(xvfb, SIGTERM);
     ::waitpid(xvfb, nullptr, 0);
     fs::remove_all(root);

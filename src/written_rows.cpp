@@ -37,7 +37,33 @@ void append_rows(std::vector<std::uint8_t>& out, std::span<const MessageSummary>
   out.push_back(']');
 }
 
+// A row's object with its thread's facts after its own members.
+void write_threaded_row(std::string& out, const ThreadedRow& row) {
+  write_message_summary(out, row.m);
+  out.pop_back();  // the object's closing brace
+  out += row.thread.newest ? ",\"thread_newest\":true" : ",\"thread_newest\":false";
+  out += ",\"thread_count\":" + std::to_string(row.thread.count);
+  out += row.thread.unseen ? ",\"thread_unseen\":true}" : ",\"thread_unseen\":false}";
+}
+
 }  // namespace
+
+Json written_threaded_list(std::span<const ThreadedRow> rows) {
+  std::vector<std::uint8_t> out;
+  size_t room = 2;
+  for (const ThreadedRow& r : rows) room += row_room(r.m) + 64;
+  out.reserve(room);
+  out.push_back('[');
+  std::string row;
+  for (size_t i = 0; i < rows.size(); ++i) {
+    if (i) out.push_back(',');
+    row.clear();
+    write_threaded_row(row, rows[i]);
+    append(out, row);
+  }
+  out.push_back(']');
+  return written_json(std::move(out));
+}
 
 Json written_message_list(std::span<const MessageSummary> rows) {
   std::vector<std::uint8_t> out;

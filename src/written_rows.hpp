@@ -7,11 +7,16 @@
 
 #include "dispatch.hpp"
 #include "store/message_summary.hpp"
+#include "store/store_messages.hpp"
 
 namespace tarvion::app {
 
 // The answer serialize_message_list would give, as written JSON text.
 Json written_message_list(std::span<const MessageSummary> rows);
+
+// The same with each row's thread facts beside its fields: "thread_newest", "thread_count"
+// and "thread_unseen" (store_messages.hpp, ThreadFacts).
+Json written_threaded_list(std::span<const ThreadedRow> rows);
 
 // The all-inboxes answer {"rows": […], "zlyhania": failures} as written JSON text.
 Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures);

@@ -12,6 +12,7 @@
 #include "store/cache_commits.hpp"
 #include "store/search_word_docs.hpp"
 #include "store/store.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion {
 
@@ -469,8 +470,11 @@ Result<bool> word_tables_cover(db::Connection& c) {
 
 Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
   // The folder counts' triggers too: the header writer adds the rows it wrote without them
-  // to their folder's count itself.
+  // to their folder's count itself. And the thread entries': they skip every row above their
+  // reach (as these inserts are, by the check below), and the header writer mends the
+  // entries of the rows whose thread id it changes.
   std::vector<std::string> own = {"folder_counts_ai", "folder_counts_ad", "folder_counts_au"};
+  for (const char* name : thread_rows_triggers()) own.push_back(name);
   for (const auto& t : kIndexed)
     if (std::string_view(t.table) == "messages")
       for (const char* end : {"_ai", "_ad", "_au"}) own.push_back(std::string(t.documents[0].fts) + end);
@@ -488,6 +492,9 @@ Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
   if (!last) return fail(last.error());
   if (auto row = last->step(); !row) return fail(row.error());
   const int64_t largest = last->int64(0);
+  auto threads_upto = thread_rows_filled_upto(c);
+  if (!threads_upto) return fail(threads_upto.error());
+  if (largest < *threads_upto) return false;
   for (const auto& t : kIndexed) {
     if (std::string_view(t.table) != "messages") continue;
     auto st = c.prepare("SELECT hranica,hotovo FROM hladanie_stav WHERE tabulka=?1");

@@ -94,10 +94,11 @@ Result<int64_t> bodies_indexed_upto(db::Connection& c);
 Result<bool> word_tables_cover(db::Connection& c);
 
 // Whether `rows` new rows of `messages` inserted now (each taking the next rowid above the
-// largest there is) all lie where the index's triggers leave them to the filler, and those
-// and the folder counts' are the table's only triggers: an insert of them may then run with
-// the connection's triggers off (db::TriggersOff) and leaves everything as they would have,
-// once the writer has added its new rows to their folder's count. Neither holds when the
+// largest there is) all lie where the index's and the thread entries' triggers leave them to
+// the filler, and those and the folder counts' are the table's only triggers: an insert of
+// them may then run with the connection's triggers off (db::TriggersOff) and leaves
+// everything as they would have, once the writer has added its new rows to their folder's
+// count and mended the thread entries of the rows it updated. Neither holds when the
 // newest rows were deleted after the filler reached them (their rowids come again, and
 // their writer indexes them) or another trigger is on the table.
 Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows);

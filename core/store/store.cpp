@@ -29,6 +29,7 @@
 #include "store/bezdia.hpp"
 #include "store/schema_check.hpp"
 #include "store/search_index.hpp"
+#include "store/thread_rows.hpp"
 #include "base/time_util.hpp"
 
 namespace tarvion {
@@ -251,6 +252,8 @@ Status make_schema(db::Connection& c, int64_t from = 0) {
       return fail(std::move(e));
     }
   }
+  // What stands on columns a migration may have added: run after them.
+  if (auto r = c.exec_batch(thread_rows_schema()); !r) return fail(r.error());
   if (auto r = search_index_schema(c); !r) return fail(r.error());
   if (from >= store_schema_version()) return {};
   return c.exec_batch("PRAGMA user_version=" + std::to_string(store_schema_version()));
@@ -380,11 +383,12 @@ Result<db::Connection> open_immutable(const std::filesystem::path& path) {
 
 }  // namespace
 
-// Indexes what the index does not hold yet (an older cache, newly synced headers) in
-// small batches, each under the store's lock, with a pause between them as long as the
-// batch while other operations wait for the lock (so that they get it first, and the store
-// is then free at least half the time), none while nobody does, and looks again a quarter
-// of a second after it found nothing left; while a FillerHold lives it starts no batch.
+// Fills what the thread entries (thread_rows.hpp) and then the search index do not hold
+// yet (an older cache, newly synced headers) in batches, each under the store's lock, with
+// a pause between them as long as the batch while other operations wait for the lock (so
+// that they get it first, and the store is then free at least half the time), none while
+// nobody does, and looks again a quarter of a second after it found nothing left; while a
+// FillerHold lives it starts no batch.
 // An error is written to standard error and tried again after a few seconds; a busy
 // store is waited for however long, any other error stops it at the third in a row
 // (FillerRetry): the search then keeps working with more candidates (or without the
@@ -406,9 +410,15 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
         continue;
       }
       const auto started = std::chrono::steady_clock::now();
-      auto done = search_index_fill_step(s);
+      // The thread entries first: a list's page reads the rows they lack one by one, where a
+      // search reads the rows the index lacks among its candidates anyway.
+      auto done = thread_rows_fill_step(s);
+      if (!done) std::fprintf(stderr, "vlákna sa nedoplnili: %s\n", done.error().text.c_str());
+      if (done && *done) {
+        done = search_index_fill_step(s);
+        if (!done) std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
+      }
       const auto held = std::chrono::steady_clock::now() - started;
-      if (!done) std::fprintf(stderr, "vyhľadávací index sa nedoplnil: %s\n", done.error().text.c_str());
       if (!retry.goes_on(done)) return;
       // Between batches the store stays free as long as the batch held it while others
       // wait for it (filler_pause).

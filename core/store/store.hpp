@@ -162,7 +162,7 @@ class Store {
     bool pool_closed = false;  // close(): every lease given back closes its connection
     bool read_only = false;
     FlagMarks marks;
-    std::jthread filler;  // fills the search index of an older cache, then ends
+    std::jthread filler;  // fills the thread entries and the search index behind the writes
     ~Inner();
   };
   static void start_filler(const std::shared_ptr<Inner>& inner);

@@ -4,6 +4,7 @@
 #include <initializer_list>
 #include <optional>
 #include <string>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -12,6 +13,7 @@
 #include "store/db_row.hpp"
 #include "store/folder_state.hpp"
 #include "store/search_index.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion {
 
@@ -126,14 +128,20 @@ constexpr const char* kSummaryColumns =
     "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
     "message_id,thread_id,internal_date";
 
+// The 13 columns of a folder's row from uid on (read_from_uid).
+constexpr const char* kFolderColumns =
+    "uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,thread_id,"
+    "internal_date";
+
 template <class Map, class... A>
-Result<std::vector<MessageSummary>> query_summaries(const Store& store, const std::string& sql, Map&& map,
-                                                    const A&... args) {
+auto query_summaries(const Store& store, const std::string& sql, Map&& map, const A&... args)
+    -> Result<std::vector<typename std::invoke_result_t<Map&, const db::Statement&>::value_type>> {
+  using Row = typename std::invoke_result_t<Map&, const db::Statement&>::value_type;
   auto lk = store.list_lock();
   auto st = lk->prepare(sql);
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(args...); !b) return fail(b.error());
-  return db::collect_rows<MessageSummary>(*st, map);
+  return db::collect_rows<Row>(*st, map);
 }
 
 // A page of a list whose order is `keys`, each descending, as an index holds them: with a
@@ -155,8 +163,7 @@ std::string keyset_page(std::string head, std::initializer_list<const char*> key
 
 // The page's rows in the list's order, newest first, whichever way they were read.
 template <class Map, class... A>
-Result<std::vector<MessageSummary>> page_rows(const Store& store, const std::string& sql, Towards towards, Map&& map,
-                                              const A&... args) {
+auto page_rows(const Store& store, const std::string& sql, Towards towards, Map&& map, const A&... args) {
   auto rows = query_summaries(store, sql, std::forward<Map>(map), args...);
   if (rows && towards == Towards::newer) std::ranges::reverse(*rows);
   return rows;
@@ -228,6 +235,14 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
     if (!largest) return fail(largest.error());
     largest_before = *largest;
   }
+  // An update of a row the thread entries hold may give it another thread id, which their
+  // trigger would follow: without triggers the entries of the rows it changes are made again.
+  std::vector<uint32_t> rethreaded;
+  if (*left) {
+    auto taken = thread_rows_take_out(lk.conn(), account_id, folder, headers);
+    if (!taken) return fail(taken.error());
+    rethreaded = std::move(*taken);
+  }
   {
     std::optional<db::TriggersOff> off;
     if (*left) off.emplace(lk.conn());
@@ -239,6 +254,7 @@ Status upsert_headers(const Store& store, std::string_view account_id, std::stri
       if (auto r = st->run(); !r) return fail(r.error());
     }
   }
+  if (auto r = thread_rows_put_back(lk.conn(), account_id, folder, rethreaded); !r) return fail(r.error());
   if (largest_before)
     if (auto counted = count_rows_above(lk.conn(), account_id, folder, *largest_before); !counted)
       return fail(counted.error());
@@ -442,10 +458,47 @@ Result<std::vector<MessageSummary>> folder_page(const Store& store, std::string_
 }
 
 std::string folder_messages_statement(bool from_row, Towards towards) {
-  return keyset_page(
-      "SELECT uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,message_id,"
-      "thread_id,internal_date FROM messages WHERE account_id=?1 AND folder=?2",
-      {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
+  return keyset_page(std::string("SELECT ") + kFolderColumns + " FROM messages WHERE account_id=?1 AND folder=?2",
+                     {"date", "uid"}, from_row ? "?4, ?5" : "", "?3", towards);
+}
+
+Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
+                                                     std::string_view folder, uint32_t limit,
+                                                     const ListPage<ListCursor>& page) {
+  const auto row = [&](const db::Statement& st) -> Result<ThreadedRow> {
+    db::RowReader r(st);
+    ThreadedRow out;
+    out.m.account_id = account_id;
+    out.m.folder = folder;
+    read_from_uid(r, 0, out.m);
+    return r.finish(std::move(out));
+  };
+  auto lk = store.list_lock();
+  // The page and its facts in one read: a batch of the filler committed between them would
+  // count its rows twice or not at all.
+  auto tx = db::Transaction::begin(lk.conn());
+  if (!tx) return fail(tx.error());
+  auto st = lk->prepare(folder_messages_statement(page.from.has_value(), page.towards));
+  if (!st) return fail(st.error());
+  Status bound = page.from ? st->bind_all(account_id, folder, limit, page.from->date, page.from->uid)
+                           : st->bind_all(account_id, folder, limit);
+  if (!bound) return fail(bound.error());
+  auto rows = db::collect_rows<ThreadedRow>(*st, row);
+  if (!rows) return fail(rows.error());
+  st = db::Statement();
+  if (auto facts = thread_facts_of(lk.conn(), account_id, folder, *rows); !facts) return fail(facts.error());
+  if (auto done = tx->commit(); !done) return fail(done.error());
+  if (page.towards == Towards::newer) std::ranges::reverse(*rows);
+  return rows;
+}
+
+Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,
+                                                          std::string_view folder, std::string_view thread_id) {
+  auto lk = store.list_lock();
+  auto st = lk->prepare(thread_rows_members_statement());
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(account_id, folder, thread_id); !b) return fail(b.error());
+  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
 }
 
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder) {

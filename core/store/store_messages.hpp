@@ -117,6 +117,31 @@ Result<std::vector<MessageSummary>> folder_page(const Store& store, std::string_
 // Its statement: the first page, or (`from_row`) the page next to ?4 (date) and ?5 (uid),
 // towards older rows or newer ones (those read oldest first); the page size is ?3.
 std::string folder_messages_statement(bool from_row, Towards towards = Towards::older);
+// What a row of a folder's list tells of its thread in that folder, the rows of one
+// thread_id there (a row without one is a thread alone): whether it is the thread's newest
+// row as the list orders them, and for the newest how many rows the thread has and whether
+// any of them is unread (0 and false on the others). A list that holds only some of the
+// folder's rows shows each thread once, at its newest row, without holding the rest.
+struct ThreadFacts {
+  bool newest = true;
+  uint32_t count = 1;
+  bool unseen = false;
+  friend bool operator==(const ThreadFacts&, const ThreadFacts&) = default;
+};
+struct ThreadedRow {
+  MessageSummary m;
+  ThreadFacts thread;
+};
+// The page folder_page answers, each row with its thread's facts (thread_rows.hpp): per
+// thread of the page a seek of its entries, a range of them for the count, and one scan of
+// the rows not filled yet for the page.
+Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
+                                                     std::string_view folder, uint32_t limit,
+                                                     const ListPage<ListCursor>& page);
+// Every row of a thread in the folder, newest first: what a list that holds only each
+// thread's newest row acts on when it acts on the whole thread.
+Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,
+                                                          std::string_view folder, std::string_view thread_id);
 // How many rows the folder's list holds: every row its pages walk through, read on a short
 // read's connection.
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder);

@@ -82,7 +82,28 @@ void register_folder_commands(CommandTable& t) {
     if (!limit) return std::unexpected(limit.error());
     auto page = page_args(inv.args);
     if (!page) return std::unexpected(page.error());
-    return message_list(folder_page(store, id, folder, limit->value_or(kDefaultPageSize), *page));
+    // With threads: true each row tells whether it is its thread's newest in the folder, and
+    // the newest its thread's size there, for a list that holds a part of the folder.
+    auto threads = inv.args.optional<bool>("threads");
+    if (!threads) return std::unexpected(threads.error());
+    const uint32_t n = limit->value_or(kDefaultPageSize);
+    if (threads->value_or(false)) {
+      auto rows = folder_page_threads(store, id, folder, n, *page);
+      if (!rows) return failed(rows.error());
+      return written_threaded_list(*rows);
+    }
+    return message_list(folder_page(store, id, folder, n, *page));
+  });
+  // Every row of a thread in the folder: what a thread row stands for. A row without a thread
+  // id is a thread alone, and the list never asks for it.
+  t.add("thread_members", Run::Async, [](Invocation& inv) -> Answer {
+    auto at = folder_args(inv);
+    if (!at) return std::unexpected(at.error());
+    auto& [store, id, folder] = *at;
+    auto thread = inv.args.required<std::string>("threadId");
+    if (!thread) return std::unexpected(thread.error());
+    if (thread->empty()) return std::unexpected(Args::bad_argument("threadId " + inv.args.owner() + " je prázdne"));
+    return message_list(folder_thread_members(store, id, folder, *thread));
   });
   // How many rows the folder's pages hold between them: what a list that holds only some of
   // them sizes the rest by.

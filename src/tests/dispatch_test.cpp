@@ -813,6 +813,79 @@ TEST_F(DispatchTest, CachedHeadersAnswersThePageTheCursorNames) {
             Args::bad_argument("chýba argument „folder“ príkazu „cached_count“").text);
 }
 
+// Asked with threads, each row of any page carries its thread's facts in the folder; asked
+// without, the rows are as they were.
+TEST_F(DispatchTest, CachedHeadersWithThreadsTellEachRowsThread) {
+  testing::TempDir tmp("threads");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  std::vector<MessageSummary> rows;
+  for (uint32_t uid = 1; uid <= 4; ++uid) {
+    rows.push_back(header("INBOX", uid, uid < 3 ? "2026-01-01T10:00:00+00:00" : "2026-01-02T10:00:00+00:00", false));
+    rows.back().thread_id = uid % 2 ? "t-odd" : "t-even";
+    rows.back().seen = uid != 1;
+  }
+  ASSERT_TRUE(upsert_headers(*app.store(), "a1", "INBOX", rows));
+  struct Row {
+    const char* args;
+    const char* answer;  // per row: uid, newest, count, unseen
+  };
+  const Row cases[] = {
+      {R"({"threads":true})", R"([[4,true,2,false],[3,true,2,true],[2,false,0,false],[1,false,0,false]])"},
+      {R"({"threads":true,"limit":1,"afterDate":"2026-01-02T10:00:00+00:00","afterUid":3})", R"([[2,false,0,false]])"},
+      {R"({"threads":true,"limit":1,"oldest":true})", R"([[1,false,0,false]])"},
+      {R"({"threads":false,"limit":1})", R"([[4,null,null,null]])"},
+      {R"({"limit":1})", R"([[4,null,null,null]])"},
+  };
+  for (const Row& r : cases) {
+    Json args = Json::parse(r.args);
+    args["accountId"] = "a1";
+    args["folder"] = "INBOX";
+    auto a = call(app, "cached_headers", args.dump());
+    ASSERT_TRUE(a) << r.args << ": " << a.error().text;
+    const Json answer = Json::parse(answer_text(a));
+    Json got = Json::array();
+    for (const auto& m : answer["ok"])
+      got.push_back({m["uid"], m.value("thread_newest", Json()), m.value("thread_count", Json()),
+                     m.value("thread_unseen", Json())});
+    EXPECT_EQ(got.dump(), r.answer) << r.args;
+  }
+  EXPECT_FALSE(call(app, "cached_headers", R"({"accountId":"a1","folder":"INBOX","threads":"áno"})"));
+}
+
+TEST_F(DispatchTest, ThreadMembersAreTheThreadsRowsInTheFolder) {
+  testing::TempDir tmp("members");
+  ASSERT_TRUE(setup_app(app, tmp.path()));
+  std::vector<MessageSummary> rows;
+  for (uint32_t uid = 1; uid <= 5; ++uid) {
+    rows.push_back(header("INBOX", uid, uid < 3 ? "2026-01-01T10:00:00+00:00" : "2026-01-02T10:00:00+00:00", false));
+    rows.back().thread_id = uid % 2 ? "t-odd" : "t-even";
+  }
+  ASSERT_TRUE(upsert_headers(*app.store(), "a1", "INBOX", rows));
+  // The same thread in another folder is not this folder's thread row's.
+  std::vector<MessageSummary> sent{header("Sent", 9, "2026-01-03T10:00:00+00:00", false)};
+  sent.back().thread_id = "t-odd";
+  ASSERT_TRUE(upsert_headers(*app.store(), "a1", "Sent", sent));
+  struct Row {
+    const char* thread;
+    const char* uids;  // newest first, as the list orders them
+  };
+  const Row cases[] = {{"t-odd", "[5,3,1]"}, {"t-even", "[4,2]"}, {"t-none", "[]"}};
+  for (const Row& r : cases) {
+    Json args{{"accountId", "a1"}, {"folder", "INBOX"}, {"threadId", r.thread}};
+    auto a = call(app, "thread_members", args.dump());
+    ASSERT_TRUE(a) << r.thread << ": " << a.error().text;
+    Json got = Json::array();
+    const Json answer = Json::parse(answer_text(a));
+    for (const auto& m : answer["ok"]) {
+      EXPECT_EQ(m["folder"], "INBOX");
+      got.push_back(m["uid"]);
+    }
+    EXPECT_EQ(got.dump(), r.uids) << r.thread;
+  }
+  EXPECT_FALSE(call(app, "thread_members", R"({"accountId":"a1","folder":"INBOX","threadId":""})"));
+  EXPECT_FALSE(call(app, "thread_members", R"({"accountId":"a1","folder":"INBOX"})"));
+}
+
 TEST_F(DispatchTest, ProfileCommands) {
   testing::TempDir tmp("profile");
   ASSERT_TRUE(setup_app(app, tmp.path()));

@@ -19,10 +19,35 @@ export function big_row(n, i) {
   }
 }
 
-/** Rows `from`… of the folder, `limit` of them at most. */
-function page(n, from, limit) {
+/**
+ * With threads `spread` apart: every third message belongs to the thread of the messages whose
+ * UIDs differ from its by a multiple of `spread` (a multiple of 3), so a thread reaches from the
+ * folder's top over all of it; the others stand alone.
+ */
+const thread_key = (uid, spread) => (spread && uid % 3 === 0 ? `<t${uid % spread}@firma.example>` : `<m${uid}@firma.example>`)
+
+/** The UIDs of the thread of `uid`, newest first. */
+function thread_uids(n, uid, spread) {
+  if (!spread || uid % 3 !== 0) return [uid]
   const out = []
-  for (let i = from; i < Math.min(n, from + limit); i++) out.push(big_row(n, i))
+  for (let u = n - ((n - uid) % spread); u > 0; u -= spread) out.push(u)
+  return out
+}
+
+const row_of = (n, i, spread) => ({ ...big_row(n, i), thread_id: thread_key(n - i, spread) })
+
+/** A row with its thread's facts in the folder, as a page asked with threads tells them. */
+function with_facts(n, r, spread) {
+  const all = thread_uids(n, r.uid, spread)
+  const newest = all[0] === r.uid
+  const unseen = newest && all.some((u) => !row_of(n, n - u, spread).seen)
+  return { ...r, thread_newest: newest, thread_count: newest ? all.length : 0, thread_unseen: unseen }
+}
+
+/** Rows `from`… of the folder, `limit` of them at most. */
+function page(n, from, limit, spread = 0) {
+  const out = []
+  for (let i = from; i < Math.min(n, from + limit); i++) out.push(row_of(n, i, spread))
   return out
 }
 
@@ -42,7 +67,7 @@ const below = (n, a) => (a.afterUid === undefined ? 0 : first_older(n, a.afterDa
  * A folder's page as the back end answers it: below a row, just above one (beforeDate and
  * beforeUid), or the folder's oldest; two places at once, or half of one, is the caller's fault.
  */
-function folder_page(n, a) {
+function folder_page(n, a, spread = 0) {
   const limit = a.limit ?? 100
   const halves = [
     [a.afterDate, a.afterUid],
@@ -51,17 +76,21 @@ function folder_page(n, a) {
   const places = halves.filter(([d, u]) => d !== undefined || u !== undefined).length + (a.oldest ? 1 : 0)
   if (places > 1 || halves.some(([d, u]) => (d === undefined) !== (u === undefined)))
     throw { error: 'zlé miesto stránky príkazu „cached_headers“', kind: 'chyba_programu', text_id: '' }
-  if (a.oldest) return page(n, Math.max(0, n - limit), limit)
+  if (a.oldest) return page(n, Math.max(0, n - limit), limit, spread)
   if (a.beforeUid !== undefined) {
     // The rows newer than the cursor's row end where the rows from it on begin.
     const at = first_older(n, a.beforeDate, a.beforeUid + 1)
-    return page(n, Math.max(0, at - limit), Math.min(limit, at))
+    return page(n, Math.max(0, at - limit), Math.min(limit, at), spread)
   }
-  return page(n, below(n, a), limit)
+  return page(n, below(n, a), limit, spread)
 }
 
-/** The stand-in's options for ACCOUNT with an INBOX of `n`; `commands` adds or replaces handlers. */
-export function big_folder_options(n, commands = {}) {
+/**
+ * The stand-in's options for ACCOUNT with an INBOX of `n`; `commands` adds or replaces handlers.
+ * With `spread` its messages are in threads (thread_key), and pages asked with threads tell each
+ * row's thread.
+ */
+export function big_folder_options(n, commands = {}, spread = 0) {
   return {
     stubOnly: true,
     accounts: [ACCOUNT],
@@ -73,9 +102,17 @@ export function big_folder_options(n, commands = {}) {
       }),
       cached_all: (a) => page(n, below(n, a), a.limit ?? 100),
       sync_all_inboxes: (a) => ({ rows: page(n, 0, a.limit ?? 100), zlyhania: [] }),
-      cached_headers: (a) => folder_page(n, a),
+      cached_headers: (a) => {
+        const rows = folder_page(n, a, spread)
+        return a.threads ? rows.map((r) => with_facts(n, r, spread)) : rows
+      },
       cached_count: () => ({ count: n }),
-      sync_folder: (a) => page(n, 0, a.limit ?? 100),
+      thread_members: (a) => {
+        const r = /^<t(\d+)@/.exec(a.threadId)
+        const newest = r ? n - ((n - Number(r[1])) % spread) : 0
+        return newest > 0 ? thread_uids(n, newest, spread).map((u) => row_of(n, n - u, spread)) : []
+      },
+      sync_folder: (a) => page(n, 0, a.limit ?? 100, spread),
       load_older: (a) => page(n, below(n, a), a.limit),
       get_message: (a) => row_detail(big_row(n, n - a.uid), '<p>Dobrý deň.</p>'),
       ...commands,

@@ -107,6 +107,11 @@ describe('a folder longer than the list can scroll', () => {
   before(async () => {
     const plain = big_folder_options(ALL).commands.load_older
     s = await open_session(big_folder_options(ALL, {
+      // A folder the back end cannot count is not held as a band: the list keeps every row
+      // walked, and grows past its scroll range.
+      cached_count: () => {
+        throw { error: 'počet nie je', kind: 'chyba_programu', text_id: '' }
+      },
       load_older: async (a) => {
         asked++
         await new Promise((r) => held_back.push(r))

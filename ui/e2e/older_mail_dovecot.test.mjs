@@ -1,7 +1,7 @@
-// "Načítať staršie správy" in a folder through the real program against Dovecot: each press
-// asks for the page below the list's last row only, past the cached mail a batch of older
-// messages at a time, never the folder's whole window again, until the oldest message is in
-// the list and the button is gone.
+// "Načítať staršie správy" in a folder through the real program against Dovecot: past the
+// cached mail (its oldest page shown by one query) each press asks for the batch of older
+// messages below the list's last row only, never the folder's whole window again, until the
+// oldest message is in the list and the button is gone.
 // Needs the program in browser mode (TARVION_BIN).
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
@@ -68,20 +68,23 @@ describe('older mail through Dovecot', { skip }, () => {
     // the sync still on its way when the rows are painted).
     while (!answered.includes('sync_folder')) await new Promise((r) => setTimeout(r, 50))
     const more = page.getByRole('button', { name: 'Načítať staršie správy' })
-    // The list's last UID before each press: 100 rows first, then 200 a press; the last press
-    // asks past the 1250 the folder holds.
-    const ends = [1151, 951, 751, 551, 351, 151]
-    for (const end of ends) {
-      const answered = page.waitForResponse((r) => r.url().endsWith('/ipc') && (r.request().postData() ?? '').includes('"load_older"'))
+    // The cached rows are a band: the button stands below the gap of the cached rows not held,
+    // and taking the list there shows the cache's oldest page by one query. Each press past
+    // them asks for the batch below the list's last row, until the cache holds the folder.
+    const answer_of = (cmd) => page.waitForResponse((r) => r.url().endsWith('/ipc') && (r.request().postData() ?? '').includes(`"${cmd}"`))
+    for (let i = 0; i < 10 && (await more.isVisible()); i++) {
+      // A batch answered, the cache is counted again: that count says whether more is left.
+      const counted = answer_of('load_older').then(() => answer_of('cached_count'))
       await more.click()
-      await answered
-      if (end > 151) await more.waitFor()
+      await counted
+      await page.evaluate(() => new Promise((r) => requestAnimationFrame(() => r())))
     }
     await more.waitFor({ state: 'hidden' })
     assert.deepEqual(
       calls.filter((c) => c.cmd === 'load_older').map((c) => [c.args.limit, c.args.afterUid]),
-      ends.map((end) => [200, end]),
+      [[200, 251], [200, 51]],
     )
+    assert.equal(calls.filter((c) => c.cmd === 'cached_headers' && c.args.oldest).length, 1, 'the cache\'s oldest page, once')
     // The folder's window was never synced again with a grown page.
     assert.deepEqual(calls.filter((c) => c.cmd === 'sync_folder' && c.args.limit > 100), [])
     await page.locator('.list-scroll').evaluate((el) => (el.scrollTop = el.scrollHeight))

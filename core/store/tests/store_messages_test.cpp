@@ -8,12 +8,14 @@
 #include <functional>
 #include <future>
 #include <optional>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "store/tests/cache_fixture.hpp"
 #include "store/folder_state.hpp"
 #include "store/store_bodies.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion {
 namespace {
@@ -312,6 +314,237 @@ TEST_F(MessagesTest, PagesAboveARowAndTheOldestPage) {
     auto count = folder_message_count(store_, c.account, c.folder);
     ASSERT_TRUE(count) << count.error().text;
     EXPECT_EQ(*count, c.rows) << c.account << "/" << c.folder;
+  }
+}
+
+// Each row of a page tells its thread's facts in the folder, the same whichever page and
+// whichever side of a cursor it is read on: the newest row of a thread (ties by UID, as the
+// list orders them) with the thread's size and whether any of it is unread, the others not
+// newest. Rows of the thread in another folder or account do not count; a row without a
+// thread id is a thread alone; a row moved away leaves its thread's facts to the rows left.
+TEST_F(MessagesTest, PageRowsTellTheirThreadInTheFolder) {
+  const auto at = [](uint32_t d) {
+    return "2024-06-" + std::string(d < 10 ? "0" : "") + std::to_string(d) + "T08:00:00+00:00";
+  };
+  const auto row = [&](uint32_t uid, uint32_t d, const char* thread, bool seen) {
+    MessageSummary m = header(uid, at(d));
+    m.thread_id = thread;
+    m.seen = seen;
+    return m;
+  };
+  seed("acc-1", "INBOX",
+       {row(1, 1, "A", true), row(2, 2, "B", true), row(3, 3, "A", false), row(4, 4, "", false), row(5, 5, "C", true),
+        row(6, 6, "A", true), row(7, 7, "C", true), row(8, 8, "D", true), row(9, 8, "D", true), row(10, 9, "", true)});
+  seed("acc-1", "Archív", {row(20, 10, "A", false), row(21, 1, "C", false)});
+  seed("acc-2", "INBOX", {row(6, 10, "A", false)});
+  using Facts = std::vector<std::pair<uint32_t, ThreadFacts>>;
+  const auto walk = [&](const std::string& folder, uint32_t size, Towards towards) {
+    Facts out;
+    std::optional<ListCursor> from;
+    for (int pages = 0; pages < 20; ++pages) {
+      auto page = folder_page_threads(store_, "acc-1", folder, size, {towards, from});
+      EXPECT_TRUE(page) << page.error().text;
+      if (!page) break;
+      Facts got;
+      Uids uids;
+      for (const auto& r : *page) {
+        got.emplace_back(r.m.uid, r.thread);
+        uids.push_back(r.m.uid);
+      }
+      // The rows the page without the facts has.
+      EXPECT_EQ(uids_of(*folder_page(store_, "acc-1", folder, size, {towards, from})), uids);
+      out.insert(towards == Towards::older ? out.end() : out.begin(), got.begin(), got.end());
+      if (page->size() < size) break;
+      const auto& edge = towards == Towards::older ? page->back().m : page->front().m;
+      from = ListCursor{edge.date, edge.uid};
+    }
+    return out;
+  };
+  const ThreadFacts below{false, 0, false};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::string folder;
+    Facts facts;
+  };
+  const Case cases[] = {
+      {"threads spread over the folder, a tie, rows without a thread id",
+       [] {},
+       "INBOX",
+       {{10, {true, 1, false}},
+        {9, {true, 2, false}},
+        {8, below},
+        {7, {true, 2, false}},
+        {6, {true, 3, true}},
+        {5, below},
+        {4, {true, 1, true}},
+        {3, below},
+        {2, {true, 1, false}},
+        {1, below}}},
+      {"the other folder's rows of the same threads", [] {}, "Archív", {{20, {true, 1, true}}, {21, {true, 1, true}}}},
+      {"a thread's newest moved away: the next is its newest",
+       [&] {
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{6}));
+         seed("acc-1", "Archív", {row(6, 6, "A", true)});
+       },
+       "INBOX",
+       {{10, {true, 1, false}},
+        {9, {true, 2, false}},
+        {8, below},
+        {7, {true, 2, false}},
+        {5, below},
+        {4, {true, 1, true}},
+        {3, {true, 2, true}},
+        {2, {true, 1, false}},
+        {1, below}}},
+      {"and counts where it went, below the thread's newest there",
+       [] {},
+       "Archív",
+       {{20, {true, 2, true}}, {6, below}, {21, {true, 1, true}}}},
+      {"the unread row read, a tie's newest gone",
+       [&] {
+         ASSERT_TRUE(set_seen_local(store_, "acc-1", "INBOX", 3, true));
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", Uids{9}));
+       },
+       "INBOX",
+       {{10, {true, 1, false}},
+        {8, {true, 1, false}},
+        {7, {true, 2, false}},
+        {5, below},
+        {4, {true, 1, true}},
+        {3, {true, 2, false}},
+        {2, {true, 1, false}},
+        {1, below}}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    for (uint32_t size : {1u, 2u, 3u, 50u})
+      for (Towards towards : {Towards::older, Towards::newer}) {
+        const Facts got = walk(c.folder, size, towards);
+        ASSERT_EQ(got.size(), c.facts.size()) << c.what << ", pages of " << size;
+        for (size_t i = 0; i < got.size(); ++i) {
+          EXPECT_EQ(got[i].first, c.facts[i].first) << c.what << ", pages of " << size << ", row " << i;
+          EXPECT_EQ(got[i].second, c.facts[i].second)
+              << c.what << ", pages of " << size << (towards == Towards::older ? " down" : " up") << ", uid "
+              << got[i].first;
+        }
+      }
+  }
+}
+
+// The thread facts are seeks and ranges of the thread entries, and the rows not filled yet a
+// range of rowids: no scan of the folder, no sort beyond the members' own order.
+TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadEntries) {
+  const std::vector<std::string> statements = thread_rows_statements();
+  ASSERT_EQ(statements.size(), 5u);
+  struct Case {
+    const char* what;
+    std::vector<const char*> plan;  // each line somewhere in the plan
+    bool sorts;
+  };
+  const Case cases[] = {
+      {"the rows not filled yet", {"SEARCH messages USING INTEGER PRIMARY KEY (rowid>?)"}, false},
+      {"a thread's newest entry",
+       {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)"},
+       false},
+      {"its count", {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)"}, false},
+      {"an unread row of it",
+       {"SEARCH t USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)",
+        "SEARCH m USING INDEX sqlite_autoindex_messages_1 (account_id=? AND folder=? AND uid=?)"},
+       false},
+      {"its rows",
+       {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)",
+        "SEARCH messages USING INDEX sqlite_autoindex_messages_1 (account_id=? AND folder=? AND uid=?)",
+        "SEARCH messages USING INTEGER PRIMARY KEY (rowid>?)"},
+       true},
+  };
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    std::string plan;
+    for (const auto& line : explain_plan(statements[i])) plan += line + "\n";
+    for (const char* line : cases[i].plan) {
+      EXPECT_NE(plan.find(line), std::string::npos) << cases[i].what << "\n" << plan;
+    }
+    // No table or index walked whole: only the constant row, the one row of the fill state
+    // and the thread's own rows, gathered before they are sorted.
+    const std::set<std::string> small = {"SCAN CONSTANT ROW", "SCAN message_threads_filled", "SCAN members"};
+    for (const auto& line : explain_plan(statements[i]))
+      if (line.starts_with("SCAN") && !small.contains(line))
+        ADD_FAILURE() << cases[i].what << ": " << line << "\n" << plan;
+    EXPECT_EQ(plan.find("idx_messages_folder_newest"), std::string::npos) << cases[i].what << "\n" << plan;
+    if (!cases[i].sorts) {
+      EXPECT_EQ(plan.find("TEMP B-TREE"), std::string::npos) << cases[i].what << "\n" << plan;
+    }
+  }
+}
+
+// The facts stay exact through each way the store changes a folder's rows: flags from the
+// server and from the user, a move (gone here, synced there), a sync that no longer lists a
+// thread's newest row, a later record that puts a row in another thread, and the folder
+// emptied. Each change builds on the one before.
+TEST_F(MessagesTest, ThreadFactsFollowEveryWriteOfTheRows) {
+  const auto row = [](uint32_t uid, const char* thread, bool seen) {
+    MessageSummary m = header(uid, "2024-06-0" + std::to_string(uid) + "T08:00:00+00:00");
+    m.thread_id = thread;
+    m.seen = seen;
+    return m;
+  };
+  seed("acc-1", "INBOX",
+       {row(1, "A", true), row(2, "B", true), row(3, "A", true), row(4, "A", true), row(5, "B", false)});
+  using Facts = std::vector<std::pair<uint32_t, ThreadFacts>>;
+  const auto facts = [&](const char* folder) {
+    Facts out;
+    auto page = folder_page_threads(store_, "acc-1", folder, 50, {});
+    EXPECT_TRUE(page) << page.error().text;
+    if (page)
+      for (const auto& r : *page) out.emplace_back(r.m.uid, r.thread);
+    return out;
+  };
+  const ThreadFacts below{false, 0, false};
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    const char* folder;
+    Facts facts;
+  };
+  const CachedFlags unread_old[] = {{1, false, false}};
+  const Uids read_old{1}, newest_of_a{4}, listed{1, 2, 3};
+  const Case cases[] = {
+      {"as written", [] {}, "INBOX", {{5, {true, 2, true}}, {4, {true, 3, false}}, {3, below}, {2, below}, {1, below}}},
+      {"an old member unread by the server's flags",
+       [&] { ASSERT_TRUE(update_flags(store_, "acc-1", "INBOX", unread_old)); },
+       "INBOX",
+       {{5, {true, 2, true}}, {4, {true, 3, true}}, {3, below}, {2, below}, {1, below}}},
+      {"and read again by the user",
+       [&] { ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", read_old, "seen", true)); },
+       "INBOX",
+       {{5, {true, 2, true}}, {4, {true, 3, false}}, {3, below}, {2, below}, {1, below}}},
+      {"the thread's newest moved away: gone here",
+       [&] {
+         ASSERT_TRUE(delete_uids(store_, "acc-1", "INBOX", newest_of_a));
+         seed("acc-1", "Archív", {row(4, "A", true)});
+       },
+       "INBOX",
+       {{5, {true, 2, true}}, {3, {true, 2, false}}, {2, below}, {1, below}}},
+      {"and synced where it went", [] {}, "Archív", {{4, {true, 1, false}}}},
+      {"a sync that no longer lists a thread's newest row",
+       [&] { ASSERT_TRUE(reconcile_folder(store_, "acc-1", "INBOX", listed, true)); },
+       "INBOX",
+       {{3, {true, 2, false}}, {2, {true, 1, false}}, {1, below}}},
+      {"a later record that puts a row in the other thread",
+       [&] { seed("acc-1", "INBOX", {row(1, "B", false)}); },
+       "INBOX",
+       {{3, {true, 1, false}}, {2, {true, 2, true}}, {1, below}}},
+      {"the folder emptied", [&] { ASSERT_TRUE(delete_folder_local(store_, "acc-1", "INBOX")); }, "INBOX", {}},
+      {"which leaves the other folder's rows", [] {}, "Archív", {{4, {true, 1, false}}}},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    const Facts got = facts(c.folder);
+    ASSERT_EQ(got.size(), c.facts.size()) << c.what;
+    for (size_t i = 0; i < got.size(); ++i) {
+      EXPECT_EQ(got[i].first, c.facts[i].first) << c.what << ", row " << i;
+      EXPECT_EQ(got[i].second, c.facts[i].second) << c.what << ", uid " << got[i].first;
+    }
   }
 }
 

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "store/store.hpp"
+#include "store/store_messages.hpp"
+#include "store/thread_rows.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tarvion {
@@ -66,14 +68,17 @@ void make_file_at(const fs::path& p, int64_t version) {
   }
   auto c = db::Connection::open(p.string());
   ASSERT_TRUE(c);
-  // The search index's triggers name the later columns; the opening makes them again.
-  std::vector<std::string> triggers;
+  // The search index's triggers and the store's own indexes name the later columns; the
+  // opening makes them again.
+  std::vector<std::string> drops;
   {
-    auto st = c->prepare("SELECT name FROM sqlite_master WHERE type='trigger'");
+    auto st = c->prepare(
+        "SELECT 'DROP ' || upper(type) || ' \"' || name || '\"' FROM sqlite_master WHERE type='trigger' OR "
+        "(type='index' AND name LIKE 'idx_%')");
     ASSERT_TRUE(st);
-    while (*st->step()) triggers.push_back(st->text(0));
+    while (*st->step()) drops.push_back(st->text(0));
   }
-  for (const std::string& t : triggers) ASSERT_TRUE(c->exec_batch("DROP TRIGGER \"" + t + "\""));
+  for (const std::string& d : drops) ASSERT_TRUE(c->exec_batch(d)) << d;
   for (int64_t k = kCurrent - 1; k >= version; --k) {
     std::string sql = std::string("ALTER TABLE ") + kAdded[k].table + " DROP COLUMN " + kAdded[k].column;
     auto dropped = c->exec_batch(sql);
@@ -158,6 +163,69 @@ TEST(StoreVersion, AFileWithoutTheKeptFolderListsGetsTheTable) {
     ASSERT_TRUE(st);
     ASSERT_TRUE(*st->step());
     EXPECT_EQ(st->text(0), "stará");
+  }
+  s->close();
+}
+
+// A file of the current number whose rows were indexed by thread on `messages` itself, as a
+// build before the thread entries made it (make_file_at leaves it without the store's
+// indexes and triggers): the opening drops that index and keeps every row, and the folder's
+// pages tell each row's thread the same before the entries are filled and after.
+TEST(StoreVersion, AFileWithTheThreadIndexLosesItAndTellsTheSameFacts) {
+  testing::TempDir dir("store-thread-index");
+  fs::path p = dir / "tarvion.sqlite";
+  make_file_at(p, kCurrent);
+  {
+    auto c = db::Connection::open(p.string());
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->exec_batch(
+        "DROP TABLE message_threads; DROP TABLE message_threads_filled;"
+        "CREATE INDEX idx_messages_thread ON messages(account_id, folder, thread_id, date, uid);"
+        "INSERT INTO messages (account_id, folder, uid, subject, date, seen, thread_id) VALUES "
+        "('a', 'INBOX', 2, 'prvá', '2024-06-02', 1, 't'), ('a', 'INBOX', 3, 'odpoveď', '2024-06-03', 0, 't'),"
+        "('a', 'INBOX', 4, 'iná', '2024-06-04', 1, 'u')"));
+  }
+  auto s = open_store(p);
+  ASSERT_TRUE(s) << core_error_display(s.error());
+  {
+    auto lk = s->lock();
+    EXPECT_EQ(number_of(lk.conn()), kCurrent);
+    auto st = lk->prepare(
+        "SELECT group_concat(name, ',') FROM (SELECT name FROM sqlite_master WHERE name LIKE '%thread%' ORDER BY "
+        "name)");
+    ASSERT_TRUE(st);
+    ASSERT_TRUE(*st->step());
+    EXPECT_EQ(st->text(0),
+              "message_threads,message_threads_ad,message_threads_ai,message_threads_au,message_threads_filled");
+    auto rows =
+        lk->prepare("SELECT group_concat(uid || ' ' || subject, ', ') FROM (SELECT * FROM messages ORDER BY uid)");
+    ASSERT_TRUE(rows);
+    ASSERT_TRUE(*rows->step());
+    EXPECT_EQ(rows->text(0), "1 stará, 2 prvá, 3 odpoveď, 4 iná");
+  }
+  const std::vector<std::pair<uint32_t, ThreadFacts>> want = {
+      {4, {true, 1, false}}, {3, {true, 2, true}}, {2, {false, 0, false}}, {1, {true, 1, true}}};
+  for (const char* when : {"as opened", "filled"}) {
+    if (std::string_view(when) == "filled") {
+      auto lk = s->lock();
+      for (int i = 0; i < 10; ++i) {
+        auto done = thread_rows_fill_step(lk.conn(), 1);
+        ASSERT_TRUE(done) << done.error().text;
+        if (*done) break;
+      }
+      auto upto = thread_rows_filled_upto(lk.conn());
+      ASSERT_TRUE(upto);
+      EXPECT_EQ(*upto, 4);
+    }
+    auto page = folder_page_threads(*s, "a", "INBOX", 10, {});
+    ASSERT_TRUE(page) << page.error().text;
+    std::vector<std::pair<uint32_t, ThreadFacts>> got;
+    for (const auto& r : *page) got.emplace_back(r.m.uid, r.thread);
+    EXPECT_EQ(got, want) << when;
+    auto members = folder_thread_members(*s, "a", "INBOX", "t");
+    ASSERT_TRUE(members);
+    ASSERT_EQ(members->size(), 2u) << when;
+    EXPECT_EQ((*members)[0].uid, 3u);
   }
   s->close();
 }

@@ -93,3 +93,37 @@ export function folder_answers(n: number, over: Partial<MessageSummary> = {}) {
     cached_count: () => ({ count: n }),
   }
 }
+
+/**
+ * A folder of `n` cached summaries as folder_answers, whose every third message belongs to a
+ * thread of messages `spread` UIDs apart (so a thread reaches over many pages); the rest stand
+ * alone. Pages asked with threads tell each row's thread as the back end does, and
+ * thread_members answers a thread's rows.
+ */
+export function thread_folder_answers(n: number, spread = 600) {
+  const thread_of = (uid: number) => (uid % 3 === 0 ? `t${uid % spread}` : '')
+  const members = new Map<string, number[]>()
+  for (let uid = n; uid >= 1; uid--) {
+    const t = thread_of(uid)
+    if (t) members.set(t, [...(members.get(t) ?? []), uid])
+  }
+  const seen = (uid: number) => uid % 4 !== 0
+  const message = (uid: number) => summary(uid, { thread_id: thread_of(uid), seen: seen(uid) })
+  const facts = (m: MessageSummary) => {
+    const all = m.thread_id ? members.get(m.thread_id)! : [m.uid]
+    const newest = all[0] === m.uid
+    return { ...m, thread_newest: newest, thread_count: newest ? all.length : 0, thread_unseen: newest && all.some((u) => !seen(u)) }
+  }
+  const plain = folder_answers(n)
+  return {
+    cached_headers: (a: Args) => {
+      const got = (plain.cached_headers(a) as MessageSummary[]).map((m) => message(m.uid))
+      return a.threads === true ? got.map(facts) : got
+    },
+    cached_count: plain.cached_count,
+    thread_members: (a: Args) => (members.get(String(a.threadId)) ?? []).map(message),
+    /** The UIDs of a thread, newest first. */
+    members: (t: string) => members.get(t) ?? [],
+    thread_of,
+  }
+}

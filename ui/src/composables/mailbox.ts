@@ -53,8 +53,11 @@ interface Asked {
   rows: Promise<Answer<MessageSummary[]>> | null
 }
 
-/** The view's cached rows, `limit` of them; none for a view that is no message list. */
-async function cached_page(v: View, limit: number): Promise<MessageSummary[]> {
+/**
+ * The view's cached rows, `limit` of them; none for a view that is no message list. A folder's
+ * come from `folder` (its band's newest page).
+ */
+async function cached_page(v: View, limit: number, folder: (v: View, limit: number) => Promise<MessageSummary[]>): Promise<MessageSummary[]> {
   try {
     switch (v.folder) {
       case STAR:
@@ -70,7 +73,7 @@ async function cached_page(v: View, limit: number): Promise<MessageSummary[]> {
       case GROUP:
         return await api.cachedAll(limit, false)
       default:
-        return await api.cachedHeaders(v.account, v.folder, limit)
+        return await folder(v, limit)
     }
   } catch {
     return []
@@ -83,15 +86,14 @@ export function useMailbox(host: MailboxHost) {
   const { accounts, profile, folders } = acc
   const list = useListRows(() => view.value?.folder === STAR)
   const { rows } = list
-  // The held rows are a band only as they are shown: a search, a time filter, another order and
-  // threads (grouped over the rows held) show them as before, and then none go.
+  // The held rows are a band only as they are shown: a search, a time filter and another order
+  // show them as before, and then none go. With threads the band holds each thread's newest row.
   const band = useListBand({
     view,
     list,
-    plain: () =>
-      !list.showingFound() && !shown.search.value && shown.timeFilter.value === 'all' && shown.sortBy.value === 'date_desc' &&
-      !threads_on({ profile: profile.value, view: view.value } as ListInputs),
+    plain: () => !list.showingFound() && !shown.search.value && shown.timeFilter.value === 'all' && shown.sortBy.value === 'date_desc',
     mayLetGo: () => picked.selection.value.size === 0,
+    threads: () => threads_on({ profile: profile.value, view: view.value } as ListInputs),
   })
   const sync = useViewSync({ view, list, accounts: acc, gone: (e) => void lost(e, undefined, true), band }, host)
   const { pageSize, refresh } = sync
@@ -151,7 +153,7 @@ export function useMailbox(host: MailboxHost) {
     host.opening?.(v)
     if (!pre) await host.settle?.()
     const first = firstBatch()
-    const { got, at } = await (pre ?? list.asking(cached_page(v, first)))
+    const { got, at } = await (pre ?? list.asking(cached_page(v, first, band.newest)))
     if (!list.owns(seq)) return
     rows.value = list.present(got ?? [], at)
     void band.opened(v, seq)
@@ -171,14 +173,16 @@ export function useMailbox(host: MailboxHost) {
     const still = () => list.owns(seq) && rows.value === first && first.length === had
     await new Promise<void>((r) => (host.afterPaint ?? ((fn: () => void) => setTimeout(fn, 0)))(r))
     if (!still()) return
-    const { got: all, at } = await list.asking(cached_page(v, pageLimit(v)))
+    const { got: all, at } = await list.asking(cached_page(v, pageLimit(v), band.newest))
     if (!still()) return
     rows.value = list.present(all, at)
     band.fromTop()
   }
 
+  /** Older mail from the server past a band's cached rows: the band counts the cache again. */
+  const serverOlder = () => (band.engaged.value ? sync.loadOlder().then(band.grown) : sync.loadOlder())
   /** Older rows: a band's next page while the cache holds rows below it, else from the server. */
-  const loadOlder = () => (band.engaged.value && band.below.value > 0 ? band.pageBelow() : sync.loadOlder())
+  const loadOlder = () => (band.engaged.value && band.below.value > 0 ? band.pageBelow() : serverOlder())
   /**
    * The list's end reached (while older mail is left, MailPage): a band's next page, and past
    * the cache's rows the server's, as "Načítať staršie správy" brings them.
@@ -186,7 +190,7 @@ export function useMailbox(host: MailboxHost) {
   function scrolledToEnd(): Promise<void> {
     if (!band.engaged.value) return sync.scrolledToEnd()
     if (band.below.value > 0) return band.pageBelow()
-    return sync.syncing.value || list.showingFound() ? Promise.resolve() : sync.loadOlder()
+    return sync.syncing.value || list.showingFound() ? Promise.resolve() : serverOlder()
   }
 
   /**

@@ -1,10 +1,15 @@
 // @vitest-environment jsdom
 import { beforeEach, describe, expect, it } from 'vitest'
 import { watch } from 'vue'
-import { deferred, folder_answers, settle } from './fake_bridge'
+import { deferred, folder_answers, listing, settle, summary, thread_folder_answers } from './fake_bridge'
 import { JUMP_PAGE } from './mailbox_band'
 import { UID_END } from '../lib/list_band'
-import { mailbox_fixture } from './mailbox_fixture'
+import { INBOX, mailbox_fixture } from './mailbox_fixture'
+import { message_key, row_unseen, thread_size } from '../lib/mail_list'
+import { delete_count_text } from '../lib/reader'
+import type { ListRow } from '../lib/types'
+import { useBulk } from '../views/mail/bulk'
+import { useThread } from '../views/mail/thread'
 
 const N = 5_000
 const INBOX_VIEW = { account: 'a1', folder: 'INBOX' }
@@ -262,20 +267,164 @@ describe('a folder held as a band', () => {
     expect(uids(mb)).toEqual([N, N - JUMP_PAGE + 1])
     expect(mb.gapAbove.value).toBe(0)
   })
+})
 
-  it('threads shown: the rows walked stay held and no gap is shown', async () => {
-    f.fake.answers.get_profile = { appearance: { threads: true } }
-    f.fake.answers.load_older = f.fake.answers.cached_headers
+describe('a folder of threads held as a band', () => {
+  const T = 5_000
+  let f: ReturnType<typeof mailbox_fixture>
+  let folder: ReturnType<typeof thread_folder_answers>
+  beforeEach(() => {
+    f = mailbox_fixture()
+    folder = thread_folder_answers(T)
+    Object.assign(f.fake.answers, folder, {
+      get_profile: { appearance: { threads: true } },
+      list_folders: listing([{ ...INBOX, total: T }]),
+      bulk: (a: Record<string, unknown>) => (a.refs as unknown[]).length,
+      // A sync answers the folder's newest messages, and tells nothing of their threads.
+      sync_folder: (a: Record<string, unknown>) => folder.cached_headers({ limit: a.limit }),
+    })
+  })
+  async function opened() {
+    const mb = f.mailbox()
+    await mb.load()
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    return mb
+  }
+  type Mb = Awaited<ReturnType<typeof opened>>
+  /** The folder's thread rows, newest first: a thread stands at its newest message. */
+  const thread_rows = () =>
+    Array.from({ length: T }, (_, i) => T - i).filter((u) => !folder.thread_of(u) || folder.members(folder.thread_of(u))[0] === u)
+  const size_of = (uid: number) => (folder.thread_of(uid) ? folder.members(folder.thread_of(uid)).length : 1)
+  const unseen_of = (uid: number) => (folder.thread_of(uid) ? folder.members(folder.thread_of(uid)) : [uid]).some((u) => u % 4 === 0)
+  /** Each thread shown once among the rows shown. */
+  function once(mb: Mb) {
+    const keys = mb.shown.value.map((r) => r.thread_id || `#${r.uid}`)
+    expect(new Set(keys).size).toBe(keys.length)
+  }
+  const pages = () => f.fake.calls.filter(([c]) => c === 'cached_headers')
+
+  it('walked down to the end and back up, each thread shows once at its newest with the size and unread state its facts tell, and rows go', async () => {
     const mb = await opened()
-    expect(mb.banded.value).toBe(false)
-    for (let i = 0; i < 6; i++) {
-      const n = mb.rows.value.length
-      mb.near(n - 20, n, n - 15, 10)
-      await mb.scrolledToEnd()
+    expect(mb.banded.value).toBe(true)
+    const met = new Map<number, ListRow>()
+    let most = 0
+    const look = () => {
+      once(mb)
+      for (const r of mb.shown.value) met.set(r.uid, r)
+      most = Math.max(most, mb.rows.value.length)
+    }
+    for (let i = 0; i < 200 && mb.gapBelow.value > 0; i++) {
+      const n = mb.shown.value.length
+      mb.near(n - 20, n, mb.gapAbove.value + n - 10, 10)
+      await settle()
+      look()
+    }
+    expect(mb.gapBelow.value).toBe(0)
+    const all = thread_rows()
+    expect([...met.keys()]).toEqual(all)
+    // At the end the gaps are what the band let go: the size is the folder's thread rows.
+    expect(mb.listSize.value).toBe(all.length)
+    expect(most).toBeLessThan(1_000)
+    expect([...met].filter(([u, r]) => thread_size(r) !== size_of(u) || row_unseen(r) !== unseen_of(u))).toEqual([])
+    for (let i = 0; i < 200 && mb.gapAbove.value > 0; i++) {
+      mb.near(0, 20, mb.gapAbove.value, 10)
+      await settle()
+      look()
+    }
+    expect([mb.gapAbove.value, mb.shown.value[0]?.uid]).toEqual([0, T])
+    expect(mb.listSize.value).toBe(all.length)
+    expect(pages().every(([, a]) => a.threads === true)).toBe(true)
+  })
+
+  it('End shows the oldest thread rows with one request, Home the newest', async () => {
+    const mb = await opened()
+    const was = pages().length
+    await mb.jump('oldest')
+    expect(pages().slice(was).map(([, a]) => [a.oldest, a.threads])).toEqual([[true, true]])
+    const all = thread_rows()
+    const last = mb.shown.value.map((r) => r.uid)
+    expect(last).toEqual(all.slice(all.length - last.length))
+    expect(mb.gapBelow.value).toBe(0)
+    expect(mb.openKey.value).toBe(`a1|INBOX|${all[all.length - 1]}`)
+    once(mb)
+    await mb.jump('newest')
+    expect(mb.shown.value.map((r) => r.uid)).toEqual(all.slice(0, mb.shown.value.length))
+    expect(mb.gapAbove.value).toBe(0)
+  })
+
+  it('new mail of a thread shown lower moves the thread to the top once, its size grown, and a page landing late adds no thread twice', async () => {
+    const mb = await opened()
+    for (let i = 0; i < 2; i++) {
+      const n = mb.shown.value.length
+      mb.near(n - 20, n, n - 10, 10)
       await settle()
     }
-    expect(mb.rows.value.length).toBe(100 + 6 * 200)
-    // As before: the older pages come by "load older", none of the band's own.
-    expect(lists().filter(([, a]) => a.afterUid !== undefined).every(([c]) => c === 'load_older')).toBe(true)
+    // A thread held low in the band, whose newest message gets a reply.
+    const low = mb.shown.value.slice(150).find((r) => r.thread_id)!
+    const reply = summary(T + 1, { thread_id: low.thread_id, seen: false })
+    const late = deferred<unknown>()
+    const pageAt = folder.cached_headers
+    f.fake.answers.cached_headers = (a) => (typeof a.afterUid === 'number' ? late.promise.then(() => pageAt(a)) : pageAt(a))
+    const n = mb.shown.value.length
+    mb.near(n - 20, n, n - 10, 10)
+    await settle()
+    f.fake.answers.sync_folder = (a: Record<string, unknown>) => [reply, ...folder.cached_headers({ limit: Number(a.limit) - 1 })]
+    await mb.refresh()
+    late.resolve(null)
+    await settle()
+    once(mb)
+    const top = mb.shown.value[0]
+    expect([top.uid, thread_size(top), row_unseen(top)]).toEqual([T + 1, size_of(low.uid) + 1, true])
+    expect(mb.shown.value.filter((r) => r.thread_id === low.thread_id)).toHaveLength(1)
+    expect(mb.shown.value.length).toBeGreaterThan(n)
+  })
+
+  it('past the cache\'s end, older mail from the server ends the button once the cache holds the whole folder', async () => {
+    const older = Array.from({ length: 50 }, (_, k) => summary(T + 1 + k, { date: new Date(Date.UTC(2000, 0, 1) - k * 86_400_000).toISOString() }))
+    let cached = T
+    Object.assign(f.fake.answers, {
+      list_folders: listing([{ ...INBOX, total: T + older.length }]),
+      cached_count: () => ({ count: cached }),
+      load_older: () => ((cached = T + older.length), older),
+    })
+    const mb = await opened()
+    await mb.jump('oldest')
+    expect([mb.gapBelow.value, mb.showMore.value]).toEqual([0, true])
+    await mb.loadOlder()
+    await settle()
+    expect(mb.rows.value.slice(-older.length)).toEqual(older)
+    expect(mb.showMore.value).toBe(false)
+  })
+
+  it('a message of its own read in place is no longer shown unread', async () => {
+    const mb = await opened()
+    const n = mb.shown.value.length
+    mb.near(n - 20, n, n - 10, 10)
+    await settle()
+    // A row a page told of: the thread of one, unread.
+    const r = mb.shown.value.find((x) => !x.seen && x.thread_count === 1)!
+    mb.markSeenLocally(r)
+    expect(row_unseen(mb.shown.value.find((x) => x.uid === r.uid)!)).toBe(false)
+  })
+
+  it('an action, the count it tells and the reader\'s thread take every message of a thread row, held or not', async () => {
+    const mb = await opened()
+    const r = mb.shown.value.find((x) => thread_size(x) > 3)!
+    const members = folder.members(r.thread_id)
+    const asked: string[] = []
+    const b = useBulk(mb, { toast: () => {}, confirm: (c) => (asked.push(c.text), c.run()), title: () => 'INBOX' })
+    mb.onPick(message_key(r), false)
+    await b.bulk('seen')
+    const refs = () => f.fake.calls.filter(([c]) => c === 'bulk').map(([, a]) => (a.refs as { uid: number }[]).map((x) => x.uid))
+    expect(refs()).toEqual([members])
+    expect(row_unseen(mb.shown.value.find((x) => x.uid === r.uid)!)).toBe(false)
+    await b.bulk('delete', [mb.shown.value.find((x) => x.uid === r.uid)!], false, true)
+    await settle()
+    expect(asked).toEqual([delete_count_text(members.length)])
+    expect(refs()).toEqual([members, members])
+    const t = useThread({ row: () => r, seen: () => {} })
+    await settle()
+    expect(t.thread.value.map((m) => m.uid)).toEqual(members.slice(1))
   })
 })

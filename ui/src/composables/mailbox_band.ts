@@ -4,14 +4,17 @@
 // query away (Home and End, the scroll bar taken to either end); a screen dragged into the
 // middle of a gap asks for the page at the date its place estimates; rows far from the screen
 // go, unless a row is picked (the selection then acts on rows all held). The rows shown as
-// they are held are a band; a search, a time filter, another order or threads show the held
-// rows as before and let none go.
+// they are held are a band; a search, a time filter or another order show the held rows as
+// before and let none go. With threads the band holds each thread's newest row alone, which
+// its page tells (with the thread's size and unread state in the folder): a thread is one row
+// wherever the band stands, and the band's gaps count thread rows, estimated from the pages
+// seen until an end is reached.
 
 import { computed, nextTick, ref, watch, type ShallowRef } from 'vue'
 import { api, type ListPlace } from '../lib/api'
 import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
-import { message_key, type View } from '../lib/mail_list'
-import type { MessageSummary } from '../lib/types'
+import { lies_below, message_key, type View } from '../lib/mail_list'
+import type { ListCursor, MessageSummary, ThreadFacts } from '../lib/types'
 import type { ListRows } from './mailbox_rows'
 
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
@@ -30,6 +33,8 @@ export interface BandParts {
   plain: () => boolean
   /** Whether rows may go: none is picked. */
   mayLetGo: () => boolean
+  /** Whether the list shows threads. */
+  threads: () => boolean
 }
 
 const one_folder = (v: View | null): v is View => !!v && !v.folder.startsWith('__')
@@ -44,21 +49,113 @@ async function count_of(v: View): Promise<number | null> {
   }
 }
 
-export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
+/** A thread's newest row as its page tells; a row told nothing of (a sync's) stands alone. */
+const newest_of_thread = (m: MessageSummary & { thread_newest?: boolean }) => m.thread_newest !== false
+
+/** The band without the rows, other than those of `page`, of the threads whose newest row `page` holds. */
+function one_per_thread(b: Band<MessageSummary>, page: readonly MessageSummary[]): Band<MessageSummary> {
+  const ids = new Set(page.filter((m) => m.thread_id).map((m) => `${m.account_id}|${m.thread_id}`))
+  if (ids.size === 0) return b
+  const mine = new Set(page.map(message_key))
+  const rows = b.rows.filter((m) => !m.thread_id || mine.has(message_key(m)) || !ids.has(`${m.account_id}|${m.thread_id}`))
+  return rows.length === b.rows.length ? b : { ...b, rows }
+}
+
+const thread_of = (m: MessageSummary) => `${m.account_id}|${m.thread_id}`
+
+/**
+ * A sync's answer, the folder's newest messages, as the band holds threads. Among the newest
+ * messages a thread's first is its newest in the folder, and stands for the thread. Its size
+ * and unread state: the row held of the thread (as its page told them) with the answer's
+ * messages newer than it, or the answer's own messages of the thread when none is held.
+ */
+export function synced_threads(got: readonly MessageSummary[], held: readonly (MessageSummary & Partial<ThreadFacts>)[]): (MessageSummary & Partial<ThreadFacts>)[] {
+  const told = new Map(held.filter((m) => m.thread_id && m.thread_newest).map((m) => [thread_of(m), m]))
+  const out: (MessageSummary & Partial<ThreadFacts>)[] = []
+  const at = new Map<string, { i: number; newer: number; unseen: boolean; past: boolean }>()
+  for (const m of got) {
+    if (!m.thread_id) {
+      out.push(m)
+      continue
+    }
+    const k = thread_of(m)
+    let t = at.get(k)
+    if (!t) at.set(k, (t = { i: out.length, newer: 0, unseen: false, past: false }))
+    if (t.i === out.length) out.push(m)
+    const h = told.get(k)
+    if (t.past) continue
+    // The held row reached: the thread below it is as its page told.
+    if (h && message_key(h) === message_key(m)) {
+      t.past = true
+      t.unseen ||= !m.seen || (!!h.thread_unseen && (h.thread_count ?? 1) > 1)
+      continue
+    }
+    t.newer++
+    t.unseen ||= !m.seen
+  }
+  for (const [k, t] of at) {
+    const h = told.get(k)
+    const count = h ? t.newer + (h.thread_count ?? 1) : t.newer
+    const unseen = t.unseen || (!!h && !t.past && !!h.thread_unseen)
+    out[t.i] = { ...out[t.i], thread_newest: true, thread_count: count, thread_unseen: unseen }
+  }
+  return out
+}
+
+export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts) {
   const above = ref(0)
   const below = ref(0)
   /** The open folder's count is known: its list is a band. */
   const counted = ref(false)
-  /** The folder's count as last read. */
-  let total = 0
+  /** The folder's count as last read (what tells whether the server has more, with threads). */
+  const total = ref(0)
   /**
    * How many rows the folder gained above every row since the band began (new mail, less rows
    * gone, as the syncs' counts told): a place in the folder kept from before moves by as many.
    */
   const arrived = ref(0)
   const on = computed(() => counted.value && plain())
-  /** The band decides the folder's pages and syncs: it is shown, or holds rows away from the top. */
-  const engaged = computed(() => on.value || (counted.value && above.value > 0 && !list.showingFound()))
+  /** The open folder's rows are each a thread's newest, told by pages asked with threads. */
+  const threaded = () => threads() && one_folder(view.value)
+  /**
+   * The band decides the folder's pages and syncs: it is shown, or holds rows away from the
+   * top, or holds threads (a sync's rows are made thread rows as it holds them).
+   */
+  const engaged = computed(() => on.value || (counted.value && (above.value > 0 || threaded()) && !list.showingFound()))
+  // With threads: the messages of the pages the open list was read from and the thread rows
+  // they held, whose ratio sizes the gaps; and how many messages the rows held span.
+  let seen = { of: -1, messages: 0, rows: 0 }
+  let spanned = 0
+  /** How many thread rows `n` messages of the folder make, as the pages read so far tell. */
+  const rowsOf = (n: number) => (threaded() && seen.messages > 0 ? Math.round((n * seen.rows) / seen.messages) : n)
+  /** The least size of a gap whose end is not yet found: it is only estimated with threads. */
+  const least = () => (threaded() ? 1 : 0)
+  /** The rows below the band's held rows from the newest on, sized as rows of the count. */
+  const restBelow = () =>
+    threaded() ? (total.value > spanned ? Math.max(1, rowsOf(total.value - spanned)) : 0) : Math.max(0, total.value - list.rows.value.length)
+  // Where the next page beside each edge begins: past the last message its page brought, a
+  // thread's newest or not, while that edge is the row it was then.
+  const edges: { above?: { row: MessageSummary; from: ListCursor }; below?: { row: MessageSummary; from: ListCursor } } = {}
+  function edgeAfter(got: readonly MessageSummary[], side: 'above' | 'below' | 'both') {
+    const rows = list.rows.value
+    if (side !== 'below' && got.length > 0 && rows.length > 0) edges.above = { row: rows[0], from: cursor_of(got[0]) }
+    if (side !== 'above' && got.length > 0 && rows.length > 0) edges.below = { row: rows[rows.length - 1], from: cursor_of(got[got.length - 1]) }
+  }
+  const edgeFrom = (side: 'above' | 'below', row: MessageSummary) => {
+    const e = edges[side]
+    return e && e.row === row ? e.from : cursor_of(row)
+  }
+
+  /** An answered page's rows the band holds: with threads, each thread's newest row alone. */
+  function keep(got: MessageSummary[]): MessageSummary[] {
+    if (!threaded()) return got
+    if (seen.of !== list.current()) seen = { of: list.current(), messages: 0, rows: 0 }
+    const kept = got.filter(newest_of_thread)
+    seen.messages += got.length
+    seen.rows += kept.length
+    return kept
+  }
+  const take = (got: MessageSummary[], at: number) => list.present(keep(got), at)
   let asking: Promise<void> | null = null
   /** Where the list last said its screen is (the folder's row at its top, rows per screen). */
   let screenAt: { at: number; screen: number } | null = null
@@ -67,7 +164,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   // Rows the list gained below while it was shown otherwise (older pages, as before) came out
   // of the gap below.
   watch(on, (now) => {
-    if (now) below.value = Math.max(0, total - above.value - list.rows.value.length)
+    if (now) below.value = threaded() ? (above.value > 0 ? Math.max(below.value, least()) : restBelow()) : Math.max(0, total.value - above.value - list.rows.value.length)
   })
   // Every row held went (moved away, all of them picked): the folder's rows beyond them are
   // still there, and its newest are shown rather than an empty folder.
@@ -80,6 +177,8 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   const band = (): Band<MessageSummary> => ({ rows: list.rows.value, above: above.value, below: below.value })
   /** How many rows the folder's list has, held or not. */
   const size = () => (counted.value ? band_size(band()) : list.rows.value.length)
+  /** How many of the folder's messages the list's rows stand for, held or not. */
+  const messages = () => (counted.value && threaded() ? total.value : size())
 
   function apply(b: Band<MessageSummary>) {
     above.value = b.above
@@ -89,7 +188,34 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
 
   /** The rows now held are the folder's newest. */
   function fromTop() {
-    if (counted.value) apply({ rows: list.rows.value, above: 0, below: Math.max(0, total - list.rows.value.length) })
+    if (counted.value) apply({ rows: list.rows.value, above: 0, below: restBelow() })
+  }
+
+  /** The folder's newest `limit` messages, with threads each with its thread's facts. */
+  const newestRaw = (v: View, limit: number): Promise<MessageSummary[]> =>
+    threads() && one_folder(v) ? api.cachedThreadPage(v.account, v.folder, limit) : api.cachedHeaders(v.account, v.folder, limit)
+
+  /** The rows of the folder's newest `limit` messages the band holds, not yet presented. */
+  async function newest(v: View, limit: number): Promise<MessageSummary[]> {
+    const got = await newestRaw(v, limit)
+    if (!threads() || !one_folder(v)) return got
+    const rows = keep(got)
+    spanned = got.length
+    // The page's last message, a thread's newest or not, is where the page below begins.
+    if (rows.length > 0 && got.length > 0) edges.below = { row: rows[rows.length - 1], from: cursor_of(got[got.length - 1]) }
+    return rows
+  }
+
+  /**
+   * Older mail came from the server past the cache's rows: the cache's count grew with it, and
+   * with threads it is what tells whether the folder has more.
+   */
+  async function grown() {
+    const v = view.value
+    const seq = list.current()
+    if (!counted.value || !threaded() || !one_folder(v)) return
+    const c = await count_of(v)
+    if (c !== null && list.owns(seq)) total.value = c
   }
 
   /** A view opened: its count is asked for beside its rows. */
@@ -100,7 +226,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     if (!one_folder(v)) return
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    total = c
+    total.value = c
     counted.value = true
     fromTop()
   }
@@ -114,14 +240,43 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
    */
   async function synced(seq: number, got: MessageSummary[], at: number) {
     const v = view.value
-    if (!engaged.value || !one_folder(v)) return list.setOwn(got, at)
+    if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? synced_threads(got, list.rows.value) : got, at)
+    if (threaded()) return syncedThreads(v, seq, got, at)
     if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    if (above.value > 0) above.value = Math.max(0, above.value + c - total)
-    arrived.value += c - total
-    total = c
+    if (above.value > 0) above.value = Math.max(0, above.value + c - total.value)
+    arrived.value += c - total.value
+    total.value = c
     if (above.value === 0) fromTop()
+  }
+
+  /**
+   * A sync's answer with threads, as thread rows (synced_threads); with the band away from the
+   * top, the count's change is the new mail above it. A new message of a thread held lower makes
+   * that thread's row the new one, so the lower row goes; the band's rows below the answer stay.
+   */
+  async function syncedThreads(v: View, seq: number, got: MessageSummary[], at: number) {
+    // The answer reached past every row held: the gap below is sized again once counted.
+    let past = false
+    if (above.value === 0) {
+      const page = list.present(synced_threads(got, list.rows.value), at)
+      const end = got.reduce<MessageSummary | undefined>((e, m) => (!e || lies_below(m, e) ? m : e), undefined)
+      const mine = new Set(page.map(message_key))
+      const kept = end ? list.rows.value.filter((m) => !mine.has(message_key(m)) && lies_below(m, end)) : []
+      const b = one_per_thread({ rows: page.concat(kept), above: 0, below: below.value }, page)
+      list.setOwn(b.rows, at)
+      spanned = Math.max(spanned, got.length)
+      past = kept.length === 0
+      if (past) edgeAfter(got, 'below')
+    }
+    const had = total.value
+    const c = await count_of(v)
+    if (c === null || !list.owns(seq)) return
+    total.value = c
+    arrived.value += rowsOf(c - had)
+    if (above.value > 0) above.value = Math.max(least(), above.value + rowsOf(c - had))
+    else if (past) fromTop()
   }
 
   /**
@@ -164,7 +319,8 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     const start = Math.max(0, Math.min(n, at - above.value))
     near(start, Math.min(n, start + screen), at, screen)
   }
-  const page = (v: View, at: ListPlace, limit = BAND_PAGE) => api.cachedPage(v.account, v.folder, limit, at)
+  const page = (v: View, at: ListPlace, limit = BAND_PAGE): Promise<MessageSummary[]> =>
+    threaded() ? api.cachedThreadPage(v.account, v.folder, limit, at) : api.cachedPage(v.account, v.folder, limit, at)
 
   /** The page next to the band's edge; dropped when the band moved meanwhile. */
   function pageNext(side: 'above' | 'below'): Promise<void> {
@@ -174,12 +330,16 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       const rows = list.rows.value
       const edge = side === 'above' ? rows[0] : rows[rows.length - 1]
       if (!edge) return
-      const { got, at } = await list.asking(page(v, side === 'above' ? { before: cursor_of(edge) } : { after: cursor_of(edge) }))
+      const from = edgeFrom(side, edge)
+      const { got, at } = await list.asking(page(v, side === 'above' ? { before: from } : { after: from }))
       const now = list.rows.value
       if (!list.owns(seq) || (side === 'above' ? now[0] : now[now.length - 1]) !== edge) return
       const short = got.length < BAND_PAGE
-      const shown = list.present(got, at)
-      apply(side === 'above' ? band_above(band(), shown, short, message_key) : band_below(band(), shown, short, message_key))
+      const shown = take(got, at)
+      const b = side === 'above' ? band_above(band(), shown, short, message_key, least()) : band_below(band(), shown, short, message_key, least())
+      apply(threaded() ? one_per_thread(b, shown) : b)
+      spanned += got.length
+      edgeAfter(got, side)
     })
   }
 
@@ -199,7 +359,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
       if (typeof to === 'number' && date === null) return
       let answer = await list.asking(
         to === 'newest'
-          ? api.cachedHeaders(v.account, v.folder, limit)
+          ? newestRaw(v, limit)
           : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit),
       )
       // A date estimated past the folder's oldest row finds nothing below it: the screen is
@@ -208,9 +368,21 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
         answer = await list.asking(page(v, { oldest: true }, limit))
         to = 'oldest'
       }
-      const { got, at } = answer
+      const { at } = answer
+      let { got } = answer
+      const short = got.length < limit
+      // With threads a page may hold no thread's newest row (the oldest messages of threads
+      // that went on): the pages toward the newer end follow until one does. Their flags are
+      // taken as of the first page's ask, the earliest of them.
+      for (let n = 0; threaded() && got.length > 0 && !got.some(newest_of_thread) && n < 20; n++) {
+        const more = await page(v, { before: cursor_of(got[0]) })
+        if (more.length === 0) break
+        got = more.concat(got)
+      }
       if (!list.owns(seq)) return
-      apply(band_at(list.present(got, at), total, got.length < limit, to))
+      apply(band_at(take(got, at), rowsOf(total.value), short, to, least()))
+      spanned = got.length
+      edgeAfter(got, 'both')
     }, typeof to === 'number')
   }
 
@@ -224,11 +396,15 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
     await ask(async (v, seq) => {
       const down = delta > 0
       const asked = await list.asking(page(v, down ? { after: cursor_of(from) } : { before: cursor_of(from) }))
-      const got = list.present(asked.got, asked.at)
+      const raw = asked.got
+      const got = take(raw, asked.at)
       if (!list.owns(seq) || got.length === 0) return
-      const short = got.length < BAND_PAGE
-      const first = down ? at + 1 : short ? 0 : Math.max(0, at - got.length)
-      apply({ rows: got, above: first, below: down && short ? 0 : Math.max(0, total - first - got.length) })
+      const short = raw.length < BAND_PAGE
+      const first = down ? at + 1 : short ? 0 : Math.max(least(), at - got.length)
+      const rest = rowsOf(total.value) - first - got.length
+      apply({ rows: got, above: first, below: down && short ? 0 : Math.max(least(), rest) })
+      spanned = raw.length
+      edgeAfter(raw, 'both')
       reached = down ? got[0] : got[got.length - 1]
     }, false)
     return reached
@@ -249,6 +425,8 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
         const cut = kept.above - b.above
         start -= cut
         end -= cut
+        // The messages the rows let go spanned, as far as the pages read tell.
+        spanned = Math.max(0, spanned - Math.round(((b.rows.length - kept.rows.length) * seen.messages) / Math.max(1, seen.rows)))
         apply((b = kept))
       }
     }
@@ -263,7 +441,7 @@ export function useListBand({ view, list, plain, mayLetGo }: BandParts) {
   }
 
   return {
-    above, below, counted, arrived, on, engaged, size, opened, fromTop, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */

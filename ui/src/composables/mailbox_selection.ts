@@ -92,7 +92,10 @@ export function useMailboxSelection({ rows, shown, folders, band, flagged }: Sel
     const at = key_index(rows.value, message_key(r))
     if (at < 0 || rows.value[at].seen) return
     const next = rows.value.slice()
-    next[at] = { ...next[at], seen: true }
+    // A row that stands for its thread alone says it is read; one of a longer thread still says
+    // what its page told of the rest.
+    const alone = (next[at] as ListRow).thread_count === 1 ? { thread_unseen: false } : {}
+    next[at] = { ...next[at], seen: true, ...alone }
     rows.value = next
   }
 

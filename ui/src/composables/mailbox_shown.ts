@@ -35,6 +35,8 @@ export interface ShownBand {
   below: { readonly value: number }
   /** How many rows the folder's list has, held or not. */
   size: () => number
+  /** How many of the folder's messages they stand for. */
+  messages: () => number
 }
 
 export function useShownList(inp: ShownInputs) {
@@ -77,7 +79,7 @@ export function useShownList(inp: ShownInputs) {
   // A band knows the rows below it from the cache's count; past them, the server's count tells.
   const b = inp.band
   const showMore = computed(() =>
-    !search.value && (b?.engaged.value ? b.below.value > 0 || older_exist(view.value, b.size(), Infinity, folders) : older_exist(view.value, rows.value.length, inp.pageSize.value, folders)),
+    !search.value && (b?.engaged.value ? b.below.value > 0 || older_exist(view.value, b.messages(), Infinity, folders) : older_exist(view.value, rows.value.length, inp.pageSize.value, folders)),
   )
   /** How many rows the whole list has, as the list tells a screen reader (set_size). */
   const listSize = computed(() => (b?.on.value ? b.size() : set_size(shown.value.length, showMore.value, currentFolder.value?.total)))

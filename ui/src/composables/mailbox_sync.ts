@@ -97,7 +97,7 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
       } else {
         const banded = !!band?.engaged.value
         const { got, at } = await list.asking(api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value))
-        if (list.owns(seq)) await (band && banded ? band.synced(seq, got, at) : list.setOwn(got, at))
+        if (list.owns(seq)) await (band ? band.synced(seq, got, at) : list.setOwn(got, at))
         accounts.loadFoldersOf(v.account)
         if (list.owns(seq)) loadError.value = ''
       }

@@ -5,7 +5,7 @@ import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
 import type { AiTask } from './ai_tasks'
 import type { CommandAnswers } from './api_types'
-import type { AiFilter, InboxCursor, ListCursor, OutgoingMessage, Profile, Ref } from './types'
+import type { AiFilter, InboxCursor, ListCursor, MessageSummary, OutgoingMessage, Profile, Ref, ThreadFacts } from './types'
 
 // The command and the shape of its answer, both from the one table of answers.
 const command = <K extends keyof CommandAnswers>(name: K, args: Record<string, unknown>) =>
@@ -68,6 +68,11 @@ export const api = {
    */
   cachedPage: (accountId: string, folder: string, limit: number, at: ListPlace) =>
     command('cached_headers', { accountId, folder, limit, ...place_args(at) }),
+  /** The same page, each row with its thread's facts in the folder; the folder's newest page without `at`. */
+  cachedThreadPage: (accountId: string, folder: string, limit: number, at?: ListPlace) =>
+    command('cached_headers', { accountId, folder, limit, threads: true, ...place_args(at) }) as Promise<(MessageSummary & ThreadFacts)[]>,
+  /** Every cached row of a thread in the folder, newest first: what its thread row stands for. */
+  threadMembers: (accountId: string, folder: string, threadId: string) => command('thread_members', { accountId, folder, threadId }),
   /** How many rows the folder's list can show from the cache ({count}). */
   cachedCount: (accountId: string, folder: string) => command('cached_count', { accountId, folder }),
   /**

@@ -230,6 +230,7 @@ export interface CommandAnswers {
   sync_folder: MessageSummary[]
   cached_headers: MessageSummary[]
   cached_count: { count: number }
+  thread_members: MessageSummary[]
   load_older: MessageSummary[]
   get_message: MessageDetail
   thread_body: { html: string | null; text: string | null }

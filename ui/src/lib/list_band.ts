@@ -46,17 +46,18 @@ function fresh<T>(b: Band<T>, page: readonly T[], key: (r: T) => string): T[] {
 
 /**
  * The band with the page just below its last row. A `short` page (fewer rows answered than
- * asked for) is the folder's end, whatever its count said (rows gone meanwhile).
+ * asked for) is the folder's end, whatever its count said (rows gone meanwhile). A gap only
+ * estimated stays at `least` rows until a short page finds its end.
  */
-export function band_below<T>(b: Band<T>, page: readonly T[], short: boolean, key: (r: T) => string): Band<T> {
+export function band_below<T>(b: Band<T>, page: readonly T[], short: boolean, key: (r: T) => string, least = 0): Band<T> {
   const add = fresh(b, page, key)
-  return { rows: b.rows.concat(add), above: b.above, below: short ? 0 : Math.max(0, b.below - add.length) }
+  return { rows: b.rows.concat(add), above: b.above, below: short ? 0 : Math.max(least, b.below - add.length) }
 }
 
 /** The band with the page just above its first row (newest first, as every page). */
-export function band_above<T>(b: Band<T>, page: readonly T[], short: boolean, key: (r: T) => string): Band<T> {
+export function band_above<T>(b: Band<T>, page: readonly T[], short: boolean, key: (r: T) => string, least = 0): Band<T> {
   const add = fresh(b, page, key)
-  return { rows: add.concat(b.rows), above: short ? 0 : Math.max(0, b.above - add.length), below: b.below }
+  return { rows: add.concat(b.rows), above: short ? 0 : Math.max(least, b.above - add.length), below: b.below }
 }
 
 /**
@@ -64,12 +65,13 @@ export function band_above<T>(b: Band<T>, page: readonly T[], short: boolean, ke
  * `end` (a page asked by an estimated date). A `short` page reached the end it was asked
  * toward: nothing lies beyond it whatever the count said.
  */
-export function band_at<T>(page: T[], count: number, short: boolean, end: 'newest' | 'oldest' | number): Band<T> {
+export function band_at<T>(page: T[], count: number, short: boolean, end: 'newest' | 'oldest' | number, least = 0): Band<T> {
   const rest = Math.max(0, count - page.length)
-  if (end === 'newest') return { rows: page, above: 0, below: short ? 0 : rest }
-  if (end === 'oldest') return { rows: page, above: short ? 0 : rest, below: 0 }
+  const open = (n: number) => Math.max(least, n)
+  if (end === 'newest') return { rows: page, above: 0, below: short ? 0 : open(rest) }
+  if (end === 'oldest') return { rows: page, above: short ? 0 : open(rest), below: 0 }
   const above = Math.max(0, Math.min(rest, end))
-  return short ? { rows: page, above: rest, below: 0 } : { rows: page, above, below: rest - above }
+  return short ? { rows: page, above: open(rest), below: 0 } : { rows: page, above: open(above), below: open(rest - above) }
 }
 
 /** The largest UID: a cursor at a date with it begins the page at that date's rows. */

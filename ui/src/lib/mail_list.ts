@@ -274,7 +274,21 @@ export class Threads {
 /** Every message a row stands for: the row alone, or its whole thread. */
 export const expand = (rows: ListRow[]): MessageSummary[] => rows.flatMap((r) => (r.thr ? r.thr : [r]))
 
-export const row_unseen = (r: ListRow) => !r.seen || (r.thr?.some((m) => !m.seen) ?? false)
+// A row of a page asked with threads that is its thread's newest stands for the whole thread
+// in the folder, of which the list holds that row alone; any other row stands for itself.
+const stands_for = (m: ListRow) => (m.thread_newest && m.thread_count ? m.thread_count : 1)
+const unseen_in = (m: ListRow) => !m.seen || (!!m.thread_newest && !!m.thread_unseen)
+
+/** How many messages a row stands for, as its count tells: held or not. */
+export const thread_size = (r: ListRow): number => (r.thr ? r.thr.reduce((n, m) => n + stands_for(m), 0) : stands_for(r))
+
+/** Whether the messages a row stands for hold more than those it carries: its thread's rest is not held. */
+export const thread_untold = (r: ListRow): boolean => thread_size(r) > (r.thr?.length ?? 1) && !!r.thread_id
+
+/** How many messages the rows stand for, as their counts tell the user. */
+export const told_size = (rows: ListRow[]) => rows.reduce((n, r) => n + thread_size(r), 0)
+
+export const row_unseen = (r: ListRow) => unseen_in(r) || (r.thr?.some(unseen_in) ?? false)
 
 /** A pick on a row: toggles it, or with Shift and an anchor adds the range between them. */
 export function pick(

@@ -71,9 +71,20 @@ export interface MessageSummary {
   thread_id: string
 }
 
+/**
+ * What a row of a folder's page asked with threads tells of its thread in that folder: whether
+ * it is the thread's newest row, and for the newest the thread's size there and whether any of
+ * it is unread (0 and false on the other rows).
+ */
+export interface ThreadFacts {
+  thread_newest: boolean
+  thread_count: number
+  thread_unseen: boolean
+}
+
 /** A list row: a summary that may carry the messages of its thread (itself first). */
-export interface ListRow extends MessageSummary {
-  thr?: MessageSummary[]
+export interface ListRow extends MessageSummary, Partial<ThreadFacts> {
+  thr?: (MessageSummary & Partial<ThreadFacts>)[]
 }
 
 export interface AttachmentInfo {

@@ -8,8 +8,9 @@ import { bulk_failed_text, put_back } from '../../lib/bulk_failure'
 import { decide } from '../../lib/error_kinds'
 import { error_text } from '../../lib/invoke'
 import {
-  BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, message_key, refs_of, type BulkAction,
+  BULK_TOASTS, LEAVING, STAR, bulk_targets, effective_action, expand, message_key, refs_of, thread_untold, told_size, type BulkAction,
 } from '../../lib/mail_list'
+import { with_members } from '../../lib/thread_members'
 import { delete_count_text } from '../../lib/reader'
 import type { FlagField } from '../../lib/local_flags'
 import type { ListRow, MessageSummary } from '../../lib/types'
@@ -43,7 +44,9 @@ function flag_of(act: BulkAction): { set: FlagField; value: boolean } {
 /** The rows after a flag action on the messages of `keys`; the starred view drops what lost its star. */
 function with_flags(rows: MessageSummary[], act: BulkAction, keys: Set<string>, starred: boolean): MessageSummary[] {
   const { set, value } = flag_of(act)
-  const next = rows.map((m) => (keys.has(message_key(m)) ? { ...m, [set]: value } : m))
+  // A thread row acted on stands for its whole thread, all of which the action reached.
+  const unseen = set === 'seen' ? { thread_unseen: !value } : {}
+  const next = rows.map((m) => (keys.has(message_key(m)) ? { ...m, [set]: value, ...('thread_unseen' in m ? unseen : {}) } : m))
   return act === 'unflag' && starred ? next.filter((m) => m.flagged) : next
 }
 
@@ -68,7 +71,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
     if (act === 'delete' && (targets.length > 1 || fromKey)) {
       host.confirm({
         title: 'Zmazať navždy?',
-        text: delete_count_text(expand(targets).length),
+        text: delete_count_text(told_size(targets)),
         danger: 'Zmazať navždy',
         run: () => void runBulk(act, targets, quiet),
       })
@@ -79,7 +82,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
     if (!quiet && !now && host.defer && UNDOABLE.has(act)) {
       const msgs = expand(targets)
       const keys = new Set(msgs.map(message_key))
-      host.defer((BULK_TOASTS[act] ?? '').replace('{n}', String(msgs.length)), () => runBulk(act, targets, true), () => {
+      host.defer((BULK_TOASTS[act] ?? '').replace('{n}', String(told_size(targets))), () => runBulk(act, targets, true), () => {
         mb.removeRows(keys, msgs.length === 1)
         mb.clearSelection()
       })
@@ -88,8 +91,17 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
     await runBulk(act, targets, quiet)
   }
 
-  async function runBulk(act: BulkAction, targets: ListRow[], quiet: boolean) {
+  async function runBulk(act: BulkAction, rows: ListRow[], quiet: boolean) {
     const view = mb.viewKey.value
+    // A thread row whose thread the list does not hold whole acts on all of it, asked for first.
+    let targets = rows
+    if (rows.some(thread_untold))
+      try {
+        targets = await with_members(rows)
+      } catch (e) {
+        host.toast(bulk_failed_text(act, error_text(e)), 'error')
+        return
+      }
     const msgs = expand(targets)
     const ids = [...new Set(msgs.map((m) => m.account_id))]
     try {
@@ -119,7 +131,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       if (decide(e) === 'gone') return void mb.lost(e, new Set(msgs.map(message_key)))
       // A move held for its undo time (or swiped) left the list before the server was asked:
       // its rows come back, since the mail is still where it was.
-      if (LEAVING.has(act) && mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, msgs)
+      if (LEAVING.has(act) && mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, expand(rows))
       // A refused login of the one account acted on asks for its password, as its sync does.
       if (decide(e) === 'login' && ids.length === 1) return mb.loginRefusedOf(ids[0], bulk_failed_text(act, error_text(e)))
       host.toast(bulk_failed_text(act, error_text(e)), 'error')

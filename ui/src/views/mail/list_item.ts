@@ -6,7 +6,7 @@
 import { account_names } from '../../lib/account_names'
 import { format_list_date, initials, thread_size_title } from '../../lib/format'
 import { shown_sender } from '../../lib/sender_name'
-import { ALL, GROUP, STAR, message_key, row_unseen } from '../../lib/mail_list'
+import { ALL, GROUP, STAR, message_key, row_unseen, thread_size } from '../../lib/mail_list'
 import { swipe_actions } from '../../lib/swipe'
 import type { SwipeButton } from '../../lib/swipe_gesture'
 import type { Account, ListRow } from '../../lib/types'
@@ -33,7 +33,7 @@ export function spoken_row(r: ListRow, unseen: boolean, date: string, today: boo
   if (unseen) parts.push('neprečítaná')
   if (r.flagged) parts.push('s hviezdičkou')
   if (r.has_attachments) parts.push('s prílohou')
-  const thr = r.thr?.length ?? 0
+  const thr = thread_size(r)
   if (thr > 1) parts.push(thread_size_title(thr))
   parts.push(`od ${shown_sender(r.from_name, r.from_email)}`)
   parts.push(r.subject || 'bez predmetu')
@@ -72,7 +72,7 @@ export function list_item(
     date,
     initials: initials(r.from_name, r.from_email),
     chip,
-    thr: r.thr?.length ?? 0,
+    thr: thread_size(r),
     spoken: spoken_row(r, unseen, date, today),
   }
 }

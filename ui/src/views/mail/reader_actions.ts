@@ -7,6 +7,7 @@ import { api } from '../../lib/api'
 import { ask_confirmation } from '../../lib/confirm'
 import { format_snooze_time } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
+import { thread_size } from '../../lib/mail_list'
 import { delete_count_text, with_spam_rule } from '../../lib/reader'
 import type { ListRow, Profile } from '../../lib/types'
 
@@ -85,7 +86,7 @@ export function useReaderActions(host: ReaderActionsHost) {
   }
 
   async function deleteForever() {
-    const n = host.selectionSize() > 0 ? host.selectionSize() : (host.row().thr?.length ?? 1)
+    const n = host.selectionSize() > 0 ? host.selectionSize() : thread_size(host.row())
     const ok = await ask_confirmation({ nadpis: 'Vymazať navždy?', text: delete_count_text(n), ano: 'Vymazať navždy', nebezpecne: true })
     if (ok) void host.bulk('delete')
   }

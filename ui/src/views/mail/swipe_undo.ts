@@ -6,7 +6,8 @@ import { api } from '../../lib/api'
 import { put_back } from '../../lib/bulk_failure'
 import { format_snooze_time, sk_count } from '../../lib/format'
 import { error_text } from '../../lib/invoke'
-import { expand, folder_label } from '../../lib/mail_list'
+import { expand, folder_label, message_key, told_size } from '../../lib/mail_list'
+import { with_members } from '../../lib/thread_members'
 import { SWIPE_LEFT_DEFAULT, SWIPE_RIGHT_DEFAULT, parse_swipe_setting } from '../../lib/swipe'
 import { side_of, type Sides, type SwipeButton } from '../../lib/swipe_gesture'
 import { row_plan } from '../../lib/swipe_run'
@@ -65,12 +66,16 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
     sheet.value = null
     const many = rows ?? [r]
     const text = rows
-      ? `${sk_count(expand(rows).length, 'správa presunutá', 'správy presunuté', 'správ presunutých')} do „${folder_label(f)}“`
+      ? `${sk_count(told_size(rows), 'správa presunutá', 'správy presunuté', 'správ presunutých')} do „${folder_label(f)}“`
       : `Presunuté do „${folder_label(f)}“`
     const view = mb.viewKey.value
     undoable(rows ?? r, text, async () => {
-      const left = expand(many).filter((m) => m.folder !== f.name)
+      let left = expand(many).filter((m) => m.folder !== f.name)
+      // The rows the list held, which alone come back, as they were, when the move fails.
+      const held = new Map(left.map((m) => [message_key(m), m]))
       try {
+        // A thread row whose thread the list does not hold whole moves all of it.
+        left = expand(await with_members(many)).filter((m) => m.folder !== f.name)
         while (left.length > 0) {
           const m = left[0]
           await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
@@ -78,7 +83,7 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
         }
       } catch (e) {
         // The rows left the list when the move was asked for: those not moved come back.
-        if (mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, left)
+        if (mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, left.flatMap((m) => held.get(message_key(m)) ?? []))
         host.toast(`Presun do „${folder_label(f)}“ zlyhal: ${error_text(e)}`, 'error')
       }
       mb.loadFoldersOf(r.account_id)

@@ -2,11 +2,12 @@
 // loaded bodies, and why one could not be loaded. A body is fetched once per opened message;
 // a failed fetch closes the line again and says why under it.
 
-import { computed, ref } from 'vue'
+import { computed, ref, shallowRef, watch } from 'vue'
 import { api } from '../../lib/api'
 import { error_text } from '../../lib/invoke'
-import { message_key } from '../../lib/mail_list'
+import { message_key, thread_untold } from '../../lib/mail_list'
 import { remote_prefs } from '../../lib/remote_prefs'
+import { row_with_members } from '../../lib/thread_members'
 import type { ListRow, MessageDetail, MessageSummary } from '../../lib/types'
 
 export interface ThreadHost {
@@ -22,9 +23,26 @@ export function useThread(host: ThreadHost) {
   // Why a thread message could not be opened, by message key, shown under its line.
   const errors = ref<Record<string, string>>({})
 
+  // A row whose thread the list does not hold whole: the rest of it, once asked for.
+  const whole = shallowRef<{ of: ListRow; row: ListRow } | null>(null)
+  watch(
+    () => host.row(),
+    async (row) => {
+      if (!thread_untold(row) || whole.value?.of === row) return
+      try {
+        const got = await row_with_members(row)
+        if (host.row() === row) whole.value = { of: row, row: got }
+      } catch {
+        // The thread shows what the list holds of it; the open message itself is unaffected.
+      }
+    },
+    { immediate: true },
+  )
+
   /** The thread without the open message, newest first. */
   const thread = computed<MessageSummary[]>(() => {
-    const row = host.row()
+    const given = host.row()
+    const row = whole.value?.of === given ? whole.value.row : given
     const t = row.thr ?? []
     const me = message_key(row)
     return t.filter((m) => message_key(m) !== me).sort((a, b) => (a.date < b.date ? 1 : a.date > b.date ? -1 : 0))
