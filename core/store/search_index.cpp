@@ -488,10 +488,9 @@ Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
     if (!*row) break;
     if (std::find(own.begin(), own.end(), triggers->text(0)) == own.end()) return false;
   }
-  auto last = c.prepare("SELECT COALESCE(MAX(rowid),0) FROM messages");
-  if (!last) return fail(last.error());
-  if (auto row = last->step(); !row) return fail(row.error());
-  const int64_t largest = last->int64(0);
+  auto largest_row = largest_message_rowid(c);
+  if (!largest_row) return fail(largest_row.error());
+  const int64_t largest = *largest_row;
   auto threads_upto = thread_rows_filled_upto(c);
   if (!threads_upto) return fail(threads_upto.error());
   if (largest < *threads_upto) return false;

@@ -87,12 +87,16 @@ constexpr const char* kUpsertSql =
     "(excluded.thread_id<>'' AND messages.thread_id IS NOT excluded.thread_id) OR "
     "(excluded.internal_date<>'' AND messages.internal_date IS NOT excluded.internal_date)";
 
+}  // namespace
+
 Result<int64_t> largest_message_rowid(db::Connection& c) {
   auto st = c.prepare("SELECT COALESCE(MAX(rowid),0) FROM messages");
   if (!st) return fail(st.error());
   if (auto row = st->step(); !row) return fail(row.error());
   return st->int64(0);
 }
+
+namespace {
 
 // Adds the rows above rowid `above` (those a write without triggers inserted into the
 // folder) to its count, as the insert trigger would have one by one.
@@ -170,6 +174,8 @@ auto page_rows(const Store& store, const std::string& sql, Towards towards, Map&
 }
 
 }  // namespace
+
+const char* message_summary_columns() { return kSummaryColumns; }
 
 namespace {
 

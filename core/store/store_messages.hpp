@@ -23,6 +23,11 @@ namespace tarvion {
 // The 14 columns account_id, folder, uid, subject, from_name, from_email, date, seen,
 // flagged, snippet, size, has_attachments, message_id, thread_id.
 Result<MessageSummary> message_summary_from_row(const db::Statement& st);
+// Those columns, in that order (and internal_date after them), for a statement it reads.
+const char* message_summary_columns();
+// The largest rowid of `messages`, 0 when it is empty: where the rows a filler has not
+// reached begin.
+Result<int64_t> largest_message_rowid(db::Connection& c);
 // The 12 columns from uid on; account_id and folder are the given ones.
 Result<MessageSummary> folder_summary_from_row(const db::Statement& st, std::string_view account_id,
                                                std::string_view folder);

@@ -68,9 +68,6 @@ constexpr const char* kCountSql =
 constexpr const char* kUnseenSql =
     "SELECT EXISTS (SELECT 1 FROM message_threads t, messages m WHERE t.account_id = ?1 AND t.folder = ?2 AND "
     "t.thread_id = ?3 AND m.account_id = ?1 AND m.folder = ?2 AND m.uid = t.uid AND m.seen = 0)";
-constexpr const char* kMemberColumns =
-    "account_id,folder,uid,subject,from_name,from_email,date,seen,flagged,snippet,size,has_attachments,"
-    "message_id,thread_id,internal_date";
 
 // These UIDs as a condition, one seek each. Only numbers are written into the text.
 std::string uids_in(std::span<const uint32_t> uids) {
@@ -128,13 +125,10 @@ Result<bool> thread_rows_fill_step(db::Connection& c, int64_t batch) {
   if (!tx) return fail(tx.error());
   auto upto = thread_rows_filled_upto(c);
   if (!upto) return fail(upto.error());
-  auto last = c.prepare("SELECT COALESCE(MAX(rowid), 0) FROM messages");
-  if (!last) return fail(last.error());
-  if (auto row = last->step(); !row) return fail(row.error());
-  const int64_t largest = last->int64(0);
-  last = db::Statement();
-  if (largest <= *upto) return true;
-  const int64_t end = std::min(largest, *upto + std::max<int64_t>(batch, 1));
+  auto largest = largest_message_rowid(c);
+  if (!largest) return fail(largest.error());
+  if (*largest <= *upto) return true;
+  const int64_t end = std::min(*largest, *upto + std::max<int64_t>(batch, 1));
   // Sorted by the table's key, so the batch's entries go in page after page.
   auto r = c.execute(
       "INSERT OR IGNORE INTO message_threads SELECT account_id, folder, thread_id, date, uid FROM messages "
@@ -286,10 +280,11 @@ Status thread_facts_of(db::Connection& c, std::string_view account_id, std::stri
 std::string thread_rows_members_statement() {
   // Each part read on its own key and the thread's rows sorted after: ordered as one,
   // SQLite walked a date index of every cached row for the order instead.
-  return std::string("WITH members AS MATERIALIZED (SELECT ") + kMemberColumns +
+  const std::string columns = message_summary_columns();
+  return "WITH members AS MATERIALIZED (SELECT " + columns +
          " FROM messages WHERE account_id = ?1 AND folder = ?2 AND uid IN (SELECT uid FROM message_threads WHERE "
          "account_id = ?1 AND folder = ?2 AND thread_id = ?3) UNION ALL SELECT " +
-         kMemberColumns +
+         columns +
          " FROM messages WHERE rowid > (SELECT upto FROM message_threads_filled) AND +account_id = ?1 AND "
          "+folder = ?2 AND +thread_id = ?3) SELECT * FROM members ORDER BY date DESC, uid DESC";
 }

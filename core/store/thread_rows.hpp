@@ -73,7 +73,7 @@ Status thread_facts_of(db::Connection& c, std::string_view account_id, std::stri
 // thread's rows (thread_rows_members_statement).
 std::vector<std::string> thread_rows_statements();
 // A thread's rows in a folder, newest first: ?1 account, ?2 folder, ?3 thread id; the
-// columns are kSummaryColumns's (message_summary_from_row).
+// columns are message_summary_columns()'s (message_summary_from_row).
 std::string thread_rows_members_statement();
 
 }  // namespace tarvion
