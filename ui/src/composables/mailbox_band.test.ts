@@ -29,6 +29,14 @@ describe('a folder held as a band', () => {
     await settle()
     return mb
   }
+  /** The screen taken `times` times to the band's last rows, each time waiting for what it asks. */
+  async function walkDown(mb: Awaited<ReturnType<typeof opened>>, times = 1) {
+    for (let i = 0; i < times; i++) {
+      const n = mb.rows.value.length
+      mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
+      await settle()
+    }
+  }
   const uids = (mb: Awaited<ReturnType<typeof opened>>) => [mb.rows.value[0]?.uid, mb.rows.value[mb.rows.value.length - 1]?.uid]
   const lists = () => f.fake.calls.filter(([c]) => c === 'cached_headers' || c === 'load_older')
 
@@ -161,11 +169,7 @@ describe('a folder held as a band', () => {
 
   it('rows far from the screen go, and come back by cursor; none go while a row is picked', async () => {
     const mb = await opened()
-    for (let i = 0; i < 8; i++) {
-      const n = mb.rows.value.length
-      mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
-      await settle()
-    }
+    await walkDown(mb, 8)
     expect(mb.gapAbove.value).toBeGreaterThan(0)
     expect(mb.rows.value.length).toBeLessThanOrEqual(400 + 200 + 200 + 20)
     expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N)
@@ -177,9 +181,7 @@ describe('a folder held as a band', () => {
     // A picked row: walking on lets none go.
     mb.onPick(`a1|INBOX|${mb.rows.value[5].uid}`, false)
     const held = mb.rows.value.length
-    const n = mb.rows.value.length
-    mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
-    await settle()
+    await walkDown(mb)
     expect(mb.rows.value.length).toBe(held + 200)
   })
 
@@ -189,11 +191,7 @@ describe('a folder held as a band', () => {
     // The reader shows it.
     expect(mb.openRow.value?.uid).toBe(N - 5)
     // The screen walks far below: the open row leaves the band, the message stays open.
-    for (let i = 0; i < 8; i++) {
-      const n = mb.rows.value.length
-      mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
-      await settle()
-    }
+    await walkDown(mb, 8)
     expect(mb.rows.value.some((r) => r.uid === N - 5)).toBe(false)
     expect(mb.position.value.text).toBe(`6/${N}`)
     // [key, the message opened, its place]
@@ -217,11 +215,7 @@ describe('a folder held as a band', () => {
       mb.openMessage(mb.rows.value[5])
       // The reader shows it.
       expect(mb.openRow.value?.uid).toBe(N - 5)
-      for (let i = 0; i < 8; i++) {
-        const n = mb.rows.value.length
-        mb.near(n - 20, n, mb.gapAbove.value + n - 15, 10)
-        await settle()
-      }
+      await walkDown(mb, 8)
     } else {
       await mb.jump('oldest')
       expect(mb.openRow.value?.uid).toBe(1)
