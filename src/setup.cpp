@@ -60,6 +60,9 @@ std::expected<void, std::string> setup_app(App& app, const std::filesystem::path
   // keystroke in an address field (on the main thread) finds it made.
   const AppState* state = app.state();
   (void)app.pool.submit([state] { (void)state->contact_search->refresh(state->store); });
+  // The window's first calls read the store beside each other once its page has loaded: their
+  // connections are opened while it loads, not by those calls.
+  (void)app.pool.submit([state] { state->store.open_reads(); });
   if (auto st = start_scheduler(app); !st) return std::unexpected(st.error().text);
   return {};
 }

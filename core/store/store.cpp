@@ -488,6 +488,38 @@ Store::Read Store::read() const {
   return Read(lock());
 }
 
+namespace {
+
+// A statement names a table: the connection reads the schema first, if it has not yet.
+void read_schema(db::Connection& c) { (void)c.prepare("SELECT 1 FROM sqlite_schema LIMIT 0"); }
+
+}  // namespace
+
+void Store::open_reads() const {
+  Inner& in = *inner_;
+  read_schema(read_lock().conn());
+  read_schema(list_lock().conn());
+  if (in.pool_path.empty()) return;
+  for (;;) {
+    {
+      std::lock_guard lk(in.pool_mutex);
+      if (in.pool_closed || in.opened >= Inner::kPooled) return;
+      ++in.opened;
+    }
+    auto c = open_reader(in.pool_path);
+    if (c) read_schema(*c);
+    std::lock_guard lk(in.pool_mutex);
+    if (c && !in.pool_closed) {
+      in.idle.push_back(std::move(*c));
+    } else {
+      --in.opened;
+      in.pool_changed.notify_all();
+      return;
+    }
+    in.pool_changed.notify_all();
+  }
+}
+
 Store::Read::~Read() {
   if (!inner_ || writer_) return;
   std::lock_guard lk(inner_->pool_mutex);

@@ -122,6 +122,13 @@ class Store {
   // only while every pooled connection is in use, never for a write. The connection given
   // back last is lent first, its pages still cached.
   Read read() const;
+  // How many connections the short reads' pool holds at most.
+  static constexpr int kPooledReads = 4;
+  // Opens the short reads' pool to its full size and has every read-only connection (the
+  // pool's, the lists', the searches') read the schema, which a connection otherwise does
+  // at its first statement: some milliseconds each, paid by the window's first calls at the
+  // start. Nothing is read that an answer could take stale. Safe beside any other use.
+  void open_reads() const;
   // The read-only connection of the searches, with its own lock: a long search never
   // holds up the other operations (WAL readers and the writer do not wait for each
   // other). Without a second connection (an in-memory database), the one connection.
@@ -151,9 +158,9 @@ class Store {
     // The log's checkpoints beside the writer's commits; null where no second connection
     // reaches the file (the writer's commits then checkpoint, as SQLite does by itself).
     std::unique_ptr<WalCheckpointer> checkpointer;
-    // The short reads' pool: connections opened when first needed, at most kPooled, given
+    // The short reads' pool: connections opened when first needed (or ahead), at most kPooled, given
     // back by each Read. `pool_path` is empty where no second connection reaches the file.
-    static constexpr int kPooled = 4;
+    static constexpr int kPooled = kPooledReads;
     std::filesystem::path pool_path;
     std::mutex pool_mutex;
     std::condition_variable pool_changed;

@@ -6,9 +6,10 @@
 // frame's relay below enters: neither the page's scripts nor any frame of it can reach the
 // handler itself. The engine puts the handler into that world in every frame, and a post
 // from any of them reaches the shell with nothing that names the frame (WebKitGTK 2.50), so
-// no script of a frame is ever added to that world. The page posts a call to its own window; the relay takes only a message
-// whose source is the top window, hands it to the handler and posts the answer back. A frame
-// that posts gets a refusal. The page's handle (kPageBridgeScript) keeps the shape of a
+// no script of a frame is ever added to that world. The page dispatches a call as an event
+// on its own window, which a frame of another origin cannot reach; the relay hands it to the
+// handler and dispatches the answer back the same way. A frame that posts a call to the top
+// window gets a refusal. The page's handle (kPageBridgeScript) keeps the shape of a
 // script-message handler: postMessage(text) resolving to the answer's JSON text.
 #pragma once
 
@@ -29,41 +30,42 @@ inline constexpr const char* kBridgeRelayTemplate = R"JS((() => {
   const h = window.webkit && window.webkit.messageHandlers && window.webkit.messageHandlers.tarvion;
   if (!h || window.top !== window) return;
   const refusal = TARVION_REFUSAL;
+  // An event's listeners run before its dispatch returns: the call leaves for the shell while
+  // the page's script that made it still runs, and its answer reaches the page the moment it
+  // comes, neither of them queued behind the page's other tasks as a posted message is. Only a
+  // script that reaches this window itself can dispatch an event on it: a frame of another
+  // origin can only post to it.
+  window.addEventListener('tarvion-call', (e) => {
+    const d = e.detail;
+    if (typeof d !== 'string') return;
+    e.stopImmediatePropagation();
+    const at = d.indexOf(' ');
+    const answer = 'tarvion-answer-' + d.slice(0, at);
+    const back = (text) => window.dispatchEvent(new CustomEvent(answer, { detail: text }));
+    Promise.resolve(h.postMessage(d.slice(at + 1))).then(
+      (text) => back(typeof text === 'string' ? text : JSON.stringify(text)),
+      (err) => back(JSON.stringify({ error: String(err && err.message || err) })),
+    );
+  }, true);
+  // A frame can only post to this window, and a posted call is never the page's own: refused.
   window.addEventListener('message', (e) => {
     const d = e.data;
     if (!d || typeof d !== 'object' || d.tarvion !== 'call') return;
     e.stopImmediatePropagation();
-    if (e.source !== window || e.origin !== window.location.origin) {
-      try { e.source && e.source.postMessage({ tarvion: 'answer', id: d.id, text: refusal }, '*'); } catch (_) {}
-      return;
-    }
-    const back = (text) => window.postMessage({ tarvion: 'answer', id: d.id, text }, '*');
-    Promise.resolve(h.postMessage(d.body)).then(
-      (text) => back(typeof text === 'string' ? text : JSON.stringify(text)),
-      (err) => back(JSON.stringify({ error: String(err && err.message || err) })),
-    );
+    try { e.source && e.source.postMessage({ tarvion: 'answer', id: d.id, text: refusal }, '*'); } catch (_) {}
   }, true);
 })();)JS";
 
 inline constexpr const char* kPageBridgeScript = R"JS((() => {
   if (window.top !== window) return;
-  const pending = new Map();
   let next = 0;
-  window.addEventListener('message', (e) => {
-    const d = e.data;
-    if (e.source !== window || !d || typeof d !== 'object' || d.tarvion !== 'answer') return;
-    e.stopImmediatePropagation();
-    const done = pending.get(d.id);
-    if (!done) return;
-    pending.delete(d.id);
-    done(d.text);
-  }, true);
   class TarvionHandler {
     postMessage(body) {
       return new Promise((resolve) => {
         const id = ++next;
-        pending.set(id, resolve);
-        window.postMessage({ tarvion: 'call', id, body }, '*');
+        window.addEventListener('tarvion-answer-' + id, (e) => resolve(e.detail), { once: true, capture: true });
+        const text = typeof body === 'string' ? body : JSON.stringify(body);
+        window.dispatchEvent(new CustomEvent('tarvion-call', { detail: id + ' ' + text }));
       });
     }
   }

@@ -2,6 +2,7 @@
 #include "store/store_outbox.hpp"
 
 #include <gtest/gtest.h>
+#include <sqlite3.h>
 
 #include <chrono>
 #include <future>
@@ -182,6 +183,34 @@ TEST(StoreRead, ReadsTheLastCommitWithoutWaitingForTheWriter) {
     ASSERT_FALSE(st) << c.path;
     EXPECT_EQ(st.error().text, db::kClosed) << c.path;
   }
+}
+
+// The bytes of schema a connection holds: none until its first statement has read it.
+int schema_bytes(db::Connection& c) {
+  int now = 0, most = 0;
+  sqlite3_db_status(c.raw(), SQLITE_DBSTATUS_SCHEMA_USED, &now, &most, 0);
+  return now;
+}
+
+// Opened ahead (at the program's start, before the window asks), every read-only connection
+// has the schema read: the pool's, as many as can be leased at once, the lists' and the
+// searches'. A read then opens nothing and reads no schema before its own statement.
+TEST(StoreRead, ReadsOpenedAheadFindTheSchemaRead) {
+  testing::TempDir tmp("store-reads-ahead");
+  auto s = open_store(tmp.path() / "tarvion.sqlite");
+  ASSERT_TRUE(s);
+  s->open_reads();
+  std::vector<Store::Read> leased;
+  for (int i = 0; i < Store::kPooledReads; ++i) {
+    leased.push_back(s->read());
+    EXPECT_TRUE(leased.back().pooled()) << i;
+    EXPECT_GT(schema_bytes(leased.back().conn()), 0) << i;
+  }
+  EXPECT_GT(schema_bytes(s->list_lock().conn()), 0);
+  EXPECT_GT(schema_bytes(s->read_lock().conn()), 0);
+  leased.clear();
+  s->close();
+  s->open_reads();  // after the close: opens nothing, and ends
 }
 
 TEST(PruneBodies, RemovesOnlyOldAndUndatedBodies) {
