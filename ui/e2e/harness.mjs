@@ -152,6 +152,24 @@ export async function launch_browser(viewport = { width: 1400, height: 860 }) {
   }
 }
 
+/**
+ * What the point at the centre of each element shown shows instead of it (nothing when the
+ * element itself, or a part of it, is there): the elements something is laid over.
+ */
+export function covered(page, selector) {
+  return page.locator(selector).evaluateAll((els) =>
+    els
+      .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden')
+      .map((el) => {
+        const r = el.getBoundingClientRect()
+        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)
+        const name = el.getAttribute('aria-label') || el.textContent.trim() || el.className
+        return top && (top === el || el.contains(top)) ? null : `${name} (under ${top?.className || top?.tagName})`
+      })
+      .filter(Boolean),
+  )
+}
+
 /** Runs scripts/peers/NAME start in a fresh folder and reads its env file; stop() ends it. */
 export async function start_peer(name, args = []) {
   const dir = mkdtempSync(join(tmpdir(), `tarvion-e2e-${name}-`))

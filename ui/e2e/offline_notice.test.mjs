@@ -5,22 +5,7 @@
 import { after, before, describe, it } from 'node:test'
 import assert from 'node:assert/strict'
 import { join } from 'node:path'
-import { ARTIFACTS, add_unreachable_account, launch_browser, open_session, start_peer } from './harness.mjs'
-
-// What the point at the centre of each element shown shows instead of it (nothing when the
-// element itself, or a part of it, is there).
-const covered = (page, selector) =>
-  page.locator(selector).evaluateAll((els) =>
-    els
-      .filter((el) => el.getClientRects().length > 0 && getComputedStyle(el).visibility !== 'hidden')
-      .map((el) => {
-        const r = el.getBoundingClientRect()
-        const top = document.elementFromPoint(r.left + r.width / 2, r.top + r.height / 2)
-        const name = el.getAttribute('aria-label') || el.textContent.trim() || el.className
-        return top && (top === el || el.contains(top)) ? null : `${name} (under ${top?.className || top?.tagName})`
-      })
-      .filter(Boolean),
-  )
+import { ARTIFACTS, add_unreachable_account, covered, launch_browser, open_session, start_peer } from './harness.mjs'
 
 describe('the offline notice', () => {
   let keyring, s, url

@@ -8,7 +8,7 @@ import { createServer } from 'node:http'
 import { copyFileSync, chmodSync, existsSync, mkdtempSync, readFileSync, rmSync } from 'node:fs'
 import { tmpdir } from 'node:os'
 import { join } from 'node:path'
-import { ARTIFACTS, open_session } from './harness.mjs'
+import { ARTIFACTS, covered, launch_browser, open_session } from './harness.mjs'
 
 const skip = !process.env.TARVION_BIN ? 'needs TARVION_BIN (the program in browser mode)' : false
 const FIX = new URL('./fixtures/update/', import.meta.url).pathname
@@ -50,6 +50,35 @@ describe('update section', { skip }, () => {
     server?.close()
     if (dir) rmSync(dir, { recursive: true, force: true })
   })
+
+  // The notice is a bar of the list column, set off from it as its other bars are, and what it
+  // lies beside stays seen and clickable at every width the window is laid out for.
+  for (const [width, height] of [[1400, 860], [1000, 760], [700, 800], [380, 700]]) {
+    it(`${width} px: the notice shows as a bar that covers none of the list's header`, async () => {
+      const browser = await launch_browser({ width, height })
+      try {
+        const other = await browser.context.newPage()
+        await other.goto(page.url())
+        const notice = other.locator('.update-notice')
+        await notice.waitFor()
+        await other.screenshot({ path: join(ARTIFACTS, `update-notice-${width}.png`) })
+        const looks = await notice.evaluate((el) => ({
+          own: getComputedStyle(el).backgroundColor,
+          column: getComputedStyle(el.closest('.list-col') ?? document.body).backgroundColor,
+        }))
+        assert.notEqual(looks.own, 'rgba(0, 0, 0, 0)', 'the notice has a ground of its own')
+        assert.notEqual(looks.own, looks.column, 'the notice stands out from the list column')
+        const head = '.list-head :is(button, input, .list-title)'
+        assert.ok((await other.locator(head).count()) >= 3)
+        assert.deepEqual(await covered(other, head), [])
+        assert.deepEqual(await covered(other, '.update-notice :is(span, button)'), [])
+        const box = await notice.boundingBox()
+        assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, JSON.stringify(box))
+      } finally {
+        await browser.close()
+      }
+    })
+  }
 
   it('goes from checking to ready and replaces the program file', async () => {
     // The window's own check, 4 s after the first load, shows the notice and the footer button.

@@ -85,3 +85,18 @@ it.each([
   expect(l.drawn()).toContain(to - 5)
   expect(l.drawn()).toContain(to + 15)
 })
+
+// The list's first rows come as a jump does: the first frame lays out the screen's rows only,
+// and the rows a screen below follow once it is painted.
+it('the first frame draws the screen of the first rows, the rest once it is painted', async () => {
+  const l = mount()
+  await nextTick()
+  const first = l.drawn()
+  expect(first[0]).toBe(0)
+  expect(first.length).toBeGreaterThanOrEqual(9)
+  expect(first.length).toBeLessThanOrEqual(11)
+  await later()
+  expect(l.drawn()[0]).toBe(0)
+  expect(l.drawn()).toContain(15)
+  expect(l.drawn().length).toBeGreaterThan(18)
+})

@@ -61,18 +61,26 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   // which were drawn: the bar dragged, End, a page asked for far away) the screen's rows only.
   // On a jump every row drawn is new, and the screen is a third of the window: the rows around
   // it follow once the screen is painted, unless the list was scrolled on meanwhile (a drag
-  // draws each of its screens alone).
-  const around = ref(true)
+  // draws each of its screens alone). The list's first rows are such a jump: the window's first
+  // style and layout take only the rows it shows.
+  const around = ref(false)
   let jumps = 0
   // A scroll's frame asked for and not yet run.
   let frame = 0
-  const drawn = computed<ListWindow>(() => (around.value ? win.value : screenAt(scrollTop.value)))
+  // The first rows' screen is as tall as the window, the most the list's box can be: taken at the
+  // box's own height, read once the rows are in the document, it would lose a row or two that the
+  // frame after the first puts back.
+  let firstScreen = viewport.value
+  const drawn = computed<ListWindow>(() =>
+    around.value ? win.value : rows_window(tops.value, keys.value.length, scrollTop.value, Math.max(viewport.value, firstScreen), 0, MOST_PX),
+  )
   /** The rows around the screen come once it is painted and a frame passed without a scroll. */
   function widen(jump: number) {
     after_paint(() =>
       requestAnimationFrame(() => {
         if (jump !== jumps) return
         if (frame) return widen(jump)
+        firstScreen = 0
         around.value = true
       }),
     )
@@ -202,6 +210,10 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
     }
     readScroll()
     measure()
+    // Rows there at once (the shell waits for the first rows): no change of the rows drawn calls
+    // the watch above.
+    const d = drawn.value
+    if (!around.value && d.end > d.start) widen(jumps)
   })
   onUpdated(measure)
   onBeforeUnmount(() => {
