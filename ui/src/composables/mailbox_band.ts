@@ -16,6 +16,7 @@ import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_t
 import { lies_below, message_key, type View } from '../lib/mail_list'
 import type { ListCursor, MessageSummary, ThreadFacts } from '../lib/types'
 import type { ListRows } from './mailbox_rows'
+import type { PlaceChanges } from './mailbox_sync'
 
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
 export const BAND_PAGE = 200
@@ -235,18 +236,43 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   const syncLimit = () => Math.max(100, list.rows.value.length)
 
   /**
-   * A sync's answer, the folder's newest rows. With the band away from the top it would throw
-   * the list back there: the band stays, and the count's change is the new mail above it.
+   * The rows a sync tells its changes beside: the band's first and last, while rows lie above
+   * it (at the top the sync's answer is the band's rows).
    */
-  async function synced(seq: number, got: MessageSummary[], at: number) {
+  function place() {
+    const rows = list.rows.value
+    if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
+    return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]) }
+  }
+
+  /**
+   * The folder's count moved by `gained` messages, of which the sync said (`told`) how many
+   * lie from the band's first row to its last and below it: the rest lie above it (the sync's
+   * own there, and what another path wrote meanwhile, new mail as a rule). The gaps move by
+   * as many rows, and a place kept from before by the rows above. A row of the band that went
+   * stays held until its page is read again.
+   */
+  function moved(gained: number, told: PlaceChanges | undefined) {
+    const down = told?.below ?? 0
+    const up = gained - down - (told?.within ?? 0)
+    arrived.value += rowsOf(up)
+    if (above.value === 0) return
+    above.value = Math.max(least(), above.value + rowsOf(up))
+    if (down !== 0) below.value = Math.max(down > 0 ? least() : 0, below.value + rowsOf(down))
+  }
+
+  /**
+   * A sync's answer, the folder's newest rows. With the band away from the top it would throw
+   * the list back there: the band stays, and the gaps move by the changes on each side of it.
+   */
+  async function synced(seq: number, got: MessageSummary[], at: number, told?: PlaceChanges) {
     const v = view.value
     if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? synced_threads(got, list.rows.value) : got, at)
-    if (threaded()) return syncedThreads(v, seq, got, at)
+    if (threaded()) return syncedThreads(v, seq, got, at, told)
     if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    if (above.value > 0) above.value = Math.max(0, above.value + c - total.value)
-    arrived.value += c - total.value
+    moved(c - total.value, told)
     total.value = c
     if (above.value === 0) fromTop()
   }
@@ -256,7 +282,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * top, the count's change is the new mail above it. A new message of a thread held lower makes
    * that thread's row the new one, so the lower row goes; the band's rows below the answer stay.
    */
-  async function syncedThreads(v: View, seq: number, got: MessageSummary[], at: number) {
+  async function syncedThreads(v: View, seq: number, got: MessageSummary[], at: number, told?: PlaceChanges) {
     // The answer reached past every row held: the gap below is sized again once counted.
     let past = false
     if (above.value === 0) {
@@ -274,9 +300,9 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     total.value = c
-    arrived.value += rowsOf(c - had)
-    if (above.value > 0) above.value = Math.max(least(), above.value + rowsOf(c - had))
-    else if (past) fromTop()
+    const deep = above.value > 0
+    moved(c - had, told)
+    if (!deep && past) fromTop()
   }
 
   /**
@@ -441,7 +467,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */
