@@ -25,11 +25,12 @@ struct PlaceChanges {
   int64_t above = 0;   // newer than the band's first row
   int64_t within = 0;  // from its first row to its last
   int64_t below = 0;   // older than its last row
+  // The folder was made anew on the server (another UIDVALIDITY): its UIDs name other
+  // messages, so the rows a band holds are no longer the folder's.
+  bool anew = false;
 };
 
-// The temporary table of the watches, made once on the writer connection.
-const char* place_watch_schema();
-// The names of its triggers on messages.
+// The names of the watches' triggers (on messages, and one on folder_validity).
 std::span<const char* const> place_watch_triggers();
 
 class PlaceWatch {

@@ -29,7 +29,6 @@
 #include "store/bezdia.hpp"
 #include "store/schema_check.hpp"
 #include "store/search_index.hpp"
-#include "store/place_watch.hpp"
 #include "store/thread_rows.hpp"
 #include "base/time_util.hpp"
 
@@ -336,8 +335,6 @@ Result<db::Connection> open_connection(const std::filesystem::path& path, bool e
   if (auto r = register_bezdia(conn->raw()); !r) return fail(r.error());
   if (auto r = register_search_fold(conn->raw()); !r) return fail(r.error());
   if (auto r = bring_schema_current(*conn); !r) return fail(r.error());
-  // The writer's own: what the open lists' watches count (place_watch.hpp).
-  if (auto r = conn->exec_batch(place_watch_schema()); !r) return fail(r.error());
   return conn;
 }
 

@@ -142,7 +142,9 @@ void register_folder_commands(CommandTable& t) {
       changed = *c;
     }
     const auto place = [&] {
-      return Json{{"place", {{"above", changed->above}, {"within", changed->within}, {"below", changed->below}}}};
+      return Json{{"place",
+                   {{"above", changed->above}, {"within", changed->within}, {"below", changed->below},
+                    {"anew", changed->anew}}}};
     };
     Answer answer = changed ? written_rows_beside(synced->page(), place()) : written_message_list(synced->page());
     std::vector<NewMailPass> passes;

@@ -37,11 +37,12 @@ struct BandPlace : ::testing::Test {
 
   void SetUp() override {
     vault_use_backend(std::make_shared<MemoryCredentials>());
-    std::filesystem::create_directories(seed.path());
+    std::filesystem::create_directories(seed.path() / "Projekty");
     for (int n = 1; n <= 20; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "%02d.eml", n);
       std::ofstream(seed.path() / name, std::ios::binary) << day_message(n);
+      std::ofstream(seed.path() / "Projekty" / name, std::ios::binary) << day_message(n);
     }
     dovecot = std::make_unique<testing::Peer>("dovecot", "'" + seed.path().string() + "'");
     ASSERT_TRUE(dovecot->ok());
@@ -57,6 +58,27 @@ struct BandPlace : ::testing::Test {
     ::unsetenv("SSL_CERT_FILE");
   }
   Answer call(const std::string& cmd, Json args) { return call_command(app, cmd, std::move(args)); }
+  // The sync of `folder` beside the band from `top` to `low` (rows as a sync answered them).
+  Answer banded_sync(const std::string& folder, const Json& top, const Json& low) {
+    return call("sync_folder", Json{{"accountId", account},
+                                    {"folder", folder},
+                                    {"topDate", top["date"]},
+                                    {"topUid", top["uid"]},
+                                    {"lowDate", low["date"]},
+                                    {"lowUid", low["uid"]}});
+  }
+  static void append(imap::ImapSession& s, const std::string& folder, int n) {
+    std::string m = day_message(n);
+    ASSERT_TRUE(imap::imap_write_line(s, s.next_tag() + " APPEND " + folder + " {" + std::to_string(m.size()) + "+}"));
+    ASSERT_TRUE(s.write(m + "\r\n", "message"));
+    std::string reply;
+    ASSERT_TRUE(imap::imap_read_response(s, reply));
+  }
+  static Json row(const Json& rows, const std::string& subject) {
+    for (const auto& m : rows)
+      if (m["subject"] == subject) return m;
+    return nullptr;
+  }
 };
 
 TEST_F(BandPlace, ASyncTellsWhereAnotherClientsChangesLieBesideTheBand) {
@@ -64,11 +86,7 @@ TEST_F(BandPlace, ASyncTellsWhereAnotherClientsChangesLieBesideTheBand) {
   ASSERT_TRUE(first) << first.error().text;
   ASSERT_EQ(first->size(), 20u);
   // The band holds messages 8 to 12 (newest first, as the list has them).
-  Json top, low;
-  for (const auto& m : *first) {
-    if (m["subject"] == "Sprava 12") top = m;
-    if (m["subject"] == "Sprava 8") low = m;
-  }
+  const Json top = row(*first, "Sprava 12"), low = row(*first, "Sprava 8");
   ASSERT_FALSE(top.is_null());
   ASSERT_FALSE(low.is_null());
   {
@@ -79,28 +97,38 @@ TEST_F(BandPlace, ASyncTellsWhereAnotherClientsChangesLieBesideTheBand) {
     ASSERT_TRUE(imap::imap_command(*s, "STORE 2:4,10,16:17 +FLAGS.SILENT (\\Deleted)"));
     ASSERT_TRUE(imap::imap_command(*s, "EXPUNGE"));
     // New mail (day 25) and an old message moved in (day 5, below the band).
-    for (int n : {25, 5}) {
-      std::string m = day_message(n);
-      auto w = imap::imap_write_line(*s, s->next_tag() + " APPEND INBOX {" + std::to_string(m.size()) + "+}");
-      ASSERT_TRUE(w);
-      ASSERT_TRUE(s->write(m + "\r\n", "message"));
-      std::string reply;
-      ASSERT_TRUE(imap::imap_read_response(*s, reply));
-    }
+    append(*s, "INBOX", 25);
+    append(*s, "INBOX", 5);
   }
-  auto after = call("sync_folder", Json{{"accountId", account},
-                                        {"folder", "INBOX"},
-                                        {"topDate", top["date"]},
-                                        {"topUid", top["uid"]},
-                                        {"lowDate", low["date"]},
-                                        {"lowUid", low["uid"]}});
+  auto after = banded_sync("INBOX", top, low);
   ASSERT_TRUE(after) << after.error().text;
   EXPECT_EQ((*after)["rows"].size(), 16u);
-  EXPECT_EQ((*after)["place"], (Json{{"above", 1 - 2}, {"within", -1}, {"below", 1 - 3}})) << (*after)["place"].dump();
+  EXPECT_EQ((*after)["place"], (Json{{"above", 1 - 2}, {"within", -1}, {"below", 1 - 3}, {"anew", false}}))
+      << (*after)["place"].dump();
   // Without the band's rows the answer is the rows alone, as before.
   auto plain = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
   ASSERT_TRUE(plain);
   EXPECT_TRUE(plain->is_array());
+}
+
+// The folder deleted and made again by another client while the band is deep in it: its UIDs
+// name other messages now, and the answer says so.
+TEST_F(BandPlace, AFolderMadeAnewIsTold) {
+  auto first = call("sync_folder", Json{{"accountId", account}, {"folder", "Projekty"}});
+  ASSERT_TRUE(first) << first.error().text;
+  const Json top = row(*first, "Sprava 12"), low = row(*first, "Sprava 8");
+  ASSERT_FALSE(top.is_null());
+  {
+    auto s = dovecot_login(*dovecot);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(imap::imap_command(*s, "DELETE Projekty"));
+    ASSERT_TRUE(imap::imap_command(*s, "CREATE Projekty"));
+    for (int n = 1; n <= 3; ++n) append(*s, "Projekty", n);
+  }
+  auto after = banded_sync("Projekty", top, low);
+  ASSERT_TRUE(after) << after.error().text;
+  EXPECT_EQ((*after)["rows"].size(), 3u);
+  EXPECT_EQ((*after)["place"]["anew"], true) << (*after)["place"].dump();
 }
 
 }  // namespace

@@ -28,6 +28,8 @@ struct Case {
   const char* what;
   // The change of `folder`, made with the store's own calls.
   std::function<void(const Store&, const std::string& folder)> change;
+  // Whether the watch tells the folder was made anew.
+  bool anew = false;
 };
 
 class PlaceWatchTest : public CacheTest {
@@ -94,7 +96,8 @@ TEST_F(PlaceWatchTest, ChangesAreCountedBesideTheBandWhicheverPathWritesThem) {
        [](const Store& s, const std::string& f) {
          ASSERT_TRUE(keep_uid_validity(s, "acc-1", f, 7));
          ASSERT_TRUE(keep_uid_validity(s, "acc-1", f, 8));
-       }},
+       },
+       true},
   };
   seed("Archív");
   for (size_t i = 0; i < cases.size(); ++i) {
@@ -114,6 +117,7 @@ TEST_F(PlaceWatchTest, ChangesAreCountedBesideTheBandWhicheverPathWritesThem) {
     EXPECT_EQ(
         (std::vector<int64_t>{got->above, got->within, got->below}),
         (std::vector<int64_t>{after.above - before.above, after.within - before.within, after.below - before.below}));
+    EXPECT_EQ(got->anew, c.anew);
     auto untouched = other->changes();
     ASSERT_TRUE(untouched);
     EXPECT_EQ((std::vector<int64_t>{untouched->above, untouched->within, untouched->below}),

@@ -272,9 +272,19 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
+    if (told?.anew) return madeAnew(c)
     moved(c - total.value, told)
     total.value = c
     if (above.value === 0) fromTop()
+  }
+
+  /**
+   * The folder was made anew on the server: the rows held name messages it no longer has.
+   * The page at the screen's place is read again, by the date its rows told.
+   */
+  function madeAnew(count: number) {
+    total.value = count
+    void jump(screenAt?.at ?? above.value)
   }
 
   /**
@@ -299,6 +309,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const had = total.value
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
+    if (told?.anew) return madeAnew(c)
     total.value = c
     const deep = above.value > 0
     moved(c - had, told)

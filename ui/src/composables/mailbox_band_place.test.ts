@@ -22,6 +22,7 @@ const day = (d: number, hour = 0) => new Date(Date.UTC(2026, 0, d, hour)).toISOS
 function changing_folder(n: number) {
   let rows: MessageSummary[] = Array.from({ length: n }, (_, i) => summary(n - i))
   let change: (rows: MessageSummary[]) => MessageSummary[] = (r) => r
+  let anew = false
   const sorted = (r: MessageSummary[]) => [...r].sort((a, b) => (above(a, b) ? -1 : above(b, a) ? 1 : 0))
   const facts = (m: MessageSummary) => ({ ...m, thread_newest: true, thread_count: 1, thread_unseen: !m.seen })
   const page = (a: Args) => {
@@ -52,6 +53,8 @@ function changing_folder(n: number) {
         const added = next.filter((m) => !before.has(m.uid))
         rows = next
         change = (r) => r
+        const made = anew
+        anew = false
         const got = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
         if (typeof a.topUid !== 'number') return got
         const top = { date: String(a.topDate), uid: a.topUid }
@@ -60,11 +63,16 @@ function changing_folder(n: number) {
         const place = { above: 0, within: 0, below: 0 }
         for (const m of added) place[side(m)]++
         for (const m of gone) place[side(m)]--
-        return { rows: got, place }
+        return { rows: got, place: made ? { ...place, anew: true } : place }
       },
     },
     /** The next sync's change of the folder's rows. */
     next: (c: (rows: MessageSummary[]) => MessageSummary[]) => (change = c),
+    /** The next sync finds the folder made anew: every row another message under its UID. */
+    remake: () => {
+      anew = true
+      change = (r) => r.map((m) => ({ ...m, subject: `Nová ${m.uid}`, message_id: `<nova-${m.uid}@x>` }))
+    },
     count: () => rows.length,
     has: (uid: number) => rows.some((m) => m.uid === uid),
   }
@@ -105,5 +113,25 @@ describe.each([false, true])('with threads %s', (threads) => {
     // until its page is read again.
     const stale = held.filter((m) => !folder.has(m.uid)).length
     if (!threads) expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(folder.count() + stale)
+  })
+
+  it('a folder made anew on the server while the band is deep: the band shows its messages now, where it was', async () => {
+    const f = mailbox_fixture()
+    const folder = changing_folder(N)
+    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
+    const mb = f.mailbox()
+    await mb.load()
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    mb.near(0, 10, 2_500, 10)
+    await settle()
+    const uids = mb.rows.value.map((m) => m.uid)
+    folder.remake()
+    await mb.refresh()
+    await settle()
+    const held = mb.rows.value
+    expect(held.filter((m) => !m.subject.startsWith('Nová'))).toEqual([])
+    // The same place in the folder: the screen's rows are held again.
+    expect(held.some((m) => uids.includes(m.uid))).toBe(true)
   })
 })

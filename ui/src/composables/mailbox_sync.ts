@@ -41,6 +41,8 @@ export interface PlaceChanges {
   above: number
   within: number
   below: number
+  /** The folder was made anew on the server (another UIDVALIDITY): the rows held are not its. */
+  anew?: boolean
 }
 
 export interface SyncedBand {
