@@ -25,7 +25,8 @@ CREATE TEMP TABLE IF NOT EXISTS place_watches (
   above INTEGER NOT NULL DEFAULT 0,
   within INTEGER NOT NULL DEFAULT 0,
   below INTEGER NOT NULL DEFAULT 0,
-  anew INTEGER NOT NULL DEFAULT 0
+  anew INTEGER NOT NULL DEFAULT 0,
+  flags INTEGER NOT NULL DEFAULT 0
 );
 )SQL";
 
@@ -54,6 +55,12 @@ CREATE TEMP TRIGGER IF NOT EXISTS place_watches_au AFTER UPDATE OF account_id, f
                            within = within + ((new.date, new.uid) BETWEEN (low_date, low_uid) AND (top_date, top_uid))
     WHERE account_id = new.account_id AND folder = new.folder;
 END;
+CREATE TEMP TRIGGER IF NOT EXISTS place_watches_flags AFTER UPDATE OF seen, flagged ON main.messages
+  WHEN old.seen IS NOT new.seen OR old.flagged IS NOT new.flagged BEGIN
+  UPDATE place_watches SET flags = flags + 1
+    WHERE account_id = new.account_id AND folder = new.folder
+      AND (new.date, new.uid) BETWEEN (low_date, low_uid) AND (top_date, top_uid);
+END;
 CREATE TEMP TRIGGER IF NOT EXISTS place_watches_anew AFTER UPDATE OF uid_validity ON main.folder_validity
   WHEN old.uid_validity IS NOT new.uid_validity AND old.uid_validity <> 0 BEGIN
   UPDATE place_watches SET anew = 1 WHERE account_id = new.account_id AND folder = new.folder;
@@ -64,7 +71,7 @@ END;
 
 std::span<const char* const> place_watch_triggers() {
   static constexpr const char* kNames[] = {"place_watches_ai", "place_watches_ad", "place_watches_au",
-                                           "place_watches_anew"};
+                                           "place_watches_flags", "place_watches_anew"};
   return kNames;
 }
 
@@ -102,13 +109,13 @@ PlaceWatch::~PlaceWatch() {
 
 Result<PlaceChanges> PlaceWatch::changes() const {
   auto lk = store_->lock();
-  auto st = lk->prepare("SELECT above, within, below, anew FROM temp.place_watches WHERE id = ?1");
+  auto st = lk->prepare("SELECT above, within, below, anew, flags FROM temp.place_watches WHERE id = ?1");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(id_); !b) return fail(b.error());
   auto row = st->step();
   if (!row) return fail(row.error());
   if (!*row) return PlaceChanges{};
-  return PlaceChanges{st->int64(0), st->int64(1), st->int64(2), st->flag(3)};
+  return PlaceChanges{st->int64(0), st->int64(1), st->int64(2), st->flag(3), st->int64(4)};
 }
 
 }  // namespace tarvion

@@ -28,6 +28,8 @@ struct PlaceChanges {
   // The folder was made anew on the server (another UIDVALIDITY): its UIDs name other
   // messages, so the rows a band holds are no longer the folder's.
   bool anew = false;
+  // Rows from the band's first to its last whose read mark or star changed.
+  int64_t flags = 0;
 };
 
 // The names of the watches' triggers (on messages, and one on folder_validity).

@@ -143,8 +143,11 @@ void register_folder_commands(CommandTable& t) {
     }
     const auto place = [&] {
       return Json{{"place",
-                   {{"above", changed->above}, {"within", changed->within}, {"below", changed->below},
-                    {"anew", changed->anew}}}};
+                   {{"above", changed->above},
+                    {"within", changed->within},
+                    {"below", changed->below},
+                    {"anew", changed->anew},
+                    {"flags", changed->flags}}}};
     };
     Answer answer = changed ? written_rows_beside(synced->page(), place()) : written_message_list(synced->page());
     std::vector<NewMailPass> passes;

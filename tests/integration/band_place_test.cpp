@@ -96,6 +96,8 @@ TEST_F(BandPlace, ASyncTellsWhereAnotherClientsChangesLieBesideTheBand) {
     // Above the band (16, 17), inside it (10), below it (2, 3, 4): expunged.
     ASSERT_TRUE(imap::imap_command(*s, "STORE 2:4,10,16:17 +FLAGS.SILENT (\\Deleted)"));
     ASSERT_TRUE(imap::imap_command(*s, "EXPUNGE"));
+    // Read inside the band (message 9, now the 6th).
+    ASSERT_TRUE(imap::imap_command(*s, "STORE 6 +FLAGS.SILENT (\\Seen)"));
     // New mail (day 25) and an old message moved in (day 5, below the band).
     append(*s, "INBOX", 25);
     append(*s, "INBOX", 5);
@@ -103,7 +105,8 @@ TEST_F(BandPlace, ASyncTellsWhereAnotherClientsChangesLieBesideTheBand) {
   auto after = banded_sync("INBOX", top, low);
   ASSERT_TRUE(after) << after.error().text;
   EXPECT_EQ((*after)["rows"].size(), 16u);
-  EXPECT_EQ((*after)["place"], (Json{{"above", 1 - 2}, {"within", -1}, {"below", 1 - 3}, {"anew", false}}))
+  EXPECT_EQ((*after)["place"],
+            (Json{{"above", 1 - 2}, {"within", -1}, {"below", 1 - 3}, {"anew", false}, {"flags", 1}}))
       << (*after)["place"].dump();
   // Without the band's rows the answer is the rows alone, as before.
   auto plain = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});

@@ -30,6 +30,8 @@ struct Case {
   std::function<void(const Store&, const std::string& folder)> change;
   // Whether the watch tells the folder was made anew.
   bool anew = false;
+  // How many rows of the band it tells had their flags changed.
+  int64_t flags = 0;
 };
 
 class PlaceWatchTest : public CacheTest {
@@ -92,6 +94,12 @@ TEST_F(PlaceWatchTest, ChangesAreCountedBesideTheBandWhicheverPathWritesThem) {
          ASSERT_TRUE(lk->execute("UPDATE messages SET date=?1 WHERE account_id='acc-1' AND folder=?2 AND uid=300",
                                  minute(9000), f));
        }},
+      {"a row of the band read and one above it starred",
+       [](const Store& s, const std::string& f) {
+         ASSERT_TRUE(set_flag_for_uids(s, "acc-1", f, std::vector<uint32_t>{500}, "seen", true));
+         ASSERT_TRUE(set_flag_for_uids(s, "acc-1", f, std::vector<uint32_t>{900}, "flagged", true));
+       },
+       false, 1},
       {"a new UIDVALIDITY drops every row",
        [](const Store& s, const std::string& f) {
          ASSERT_TRUE(keep_uid_validity(s, "acc-1", f, 7));
@@ -118,6 +126,7 @@ TEST_F(PlaceWatchTest, ChangesAreCountedBesideTheBandWhicheverPathWritesThem) {
         (std::vector<int64_t>{got->above, got->within, got->below}),
         (std::vector<int64_t>{after.above - before.above, after.within - before.within, after.below - before.below}));
     EXPECT_EQ(got->anew, c.anew);
+    EXPECT_EQ(got->flags, c.flags);
     auto untouched = other->changes();
     ASSERT_TRUE(untouched);
     EXPECT_EQ((std::vector<int64_t>{untouched->above, untouched->within, untouched->below}),

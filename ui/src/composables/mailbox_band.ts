@@ -249,16 +249,16 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * The folder's count moved by `gained` messages, of which the sync said (`told`) how many
    * lie from the band's first row to its last and below it: the rest lie above it (the sync's
    * own there, and what another path wrote meanwhile, new mail as a rule). The gaps move by
-   * as many rows, and a place kept from before by the rows above. A row of the band that went
-   * stays held until its page is read again.
+   * as many rows, and a place kept from before by the rows above; answers the rows above.
    */
-  function moved(gained: number, told: PlaceChanges | undefined) {
+  function moved(gained: number, told: PlaceChanges | undefined): number {
     const down = told?.below ?? 0
     const up = gained - down - (told?.within ?? 0)
     arrived.value += rowsOf(up)
-    if (above.value === 0) return
+    if (above.value === 0) return rowsOf(up)
     above.value = Math.max(least(), above.value + rowsOf(up))
     if (down !== 0) below.value = Math.max(down > 0 ? least() : 0, below.value + rowsOf(down))
+    return rowsOf(up)
   }
 
   /**
@@ -272,19 +272,24 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    if (told?.anew) return madeAnew(c)
-    moved(c - total.value, told)
+    if (told?.anew) return readAgain(c, 0)
+    const up = moved(c - total.value, told)
     total.value = c
     if (above.value === 0) fromTop()
+    else if (changedWithin(told)) readAgain(c, up)
   }
 
+  /** The sync changed rows the band holds: a row went or came, or its read mark or star. */
+  const changedWithin = (told?: PlaceChanges) => !!told && (told.within !== 0 || (told.flags ?? 0) > 0)
+
   /**
-   * The folder was made anew on the server: the rows held name messages it no longer has.
-   * The page at the screen's place is read again, by the date its rows told.
+   * The rows held are not as the folder has them now (it was made anew on the server, or the
+   * sync changed rows among them): the page at the screen's place, `up` rows lower for the
+   * rows the folder gained above, is read again by the date its rows told.
    */
-  function madeAnew(count: number) {
+  function readAgain(count: number, up: number) {
     total.value = count
-    void jump(screenAt?.at ?? above.value)
+    void jump((screenAt?.at ?? above.value) + up)
   }
 
   /**
@@ -309,11 +314,12 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const had = total.value
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    if (told?.anew) return madeAnew(c)
+    if (told?.anew) return readAgain(c, 0)
     total.value = c
     const deep = above.value > 0
-    moved(c - had, told)
+    const up = moved(c - had, told)
     if (!deep && past) fromTop()
+    else if (deep && changedWithin(told)) readAgain(c, up)
   }
 
   /**
@@ -392,13 +398,15 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const limit = typeof to === 'number' ? Math.max(JUMP_PAGE, 4 * screen) : JUMP_PAGE
     if (typeof to === 'number') to = Math.max(0, to - Math.floor((limit - screen) / 2))
     return ask(async (v, seq) => {
-      const date = typeof to === 'number' ? date_at(band(), to) : null
-      if (typeof to === 'number' && date === null) return
-      let answer = await list.asking(
-        to === 'newest'
-          ? newestRaw(v, limit)
-          : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit),
-      )
+      // A place among the rows held (the band read again where it is) begins at the row held
+      // there, exactly (the cursor just above it); a place in a gap, at the date it estimates.
+      const held = typeof to === 'number' && to >= above.value ? list.rows.value[to - above.value] : undefined
+      const date = typeof to === 'number' && !held ? date_at(band(), to) : null
+      if (typeof to === 'number' && !held && date === null) return
+      const from: ListPlace = held
+        ? { after: { date: held.date, uid: held.uid + 1 } }
+        : to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }
+      let answer = await list.asking(to === 'newest' ? newestRaw(v, limit) : page(v, from, limit))
       // A date estimated past the folder's oldest row finds nothing below it: the screen is
       // toward that end, so it shows the oldest page, and the band goes on from there.
       if (typeof to === 'number' && answer.got.length === 0) {

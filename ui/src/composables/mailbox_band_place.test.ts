@@ -47,6 +47,7 @@ function changing_folder(n: number) {
       cached_count: () => ({ count: rows.length }),
       sync_folder: (a: Args) => {
         const before = new Set(rows.map((m) => m.uid))
+        const before_rows = rows
         const next = sorted(change(rows))
         const after = new Set(next.map((m) => m.uid))
         const gone = rows.filter((m) => !after.has(m.uid))
@@ -60,9 +61,14 @@ function changing_folder(n: number) {
         const top = { date: String(a.topDate), uid: a.topUid }
         const low = { date: String(a.lowDate), uid: Number(a.lowUid) }
         const side = (m: MessageSummary) => (above(m, top) ? 'above' : above(low, m) ? 'below' : 'within')
-        const place = { above: 0, within: 0, below: 0 }
+        const place = { above: 0, within: 0, below: 0, flags: 0 }
         for (const m of added) place[side(m)]++
         for (const m of gone) place[side(m)]--
+        const had = new Map(before_rows.map((m) => [m.uid, m]))
+        for (const m of rows) {
+          const b = had.get(m.uid)
+          if (b && side(m) === 'within' && (b.seen !== m.seen || b.flagged !== m.flagged)) place.flags++
+        }
         return { rows: got, place: made ? { ...place, anew: true } : place }
       },
     },
@@ -74,7 +80,7 @@ function changing_folder(n: number) {
       change = (r) => r.map((m) => ({ ...m, subject: `Nová ${m.uid}`, message_id: `<nova-${m.uid}@x>` }))
     },
     count: () => rows.length,
-    has: (uid: number) => rows.some((m) => m.uid === uid),
+    rows: () => rows,
   }
 }
 
@@ -83,10 +89,11 @@ function changing_folder(n: number) {
 const CHANGES: [string, (r: MessageSummary[], first: MessageSummary, last: MessageSummary) => MessageSummary[], number][] = [
   ['three new messages arrive above', (r) => [summary(N + 1), summary(N + 2), summary(N + 3), ...r], 3],
   ['two rows above the band go', (r, first) => r.filter((m) => m.uid !== first.uid + 5 && m.uid !== first.uid + 6), -2],
-  ['a row inside the band goes', (r, first) => r.filter((m) => m.uid !== first.uid - 10), 0],
+  ['a row inside the band, below the screen, goes', (r, first) => r.filter((m) => m.uid !== first.uid - 40), 0],
   ['two rows below the band go', (r, _, last) => r.filter((m) => m.uid !== last.uid - 5 && m.uid !== last.uid - 6), 0],
   ['an old message is moved in below the band', (r, _, last) => [...r, summary(N + 10, { date: day(last.uid - 3, 5) })], 0],
   ['two new messages above, one row below goes', (r, _, last) => [summary(N + 1), summary(N + 2), ...r.filter((m) => m.uid !== last.uid - 5)], 2],
+  ['a row of the band is read and another starred', (r, first) => r.map((m) => (m.uid === first.uid - 3 ? { ...m, seen: true } : m.uid === first.uid - 4 ? { ...m, flagged: true } : m)), 0],
 ]
 
 describe.each([false, true])('with threads %s', (threads) => {
@@ -107,12 +114,16 @@ describe.each([false, true])('with threads %s', (threads) => {
     folder.next((r) => change(r, held[0], held[held.length - 1]))
     await mb.refresh()
     await settle()
-    expect(mb.rows.value[0]).toBe(held[0])
-    expect(mb.gapAbove.value - gap).toBe(put)
-    // Without threads the band's size is the folder's count, and a row it holds stays held
-    // until its page is read again.
-    const stale = held.filter((m) => !folder.has(m.uid)).length
-    if (!threads) expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(folder.count() + stale)
+    // Where a message stands in the folder's list, as the band places it.
+    const place = (uid: number) => mb.gapAbove.value + mb.rows.value.findIndex((m) => m.uid === uid)
+    // The band's first row moved by the rows put above it, and the screen's row with it.
+    expect(place(held[0].uid) - gap).toBe(put)
+    expect(place(held[2_500 - gap].uid)).toBe(2_500 + put)
+    // The rows held are the folder's as it is now: none gone, each with its flags.
+    const now = new Map(folder.rows().map((m) => [m.uid, m]))
+    expect(mb.rows.value.filter((m) => now.get(m.uid)?.seen !== m.seen || now.get(m.uid)?.flagged !== m.flagged)).toEqual([])
+    // Without threads the band's size is the folder's count.
+    if (!threads) expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(folder.count())
   })
 
   it('a folder made anew on the server while the band is deep: the band shows its messages now, where it was', async () => {

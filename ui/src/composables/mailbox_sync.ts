@@ -43,6 +43,8 @@ export interface PlaceChanges {
   below: number
   /** The folder was made anew on the server (another UIDVALIDITY): the rows held are not its. */
   anew?: boolean
+  /** Rows from the band's first to its last whose read mark or star changed. */
+  flags?: number
 }
 
 export interface SyncedBand {
