@@ -285,11 +285,12 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   /**
    * The rows held are not as the folder has them now (it was made anew on the server, or the
    * sync changed rows among them): the page at the screen's place, `up` rows lower for the
-   * rows the folder gained above, is read again by the date its rows told.
+   * rows the folder gained above, is read again from the row held there.
    */
   function readAgain(count: number, up: number) {
     total.value = count
-    void jump((screenAt?.at ?? above.value) + up)
+    // Picked rows are not let go: the selection acts on the rows it holds.
+    if (mayLetGo()) void jump((screenAt?.at ?? above.value) + up)
   }
 
   /**

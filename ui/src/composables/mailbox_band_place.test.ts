@@ -6,6 +6,7 @@ import { describe, expect, it } from 'vitest'
 import { settle, summary } from './fake_bridge'
 import { mailbox_fixture } from './mailbox_fixture'
 import { UID_END } from '../lib/list_band'
+import { message_key } from '../lib/mail_list'
 import type { MessageSummary } from '../lib/types'
 
 const N = 5_000
@@ -144,5 +145,23 @@ describe.each([false, true])('with threads %s', (threads) => {
     expect(held.filter((m) => !m.subject.startsWith('Nová'))).toEqual([])
     // The same place in the folder: the screen's rows are held again.
     expect(held.some((m) => uids.includes(m.uid))).toBe(true)
+  })
+
+  it('a row picked stays held when the sync changed rows of the band', async () => {
+    const f = mailbox_fixture()
+    const folder = changing_folder(N)
+    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
+    const mb = f.mailbox()
+    await mb.load()
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    mb.near(0, 10, 2_500, 10)
+    await settle()
+    const picked = mb.rows.value[2]
+    mb.onPick(message_key(picked), false)
+    folder.next((r) => r.map((m) => (m.uid === picked.uid - 5 ? { ...m, seen: true } : m)))
+    await mb.refresh()
+    await settle()
+    expect(mb.rows.value.find((m) => message_key(m) === message_key(picked))).toBe(picked)
   })
 })
