@@ -72,16 +72,23 @@ Json written_message_list(std::span<const MessageSummary> rows) {
   return written_json(std::move(out));
 }
 
-Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures) {
-  const std::string failed = json_text(failures);
+Json written_rows_beside(std::span<const MessageSummary> rows, const Json& beside) {
+  const std::string more = json_text(beside);
   std::vector<std::uint8_t> out;
-  out.reserve(rows_room(rows) + failed.size() + 24);
+  out.reserve(rows_room(rows) + more.size() + 16);
   append(out, "{\"rows\":");
   append_rows(out, rows);
-  append(out, ",\"zlyhania\":");
-  append(out, failed);
+  // The object's members after the rows: its text without the opening brace.
+  if (more.size() > 2) {
+    out.push_back(',');
+    append(out, std::string_view(more).substr(1, more.size() - 2));
+  }
   out.push_back('}');
   return written_json(std::move(out));
+}
+
+Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures) {
+  return written_rows_beside(rows, Json{{"zlyhania", failures}});
 }
 
 }  // namespace tarvion::app

@@ -18,6 +18,9 @@ Json written_message_list(std::span<const MessageSummary> rows);
 // and "thread_unseen" (store_messages.hpp, ThreadFacts).
 Json written_threaded_list(std::span<const ThreadedRow> rows);
 
+// {"rows": […]} with the members of the object `beside` after the rows, as written JSON text.
+Json written_rows_beside(std::span<const MessageSummary> rows, const Json& beside);
+
 // The all-inboxes answer {"rows": […], "zlyhania": failures} as written JSON text.
 Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures);
 

@@ -10,6 +10,7 @@
 #include "base/utf8.hpp"
 #include "store/bezdia.hpp"
 #include "store/cache_commits.hpp"
+#include "store/place_watch.hpp"
 #include "store/search_word_docs.hpp"
 #include "store/store.hpp"
 #include "store/thread_rows.hpp"
@@ -475,6 +476,8 @@ Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
   // entries of the rows whose thread id it changes.
   std::vector<std::string> own = {"folder_counts_ai", "folder_counts_ad", "folder_counts_au"};
   for (const char* name : thread_rows_triggers()) own.push_back(name);
+  // And the place watches': the header writer counts the rows it wrote for them itself.
+  for (const char* name : place_watch_triggers()) own.push_back(name);
   for (const auto& t : kIndexed)
     if (std::string_view(t.table) == "messages")
       for (const char* end : {"_ai", "_ad", "_au"}) own.push_back(std::string(t.documents[0].fts) + end);

@@ -75,6 +75,18 @@ std::expected<ListPage<Cursor>, Failure> page_of(const Args& args, ReadRow read_
 
 std::expected<std::optional<ListCursor>, Failure> cursor_args(const Args& args) { return row_args(args, "after"); }
 
+std::expected<std::optional<BandEnds>, Failure> band_args(const Args& args) {
+  auto top = row_args(args, "top");
+  if (!top) return std::unexpected(top.error());
+  auto low = row_args(args, "low");
+  if (!low) return std::unexpected(low.error());
+  if (top->has_value() != low->has_value())
+    return std::unexpected(Args::bad_argument(
+        missing_partner(args, top->has_value() ? "lowDate" : "topDate", "prvý a posledný riadok pásu patria k sebe")));
+  if (!*top) return std::optional<BandEnds>();
+  return std::optional<BandEnds>(BandEnds{std::move(**top), std::move(**low)});
+}
+
 std::expected<ListPage<ListCursor>, Failure> page_args(const Args& args) { return page_of<ListCursor>(args, row_args); }
 
 std::expected<ListPage<InboxCursor>, Failure> inbox_page_args(const Args& args) {

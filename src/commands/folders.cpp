@@ -16,6 +16,7 @@
 #include "mail/folder_sync.hpp"
 #include "mail/older_messages.hpp"
 #include "store/accounts.hpp"
+#include "store/place_watch.hpp"
 #include "mail/imap_client_folders.hpp"
 #include "mail/kept_folders.hpp"
 #include "base/json_write.hpp"
@@ -121,10 +122,34 @@ void register_folder_commands(CommandTable& t) {
     auto& [store, id, folder] = *at;
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
+    // A list holding a band of the folder names its first and last rows: the answer tells
+    // where the rows the sync wrote or dropped lie beside them, so the band's gaps follow.
+    auto band = band_args(inv.args);
+    if (!band) return std::unexpected(band.error());
+    std::optional<PlaceWatch> watch;
+    if (*band) {
+      auto w = watch_place(store, id, folder, (*band)->top, (*band)->low);
+      if (!w) return failed(w.error());
+      watch.emplace(std::move(*w));
+    }
     auto synced = sync_folder_first(store, real_mailbox_ops(), id, folder, *limit);
     if (!synced) return failed(synced.error());
     // Written before the pass is handed on: the page may be the rows the pass holds.
-    Answer answer = written_message_list(synced->page());
+    std::optional<PlaceChanges> changed;
+    if (watch) {
+      auto c = watch->changes();
+      if (!c) return failed(c.error());
+      changed = *c;
+    }
+    const auto place = [&] {
+      return Json{{"place",
+                   {{"above", changed->above},
+                    {"within", changed->within},
+                    {"below", changed->below},
+                    {"anew", changed->anew},
+                    {"flags", changed->flags}}}};
+    };
+    Answer answer = changed ? written_rows_beside(synced->page(), place()) : written_message_list(synced->page());
     std::vector<NewMailPass> passes;
     if (synced->pass) passes.push_back(std::move(*synced->pass));
     run_after_answer(inv, std::move(passes));

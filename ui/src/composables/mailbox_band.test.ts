@@ -402,6 +402,35 @@ describe('a folder of threads held as a band', () => {
     expect(row_unseen(mb.shown.value.find((x) => x.uid === r.uid)!)).toBe(false)
   })
 
+  // The thread marked read or unread while an answer asked before it is on its way: the thread
+  // row's unread mark stays as the user set it when that answer lands, as a message's does.
+  it.each([
+    ['a sync', 'sync_folder', (mb: Mb) => mb.refresh()],
+    ["the band's newest page", 'cached_headers', (mb: Mb) => mb.jump('newest')],
+  ] as const)('%s asked before a thread row is marked keeps the mark it got', async (_, cmd, ask) => {
+    for (const [act, unseen] of [['seen', false], ['unseen', true]] as const) {
+      const mb = await opened()
+      const r = mb.shown.value.find((x) => thread_size(x) > 3 && row_unseen(x) !== unseen)!
+      const b = useBulk(mb, { toast: () => {}, confirm: () => {}, title: () => 'INBOX' })
+      const plain = f.fake.answers[cmd] as (a: Record<string, unknown>) => unknown
+      const late = deferred<void>()
+      // The server's answer as it was asked: the thread's members as they were then.
+      f.fake.answers[cmd] = (a) => {
+        const got = plain(a)
+        return late.promise.then(() => got)
+      }
+      const landing = ask(mb)
+      await settle()
+      await b.runBulk(act, [r], true)
+      expect(row_unseen(mb.shown.value.find((x) => x.uid === r.uid)!)).toBe(unseen)
+      late.resolve()
+      await landing
+      await settle()
+      f.fake.answers[cmd] = plain
+      expect([act, row_unseen(mb.shown.value.find((x) => x.uid === r.uid)!)]).toEqual([act, unseen])
+    }
+  })
+
   it('an action, the count it tells and the reader\'s thread take every message of a thread row, held or not', async () => {
     const mb = await opened()
     const r = mb.shown.value.find((x) => thread_size(x) > 3)!

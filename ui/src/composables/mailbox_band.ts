@@ -16,6 +16,7 @@ import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_t
 import { lies_below, message_key, type View } from '../lib/mail_list'
 import type { ListCursor, MessageSummary, ThreadFacts } from '../lib/types'
 import type { ListRows } from './mailbox_rows'
+import type { PlaceChanges } from './mailbox_sync'
 
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
 export const BAND_PAGE = 200
@@ -235,20 +236,61 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   const syncLimit = () => Math.max(100, list.rows.value.length)
 
   /**
-   * A sync's answer, the folder's newest rows. With the band away from the top it would throw
-   * the list back there: the band stays, and the count's change is the new mail above it.
+   * The rows a sync tells its changes beside: the band's first and last, while rows lie above
+   * it (at the top the sync's answer is the band's rows).
    */
-  async function synced(seq: number, got: MessageSummary[], at: number) {
+  function place() {
+    const rows = list.rows.value
+    if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
+    return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]) }
+  }
+
+  /**
+   * The folder's count moved by `gained` messages, of which the sync said (`told`) how many
+   * lie from the band's first row to its last and below it: the rest lie above it (the sync's
+   * own there, and what another path wrote meanwhile, new mail as a rule). The gaps move by
+   * as many rows, and a place kept from before by the rows above; answers the rows above.
+   */
+  function moved(gained: number, told: PlaceChanges | undefined): number {
+    const down = told?.below ?? 0
+    const up = gained - down - (told?.within ?? 0)
+    arrived.value += rowsOf(up)
+    if (above.value === 0) return rowsOf(up)
+    above.value = Math.max(least(), above.value + rowsOf(up))
+    if (down !== 0) below.value = Math.max(down > 0 ? least() : 0, below.value + rowsOf(down))
+    return rowsOf(up)
+  }
+
+  /**
+   * A sync's answer, the folder's newest rows. With the band away from the top it would throw
+   * the list back there: the band stays, and the gaps move by the changes on each side of it.
+   */
+  async function synced(seq: number, got: MessageSummary[], at: number, told?: PlaceChanges) {
     const v = view.value
     if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? synced_threads(got, list.rows.value) : got, at)
-    if (threaded()) return syncedThreads(v, seq, got, at)
+    if (threaded()) return syncedThreads(v, seq, got, at, told)
     if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
-    if (above.value > 0) above.value = Math.max(0, above.value + c - total.value)
-    arrived.value += c - total.value
+    if (told?.anew) return readAgain(c, 0)
+    const up = moved(c - total.value, told)
     total.value = c
     if (above.value === 0) fromTop()
+    else if (changedWithin(told)) readAgain(c, up)
+  }
+
+  /** The sync changed rows the band holds: a row went or came, or its read mark or star. */
+  const changedWithin = (told?: PlaceChanges) => !!told && (told.within !== 0 || (told.flags ?? 0) > 0)
+
+  /**
+   * The rows held are not as the folder has them now (it was made anew on the server, or the
+   * sync changed rows among them): the page at the screen's place, `up` rows lower for the
+   * rows the folder gained above, is read again from the row held there.
+   */
+  function readAgain(count: number, up: number) {
+    total.value = count
+    // Picked rows are not let go: the selection acts on the rows it holds.
+    if (mayLetGo()) void jump((screenAt?.at ?? above.value) + up)
   }
 
   /**
@@ -256,7 +298,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * top, the count's change is the new mail above it. A new message of a thread held lower makes
    * that thread's row the new one, so the lower row goes; the band's rows below the answer stay.
    */
-  async function syncedThreads(v: View, seq: number, got: MessageSummary[], at: number) {
+  async function syncedThreads(v: View, seq: number, got: MessageSummary[], at: number, told?: PlaceChanges) {
     // The answer reached past every row held: the gap below is sized again once counted.
     let past = false
     if (above.value === 0) {
@@ -273,10 +315,12 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const had = total.value
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
+    if (told?.anew) return readAgain(c, 0)
     total.value = c
-    arrived.value += rowsOf(c - had)
-    if (above.value > 0) above.value = Math.max(least(), above.value + rowsOf(c - had))
-    else if (past) fromTop()
+    const deep = above.value > 0
+    const up = moved(c - had, told)
+    if (!deep && past) fromTop()
+    else if (deep && changedWithin(told)) readAgain(c, up)
   }
 
   /**
@@ -355,13 +399,15 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const limit = typeof to === 'number' ? Math.max(JUMP_PAGE, 4 * screen) : JUMP_PAGE
     if (typeof to === 'number') to = Math.max(0, to - Math.floor((limit - screen) / 2))
     return ask(async (v, seq) => {
-      const date = typeof to === 'number' ? date_at(band(), to) : null
-      if (typeof to === 'number' && date === null) return
-      let answer = await list.asking(
-        to === 'newest'
-          ? newestRaw(v, limit)
-          : page(v, to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }, limit),
-      )
+      // A place among the rows held (the band read again where it is) begins at the row held
+      // there, exactly (the cursor just above it); a place in a gap, at the date it estimates.
+      const held = typeof to === 'number' && to >= above.value ? list.rows.value[to - above.value] : undefined
+      const date = typeof to === 'number' && !held ? date_at(band(), to) : null
+      if (typeof to === 'number' && !held && date === null) return
+      const from: ListPlace = held
+        ? { after: { date: held.date, uid: held.uid + 1 } }
+        : to === 'oldest' ? { oldest: true } : { after: { date: date ?? '', uid: UID_END } }
+      let answer = await list.asking(to === 'newest' ? newestRaw(v, limit) : page(v, from, limit))
       // A date estimated past the folder's oldest row finds nothing below it: the screen is
       // toward that end, so it shows the oldest page, and the band goes on from there.
       if (typeof to === 'number' && answer.got.length === 0) {
@@ -441,7 +487,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */

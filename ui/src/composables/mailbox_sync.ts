@@ -8,7 +8,7 @@ import { failures_text, type AccountFailure } from '../lib/inbox_sync'
 import { decide, decide_kind } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, type View } from '../lib/mail_list'
-import type { Account, MessageSummary } from '../lib/types'
+import type { Account, ListCursor, MessageSummary } from '../lib/types'
 import type { MailboxAccounts } from './mailbox_accounts'
 import type { ListRows } from './mailbox_rows'
 
@@ -36,10 +36,23 @@ export interface SyncParts {
   band?: SyncedBand
 }
 
+/** Where a sync's changes of the folder fell beside the rows the band named (api.syncFolder). */
+export interface PlaceChanges {
+  above: number
+  within: number
+  below: number
+  /** The folder was made anew on the server (another UIDVALIDITY): the rows held are not its. */
+  anew?: boolean
+  /** Rows from the band's first to its last whose read mark or star changed. */
+  flags?: number
+}
+
 export interface SyncedBand {
   engaged: { readonly value: boolean }
   syncLimit: () => number
-  synced: (seq: number, got: MessageSummary[], at: number) => Promise<void> | void
+  /** The band's first and last rows, which the sync is to tell its changes beside, if any. */
+  place: () => { top: ListCursor; low: ListCursor } | undefined
+  synced: (seq: number, got: MessageSummary[], at: number, place?: PlaceChanges) => Promise<void> | void
 }
 
 export function useViewSync({ view, list, accounts, gone, band }: SyncParts, host: SyncHost) {
@@ -96,8 +109,12 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
         if (list.owns(seq)) loadError.value = got.rows.length === 0 ? failures_text(got.zlyhania) : ''
       } else {
         const banded = !!band?.engaged.value
-        const { got, at } = await list.asking(api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value))
-        if (list.owns(seq)) await (band ? band.synced(seq, got, at) : list.setOwn(got, at))
+        const place = band && banded ? band.place() : undefined
+        const { got, at } = await list.asking<MessageSummary[] | { rows: MessageSummary[]; place: PlaceChanges }>(
+          api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value, place),
+        )
+        const rows = Array.isArray(got) ? got : got.rows
+        if (list.owns(seq)) await (band ? band.synced(seq, rows, at, Array.isArray(got) ? undefined : got.place) : list.setOwn(rows, at))
         accounts.loadFoldersOf(v.account)
         if (list.owns(seq)) loadError.value = ''
       }

@@ -58,7 +58,17 @@ export const api = {
   updateAccount: (id: string, input: unknown) => command('update_account', { id, input }),
   deleteAccount: (id: string) => command('delete_account', { id }),
   listFolders: (accountId: string) => command('list_folders', { accountId }),
-  syncFolder: (accountId: string, folder: string, limit: number = 100) => command('sync_folder', { accountId, folder, limit }),
+  /**
+   * The folder synced, its newest `limit` rows answered. With `band` (the first and last rows
+   * a list holds of it) the answer is {rows, place: {above, within, below}}: how many rows the
+   * sync added, less those it dropped, above the band's first row, from it to its last, and
+   * below that.
+   */
+  syncFolder: (accountId: string, folder: string, limit: number = 100, band?: { top: ListCursor; low: ListCursor }) =>
+    command('sync_folder', {
+      accountId, folder, limit,
+      ...(band ? { topDate: band.top.date, topUid: band.top.uid, lowDate: band.low.date, lowUid: band.low.uid } : {}),
+    }),
   /** `after`: the list's last row; the page is the `limit` rows below it (without it, the newest). */
   cachedHeaders: (accountId: string, folder: string, limit: number = 100, after?: ListCursor) =>
     command('cached_headers', { accountId, folder, limit, ...cursor_args(after) }),

@@ -9,9 +9,13 @@
 // asked before it is still on its way; while none is, a change keeps nothing.
 
 import { message_key } from './mail_list'
-import type { MessageSummary } from './types'
+import type { MessageSummary, ThreadFacts } from './types'
 
-export type FlagField = 'seen' | 'flagged'
+/**
+ * A message's own flags, and a thread row's unread mark: a thread marked read or unread sets
+ * it on every member's key, so whichever member an answer brings as the thread's row keeps it.
+ */
+export type FlagField = 'seen' | 'flagged' | 'thread_unseen'
 
 /** A list answer and the number it was asked at (LocalFlags.ask). */
 export interface Answer<T> {
@@ -29,11 +33,14 @@ interface Word {
 interface Kept {
   seen?: Word
   flagged?: Word
+  thread_unseen?: Word
   /** The newest of its words' numbers. */
   at: number
 }
 
-const FIELDS: readonly FlagField[] = ['seen', 'flagged']
+const FIELDS: readonly FlagField[] = ['seen', 'flagged', 'thread_unseen']
+/** A row's flag, a thread row's unread mark among them. */
+const flag = (m: MessageSummary, f: FlagField): boolean | undefined => (m as MessageSummary & Partial<ThreadFacts>)[f]
 
 export class LocalFlags {
   private now = 0
@@ -87,12 +94,14 @@ export class LocalFlags {
       let row = r
       for (const f of FIELDS) {
         const w = k[f]
-        if (!w) continue
+        // A row no page told a thread of says nothing of its thread's unread mark.
+        if (!w || !(f in r)) continue
+        const told = !!flag(r, f)
         if (w.at > at) {
-          if (row[f] !== w.value) row = { ...row, [f]: w.value }
-        } else if (w.at < at || w.value !== r[f]) {
+          if (flag(row, f) !== w.value) row = { ...row, [f]: w.value }
+        } else if (w.at < at || w.value !== told) {
           // The answer was asked after this word: it is the word now.
-          this.keep(key, f, { value: r[f], at })
+          this.keep(key, f, { value: told, at })
         }
       }
       if (row === r) {

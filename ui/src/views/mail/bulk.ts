@@ -121,6 +121,8 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
         // Only once the server took it: a failed change is no change for a later answer to keep.
         const { set, value } = flag_of(act)
         mb.flagged(keys, set, value)
+        // A thread row acted on took its whole thread: its unread mark is the user's too.
+        if (set === 'seen' && rows.some((r) => 'thread_unseen' in r)) mb.flagged(keys, 'thread_unseen', !value)
         mb.rows.value = with_flags(mb.rows.value, act, keys, mb.view.value?.folder === STAR)
       }
       mb.clearSelection()

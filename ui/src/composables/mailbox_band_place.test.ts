@@ -1,0 +1,167 @@
+// @vitest-environment jsdom
+// The band's gaps after the folder changed under it: a sync tells where its changes lie beside
+// the band's first and last rows, so rows another client removed or added inside or below the
+// band move nothing above it, and new mail above it moves the gap above by as many rows.
+import { describe, expect, it } from 'vitest'
+import { settle, summary } from './fake_bridge'
+import { mailbox_fixture } from './mailbox_fixture'
+import { UID_END } from '../lib/list_band'
+import { message_key } from '../lib/mail_list'
+import type { MessageSummary } from '../lib/types'
+
+const N = 5_000
+const INBOX_VIEW = { account: 'a1', folder: 'INBOX' }
+type Args = Record<string, unknown>
+type Key = { date: string; uid: number }
+const above = (a: Key, b: Key) => a.date > b.date || (a.date === b.date && a.uid > b.uid)
+const day = (d: number, hour = 0) => new Date(Date.UTC(2026, 0, d, hour)).toISOString()
+
+/**
+ * A cached folder whose rows a sync changes as `change` says, answering pages by cursor and,
+ * for a sync asked beside a band's first and last rows, where the rows it wrote or dropped lie.
+ */
+function changing_folder(n: number) {
+  let rows: MessageSummary[] = Array.from({ length: n }, (_, i) => summary(n - i))
+  let change: (rows: MessageSummary[]) => MessageSummary[] = (r) => r
+  let anew = false
+  const sorted = (r: MessageSummary[]) => [...r].sort((a, b) => (above(a, b) ? -1 : above(b, a) ? 1 : 0))
+  const facts = (m: MessageSummary) => ({ ...m, thread_newest: true, thread_count: 1, thread_unseen: !m.seen })
+  const page = (a: Args) => {
+    const limit = typeof a.limit === 'number' ? a.limit : 100
+    let got: MessageSummary[]
+    if (a.oldest === true) got = rows.slice(-limit)
+    else if (typeof a.beforeUid === 'number') {
+      const k = { date: String(a.beforeDate), uid: a.beforeUid }
+      const i = rows.findIndex((m) => !above(m, k))
+      const end = i < 0 ? rows.length : i
+      got = rows.slice(Math.max(0, end - limit), end)
+    } else if (typeof a.afterUid === 'number') {
+      const k = { date: String(a.afterDate), uid: a.afterUid === UID_END ? Number.MAX_SAFE_INTEGER : a.afterUid }
+      const from = rows.findIndex((m) => above(k, m))
+      got = from < 0 ? [] : rows.slice(from, from + limit)
+    } else got = rows.slice(0, limit)
+    return a.threads === true ? got.map(facts) : got
+  }
+  return {
+    answers: {
+      cached_headers: page,
+      cached_count: () => ({ count: rows.length }),
+      sync_folder: (a: Args) => {
+        const before = new Set(rows.map((m) => m.uid))
+        const before_rows = rows
+        const next = sorted(change(rows))
+        const after = new Set(next.map((m) => m.uid))
+        const gone = rows.filter((m) => !after.has(m.uid))
+        const added = next.filter((m) => !before.has(m.uid))
+        rows = next
+        change = (r) => r
+        const made = anew
+        anew = false
+        const got = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
+        if (typeof a.topUid !== 'number') return got
+        const top = { date: String(a.topDate), uid: a.topUid }
+        const low = { date: String(a.lowDate), uid: Number(a.lowUid) }
+        const side = (m: MessageSummary) => (above(m, top) ? 'above' : above(low, m) ? 'below' : 'within')
+        const place = { above: 0, within: 0, below: 0, flags: 0 }
+        for (const m of added) place[side(m)]++
+        for (const m of gone) place[side(m)]--
+        const had = new Map(before_rows.map((m) => [m.uid, m]))
+        for (const m of rows) {
+          const b = had.get(m.uid)
+          if (b && side(m) === 'within' && (b.seen !== m.seen || b.flagged !== m.flagged)) place.flags++
+        }
+        return { rows: got, place: made ? { ...place, anew: true } : place }
+      },
+    },
+    /** The next sync's change of the folder's rows. */
+    next: (c: (rows: MessageSummary[]) => MessageSummary[]) => (change = c),
+    /** The next sync finds the folder made anew: every row another message under its UID. */
+    remake: () => {
+      anew = true
+      change = (r) => r.map((m) => ({ ...m, subject: `Nová ${m.uid}`, message_id: `<nova-${m.uid}@x>` }))
+    },
+    count: () => rows.length,
+    rows: () => rows,
+  }
+}
+
+// Each change as another client makes it, beside the band's first and last rows held, and
+// how many rows it puts above the band.
+const CHANGES: [string, (r: MessageSummary[], first: MessageSummary, last: MessageSummary) => MessageSummary[], number][] = [
+  ['three new messages arrive above', (r) => [summary(N + 1), summary(N + 2), summary(N + 3), ...r], 3],
+  ['two rows above the band go', (r, first) => r.filter((m) => m.uid !== first.uid + 5 && m.uid !== first.uid + 6), -2],
+  ['a row inside the band, below the screen, goes', (r, first) => r.filter((m) => m.uid !== first.uid - 40), 0],
+  ['two rows below the band go', (r, _, last) => r.filter((m) => m.uid !== last.uid - 5 && m.uid !== last.uid - 6), 0],
+  ['an old message is moved in below the band', (r, _, last) => [...r, summary(N + 10, { date: day(last.uid - 3, 5) })], 0],
+  ['two new messages above, one row below goes', (r, _, last) => [summary(N + 1), summary(N + 2), ...r.filter((m) => m.uid !== last.uid - 5)], 2],
+  ['a row of the band is read and another starred', (r, first) => r.map((m) => (m.uid === first.uid - 3 ? { ...m, seen: true } : m.uid === first.uid - 4 ? { ...m, flagged: true } : m)), 0],
+]
+
+describe.each([false, true])('with threads %s', (threads) => {
+  it.each(CHANGES)('%s: the gap above moves by the rows put above the band', async (_, change, put) => {
+    const f = mailbox_fixture()
+    const folder = changing_folder(N)
+    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
+    const mb = f.mailbox()
+    await mb.load()
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    // The screen dragged to the folder's middle: the band is the page there.
+    mb.near(0, 10, 2_500, 10)
+    await settle()
+    const held = mb.rows.value
+    const gap = mb.gapAbove.value
+    expect(gap).toBeGreaterThan(0)
+    folder.next((r) => change(r, held[0], held[held.length - 1]))
+    await mb.refresh()
+    await settle()
+    // Where a message stands in the folder's list, as the band places it.
+    const place = (uid: number) => mb.gapAbove.value + mb.rows.value.findIndex((m) => m.uid === uid)
+    // The band's first row moved by the rows put above it, and the screen's row with it.
+    expect(place(held[0].uid) - gap).toBe(put)
+    expect(place(held[2_500 - gap].uid)).toBe(2_500 + put)
+    // The rows held are the folder's as it is now: none gone, each with its flags.
+    const now = new Map(folder.rows().map((m) => [m.uid, m]))
+    expect(mb.rows.value.filter((m) => now.get(m.uid)?.seen !== m.seen || now.get(m.uid)?.flagged !== m.flagged)).toEqual([])
+    // Without threads the band's size is the folder's count.
+    if (!threads) expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(folder.count())
+  })
+
+  it('a folder made anew on the server while the band is deep: the band shows its messages now, where it was', async () => {
+    const f = mailbox_fixture()
+    const folder = changing_folder(N)
+    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
+    const mb = f.mailbox()
+    await mb.load()
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    mb.near(0, 10, 2_500, 10)
+    await settle()
+    const uids = mb.rows.value.map((m) => m.uid)
+    folder.remake()
+    await mb.refresh()
+    await settle()
+    const held = mb.rows.value
+    expect(held.filter((m) => !m.subject.startsWith('Nová'))).toEqual([])
+    // The same place in the folder: the screen's rows are held again.
+    expect(held.some((m) => uids.includes(m.uid))).toBe(true)
+  })
+
+  it('a row picked stays held when the sync changed rows of the band', async () => {
+    const f = mailbox_fixture()
+    const folder = changing_folder(N)
+    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
+    const mb = f.mailbox()
+    await mb.load()
+    await mb.openView(INBOX_VIEW)
+    await settle()
+    mb.near(0, 10, 2_500, 10)
+    await settle()
+    const picked = mb.rows.value[2]
+    mb.onPick(message_key(picked), false)
+    folder.next((r) => r.map((m) => (m.uid === picked.uid - 5 ? { ...m, seen: true } : m)))
+    await mb.refresh()
+    await settle()
+    expect(mb.rows.value.find((m) => message_key(m) === message_key(picked))).toBe(picked)
+  })
+})
