@@ -2,6 +2,7 @@
 // bounded under a long run of writes, is emptied once they pause, and the file holds
 // everything after close().
 #include "store/store.hpp"
+#include "store/wal_checkpointer.hpp"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
@@ -214,8 +215,11 @@ TEST(WalCheckpoints, TheLogStaysBoundedIsEmptiedWhenQuietAndTheFileHasAllAfterCl
     write_pages(*s, 1000);
     largest = std::max(largest, log_bytes(wal));
   }
-  // A few thousand pages at most (a frame is a page and its 24-byte header).
-  EXPECT_LE(largest, int64_t{9000} * (24 + 4096)) << "the log grew with the writes";
+  // Well short of the pages written (a frame is a page and its 24-byte header): the writer's
+  // own checkpoint past kWriterPages gives way to a pass of the checkpointer under way, so on a
+  // busy machine, where that pass is slow, the log runs on past that size while it lasts (a
+  // loaded CI machine saw 9,013 pages), and twice the size leaves room for it.
+  EXPECT_LE(largest, int64_t{2} * WalCheckpointer::kWriterPages * (24 + 4096)) << "the log grew with the writes";
   // Once the writes pause the log file is emptied (waited for up to half a minute).
   const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
   while (log_bytes(wal) > 0 && std::chrono::steady_clock::now() < until)
