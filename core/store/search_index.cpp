@@ -476,7 +476,8 @@ Result<bool> header_inserts_left_to_filler(db::Connection& c, int64_t rows) {
   // entries of the rows whose thread id it changes.
   std::vector<std::string> own = {"folder_counts_ai", "folder_counts_ad", "folder_counts_au"};
   for (const char* name : thread_rows_triggers()) own.push_back(name);
-  // And the place watches': the header writer counts the rows it wrote for them itself.
+  // And the place watches': temporary triggers, which SQLite runs even with triggers switched
+  // off (the switch holds only for the file's own), so they count these rows too.
   for (const char* name : place_watch_triggers()) own.push_back(name);
   for (const auto& t : kIndexed)
     if (std::string_view(t.table) == "messages")
