@@ -57,7 +57,8 @@ function changing_folder(n: number) {
         change = (r) => r
         const made = anew
         anew = false
-        const got = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
+        const newest = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
+        const got = a.threads === true ? newest.map(facts) : newest
         if (typeof a.topUid !== 'number') return got
         const top = { date: String(a.topDate), uid: a.topUid }
         const low = { date: String(a.lowDate), uid: Number(a.lowUid) }
