@@ -197,6 +197,24 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     fromTop()
   }
 
+  /**
+   * Messages of the open folder the user's own action took from it (moved, deleted, snoozed,
+   * once the server took it) since a sync was asked: the watch of that sync counts them itself
+   * where they lay, so its count's change is not theirs.
+   */
+  let tookDuringSync = 0
+  /**
+   * The user's own action took these messages from the folder: they left the rows held, so the
+   * folder's count follows at once, and the next sync finds no change of it to place.
+   */
+  function took(msgs: readonly MessageSummary[]) {
+    const v = view.value
+    if (!counted.value || !one_folder(v)) return
+    const n = msgs.filter((m) => m.account_id === v.account && m.folder === v.folder).length
+    total.value = Math.max(0, total.value - n)
+    tookDuringSync += n
+  }
+
   /** How many rows a sync of the open folder asks for: the band's when it holds the top. */
   const syncLimit = () => Math.max(100, list.rows.value.length)
 
@@ -205,6 +223,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * it (at the top the sync's answer is the band's rows).
    */
   function place() {
+    tookDuringSync = 0
     const rows = list.rows.value
     if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
     return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]) }
@@ -238,7 +257,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (told?.anew) return readAgain(c, 0)
-    const up = moved(c - total.value, told)
+    const up = moved(c - total.value - tookDuringSync, told)
     total.value = c
     if (above.value === 0) fromTop()
     else if (changedWithin(told)) readAgain(c, up)
@@ -283,7 +302,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (told?.anew) return readAgain(c, 0)
     total.value = c
     const deep = above.value > 0
-    const up = moved(c - had, told)
+    const up = moved(c - had - tookDuringSync, told)
     if (!deep && past) fromTop()
     else if (deep && changedWithin(told)) readAgain(c, up)
   }
@@ -452,7 +471,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near, took,
     threads: threaded, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
