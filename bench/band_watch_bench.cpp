@@ -6,7 +6,9 @@
 //   3. the page below the band's middle row (folder_page, 100 rows) and the same page with
 //      its thread facts (folder_page_threads, the thread entries filled), while a watch is
 //      open and while none is;
-//   4. opening the watch, reading its counts and closing it.
+//   4. opening the watch, reading its counts and closing it;
+//   5. a sync's change of 1,500 read marks spread over the folder (set_flag_for_uids), each
+//      changed row's thread looked up while a watch is open.
 // The floor of each is the same work with no watch open. Goal: a list page 20 ms or less.
 //
 //   cmake --build build --target band_watch_bench
@@ -78,7 +80,7 @@ int main(int argc, char** argv) {
     const ListCursor top{million_date(mid + 100, count), mid + 100}, low{million_date(mid - 100, count), mid - 100};
     const ListPage<ListCursor> below{Towards::older, ListCursor{million_date(mid, count), mid}};
     uint32_t next_uid = count + 1, gone_uid = 7;
-    std::vector<double> batch[2], removed[2], page[2], threaded[2], watch_ms;
+    std::vector<double> batch[2], removed[2], page[2], threaded[2], flags[2], watch_ms;
     for (int r = 0; r < 2 * rounds; ++r) {
       const bool watched = r % 2 == 1;
       std::optional<PlaceWatch> w;
@@ -116,6 +118,11 @@ int main(int argc, char** argv) {
         threaded[watched].push_back(ms_since(t));
         if (!facts) die("threaded page");
       }
+      std::vector<uint32_t> marked;
+      for (uint32_t i = 0; i < 1500; ++i) marked.push_back((i * (count / 1500) + static_cast<uint32_t>(r)) % count + 1);
+      t = Clock::now();
+      if (!set_flag_for_uids(store, id, kMillionFolder, marked, "seen", r % 4 < 2)) die("flags");
+      flags[watched].push_back(ms_since(t));
       if (w) {
         auto t0 = Clock::now();
         auto c = w->changes();
@@ -133,6 +140,8 @@ int main(int argc, char** argv) {
                 spread(page[1]).c_str(), spread(page[0]).c_str());
     std::printf("  the same with thread facts (goal 20 ms): with a watch %s; floor, without %s\n",
                 spread(threaded[1]).c_str(), spread(threaded[0]).c_str());
+    std::printf("  1,500 read marks changed: with a watch %s; floor, without %s\n", spread(flags[1]).c_str(),
+                spread(flags[0]).c_str());
     std::printf("  opening, reading and closing a watch: %s\n", spread(watch_ms).c_str());
   }
   fs::remove_all(dir);

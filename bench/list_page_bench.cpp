@@ -14,7 +14,9 @@
 //      cached_headers, each beside its own plain statement, and the same pages with each row's
 //      thread facts (folder_page_threads, threads: true), with the thread entries none filled
 //      (an older cache as opened), all filled, and a sync's 100,000 new rows in another folder
-//      not filled yet, each fill timed; the folder's count (folder_message_count, cached_count);
+//      not filled yet, each fill timed, and what the same rows' facts add to a sync's answer
+//      asked with threads (folder_rows_threads); the folder's count (folder_message_count,
+//      cached_count);
 //   8. get_profile sent again and again while each long kind runs, every sample timed from its
 //      own send, its median and its largest beside the same samples taken alone: the grown
 //      page through cached_headers, the first sync of a Dovecot INBOX of SYNC messages (each
@@ -443,7 +445,7 @@ int main(int argc, char** argv) {
         if (u.first) page.from = ListCursor{million_date(count - *u.first, count), count - *u.first};
         // The row the page starts from, next to its cursor or at its end of the folder.
         const uint32_t meets = page.from ? (up ? page.from->uid + 1 : page.from->uid - 1) : (up ? 1 : count);
-        std::vector<double> floors, pages, commands, threaded, threaded_commands;
+        std::vector<double> floors, pages, commands, threaded, threaded_commands, synced;
         for (int i = 0; i < kRuns; ++i) {
           floors.push_back(floor_ms(*plain, id, page, kPage));
           auto t0 = Clock::now();
@@ -458,6 +460,11 @@ int main(int argc, char** argv) {
           if (!with || with->size() != kPage || (up ? with->back() : with->front()).m.uid != meets)
             die("page with threads");
           threaded_commands.push_back(dispatch_ms(*app, id, page, true));
+          // What a sync asked with threads adds to its answer: the facts of the rows it read.
+          t0 = Clock::now();
+          auto facts = folder_rows_threads(store, id, kMillionFolder, *rows);
+          synced.push_back(ms_since(t0));
+          if (!facts || facts->size() != kPage) die("a sync's rows with threads");
         }
         const std::string where = u.first ? (up ? "above row " : "below row ") + std::to_string(*u.first)
                                           : (up ? "the oldest rows" : "the newest rows");
@@ -467,6 +474,7 @@ int main(int argc, char** argv) {
             u.name, where.c_str(), kRuns, median(pages), median(commands), u.first || !up ? "20 ms" : "50 ms",
             median(threaded), median(threaded_commands), median(floors), median(pages) / median(floors),
             median(threaded) / median(floors));
+        std::printf("      a sync's answer of these rows with threads: their facts %.2f ms\n", median(synced));
       }
     };
     const auto fill = [&](const char* what) {

@@ -13,32 +13,16 @@ size_t row_room(const MessageSummary& m) {
          m.date.size() + m.snippet.size() + m.message_id.size() + m.thread_id.size();
 }
 
-size_t rows_room(std::span<const MessageSummary> rows) {
-  size_t room = 2;
-  for (const MessageSummary& m : rows) room += row_room(m);
-  return room;
-}
-
 void append(std::vector<std::uint8_t>& out, std::string_view text) {
   const auto* bytes = reinterpret_cast<const std::uint8_t*>(text.data());
   out.insert(out.end(), bytes, bytes + text.size());
 }
 
-// The rows as the JSON array serialize_message_list would give, after what `out` holds.
-void append_rows(std::vector<std::uint8_t>& out, std::span<const MessageSummary> rows) {
-  out.push_back('[');
-  std::string row;
-  for (size_t i = 0; i < rows.size(); ++i) {
-    if (i) out.push_back(',');
-    row.clear();
-    write_message_summary(row, rows[i]);
-    append(out, row);
-  }
-  out.push_back(']');
-}
+// A row's object as serialize_message_list writes it.
+void write_row(std::string& out, const MessageSummary& m) { write_message_summary(out, m); }
 
 // A row's object with its thread's facts after its own members.
-void write_threaded_row(std::string& out, const ThreadedRow& row) {
+void write_row(std::string& out, const ThreadedRow& row) {
   write_message_summary(out, row.m);
   out.pop_back();  // the object's closing brace
   out += row.thread.newest ? ",\"thread_newest\":true" : ",\"thread_newest\":false";
@@ -46,33 +30,39 @@ void write_threaded_row(std::string& out, const ThreadedRow& row) {
   out += row.thread.unseen ? ",\"thread_unseen\":true}" : ",\"thread_unseen\":false}";
 }
 
-}  // namespace
+size_t row_room(const ThreadedRow& r) { return row_room(r.m) + 64; }
 
-Json written_threaded_list(std::span<const ThreadedRow> rows) {
-  std::vector<std::uint8_t> out;
+template <class Row>
+size_t rows_room(std::span<const Row> rows) {
   size_t room = 2;
-  for (const ThreadedRow& r : rows) room += row_room(r.m) + 64;
-  out.reserve(room);
+  for (const Row& r : rows) room += row_room(r);
+  return room;
+}
+
+// The rows as a JSON array, after what `out` holds.
+template <class Row>
+void append_rows(std::vector<std::uint8_t>& out, std::span<const Row> rows) {
   out.push_back('[');
   std::string row;
   for (size_t i = 0; i < rows.size(); ++i) {
     if (i) out.push_back(',');
     row.clear();
-    write_threaded_row(row, rows[i]);
+    write_row(row, rows[i]);
     append(out, row);
   }
   out.push_back(']');
-  return written_json(std::move(out));
 }
 
-Json written_message_list(std::span<const MessageSummary> rows) {
+template <class Row>
+Json written_list(std::span<const Row> rows) {
   std::vector<std::uint8_t> out;
   out.reserve(rows_room(rows));
   append_rows(out, rows);
   return written_json(std::move(out));
 }
 
-Json written_rows_beside(std::span<const MessageSummary> rows, const Json& beside) {
+template <class Row>
+Json written_beside(std::span<const Row> rows, const Json& beside) {
   const std::string more = json_text(beside);
   std::vector<std::uint8_t> out;
   out.reserve(rows_room(rows) + more.size() + 16);
@@ -86,6 +76,18 @@ Json written_rows_beside(std::span<const MessageSummary> rows, const Json& besid
   out.push_back('}');
   return written_json(std::move(out));
 }
+
+}  // namespace
+
+Json written_threaded_list(std::span<const ThreadedRow> rows) { return written_list(rows); }
+
+Json written_message_list(std::span<const MessageSummary> rows) { return written_list(rows); }
+
+Json written_rows_beside(std::span<const MessageSummary> rows, const Json& beside) {
+  return written_beside(rows, beside);
+}
+
+Json written_rows_beside(std::span<const ThreadedRow> rows, const Json& beside) { return written_beside(rows, beside); }
 
 Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures) {
   return written_rows_beside(rows, Json{{"zlyhania", failures}});

@@ -21,6 +21,9 @@ Json written_threaded_list(std::span<const ThreadedRow> rows);
 // {"rows": […]} with the members of the object `beside` after the rows, as written JSON text.
 Json written_rows_beside(std::span<const MessageSummary> rows, const Json& beside);
 
+// The same with each row's thread facts, as written_threaded_list writes them.
+Json written_rows_beside(std::span<const ThreadedRow> rows, const Json& beside);
+
 // The all-inboxes answer {"rows": […], "zlyhania": failures} as written JSON text.
 Json written_inbox_rows(std::span<const MessageSummary> rows, const Json& failures);
 

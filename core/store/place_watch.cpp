@@ -59,7 +59,10 @@ CREATE TEMP TRIGGER IF NOT EXISTS place_watches_flags AFTER UPDATE OF seen, flag
   WHEN old.seen IS NOT new.seen OR old.flagged IS NOT new.flagged BEGIN
   UPDATE place_watches SET flags = flags + 1
     WHERE account_id = new.account_id AND folder = new.folder
-      AND (new.date, new.uid) BETWEEN (low_date, low_uid) AND (top_date, top_uid);
+      AND ((new.date, new.uid) BETWEEN (low_date, low_uid) AND (top_date, top_uid)
+        OR (new.thread_id <> '' AND (SELECT date, uid FROM main.message_threads t
+              WHERE t.account_id = new.account_id AND t.folder = new.folder AND t.thread_id = new.thread_id
+              ORDER BY date DESC, uid DESC LIMIT 1) BETWEEN (low_date, low_uid) AND (top_date, top_uid)));
 END;
 CREATE TEMP TRIGGER IF NOT EXISTS place_watches_anew AFTER UPDATE OF uid_validity ON main.folder_validity
   WHEN old.uid_validity IS NOT new.uid_validity AND old.uid_validity <> 0 BEGIN

@@ -28,7 +28,10 @@ struct PlaceChanges {
   // The folder was made anew on the server (another UIDVALIDITY): its UIDs name other
   // messages, so the rows a band holds are no longer the folder's.
   bool anew = false;
-  // Rows from the band's first to its last whose read mark or star changed.
+  // Rows whose read mark or star changed from the band's first row to its last, or whose
+  // thread's newest row lies there (a list of thread rows holds that row for the thread). A
+  // thread's newest is read from its entries (thread_rows.hpp): a row the filler has not
+  // reached yet counts by its own place alone.
   int64_t flags = 0;
 };
 

@@ -498,6 +498,21 @@ Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::st
   return rows;
 }
 
+Result<std::vector<ThreadedRow>> folder_rows_threads(const Store& store, std::string_view account_id,
+                                                     std::string_view folder, std::span<const MessageSummary> rows) {
+  std::vector<ThreadedRow> out;
+  out.reserve(rows.size());
+  for (const MessageSummary& m : rows) out.push_back(ThreadedRow{m, {}});
+  auto lk = store.list_lock();
+  // The facts in one read, as a page's: a batch of the filler between two of their
+  // statements would count its rows twice or not at all.
+  auto tx = db::Transaction::begin(lk.conn());
+  if (!tx) return fail(tx.error());
+  if (auto facts = thread_facts_of(lk.conn(), account_id, folder, out); !facts) return fail(facts.error());
+  if (auto done = tx->commit(); !done) return fail(done.error());
+  return out;
+}
+
 Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,
                                                           std::string_view folder, std::string_view thread_id) {
   auto lk = store.list_lock();

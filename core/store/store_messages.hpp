@@ -143,6 +143,11 @@ struct ThreadedRow {
 Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::string_view account_id,
                                                      std::string_view folder, uint32_t limit,
                                                      const ListPage<ListCursor>& page);
+// Rows of the folder already read (a sync's answer), each with its thread's facts as the
+// store has them now, read as a page's are: a list of thread rows fed by a sync shows the
+// count and unread mark of members the sync did not bring.
+Result<std::vector<ThreadedRow>> folder_rows_threads(const Store& store, std::string_view account_id,
+                                                     std::string_view folder, std::span<const MessageSummary> rows);
 // Every row of a thread in the folder, newest first: what a list that holds only each
 // thread's newest row acts on when it acts on the whole thread.
 Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,

@@ -126,6 +126,10 @@ void register_folder_commands(CommandTable& t) {
     // where the rows the sync wrote or dropped lie beside them, so the band's gaps follow.
     auto band = band_args(inv.args);
     if (!band) return std::unexpected(band.error());
+    // With threads: true each row comes with its thread's facts, as a page asked with threads:
+    // a list of thread rows fed by the sync shows the members it did not bring as they are.
+    auto threads = inv.args.optional<bool>("threads");
+    if (!threads) return std::unexpected(threads.error());
     std::optional<PlaceWatch> watch;
     if (*band) {
       auto w = watch_place(store, id, folder, (*band)->top, (*band)->low);
@@ -149,7 +153,15 @@ void register_folder_commands(CommandTable& t) {
                     {"anew", changed->anew},
                     {"flags", changed->flags}}}};
     };
-    Answer answer = changed ? written_rows_beside(synced->page(), place()) : written_message_list(synced->page());
+    Answer answer;
+    if (threads->value_or(false)) {
+      auto rows = folder_rows_threads(store, id, folder, synced->page());
+      if (!rows) return failed(rows.error());
+      answer =
+          changed ? written_rows_beside(std::span<const ThreadedRow>(*rows), place()) : written_threaded_list(*rows);
+    } else {
+      answer = changed ? written_rows_beside(synced->page(), place()) : written_message_list(synced->page());
+    }
     std::vector<NewMailPass> passes;
     if (synced->pass) passes.push_back(std::move(*synced->pass));
     run_after_answer(inv, std::move(passes));

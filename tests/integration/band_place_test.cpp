@@ -27,6 +27,14 @@ std::string day_message(int n) {
          "\r\nDate: " + date + "\r\nMessage-ID: <pas-" + std::to_string(n) + "@example.test>\r\n\r\nText.\r\n";
 }
 
+// Message `n` of one thread (its first, day 1, the root), sent on day `n` of March 2024.
+std::string thread_message(int n) {
+  std::string m = day_message(n);
+  if (n == 1) return m;
+  const std::string refs = "References: <pas-1@example.test>\r\n";
+  return m.insert(m.find("\r\n\r\n") + 2, refs);
+}
+
 struct BandPlace : ::testing::Test {
   testing::TempDir data{"band-data"};
   testing::TempDir seed{"band-seed"};
@@ -38,11 +46,13 @@ struct BandPlace : ::testing::Test {
   void SetUp() override {
     vault_use_backend(std::make_shared<MemoryCredentials>());
     std::filesystem::create_directories(seed.path() / "Projekty");
+    std::filesystem::create_directories(seed.path() / "Vlakno");
     for (int n = 1; n <= 20; ++n) {
       char name[16];
       std::snprintf(name, sizeof name, "%02d.eml", n);
       std::ofstream(seed.path() / name, std::ios::binary) << day_message(n);
       std::ofstream(seed.path() / "Projekty" / name, std::ios::binary) << day_message(n);
+      std::ofstream(seed.path() / "Vlakno" / name, std::ios::binary) << thread_message(n);
     }
     dovecot = std::make_unique<testing::Peer>("dovecot", "'" + seed.path().string() + "'");
     ASSERT_TRUE(dovecot->ok());
@@ -132,6 +142,42 @@ TEST_F(BandPlace, AFolderMadeAnewIsTold) {
   ASSERT_TRUE(after) << after.error().text;
   EXPECT_EQ((*after)["rows"].size(), 3u);
   EXPECT_EQ((*after)["place"]["anew"], true) << (*after)["place"].dump();
+}
+
+// A list of thread rows fed by a sync: another client reads and expunges older messages of a
+// thread, none of them among the rows the sync answers, and the thread's row tells it.
+TEST_F(BandPlace, ASyncWithThreadsTellsEachThreadAsTheCacheHasIt) {
+  const Json args{{"accountId", account}, {"folder", "Vlakno"}, {"limit", 3}, {"threads", true}};
+  // The thread's facts of the answer's first row: newest, count, unread.
+  const auto facts = [](const Json& rows) {
+    const Json& m = rows.at(0);
+    return Json::array({m["subject"], m["thread_newest"], m["thread_count"], m["thread_unseen"]});
+  };
+  auto first = call("sync_folder", args);
+  ASSERT_TRUE(first) << first.error().text;
+  ASSERT_EQ(first->size(), 3u);
+  EXPECT_EQ(facts(*first), Json::array({"Sprava 20", true, 20, true}));
+  EXPECT_EQ((*first)[1]["thread_newest"], false);
+  {
+    auto s = dovecot_login(*dovecot);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(imap::imap_command(*s, "SELECT Vlakno"));
+    ASSERT_TRUE(imap::imap_command(*s, "STORE 1:20 +FLAGS.SILENT (\\Seen)"));
+    ASSERT_TRUE(imap::imap_command(*s, "STORE 2:3 +FLAGS.SILENT (\\Deleted)"));
+    ASSERT_TRUE(imap::imap_command(*s, "EXPUNGE"));
+  }
+  auto after = call("sync_folder", args);
+  ASSERT_TRUE(after) << after.error().text;
+  EXPECT_EQ(facts(*after), Json::array({"Sprava 20", true, 18, false}));
+  // Beside a band's rows the rows carry the same facts.
+  Json banded = args;
+  for (const char* end : {"top", "low"}) {
+    banded[std::string(end) + "Date"] = (*after)[0]["date"];
+    banded[std::string(end) + "Uid"] = (*after)[0]["uid"];
+  }
+  auto beside = call("sync_folder", banded);
+  ASSERT_TRUE(beside) << beside.error().text;
+  EXPECT_EQ(facts((*beside)["rows"]), Json::array({"Sprava 20", true, 18, false}));
 }
 
 }  // namespace

@@ -112,7 +112,10 @@ export function big_folder_options(n, commands = {}, spread = 0) {
         const newest = r ? n - ((n - Number(r[1])) % spread) : 0
         return newest > 0 ? thread_uids(n, newest, spread).map((u) => row_of(n, n - u, spread)) : []
       },
-      sync_folder: (a) => page(n, 0, a.limit ?? 100, spread),
+      sync_folder: (a) => {
+        const rows = page(n, 0, a.limit ?? 100, spread)
+        return a.threads ? rows.map((r) => with_facts(n, r, spread)) : rows
+      },
       load_older: (a) => page(n, below(n, a), a.limit),
       get_message: (a) => row_detail(big_row(n, n - a.uid), '<p>Dobrý deň.</p>'),
       ...commands,

@@ -10,6 +10,7 @@
 
 #include "cache_fixture.hpp"
 #include "store/place_watch.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion {
 namespace {
@@ -100,6 +101,27 @@ TEST_F(PlaceWatchTest, ChangesAreCountedBesideTheBandWhicheverPathWritesThem) {
          ASSERT_TRUE(set_flag_for_uids(s, "acc-1", f, std::vector<uint32_t>{900}, "flagged", true));
        },
        false, 1},
+      {"a thread's message below the band read, its newest row in the band; one above starred",
+       [](const Store& s, const std::string& f) {
+         {
+           auto lk = s.lock();
+           // Threads: 450 (in the band, its newest) with 100 below; 900 (above, its newest)
+           // with 520 in the band, whose row the band does not hold.
+           ASSERT_TRUE(
+               lk->execute("UPDATE messages SET thread_id = CASE WHEN uid IN (450, 100) THEN 't-1' ELSE "
+                           "'t-2' END WHERE account_id='acc-1' AND folder=?1 AND uid IN (450, 100, 900, 520)",
+                           f));
+         }
+         for (;;) {
+           auto done = thread_rows_fill_step(s);
+           ASSERT_TRUE(done);
+           if (*done) break;
+         }
+         ASSERT_TRUE(set_flag_for_uids(s, "acc-1", f, std::vector<uint32_t>{100}, "seen", true));
+         ASSERT_TRUE(set_flag_for_uids(s, "acc-1", f, std::vector<uint32_t>{900}, "flagged", true));
+         ASSERT_TRUE(set_flag_for_uids(s, "acc-1", f, std::vector<uint32_t>{520}, "flagged", true));
+       },
+       false, 2},
       {"a new UIDVALIDITY drops every row",
        [](const Store& s, const std::string& f) {
          ASSERT_TRUE(keep_uid_validity(s, "acc-1", f, 7));

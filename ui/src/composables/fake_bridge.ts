@@ -102,28 +102,45 @@ export function folder_answers(n: number, over: Partial<MessageSummary> = {}) {
  */
 export function thread_folder_answers(n: number, spread = 600) {
   const thread_of = (uid: number) => (uid % 3 === 0 ? `t${uid % spread}` : '')
-  const members = new Map<string, number[]>()
+  const all = new Map<string, number[]>()
   for (let uid = n; uid >= 1; uid--) {
     const t = thread_of(uid)
-    if (t) members.set(t, [...(members.get(t) ?? []), uid])
+    if (t) all.set(t, [...(all.get(t) ?? []), uid])
   }
-  const seen = (uid: number) => uid % 4 !== 0
-  const message = (uid: number) => summary(uid, { thread_id: thread_of(uid), seen: seen(uid) })
+  // What other clients changed since: messages read, messages gone, new mail above the rest.
+  const marked = new Map<number, boolean>()
+  const gone = new Set<number>()
+  const arrived: MessageSummary[] = []
+  const members = (t: string) => [...arrived.filter((m) => m.thread_id === t).map((m) => m.uid), ...(all.get(t) ?? []).filter((u) => !gone.has(u))]
+  const seen = (uid: number) => arrived.find((m) => m.uid === uid)?.seen ?? (marked.get(uid) ?? uid % 4 !== 0)
+  const message = (uid: number) => arrived.find((m) => m.uid === uid) ?? summary(uid, { thread_id: thread_of(uid), seen: seen(uid) })
   const facts = (m: MessageSummary) => {
-    const all = m.thread_id ? members.get(m.thread_id)! : [m.uid]
-    const newest = all[0] === m.uid
-    return { ...m, thread_newest: newest, thread_count: newest ? all.length : 0, thread_unseen: newest && all.some((u) => !seen(u)) }
+    const of = m.thread_id ? members(m.thread_id) : [m.uid]
+    const newest = of[0] === m.uid
+    return { ...m, thread_newest: newest, thread_count: newest ? of.length : 0, thread_unseen: newest && of.some((u) => !seen(u)) }
   }
   const plain = folder_answers(n)
+  const cached_headers = (a: Args) => {
+    const from = typeof a.beforeUid === 'number' || typeof a.afterUid === 'number' || a.oldest === true
+    const limit = typeof a.limit === 'number' ? a.limit : 100
+    const got = [...(from ? [] : arrived), ...(plain.cached_headers(a) as MessageSummary[]).map((m) => message(m.uid))]
+      .filter((m) => !gone.has(m.uid))
+      .slice(0, limit)
+    return a.threads === true ? got.map(facts) : got
+  }
   return {
-    cached_headers: (a: Args) => {
-      const got = (plain.cached_headers(a) as MessageSummary[]).map((m) => message(m.uid))
-      return a.threads === true ? got.map(facts) : got
-    },
-    cached_count: plain.cached_count,
-    thread_members: (a: Args) => (members.get(String(a.threadId)) ?? []).map(message),
+    cached_headers,
+    cached_count: () => ({ count: n + arrived.length - gone.size }),
+    thread_members: (a: Args) => members(String(a.threadId)).map(message),
+    /** A sync: the folder's newest messages, with threads each with its thread's facts. */
+    sync_folder: (a: Args) => cached_headers({ limit: a.limit, threads: a.threads }),
     /** The UIDs of a thread, newest first. */
-    members: (t: string) => members.get(t) ?? [],
+    members,
     thread_of,
+    seen,
+    /** Another client marked these messages read (or unread), or expunged them; new mail came. */
+    mark: (seen: boolean, ...uids: number[]) => uids.forEach((u) => marked.set(u, seen)),
+    expunge: (...uids: number[]) => uids.forEach((u) => gone.add(u)),
+    arrive: (m: MessageSummary) => void arrived.unshift(m),
   }
 }

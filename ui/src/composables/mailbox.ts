@@ -13,7 +13,7 @@ import { gone_text } from '../lib/error_kinds'
 import { read_inbox_pass } from '../lib/inbox_pass'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, message_key, threads_on, with_inbox_check, type ListInputs, type View } from '../lib/mail_list'
 import type { Answer } from '../lib/local_flags'
-import type { MessageSummary } from '../lib/types'
+import type { ListRow, MessageSummary } from '../lib/types'
 import { useListBand } from './mailbox_band'
 import { useMailboxAccounts, type AccountsAsked } from './mailbox_accounts'
 import { useListRows } from './mailbox_rows'
@@ -314,6 +314,10 @@ export function useMailbox(host: MailboxHost) {
     showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,
     ...picked,
+    /** A snoozed message leaves the folder as the user's own action. */
+    onSnoozed: (r: ListRow) => (band.took([r]), picked.onSnoozed(r)),
+    /** The user's own action took these messages from their folder (the server took it). */
+    took: band.took,
     step, jump, near: band.near, gapAbove: band.above, gapBelow: band.below, banded: band.on,
     loadFolders: acc.loadFolders, loadFoldersOf: acc.loadFoldersOf, ask, load, start, clearAll, openView, refresh, loadOlder, scrolledToEnd,
     holdOut: list.holdOut, accountOf: acc.accountOf, lost, loginRefusedOf, asking: list.asking, flagged: list.flagged,

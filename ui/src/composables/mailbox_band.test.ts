@@ -274,8 +274,6 @@ describe('a folder of threads held as a band', () => {
       get_profile: { appearance: { threads: true } },
       list_folders: listing([{ ...INBOX, total: T }]),
       bulk: (a: Record<string, unknown>) => (a.refs as unknown[]).length,
-      // A sync answers the folder's newest messages, and tells nothing of their threads.
-      sync_folder: (a: Record<string, unknown>) => folder.cached_headers({ limit: a.limit }),
     })
   })
   async function opened() {
@@ -290,7 +288,7 @@ describe('a folder of threads held as a band', () => {
   const thread_rows = () =>
     Array.from({ length: T }, (_, i) => T - i).filter((u) => !folder.thread_of(u) || folder.members(folder.thread_of(u))[0] === u)
   const size_of = (uid: number) => (folder.thread_of(uid) ? folder.members(folder.thread_of(uid)).length : 1)
-  const unseen_of = (uid: number) => (folder.thread_of(uid) ? folder.members(folder.thread_of(uid)) : [uid]).some((u) => u % 4 === 0)
+  const unseen_of = (uid: number) => (folder.thread_of(uid) ? folder.members(folder.thread_of(uid)) : [uid]).some((u) => !folder.seen(u))
   /** Each thread shown once among the rows shown. */
   function once(mb: Mb) {
     const keys = mb.shown.value.map((r) => r.thread_id || `#${r.uid}`)
@@ -363,15 +361,36 @@ describe('a folder of threads held as a band', () => {
     const n = mb.shown.value.length
     mb.near(n - 20, n, n - 10, 10)
     await settle()
-    f.fake.answers.sync_folder = (a: Record<string, unknown>) => [reply, ...folder.cached_headers({ limit: Number(a.limit) - 1 })]
+    const had = size_of(low.uid)
+    folder.arrive(reply)
     await mb.refresh()
     late.resolve(null)
     await settle()
     once(mb)
     const top = mb.shown.value[0]
-    expect([top.uid, thread_size(top), row_unseen(top)]).toEqual([T + 1, size_of(low.uid) + 1, true])
+    expect([top.uid, thread_size(top), row_unseen(top)]).toEqual([T + 1, had + 1, true])
     expect(mb.shown.value.filter((r) => r.thread_id === low.thread_id)).toHaveLength(1)
     expect(mb.shown.value.length).toBeGreaterThan(n)
+  })
+
+  // Another client changes messages of a thread whose row the sync brings, older members none
+  // of the sync's rows: the thread row tells the thread as the folder has it now.
+  it.each([
+    ['marks an older message unread', false, (members: number[]) => folder.mark(false, members[members.length - 1])],
+    ['reads the whole thread', true, (members: number[]) => folder.mark(true, ...members)],
+    ['expunges the oldest message', false, (members: number[]) => folder.expunge(members[members.length - 1])],
+    ['expunges an older unread message', true, (members: number[]) => folder.expunge(...members.slice(1))],
+  ] as const)('another client %s of a thread shown at the top: after a sync its row tells it', async (_, unseen, change) => {
+    const mb = await opened()
+    const r = mb.shown.value.find((x) => thread_size(x) > 3 && row_unseen(x) === unseen)!
+    const members = folder.members(r.thread_id)
+    const synced = f.fake.calls.filter(([c]) => c === 'sync_folder').length
+    change(members)
+    await mb.refresh()
+    await settle()
+    expect(f.fake.calls.filter(([c]) => c === 'sync_folder').length).toBe(synced + 1)
+    const now = mb.shown.value.find((x) => x.uid === r.uid)!
+    expect([thread_size(now), row_unseen(now)]).toEqual([size_of(r.uid), unseen_of(r.uid)])
   })
 
   it('past the cache\'s end, older mail from the server ends the button once the cache holds the whole folder', async () => {

@@ -14,7 +14,7 @@ import { computed, nextTick, ref, watch, type ShallowRef } from 'vue'
 import { api, type ListPlace } from '../lib/api'
 import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
 import { lies_below, message_key, type View } from '../lib/mail_list'
-import type { ListCursor, MessageSummary, ThreadFacts } from '../lib/types'
+import type { ListCursor, MessageSummary } from '../lib/types'
 import type { ListRows } from './mailbox_rows'
 import type { PlaceChanges } from './mailbox_sync'
 
@@ -62,46 +62,11 @@ function one_per_thread(b: Band<MessageSummary>, page: readonly MessageSummary[]
   return rows.length === b.rows.length ? b : { ...b, rows }
 }
 
-const thread_of = (m: MessageSummary) => `${m.account_id}|${m.thread_id}`
-
 /**
- * A sync's answer, the folder's newest messages, as the band holds threads. Among the newest
- * messages a thread's first is its newest in the folder, and stands for the thread. Its size
- * and unread state: the row held of the thread (as its page told them) with the answer's
- * messages newer than it, or the answer's own messages of the thread when none is held.
+ * A sync's answer with threads, the folder's newest messages each with its thread's facts in
+ * the folder (as a page's): a thread's newest among them stands for the thread.
  */
-export function synced_threads(got: readonly MessageSummary[], held: readonly (MessageSummary & Partial<ThreadFacts>)[]): (MessageSummary & Partial<ThreadFacts>)[] {
-  const told = new Map(held.filter((m) => m.thread_id && m.thread_newest).map((m) => [thread_of(m), m]))
-  const out: (MessageSummary & Partial<ThreadFacts>)[] = []
-  const at = new Map<string, { i: number; newer: number; unseen: boolean; past: boolean }>()
-  for (const m of got) {
-    if (!m.thread_id) {
-      out.push(m)
-      continue
-    }
-    const k = thread_of(m)
-    let t = at.get(k)
-    if (!t) at.set(k, (t = { i: out.length, newer: 0, unseen: false, past: false }))
-    if (t.i === out.length) out.push(m)
-    const h = told.get(k)
-    if (t.past) continue
-    // The held row reached: the thread below it is as its page told.
-    if (h && message_key(h) === message_key(m)) {
-      t.past = true
-      t.unseen ||= !m.seen || (!!h.thread_unseen && (h.thread_count ?? 1) > 1)
-      continue
-    }
-    t.newer++
-    t.unseen ||= !m.seen
-  }
-  for (const [k, t] of at) {
-    const h = told.get(k)
-    const count = h ? t.newer + (h.thread_count ?? 1) : t.newer
-    const unseen = t.unseen || (!!h && !t.past && !!h.thread_unseen)
-    out[t.i] = { ...out[t.i], thread_newest: true, thread_count: count, thread_unseen: unseen }
-  }
-  return out
-}
+const thread_rows = (got: readonly MessageSummary[]): MessageSummary[] => got.filter(newest_of_thread)
 
 export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts) {
   const above = ref(0)
@@ -232,6 +197,24 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     fromTop()
   }
 
+  /**
+   * Messages of the open folder the user's own action took from it (moved, deleted, snoozed,
+   * once the server took it) since a sync was asked: the watch of that sync counts them itself
+   * where they lay, so its count's change is not theirs.
+   */
+  let tookDuringSync = 0
+  /**
+   * The user's own action took these messages from the folder: they left the rows held, so the
+   * folder's count follows at once, and the next sync finds no change of it to place.
+   */
+  function took(msgs: readonly MessageSummary[]) {
+    const v = view.value
+    if (!counted.value || !one_folder(v)) return
+    const n = msgs.filter((m) => m.account_id === v.account && m.folder === v.folder).length
+    total.value = Math.max(0, total.value - n)
+    tookDuringSync += n
+  }
+
   /** How many rows a sync of the open folder asks for: the band's when it holds the top. */
   const syncLimit = () => Math.max(100, list.rows.value.length)
 
@@ -240,6 +223,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * it (at the top the sync's answer is the band's rows).
    */
   function place() {
+    tookDuringSync = 0
     const rows = list.rows.value
     if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
     return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]) }
@@ -267,13 +251,13 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    */
   async function synced(seq: number, got: MessageSummary[], at: number, told?: PlaceChanges) {
     const v = view.value
-    if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? synced_threads(got, list.rows.value) : got, at)
+    if (!engaged.value || !one_folder(v)) return list.setOwn(threaded() ? thread_rows(got) : got, at)
     if (threaded()) return syncedThreads(v, seq, got, at, told)
     if (above.value === 0) list.setOwn(got, at)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (told?.anew) return readAgain(c, 0)
-    const up = moved(c - total.value, told)
+    const up = moved(c - total.value - tookDuringSync, told)
     total.value = c
     if (above.value === 0) fromTop()
     else if (changedWithin(told)) readAgain(c, up)
@@ -294,7 +278,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   /**
-   * A sync's answer with threads, as thread rows (synced_threads); with the band away from the
+   * A sync's answer with threads, as thread rows (thread_rows); with the band away from the
    * top, the count's change is the new mail above it. A new message of a thread held lower makes
    * that thread's row the new one, so the lower row goes; the band's rows below the answer stay.
    */
@@ -302,7 +286,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     // The answer reached past every row held: the gap below is sized again once counted.
     let past = false
     if (above.value === 0) {
-      const page = list.present(synced_threads(got, list.rows.value), at)
+      const page = list.present(thread_rows(got), at)
       const end = got.reduce<MessageSummary | undefined>((e, m) => (!e || lies_below(m, e) ? m : e), undefined)
       const mine = new Set(page.map(message_key))
       const kept = end ? list.rows.value.filter((m) => !mine.has(message_key(m)) && lies_below(m, end)) : []
@@ -318,7 +302,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (told?.anew) return readAgain(c, 0)
     total.value = c
     const deep = above.value > 0
-    const up = moved(c - had, told)
+    const up = moved(c - had - tookDuringSync, told)
     if (!deep && past) fromTop()
     else if (deep && changedWithin(told)) readAgain(c, up)
   }
@@ -487,7 +471,8 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near, jump, beside, mayJump: mayLetGo,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near, took,
+    threads: threaded, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),
     /** Waits for the band's trip under way, if any. */

@@ -5,6 +5,7 @@
 import { describe, expect, it } from 'vitest'
 import { settle, summary } from './fake_bridge'
 import { mailbox_fixture } from './mailbox_fixture'
+import { useBulk } from '../views/mail/bulk'
 import { UID_END } from '../lib/list_band'
 import { message_key } from '../lib/mail_list'
 import type { MessageSummary } from '../lib/types'
@@ -57,7 +58,8 @@ function changing_folder(n: number) {
         change = (r) => r
         const made = anew
         anew = false
-        const got = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
+        const newest = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
+        const got = a.threads === true ? newest.map(facts) : newest
         if (typeof a.topUid !== 'number') return got
         const top = { date: String(a.topDate), uid: a.topUid }
         const low = { date: String(a.lowDate), uid: Number(a.lowUid) }
@@ -80,6 +82,8 @@ function changing_folder(n: number) {
       anew = true
       change = (r) => r.map((m) => ({ ...m, subject: `Nová ${m.uid}`, message_id: `<nova-${m.uid}@x>` }))
     },
+    /** The cache drops these rows at once, as the user's own action on them makes it. */
+    drop: (uids: Set<number>) => (rows = rows.filter((m) => !uids.has(m.uid))),
     count: () => rows.length,
     rows: () => rows,
   }
@@ -98,17 +102,22 @@ const CHANGES: [string, (r: MessageSummary[], first: MessageSummary, last: Messa
 ]
 
 describe.each([false, true])('with threads %s', (threads) => {
-  it.each(CHANGES)('%s: the gap above moves by the rows put above the band', async (_, change, put) => {
+  /** The folder open with the screen dragged to its middle: the band is the page there. */
+  async function deep(answers: Record<string, unknown> = {}) {
     const f = mailbox_fixture()
     const folder = changing_folder(N)
-    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
+    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } }, answers)
     const mb = f.mailbox()
     await mb.load()
     await mb.openView(INBOX_VIEW)
     await settle()
-    // The screen dragged to the folder's middle: the band is the page there.
     mb.near(0, 10, 2_500, 10)
     await settle()
+    return { folder, mb }
+  }
+
+  it.each(CHANGES)('%s: the gap above moves by the rows put above the band', async (_, change, put) => {
+    const { folder, mb } = await deep()
     const held = mb.rows.value
     const gap = mb.gapAbove.value
     expect(gap).toBeGreaterThan(0)
@@ -128,15 +137,7 @@ describe.each([false, true])('with threads %s', (threads) => {
   })
 
   it('a folder made anew on the server while the band is deep: the band shows its messages now, where it was', async () => {
-    const f = mailbox_fixture()
-    const folder = changing_folder(N)
-    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
-    const mb = f.mailbox()
-    await mb.load()
-    await mb.openView(INBOX_VIEW)
-    await settle()
-    mb.near(0, 10, 2_500, 10)
-    await settle()
+    const { folder, mb } = await deep()
     const uids = mb.rows.value.map((m) => m.uid)
     folder.remake()
     await mb.refresh()
@@ -147,16 +148,40 @@ describe.each([false, true])('with threads %s', (threads) => {
     expect(held.some((m) => uids.includes(m.uid))).toBe(true)
   })
 
+  // The user's own action takes rows held in the band out of the folder: the band's count
+  // follows at once, so the next sync finds no change to put above it.
+  it.each([
+    ['archives two rows', 'archive'],
+    ['deletes two rows', 'delete'],
+    ['marks two rows as spam', 'junk'],
+    ['snoozes a row', 'snooze'],
+  ] as const)('the user %s held in a deep band: the rows above it stay as many after the next sync', async (_, act) => {
+    const { folder, mb } = await deep({
+      bulk: (a: Args) => (folder.drop(new Set((a.refs as { uid: number }[]).map((r) => r.uid))), (a.refs as unknown[]).length),
+    })
+    const gap = mb.gapAbove.value
+    const held = mb.rows.value
+    const screen = held[2_500 - gap]
+    const going = act === 'snooze' ? [held[3]] : [held[3], held[4]]
+    if (act === 'snooze') {
+      folder.drop(new Set([going[0].uid]))
+      mb.onSnoozed(going[0])
+    } else {
+      const b = useBulk(mb, { toast: () => {}, confirm: (c) => c.run(), title: () => 'INBOX' })
+      await b.runBulk(act, going, true)
+    }
+    await settle()
+    const size = mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value
+    await mb.refresh()
+    await settle()
+    const place = (uid: number) => mb.gapAbove.value + mb.rows.value.findIndex((m) => m.uid === uid)
+    expect([mb.gapAbove.value, place(screen.uid)]).toEqual([gap, 2_500 - going.length])
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(size)
+    if (!threads) expect(size).toBe(folder.count())
+  })
+
   it('a row picked stays held when the sync changed rows of the band', async () => {
-    const f = mailbox_fixture()
-    const folder = changing_folder(N)
-    Object.assign(f.fake.answers, folder.answers, { get_profile: { appearance: { threads } } })
-    const mb = f.mailbox()
-    await mb.load()
-    await mb.openView(INBOX_VIEW)
-    await settle()
-    mb.near(0, 10, 2_500, 10)
-    await settle()
+    const { folder, mb } = await deep()
     const picked = mb.rows.value[2]
     mb.onPick(message_key(picked), false)
     folder.next((r) => r.map((m) => (m.uid === picked.uid - 5 ? { ...m, seen: true } : m)))

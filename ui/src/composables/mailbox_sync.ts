@@ -52,6 +52,8 @@ export interface SyncedBand {
   syncLimit: () => number
   /** The band's first and last rows, which the sync is to tell its changes beside, if any. */
   place: () => { top: ListCursor; low: ListCursor } | undefined
+  /** The list holds thread rows: the sync's rows are to come with their threads' facts. */
+  threads: () => boolean
   synced: (seq: number, got: MessageSummary[], at: number, place?: PlaceChanges) => Promise<void> | void
 }
 
@@ -111,7 +113,7 @@ export function useViewSync({ view, list, accounts, gone, band }: SyncParts, hos
         const banded = !!band?.engaged.value
         const place = band && banded ? band.place() : undefined
         const { got, at } = await list.asking<MessageSummary[] | { rows: MessageSummary[]; place: PlaceChanges }>(
-          api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value, place),
+          api.syncFolder(v.account, v.folder, band && banded ? band.syncLimit() : pageSize.value, place, !!band?.threads()),
         )
         const rows = Array.isArray(got) ? got : got.rows
         if (list.owns(seq)) await (band ? band.synced(seq, rows, at, Array.isArray(got) ? undefined : got.place) : list.setOwn(rows, at))

@@ -64,10 +64,11 @@ export const api = {
    * sync added, less those it dropped, above the band's first row, from it to its last, and
    * below that.
    */
-  syncFolder: (accountId: string, folder: string, limit: number = 100, band?: { top: ListCursor; low: ListCursor }) =>
+  syncFolder: (accountId: string, folder: string, limit: number = 100, band?: { top: ListCursor; low: ListCursor }, threads = false) =>
     command('sync_folder', {
       accountId, folder, limit,
       ...(band ? { topDate: band.top.date, topUid: band.top.uid, lowDate: band.low.date, lowUid: band.low.uid } : {}),
+      ...(threads ? { threads: true } : {}),
     }),
   /** `after`: the list's last row; the page is the `limit` rows below it (without it, the newest). */
   cachedHeaders: (accountId: string, folder: string, limit: number = 100, after?: ListCursor) =>

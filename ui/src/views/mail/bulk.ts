@@ -115,6 +115,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       const n = await api.bulk(refs_of(msgs), act, bulk_targets(ids, mb.folders))
       const keys = new Set(msgs.map(message_key))
       if (LEAVING.has(act)) {
+        mb.took(msgs)
         mb.removeRows(keys, msgs.length === 1)
         if (!quiet) host.toast((BULK_TOASTS[act] ?? '').replace('{n}', String(n)))
       } else {

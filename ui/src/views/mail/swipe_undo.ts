@@ -79,6 +79,7 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
         while (left.length > 0) {
           const m = left[0]
           await api.moveMessage(m.account_id, m.folder, m.uid, f.name)
+          mb.took([m])
           left.shift()
         }
       } catch (e) {
