@@ -10,9 +10,10 @@ namespace tarvion {
 namespace {
 
 // One row per open watch, with the band's first (top) and last (low) rows; the triggers keep
-// every watch of the changed row's folder. Both are made while a watch is open only, and go
-// with the last one: temporary triggers run even where the writer switches the file's own off
-// (a large header batch), and each row a sync writes would pay for them.
+// every watch of the changed row's folder. Both are made with the first watch; the triggers go
+// with the last one (the empty table stays, and costs no write): temporary triggers run even
+// where the writer switches the file's own off (a large header batch), and each row a sync
+// writes would pay for them.
 constexpr const char* kTable = R"SQL(
 CREATE TEMP TABLE IF NOT EXISTS place_watches (
   id INTEGER PRIMARY KEY,
