@@ -243,5 +243,8 @@ export function useRowsInDocument(list: Ref<HTMLElement | null>, keys: Readonly<
   /** How many rows a screen holds at the guess: a gap's screen has no row to count. */
   const rowsPerScreen = () => Math.max(1, Math.ceil(viewport.value / (guessed + ROW_GAP)))
 
-  return { win, drawn, scaled, hasScroller: () => !!scroller, scrollToRow, perScreen, screenRow, rowsPerScreen }
+  /** The box the rows scroll in, once the list is in the document. */
+  const scrollBox = () => scroller
+
+  return { win, drawn, scaled, hasScroller: () => !!scroller, scrollBox, scrollToRow, perScreen, screenRow, rowsPerScreen }
 }
