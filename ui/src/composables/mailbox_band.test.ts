@@ -241,6 +241,45 @@ describe('a folder held as a band', () => {
     expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N + 3)
   })
 
+  // The user deletes rows the band holds while the open message's row is not held: its place
+  // moves up only for the rows that lay above it.
+  it.each([
+    ['the band far below the open row', 'below', 0],
+    ['the band back at the top, a row far below it open', 'top', 2],
+  ] as const)('rows the user takes out move the kept place of an open message not held: %s', async (_, band, up) => {
+    const mb = await opened()
+    await walkDown(mb, band === 'below' ? 0 : 8)
+    mb.openMessage(mb.rows.value[band === 'below' ? 5 : mb.rows.value.length - 30])
+    const place = mb.position.value.i + 1
+    // The reader shows it.
+    expect(mb.openRow.value).toBeTruthy()
+    if (band === 'below') await walkDown(mb, 8)
+    else {
+      // The bar taken back to the top: the newest page.
+      mb.near(0, 20, 0, 10)
+      await settle()
+      await settle()
+      expect(mb.gapAbove.value).toBe(0)
+    }
+    const open = mb.openKey.value
+    expect(mb.rows.value.some((r) => message_key(r) === open)).toBe(false)
+    // Taken out and put back (a move waiting for its undo, then "Späť"): the place is as it was.
+    const rows = mb.rows.value
+    mb.takeOut(new Set([message_key(rows[3])]))
+    expect(mb.position.value.text).toBe(`${place - up / 2}/${N - 1}`)
+    mb.setRows(rows)
+    expect(mb.position.value.text).toBe(`${place}/${N}`)
+    f.fake.answers.bulk = (a: Record<string, unknown>) => (a.refs as unknown[]).length
+    const b = useBulk(mb, { toast: () => {}, confirm: (c) => c.run(), title: () => 'INBOX' })
+    await b.runBulk('delete', [mb.rows.value[3], mb.rows.value[4]], true)
+    await settle()
+    expect([mb.openKey.value, mb.position.value.text]).toEqual([open, `${place - up}/${N - 2}`])
+    // A press of k opens the row above it in the folder, the band placed by that place.
+    await mb.step(-1)
+    expect(mb.position.value.text).toBe(`${place - up - 1}/${N - 2}`)
+    expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(N - 2)
+  })
+
   it('a sync while the band is far from the top keeps it there and counts the new mail above it', async () => {
     const mb = await opened()
     await mb.jump('oldest')

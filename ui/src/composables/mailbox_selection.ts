@@ -3,7 +3,7 @@
 // The mailbox hands in its rows and the list as shown; the open key lives here.
 
 import { computed, ref, shallowRef, type Ref, type ShallowRef } from 'vue'
-import { key_index, message_key, pick, select_all } from '../lib/mail_list'
+import { key_index, lies_below, message_key, pick, select_all } from '../lib/mail_list'
 import { open_after_removal } from '../lib/open_next'
 import type { FlagField } from '../lib/local_flags'
 import type { FolderInfo, ListRow, MessageSummary } from '../lib/types'
@@ -36,7 +36,8 @@ export function useMailboxSelection({ rows, shown, folders, band, flagged }: Sel
   // The open message stays open, and its place told, when its row leaves a band (the screen
   // went far from it): the row and its place in the folder as last held. New mail arriving
   // above moves that place down: it is kept as it was before any arrived, and the rows arrived
-  // since are added when it is told.
+  // since are added when it is told. Rows above it that the user takes out of the list, or
+  // that come back to it (an undo, a failed move), move it up or down by as many.
   let kept: { key: string; row: ListRow; at: number } | null = null
   const banded = () => !!band?.on.value
   const arrived = () => band?.arrived.value ?? 0
@@ -99,13 +100,28 @@ export function useMailboxSelection({ rows, shown, folders, band, flagged }: Sel
     rows.value = next
   }
 
+  /** The list's rows become `next` by the user's own doing: a kept place below rows gone or back follows. */
+  function setRows(next: MessageSummary[]) {
+    if (kept && kept.key === openKey.value && openAt.value < 0) {
+      const was = new Set(rows.value.map(message_key))
+      const now = new Set(next.map(message_key))
+      const above = (m: MessageSummary) => lies_below(kept!.row, m)
+      kept.at += next.filter((m) => !was.has(message_key(m)) && above(m)).length
+      kept.at -= rows.value.filter((m) => !now.has(message_key(m)) && above(m)).length
+    }
+    rows.value = next
+  }
+
+  /** The messages of `keys` leave the list; the open message stays as it is. */
+  const takeOut = (keys: Set<string>) => setRows(rows.value.filter((m) => !keys.has(message_key(m))))
+
   /**
    * Drops the messages of `keys` from the list; when `open` (the open message) went, its
    * neighbour opens in its place.
    */
   function removeRows(keys: Set<string>, single: boolean, open = openKey.value) {
     const before = shown.value.map(message_key)
-    rows.value = rows.value.filter((m) => !keys.has(message_key(m)))
+    takeOut(keys)
     openKey.value = open_after_removal(before, shown.value.map(message_key), open, keys, single)
   }
 
@@ -117,6 +133,6 @@ export function useMailboxSelection({ rows, shown, folders, band, flagged }: Sel
 
   return {
     openKey, selection, anchor, openRow, position,
-    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, removeRows, onSnoozed,
+    onPick, selectAll, clearSelection, openMessage, step, openFolderRole, markSeenLocally, setRows, takeOut, removeRows, onSnoozed,
   }
 }

@@ -134,7 +134,7 @@ export function useBulk(mb: Mailbox, host: BulkHost) {
       if (decide(e) === 'gone') return void mb.lost(e, new Set(msgs.map(message_key)))
       // A move held for its undo time (or swiped) left the list before the server was asked:
       // its rows come back, since the mail is still where it was.
-      if (LEAVING.has(act) && mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, expand(rows))
+      if (LEAVING.has(act) && mb.viewKey.value === view) mb.setRows(put_back(mb.rows.value, expand(rows)))
       // A refused login of the one account acted on asks for its password, as its sync does.
       if (decide(e) === 'login' && ids.length === 1) return mb.loginRefusedOf(ids[0], bulk_failed_text(act, error_text(e)))
       host.toast(bulk_failed_text(act, error_text(e)), 'error')

@@ -38,7 +38,7 @@ export function useListUndo(mb: Mailbox) {
       restore: () => {
         release()
         if (mb.viewKey.value !== view) return
-        mb.rows.value = rows
+        mb.setRows(rows)
         mb.openKey.value = open
       },
     })
@@ -48,7 +48,7 @@ export function useListUndo(mb: Mailbox) {
   function undoable(r: ListRow | ListRow[], text: string, run: () => Promise<void>) {
     const keys = new Set((Array.isArray(r) ? r : [r]).map(message_key))
     defer(text, run, () => {
-      mb.rows.value = mb.rows.value.filter((m) => !keys.has(message_key(m)))
+      mb.takeOut(keys)
       if (mb.openKey.value && keys.has(mb.openKey.value)) mb.openKey.value = null
       if (Array.isArray(r)) mb.clearSelection()
     })

@@ -84,7 +84,7 @@ export function useSwipeUndo(mb: Mailbox, host: SwipeHost) {
         }
       } catch (e) {
         // The rows left the list when the move was asked for: those not moved come back.
-        if (mb.viewKey.value === view) mb.rows.value = put_back(mb.rows.value, left.flatMap((m) => held.get(message_key(m)) ?? []))
+        if (mb.viewKey.value === view) mb.setRows(put_back(mb.rows.value, left.flatMap((m) => held.get(message_key(m)) ?? [])))
         host.toast(`Presun do „${folder_label(f)}“ zlyhal: ${error_text(e)}`, 'error')
       }
       mb.loadFoldersOf(r.account_id)
