@@ -74,6 +74,23 @@ describe('update section', { skip }, () => {
         assert.deepEqual(await covered(other, '.update-notice :is(span, button)'), [])
         const box = await notice.boundingBox()
         assert.ok(box.x >= 0 && box.y >= 0 && box.x + box.width <= width && box.y + box.height <= height, JSON.stringify(box))
+        // The sidebar's footer, where it is shown beside the list, holds the version, the
+        // footer's own update button and the settings button apart and inside the sidebar.
+        if (width > 1100) {
+          await other.getByRole('button', { name: /^aktualizácia 0\.99\.0/ }).waitFor()
+          const clash = await other.locator('.side-foot').evaluate((foot) => {
+            const side = foot.closest('.sidebar').getBoundingClientRect()
+            const parts = [...foot.children].map((el) => [el.className, el.getBoundingClientRect()])
+            const out = parts.filter(([, r]) => r.left < side.left || r.right > side.right || r.bottom > side.bottom)
+            const over = parts.flatMap(([a, r], i) =>
+              parts.slice(i + 1).filter(([, q]) => r.left < q.right && q.left < r.right && r.top < q.bottom && q.top < r.bottom).map(([b]) => `${a} / ${b}`),
+            )
+            // A text wider than its own box runs over whatever lies beside it.
+            const spill = [...foot.children].filter((el) => el.scrollWidth > el.clientWidth + 1).map((el) => `${el.className} spills`)
+            return [...out.map(([n]) => `${n} outside`), ...over, ...spill]
+          })
+          assert.deepEqual(clash, [])
+        }
       } finally {
         await browser.close()
       }
