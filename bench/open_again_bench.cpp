@@ -15,6 +15,8 @@
 // FETCH as wall time, as this thread's CPU, its page faults and its switches away; and,
 // after all openings, the same readings again after 1 ms asleep and after 1 ms spinning,
 // which tells what the wait for the network costs the caches.
+// With --round-trip MS both connections go through a relay that holds each chunk half of it
+// each way (delay_proxy.hpp): a server as far as a user's, where the floor is mostly the wait.
 // Goal: an opening at most 1.2x that floor. With --peek both leave the seen flag as it was:
 // setting it is most of a FETCH in a large Maildir folder (Dovecot renames the message's
 // file), and without it what is left is the fetch itself.
@@ -25,6 +27,7 @@
 // for a profiler.
 //
 //   cmake --build build --target open_again_bench && build/bench/open_again_bench [MESSAGES] [OPENINGS] [--peek]
+//       [--round-trip MS]
 //   build/bench/open_again_bench --parse-only [ROUNDS]
 //
 // Needs what the Dovecot peer needs (root, dovecot-imapd).
@@ -32,6 +35,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -44,6 +48,7 @@
 #include "analysis/gmime_setup.hpp"
 #include "analysis/sprava.hpp"
 #include "bench_util.hpp"
+#include "delay_proxy.hpp"
 #include "mail/imap_attachments.hpp"
 #include "mail/imap_client.hpp"
 #include "mail/imap_mail_server.hpp"
@@ -157,7 +162,12 @@ int main(int argc, char** argv) {
   }
   const int messages = argc > 1 ? std::atoi(argv[1]) : 100000;
   const int openings = argc > 2 ? std::atoi(argv[2]) : 40;
-  const bool peek = argc > 3 && std::string_view(argv[3]) == "--peek";
+  bool peek = false;
+  int round_trip = 0;
+  for (int i = 3; i < argc; ++i) {
+    if (std::string_view(argv[i]) == "--peek") peek = true;
+    if (std::string_view(argv[i]) == "--round-trip" && i + 1 < argc) round_trip = std::atoi(argv[++i]);
+  }
   const fs::path root = fs::temp_directory_path() / ("open-again-bench-" + std::to_string(::getpid()));
   seed(root / "seed", messages);
   Figures all, kinds[kReaderMailKinds];
@@ -167,6 +177,11 @@ int main(int argc, char** argv) {
     DovecotPeer peer(root, root / "seed");
     if (!peer.ok()) return 1;
     auto& env = peer.env;
+    std::optional<DelayProxy> relay;
+    if (round_trip > 0) {
+      relay.emplace(static_cast<uint16_t>(std::stoi(env["IMAPS_PORT"])), std::chrono::milliseconds(round_trip / 2));
+      env["IMAPS_PORT"] = std::to_string(relay->port());
+    }
     vault_use_backend(std::make_shared<MemoryCredentials>());
     Account a;
     a.id = "bench";
@@ -247,8 +262,10 @@ int main(int argc, char** argv) {
       }
     }
   fs::remove_all(root);
-  std::printf("opening a message again%s, INBOX of %d messages, median of %d (load %s)\n", peek ? " (peek)" : "",
-              messages, openings, load_average().c_str());
+  const std::string over =
+      round_trip > 0 ? "through a relay of " + std::to_string(round_trip) + " ms round trip" : "on loopback";
+  std::printf("opening a message again%s, INBOX of %d messages, median of %d, %s (load %s)\n", peek ? " (peek)" : "",
+              messages, openings, over.c_str(), load_average().c_str());
   std::printf("  floor: the same UID FETCH of a message of the same kind on an open, selected connection\n");
   print("all", all);
   for (int k = 0; k < kReaderMailKinds; ++k) print(kReaderMailKindNames[k], kinds[k]);
