@@ -1,5 +1,5 @@
 import { describe, expect, it } from 'vitest'
-import { bulk_failed_text, put_back } from './bulk_failure'
+import { bulk_failed_text, put_back, put_back_at } from './bulk_failure'
 
 const row = (uid: number, date: string) => ({ account_id: 'a1', folder: 'INBOX', uid, date })
 
@@ -11,6 +11,22 @@ describe('put_back', () => {
     ['into an empty list', [], [row(1, '2026-12-01'), row(9, '2026-12-09')], [9, 1]],
   ])('%s', (_name, rows, back, uids) => {
     expect(put_back(rows, back).map((r) => r.uid)).toEqual(uids)
+  })
+})
+
+describe('put_back_at', () => {
+  const r = (uid: number) => row(uid, '2026-12-01')
+  it.each([
+    // [the case, the list now, the list then, the rows taken, the list after]
+    ['where they stood, in the order of the list as it is', [4, 3, 1], [4, 3, 2, 1], [2], [4, 3, 2, 1]],
+    ['the first row, before new mail came', [9, 4, 3], [4, 3, 2], [4], [9, 4, 3]],
+    ['first rows, and rows come above them since', [9, 3], [4, 3], [4], [9, 4, 3]],
+    ['before the nearest row still held, past rows let go', [5, 1], [5, 4, 3, 2, 1], [3, 2], [5, 3, 2, 1]],
+    ['at the top when nothing above it is held', [1], [3, 2, 1], [3], [3, 1]],
+    ['last when nothing below it is held', [3], [3, 2, 1], [1], [3, 1]],
+    ['already back: nothing twice', [3, 2, 1], [3, 2, 1], [2], [3, 2, 1]],
+  ])('%s', (_name, now, then, taken, uids) => {
+    expect(put_back_at(now.map(r), then.map(r), taken.map(r)).map((m) => m.uid)).toEqual(uids)
   })
 })
 

@@ -36,3 +36,26 @@ export function put_back<T extends Placed>(rows: T[], back: T[]): T[] {
   if (missing.length === 0) return rows
   return [...rows, ...missing].sort((a, b) => (a.date === b.date ? b.uid - a.uid : a.date < b.date ? 1 : -1))
 }
+
+/**
+ * `rows` with those of `back` (taken from `before`, the list as it was then) that it lacks,
+ * each where it stood: before the nearest row below it in `before` that `rows` still holds, or
+ * last. The rows of `rows` keep their order, so rows that came above since stay above; rows
+ * `before` held and `rows` no longer does (let go since) place nothing.
+ */
+export function put_back_at<T extends Placed>(rows: T[], before: readonly T[], back: readonly T[]): T[] {
+  const have = new Set(rows.map(message_key))
+  const going = new Set(back.map(message_key).filter((k) => !have.has(k)))
+  if (going.size === 0) return rows
+  // The taken rows that stood right above each row still held (null: below every one).
+  const above = new Map<string | null, T[]>()
+  let below: string | null = null
+  for (let i = before.length - 1; i >= 0; i--) {
+    const k = message_key(before[i])
+    if (going.has(k)) above.set(below, [before[i], ...(above.get(below) ?? [])])
+    else if (have.has(k)) below = k
+  }
+  const out: T[] = []
+  for (const r of rows) out.push(...(above.get(message_key(r)) ?? []), r)
+  return out.concat(above.get(null) ?? [])
+}

@@ -4,6 +4,7 @@
 
 import { onBeforeUnmount, onMounted, ref } from 'vue'
 import { api } from '../../lib/api'
+import { put_back_at } from '../../lib/bulk_failure'
 import { message_key } from '../../lib/mail_list'
 import { flush_on_leave, make_undo } from '../../lib/undo'
 import type { ListRow } from '../../lib/types'
@@ -15,7 +16,8 @@ export function useListUndo(mb: Mailbox) {
 
   /**
    * A step that leaves the list now and reaches the server when its undo time is up: `leave`
-   * changes the list; "Späť" puts back the rows and the open message of that moment.
+   * changes the list; "Späť" puts back the rows it took and the open message of that moment,
+   * beside what came to the list meanwhile (new mail, pages the list read).
    */
   function defer(text: string, run: () => unknown, leave: () => void) {
     void undo.flush()
@@ -24,7 +26,8 @@ export function useListUndo(mb: Mailbox) {
     const open = mb.openKey.value
     leave()
     const still = new Set(mb.rows.value.map(message_key))
-    const release = mb.holdOut(rows.map(message_key).filter((k) => !still.has(k)))
+    const taken = rows.filter((m) => !still.has(message_key(m)))
+    const release = mb.holdOut(taken.map(message_key))
     undo.push({
       text,
       run: async () => {
@@ -38,7 +41,7 @@ export function useListUndo(mb: Mailbox) {
       restore: () => {
         release()
         if (mb.viewKey.value !== view) return
-        mb.setRows(rows)
+        mb.setRows(put_back_at(mb.rows.value, rows, taken))
         mb.openKey.value = open
       },
     })

@@ -52,6 +52,17 @@ it('a row that left for its undo time is not brought back by a sync meanwhile; "
   expect(uids()).toEqual([4, 3, 2, 1])
 })
 
+it('"Späť" puts back the row that left and keeps the mail that came meanwhile', async () => {
+  const { mb, b, sw, uids } = await inbox_window()
+  const row = summary(2)
+  sw.defer('Do koša: 1', () => b.runBulk('trash', [row], true), () => mb.removeRows(new Set([message_key(row)]), true))
+  fake.answers.sync_folder = [5, 4, 3, 2, 1].map((u) => summary(u))
+  await mb.refresh()
+  expect(uids()).toEqual([5, 4, 3, 1])
+  sw.undoBack()
+  expect(uids()).toEqual([5, 4, 3, 2, 1])
+})
+
 it('a move to a folder that fails brings back the rows it did not move and names the move', async () => {
   fake.answers.move_message = (args) => {
     if (args.uid === 2) throw 'server je zo siete nedostupný'
