@@ -49,6 +49,11 @@ void run_after_answer(Invocation& inv, std::vector<NewMailPass> passes) {
   };
 }
 
+// Where a watched sync's changes lay beside the band it was given.
+Json place_json(const PlaceChanges& c) {
+  return Json{{"above", c.above}, {"within", c.within}, {"below", c.below}, {"anew", c.anew}, {"flags", c.flags}};
+}
+
 Answer message_list(const Result<std::vector<MessageSummary>>& rows) {
   if (!rows) return failed(rows.error());
   return written_message_list(*rows);
@@ -145,14 +150,7 @@ void register_folder_commands(CommandTable& t) {
       if (!c) return failed(c.error());
       changed = *c;
     }
-    const auto place = [&] {
-      return Json{{"place",
-                   {{"above", changed->above},
-                    {"within", changed->within},
-                    {"below", changed->below},
-                    {"anew", changed->anew},
-                    {"flags", changed->flags}}}};
-    };
+    const auto place = [&] { return Json{{"place", place_json(*changed)}}; };
     Answer answer;
     if (threads->value_or(false)) {
       auto rows = folder_rows_threads(store, id, folder, synced->page());
@@ -182,8 +180,28 @@ void register_folder_commands(CommandTable& t) {
   t.add("sync_all_inboxes", Run::Async, with_store([](Invocation& inv, const Store& store) -> Answer {
     auto limit = inv.args.optional<uint32_t>("limit");
     if (!limit) return std::unexpected(limit.error());
+    // A list holding a band of one account's INBOX names the account and the band's first and
+    // last rows, as for sync_folder: the answer tells where that inbox's changes lie beside them.
+    auto band = band_args(inv.args);
+    if (!band) return std::unexpected(band.error());
+    auto account = inv.args.optional<std::string>("accountId");
+    if (!account) return std::unexpected(account.error());
+    if (*band && !*account)
+      return std::unexpected(Args::bad_argument("accountId chýba: pás patrí doručenej pošte účtu"));
+    std::optional<PlaceWatch> watch;
+    if (*band) {
+      auto w = watch_place(store, **account, "INBOX", (*band)->top, (*band)->low);
+      if (!w) return failed(w.error());
+      watch.emplace(std::move(*w));
+    }
     auto first = sync_all_inboxes_first(store, real_mailbox_ops(), *limit);
     if (!first) return failed(first.error());
+    std::optional<PlaceChanges> changed;
+    if (watch) {
+      auto c = watch->changes();
+      if (!c) return failed(c.error());
+      changed = *c;
+    }
     const InboxesSync* report = &first->sync;
     run_after_answer(inv, std::move(first->passes));
     // {"rows": […], "zlyhania": [{"account_id", "email", "chyba", "kind", "text_id"}, …]}: the
@@ -194,6 +212,8 @@ void register_folder_commands(CommandTable& t) {
       name_failure(one, f.kind);
       failures.push_back(std::move(one));
     }
+    if (changed)
+      return written_rows_beside(report->rows, Json{{"zlyhania", failures}, {"place", place_json(*changed)}});
     return written_inbox_rows(report->rows, failures);
   }));
   t.add("get_message", Run::Async, [](Invocation& inv) -> Answer {

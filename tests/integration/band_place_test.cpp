@@ -124,6 +124,44 @@ TEST_F(BandPlace, ASyncTellsWhereAnotherClientsChangesLieBesideTheBand) {
   EXPECT_TRUE(plain->is_array());
 }
 
+// The background check of every inbox, given the band a list holds of one account's INBOX,
+// tells where that inbox's changes lie beside it, as a sync of the folder does.
+TEST_F(BandPlace, TheInboxCheckTellsWhereTheShownInboxsChangesLie) {
+  auto first = call("sync_folder", Json{{"accountId", account}, {"folder", "INBOX"}});
+  ASSERT_TRUE(first) << first.error().text;
+  const Json top = row(*first, "Sprava 12"), low = row(*first, "Sprava 8");
+  ASSERT_FALSE(top.is_null());
+  {
+    auto s = dovecot_login(*dovecot);
+    ASSERT_TRUE(s);
+    ASSERT_TRUE(imap::imap_command(*s, "SELECT INBOX"));
+    // Expunged above the band (16), inside it (10) and below it (3); message 9 read.
+    ASSERT_TRUE(imap::imap_command(*s, "STORE 3,10,16 +FLAGS.SILENT (\\Deleted)"));
+    ASSERT_TRUE(imap::imap_command(*s, "EXPUNGE"));
+    ASSERT_TRUE(imap::imap_command(*s, "STORE 8 +FLAGS.SILENT (\\Seen)"));
+  }
+  const Json band{{"accountId", account},
+                  {"topDate", top["date"]},
+                  {"topUid", top["uid"]},
+                  {"lowDate", low["date"]},
+                  {"lowUid", low["uid"]}};
+  Json args = band;
+  args["limit"] = 60;
+  auto after = call("sync_all_inboxes", args);
+  ASSERT_TRUE(after) << after.error().text;
+  EXPECT_EQ((*after)["rows"].size(), 17u);
+  EXPECT_EQ((*after)["zlyhania"], Json::array());
+  EXPECT_EQ((*after)["place"], (Json{{"above", -1}, {"within", -1}, {"below", -1}, {"anew", false}, {"flags", 1}}))
+      << (*after)["place"].dump();
+  // A band whose account is not named is refused; without a band there is no place.
+  Json unnamed = band;
+  unnamed.erase("accountId");
+  EXPECT_FALSE(call("sync_all_inboxes", unnamed));
+  auto plain = call("sync_all_inboxes", Json{{"limit", 60}});
+  ASSERT_TRUE(plain) << plain.error().text;
+  EXPECT_FALSE(plain->contains("place"));
+}
+
 // The folder deleted and made again by another client while the band is deep in it: its UIDs
 // name other messages now, and the answer says so.
 TEST_F(BandPlace, AFolderMadeAnewIsTold) {

@@ -11,6 +11,7 @@ import { api } from '../lib/api'
 import { error_text_id } from '../lib/bridge'
 import { gone_text } from '../lib/error_kinds'
 import { read_inbox_pass } from '../lib/inbox_pass'
+import type { InboxEnds, PlaceChanges } from '../lib/inbox_sync'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, message_key, threads_on, with_inbox_check, type ListInputs, type View } from '../lib/mail_list'
 import type { Answer } from '../lib/local_flags'
 import type { ListRow, MessageSummary } from '../lib/types'
@@ -288,13 +289,26 @@ export function useMailbox(host: MailboxHost) {
   }
 
   /**
+   * The band the inbox check is asked beside: one account's INBOX shown, held as a band away
+   * from its top.
+   */
+  function inboxEnds(): InboxEnds | undefined {
+    const v = view.value
+    const ends = v && v.folder === 'INBOX' ? band.ends() : undefined
+    return ends && v ? { ...ends, account: v.account } : undefined
+  }
+
+  /**
    * The background inbox check's answer (`asked` rows asked for, at `at`): every account's
    * folder counts again, and its rows as the newest of the list of all inboxes, unless
-   * results are shown.
+   * results are shown. Asked beside the band of the INBOX shown (`ends`), it told where that
+   * inbox's changes lie (`told`), and the band follows them.
    */
-  function inboxChecked(inbox: MessageSummary[], asked: number, at: number) {
+  function inboxChecked(inbox: MessageSummary[], asked: number, at: number, told?: PlaceChanges, ends?: InboxEnds) {
     acc.loadAllFolders()
     if (view.value?.folder === ALL && !list.showingFound()) rows.value = list.present(with_inbox_check(rows.value, inbox, asked), at)
+    const v = view.value
+    if (told && ends && v?.account === ends.account && v.folder === 'INBOX') void band.checked(ends, told)
   }
 
   /**
@@ -311,7 +325,7 @@ export function useMailbox(host: MailboxHost) {
   return {
     accounts, accountsKnown: acc.accountsKnown, profile, folders, missing: acc.missing, offline: acc.offline, offlineNotice: acc.offlineNotice,
     retryOffline, view, rows, pageSize, syncing: sync.syncing, loadError: sync.loadError,
-    showFound, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
+    showFound, inboxEnds, inboxChecked, inboxPassed, refreshUnlessFound: sync.refreshUnlessFound,
     ...shown,
     ...picked,
     /** A snoozed message leaves the folder as the user's own action. */

@@ -14,6 +14,7 @@ import { computed, nextTick, ref, watch, type ShallowRef } from 'vue'
 import { api, type ListPlace } from '../lib/api'
 import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
 import { lies_below, message_key, type View } from '../lib/mail_list'
+import type { BandAsked } from '../lib/inbox_sync'
 import type { ListCursor, MessageSummary } from '../lib/types'
 import type { ListRows } from './mailbox_rows'
 import type { PlaceChanges } from './mailbox_sync'
@@ -203,6 +204,9 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * where they lay, so its count's change is not theirs.
    */
   let tookDuringSync = 0
+  /** The user's own removals counted since the band began, and the view's syncs asked. */
+  let tookAll = 0
+  let syncsAsked = 0
   /**
    * The user's own action took these messages from the folder: they left the rows held, so the
    * folder's count follows at once, and the next sync finds no change of it to place.
@@ -213,6 +217,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const n = msgs.filter((m) => m.account_id === v.account && m.folder === v.folder).length
     total.value = Math.max(0, total.value - n)
     tookDuringSync += n
+    tookAll += n
   }
 
   /** How many rows a sync of the open folder asks for: the band's when it holds the top. */
@@ -224,6 +229,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    */
   function place() {
     tookDuringSync = 0
+    syncsAsked++
     const rows = list.rows.value
     if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
     return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]) }
@@ -261,6 +267,39 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     total.value = c
     if (above.value === 0) fromTop()
     else if (changedWithin(told)) readAgain(c, up)
+  }
+
+  /**
+   * The band's ends for a sync of its folder that another path asks for (the inbox check of
+   * every inbox), while rows lie above it, and what the band had counted when it was asked.
+   */
+  function ends(): (BandAsked) | undefined {
+    const rows = list.rows.value
+    if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
+    return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]), took: tookAll, syncs: syncsAsked }
+  }
+
+  /**
+   * Another path synced the folder beside the band's `asked` ends and `told` where its changes
+   * lie: the gaps and the rows held follow, as after the view's own sync. Not when the view's
+   * own sync was asked meanwhile (its watch counts the same changes) or the band has other ends
+   * now (what was told lies beside other rows): the next sync then counts as before.
+   */
+  async function checked(asked: BandAsked, told: PlaceChanges) {
+    const v = view.value
+    const seq = list.current()
+    const stands = () => {
+      const rows = list.rows.value
+      const same = (a: ListCursor, b: ListCursor) => a.date === b.date && a.uid === b.uid
+      return rows.length > 0 && same(cursor_of(rows[0]), asked.top) && same(cursor_of(rows[rows.length - 1]), asked.low)
+    }
+    if (!engaged.value || !one_folder(v) || above.value === 0 || asked.syncs !== syncsAsked || !stands()) return
+    const c = await count_of(v)
+    if (c === null || !list.owns(seq) || asked.syncs !== syncsAsked) return
+    if (told.anew) return readAgain(c, 0)
+    const up = moved(c - total.value - (tookAll - asked.took), told)
+    total.value = c
+    if (changedWithin(told)) readAgain(c, up)
   }
 
   /** The sync changed rows the band holds: a row went or came, or its read mark or star. */
@@ -471,7 +510,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   }
 
   return {
-    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, near, took,
+    above, below, counted, arrived, on, engaged, size, messages, grown, opened, fromTop, newest, syncLimit, place, synced, ends, checked, near, took,
     threads: threaded, jump, beside, mayJump: mayLetGo,
     pageBelow: () => pageNext('below'),
     pageAbove: () => pageNext('above'),

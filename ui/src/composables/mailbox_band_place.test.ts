@@ -6,8 +6,11 @@ import { describe, expect, it } from 'vitest'
 import { settle, summary } from './fake_bridge'
 import { mailbox_fixture } from './mailbox_fixture'
 import { useBulk } from '../views/mail/bulk'
+import { api } from '../lib/api'
+import { make_inbox_check } from '../lib/background'
 import { UID_END } from '../lib/list_band'
 import { message_key } from '../lib/mail_list'
+import type { PlaceChanges } from '../lib/inbox_sync'
 import type { MessageSummary } from '../lib/types'
 
 const N = 5_000
@@ -43,36 +46,46 @@ function changing_folder(n: number) {
     } else got = rows.slice(0, limit)
     return a.threads === true ? got.map(facts) : got
   }
+  /** A sync's change of the rows and, asked beside a band's first and last rows, where it lies. */
+  const synced = (a: Args): { got: MessageSummary[]; place?: PlaceChanges } => {
+    const before = new Set(rows.map((m) => m.uid))
+    const before_rows = rows
+    const next = sorted(change(rows))
+    const after = new Set(next.map((m) => m.uid))
+    const gone = rows.filter((m) => !after.has(m.uid))
+    const added = next.filter((m) => !before.has(m.uid))
+    rows = next
+    change = (r) => r
+    const made = anew
+    anew = false
+    const newest = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
+    const got = a.threads === true ? newest.map(facts) : newest
+    if (typeof a.topUid !== 'number') return { got }
+    const top = { date: String(a.topDate), uid: a.topUid }
+    const low = { date: String(a.lowDate), uid: Number(a.lowUid) }
+    const side = (m: MessageSummary) => (above(m, top) ? 'above' : above(low, m) ? 'below' : 'within')
+    const place = { above: 0, within: 0, below: 0, flags: 0 }
+    for (const m of added) place[side(m)]++
+    for (const m of gone) place[side(m)]--
+    const had = new Map(before_rows.map((m) => [m.uid, m]))
+    for (const m of rows) {
+      const b = had.get(m.uid)
+      if (b && side(m) === 'within' && (b.seen !== m.seen || b.flagged !== m.flagged)) place.flags++
+    }
+    return { got, place: made ? { ...place, anew: true } : place }
+  }
   return {
     answers: {
       cached_headers: page,
       cached_count: () => ({ count: rows.length }),
       sync_folder: (a: Args) => {
-        const before = new Set(rows.map((m) => m.uid))
-        const before_rows = rows
-        const next = sorted(change(rows))
-        const after = new Set(next.map((m) => m.uid))
-        const gone = rows.filter((m) => !after.has(m.uid))
-        const added = next.filter((m) => !before.has(m.uid))
-        rows = next
-        change = (r) => r
-        const made = anew
-        anew = false
-        const newest = rows.slice(0, typeof a.limit === 'number' ? a.limit : 100)
-        const got = a.threads === true ? newest.map(facts) : newest
-        if (typeof a.topUid !== 'number') return got
-        const top = { date: String(a.topDate), uid: a.topUid }
-        const low = { date: String(a.lowDate), uid: Number(a.lowUid) }
-        const side = (m: MessageSummary) => (above(m, top) ? 'above' : above(low, m) ? 'below' : 'within')
-        const place = { above: 0, within: 0, below: 0, flags: 0 }
-        for (const m of added) place[side(m)]++
-        for (const m of gone) place[side(m)]--
-        const had = new Map(before_rows.map((m) => [m.uid, m]))
-        for (const m of rows) {
-          const b = had.get(m.uid)
-          if (b && side(m) === 'within' && (b.seen !== m.seen || b.flagged !== m.flagged)) place.flags++
-        }
-        return { rows: got, place: made ? { ...place, anew: true } : place }
+        const { got, place } = synced(a)
+        return place ? { rows: got, place } : got
+      },
+      // The inbox check of every inbox: this folder is the one account's INBOX.
+      sync_all_inboxes: (a: Args) => {
+        const { got, place } = synced({ ...a, threads: false })
+        return { rows: got, zlyhania: [], ...(place ? { place } : {}) }
       },
     },
     /** The next sync's change of the folder's rows. */
@@ -116,25 +129,39 @@ describe.each([false, true])('with threads %s', (threads) => {
     return { folder, mb }
   }
 
-  it.each(CHANGES)('%s: the gap above moves by the rows put above the band', async (_, change, put) => {
-    const { folder, mb } = await deep()
-    const held = mb.rows.value
-    const gap = mb.gapAbove.value
-    expect(gap).toBeGreaterThan(0)
-    folder.next((r) => change(r, held[0], held[held.length - 1]))
-    await mb.refresh()
-    await settle()
-    // Where a message stands in the folder's list, as the band places it.
-    const place = (uid: number) => mb.gapAbove.value + mb.rows.value.findIndex((m) => m.uid === uid)
-    // The band's first row moved by the rows put above it, and the screen's row with it.
-    expect(place(held[0].uid) - gap).toBe(put)
-    expect(place(held[2_500 - gap].uid)).toBe(2_500 + put)
-    // The rows held are the folder's as it is now: none gone, each with its flags.
-    const now = new Map(folder.rows().map((m) => [m.uid, m]))
-    expect(mb.rows.value.filter((m) => now.get(m.uid)?.seen !== m.seen || now.get(m.uid)?.flagged !== m.flagged)).toEqual([])
-    // Without threads the band's size is the folder's count.
-    if (!threads) expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(folder.count())
-  })
+  // Found by the view's own sync, or by the background check of every inbox, which syncs the
+  // INBOX the window shows deep: that is asked beside the band as the view's sync is, so the
+  // band follows what it found, and the view's next sync finds nothing more to place.
+  const SYNCS = ['the view\'s sync', 'the inbox check'] as const
+  it.each(SYNCS.flatMap((by) => CHANGES.map(([what, change, put]) => [what, by, change, put] as const)))(
+    '%s, found by %s: the gap above moves by the rows put above the band',
+    async (_, by, change, put) => {
+      const { folder, mb } = await deep()
+      const held = mb.rows.value
+      const gap = mb.gapAbove.value
+      expect(gap).toBeGreaterThan(0)
+      folder.next((r) => change(r, held[0], held[held.length - 1]))
+      if (by === 'the inbox check') {
+        const deps = { api, hasAccounts: () => true, syncing: () => false, got: mb.inboxChecked, ends: mb.inboxEnds }
+        await make_inbox_check({ ...deps, asking: mb.asking, notify: async () => {} })()
+      } else await mb.refresh()
+      await settle()
+      // Where a message stands in the folder's list, as the band places it.
+      const place = (uid: number) => mb.gapAbove.value + mb.rows.value.findIndex((m) => m.uid === uid)
+      // The band's first row moved by the rows put above it, and the screen's row with it.
+      expect(place(held[0].uid) - gap).toBe(put)
+      expect(place(held[2_500 - gap].uid)).toBe(2_500 + put)
+      // The rows held are the folder's as it is now: none gone, each with its flags.
+      const now = new Map(folder.rows().map((m) => [m.uid, m]))
+      expect(mb.rows.value.filter((m) => now.get(m.uid)?.seen !== m.seen || now.get(m.uid)?.flagged !== m.flagged)).toEqual([])
+      // Without threads the band's size is the folder's count.
+      if (!threads) expect(mb.gapAbove.value + mb.rows.value.length + mb.gapBelow.value).toBe(folder.count())
+      // The change is placed once: a sync after it finds nothing more.
+      await mb.refresh()
+      await settle()
+      expect(place(held[2_500 - gap].uid)).toBe(2_500 + put)
+    },
+  )
 
   it('a folder made anew on the server while the band is deep: the band shows its messages now, where it was', async () => {
     const { folder, mb } = await deep()

@@ -4,7 +4,7 @@
 
 import { ref, type ShallowRef } from 'vue'
 import { api } from '../lib/api'
-import { failures_text, type AccountFailure } from '../lib/inbox_sync'
+import { failures_text, type AccountFailure, type PlaceChanges } from '../lib/inbox_sync'
 import { decide, decide_kind } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, type View } from '../lib/mail_list'
@@ -37,15 +37,7 @@ export interface SyncParts {
 }
 
 /** Where a sync's changes of the folder fell beside the rows the band named (api.syncFolder). */
-export interface PlaceChanges {
-  above: number
-  within: number
-  below: number
-  /** The folder was made anew on the server (another UIDVALIDITY): the rows held are not its. */
-  anew?: boolean
-  /** Rows from the band's first to its last whose read mark or star changed. */
-  flags?: number
-}
+export type { PlaceChanges }
 
 export interface SyncedBand {
   engaged: { readonly value: boolean }

@@ -152,7 +152,7 @@ describe('inbox check', () => {
     const api = fakeApi({ syncAllInboxes: vi.fn(async () => ({ rows: inbox.shift() ?? [], zlyhania: [] })) })
     const { bg, notes } = setup(api)
     await vi.advanceTimersByTimeAsync(8000)
-    expect(api.syncAllInboxes).toHaveBeenCalledWith(60)
+    expect(api.syncAllInboxes).toHaveBeenCalledWith(60, undefined)
     expect(notes).toEqual([])
     await vi.advanceTimersByTimeAsync(172000) // 180 s
     expect(notes).toEqual([[{ title: 'Odosielateľ 3', body: 'Predmet 3' }]])

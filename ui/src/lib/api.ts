@@ -5,7 +5,7 @@ import { get_bridge } from './bridge'
 import { invoke_command } from './invoke'
 import type { AiTask } from './ai_tasks'
 import type { CommandAnswers } from './api_types'
-import type { AiFilter, InboxCursor, ListCursor, MessageSummary, OutgoingMessage, Profile, Ref, ThreadFacts } from './types'
+import type { AiFilter, BandEnds, InboxCursor, ListCursor, MessageSummary, OutgoingMessage, Profile, Ref, ThreadFacts } from './types'
 
 // The command and the shape of its answer, both from the one table of answers.
 const command = <K extends keyof CommandAnswers>(name: K, args: Record<string, unknown>) =>
@@ -22,6 +22,9 @@ const place_args = (at?: ListPlace) => {
   if ('before' in at) return { beforeDate: at.before.date, beforeUid: at.before.uid }
   return { oldest: true }
 }
+
+const band_args = (band?: BandEnds) =>
+  band ? { topDate: band.top.date, topUid: band.top.uid, lowDate: band.low.date, lowUid: band.low.uid } : {}
 
 export const api = {
   aiStatus: () => command('ai_status', {}),
@@ -64,12 +67,8 @@ export const api = {
    * sync added, less those it dropped, above the band's first row, from it to its last, and
    * below that.
    */
-  syncFolder: (accountId: string, folder: string, limit: number = 100, band?: { top: ListCursor; low: ListCursor }, threads = false) =>
-    command('sync_folder', {
-      accountId, folder, limit,
-      ...(band ? { topDate: band.top.date, topUid: band.top.uid, lowDate: band.low.date, lowUid: band.low.uid } : {}),
-      ...(threads ? { threads: true } : {}),
-    }),
+  syncFolder: (accountId: string, folder: string, limit: number = 100, band?: BandEnds, threads = false) =>
+    command('sync_folder', { accountId, folder, limit, ...band_args(band), ...(threads ? { threads: true } : {}) }),
   /** `after`: the list's last row; the page is the `limit` rows below it (without it, the newest). */
   cachedHeaders: (accountId: string, folder: string, limit: number = 100, after?: ListCursor) =>
     command('cached_headers', { accountId, folder, limit, ...cursor_args(after) }),
@@ -105,7 +104,12 @@ export const api = {
   bulk: (refs: Ref[], action: string, targets: Record<string, string>) => command('bulk', { refs, action, targets }),
   emptyFolder: (accountId: string, folder: string, permanent: boolean, trash?: string | null) => command('empty_folder', { accountId, folder, permanent, trash: trash ?? null }),
   /** The rows and the accounts that failed ({rows, zlyhania}; inbox_sync reads it). */
-  syncAllInboxes: (limit: number = 100) => command('sync_all_inboxes', { limit }),
+  /**
+   * Every account's INBOX synced. With `band` (one account's INBOX as a list holds it) the answer
+   * tells, as syncFolder's does, where that inbox's changes lie beside the band.
+   */
+  syncAllInboxes: (limit: number = 100, band?: BandEnds & { account: string }) =>
+    command('sync_all_inboxes', { limit, ...(band ? { accountId: band.account, ...band_args(band) } : {}) }),
   cachedAll: (limit: number | null | undefined, flaggedOnly: boolean, after?: InboxCursor) =>
     command('cached_all', { limit: limit ?? null, flaggedOnly, ...cursor_args(after), ...(after ? { afterAccount: after.account_id } : {}) }),
   kabrixSparovat: (url: string, kod: string, zariadenie: string) => command('kabrix_sparovat', { url, kod, zariadenie }),

@@ -2,6 +2,7 @@
 // sync, the companion contacts and signatures, the inbox check with its desktop notifications
 // and the badge total. Each run swallows its errors: a timer has nobody to tell.
 import type { Api } from './api'
+import type { InboxEnds, PlaceChanges } from './inbox_sync'
 import type { Asking } from './local_flags'
 import { FRONT_VERSION } from './build_info'
 import { NewMailMemory, new_mail_notes, type DesktopNote } from './new_mail'
@@ -83,8 +84,14 @@ export interface InboxCheckDeps {
   hasAccounts: () => boolean
   /** The window's own sync runs: the check stands aside. */
   syncing: () => boolean
-  /** The answered inbox rows (`asked` were asked for, at `at`), for the folder counts and the "all inboxes" list. */
-  got: (rows: MessageSummary[], asked: number, at: number) => void
+  /**
+   * The answered inbox rows (`asked` were asked for, at `at`), for the folder counts and the "all
+   * inboxes" list; and, when the check was asked beside the band of the INBOX shown (`ends`),
+   * where that inbox's changes lie (`told`).
+   */
+  got: (rows: MessageSummary[], asked: number, at: number, told?: PlaceChanges, ends?: InboxEnds) => void
+  /** The band the window holds of the INBOX it shows, if any: the check tells its place beside it. */
+  ends?: () => InboxEnds | undefined
   /** The list's count of answers on their way (mailbox_rows.ts): the check's answer is one. */
   asking: Asking
   notify: (notes: DesktopNote[]) => Promise<unknown>
@@ -102,9 +109,10 @@ export function make_inbox_check(d: InboxCheckDeps): () => Promise<void> {
     running = true
     try {
       // The accounts that failed are said by the window's own sync, not by this quiet pass.
-      const { got, at } = await d.asking(d.api.syncAllInboxes(INBOX_CHECK_ROWS))
+      const ends = d.ends?.()
+      const { got, at } = await d.asking(d.api.syncAllInboxes(INBOX_CHECK_ROWS, ends))
       const fresh = memory.take(got.rows)
-      d.got(got.rows, INBOX_CHECK_ROWS, at)
+      d.got(got.rows, INBOX_CHECK_ROWS, at, got.place, ends)
       if (fresh.length > 0) await d.notify(new_mail_notes(fresh))
     } catch {
       // a failing pass changes nothing, and leaves the next successful first pass silent

@@ -236,6 +236,12 @@ export interface ListCursor {
   uid: number
 }
 
+/** The first and last rows a list holds of a folder, as a band of it. */
+export interface BandEnds {
+  top: ListCursor
+  low: ListCursor
+}
+
 /** Where a page of all inboxes ends: a UID names a message of one account, so the account too. */
 export interface InboxCursor extends ListCursor {
   account_id: string
