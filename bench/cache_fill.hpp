@@ -1,5 +1,8 @@
-// One account whose INBOX holds `count` cached headers, the search index filled as on a
-// machine that has kept them for a while: the large cache the start benches show.
+// One account whose INBOX holds `count` cached headers, the search index and the thread entries
+// filled as on a machine that has kept them for a while: the large cache the start benches show.
+// The mail is as a mailbox has it (as bench/million_cache.hpp writes it): the newest of the last
+// days, one in seven unread, senders named in several scripts, Message-IDs random to look at and
+// threads as real folders have them (bench/mail_threads.hpp).
 #pragma once
 
 #include <cstdint>
@@ -9,11 +12,15 @@
 #include <vector>
 
 #include "bench_util.hpp"
+#include "inbox_seed.hpp"
 #include "index_fill.hpp"
+#include "mail_threads.hpp"
+#include "million_cache.hpp"
 #include "store/accounts.hpp"
 #include "store/search_index.hpp"
 #include "store/store.hpp"
 #include "store/store_messages.hpp"
+#include "store/thread_rows.hpp"
 
 namespace tarvion::bench {
 
@@ -30,32 +37,41 @@ inline void fill_inbox(const Store& store, int count) {
   in.username = "jana";
   auto a = account_insert(store, in);
   if (!a) std::fprintf(stderr, "account\n"), std::exit(1);
-  const char* names[] = {"Jana Vzorová", "Peter Novák", "Mária Kováčová", "Ján Horváth", "Eva Tóthová"};
+  const char* names[] = {"Jana Vzorová", "Peter Novák", "Ελένη Παπαδοπούλου", "Иван Петров",
+                         "山田 花子",    "محمد علي",    "Łukasz Wróbel",      "Ján Ďurčo"};
+  const auto n = static_cast<uint32_t>(count);
+  const auto roots = thread_roots(n, static_cast<uint32_t>(86'400 / kMillionSecondsApart * 9 / 8));
   std::vector<MessageSummary> batch;
-  for (int uid = 1; uid <= count; ++uid) {
+  for (uint32_t uid = 1; uid <= n; ++uid) {
+    const uint32_t root = roots[uid];
     MessageSummary m;
-    m.uid = static_cast<uint32_t>(uid);
-    m.subject = "Podklady k zmluve č. " + std::to_string(uid);
-    m.from_name = names[uid % 5];
-    m.from_email = "odosielatel" + std::to_string(uid % 5) + "@example.test";
-    char date[32];
-    std::snprintf(date, sizeof date, "20%02d-%02d-%02dT%02d:%02d:00Z", 20 + uid % 7, 1 + uid % 12, 1 + uid % 28,
-                  uid % 24, uid % 60);
-    m.date = date;
-    m.seen = uid % 5 != 0;
+    m.uid = uid;
+    m.subject = (root == uid ? "" : "Re: ") + std::string("Podklady k zmluve č. ") + std::to_string(root);
+    m.from_name = names[uid % 8];
+    m.from_email = "odosielatel" + std::to_string(uid % 97) + "@example.test";
+    m.date = million_date(uid, n);
+    m.seen = uid % 7 != 0;
     m.flagged = uid % 40 == 0;
-    m.snippet = "Dobrý deň, posielam podklady k číslu " + std::to_string(uid) + " a prosím o potvrdenie.";
-    m.size = 4000;
-    m.message_id = "<m" + std::to_string(uid) + "@example.test>";
-    m.thread_id = m.message_id;
+    m.snippet = "Dobrý deň, posielam podklady k číslu " + std::to_string(uid) + " a prosím o potvrdenie do piatku.";
+    m.size = 4000 + uid % 50'000;
+    m.has_attachments = uid % 6 == 0;
+    m.message_id = seed_message_id(uid);
+    m.thread_id = seed_message_id(root);
     batch.push_back(std::move(m));
-    if (batch.size() == 1500 || uid == count) {
+    if (batch.size() == 1500 || uid == n) {
       if (!upsert_headers(store, a->id, "INBOX", batch)) std::fprintf(stderr, "upsert\n"), std::exit(1);
       batch.clear();
     }
   }
+  for (;;) {
+    auto done = thread_rows_fill_step(store);
+    if (!done) std::fprintf(stderr, "thread entries: %s\n", done.error().text.c_str()), std::exit(1);
+    if (*done) break;
+  }
   index_all(store);
-  std::printf("cache of %d headers written and indexed in %.1f s\n", count, ms_since(t) / 1000);
+  const ThreadShape shape = thread_shape(roots);
+  std::printf("cache of %d headers (%u in threads of two or more) written and indexed in %.1f s\n", count,
+              n - shape.alone, ms_since(t) / 1000);
 }
 
 }  // namespace tarvion::bench
