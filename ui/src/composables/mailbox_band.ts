@@ -14,10 +14,9 @@ import { computed, nextTick, ref, watch, type ShallowRef } from 'vue'
 import { api, type ListPlace } from '../lib/api'
 import { UID_END, band_above, band_at, band_below, band_reach, band_size, band_trim, cursor_of, date_at, type Band } from '../lib/list_band'
 import { lies_below, message_key, type View } from '../lib/mail_list'
-import type { BandAsked } from '../lib/inbox_sync'
-import type { ListCursor, MessageSummary } from '../lib/types'
+import type { BandAsked, PlaceChanges } from '../lib/inbox_sync'
+import type { BandEnds, ListCursor, MessageSummary } from '../lib/types'
 import type { ListRows } from './mailbox_rows'
-import type { PlaceChanges } from './mailbox_sync'
 
 /** One page of the band: as many rows as a press of "Načítať staršie správy" brings. */
 export const BAND_PAGE = 200
@@ -200,13 +199,13 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
 
   /**
    * Messages of the open folder the user's own action took from it (moved, deleted, snoozed,
-   * once the server took it) since a sync was asked: the watch of that sync counts them itself
-   * where they lay, so its count's change is not theirs.
+   * once the server took it), counted since the band began: the watch of a sync counts those
+   * taken while it runs itself, where they lay, so its count's change is not theirs. Beside it,
+   * the view's own syncs asked so far, and the count when the last one was asked.
    */
-  let tookDuringSync = 0
-  /** The user's own removals counted since the band began, and the view's syncs asked. */
   let tookAll = 0
   let syncsAsked = 0
+  let tookAtSync = 0
   /**
    * The user's own action took these messages from the folder: they left the rows held, so the
    * folder's count follows at once, and the next sync finds no change of it to place.
@@ -216,23 +215,24 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (!counted.value || !one_folder(v)) return
     const n = msgs.filter((m) => m.account_id === v.account && m.folder === v.folder).length
     total.value = Math.max(0, total.value - n)
-    tookDuringSync += n
     tookAll += n
   }
 
   /** How many rows a sync of the open folder asks for: the band's when it holds the top. */
   const syncLimit = () => Math.max(100, list.rows.value.length)
 
-  /**
-   * The rows a sync tells its changes beside: the band's first and last, while rows lie above
-   * it (at the top the sync's answer is the band's rows).
-   */
-  function place() {
-    tookDuringSync = 0
-    syncsAsked++
+  /** The band's first and last rows, while rows lie above it (at the top a sync's answer is the band's rows). */
+  function bounds(): BandEnds | undefined {
     const rows = list.rows.value
     if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
     return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]) }
+  }
+
+  /** The rows the view's own sync tells its changes beside. */
+  function place() {
+    tookAtSync = tookAll
+    syncsAsked++
+    return bounds()
   }
 
   /**
@@ -263,7 +263,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     const c = await count_of(v)
     if (c === null || !list.owns(seq)) return
     if (told?.anew) return readAgain(c, 0)
-    const up = moved(c - total.value - tookDuringSync, told)
+    const up = moved(c - total.value - (tookAll - tookAtSync), told)
     total.value = c
     if (above.value === 0) fromTop()
     else if (changedWithin(told)) readAgain(c, up)
@@ -273,10 +273,9 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
    * The band's ends for a sync of its folder that another path asks for (the inbox check of
    * every inbox), while rows lie above it, and what the band had counted when it was asked.
    */
-  function ends(): (BandAsked) | undefined {
-    const rows = list.rows.value
-    if (!engaged.value || above.value === 0 || rows.length === 0) return undefined
-    return { top: cursor_of(rows[0]), low: cursor_of(rows[rows.length - 1]), took: tookAll, syncs: syncsAsked }
+  function ends(): BandAsked | undefined {
+    const b = bounds()
+    return b && { ...b, took: tookAll, syncs: syncsAsked }
   }
 
   /**
@@ -288,12 +287,9 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
   async function checked(asked: BandAsked, told: PlaceChanges) {
     const v = view.value
     const seq = list.current()
-    const stands = () => {
-      const rows = list.rows.value
-      const same = (a: ListCursor, b: ListCursor) => a.date === b.date && a.uid === b.uid
-      return rows.length > 0 && same(cursor_of(rows[0]), asked.top) && same(cursor_of(rows[rows.length - 1]), asked.low)
-    }
-    if (!engaged.value || !one_folder(v) || above.value === 0 || asked.syncs !== syncsAsked || !stands()) return
+    const now = bounds()
+    const same = (a: ListCursor, b: ListCursor) => a.date === b.date && a.uid === b.uid
+    if (!now || !one_folder(v) || asked.syncs !== syncsAsked || !same(now.top, asked.top) || !same(now.low, asked.low)) return
     const c = await count_of(v)
     if (c === null || !list.owns(seq) || asked.syncs !== syncsAsked) return
     if (told.anew) return readAgain(c, 0)
@@ -341,7 +337,7 @@ export function useListBand({ view, list, plain, mayLetGo, threads }: BandParts)
     if (told?.anew) return readAgain(c, 0)
     total.value = c
     const deep = above.value > 0
-    const up = moved(c - had - tookDuringSync, told)
+    const up = moved(c - had - (tookAll - tookAtSync), told)
     if (!deep && past) fromTop()
     else if (deep && changedWithin(told)) readAgain(c, up)
   }

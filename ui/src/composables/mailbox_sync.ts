@@ -8,7 +8,7 @@ import { failures_text, type AccountFailure, type PlaceChanges } from '../lib/in
 import { decide, decide_kind } from '../lib/error_kinds'
 import { error_text } from '../lib/invoke'
 import { ALL, CAL, CON, GROUP, MPOSTA, NOTIF, OUTBOX, SNOOZE, STAR, type View } from '../lib/mail_list'
-import type { Account, ListCursor, MessageSummary } from '../lib/types'
+import type { Account, BandEnds, MessageSummary } from '../lib/types'
 import type { MailboxAccounts } from './mailbox_accounts'
 import type { ListRows } from './mailbox_rows'
 
@@ -36,14 +36,11 @@ export interface SyncParts {
   band?: SyncedBand
 }
 
-/** Where a sync's changes of the folder fell beside the rows the band named (api.syncFolder). */
-export type { PlaceChanges }
-
 export interface SyncedBand {
   engaged: { readonly value: boolean }
   syncLimit: () => number
   /** The band's first and last rows, which the sync is to tell its changes beside, if any. */
-  place: () => { top: ListCursor; low: ListCursor } | undefined
+  place: () => BandEnds | undefined
   /** The list holds thread rows: the sync's rows are to come with their threads' facts. */
   threads: () => boolean
   synced: (seq: number, got: MessageSummary[], at: number, place?: PlaceChanges) => Promise<void> | void
