@@ -12,7 +12,6 @@
 #include <vector>
 
 #include "bench_util.hpp"
-#include "inbox_seed.hpp"
 #include "index_fill.hpp"
 #include "mail_threads.hpp"
 #include "million_cache.hpp"
@@ -37,27 +36,11 @@ inline void fill_inbox(const Store& store, int count) {
   in.username = "jana";
   auto a = account_insert(store, in);
   if (!a) std::fprintf(stderr, "account\n"), std::exit(1);
-  const char* names[] = {"Jana Vzorová", "Peter Novák", "Ελένη Παπαδοπούλου", "Иван Петров",
-                         "山田 花子",    "محمد علي",    "Łukasz Wróbel",      "Ján Ďurčo"};
   const auto n = static_cast<uint32_t>(count);
-  const auto roots = thread_roots(n, static_cast<uint32_t>(86'400 / kMillionSecondsApart * 9 / 8));
+  const auto roots = million_threads(n);
   std::vector<MessageSummary> batch;
   for (uint32_t uid = 1; uid <= n; ++uid) {
-    const uint32_t root = roots[uid];
-    MessageSummary m;
-    m.uid = uid;
-    m.subject = (root == uid ? "" : "Re: ") + std::string("Podklady k zmluve č. ") + std::to_string(root);
-    m.from_name = names[uid % 8];
-    m.from_email = "odosielatel" + std::to_string(uid % 97) + "@example.test";
-    m.date = million_date(uid, n);
-    m.seen = uid % 7 != 0;
-    m.flagged = uid % 40 == 0;
-    m.snippet = "Dobrý deň, posielam podklady k číslu " + std::to_string(uid) + " a prosím o potvrdenie do piatku.";
-    m.size = 4000 + uid % 50'000;
-    m.has_attachments = uid % 6 == 0;
-    m.message_id = seed_message_id(uid);
-    m.thread_id = seed_message_id(root);
-    batch.push_back(std::move(m));
+    batch.push_back(million_row(uid, roots[uid], n));
     if (batch.size() == 1500 || uid == n) {
       if (!upsert_headers(store, a->id, "INBOX", batch)) std::fprintf(stderr, "upsert\n"), std::exit(1);
       batch.clear();

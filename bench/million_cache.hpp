@@ -14,11 +14,13 @@
 #include <ctime>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "bench_util.hpp"
 #include "inbox_seed.hpp"
 #include "mail_threads.hpp"
 #include "store/accounts.hpp"
+#include "store/message_summary.hpp"
 #include "store/store.hpp"
 
 namespace tarvion::bench {
@@ -40,6 +42,34 @@ inline std::string million_date(uint32_t uid, uint32_t count) {
   char text[32];
   std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S+00:00", &tm);
   return text;
+}
+
+// Which thread each of `count` seeded messages belongs to (its first message's number, as
+// thread_roots gives it), about as many messages a day as million_date spaces them.
+inline std::vector<uint32_t> million_threads(uint32_t count) {
+  // Every ninth UID shares its date with the one before: nine UIDs for eight steps.
+  return thread_roots(count, static_cast<uint32_t>(86'400 / kMillionSecondsApart * 9 / 8));
+}
+
+// Message `uid` of `count` seeded ones, of the thread whose first message is `root`: the
+// columns of a cached row, the account and folder left to the caller.
+inline MessageSummary million_row(uint32_t uid, uint32_t root, uint32_t count) {
+  static const char* const names[] = {"Jana Vzorová", "Peter Novák", "Ελένη Παπαδοπούλου", "Иван Петров",
+                                      "山田 花子",    "محمد علي",    "Łukasz Wróbel",      "Ján Ďurčo"};
+  MessageSummary m;
+  m.uid = uid;
+  m.subject = (root == uid ? "" : "Re: ") + std::string("Podklady k zmluve č. ") + std::to_string(root);
+  m.from_name = names[uid % 8];
+  m.from_email = "odosielatel" + std::to_string(uid % 97) + "@example.test";
+  m.date = million_date(uid, count);
+  m.seen = uid % 7 != 0;
+  m.flagged = uid % 40 == 0;
+  m.snippet = "Dobrý deň, posielam podklady k číslu " + std::to_string(uid) + " a prosím o potvrdenie do piatku.";
+  m.size = 4000 + uid % 50'000;
+  m.has_attachments = uid % 6 == 0;
+  m.message_id = seed_message_id(uid);
+  m.thread_id = seed_message_id(root);
+  return m;
 }
 
 // The store file with `count` headers in `folder` (kMillionFolder unless told) of one account;
@@ -76,8 +106,6 @@ inline std::filesystem::path million_cache(uint32_t count, std::string& account_
     auto a = account_insert(store, in);
     if (!a) std::fprintf(stderr, "account: %s\n", a.error().text.c_str()), std::exit(1);
     account_id = a->id;
-    const char* names[] = {"Jana Vzorová", "Peter Novák", "Ελένη Παπαδοπούλου", "Иван Петров",
-                           "山田 花子",    "محمد علي",    "Łukasz Wróbel",      "Ján Ďurčo"};
     auto lk = store.lock();
     auto tx = db::Transaction::begin_immediate(lk.conn());
     if (!tx) std::fprintf(stderr, "transaction\n"), std::exit(1);
@@ -86,19 +114,12 @@ inline std::filesystem::path million_cache(uint32_t count, std::string& account_
         "snippet, size, has_attachments, message_id, thread_id) VALUES "
         "(?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13,?14)");
     if (!st) std::fprintf(stderr, "insert\n"), std::exit(1);
-    // Every ninth UID shares its date with the one before: nine UIDs for eight steps.
-    const auto roots = thread_roots(count, static_cast<uint32_t>(86'400 / kMillionSecondsApart * 9 / 8));
+    const auto roots = million_threads(count);
     for (uint32_t uid = 1; uid <= count; ++uid) {
-      const std::string n = std::to_string(uid);
-      const uint32_t root = roots[uid];
-      const std::string subject =
-          (root == uid ? "" : "Re: ") + std::string("Podklady k zmluve č. ") + std::to_string(root);
+      const MessageSummary m = million_row(uid, roots[uid], count);
       st->reset();
-      auto bound = st->bind_all(a->id, folder, uid, subject, std::string(names[uid % 8]),
-                                "odosielatel" + std::to_string(uid % 97) + "@example.test", million_date(uid, count),
-                                uid % 7 != 0, uid % 40 == 0,
-                                "Dobrý deň, posielam podklady k číslu " + n + " a prosím o potvrdenie do piatku.",
-                                4000 + uid % 50'000, uid % 6 == 0, seed_message_id(uid), seed_message_id(root));
+      auto bound = st->bind_all(a->id, folder, uid, m.subject, m.from_name, m.from_email, m.date, m.seen, m.flagged,
+                                m.snippet, m.size, m.has_attachments, m.message_id, m.thread_id);
       if (!bound || !st->run()) std::fprintf(stderr, "insert %u\n", uid), std::exit(1);
     }
     if (!tx->commit()) std::fprintf(stderr, "commit\n"), std::exit(1);
