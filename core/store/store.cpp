@@ -403,6 +403,13 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     std::mutex m;
     std::condition_variable_any idle;
     FillerRetry retry;
+    // The rows the entries lack that the file held when it opened, beside the writer's notes
+    // of those it writes from now on; a failure leaves the pages reading all of them.
+    if (raw->noting) {
+      auto rd = s.read();
+      if (auto held = thread_rows_note_held(rd.conn(), raw->unfilled, stop); !held)
+        std::fprintf(stderr, "vlákna sa neprečítali: %s\n", held.error().text.c_str());
+    }
     while (!stop.stop_requested()) {
       if (raw->holds.load() > 0) {
         std::unique_lock lk(m);
@@ -454,6 +461,7 @@ Result<Store> open_store(const std::filesystem::path& path) {
   // Readers of their own would read the file as the one connection does; the index filler
   // would only fail.
   if (read_only) return s;
+  s.inner_->noting = ThreadRowNotes::start(s.inner_->conn, s.inner_->unfilled);
   if (!exclusive) {
     if (auto reader = open_reader(path)) s.inner_->reader = std::move(*reader);
     if (auto lister = open_reader(path)) s.inner_->lister = std::move(*lister);

@@ -19,10 +19,12 @@
 #include "base/core_error.hpp"
 #include "store/db.hpp"
 #include "store/flag_marks.hpp"
+#include "store/unfilled_threads.hpp"
 #include "store/wal_checkpointer.hpp"
 
 namespace tarvion {
 
+class ThreadRowNotes;
 class Store {
   struct Inner;
 
@@ -101,6 +103,10 @@ class Store {
     uint64_t since_;
   };
   FlagWatch watch_flags() const { return FlagWatch(inner_); }
+
+  // Where the rows the thread entries lack lie (unfilled_threads.hpp); null where the writer
+  // does not note them.
+  UnfilledThreads* unfilled_threads() const { return inner_->noting ? &inner_->unfilled : nullptr; }
   // The user's flag writes while syncs watch; marked and read with the writer's lock held.
   FlagMarks& flag_marks() const { return inner_->marks; }
 
@@ -150,7 +156,11 @@ class Store {
     std::mutex mutex;
     std::atomic<int> waiting = 0;  // threads waiting for `mutex` in lock(): the filler lets them go first
     std::atomic<int> holds = 0;    // FillerHolds alive: the filler waits
+    // The writer's notes of the rows the thread entries lack: before `conn`, which writes
+    // them, the hook that does after it (it goes first), none on read-only media.
+    UnfilledThreads unfilled;
     db::Connection conn;
+    std::unique_ptr<ThreadRowNotes> noting;
     std::mutex read_mutex;
     db::Connection reader;
     std::mutex list_mutex;

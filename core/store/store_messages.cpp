@@ -492,7 +492,8 @@ Result<std::vector<ThreadedRow>> folder_page_threads(const Store& store, std::st
   auto rows = db::collect_rows<ThreadedRow>(*st, row);
   if (!rows) return fail(rows.error());
   st = db::Statement();
-  if (auto facts = thread_facts_of(lk.conn(), account_id, folder, *rows); !facts) return fail(facts.error());
+  if (auto facts = thread_facts_of(lk.conn(), store.unfilled_threads(), account_id, folder, *rows); !facts)
+    return fail(facts.error());
   if (auto done = tx->commit(); !done) return fail(done.error());
   if (page.towards == Towards::newer) std::ranges::reverse(*rows);
   return rows;
@@ -508,7 +509,8 @@ Result<std::vector<ThreadedRow>> folder_rows_threads(const Store& store, std::st
   // statements would count its rows twice or not at all.
   auto tx = db::Transaction::begin(lk.conn());
   if (!tx) return fail(tx.error());
-  if (auto facts = thread_facts_of(lk.conn(), account_id, folder, out); !facts) return fail(facts.error());
+  if (auto facts = thread_facts_of(lk.conn(), store.unfilled_threads(), account_id, folder, out); !facts)
+    return fail(facts.error());
   if (auto done = tx->commit(); !done) return fail(done.error());
   return out;
 }
@@ -516,10 +518,7 @@ Result<std::vector<ThreadedRow>> folder_rows_threads(const Store& store, std::st
 Result<std::vector<MessageSummary>> folder_thread_members(const Store& store, std::string_view account_id,
                                                           std::string_view folder, std::string_view thread_id) {
   auto lk = store.list_lock();
-  auto st = lk->prepare(thread_rows_members_statement());
-  if (!st) return fail(st.error());
-  if (auto b = st->bind_all(account_id, folder, thread_id); !b) return fail(b.error());
-  return db::collect_rows<MessageSummary>(*st, message_summary_from_row);
+  return thread_members_of(lk.conn(), store.unfilled_threads(), account_id, folder, thread_id);
 }
 
 Result<uint64_t> folder_message_count(const Store& store, std::string_view account_id, std::string_view folder) {

@@ -1,12 +1,18 @@
 #include "store/thread_rows.hpp"
 
+#include <sqlite3.h>
+
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <utility>
 
 #include "store/cache_commits.hpp"
+#include "store/db_row.hpp"
 #include "store/store.hpp"
+#include "store/unfilled_threads.hpp"
 
 namespace tarvion {
 
@@ -65,6 +71,9 @@ constexpr const char* kNewestSql =
     "ORDER BY date DESC, uid DESC LIMIT 1";
 constexpr const char* kCountSql =
     "SELECT count(*) FROM message_threads WHERE account_id = ?1 AND folder = ?2 AND thread_id = ?3";
+// A noted row (unfilled_threads.hpp), as its reader's snapshot holds it.
+constexpr const char* kNotedSql =
+    "SELECT thread_id, date, uid, seen FROM messages WHERE rowid = ?1 AND account_id = ?2 AND folder = ?3";
 constexpr const char* kUnseenSql =
     "SELECT EXISTS (SELECT 1 FROM message_threads t, messages m WHERE t.account_id = ?1 AND t.folder = ?2 AND "
     "t.thread_id = ?3 AND m.account_id = ?1 AND m.folder = ?2 AND m.uid = t.uid AND m.seen = 0)";
@@ -142,7 +151,11 @@ Result<bool> thread_rows_fill_step(db::Connection& c, int64_t batch) {
 
 Result<bool> thread_rows_fill_step(const Store& store) {
   auto lk = store.lock();
-  return thread_rows_fill_step(lk.conn(), kFillBatch);
+  auto done = thread_rows_fill_step(lk.conn(), kFillBatch);
+  if (done && !*done)
+    if (UnfilledThreads* notes = store.unfilled_threads())
+      if (auto upto = thread_rows_filled_upto(lk.conn())) notes->filled(*upto);
+  return done;
 }
 
 Result<std::vector<uint32_t>> thread_rows_take_out(db::Connection& c, std::string_view account_id,
@@ -202,8 +215,119 @@ Status thread_rows_put_back(db::Connection& c, std::string_view account_id, std:
   return {};
 }
 
-Status thread_facts_of(db::Connection& c, std::string_view account_id, std::string_view folder,
-                       std::span<ThreadedRow> rows) {
+namespace {
+
+// The noted rows of these threads above `upto`, or none where the notes do not cover the
+// snapshot `c` reads.
+Result<std::optional<std::vector<std::vector<int64_t>>>> noted_rows(db::Connection& c, const UnfilledThreads* notes,
+                                                                    std::string_view account_id,
+                                                                    std::string_view folder,
+                                                                    std::span<const std::string> threads,
+                                                                    int64_t upto) {
+  if (!notes) return std::nullopt;
+  auto largest = largest_message_rowid(c);
+  if (!largest) return fail(largest.error());
+  std::vector<uint64_t> keys;
+  keys.reserve(threads.size());
+  for (const std::string& t : threads) keys.push_back(unfilled_thread_key(account_id, folder, t));
+  return notes->rows_of(keys, upto, *largest);
+}
+
+}  // namespace
+
+#ifdef SQLITE_ENABLE_PREUPDATE_HOOK
+namespace {
+
+std::string_view value_text(sqlite3_value* v) {
+  const auto* t = v ? reinterpret_cast<const char*>(sqlite3_value_text(v)) : nullptr;
+  return t ? std::string_view(t, static_cast<size_t>(sqlite3_value_bytes(v))) : std::string_view();
+}
+
+// Before each write of a row of any table of the writer: an insert into messages is noted
+// with its key, an update of a row above the fill's reach only where its key changes (its
+// flags change far more often), a delete not at all (a reader finds the row gone).
+void before_write(void* ctx, sqlite3* db, int op, const char* schema, const char* table, sqlite3_int64,
+                  sqlite3_int64 rowid) {
+  if (op == SQLITE_DELETE || std::strcmp(table, "messages") != 0 || std::strcmp(schema, "main") != 0) return;
+  const auto& h = *static_cast<const ThreadRowNotes::Hook*>(ctx);
+  const auto column = [&](int i, bool old) {
+    sqlite3_value* v = nullptr;
+    if ((old ? sqlite3_preupdate_old(db, i, &v) : sqlite3_preupdate_new(db, i, &v)) != SQLITE_OK) v = nullptr;
+    return value_text(v);
+  };
+  if (op == SQLITE_UPDATE) {
+    if (rowid <= h.notes->reach()) return;
+    if (column(h.account, true) == column(h.account, false) && column(h.folder, true) == column(h.folder, false) &&
+        column(h.thread, true) == column(h.thread, false))
+      return;
+  }
+  const std::string_view thread = column(h.thread, false);
+  h.notes->noted(rowid, thread.empty() ? std::nullopt
+                                       : std::optional(unfilled_thread_key(column(h.account, false),
+                                                                           column(h.folder, false), thread)));
+}
+
+}  // namespace
+#endif
+
+std::unique_ptr<ThreadRowNotes> ThreadRowNotes::start(db::Connection& writer, UnfilledThreads& notes) {
+#ifndef SQLITE_ENABLE_PREUPDATE_HOOK
+  (void)writer, (void)notes;
+  return nullptr;
+#else
+  Hook hook{&notes};
+  auto st = writer.prepare("SELECT cid, name FROM pragma_table_info('messages')");
+  if (!st) return nullptr;
+  for (;;) {
+    auto row = st->step();
+    if (!row) return nullptr;
+    if (!*row) break;
+    const std::string name = st->text(1);
+    const int cid = static_cast<int>(st->int64(0));
+    if (name == "account_id") hook.account = cid;
+    if (name == "folder") hook.folder = cid;
+    if (name == "thread_id") hook.thread = cid;
+  }
+  if (hook.account < 0 || hook.folder < 0 || hook.thread < 0) return nullptr;
+  std::unique_ptr<ThreadRowNotes> on(new ThreadRowNotes(writer, hook));
+  sqlite3_preupdate_hook(writer.raw(), before_write, &on->hook_);
+  return on;
+#endif
+}
+
+ThreadRowNotes::~ThreadRowNotes() {
+#ifdef SQLITE_ENABLE_PREUPDATE_HOOK
+  // A store closed before has closed the connection, and the hook with it.
+  if (writer_.raw()) sqlite3_preupdate_hook(writer_.raw(), nullptr, nullptr);
+#endif
+}
+
+Status thread_rows_note_held(db::Connection& c, UnfilledThreads& notes, std::stop_token stop) {
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return fail(tx.error());
+  auto upto = thread_rows_filled_upto(c);
+  if (!upto) return fail(upto.error());
+  auto largest = largest_message_rowid(c);
+  if (!largest) return fail(largest.error());
+  auto st = c.prepare("SELECT rowid, account_id, folder, thread_id FROM messages WHERE rowid > ?1 AND thread_id <> ''");
+  if (!st) return fail(st.error());
+  if (auto b = st->bind_all(*upto); !b) return fail(b.error());
+  for (uint64_t n = 0;; ++n) {
+    if (n % 4096 == 0 && stop.stop_requested()) return {};
+    auto row = st->step();
+    if (!row) return fail(row.error());
+    if (!*row) break;
+    notes.noted(st->int64(0), unfilled_thread_key(st->text(1), st->text(2), st->text(3)));
+  }
+  notes.noted(*largest, std::nullopt);
+  st = db::Statement();
+  if (auto done = tx->commit(); !done) return fail(done.error());
+  notes.loaded(*upto);
+  return {};
+}
+
+Status thread_facts_of(db::Connection& c, const UnfilledThreads* notes, std::string_view account_id,
+                       std::string_view folder, std::span<ThreadedRow> rows) {
   std::unordered_map<std::string, PageThread> threads;
   for (ThreadedRow& r : rows) {
     if (r.m.thread_id.empty())
@@ -214,7 +338,33 @@ Status thread_facts_of(db::Connection& c, std::string_view account_id, std::stri
   if (threads.empty()) return {};
   auto upto = thread_rows_filled_upto(c);
   if (!upto) return fail(upto.error());
-  {
+  // A row the entries lack counts for its thread.
+  const auto take = [](PageThread& t, bool seen, ThreadPlace p) {
+    ++t.unfilled;
+    t.unfilled_unseen = t.unfilled_unseen || !seen;
+    if (t.newest < p) t.newest = std::move(p);
+  };
+  std::vector<std::string> ids;
+  ids.reserve(threads.size());
+  for (const auto& [id, t] : threads) ids.push_back(id);
+  auto noted = noted_rows(c, notes, account_id, folder, ids, *upto);
+  if (!noted) return fail(noted.error());
+  if (*noted) {
+    // Each noted row as this snapshot holds it: gone, or in another thread now, it is not
+    // the thread's.
+    auto st = c.prepare(kNotedSql);
+    if (!st) return fail(st.error());
+    for (size_t i = 0; i < ids.size(); ++i) {
+      PageThread& t = threads.at(ids[i]);
+      for (int64_t rowid : (**noted)[i]) {
+        st->reset();
+        if (auto b = st->bind_all(rowid, account_id, folder); !b) return fail(b.error());
+        auto row = st->step();
+        if (!row) return fail(row.error());
+        if (*row && st->text(0) == ids[i]) take(t, st->flag(3), ThreadPlace{st->text(1), st->int64(2)});
+      }
+    }
+  } else {
     auto st = c.prepare(kUnfilledSql);
     if (!st) return fail(st.error());
     if (auto b = st->bind_all(*upto, account_id, folder); !b) return fail(b.error());
@@ -224,11 +374,7 @@ Status thread_facts_of(db::Connection& c, std::string_view account_id, std::stri
       if (!*row) break;
       auto at = threads.find(st->text(0));
       if (at == threads.end()) continue;
-      PageThread& t = at->second;
-      ++t.unfilled;
-      t.unfilled_unseen = t.unfilled_unseen || !st->flag(3);
-      ThreadPlace p{st->text(1), st->int64(2)};
-      if (t.newest < p) t.newest = std::move(p);
+      take(at->second, st->flag(3), ThreadPlace{st->text(1), st->int64(2)});
     }
   }
   auto newest = c.prepare(kNewestSql);
@@ -277,20 +423,60 @@ Status thread_facts_of(db::Connection& c, std::string_view account_id, std::stri
   return {};
 }
 
-std::string thread_rows_members_statement() {
+std::string thread_rows_members_statement(std::optional<std::span<const int64_t>> noted) {
   // Each part read on its own key and the thread's rows sorted after: ordered as one,
-  // SQLite walked a date index of every cached row for the order instead.
+  // SQLite walked a date index of every cached row for the order instead. The rows not filled
+  // yet are the noted ones where the notes cover the read (only numbers are written into the
+  // text), else every rowid above the entries' reach.
   const std::string columns = message_summary_columns();
+  std::string unfilled;
+  if (noted) {
+    std::string list;
+    for (int64_t rowid : *noted) list += (list.empty() ? "" : ",") + std::to_string(rowid);
+    unfilled = "rowid IN (" + list + ") AND rowid > ?4 AND account_id = ?1 AND folder = ?2 AND thread_id = ?3";
+  } else {
+    unfilled =
+        "rowid > (SELECT upto FROM message_threads_filled) AND +account_id = ?1 AND +folder = ?2 AND "
+        "+thread_id = ?3";
+  }
   return "WITH members AS MATERIALIZED (SELECT " + columns +
          " FROM messages WHERE account_id = ?1 AND folder = ?2 AND uid IN (SELECT uid FROM message_threads WHERE "
          "account_id = ?1 AND folder = ?2 AND thread_id = ?3) UNION ALL SELECT " +
-         columns +
-         " FROM messages WHERE rowid > (SELECT upto FROM message_threads_filled) AND +account_id = ?1 AND "
-         "+folder = ?2 AND +thread_id = ?3) SELECT * FROM members ORDER BY date DESC, uid DESC";
+         columns + " FROM messages WHERE " + unfilled + ") SELECT * FROM members ORDER BY date DESC, uid DESC";
+}
+
+Result<std::vector<MessageSummary>> thread_members_of(db::Connection& c, const UnfilledThreads* notes,
+                                                      std::string_view account_id, std::string_view folder,
+                                                      std::string_view thread_id) {
+  // The fill's reach and the rows in one read, as a page's facts.
+  auto tx = db::Transaction::begin(c);
+  if (!tx) return fail(tx.error());
+  auto upto = thread_rows_filled_upto(c);
+  if (!upto) return fail(upto.error());
+  const std::string thread(thread_id);
+  auto noted = noted_rows(c, notes, account_id, folder, std::span(&thread, 1), *upto);
+  if (!noted) return fail(noted.error());
+  auto st = c.prepare(*noted ? thread_rows_members_statement((**noted)[0]) : thread_rows_members_statement());
+  if (!st) return fail(st.error());
+  Status bound =
+      *noted ? st->bind_all(account_id, folder, thread_id, *upto) : st->bind_all(account_id, folder, thread_id);
+  if (!bound) return fail(bound.error());
+  auto rows = db::collect_rows<MessageSummary>(*st, message_summary_from_row);
+  if (!rows) return fail(rows.error());
+  st = db::Statement();
+  if (auto done = tx->commit(); !done) return fail(done.error());
+  return rows;
 }
 
 std::vector<std::string> thread_rows_statements() {
-  return {kUnfilledSql, kNewestSql, kCountSql, kUnseenSql, thread_rows_members_statement()};
+  const int64_t noted[] = {7, 9};
+  return {kUnfilledSql,
+          kNewestSql,
+          kCountSql,
+          kUnseenSql,
+          thread_rows_members_statement(),
+          kNotedSql,
+          thread_rows_members_statement(noted)};
 }
 
 }  // namespace tarvion

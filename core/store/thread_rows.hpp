@@ -18,13 +18,18 @@
 // rows it updates itself (thread_rows_take_out, thread_rows_put_back).
 //
 // How it is read. The facts of a page are the entries of its threads plus the rows not
-// filled yet, read in one scan of the rowids above `upto` per page, in one read transaction,
-// so they are exact whatever the filler has reached.
+// filled yet, in one read transaction, so they are exact whatever the filler has reached. The
+// rows not filled yet are sought by the rowids the writer noted for the page's threads
+// (unfilled_threads.hpp); where its notes do not cover the read, all rowids above `upto` are
+// read.
 #pragma once
 
 #include <cstdint>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
+#include <stop_token>
 #include <string_view>
 #include <vector>
 
@@ -35,6 +40,7 @@
 namespace tarvion {
 
 class Store;
+class UnfilledThreads;
 
 // The table, its state and its triggers (IF NOT EXISTS), run inside the schema's
 // transaction; drops the index on `messages` that held the same before. Never reads the
@@ -43,6 +49,32 @@ const char* thread_rows_schema();
 
 // The names of the triggers on `messages` this keeps.
 std::span<const char* const> thread_rows_triggers();
+
+// The writer's notes of the rows it writes, in `notes`, for as long as it lives: a hook SQLite
+// calls before each row the writing connection writes. Not a temporary trigger: with one on
+// the table every statement of the header writer kept a journal of its own, and a first sync
+// of 100,000 headers took three times its FETCH. The connection and `notes` outlive it.
+class ThreadRowNotes {
+ public:
+  // Null where the writer cannot be hooked (the library lacks the hook, or the table its columns).
+  static std::unique_ptr<ThreadRowNotes> start(db::Connection& writer, UnfilledThreads& notes);
+  ThreadRowNotes(const ThreadRowNotes&) = delete;
+  ThreadRowNotes& operator=(const ThreadRowNotes&) = delete;
+  ~ThreadRowNotes();
+  // What the hook is given: where the notes go, and the columns of messages it reads.
+  struct Hook {
+    UnfilledThreads* notes;
+    int account = -1, folder = -1, thread = -1;
+  };
+
+ private:
+  ThreadRowNotes(db::Connection& writer, const Hook& hook) : writer_(writer), hook_(hook) {}
+  db::Connection& writer_;
+  Hook hook_;
+};
+// The rows the file held above the entries' reach, read once on `c` after the notes began;
+// given up (the notes then cover nothing) when `stop` is asked.
+Status thread_rows_note_held(db::Connection& c, UnfilledThreads& notes, std::stop_token stop = {});
 
 // The rows of `messages` up to this rowid have their entries.
 Result<int64_t> thread_rows_filled_upto(db::Connection& c);
@@ -63,17 +95,24 @@ Status thread_rows_put_back(db::Connection& c, std::string_view account_id, std:
                             std::span<const uint32_t> uids);
 
 // The thread facts of a page's rows (ThreadedRow::thread), read on `c` inside the read
-// transaction the page was read in: the entries of the page's threads, beside one scan of the
-// folder's rows not filled yet. A row without a thread id is a thread alone.
-Status thread_facts_of(db::Connection& c, std::string_view account_id, std::string_view folder,
-                       std::span<ThreadedRow> rows);
+// transaction the page was read in: the entries of the page's threads, beside the folder's
+// rows not filled yet (those `notes` names, or without them all above the reach). A row
+// without a thread id is a thread alone.
+Status thread_facts_of(db::Connection& c, const UnfilledThreads* notes, std::string_view account_id,
+                       std::string_view folder, std::span<ThreadedRow> rows);
+
+// A thread's rows in a folder, newest first, in one read on `c`.
+Result<std::vector<MessageSummary>> thread_members_of(db::Connection& c, const UnfilledThreads* notes,
+                                                      std::string_view account_id, std::string_view folder,
+                                                      std::string_view thread_id);
 
 // The statements the facts are read with, for a test of their plans: the rows not filled
-// yet, a thread's newest entry, its count, whether one of its rows is unread, and a
-// thread's rows (thread_rows_members_statement).
+// yet, a thread's newest entry, its count, whether one of its rows is unread, a thread's
+// rows (thread_rows_members_statement), a noted row, and a thread's rows with noted ones.
 std::vector<std::string> thread_rows_statements();
-// A thread's rows in a folder, newest first: ?1 account, ?2 folder, ?3 thread id; the
-// columns are message_summary_columns()'s (message_summary_from_row).
-std::string thread_rows_members_statement();
+// A thread's rows in a folder, newest first: ?1 account, ?2 folder, ?3 thread id; with the
+// noted rows not filled yet, ?4 the entries' reach. The columns are
+// message_summary_columns()'s (message_summary_from_row).
+std::string thread_rows_members_statement(std::optional<std::span<const int64_t>> noted = std::nullopt);
 
 }  // namespace tarvion

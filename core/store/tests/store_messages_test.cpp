@@ -107,7 +107,7 @@ TEST_F(MessagesTest, UpsertKeepsFirstStoredHeaderAndTakesNewFlagsAndIds) {
 
 // The rows of a batch are written in the batch's order (their rowids follow it, and rows of
 // equal date are listed by it); a uid given twice ends with the later flags; nothing of the
-// batch stays behind on the side.
+// batch stays behind on the side (the writer's standing notes of its rows aside).
 TEST_F(MessagesTest, BatchIsWrittenInItsOrder) {
   auto repeated = header(5, "2024-01-01");
   repeated.flagged = true;
@@ -116,7 +116,8 @@ TEST_F(MessagesTest, BatchIsWrittenInItsOrder) {
         repeated});
   EXPECT_EQ(column("SELECT uid FROM messages ORDER BY rowid"), (std::vector<std::string>{"9", "5", "7", "2"}));
   EXPECT_EQ(column("SELECT flagged FROM messages WHERE uid=5"), std::vector<std::string>{"1"});
-  EXPECT_EQ(column("SELECT count(*) FROM temp.sqlite_schema"), std::vector<std::string>{"0"});
+  EXPECT_EQ(column("SELECT count(*) FROM temp.sqlite_schema WHERE name NOT LIKE 'thread_rows_noted_%'"),
+            std::vector<std::string>{"0"});
   seed("acc-1", "INBOX", {header(3, "2024-01-01"), header(9, "2024-01-01")});
   EXPECT_EQ(column("SELECT uid FROM messages ORDER BY rowid"), (std::vector<std::string>{"9", "5", "7", "2", "3"}));
 }
@@ -433,10 +434,11 @@ TEST_F(MessagesTest, PageRowsTellTheirThreadInTheFolder) {
 }
 
 // The thread facts are seeks and ranges of the thread entries, and the rows not filled yet a
-// range of rowids: no scan of the folder, no sort beyond the members' own order.
+// range of rowids or the noted rowids one by one: no scan of the folder, no sort beyond the
+// members' own order.
 TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadEntries) {
   const std::vector<std::string> statements = thread_rows_statements();
-  ASSERT_EQ(statements.size(), 5u);
+  ASSERT_EQ(statements.size(), 7u);
   struct Case {
     const char* what;
     std::vector<const char*> plan;  // each line somewhere in the plan
@@ -456,6 +458,11 @@ TEST_F(MessagesTest, ThreadFactsAreReadFromTheThreadEntries) {
        {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)",
         "SEARCH messages USING INDEX sqlite_autoindex_messages_1 (account_id=? AND folder=? AND uid=?)",
         "SEARCH messages USING INTEGER PRIMARY KEY (rowid>?)"},
+       true},
+      {"a noted row", {"SEARCH messages USING INTEGER PRIMARY KEY (rowid=?)"}, false},
+      {"its rows with the noted ones",
+       {"SEARCH message_threads USING PRIMARY KEY (account_id=? AND folder=? AND thread_id=?)",
+        "SEARCH messages USING INTEGER PRIMARY KEY (rowid=?)"},
        true},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {

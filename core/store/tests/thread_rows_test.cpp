@@ -12,7 +12,10 @@
 #include <utility>
 #include <vector>
 
+#include "store/bezdia.hpp"
+#include "store/db.hpp"
 #include "store/tests/cache_fixture.hpp"
+#include "store/unfilled_threads.hpp"
 
 namespace tarvion {
 namespace {
@@ -119,6 +122,13 @@ class ThreadRowsTest : public testing::CacheTest {
     return out;
   }
 
+  // Whether the writer's notes cover a read now, so that the pages seek the rows not filled
+  // yet by them rather than reading all of them.
+  bool noted() {
+    const UnfilledThreads* notes = store_.unfilled_threads();
+    return notes && notes->rows_of({}, upto(), largest_rowid()).has_value();
+  }
+
   // Every page size and direction, and every thread's members, against the definition.
   void expect_as_defined(const std::string& folder, const std::string& what) {
     const Facts want = reference(folder);
@@ -206,6 +216,7 @@ TEST_F(ThreadRowsTest, FactsHoldWhereverTheFillStands) {
         if (before == Fill::none) {
           ASSERT_LT(upto(), first) << what;
         }
+        ASSERT_TRUE(noted()) << what;
         expect_as_defined(folder, what + ", before the change");
         c.apply(folder);
         if (fill_after) {
@@ -215,6 +226,40 @@ TEST_F(ThreadRowsTest, FactsHoldWhereverTheFillStands) {
         expect_as_defined(folder, what);
         expect_as_defined("Iný", what + ", the other folder");
       }
+}
+
+// The rows a cache held above the entries' reach when it was opened are read once, so the
+// pages seek them too; rows another connection writes, which the writer cannot note, send
+// the pages back to reading every row not filled yet.
+TEST_F(ThreadRowsTest, RowsHeldAtTheOpeningAndAnotherConnectionsCount) {
+  // More rows before the folder's than one batch of the filler takes: whatever batch it runs
+  // before it is held again, the folder's rows stay unfilled.
+  std::vector<MessageSummary> before;
+  for (uint32_t uid = 1; uid <= 25'000; ++uid) before.push_back(row(uid, 1 + uid % 28, "", true));
+  seed("Predtým", before);
+  seed("F", kRows);
+  const int64_t last = largest_rowid();
+  hold_.reset();
+  store_ = Store();
+  auto reopened = open_store(dir_ / "tarvion.sqlite");
+  ASSERT_TRUE(reopened) << core_error_display(reopened.error());
+  store_ = *reopened;
+  hold_.emplace(store_.hold_filler());
+  for (int i = 0; i < 500 && !noted(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  ASSERT_TRUE(noted());
+  ASSERT_LT(upto(), last - static_cast<int64_t>(kRows.size()) + 1) << "the folder's rows were filled";
+  expect_as_defined("F", "rows held at the opening");
+
+  auto other = db::Connection::open((dir_ / "tarvion.sqlite").string());
+  ASSERT_TRUE(other) << other.error().text;
+  // The functions the file's own triggers call, as another program's connection has them.
+  ASSERT_TRUE(register_bezdia(other->raw()) && register_search_fold(other->raw()));
+  auto r = other->exec_batch(
+      "INSERT INTO messages (account_id, folder, uid, date, thread_id, seen) VALUES "
+      "('acc-1', 'F', 50, '2024-06-29T08:00:00Z', 'A', 0), ('acc-1', 'F', 51, '2024-06-28T08:00:00Z', 'B', 1)");
+  ASSERT_TRUE(r) << core_error_display(r.error());
+  EXPECT_FALSE(noted());
+  expect_as_defined("F", "rows another connection wrote");
 }
 
 }  // namespace
