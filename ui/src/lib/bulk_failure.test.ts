@@ -30,6 +30,23 @@ describe('put_back_at', () => {
   })
 })
 
+// A list of threads: a newer message of a taken thread came meanwhile and is its row now.
+describe('a thread shown through another row', () => {
+  const t = (uid: number, thread: string, extra: object = { thread_newest: true }) => ({ ...row(uid, `2026-12-0${uid}`), thread_id: thread, ...extra })
+  it.each([
+    // [the case, the list now, the rows taken, the list after]
+    ['a newer row of the taken thread stays its row', [t(9, 'A'), t(3, 'B')], [t(4, 'A')], [9, 3]],
+    ['another thread comes back', [t(9, 'A'), t(3, 'B')], [t(4, 'C')], [9, 4, 3]],
+    ['a row of no thread comes back', [t(9, ''), t(3, 'B')], [t(4, '')], [9, 4, 3]],
+    ['the same thread in another folder', [{ ...t(9, 'A'), folder: 'Archív' }, t(3, 'B')], [t(4, 'A')], [9, 4, 3]],
+    ['without threads every row comes back', [t(9, 'A', {}), t(3, 'B', {})], [t(4, 'A', {})], [9, 4, 3]],
+  ])('%s', (_name, now, taken, uids) => {
+    const then = [...now.filter((m) => m.uid < 9), ...taken].sort((a, b) => b.uid - a.uid)
+    expect(put_back_at(now, then, taken).map((m) => m.uid)).toEqual(uids)
+    expect(put_back(now, taken).map((m) => m.uid)).toEqual(uids)
+  })
+})
+
 describe('bulk_failed_text', () => {
   it('names the action before the error', () => {
     expect(bulk_failed_text('archive', 'server je zo siete nedostupný')).toBe('Archivovanie zlyhalo: server je zo siete nedostupný')

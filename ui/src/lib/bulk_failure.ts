@@ -24,15 +24,33 @@ interface Placed {
   folder: string
   uid: number
   date: string
+  thread_id?: string
+  /** Set on the rows of a list of threads, each its thread's newest. */
+  thread_newest?: boolean
+}
+
+const thread_key = (m: Placed) => `${m.account_id}|${m.folder}|${m.thread_id}`
+
+/**
+ * Whether a row coming back stays out because the list shows its thread through another row:
+ * in a list of threads, a newer message of the thread that a sync brought meanwhile is the
+ * thread's row now, and its thread's size counts the one coming back (the cache kept it).
+ */
+function shown_through_another<T extends Placed>(rows: readonly T[]): (m: T) => boolean {
+  const shown = new Map<string, string>()
+  for (const r of rows) if (r.thread_newest && r.thread_id) shown.set(thread_key(r), message_key(r))
+  return (m) => m.thread_newest !== undefined && !!m.thread_id && (shown.get(thread_key(m)) ?? message_key(m)) !== message_key(m)
 }
 
 /**
  * `rows` with those of `back` that it lacks, in the list's order (newest first, then the
- * higher UID); rows already there are left as they are.
+ * higher UID); rows already there are left as they are, and so is a thread the list shows
+ * through another row.
  */
 export function put_back<T extends Placed>(rows: T[], back: T[]): T[] {
   const have = new Set(rows.map(message_key))
-  const missing = back.filter((r) => !have.has(message_key(r)))
+  const shown = shown_through_another(rows)
+  const missing = back.filter((r) => !have.has(message_key(r)) && !shown(r))
   if (missing.length === 0) return rows
   return [...rows, ...missing].sort((a, b) => (a.date === b.date ? b.uid - a.uid : a.date < b.date ? 1 : -1))
 }
@@ -41,11 +59,13 @@ export function put_back<T extends Placed>(rows: T[], back: T[]): T[] {
  * `rows` with those of `back` (taken from `before`, the list as it was then) that it lacks,
  * each where it stood: before the nearest row below it in `before` that `rows` still holds, or
  * last. The rows of `rows` keep their order, so rows that came above since stay above; rows
- * `before` held and `rows` no longer does (let go since) place nothing.
+ * `before` held and `rows` no longer does (let go since) place nothing; a thread the list
+ * shows through another row now stays as it is.
  */
 export function put_back_at<T extends Placed>(rows: T[], before: readonly T[], back: readonly T[]): T[] {
   const have = new Set(rows.map(message_key))
-  const going = new Set(back.map(message_key).filter((k) => !have.has(k)))
+  const shown = shown_through_another(rows)
+  const going = new Set(back.filter((m) => !shown(m)).map(message_key).filter((k) => !have.has(k)))
   if (going.size === 0) return rows
   // The taken rows that stood right above each row still held (null: below every one).
   const above = new Map<string | null, T[]>()
