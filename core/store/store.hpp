@@ -156,8 +156,9 @@ class Store {
     std::mutex mutex;
     std::atomic<int> waiting = 0;  // threads waiting for `mutex` in lock(): the filler lets them go first
     std::atomic<int> holds = 0;    // FillerHolds alive: the filler waits
-    // The writer's notes of the rows the thread entries lack: before `conn`, which writes
-    // them, the hook that does after it (it goes first), none on read-only media.
+    // The writer's notes of the rows the thread entries lack, declared before `conn` so that
+    // they outlive it; the hook that takes them, after it so that it goes first (none on
+    // read-only media).
     UnfilledThreads unfilled;
     db::Connection conn;
     std::unique_ptr<ThreadRowNotes> noting;
