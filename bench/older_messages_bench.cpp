@@ -7,7 +7,7 @@
 //   2. the floor: connect, TLS, LOGIN, SELECT, a raw UID FETCH of the same 200 header
 //      blocks and LOGOUT by hand over one connection, right after each press; that FETCH
 //      alone; a raw FETCH of 200 headers Dovecot has not read yet (the press pays that first
-//      read of its batch, the floor after it does not); the raw UID SEARCH of the range below
+//      read of its batch, the floor after it does not); the raw UID SEARCH of the window below
 //      the cached UIDs;
 //   3. what a press cost before: the folder's sync with the page grown by 200 (the whole
 //      window's flags again, the next 200 headers, which the INBOX's new-mail pass then
@@ -100,7 +100,7 @@ void bench_size(int count, const fs::path& root) {
               folder_header_cap(std::nullopt, 0), ms_since(t) / 1000);
 
   const std::string login = "LOGIN \"" + env.at("USER") + "\" \"" + env.at("PASSWORD") + "\"";
-  std::vector<double> presses, floors, fetches, cold_fetches, search_ms;
+  std::vector<double> presses, floors, fetches, cold_fetches, search_ms, whole_search_ms;
   for (int i = 0; i < kPresses; ++i) {
     const auto page = static_cast<uint32_t>(cached_count(store, id) + 100);
     const uint32_t below = lowest(store, id);
@@ -120,7 +120,11 @@ void bench_size(int count, const fs::path& root) {
     // 200 messages at the bottom of the folder, which no press reaches: Dovecot reads their
     // files for the first time, as it does for the press's own batch.
     cold_fetches.push_back(fetch_of(1 + i * kOlderBatch, (i + 1) * kOlderBatch));
-    search_ms.push_back(raw.command("r5", "UID SEARCH UID 1:" + std::to_string(below - 1)));
+    // The press's search: the window of twice a batch of UIDs below the cache (the folder's
+    // UIDs are all there); beside it the search of every UID below, which a press sent before.
+    search_ms.push_back(raw.command(
+        "r5", "UID SEARCH UID " + std::to_string(below - 2 * kOlderBatch) + ":" + std::to_string(below - 1)));
+    whole_search_ms.push_back(raw.command("r6", "UID SEARCH UID 1:" + std::to_string(below - 1)));
     ms += fetch + raw.command("r4", "LOGOUT");
     floors.push_back(ms);
     fetches.push_back(fetch);
@@ -130,10 +134,11 @@ void bench_size(int count, const fs::path& root) {
   std::printf("    floor: connect-TLS-LOGIN-SELECT, raw UID FETCH of the same 200, LOGOUT %.1f ms (%.2fx); "
               "the raw FETCH alone %.1f ms\n",
               floor, press / floor, fetch);
-  std::printf("    the raw FETCH of 200 headers Dovecot has not read before %.1f ms (the press's batch is such; "
-              "the floor's same 200 come after it, read); the raw UID SEARCH below, which the press also sends, "
-              "%.1f ms\n",
-              median(cold_fetches), median(search_ms));
+  std::printf(
+      "    the raw FETCH of 200 headers Dovecot has not read before %.1f ms (the press's batch is such; "
+      "the floor's same 200 come after it, read); the raw UID SEARCH of the window below, which the press "
+      "also sends, %.1f ms (of every UID below, which it sent before: %.1f ms)\n",
+      median(cold_fetches), median(search_ms), median(whole_search_ms));
   const double cold_floor = floor - fetch + median(cold_fetches) + median(search_ms);
   std::printf("    so the floor of the press's own commands, its batch unread by Dovecot: about %.1f ms (%.2fx)\n",
               cold_floor, press / cold_floor);

@@ -2,8 +2,9 @@
 // holds, by UID, read in one header FETCH. Nothing is stored here.
 //
 // The window sync reads the newest messages by position; the rows below it come one batch
-// at a time when the user asks for older mail, so a press costs one UID SEARCH
-// of the range below and the header blocks of that one batch, not the window again.
+// at a time when the user asks for older mail, so a press costs a UID SEARCH of a window
+// of UIDs just below (wider ones only where it holds too few) and the header blocks of that
+// one batch, not the window again nor every UID below.
 #pragma once
 
 #include <cstdint>

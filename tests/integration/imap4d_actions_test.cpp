@@ -4,6 +4,7 @@
 // move and a bulk trash take exactly the message picked and spare the other client's mark.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <optional>
@@ -12,6 +13,7 @@
 #include "app.hpp"
 #include "commands/commands.hpp"
 #include "mail/imap_client_append.hpp"
+#include "mail/imap_older_headers.hpp"
 #include "mail/tests/imap_fixture.hpp"
 #include "shell/config.hpp"
 #include "support/dispatch_peers.hpp"
@@ -130,6 +132,33 @@ TEST_F(Imap4dActions, AMoveAndABulkTrashTakeExactlyThePickedMessage) {
   auto trashed = subjects("Trash");
   ASSERT_EQ(trashed.size(), 1u);
   EXPECT_EQ(trashed.begin()->second, "Sprava 14");
+}
+
+// Older mail past the cache from this server, whose UID search reads "UID n:m" as positions:
+// the batch is still the highest UIDs below, the one the other client expunged left out.
+TEST_F(Imap4dActions, OlderMailPastTheCacheIsTheHighestBelow) {
+  {
+    auto filler = testing::plain_session(*imap4d);
+    for (int i = 31; i <= 100; ++i) {
+      Status added = session_append_seen(filler, "INBOX", testing::seed_message("Sprava " + std::to_string(i)));
+      ASSERT_TRUE(added) << core_error_display(added.error());
+    }
+  }
+  struct Case {
+    uint32_t below, count;
+    std::vector<uint32_t> uids;
+  } cases[] = {{100, 3, {97, 98, 99}}, {8, 5, {2, 3, 4, 6, 7}}, {101, 96, {}}};
+  for (uint32_t uid = 100; uid >= 1 && cases[2].uids.size() < 96; --uid)
+    if (uid != 5) cases[2].uids.insert(cases[2].uids.begin(), uid);
+  for (const Case& c : cases) {
+    auto s = testing::plain_session(*imap4d);
+    auto got = session_older_headers(s, id, "INBOX", c.below, c.count);
+    ASSERT_TRUE(got) << core_error_display(got.error());
+    std::vector<uint32_t> uids;
+    for (const auto& m : got->rows) uids.push_back(m.uid);
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(uids, c.uids) << "below " << c.below;
+  }
 }
 
 }  // namespace

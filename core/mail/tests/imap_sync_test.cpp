@@ -4,6 +4,7 @@
 
 #include "mail/tests/imap_script.hpp"
 #include "mail/imap_client_sync.hpp"
+#include "mail/imap_older_headers.hpp"
 #include "analysis/mime_message.hpp"
 
 namespace tarvion {
@@ -489,6 +490,66 @@ TEST(HeaderResync, QresyncEnabledWhereOffered) {
     ASSERT_TRUE(on) << core_error_display(on.error());
     EXPECT_EQ(*on, r.enabled);
     EXPECT_EQ(sc.written(), r.written);
+  }
+}
+
+// "Načítať staršie" past the cache asks for the UIDs below the cache's lowest in windows
+// that widen while they hold too few, never for every UID below it (a million numbers at the
+// top of a large folder), and fetches the batch's highest of them.
+TEST(OlderHeaders, TheUidsBelowAreAskedInWindowsThatWiden) {
+  const std::string block = "From: a@b.sk\r\nSubject: staršia\r\nDate: Tue, 5 Mar 2024 10:20:30 +0100\r\n\r\n";
+  const auto fetched = [&](std::initializer_list<uint32_t> uids) {
+    std::string out;
+    uint32_t seq = 1;
+    for (uint32_t uid : uids) out += header_fetch(seq++, uid, "", block);
+    return out;
+  };
+  struct Row {
+    const char* what;
+    uint32_t below, count;
+    std::string replies;  // after SELECT
+    std::string written;  // after SELECT
+    std::vector<uint32_t> uids;
+  } rows[] = {
+      {"most UIDs below are there: one window",
+       1001,
+       3,
+       "* SEARCH 997 999 1000\r\na2 OK\r\n" + fetched({997, 999, 1000}) + "a3 OK\r\n",
+       "a2 UID SEARCH UID 937:1000\r\na3 UID FETCH 997,999,1000 " + std::string(kHeaderFetchItems) + "\r\n",
+       {997, 999, 1000}},
+      {"few left: the next window eight times wider, the batch's highest",
+       1001,
+       3,
+       "* SEARCH 950\r\na2 OK\r\n* SEARCH 420 500 700\r\na3 OK\r\n" + fetched({500, 700, 950}) + "a4 OK\r\n",
+       "a2 UID SEARCH UID 937:1000\r\na3 UID SEARCH UID 425:936\r\na4 UID FETCH 500,700,950 " +
+           std::string(kHeaderFetchItems) + "\r\n",
+       {500, 700, 950}},
+      {"a server that reads the windows as positions: every UID below counts",
+       1001,
+       3,
+       "* SEARCH 960 990 1003\r\na2 OK\r\n* SEARCH 700 950 955\r\na3 OK\r\n" + fetched({955, 960, 990}) + "a4 OK\r\n",
+       "a2 UID SEARCH UID 937:1000\r\na3 UID SEARCH UID 425:936\r\na4 UID FETCH 955,960,990 " +
+           std::string(kHeaderFetchItems) + "\r\n",
+       {955, 960, 990}},
+      {"the folder's first messages: the window ends at UID 1",
+       40,
+       3,
+       "* SEARCH 2 5 41\r\na2 OK\r\n" + fetched({2, 5}) + "a3 OK\r\n",
+       "a2 UID SEARCH UID 1:39\r\na3 UID FETCH 2,5 " + std::string(kHeaderFetchItems) + "\r\n",
+       {2, 5}},
+      {"nothing below", 40, 3, "* SEARCH\r\na2 OK\r\n", "a2 UID SEARCH UID 1:39\r\n", {}},
+  };
+  for (const Row& r : rows) {
+    auto sc =
+        testing::scripted_session("* 1000 EXISTS\r\n* OK [UIDVALIDITY 7] x\r\na1 OK [READ-WRITE]\r\n" + r.replies);
+    auto out = session_older_headers(sc.session, "acc", "INBOX", r.below, r.count);
+    ASSERT_TRUE(out) << r.what << ": " << core_error_display(out.error());
+    EXPECT_EQ(sc.written(), "a1 SELECT \"INBOX\"\r\n" + r.written) << r.what;
+    std::vector<uint32_t> uids;
+    for (const auto& m : out->rows) uids.push_back(m.uid);
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(uids, r.uids) << r.what;
+    EXPECT_EQ(out->uid_validity, 7u) << r.what;
   }
 }
 

@@ -226,5 +226,42 @@ TEST_F(ImapOps, MoveFallbackLeavesOtherDeletedMessagesAlone) {
   EXPECT_TRUE(has(flags_of(obs, "INBOX", 2), imap::ImapFlag::Kind::Deleted));
 }
 
+// Older headers past the cache of a folder whose mail was mostly deleted: the batch is the
+// highest UIDs below, from windows of UIDs that widen past the gaps, as the server answers them.
+TEST_F(ImapOps, OlderHeadersPastMostlyDeletedMail) {
+  for (int i = 1; i <= 600; ++i) {
+    char name[16];
+    std::snprintf(name, sizeof name, "%03d.eml", i);
+    write_seed(seed_dir(), name,
+               seed_message("Správa " + std::to_string(i), "Message-ID: <d" + std::to_string(i) + "@example.test>\n"));
+  }
+  start();
+  // Another client deleted all but every thirtieth of the first 560 (UIDs 30, 60, ... 540).
+  auto obs = observer();
+  ASSERT_TRUE(imap::imap_select(obs, "INBOX"));
+  std::string gone;
+  for (uint32_t uid = 1; uid <= 560; ++uid)
+    if (uid % 30 != 0) gone += (gone.empty() ? "" : ",") + std::to_string(uid);
+  ASSERT_TRUE(imap::imap_command(obs, "UID STORE " + gone + " +FLAGS.SILENT (\\Deleted)"));
+  ASSERT_TRUE(imap::imap_command(obs, "EXPUNGE"));
+  struct Case {
+    uint32_t below, count;
+    std::vector<uint32_t> uids;
+  } cases[] = {
+      {601, 5, {596, 597, 598, 599, 600}},  // one window
+      {561, 4, {450, 480, 510, 540}},       // past the gap: wider windows
+      {100, 10, {30, 60, 90}},              // the folder's first: fewer than asked
+      {30, 3, {}},                          // nothing below
+  };
+  for (const Case& c : cases) {
+    auto got = server.older_headers(account(), "INBOX", c.below, c.count);
+    ASSERT_TRUE(got) << core_error_display(got.error());
+    std::vector<uint32_t> uids;
+    for (const auto& m : got->rows) uids.push_back(m.uid);
+    std::sort(uids.begin(), uids.end());
+    EXPECT_EQ(uids, c.uids) << "below " << c.below;
+  }
+}
+
 }  // namespace
 }  // namespace tarvion
