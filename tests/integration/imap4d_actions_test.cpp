@@ -135,7 +135,8 @@ TEST_F(Imap4dActions, AMoveAndABulkTrashTakeExactlyThePickedMessage) {
 }
 
 // Older mail past the cache from this server, whose UID search reads "UID n:m" as positions:
-// the batch is still the highest UIDs below, the one the other client expunged left out.
+// the batch is still the highest UIDs below, the one the other client expunged left out, also
+// where the first windows asked lie above the folder's last position.
 TEST_F(Imap4dActions, OlderMailPastTheCacheIsTheHighestBelow) {
   {
     auto filler = testing::plain_session(*imap4d);
@@ -147,7 +148,7 @@ TEST_F(Imap4dActions, OlderMailPastTheCacheIsTheHighestBelow) {
   struct Case {
     uint32_t below, count;
     std::vector<uint32_t> uids;
-  } cases[] = {{100, 3, {97, 98, 99}}, {8, 5, {2, 3, 4, 6, 7}}, {101, 96, {}}};
+  } cases[] = {{100, 3, {97, 98, 99}}, {8, 5, {2, 3, 4, 6, 7}}, {101, 96, {}}, {1000, 3, {98, 99, 100}}};
   for (uint32_t uid = 100; uid >= 1 && cases[2].uids.size() < 96; --uid)
     if (uid != 5) cases[2].uids.insert(cases[2].uids.begin(), uid);
   for (const Case& c : cases) {
