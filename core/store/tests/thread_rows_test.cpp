@@ -232,10 +232,11 @@ TEST_F(ThreadRowsTest, FactsHoldWhereverTheFillStands) {
 // pages seek them too; rows another connection writes, which the writer cannot note, send
 // the pages back to reading every row not filled yet.
 TEST_F(ThreadRowsTest, RowsHeldAtTheOpeningAndAnotherConnectionsCount) {
-  // More rows before the folder's than one batch of the filler takes: whatever batch it runs
-  // before it is held again, the folder's rows stay unfilled.
+  // As many rows before the folder's as two batches of the filler take: whatever it fills after
+  // the opening's read and before it is held again (a batch, if this thread stalls that long),
+  // the folder's rows stay unfilled.
   std::vector<MessageSummary> before;
-  for (uint32_t uid = 1; uid <= 25'000; ++uid) before.push_back(row(uid, 1 + uid % 28, "", true));
+  for (uint32_t uid = 1; uid <= 50'000; ++uid) before.push_back(row(uid, 1 + uid % 28, "", true));
   seed("Predtým", before);
   seed("F", kRows);
   const int64_t last = largest_rowid();
