@@ -42,15 +42,20 @@ function shown_through_another<T extends Placed>(rows: readonly T[]): (m: T) => 
   return (m) => m.thread_newest !== undefined && !!m.thread_id && (shown.get(thread_key(m)) ?? message_key(m)) !== message_key(m)
 }
 
+/** The rows of `back` that come back into `rows`: those it lacks, but a thread it shows through another row. */
+function coming_back<T extends Placed>(rows: readonly T[], back: readonly T[]): T[] {
+  const have = new Set(rows.map(message_key))
+  const shown = shown_through_another(rows)
+  return back.filter((m) => !have.has(message_key(m)) && !shown(m))
+}
+
 /**
  * `rows` with those of `back` that it lacks, in the list's order (newest first, then the
  * higher UID); rows already there are left as they are, and so is a thread the list shows
  * through another row.
  */
 export function put_back<T extends Placed>(rows: T[], back: T[]): T[] {
-  const have = new Set(rows.map(message_key))
-  const shown = shown_through_another(rows)
-  const missing = back.filter((r) => !have.has(message_key(r)) && !shown(r))
+  const missing = coming_back(rows, back)
   if (missing.length === 0) return rows
   return [...rows, ...missing].sort((a, b) => (a.date === b.date ? b.uid - a.uid : a.date < b.date ? 1 : -1))
 }
@@ -63,10 +68,9 @@ export function put_back<T extends Placed>(rows: T[], back: T[]): T[] {
  * shows through another row now stays as it is.
  */
 export function put_back_at<T extends Placed>(rows: T[], before: readonly T[], back: readonly T[]): T[] {
-  const have = new Set(rows.map(message_key))
-  const shown = shown_through_another(rows)
-  const going = new Set(back.filter((m) => !shown(m)).map(message_key).filter((k) => !have.has(k)))
+  const going = new Set(coming_back(rows, back).map(message_key))
   if (going.size === 0) return rows
+  const have = new Set(rows.map(message_key))
   // The taken rows that stood right above each row still held (null: below every one).
   const above = new Map<string | null, T[]>()
   let below: string | null = null
