@@ -439,6 +439,9 @@ int main(int argc, char** argv) {
     // of every folder); each fill timed on its own.
     const auto pages_at = [&](const char* stage) {
       std::printf("  thread entries: %s\n", stage);
+      // The first page with threads of a stage on its own: what it alone pays (the notes of the
+      // rows read as the store opened, sorted for their first reader) the medians leave out.
+      double first_threaded = -1;
       for (const Form& u : forms) {
         const bool up = u.towards == Towards::newer;
         ListPage<ListCursor> page{u.towards, std::nullopt};
@@ -457,6 +460,7 @@ int main(int argc, char** argv) {
           t0 = Clock::now();
           auto with = folder_page_threads(store, id, kMillionFolder, kPage, page);
           threaded.push_back(ms_since(t0));
+          if (first_threaded < 0) first_threaded = threaded.back();
           if (!with || with->size() != kPage || (up ? with->back() : with->front()).m.uid != meets)
             die("page with threads");
           threaded_commands.push_back(dispatch_ms(*app, id, page, true));
@@ -476,6 +480,7 @@ int main(int argc, char** argv) {
             median(threaded) / median(floors));
         std::printf("      a sync's answer of these rows with threads: their facts %.2f ms\n", median(synced));
       }
+      std::printf("    the stage's first page with threads: %.2f ms (goal 20 ms)\n", first_threaded);
     };
     const auto fill = [&](const char* what) {
       auto t0 = Clock::now();

@@ -312,17 +312,17 @@ Status thread_rows_note_held(db::Connection& c, UnfilledThreads& notes, std::sto
   auto st = c.prepare("SELECT rowid, account_id, folder, thread_id FROM messages WHERE rowid > ?1 AND thread_id <> ''");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(*upto); !b) return fail(b.error());
+  std::vector<UnfilledThreads::Note> held;
   for (uint64_t n = 0;; ++n) {
     if (n % 4096 == 0 && stop.stop_requested()) return {};
     auto row = st->step();
     if (!row) return fail(row.error());
     if (!*row) break;
-    notes.noted(st->int64(0), unfilled_thread_key(st->text(1), st->text(2), st->text(3)));
+    held.push_back({unfilled_thread_key(st->text(1), st->text(2), st->text(3)), st->int64(0)});
   }
-  notes.noted(*largest, std::nullopt);
   st = db::Statement();
   if (auto done = tx->commit(); !done) return fail(done.error());
-  notes.loaded(*upto);
+  notes.loaded(*upto, *largest, std::move(held));
   return {};
 }
 

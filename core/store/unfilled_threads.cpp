@@ -1,6 +1,7 @@
 #include "store/unfilled_threads.hpp"
 
 #include <algorithm>
+#include <iterator>
 #include <unordered_set>
 
 namespace tarvion {
@@ -30,10 +31,27 @@ void UnfilledThreads::noted(int64_t rowid, std::optional<uint64_t> key) {
   if (key && rowid > dropped_) notes_.push_back({*key, rowid});
 }
 
-void UnfilledThreads::loaded(int64_t upto) {
+void UnfilledThreads::loaded(int64_t upto, int64_t largest, std::vector<Note> held) {
+  std::erase_if(held, [upto](const Note& n) { return n.rowid <= upto; });
+  std::sort(held.begin(), held.end());
   std::lock_guard g(m_);
   known_ = true;
-  drop_upto(upto);
+  largest_ = std::max(largest_, largest);
+  drop_upto(upto);  // the writer's notes so far: few beside the rows held
+  if (const int64_t gone = dropped_; gone > upto)
+    std::erase_if(held, [gone](const Note& n) { return n.rowid <= gone; });
+  // The held rows and the writer's sorted notes, merged, then its loose ones after them.
+  const auto loose = notes_.begin() + static_cast<std::ptrdiff_t>(sorted_);
+  if (sorted_ > 0) {
+    std::vector<Note> merged;
+    merged.reserve(held.size() + notes_.size());
+    std::merge(held.begin(), held.end(), notes_.begin(), loose, std::back_inserter(merged));
+    held = std::move(merged);
+  }
+  const size_t sorted = held.size();
+  held.insert(held.end(), loose, notes_.end());
+  notes_ = std::move(held);
+  sorted_ = sorted;
 }
 
 void UnfilledThreads::filled(int64_t upto) {

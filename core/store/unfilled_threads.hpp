@@ -31,12 +31,22 @@ uint64_t unfilled_thread_key(std::string_view account_id, std::string_view folde
 
 class UnfilledThreads {
  public:
+  // A row under its key.
+  struct Note {
+    uint64_t key;
+    int64_t rowid;
+    auto operator<=>(const Note&) const = default;
+  };
+
   // A row took `rowid` (an insert), or got this key (an update of its account, folder or
   // thread id); a row without a thread id has no key.
   void noted(int64_t rowid, std::optional<uint64_t> key);
-  // The rows above `upto` that a snapshot with `upto` filled held are noted: from now on the
-  // notes cover every row above that.
-  void loaded(int64_t upto);
+  // The rows above `upto` that a snapshot with `upto` filled and `largest` as its largest
+  // rowid held (`held`, in any order): from now on the notes cover every row above `upto`.
+  // They are sorted on the caller's thread before the notes' lock is taken: the million rows
+  // of an older cache sorted under it (some 80 ms) held up the writer's next note and the
+  // first page asked with threads.
+  void loaded(int64_t upto, int64_t largest, std::vector<Note> held = {});
   // The filler reached `upto`: the notes at or below it are no longer needed.
   void filled(int64_t upto);
 
@@ -53,11 +63,6 @@ class UnfilledThreads {
   size_t size() const;
 
  private:
-  struct Note {
-    uint64_t key;
-    int64_t rowid;
-    auto operator<=>(const Note&) const = default;
-  };
   void drop_upto(int64_t upto);  // with m_ held
   mutable std::mutex m_;
   // Sorted up to `sorted_`, in the order noted after it; sorted further as readers ask.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <random>
 #include <set>
@@ -33,8 +34,7 @@ TEST(UnfilledThreadsTest, ASnapshotTheNotesMayNotCoverIsToldSo) {
   notes.noted(12, std::nullopt);
   const uint64_t keys[] = {7};
   EXPECT_FALSE(notes.rows_of(keys, 10, 12)) << "the rows held not read yet";
-  notes.noted(5, 7);  // a row held before, read at the opening
-  notes.loaded(4);
+  notes.loaded(4, 5, {{7, 5}, {7, 3}});  // the rows held before, read at the opening (one at its reach)
   ASSERT_TRUE(notes.rows_of(keys, 4, 12));
   EXPECT_EQ((*notes.rows_of(keys, 4, 12))[0], (NotedRows{5, 11}));
   EXPECT_EQ((*notes.rows_of(keys, 5, 12))[0], (NotedRows{11})) << "at or below the snapshot's reach: its entries";
@@ -52,7 +52,7 @@ TEST(UnfilledThreadsTest, ASnapshotTheNotesMayNotCoverIsToldSo) {
 // since the last read; and nothing kept once everything is filled.
 TEST(UnfilledThreadsTest, EveryKeysRowsAsNoted) {
   UnfilledThreads notes;
-  notes.loaded(0);
+  notes.loaded(0, 0);
   std::map<uint64_t, std::set<int64_t>> want;
   std::mt19937 random(7);
   int64_t rowid = 0;
@@ -95,6 +95,51 @@ TEST(UnfilledThreadsTest, EveryKeysRowsAsNoted) {
   notes.filled(rowid);
   check(rowid, "all filled");
   EXPECT_EQ(notes.size(), 0u);
+}
+
+// The rows held at the opening come in any order, while the writer notes rows before and after
+// them: each key's rows are the held ones above the reach and the writer's, each once.
+TEST(UnfilledThreadsTest, RowsHeldJoinTheWritersNotes) {
+  UnfilledThreads notes;
+  std::map<uint64_t, std::set<int64_t>> want;
+  std::mt19937 random(11);
+  const auto writer = [&](int64_t from, int n) {
+    for (int64_t rowid = from; rowid < from + n; ++rowid) {
+      const uint64_t key = random() % 50;
+      notes.noted(rowid, key);
+      want[key].insert(rowid);
+    }
+  };
+  const auto held = [&](int64_t from, int64_t to, int64_t upto) {
+    std::vector<UnfilledThreads::Note> rows;
+    for (int64_t rowid = from; rowid <= to; ++rowid) {
+      const uint64_t key = random() % 50;
+      rows.push_back({key, rowid});
+      if (rowid > upto) want[key].insert(rowid);
+    }
+    std::shuffle(rows.begin(), rows.end(), random);
+    return rows;
+  };
+  const auto check = [&](int64_t upto, int64_t largest, const char* what) {
+    std::vector<uint64_t> keys;
+    for (uint64_t k = 0; k < 50; ++k) keys.push_back(k);
+    auto got = notes.rows_of(keys, upto, largest);
+    ASSERT_TRUE(got) << what;
+    for (uint64_t k = 0; k < 50; ++k) {
+      NotedRows expected;
+      for (int64_t r : want[k])
+        if (r > upto) expected.push_back(r);
+      EXPECT_EQ((*got)[k], expected) << what << ", key " << k;
+    }
+  };
+  writer(30'001, 500);  // written while the opening read the rows before them
+  notes.loaded(100, 30'000, held(1, 30'000, 100));
+  check(100, 30'500, "held and written");
+  writer(30'501, 6'000);  // enough to be sorted in by the next reader
+  check(100, 36'500, "more written");
+  // Read again (a second opening's read of the same file): the sorted notes merge with them.
+  notes.loaded(200, 36'500, held(30'001, 30'010, 200));
+  check(200, 36'500, "read again");
 }
 
 }  // namespace
