@@ -484,19 +484,19 @@ int main(int argc, char** argv) {
     };
     const auto fill = [&](const char* what) {
       auto t0 = Clock::now();
-      int batches = 0;
-      double longest = 0;
-      for (;; ++batches) {
+      std::vector<double> batches;
+      FillPace pace;  // as the store's filler paces its batches
+      for (;;) {
         auto t1 = Clock::now();
-        auto done = thread_rows_fill_step(store);
+        auto done = thread_rows_fill_step(store, &pace);
         if (!done) die("thread entries");
         if (*done) break;
-        longest = std::max(longest, ms_since(t1));
+        batches.push_back(ms_since(t1));
       }
       std::printf(
-          "  thread entries of %s filled in %.0f ms (%d batches, the longest %.0f ms under the store's lock; the "
-          "filler's own time)\n",
-          what, ms_since(t0), batches, longest);
+          "  thread entries of %s filled in %.0f ms (%zu batches under the store's lock, median %.0f ms, the longest "
+          "%.0f ms; the filler's own time)\n",
+          what, ms_since(t0), batches.size(), median(batches), *std::max_element(batches.begin(), batches.end()));
     };
     pages_at("none filled (an older cache as opened)");
     fill("the million rows");

@@ -403,6 +403,7 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     std::mutex m;
     std::condition_variable_any idle;
     FillerRetry retry;
+    FillPace pace;
     // The rows the entries lack that the file held when it opened, beside the writer's notes
     // of those it writes from now on; a failure leaves the pages reading all of them.
     if (raw->noting) {
@@ -419,7 +420,7 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
       const auto started = std::chrono::steady_clock::now();
       // The thread entries first: a list's page reads the rows they lack one by one, where a
       // search reads the rows the index lacks among its candidates anyway.
-      auto done = thread_rows_fill_step(s);
+      auto done = thread_rows_fill_step(s, &pace);
       if (!done) std::fprintf(stderr, "vlákna sa nedoplnili: %s\n", done.error().text.c_str());
       if (done && *done) {
         done = search_index_fill_step(s);

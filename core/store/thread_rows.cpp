@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -18,11 +19,13 @@ namespace tarvion {
 
 namespace {
 
-// Rowids per batch of the filler, each batch under the store's lock: 100,000 held it for
-// 420-620 ms (a first sync's rows at once, then an older cache's million in 5.5 s), long for
-// a read mark to wait. A batch costs by its rows more than by the pages of the table it
-// writes again, so smaller ones cost the whole fill little more.
+// Rowids per batch of the filler when it is not paced (FillPace), each batch under the
+// store's lock: 100,000 held it for 420-620 ms (a first sync's rows at once), long for a read
+// mark to wait.
 constexpr int64_t kFillBatch = 25'000;
+
+// The time under the store's lock a paced batch aims at.
+constexpr std::chrono::milliseconds kPacedBatch{100};
 
 constexpr const char* kThreadsSchema = R"SQL(
 DROP INDEX IF EXISTS idx_messages_thread;
@@ -149,9 +152,23 @@ Result<bool> thread_rows_fill_step(db::Connection& c, int64_t batch) {
   return false;
 }
 
-Result<bool> thread_rows_fill_step(const Store& store) {
+void FillPace::took(int64_t rows, std::chrono::nanoseconds held) {
+  if (rows <= 0) return;
+  // Never more than twice the last batch: one fast batch (a span of rows without threads)
+  // does not make the next one long.
+  const double fits = static_cast<double>(rows) * std::chrono::duration<double>(kPacedBatch).count() /
+                      std::max(std::chrono::duration<double>(held).count(), 1e-6);
+  rows_ = std::clamp(std::min(static_cast<int64_t>(fits), 2 * rows), kLeast, kMost);
+}
+
+Result<bool> thread_rows_fill_step(const Store& store, FillPace* pace) {
   auto lk = store.lock();
-  auto done = thread_rows_fill_step(lk.conn(), kFillBatch);
+  const auto began = std::chrono::steady_clock::now();
+  const auto before = pace ? thread_rows_filled_upto(lk.conn()) : Result<int64_t>(0);
+  auto done = thread_rows_fill_step(lk.conn(), pace ? pace->rows() : kFillBatch);
+  if (pace && before && done && !*done)
+    if (auto after = thread_rows_filled_upto(lk.conn()))
+      pace->took(*after - *before, std::chrono::steady_clock::now() - began);
   if (done && !*done)
     if (UnfilledThreads* notes = store.unfilled_threads())
       if (auto upto = thread_rows_filled_upto(lk.conn())) notes->filled(*upto);
