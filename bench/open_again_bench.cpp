@@ -5,7 +5,11 @@
 // floor measured in the same run: the same UID FETCH BODY[] of another message of the same
 // kind, written by hand on one TLS connection kept open with the folder selected
 // (raw_imap.hpp). Each opening is paired with a floor fetch right after it, so both meet the
-// same load; the figure is given for all openings and for each kind.
+// same load; the figure is given for all openings and for each kind. Beside them, the opening
+// command's whole work (open_message on a store holding the folder's headers: the fetch, its
+// reading, the cleaned body kept, the seen mark, the verdict) on a message it opened once
+// before, against the floor's UID FETCH BODY[] of that message right before it (which, the
+// message being seen already, sets no flag either).
 // Where the time beyond the floor goes: after each pair our own IMAP client, on a session of
 // its own with the folder selected, fetches a third message of the kind (its reading of the
 // reply beside the floor's), and the wall time of reading that message right after it came
@@ -53,6 +57,10 @@
 #include "mail/imap_client.hpp"
 #include "mail/imap_mail_server.hpp"
 #include "raw_imap.hpp"
+#include "reading/open_message.hpp"
+#include "store/accounts.hpp"
+#include "store/store.hpp"
+#include "store/store_messages.hpp"
 #include "reader_mail.hpp"
 #include "tls/tls_config.hpp"
 #include "vault/vault.hpp"
@@ -75,11 +83,18 @@ void seed(const fs::path& dir, int count) {
 
 struct Figures {
   std::vector<double> slept, spun, ours, floor, first_bytes, reads, literal, client, parse, parse_cpu, faults, switches;
+  // open_message of a message opened once before, and the floor's UID FETCH BODY[] of it (it
+  // sets no flag: the message is seen already), right before.
+  std::vector<double> command, command_floor;
 };
 
 void print(const char* what, const Figures& f) {
   const double o = median(f.ours), fl = median(f.floor);
   std::printf("  %-20s fetch_body %7.2f ms   floor %7.2f ms   %.2fx   (%zu)\n", what, o, fl, o / fl, f.ours.size());
+  std::printf(
+      "  %-20s   the opening command's work (open_message), opened again: %.2f ms, floor %.2f ms (its message's "
+      "UID FETCH BODY[]), %.2fx\n",
+      "", median(f.command), median(f.command_floor), median(f.command) / median(f.command_floor));
   std::printf("  %-20s   our client's FETCH %.2fx the floor, reading it after %.3f ms\n", "", median(f.client) / fl,
               median(f.parse));
   std::printf(
@@ -201,6 +216,37 @@ int main(int argc, char** argv) {
     ImapMailServer server;
     auto first = server.fetch_body(a, "INBOX", 1, false);
     if (!first) return std::fprintf(stderr, "first opening: %s\n", core_error_display(first.error()).c_str()), 1;
+    // The opening command's whole work (open_message): the same fetch and reading, then the
+    // cleaned body kept, the cached header marked seen and the verdict, on a store of its own
+    // that holds the messages' headers as a sync leaves them.
+    auto store = open_store(root / "store.sqlite");
+    if (!store) return 1;
+    auto no_filler = store->hold_filler();  // its index of these headers is no part of an opening
+    AccountInput input;
+    input.email = "bench@example.test";
+    input.imap_host = a.imap_host;
+    input.imap_port = a.imap_port;
+    input.username = env["USER"];
+    input.password = env["PASSWORD"];
+    auto stored = account_insert(*store, input);
+    if (!stored) return 1;
+    {
+      std::vector<MessageSummary> headers;
+      for (int uid = 1; uid <= messages; ++uid) {
+        MessageSummary m;
+        m.uid = static_cast<uint32_t>(uid);
+        m.date = "2026-12-01T08:00:00Z";
+        m.subject = "Správa " + std::to_string(uid);
+        headers.push_back(std::move(m));
+      }
+      if (!upsert_headers(*store, stored->id, "INBOX", headers)) return 1;
+    }
+    KnownSendersCache known;
+    const auto open_command = [&](uint32_t uid) {
+      auto d = open_message(*store, server, stored->id, "INBOX", uid, {}, {}, &known);
+      if (!d) std::fprintf(stderr, "open_message: %s\n", core_error_display(d.error()).c_str()), std::exit(1);
+    };
+    open_command(1);
     for (int i = 0; i < openings; ++i) {
       // Messages spread over the folder, each opened once; the floor fetches the next
       // message of the same kind.
@@ -228,8 +274,19 @@ int main(int argc, char** argv) {
       const double p_cpu = (thread_cpu_us() - cpu) / 1000;
       const ThreadCounts after = thread_counts();
       fetched[(uid - 1) % kReaderMailKinds].emplace_back(third, *rec->body());
+      // A message of the kind opened once by the command, then timed opened again.
+      const uint32_t fourth = third + kReaderMailKinds <= static_cast<uint32_t>(messages) ? third + kReaderMailKinds
+                                                                                          : uid - 2 * kReaderMailKinds;
+      open_command(fourth);
+      const double whole_floor =
+          raw.command("g" + std::to_string(i), "UID FETCH " + std::to_string(fourth) + " (UID BODY[])");
+      t = Clock::now();
+      open_command(fourth);
+      const double whole = ms_since(t);
       for (Figures* into : {&all, &kinds[(uid - 1) % kReaderMailKinds]}) {
         into->ours.push_back(o);
+        into->command.push_back(whole);
+        into->command_floor.push_back(whole_floor);
         into->floor.push_back(f);
         into->literal.push_back(literal);
         into->first_bytes.push_back(raw.first_read_ms());

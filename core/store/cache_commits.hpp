@@ -1,5 +1,6 @@
 // Commits of what the cache holds as a copy of the server (header rows, a folder's
-// UIDVALIDITY and mod-sequence): they need not wait until the disk has them. The
+// UIDVALIDITY and mod-sequence, the flags the server was just given, an opened message's
+// cleaned body): they need not wait until the disk has them. The
 // write-ahead log keeps the file whole through a power cut either way and keeps the
 // commits in their order, so what survives is the older state, which the next sync
 // writes again; the next commit that does wait takes them along. Every other write of

@@ -1,5 +1,6 @@
 #include "store/store_bodies.hpp"
 
+#include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
 
 namespace tarvion {
@@ -41,6 +42,7 @@ Status body_put(const Store& store, std::string_view account_id, std::string_vie
   const std::optional<std::string_view> signals =
       kept ? std::optional<std::string_view>(kept->signals) : std::nullopt;
   auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());  // the server's message, cleaned: the next opening fetches it again
   // A message opened again mostly brings the body already stored. Rewriting it would
   // take its old text out of the search index and put it back (tens of milliseconds for
   // a large HTML message); the same body only gets the time of this write (and the new

@@ -416,6 +416,7 @@ Status set_flag_for_uids(const Store& store, std::string_view account_id, std::s
   std::string sql = std::string("UPDATE messages SET ") + column + "=?3 WHERE " + kFolderWhere + " AND uid IN (" +
                     uid_list(uids) + ")";
   auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());  // the flags the server was given: its next sync brings them again
   if (auto st = db::done(lk->execute(sql, account_id, folder, value)); !st) return st;
   store.flag_marks().mark(account_id, folder, uids, column, value);
   return {};
@@ -424,6 +425,7 @@ Status set_flag_for_uids(const Store& store, std::string_view account_id, std::s
 Status set_seen_local(const Store& store, std::string_view account_id, std::string_view folder, uint32_t uid,
                       bool seen) {
   auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());
   if (auto st = db::done(lk->execute("UPDATE messages SET seen=?4 WHERE account_id=?1 AND folder=?2 AND uid=?3",
                                      account_id, folder, uid, seen));
       !st)
@@ -435,6 +437,7 @@ Status set_seen_local(const Store& store, std::string_view account_id, std::stri
 Result<std::optional<std::string>> mark_seen_local(const Store& store, std::string_view account_id,
                                                    std::string_view folder, uint32_t uid) {
   auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());
   auto st = lk->prepare("UPDATE messages SET seen=1 WHERE account_id=?1 AND folder=?2 AND uid=?3 RETURNING from_email");
   if (!st) return fail(st.error());
   if (auto b = st->bind_all(account_id, folder, uid); !b) return fail(b.error());
