@@ -25,6 +25,9 @@
 //      cache was opened). Beside each, where a slow answer waited: the longest wait for the
 //      store's writing connection and the main loop's longest stall, in the same stretch,
 //      which runs on for five samples after the long answer (its letting go is its work).
+//   9. last, the million folder emptied from the cache (delete_folder_local, as after the
+//      server emptied it), with a row of another folder marked read every 20 ms meanwhile:
+//      how long that write waited at the longest.
 // Goals: every page and every press 20 ms or less wherever it is in the folder, the oldest
 // page 50 ms or less, the count 20 ms or less; the trivial call 5 ms or less while the long
 // one runs.
@@ -37,6 +40,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -485,7 +489,7 @@ int main(int argc, char** argv) {
     const auto fill = [&](const char* what) {
       auto t0 = Clock::now();
       std::vector<double> batches;
-      FillPace pace;  // as the store's filler paces its batches
+      BatchPace pace = thread_rows_fill_pace();  // as the store's filler paces its batches
       for (;;) {
         auto t1 = Clock::now();
         auto done = thread_rows_fill_step(store, &pace);
@@ -541,6 +545,32 @@ int main(int argc, char** argv) {
           kRuns, median(counts), median(commands), median(floors));
     }
     trivial_beside_each(*app, store, id, count, sync_messages, dir);
+    {
+      // Last, since it takes the million away: the folder emptied on the server leaves the
+      // cache (empty_folder's step after the server's), while another folder's row is marked
+      // read every 20 ms as an opening marks it: how long that write waited at the longest.
+      std::atomic<bool> done{false};
+      std::vector<double> waits;
+      std::thread marks([&] {
+        while (!done.load()) {
+          auto t0 = Clock::now();
+          if (!set_seen_local(store, id, "Nové", 7, waits.size() % 2 == 0)) die("seen mark");
+          waits.push_back(ms_since(t0));
+          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+      });
+      auto t0 = Clock::now();
+      if (!delete_folder_local(store, id, kMillionFolder)) die("the folder's rows deleted");
+      const double took = ms_since(t0);
+      done = true;
+      marks.join();
+      auto left = folder_message_count(store, id, kMillionFolder);
+      if (!left || *left != 0) die("rows left in the emptied folder");
+      std::printf(
+          "  the folder emptied from the cache (delete_folder_local, %u rows) in %.0f ms; a seen mark of another "
+          "folder meanwhile, %zu of them: median %.2f ms, the longest %.0f ms\n",
+          count, took, waits.size(), median(waits), *std::max_element(waits.begin(), waits.end()));
+    }
   }
   fs::remove_all(dir);
   return 0;

@@ -1,5 +1,9 @@
 #include "store/schema_check.hpp"
 
+#include <string>
+#include <string_view>
+#include <vector>
+
 namespace tarvion {
 
 namespace {

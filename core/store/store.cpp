@@ -403,7 +403,7 @@ void Store::start_filler(const std::shared_ptr<Inner>& inner) {
     std::mutex m;
     std::condition_variable_any idle;
     FillerRetry retry;
-    FillPace pace;
+    BatchPace pace = thread_rows_fill_pace();
     // The rows the entries lack that the file held when it opened, beside the writer's notes
     // of those it writes from now on; a failure leaves the pages reading all of them.
     if (raw->noting) {

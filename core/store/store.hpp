@@ -118,6 +118,8 @@ class Store {
   // Closes the connections for every handle, at the program's exit: waits for the
   // operation under way, then every later one fails with db::kClosed and writes nothing.
   void close() const;
+  // Whether another thread waits for lock(): a long write in batches lets it go between them.
+  bool lock_wanted() const { return inner_->waiting.load() > 0; }
   Lock lock() const {
     ++inner_->waiting;
     Lock held(inner_->mutex, inner_->conn);

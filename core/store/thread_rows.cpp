@@ -19,13 +19,10 @@ namespace tarvion {
 
 namespace {
 
-// Rowids per batch of the filler when it is not paced (FillPace), each batch under the
-// store's lock: 100,000 held it for 420-620 ms (a first sync's rows at once), long for a read
-// mark to wait.
+// Rowids per batch of the filler when it is not paced, and the most a paced one takes: each
+// batch under the store's lock, where 100,000 held it for 420-620 ms (a first sync's rows at
+// once), long for a read mark to wait.
 constexpr int64_t kFillBatch = 25'000;
-
-// The time under the store's lock a paced batch aims at.
-constexpr std::chrono::milliseconds kPacedBatch{100};
 
 constexpr const char* kThreadsSchema = R"SQL(
 DROP INDEX IF EXISTS idx_messages_thread;
@@ -152,16 +149,9 @@ Result<bool> thread_rows_fill_step(db::Connection& c, int64_t batch) {
   return false;
 }
 
-void FillPace::took(int64_t rows, std::chrono::nanoseconds held) {
-  if (rows <= 0) return;
-  // Never more than twice the last batch: one fast batch (a span of rows without threads)
-  // does not make the next one long.
-  const double fits = static_cast<double>(rows) * std::chrono::duration<double>(kPacedBatch).count() /
-                      std::max(std::chrono::duration<double>(held).count(), 1e-6);
-  rows_ = std::clamp(std::min(static_cast<int64_t>(fits), 2 * rows), kLeast, kMost);
-}
+BatchPace thread_rows_fill_pace() { return BatchPace(kFillBatch, 500, kFillBatch); }
 
-Result<bool> thread_rows_fill_step(const Store& store, FillPace* pace) {
+Result<bool> thread_rows_fill_step(const Store& store, BatchPace* pace) {
   auto lk = store.lock();
   const auto began = std::chrono::steady_clock::now();
   const auto before = pace ? thread_rows_filled_upto(lk.conn()) : Result<int64_t>(0);

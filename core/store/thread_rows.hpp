@@ -24,8 +24,6 @@
 // read.
 #pragma once
 
-#include <chrono>
-
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -36,6 +34,7 @@
 #include <vector>
 
 #include "base/core_error.hpp"
+#include "store/batch_pace.hpp"
 #include "store/db.hpp"
 #include "store/store_messages.hpp"
 
@@ -85,25 +84,11 @@ Result<int64_t> thread_rows_filled_upto(db::Connection& c);
 // one transaction on the caller's connection (which holds the store's lock); true when
 // nothing was left.
 Result<bool> thread_rows_fill_step(db::Connection& c, int64_t batch);
-// How many rowids the filler's next batch takes: as many as the last batches' pace fits in
-// a tenth of a second under the store's lock. A batch's cost per row grows with the entries
-// it writes among (its rows' pages lie all over them, and a large batch's log is copied
-// back within its commit): a fixed 25,000 took 60 ms at the start of an older cache of a
-// million and up to a second at its end, which a message's opening waited for.
-class FillPace {
- public:
-  int64_t rows() const { return rows_; }
-  // A batch of `rows` rowids held the lock this long.
-  void took(int64_t rows, std::chrono::nanoseconds held);
-
- private:
-  int64_t rows_ = kMost;
-  static constexpr int64_t kMost = 25'000;
-  static constexpr int64_t kLeast = 500;
-};
+// A batch of the filler paced to hold the store's lock about a tenth of a second.
+BatchPace thread_rows_fill_pace();
 
 // The same under the store's lock, with the filler's batch (paced by `pace` when given).
-Result<bool> thread_rows_fill_step(const Store& store, FillPace* pace = nullptr);
+Result<bool> thread_rows_fill_step(const Store& store, BatchPace* pace = nullptr);
 
 // Around a write of these headers to the folder that runs without triggers: before it, the
 // entries of the rows whose thread id it changes taken out, their UIDs answered; after it,

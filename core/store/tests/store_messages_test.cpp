@@ -185,6 +185,25 @@ TEST_F(MessagesTest, DeleteUidsAndFolderTakeBodiesAlong) {
   EXPECT_EQ(cached("INBOX"), Uids{2});
 }
 
+// A folder of more rows than a batch takes leaves in full, its bodies with it (the last of
+// them written after the others); another folder of the same account stays.
+TEST_F(MessagesTest, ALargeFolderLeavesInBatches) {
+  std::vector<MessageSummary> rows;
+  for (uint32_t uid = 1; uid <= 12'000; ++uid) rows.push_back(header(uid, "s"));
+  seed("acc-1", "Archív", rows);
+  seed("acc-1", "INBOX", {header(1, "a")});
+  seed("acc-1", "Archív", {header(12'001, "after the others")});
+  seed_bodies("Archív", {1, 6'000, 12'001});
+  seed_bodies("INBOX", {1});
+
+  ASSERT_TRUE(delete_folder_local(store_, "acc-1", "Archív"));
+  EXPECT_EQ(cached("Archív"), Uids{});
+  EXPECT_EQ(cached("Archív", "bodies"), Uids{});
+  EXPECT_EQ(cached("INBOX"), Uids{1});
+  EXPECT_EQ(cached("INBOX", "bodies"), Uids{1});
+  EXPECT_EQ(*folder_message_count(store_, "acc-1", "Archív"), 0u);
+}
+
 TEST_F(MessagesTest, FlagTextChoosesTheColumn) {
   seed("acc-1", "INBOX", {header(1, "a"), header(2, "b"), header(3, "c")});
   ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{}, "flagged", true));

@@ -156,29 +156,6 @@ class ThreadRowsTest : public testing::CacheTest {
 // Where the fill stands when a folder's rows change, and whether it is finished after.
 enum class Fill { none, half, all };
 
-// The filler's next batch is what the last one's pace fits in its time, at most twice the last
-// one and within its bounds, whatever the batches took before.
-TEST(FillPaceTest, EachBatchFollowsTheLastOnesPace) {
-  using std::chrono::milliseconds;
-  FillPace pace;
-  EXPECT_EQ(pace.rows(), 25'000);
-  const struct {
-    int64_t rows;
-    milliseconds held;
-    int64_t next;
-  } steps[] = {
-      {25'000, milliseconds(1000), 2'500},                                      // a large table's pace
-      {2'500, milliseconds(10), 5'000},                                         // fast again: twice at most
-      {5'000, milliseconds(0), 10'000},                                         // no time measured
-      {10'000, milliseconds(20'000), 500},                                      // the least a batch takes
-      {500, milliseconds(1), 1'000},       {25'000, milliseconds(50), 25'000},  // the most
-  };
-  for (const auto& s : steps) {
-    pace.took(s.rows, s.held);
-    EXPECT_EQ(pace.rows(), s.next) << s.rows << " rows in " << s.held.count() << " ms";
-  }
-}
-
 TEST_F(ThreadRowsTest, FactsHoldWhereverTheFillStands) {
   // The same threads in another folder never count here.
   seed("Iný", {row(1, 12, "A", false), row(2, 12, "B", false), row(3, 12, "F", false)});
