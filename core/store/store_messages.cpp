@@ -310,33 +310,32 @@ Status drop_unlisted(const Store& store, std::string_view account_id, std::strin
 Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, std::string_view folder,
                                uint32_t uid_validity) {
   if (uid_validity == 0) return false;
-  auto lk = store.lock();
-  db::Connection& c = lk.conn();
-  CacheCommits relaxed(c);
-  auto tx = db::Transaction::begin_immediate(c);
-  if (!tx) return fail(tx.error());
-  std::optional<int64_t> kept_before;
-  {
-    auto st = c.prepare("SELECT uid_validity FROM folder_validity WHERE account_id=?1 AND folder=?2");
+  const auto kept_now = [&]() -> Result<std::optional<int64_t>> {
+    auto lk = store.lock();
+    auto st = lk->prepare("SELECT uid_validity FROM folder_validity WHERE account_id=?1 AND folder=?2");
     if (!st) return fail(st.error());
     if (auto b = st->bind_all(account_id, folder); !b) return fail(b.error());
     auto row = st->step();
     if (!row) return fail(row.error());
-    if (*row) kept_before = st->int64(0);
-  }
+    return *row ? std::optional<int64_t>(st->int64(0)) : std::nullopt;
+  };
+  auto kept_before = kept_now();
+  if (!kept_before) return fail(kept_before.error());
   // The same one as kept: nothing to write, and no commit to wait for at every re-sync.
-  if (kept_before == static_cast<int64_t>(uid_validity)) return false;
-  bool dropped = false;
-  if (kept_before) {
-    if (auto gone = delete_messages_and_bodies(c, kFolderWhere, account_id, folder); !gone) return fail(gone.error());
-    dropped = true;
-  }
-  auto kept = c.execute(
+  if (*kept_before == static_cast<int64_t>(uid_validity)) return false;
+  // Another one: the folder's UIDs name other messages now, and its rows leave first, in the
+  // batches every other write may go between (delete_folder_local). Should the program stop
+  // before the new one is kept, the next sync finds the old one still and drops the rest.
+  const bool dropped = kept_before->has_value();
+  if (dropped)
+    if (auto gone = delete_folder_local(store, account_id, folder); !gone) return fail(gone.error());
+  auto lk = store.lock();
+  CacheCommits relaxed(lk.conn());
+  auto kept = lk->execute(
       "INSERT INTO folder_validity (account_id, folder, uid_validity) VALUES (?1, ?2, ?3) "
       "ON CONFLICT(account_id, folder) DO UPDATE SET uid_validity=excluded.uid_validity, highest_modseq=0",
       account_id, folder, static_cast<int64_t>(uid_validity));
   if (!kept) return fail(kept.error());
-  if (auto done = tx->commit(); !done) return fail(done.error());
   return dropped;
 }
 

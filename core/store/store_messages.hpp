@@ -51,7 +51,7 @@ Status drop_unlisted(const Store& store, std::string_view account_id, std::strin
                      std::span<const uint32_t> server_uids, uint32_t from_uid);
 // Keeps the folder's UIDVALIDITY (0 does nothing). When a different one was kept, the
 // folder's cached rows and bodies (and with them their search-index entries) are dropped
-// first, in the same transaction; answers whether they were.
+// first (delete_folder_local); answers whether they were.
 Result<bool> keep_uid_validity(const Store& store, std::string_view account_id, std::string_view folder,
                                uint32_t uid_validity);
 // After the folder was emptied on the server.
