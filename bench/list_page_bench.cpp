@@ -25,9 +25,10 @@
 //      cache was opened). Beside each, where a slow answer waited: the longest wait for the
 //      store's writing connection and the main loop's longest stall, in the same stretch,
 //      which runs on for five samples after the long answer (its letting go is its work).
-//   9. last, the million folder emptied from the cache (delete_folder_local, as after the
-//      server emptied it), with a row of another folder marked read every 20 ms meanwhile:
-//      how long that write waited at the longest.
+//   9. last, half the million gone from the server (drop_unlisted, as a sync drops what
+//      another client deleted), then the rest emptied from the cache (delete_folder_local, as
+//      after the server emptied it), each with a row of another folder marked read every
+//      20 ms meanwhile: how long that write waited at the longest.
 // Goals: every page and every press 20 ms or less wherever it is in the folder, the oldest
 // page 50 ms or less, the count 20 ms or less; the trivial call 5 ms or less while the long
 // one runs.
@@ -546,30 +547,42 @@ int main(int argc, char** argv) {
     }
     trivial_beside_each(*app, store, id, count, sync_messages, dir);
     {
-      // Last, since it takes the million away: the folder emptied on the server leaves the
-      // cache (empty_folder's step after the server's), while another folder's row is marked
-      // read every 20 ms as an opening marks it: how long that write waited at the longest.
-      std::atomic<bool> done{false};
-      std::vector<double> waits;
-      std::thread marks([&] {
-        while (!done.load()) {
-          auto t0 = Clock::now();
-          if (!set_seen_local(store, id, "Nové", 7, waits.size() % 2 == 0)) die("seen mark");
-          waits.push_back(ms_since(t0));
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-      });
-      auto t0 = Clock::now();
-      if (!delete_folder_local(store, id, kMillionFolder)) die("the folder's rows deleted");
-      const double took = ms_since(t0);
-      done = true;
-      marks.join();
+      // Last, since they take the million away: half of it gone from the server as another
+      // client deleted it (drop_unlisted, a sync's step), then the folder emptied on the
+      // server (delete_folder_local, empty_folder's step after the server's); each while
+      // another folder's row is marked read every 20 ms as an opening marks it: how long that
+      // write waited at the longest.
+      const auto beside_marks = [&](const char* what, const std::function<bool()>& write) {
+        std::atomic<bool> done{false};
+        std::vector<double> waits;
+        std::thread marks([&] {
+          while (!done.load()) {
+            auto t0 = Clock::now();
+            if (!set_seen_local(store, id, "Nové", 7, waits.size() % 2 == 0)) die("seen mark");
+            waits.push_back(ms_since(t0));
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+          }
+        });
+        auto t0 = Clock::now();
+        if (!write()) die(what);
+        const double took = ms_since(t0);
+        done = true;
+        marks.join();
+        std::printf(
+            "  %s in %.0f ms; a seen mark of another folder meanwhile, %zu of them: median %.2f ms, the longest %.0f "
+            "ms\n",
+            what, took, waits.size(), median(waits), *std::max_element(waits.begin(), waits.end()));
+      };
+      std::vector<uint32_t> listed;
+      for (uint32_t uid = 2; uid <= count; uid += 2) listed.push_back(uid);
+      beside_marks("half the folder's rows gone from the server, dropped (drop_unlisted)",
+                   [&] { return bool(drop_unlisted(store, id, kMillionFolder, listed, 0)); });
+      auto half = folder_message_count(store, id, kMillionFolder);
+      if (!half || *half != listed.size()) die("rows left after the drop");
+      beside_marks("the rest emptied from the cache (delete_folder_local)",
+                   [&] { return bool(delete_folder_local(store, id, kMillionFolder)); });
       auto left = folder_message_count(store, id, kMillionFolder);
       if (!left || *left != 0) die("rows left in the emptied folder");
-      std::printf(
-          "  the folder emptied from the cache (delete_folder_local, %u rows) in %.0f ms; a seen mark of another "
-          "folder meanwhile, %zu of them: median %.2f ms, the longest %.0f ms\n",
-          count, took, waits.size(), median(waits), *std::max_element(waits.begin(), waits.end()));
     }
   }
   fs::remove_all(dir);

@@ -284,24 +284,39 @@ Status drop_unlisted(const Store& store, std::string_view account_id, std::strin
   // SQLite parsed that list and built a table of it for each of the two tables, which
   // cost more than the whole header write, while usually nothing at all has vanished.
   const std::unordered_set<uint32_t> listed(server_uids.begin(), server_uids.end());
-  auto lk = store.lock();
   for (const char* table : {"messages", "bodies"}) {
-    auto st = lk->prepare(std::string("SELECT uid FROM ") + table + " WHERE " + kFolderWhere + " AND uid >= ?3");
-    if (!st) return fail(st.error());
-    if (auto b = st->bind_all(account_id, folder, int64_t{from_uid}); !b) return fail(b.error());
-    auto uids = db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
-      db::RowReader r(row);
-      uint32_t uid = r.u32(0);
-      return r.finish(uid);
-    });
-    if (!uids) return fail(uids.error());
-    std::erase_if(*uids, [&](uint32_t uid) { return listed.contains(uid); });
-    for (std::size_t at = 0; at < uids->size(); at += kUidsPerStatement) {
-      std::span<const uint32_t> piece(uids->data() + at, std::min(kUidsPerStatement, uids->size() - at));
-      auto r = lk->execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere + " AND uid IN (" +
-                               uid_list(piece) + ")",
-                           account_id, folder);
-      if (!r) return fail(r.error());
+    // Read outside the writer's lock: a row this read does not see yet is one the server lists.
+    std::vector<uint32_t> gone;
+    {
+      auto rd = store.read();
+      auto st = rd->prepare(std::string("SELECT uid FROM ") + table + " WHERE " + kFolderWhere + " AND uid >= ?3");
+      if (!st) return fail(st.error());
+      if (auto b = st->bind_all(account_id, folder, int64_t{from_uid}); !b) return fail(b.error());
+      auto uids = db::collect_rows<uint32_t>(*st, [](const db::Statement& row) {
+        db::RowReader r(row);
+        uint32_t uid = r.u32(0);
+        return r.finish(uid);
+      });
+      if (!uids) return fail(uids.error());
+      gone = std::move(*uids);
+    }
+    std::erase_if(gone, [&](uint32_t uid) { return listed.contains(uid); });
+    // In paced batches, as a folder's removal (delete_folder_local): the mail another client
+    // deleted, a hundred thousand messages, held every other write for seconds in one hold.
+    BatchPace pace(5'000, 500, static_cast<int64_t>(kUidsPerStatement));
+    for (std::size_t at = 0; at < gone.size();) {
+      const std::size_t n = std::min(static_cast<std::size_t>(pace.rows()), gone.size() - at);
+      {
+        auto lk = store.lock();
+        const auto began = std::chrono::steady_clock::now();
+        auto r = lk->execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere + " AND uid IN (" +
+                                 uid_list(std::span<const uint32_t>(gone.data() + at, n)) + ")",
+                             account_id, folder);
+        if (!r) return fail(r.error());
+        pace.took(static_cast<int64_t>(n), std::chrono::steady_clock::now() - began);
+      }
+      at += n;
+      if (at < gone.size() && store.lock_wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   }
   return {};

@@ -204,6 +204,22 @@ TEST_F(MessagesTest, ALargeFolderLeavesInBatches) {
   EXPECT_EQ(*folder_message_count(store_, "acc-1", "Archív"), 0u);
 }
 
+// Mail another client deleted, more rows than a batch takes, leaves in full; what the server
+// still lists and what lies below the window stay.
+TEST_F(MessagesTest, RowsTheServerNoLongerListsLeaveInBatches) {
+  std::vector<MessageSummary> rows;
+  for (uint32_t uid = 1; uid <= 12'000; ++uid) rows.push_back(header(uid, "s"));
+  seed("acc-1", "INBOX", rows);
+  seed_bodies("INBOX", {2, 11'999, 12'000});
+  std::vector<uint32_t> listed;
+  for (uint32_t uid = 2; uid <= 12'000; uid += 2) listed.push_back(uid);
+  ASSERT_TRUE(drop_unlisted(store_, "acc-1", "INBOX", listed, 100));
+  const Uids left = cached("INBOX");
+  ASSERT_EQ(left.size(), 99u + listed.size() - 49u);  // below 100 all stay, above only the listed ones
+  for (uint32_t uid : left) EXPECT_TRUE(uid < 100 || uid % 2 == 0) << uid;
+  EXPECT_EQ(cached("INBOX", "bodies"), (Uids{2, 12'000}));
+}
+
 TEST_F(MessagesTest, FlagTextChoosesTheColumn) {
   seed("acc-1", "INBOX", {header(1, "a"), header(2, "b"), header(3, "c")});
   ASSERT_TRUE(set_flag_for_uids(store_, "acc-1", "INBOX", Uids{}, "flagged", true));
