@@ -1,5 +1,6 @@
 #include "store/accounts.hpp"
 
+#include "store/batched_delete.hpp"
 #include "store/db_row.hpp"
 #include "base/ids.hpp"
 #include "vault/vault.hpp"
@@ -22,11 +23,11 @@ constexpr const char* kUpdate =
 constexpr const char* kImport =
     "INSERT OR IGNORE INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,"
     "smtp_security,username,color,auth,authserv_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
-// Everything cached for the account, then the account itself. Outbox rows stay: they are
-// the user's unsent mail, not a cache.
+// Everything cached for the account, then the account itself; its cached mail, which may be
+// a million rows, in batches first (delete_in_batches). Outbox rows stay: they are the user's
+// unsent mail, not a cache.
+constexpr const char* kCached[] = {"messages", "bodies"};
 constexpr const char* kDeletes[] = {
-    "DELETE FROM messages WHERE account_id = ?1",
-    "DELETE FROM bodies WHERE account_id = ?1",
     "DELETE FROM kept_folders WHERE account_id = ?1",
     "DELETE FROM accounts WHERE id = ?1",
 };
@@ -158,6 +159,8 @@ Status account_delete(const Store& store, std::string_view id) {
   if (auto v = vault_remove(id); !v) return v;
   // A secret must not outlive its account: the cached token goes too.
   if (auto v = vault_remove(google_token_key(**email)); !v) return v;
+  for (const char* table : kCached)
+    if (auto gone = delete_in_batches(store, table, "account_id = ?1", id); !gone) return gone;
   auto lk = store.lock();
   for (const char* sql : kDeletes) {
     if (auto r = lk->execute(sql, id); !r) return fail(r.error());

@@ -12,6 +12,7 @@
 #include <utility>
 
 #include "store/batch_pace.hpp"
+#include "store/batched_delete.hpp"
 #include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
 #include "store/folder_state.hpp"
@@ -414,27 +415,8 @@ Result<std::optional<uint32_t>> lowest_cached_uid(const Store& store, std::strin
 }
 
 Status delete_folder_local(const Store& store, std::string_view account_id, std::string_view folder) {
-  // In batches, each under a hold of the lock of its own (BatchPace): a folder of a million
-  // rows deleted in one statement held it ten seconds, which every other write waited for.
-  // A write that waits meanwhile goes between two batches.
-  for (const char* table : {"messages", "bodies"}) {
-    const std::string sql = std::string("DELETE FROM ") + table + " WHERE rowid IN (SELECT rowid FROM " + table +
-                            " WHERE " + kFolderWhere + " LIMIT ?3)";
-    for (BatchPace pace(5'000, 500, 50'000);;) {
-      const int64_t asked = pace.rows();
-      int64_t deleted = 0;
-      {
-        auto lk = store.lock();
-        const auto began = std::chrono::steady_clock::now();
-        auto r = lk->execute(sql, account_id, folder, asked);
-        if (!r) return fail(r.error());
-        deleted = *r;
-        pace.took(deleted, std::chrono::steady_clock::now() - began);
-      }
-      if (deleted < asked) break;
-      if (store.lock_wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-  }
+  for (const char* table : {"messages", "bodies"})
+    if (auto gone = delete_in_batches(store, table, kFolderWhere, account_id, folder); !gone) return gone;
   return {};
 }
 

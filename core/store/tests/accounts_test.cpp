@@ -204,6 +204,10 @@ TEST_F(AccountsTest, DeleteRemovesSecretsAndCachedMailButKeepsTheOutbox) {
     sql("INSERT INTO kept_folders VALUES ('" + acc->id + "', 0, 'INBOX', 'INBOX', '/', 'INBOX', 0, 1, 'personal')");
   }
   sql("INSERT INTO outbox (account_id, message, send_at) VALUES ('" + a->id + "', '{}', '2030-01-01T00:00:00+00:00')");
+  // More cached mail than one batch of the delete takes.
+  sql("WITH RECURSIVE n(i) AS (SELECT 3 UNION ALL SELECT i + 1 FROM n WHERE i < 12002) "
+      "INSERT INTO messages (account_id, folder, uid) SELECT '" +
+      a->id + "', 'Archív', i FROM n");
 
   ASSERT_TRUE(account_delete(store_, a->id));
   EXPECT_FALSE(account_get(store_, a->id).value());
