@@ -25,6 +25,8 @@
 //      cache was opened). Beside each, where a slow answer waited: the longest wait for the
 //      store's writing connection and the main loop's longest stall, in the same stretch,
 //      which runs on for five samples after the long answer (its letting go is its work).
+//   0. first, a start's prune of cached bodies with a retention set (prune_bodies), none to
+//      prune, as it runs before the window's first answers;
 //   9. last, half the million gone from the server (drop_unlisted, as a sync drops what
 //      another client deleted), then the rest emptied from the cache (delete_folder_local, as
 //      after the server emptied it), each with a row of another folder marked read every
@@ -363,6 +365,13 @@ int main(int argc, char** argv) {
     std::printf("the older cache opened in %.0f ms\n", ms_since(t));
     Store store = *opened;
     auto no_filler = store.hold_filler();  // the index filler would index the million meanwhile
+    {
+      // What a start with a body retention set costs before the window's first answers, with
+      // no cached body to prune (the million's bodies were never opened).
+      auto t0 = Clock::now();
+      prune_bodies(store, 30);
+      std::printf("a start's prune of cached bodies (retention 30 days, none to prune): %.1f ms\n", ms_since(t0));
+    }
     auto plain = db::Connection::open_read_only((dir / "tarvion.sqlite").string());
     if (!plain) die("plain connection");
     for (Towards towards : {Towards::older, Towards::newer})

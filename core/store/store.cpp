@@ -26,6 +26,7 @@
 #include <optional>
 #include <system_error>
 
+#include "store/batched_delete.hpp"
 #include "store/bezdia.hpp"
 #include "store/schema_check.hpp"
 #include "store/search_index.hpp"
@@ -572,11 +573,14 @@ void prune_bodies(const Store& store, int64_t days) {
   // the future (which would prune everything); a cut-off before year 1 prunes nothing.
   auto cutoff = rfc3339_days_before_now(days);
   if (!cutoff) return;
-  auto lk = store.lock();
-  (void)lk->execute(
-      "DELETE FROM bodies WHERE (account_id, folder, uid) IN "
-      "(SELECT account_id, folder, uid FROM messages WHERE date < ?1)",
-      *cutoff);
+  // From the bodies, each one's header sought by its key: a read of the headers older than the
+  // cut-off read nearly every row of a million at every start (2.5 s before the window's first
+  // answers, with no body to prune). In batches (delete_in_batches): the first prune after
+  // the retention is set may take thousands.
+  (void)delete_in_batches(store, "bodies",
+                          "EXISTS (SELECT 1 FROM messages m WHERE m.account_id = bodies.account_id AND "
+                          "m.folder = bodies.folder AND m.uid = bodies.uid AND m.date < ?1)",
+                          *cutoff);
 }
 
 }  // namespace tarvion
