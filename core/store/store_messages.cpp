@@ -53,24 +53,37 @@ Status put_back_marks(db::Connection& conn, const Store& store, std::string_view
   return {};
 }
 
-// The same condition on `messages`, then on `bodies`, under one hold of the lock but
-// without a transaction: a failure on `bodies` leaves orphaned bodies, which a later
-// delete or the pruning removes.
-template <class... A>
-Status delete_messages_and_bodies(db::Connection& c, const std::string& where, const A&... args) {
-  for (const char* table : {"messages", "bodies"}) {
-    auto r = c.execute(std::string("DELETE FROM ") + table + " WHERE " + where, args...);
-    if (!r) return fail(r.error());
-  }
-  return {};
-}
-
 constexpr const char* kFolderWhere = "account_id=?1 AND folder=?2";
 // UIDs written into one statement at most.
 constexpr std::size_t kUidsPerStatement = 10000;
 // Rows of one folder read under one hold of the lock when only their UIDs are wanted: a
 // few milliseconds, which is what a list of another folder may wait.
 constexpr std::size_t kUidPage = 4096;
+
+// The folder's rows of `table` with these UIDs deleted in paced batches, each under a hold of
+// the lock of its own (as delete_in_batches): a hundred thousand of them in one hold kept
+// every other write waiting for seconds. Called for `messages`, then `bodies`, without a
+// transaction around them: a failure on `bodies` leaves orphaned bodies, which a later delete
+// or the pruning removes.
+Status delete_uids_in_batches(const Store& store, const char* table, std::string_view account_id,
+                              std::string_view folder, std::span<const uint32_t> uids) {
+  BatchPace pace(5'000, 500, static_cast<int64_t>(kUidsPerStatement));
+  for (std::size_t at = 0; at < uids.size();) {
+    const std::size_t n = std::min(static_cast<std::size_t>(pace.rows()), uids.size() - at);
+    {
+      auto lk = store.lock();
+      const auto began = std::chrono::steady_clock::now();
+      auto r = lk->execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere + " AND uid IN (" +
+                               uid_list(uids.subspan(at, n)) + ")",
+                           account_id, folder);
+      if (!r) return fail(r.error());
+      pace.took(static_cast<int64_t>(n), std::chrono::steady_clock::now() - began);
+    }
+    at += n;
+    if (at < uids.size() && store.lock_wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return {};
+}
 
 // One header row, written or (UID cached already) updated. Prepared once per batch and
 // stepped for each row in the batch's order: a UID twice in it ends as its last record
@@ -302,23 +315,8 @@ Status drop_unlisted(const Store& store, std::string_view account_id, std::strin
       gone = std::move(*uids);
     }
     std::erase_if(gone, [&](uint32_t uid) { return listed.contains(uid); });
-    // In paced batches, as a folder's removal (delete_folder_local): the mail another client
-    // deleted, a hundred thousand messages, held every other write for seconds in one hold.
-    BatchPace pace(5'000, 500, static_cast<int64_t>(kUidsPerStatement));
-    for (std::size_t at = 0; at < gone.size();) {
-      const std::size_t n = std::min(static_cast<std::size_t>(pace.rows()), gone.size() - at);
-      {
-        auto lk = store.lock();
-        const auto began = std::chrono::steady_clock::now();
-        auto r = lk->execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere + " AND uid IN (" +
-                                 uid_list(std::span<const uint32_t>(gone.data() + at, n)) + ")",
-                             account_id, folder);
-        if (!r) return fail(r.error());
-        pace.took(static_cast<int64_t>(n), std::chrono::steady_clock::now() - began);
-      }
-      at += n;
-      if (at < gone.size() && store.lock_wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+    // The mail another client deleted may be a hundred thousand rows.
+    if (auto st = delete_uids_in_batches(store, table, account_id, folder, gone); !st) return st;
   }
   return {};
 }
@@ -422,10 +420,9 @@ Status delete_folder_local(const Store& store, std::string_view account_id, std:
 
 Status delete_uids(const Store& store, std::string_view account_id, std::string_view folder,
                    std::span<const uint32_t> uids) {
-  if (uids.empty()) return {};
-  std::string where = std::string(kFolderWhere) + " AND uid IN (" + uid_list(uids) + ")";
-  auto lk = store.lock();
-  return delete_messages_and_bodies(lk.conn(), where, account_id, folder);
+  for (const char* table : {"messages", "bodies"})
+    if (auto st = delete_uids_in_batches(store, table, account_id, folder, uids); !st) return st;
+  return {};
 }
 
 Status set_flag_for_uids(const Store& store, std::string_view account_id, std::string_view folder,

@@ -185,8 +185,8 @@ TEST_F(MessagesTest, DeleteUidsAndFolderTakeBodiesAlong) {
   EXPECT_EQ(cached("INBOX"), Uids{2});
 }
 
-// A folder of more rows than a batch takes leaves in full, its bodies with it (the last of
-// them written after the others); another folder of the same account stays.
+// A selection of more rows than a batch takes, then a folder of them, leave in full, their
+// bodies with them (the last written after the others); another folder of the account stays.
 TEST_F(MessagesTest, ALargeFolderLeavesInBatches) {
   std::vector<MessageSummary> rows;
   for (uint32_t uid = 1; uid <= 12'000; ++uid) rows.push_back(header(uid, "s"));
@@ -195,6 +195,13 @@ TEST_F(MessagesTest, ALargeFolderLeavesInBatches) {
   seed("acc-1", "Archív", {header(12'001, "after the others")});
   seed_bodies("Archív", {1, 6'000, 12'001});
   seed_bodies("INBOX", {1});
+
+  // A selection of more UIDs than a batch takes, moved away: those rows go, the rest stay.
+  Uids odd;
+  for (uint32_t uid = 1; uid <= 12'000; uid += 2) odd.push_back(uid);
+  ASSERT_TRUE(delete_uids(store_, "acc-1", "Archív", odd));
+  EXPECT_EQ(cached("Archív").size(), 6'001u);
+  EXPECT_EQ(cached("Archív", "bodies"), (Uids{6'000, 12'001}));
 
   ASSERT_TRUE(delete_folder_local(store_, "acc-1", "Archív"));
   EXPECT_EQ(cached("Archív"), Uids{});
