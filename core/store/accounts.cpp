@@ -23,11 +23,14 @@ constexpr const char* kUpdate =
 constexpr const char* kImport =
     "INSERT OR IGNORE INTO accounts (id,name,email,imap_host,imap_port,imap_security,smtp_host,smtp_port,"
     "smtp_security,username,color,auth,authserv_id) VALUES (?1,?2,?3,?4,?5,?6,?7,?8,?9,?10,?11,?12,?13)";
-// Everything cached for the account, then the account itself; its cached mail, which may be
-// a million rows, in batches first (delete_in_batches). Outbox rows stay: they are the user's
+// Everything cached for the account, then the account itself, under one hold of the lock;
+// its cached mail, which may be a million rows, in batches before it (delete_in_batches), so
+// that hold deletes only what a sync wrote meanwhile. Outbox rows stay: they are the user's
 // unsent mail, not a cache.
 constexpr const char* kCached[] = {"messages", "bodies"};
 constexpr const char* kDeletes[] = {
+    "DELETE FROM messages WHERE account_id = ?1",
+    "DELETE FROM bodies WHERE account_id = ?1",
     "DELETE FROM kept_folders WHERE account_id = ?1",
     "DELETE FROM accounts WHERE id = ?1",
 };
