@@ -1,17 +1,14 @@
 #include "store/store_messages.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <initializer_list>
 #include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
-#include <thread>
 #include <unordered_set>
 #include <utility>
 
-#include "store/batch_pace.hpp"
 #include "store/batched_delete.hpp"
 #include "store/cache_commits.hpp"
 #include "store/db_row.hpp"
@@ -67,22 +64,19 @@ constexpr std::size_t kUidPage = 4096;
 // or the pruning removes.
 Status delete_uids_in_batches(const Store& store, const char* table, std::string_view account_id,
                               std::string_view folder, std::span<const uint32_t> uids) {
-  BatchPace pace(5'000, 500, static_cast<int64_t>(kUidsPerStatement));
-  for (std::size_t at = 0; at < uids.size();) {
-    const std::size_t n = std::min(static_cast<std::size_t>(pace.rows()), uids.size() - at);
-    {
-      auto lk = store.lock();
-      const auto began = std::chrono::steady_clock::now();
-      auto r = lk->execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere + " AND uid IN (" +
-                               uid_list(uids.subspan(at, n)) + ")",
-                           account_id, folder);
-      if (!r) return fail(r.error());
-      pace.took(static_cast<int64_t>(n), std::chrono::steady_clock::now() - began);
-    }
-    at += n;
-    if (at < uids.size() && store.lock_wanted()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return {};
+  std::size_t at = 0;
+  return in_paced_batches(store, BatchPace(5'000, 500, static_cast<int64_t>(kUidsPerStatement)),
+                          [&](db::Connection& c, int64_t rows) -> Result<int64_t> {
+                            const auto piece =
+                                uids.subspan(at, std::min(static_cast<std::size_t>(rows), uids.size() - at));
+                            if (piece.empty()) return 0;
+                            auto r = c.execute(std::string("DELETE FROM ") + table + " WHERE " + kFolderWhere +
+                                                   " AND uid IN (" + uid_list(piece) + ")",
+                                               account_id, folder);
+                            if (!r) return fail(r.error());
+                            at += piece.size();
+                            return static_cast<int64_t>(piece.size());
+                          });
 }
 
 // One header row, written or (UID cached already) updated. Prepared once per batch and
