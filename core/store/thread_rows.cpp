@@ -156,12 +156,11 @@ Result<bool> thread_rows_fill_step(const Store& store, BatchPace* pace) {
   const auto began = std::chrono::steady_clock::now();
   const auto before = pace ? thread_rows_filled_upto(lk.conn()) : Result<int64_t>(0);
   auto done = thread_rows_fill_step(lk.conn(), pace ? pace->rows() : kFillBatch);
-  if (pace && before && done && !*done)
-    if (auto after = thread_rows_filled_upto(lk.conn()))
-      pace->took(*after - *before, std::chrono::steady_clock::now() - began);
-  if (done && !*done)
-    if (UnfilledThreads* notes = store.unfilled_threads())
-      if (auto upto = thread_rows_filled_upto(lk.conn())) notes->filled(*upto);
+  if (!done || *done) return done;
+  auto after = thread_rows_filled_upto(lk.conn());
+  if (!after) return done;
+  if (pace && before) pace->took(*after - *before, std::chrono::steady_clock::now() - began);
+  if (UnfilledThreads* notes = store.unfilled_threads()) notes->filled(*after);
   return done;
 }
 
